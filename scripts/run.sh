@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Klangorn and starts it. Arguments are passed to the program.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh"
+exec "${KLANGORN_BUILD_DIR:-$top/build}/bin/Klangorn" "$@"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test under a virtual X display,
+# then starts Klangorn itself and checks that it quits cleanly.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="${KLANGORN_BUILD_DIR:-$top/build}"
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh"
+
+jobs="${KLANGORN_JOBS:-$(nproc)}"
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x800x24" \
+  ctest --output-on-failure --timeout 900 -j "$jobs"
+
+echo "Starting Klangorn under Xvfb (it quits by itself after 2 s)"
+KLANGORN_AUTOQUIT_MS=2000 timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" "$build/bin/Klangorn"
+echo "Klangorn started and quit cleanly"

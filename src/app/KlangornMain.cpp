@@ -1,0 +1,3 @@
+#include "app/CalderwickApplication.h"
+
+START_JUCE_APPLICATION (CalderwickApplication)

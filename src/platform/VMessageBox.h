@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** Message boxes callable from any thread: the box is shown on the message thread. Tests install
+    a hook that records (icon, title, text) instead of showing a window. */
+namespace VMessageBox
+{
+enum IconKind : int
+{
+    noIcon = 0,
+    questionIcon = 1,
+    warningIcon = 2,
+    infoIcon = 3
+};
+
+/** Non-modal box with one "OK" button; returns at once. */
+void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::String& message);
+
+/** Modal question on the message thread; true for OK. */
+bool showOkCancelBox (const juce::String& title, const juce::String& message);
+
+/** Test hook: receives every box instead of a window. For OK/Cancel questions its return value is
+    the answer; for plain boxes it is ignored. Pass nullptr to show real windows again. */
+using Hook = std::function<bool (int iconKind, const juce::String& title, const juce::String& message)>;
+void setHook (Hook hook);
+} // namespace VMessageBox

@@ -1,0 +1,107 @@
+#include "KlangornTestSupport.h"
+
+#include "platform/VMessageBox.h"
+#include "platform/VPlatform.h"
+
+namespace
+{
+struct ScopedEnv
+{
+    ScopedEnv (const char* nameIn, const char* value) : name (nameIn)
+    {
+        if (auto* old = std::getenv (name))
+            previous = old, hadValue = true;
+        if (value != nullptr)
+            setenv (name, value, 1);
+        else
+            unsetenv (name);
+    }
+    ~ScopedEnv()
+    {
+        if (hadValue)
+            setenv (name, previous.c_str(), 1);
+        else
+            unsetenv (name);
+    }
+    const char* name;
+    std::string previous;
+    bool hadValue = false;
+};
+} // namespace
+
+TEST (VPlatform, LanguageCodeFromLocaleVariables)
+{
+    struct Case { const char* lcAll; const char* lcMessages; const char* lang; const char* expected; };
+    const Case cases[] = {
+        { nullptr, nullptr, "zh_CN.UTF-8", "zh" },
+        { nullptr, nullptr, "de_DE", "de" },
+        { "fr_FR.UTF-8", nullptr, "zh_CN.UTF-8", "fr" },
+        { nullptr, "ja_JP.UTF-8", "zh_CN.UTF-8", "ja" },
+        { nullptr, nullptr, "C.UTF-8", "en" },
+        { nullptr, nullptr, nullptr, "en" },
+        { "", nullptr, "zh_TW", "zh" },
+    };
+    for (const auto& c : cases)
+    {
+        ScopedEnv a ("LC_ALL", c.lcAll), m ("LC_MESSAGES", c.lcMessages), l ("LANG", c.lang);
+        EXPECT_EQ (VPlatform::getUserLanguageCode(), juce::String (c.expected))
+            << (c.lang != nullptr ? c.lang : "(unset)");
+    }
+}
+
+TEST (VPlatform, SettingsFolderUnderMakerAndApplication)
+{
+    const auto folder = VPlatform::getSettingsFolder();
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (folder.getFileName(), "Klangorn");
+    EXPECT_EQ (folder.getParentDirectory().getFileName(), "Quellmoor");
+    EXPECT_EQ (folder.getParentDirectory().getParentDirectory(), VPlatform::getUserApplicationDataFolder());
+    // The test main gives every process a private HOME: settings never land in the real one.
+    EXPECT_TRUE (folder.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+}
+
+TEST (VPlatform, DesktopFallsBackToHome)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto desktop = VPlatform::getDesktopFolder();
+    EXPECT_TRUE (desktop.isDirectory());
+    if (! home.getChildFile ("Desktop").isDirectory())
+        EXPECT_EQ (desktop, home);
+}
+
+TEST (VPlatform, ResourceFolderOverrideAndBesideExecutable)
+{
+    klangorn::test::TempFolder temp;
+    {
+        ScopedEnv r ("KLANGORN_RESOURCE_DIR", temp.getFile().getFullPathName().toRawUTF8());
+        EXPECT_EQ (VPlatform::getResourceFolder(), temp.getFile());
+    }
+    ScopedEnv r ("KLANGORN_RESOURCE_DIR", nullptr);
+    EXPECT_EQ (VPlatform::getResourceFolder(),
+               juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resource"));
+}
+
+TEST (VMessageBox, HookReceivesBoxesFromAnyThread)
+{
+    struct Seen { int icon; juce::String title, text; };
+    std::vector<Seen> seen;
+    juce::CriticalSection lock;
+    VMessageBox::setHook ([&] (int icon, const juce::String& title, const juce::String& text)
+    {
+        const juce::ScopedLock sl (lock);
+        seen.push_back ({ icon, title, text });
+        return title == "Ask";
+    });
+
+    std::thread worker ([] { VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, "Error", "from a worker"); });
+    worker.join();
+    EXPECT_TRUE (VMessageBox::showOkCancelBox ("Ask", "ok?"));
+    EXPECT_FALSE (VMessageBox::showOkCancelBox ("Other", "ok?"));
+    VMessageBox::setHook (nullptr);
+
+    ASSERT_EQ (seen.size(), 3u);
+    EXPECT_EQ (seen[0].icon, 2);
+    EXPECT_EQ (seen[0].title, "Error");
+    EXPECT_EQ (seen[0].text, "from a worker");
+    EXPECT_EQ (seen[1].icon, VMessageBox::questionIcon);
+}

@@ -1,0 +1,40 @@
+#include "KlangornTestSupport.h"
+
+namespace klangorn::test
+{
+bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    auto* mm = juce::MessageManager::getInstance();
+    while (! predicate())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return predicate();
+        mm->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+TempFolder::TempFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                  .getChildFile ("tmp")
+                  .getNonexistentChildFile ("case", {}, false))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
+
+void shutdownSingletons()
+{
+    juce::DeletedAtShutdown::deleteAll();
+}
+} // namespace klangorn::test

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
+
+namespace klangorn::test
+{
+/** Runs the message loop until the predicate holds or the timeout passes; returns the predicate's last value. */
+bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMs = 10000);
+
+/** Runs the message loop for the given time, delivering pending change messages. */
+void pumpMessages (int milliseconds = 50);
+
+/** A fresh empty folder inside this test process's private HOME, deleted when the object goes. */
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    const juce::File& getFile() const noexcept { return folder; }
+    juce::File operator[] (const juce::String& name) const { return folder.getChildFile (name); }
+
+private:
+    juce::File folder;
+};
+
+/** Deletes the singletons registered with DeletedAtShutdown, as the program does at shut-down. */
+void shutdownSingletons();
+} // namespace klangorn::test

@@ -1,0 +1,57 @@
+// Shared main of every test executable: a private HOME and XDG folders per process, so no test
+// touches the real user's settings, and a JUCE message manager on the main thread, so change
+// messages are delivered while a test pumps the loop (see KlangornTestSupport.h).
+#include "KlangornTestSupport.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+std::string makePrivateHome()
+{
+    const char* base = std::getenv ("TMPDIR");
+    std::string pattern = std::string (base != nullptr && *base != 0 ? base : "/tmp") + "/klangorn-test-XXXXXX";
+    std::vector<char> buffer (pattern.begin(), pattern.end());
+    buffer.push_back (0);
+    if (mkdtemp (buffer.data()) == nullptr)
+        return {};
+    return buffer.data();
+}
+
+void usePrivateHome (const std::string& home)
+{
+    setenv ("HOME", home.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    setenv ("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    setenv ("XDG_CONFIG_DIRS", (home + "/.config").c_str(), 1);
+    // No desktop folder exists in a fresh profile; code must fall back to the home folder.
+    unsetenv ("XDG_DESKTOP_DIR");
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    const auto home = makePrivateHome();
+    if (home.empty())
+    {
+        std::fprintf (stderr, "cannot create a private HOME for the tests\n");
+        return 1;
+    }
+    usePrivateHome (home);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        result = RUN_ALL_TESTS();
+        klangorn::test::shutdownSingletons();
+    }
+
+    if (std::getenv ("KLANGORN_KEEP_TEST_HOME") == nullptr)
+        juce::File (home).deleteRecursively();
+    return result;
+}
