@@ -4,5 +4,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${KLANGORN_BUILD_DIR:-$top/build}"
 jobs="${KLANGORN_JOBS:-$(nproc)}"
+# Let ccache share objects between checkouts in different folders.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE="${KLANGORN_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
 cmake --build "$build" -j "$jobs"
