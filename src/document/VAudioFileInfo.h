@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Codec of an audio file's samples. */
+enum VCodecType : int
+{
+    codecNone = 0,
+    codecPCM = 1,
+    codecMP3 = 2,
+    codecAAC = 3,
+    codecFLAC = 4,
+    codecALAC = 5,
+    codecVorbis = 6,
+    codecWMA = 7
+};
+
+/** Container format of an audio file. */
+enum VFileFormatType : int
+{
+    formatNone = 0,
+    formatRawPCM = 1,
+    formatWAV = 2,
+    formatAIFF = 3,
+    formatMP3 = 4,
+    formatM4A = 5,
+    formatOgg = 6,
+    formatFLAC = 7,
+    formatWMA = 8
+};
+
+/** The format of one audio file, copied by value between dialogs, the engine, files, actions and
+    batch jobs. All zero means "not known". */
+struct VAudioFileInfo
+{
+    juce::int32 codec = 0;          // VCodecType
+    juce::int32 format = 0;         // VFileFormatType
+    juce::int32 sampleRate = 0;     // Hz
+    juce::int32 bitRate = 0;        // bit/s of a lossy codec
+    juce::int32 bitsPerSample = 0;
+    juce::int32 numChannels = 0;
+    juce::int32 bitRateMode = 0;    // 0 constant, above 0 variable (average)
+    juce::int64 lengthInSamples = 0;
+    juce::int32 rawDataOffset = 0;  // bytes before the first sample of a raw import
+
+    bool operator== (const VAudioFileInfo& other) const noexcept
+    {
+        return codec == other.codec && format == other.format && sampleRate == other.sampleRate
+            && bitRate == other.bitRate && bitsPerSample == other.bitsPerSample
+            && numChannels == other.numChannels && bitRateMode == other.bitRateMode
+            && lengthInSamples == other.lengthInSamples && rawDataOffset == other.rawDataOffset;
+    }
+    bool operator!= (const VAudioFileInfo& other) const noexcept { return ! operator== (other); }
+};
+
+/** Title, artist and album of a file. */
+struct VAudioFileTags
+{
+    juce::String title;
+    juce::String artist;
+    juce::String album;
+
+    bool operator== (const VAudioFileTags& other) const noexcept
+    {
+        return title == other.title && artist == other.artist && album == other.album;
+    }
+};
