@@ -7,8 +7,12 @@ set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
-set(CMAKE_C_FLAGS_INIT "-m32")
-set(CMAKE_CXX_FLAGS_INIT "-m32")
+# SSE2 arithmetic instead of the x87 unit, so float results match the x86-64 build bit for bit
+# (x87 keeps excess precision in registers). 64-bit file offsets and directory entries: without
+# them, files past 2 GiB fail, and readdir fails on file systems with 64-bit inode numbers.
+set(KLANGORN_I386_FLAGS "-m32 -msse2 -mfpmath=sse -D_FILE_OFFSET_BITS=64 -D_LARGEFILE64_SOURCE")
+set(CMAKE_C_FLAGS_INIT "${KLANGORN_I386_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "${KLANGORN_I386_FLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
