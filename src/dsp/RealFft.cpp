@@ -1,0 +1,227 @@
+#include "dsp/RealFft.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orbalune::SignalProcessing
+{
+namespace
+{
+// The edge bins carry this extra factor so that the half spectrum holds the signal's energy.
+template <typename T>
+constexpr T sqrtTwo = T (1.4142135f);
+
+std::uint64_t halfSize (std::uint64_t N) { return std::max<std::uint64_t> (N / 2, 1); }
+bool usesHalfSizePath (std::uint64_t N) { return N >= 4 && N % 4 == 0; }
+} // namespace
+
+template <typename T>
+typename RealFft<T>::ComplexVector RealFft<T>::withAllBins (const ComplexVector& input) const
+{
+    // Missing high bins count as zero.
+    const auto numBins = Eigen::Index (getNumBins());
+    if (input.size() >= numBins)
+        return input.head (numBins);
+    ComplexVector padded = ComplexVector::Zero (numBins);
+    padded.head (input.size()) = input;
+    return padded;
+}
+
+template <typename T>
+RealFft<T>::RealFft (std::uint64_t N)
+    : forwardPlan (std::max<std::uint64_t> (N, 1), false),
+      inversePlan (std::max<std::uint64_t> (N, 1), true),
+      halfForwardPlan (halfSize (N), false),
+      halfInversePlan (halfSize (N), true),
+      size (std::max<std::uint64_t> (N, 1)),
+      inverseSize (T (1.0 / double (size))),
+      scale (T (std::sqrt (1.0 / double (size))))
+{
+    const auto numBins = size / 2 + 1;
+    forwardTwiddles.resize (numBins);
+    inverseTwiddles.resize (numBins);
+    for (std::uint64_t k = 0; k < numBins; ++k)
+    {
+        const double phase = 2.0 * M_PI * double (k) / double (size);
+        forwardTwiddles[k] = Complex (T (std::cos (phase)), T (-std::sin (phase)));
+        // i * e^(i phase) = -sin + i cos
+        inverseTwiddles[k] = Complex (T (-std::sin (phase)), T (std::cos (phase)));
+    }
+
+    paddedInput.assign (size, T (0));
+    fullIn.assign (size, Complex());
+    fullOut.assign (size, Complex());
+    halfIn.assign (halfSize (size), Complex());
+    halfOut.assign (halfSize (size), Complex());
+    bins.assign (numBins, Complex());
+}
+
+template <typename T>
+void RealFft<T>::forward (const T* x, std::uint64_t length, Complex* result)
+{
+    const auto N = size;
+    const auto M = N / 2;
+
+    const T* input = x;
+    if (length < N)
+    {
+        std::copy (x, x + length, paddedInput.begin());
+        std::fill (paddedInput.begin() + std::ptrdiff_t (length), paddedInput.end(), T (0));
+        input = paddedInput.data();
+    }
+
+    if (usesHalfSizePath (N))
+    {
+        // Even samples as real parts, odd samples as imaginary parts, then split the half-size
+        // spectrum into the spectra of the two interleaved sequences.
+        for (std::uint64_t m = 0; m < M; ++m)
+            halfIn[m] = Complex (input[2 * m], input[2 * m + 1]);
+        halfForwardPlan.transform (halfIn.data(), halfOut.data());
+
+        for (std::uint64_t k = 0; k <= M; ++k)
+        {
+            const auto zk = halfOut[k % M];
+            const auto zmk = std::conj (halfOut[(M - k) % M]);
+            const auto evenPart = (zk + zmk) * T (0.5);
+            const auto oddPart = (zk - zmk) * Complex (0, T (-0.5));
+            result[k] = evenPart + forwardTwiddles[k] * oddPart;
+        }
+    }
+    else
+    {
+        for (std::uint64_t n = 0; n < N; ++n)
+            fullIn[n] = Complex (input[n], T (0));
+        forwardPlan.transform (fullIn.data(), fullOut.data());
+        std::copy (fullOut.begin(), fullOut.begin() + std::ptrdiff_t (M + 1), result);
+    }
+
+    result[0] /= sqrtTwo<T>;
+    if (N % 2 == 0)
+        result[M] /= sqrtTwo<T>;
+    for (std::uint64_t k = 0; k <= M; ++k)
+        result[k] *= scale;
+}
+
+template <typename T>
+typename RealFft<T>::ComplexVector RealFft<T>::forward (const RealVector& x)
+{
+    ComplexVector result (static_cast<Eigen::Index> (getNumBins()));
+    forward (x.data(), std::min<std::uint64_t> (std::uint64_t (x.size()), size), result.data());
+    return result;
+}
+
+template <typename T>
+void RealFft<T>::buildHermitian (const Complex* input, Complex* spectrum) const
+{
+    const auto N = size;
+    const auto M = N / 2;
+    for (std::uint64_t k = 0; k <= M; ++k)
+        spectrum[k] = input[k];
+    for (std::uint64_t k = 1; k < N - M; ++k)
+        spectrum[N - k] = std::conj (input[k]);
+
+    // Only the real parts of the edge bins belong to a real signal.
+    spectrum[0] = Complex (spectrum[0].real() * sqrtTwo<T>, T (0));
+    if (N % 2 == 0)
+        spectrum[M] = Complex (spectrum[M].real() * sqrtTwo<T>, T (0));
+}
+
+template <typename T>
+void RealFft<T>::inverse (const Complex* input, T* x)
+{
+    const auto N = size;
+    const auto M = N / 2;
+
+    if (usesHalfSizePath (N))
+    {
+        bins.assign (input, input + M + 1);
+        bins[0] = Complex (bins[0].real() * sqrtTwo<T>, T (0));
+        bins[M] = Complex (bins[M].real() * sqrtTwo<T>, T (0));
+
+        // Rebuild the half-size spectrum whose transform holds the even samples in its real parts
+        // and the odd samples in its imaginary parts.
+        for (std::uint64_t k = 0; k < M; ++k)
+        {
+            const auto a = bins[k];
+            const auto b = std::conj (bins[M - k]);
+            halfIn[k] = (a + b) + inverseTwiddles[k] * (a - b);
+        }
+        halfInversePlan.transform (halfIn.data(), halfOut.data());
+
+        for (std::uint64_t m = 0; m < M; ++m)
+        {
+            x[2 * m] = halfOut[m].real() * scale;
+            x[2 * m + 1] = halfOut[m].imag() * scale;
+        }
+        return;
+    }
+
+    buildHermitian (input, fullIn.data());
+    inversePlan.transform (fullIn.data(), fullOut.data());
+    for (std::uint64_t n = 0; n < N; ++n)
+        x[n] = fullOut[n].real() * scale;
+}
+
+template <typename T>
+typename RealFft<T>::RealVector RealFft<T>::inverse (const ComplexVector& input)
+{
+    RealVector result (static_cast<Eigen::Index> (size));
+    inverse (withAllBins (input).data(), result.data());
+    return result;
+}
+
+template <typename T>
+void RealFft<T>::inverseTransformPair (const Complex* a, const Complex* b, T* xa, T* xb)
+{
+    const auto N = size;
+    buildHermitian (a, fullIn.data());
+    buildHermitian (b, fullOut.data());
+    for (std::uint64_t k = 0; k < N; ++k)
+        fullIn[k] += Complex (T (0), T (1)) * fullOut[k];
+
+    inversePlan.transform (fullIn.data(), fullOut.data());
+    for (std::uint64_t n = 0; n < N; ++n)
+    {
+        xa[n] = fullOut[n].real() * scale;
+        xb[n] = fullOut[n].imag() * scale;
+    }
+}
+
+template <typename T>
+std::pair<typename RealFft<T>::RealVector, typename RealFft<T>::RealVector>
+    RealFft<T>::inverseTransformPair (const ComplexVector& a, const ComplexVector& b)
+{
+    std::pair<RealVector, RealVector> result { RealVector (Eigen::Index (size)), RealVector (Eigen::Index (size)) };
+    inverseTransformPair (withAllBins (a).data(), withAllBins (b).data(), result.first.data(), result.second.data());
+    return result;
+}
+
+template <typename T>
+typename RealFft<T>::ComplexVector RealFft<T>::forwardComplex (const ComplexVector& z)
+{
+    const auto length = std::min<std::uint64_t> (std::uint64_t (z.size()), size);
+    std::copy (z.data(), z.data() + length, fullIn.begin());
+    std::fill (fullIn.begin() + std::ptrdiff_t (length), fullIn.end(), Complex());
+
+    ComplexVector result (static_cast<Eigen::Index> (size));
+    forwardPlan.transform (fullIn.data(), result.data());
+    result *= scale;
+    return result;
+}
+
+template <typename T>
+typename RealFft<T>::ComplexVector RealFft<T>::inverseComplex (const ComplexVector& z)
+{
+    const auto length = std::min<std::uint64_t> (std::uint64_t (z.size()), size);
+    std::copy (z.data(), z.data() + length, fullIn.begin());
+    std::fill (fullIn.begin() + std::ptrdiff_t (length), fullIn.end(), Complex());
+
+    ComplexVector result (static_cast<Eigen::Index> (size));
+    inversePlan.transform (fullIn.data(), result.data());
+    result *= scale;
+    return result;
+}
+
+template class RealFft<float>;
+template class RealFft<double>;
+} // namespace Orbalune::SignalProcessing
