@@ -43,6 +43,7 @@ VAudioFile::~VAudioFile()
     cancelAllActions();
     pool->removeAllJobs (true, -1);
     pool.reset();
+    cancelPendingUpdate();
 
     const juce::ScopedLock sl (stateLock);
     cancelled.clear();
@@ -292,9 +293,25 @@ void VAudioFile::cancelAllActions()
 {
     if (pool == nullptr)
         return;
-    for (int i = 0; i < pool->getNumJobs(); ++i)
-        if (auto* job = pool->getJob (i))
-            job->signalJobShouldExit();
+
+    // The running job is told to stop; waiting ones are taken off the queue and never run.
+    pool->removeAllJobs (true, 0);
+
+    bool closeNow = false;
+    {
+        const juce::ScopedLock sl (stateLock);
+        for (int i = queued.size(); --i >= 0;)
+        {
+            auto* action = queued.getUnchecked (i);
+            if (pool->contains (action))
+                continue;   // still running: it reports itself through actionFinished
+            queued.remove (i, false);
+            cancelled.add (action);
+            closeNow = closeNow || history.isEmpty();
+        }
+    }
+    if (closeNow)
+        triggerAsyncUpdate();
 }
 
 //==============================================================================

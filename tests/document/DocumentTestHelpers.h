@@ -53,6 +53,19 @@ inline bool waitForActions (VAudioFile& file, int timeoutMs = 20000)
     return idle;
 }
 
+/** Waits for the document's actions without delivering messages (for long runs of edits). */
+inline bool waitForActionsQuietly (VAudioFile& file, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (file.hasPendingActions())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
 /** The document's current audio, read through its cache map. */
 inline juce::AudioBuffer<float> readAll (VAudioFile& file)
 {

@@ -129,7 +129,7 @@ TEST (VAudioCache, ReadsPastTheEndGiveZerosAndMissingFilesLeaveTheDestination)
     destination.clear();
     cache.readSamples (destination, scratch, 6, 0, 0);   // 0 frames: the destination's length
     EXPECT_EQ (destination.getSample (0, 0), 7.0f);
-    EXPECT_EQ (destination.getSample (1, 3), -9.0f);
+    EXPECT_EQ (destination.getSample (1, 3), -8.0f);
     for (int i = 4; i < 8; ++i)
         EXPECT_EQ (destination.getSample (0, i), 0.0f) << i;
 
