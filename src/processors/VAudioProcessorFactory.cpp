@@ -1,6 +1,7 @@
 #include "processors/VAudioProcessorFactory.h"
 
 #include "processors/VAmplification.h"
+#include "processors/VDither.h"
 #include "processors/VProcessorPresets.h"
 
 namespace
@@ -48,7 +49,7 @@ const ProcessorEntry processorTable[] = {
     { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, nullptr },
     { "NoiseGenerator", "Noise Generator", "Noise Generator", true, nullptr },
     { "LevelMeter", "Level Meter", "Level Meter", false, nullptr },
-    { "Dither", "Dither", "Dither", false, nullptr },
+    { "Dither", "Dither", "Dither", false, make<VDither> },
 };
 
 const ProcessorEntry* findEntry (const juce::String& identifier)
