@@ -1,0 +1,15 @@
+#pragma once
+
+#include "document/VAudioFileInfo.h"
+
+/** Title, artist and album through TagLib's generic file reference, which picks the tag kind of
+    the file (ID3 for MP3, ASF attributes for WMA, RIFF INFO or ID3 for WAV, ...). Paths and texts
+    are UTF-8. Nothing is reported: a file TagLib cannot open or tag reads as three empty texts and
+    is left untouched by a write. */
+namespace VTagFile
+{
+VAudioFileTags readTags (const juce::String& path);
+
+/** Sets the three texts and saves the file; false when the file has no tag or the save failed. */
+bool writeTags (const juce::String& path, const VAudioFileTags& tags);
+} // namespace VTagFile

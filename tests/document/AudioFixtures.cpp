@@ -1,0 +1,79 @@
+#include "AudioFixtures.h"
+
+namespace klangorn::test
+{
+bool runTool (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return false;
+
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    if (process.getExitCode() != 0)
+    {
+        std::fprintf (stderr, "%s failed:\n%s\n", command.joinIntoString (" ").toRawUTF8(), output.toRawUTF8());
+        return false;
+    }
+    return true;
+}
+
+float sineSample (juce::int64 frame, int channel, double sampleRate)
+{
+    return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * (double) frame / sampleRate
+                                    + 0.5 * channel);
+}
+
+bool writeSineWav (const juce::File& file, double sampleRate, int numChannels, int bitsPerSample,
+                   juce::int64 numFrames, const juce::StringPairArray& metadata)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
+                                                                          bitsPerSample, metadata, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+
+    juce::AudioBuffer<float> block (numChannels, 4096);
+    for (juce::int64 p = 0; p < numFrames; p += block.getNumSamples())
+    {
+        const int n = (int) juce::jmin ((juce::int64) block.getNumSamples(), numFrames - p);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < n; ++i)
+                block.setSample (c, i, sineSample (p + i, c, sampleRate));
+        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+            return false;
+    }
+    return true;
+}
+
+bool makeWithFfmpeg (const juce::File& file, double seconds, int sampleRate, int numChannels,
+                     const juce::StringArray& codecArguments)
+{
+    juce::StringArray command { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                "sine=frequency=441:sample_rate=" + juce::String (sampleRate) + ":duration=" + juce::String (seconds),
+                                "-ac", juce::String (numChannels) };
+    command.addArray (codecArguments);
+    command.add (file.getFullPathName());
+    return runTool (command);
+}
+
+bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    file.deleteFile();
+    if (bytes.isEmpty())
+        return file.create().wasOk();
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+juce::MemoryBlock randomBytes (size_t size, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::MemoryBlock block (size);
+    for (size_t i = 0; i < size; ++i)
+        block[i] = (char) random.nextInt (256);
+    return block;
+}
+} // namespace klangorn::test

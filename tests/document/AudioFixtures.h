@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// Test material made at test time: by our own writers or by Debian's command-line tools.
+namespace klangorn::test
+{
+/** Runs a command (program and arguments); true when it exited with 0. */
+bool runTool (const juce::StringArray& command);
+
+/** Writes a sine of the given length through JUCE's WAV writer. */
+bool writeSineWav (const juce::File& file, double sampleRate, int numChannels, int bitsPerSample,
+                   juce::int64 numFrames, const juce::StringPairArray& metadata = {});
+
+/** A sine made by ffmpeg's lavfi source and encoded with the given codec arguments. */
+bool makeWithFfmpeg (const juce::File& file, double seconds, int sampleRate, int numChannels,
+                     const juce::StringArray& codecArguments);
+
+/** The sample the test sines hold at frame i of channel c: phase differs per channel. */
+float sineSample (juce::int64 frame, int channel, double sampleRate);
+
+/** Writes the given bytes. */
+bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes);
+
+/** Deterministic pseudo-random bytes. */
+juce::MemoryBlock randomBytes (size_t size, juce::int64 seed);
+} // namespace klangorn::test

@@ -1,0 +1,148 @@
+#include "AudioFixtures.h"
+#include "KlangornTestSupport.h"
+
+#include "document/VMP3Encoder.h"
+
+#include <set>
+
+using namespace klangorn::test;
+
+namespace
+{
+VAudioFileInfo mp3Info (int rate, int channels, int bitRate, int mode)
+{
+    VAudioFileInfo info;
+    info.codec = codecMP3;
+    info.format = formatMP3;
+    info.sampleRate = rate;
+    info.numChannels = channels;
+    info.bitRate = bitRate;
+    info.bitRateMode = mode;
+    return info;
+}
+
+// Encodes a sine of the given length through the encoder, then flushes; empty on failure.
+juce::MemoryBlock encode (const VAudioFileInfo& info, int frames)
+{
+    juce::MemoryBlock bytes;
+    auto encoder = std::make_unique<VMP3Encoder> (new juce::MemoryOutputStream (bytes, false), info, VAudioFileTags {});
+    if (! encoder->isValid())
+        return {};
+
+    juce::AudioBuffer<float> block (info.numChannels, 4410);
+    juce::Random random (42);
+    for (int p = 0; p < frames; p += block.getNumSamples())
+    {
+        const int n = juce::jmin (block.getNumSamples(), frames - p);
+        for (int c = 0; c < info.numChannels; ++c)
+            for (int i = 0; i < n; ++i) // noise keeps the average-rate mode busy up to its mean
+                block.setSample (c, i, 0.2f * sineSample (p + i, c, info.sampleRate) + 0.3f * (random.nextFloat() - 0.5f));
+        if (! encoder->writeFromAudioSampleBuffer (block, 0, n))
+            return {};
+    }
+    if (! encoder->flush())
+        return {};
+    encoder.reset();
+    return bytes;
+}
+
+// Bit rates (kbit/s) of every MPEG-1 layer III frame in the stream.
+std::vector<int> frameBitRates (const juce::MemoryBlock& bytes)
+{
+    static const int mpeg1Rates[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int mpeg1SampleRates[] = { 44100, 48000, 32000, 0 };
+    std::vector<int> rates;
+    const auto* d = static_cast<const juce::uint8*> (bytes.getData());
+    size_t pos = 0;
+    while (pos + 4 <= bytes.getSize())
+    {
+        if (d[pos] != 0xff || (d[pos + 1] & 0xfe) != 0xfa) // sync, MPEG-1, layer III
+            return {};
+        const int rate = mpeg1Rates[d[pos + 2] >> 4];
+        const int sampleRate = mpeg1SampleRates[(d[pos + 2] >> 2) & 3];
+        const int padding = (d[pos + 2] >> 1) & 1;
+        if (rate == 0 || sampleRate == 0)
+            return {};
+        rates.push_back (rate);
+        pos += (size_t) (144000 * rate / sampleRate + padding);
+    }
+    return rates;
+}
+
+class FailingStream : public juce::OutputStream
+{
+public:
+    void flush() override {}
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return 0; }
+    bool write (const void*, size_t) override { return false; }
+};
+} // namespace
+
+TEST (VMP3Encoder, BufferGrowsToTheWorstCaseAndIsReused)
+{
+    EXPECT_EQ (VMP3Encoder::bufferSizeNeeded (1152), 8640u);
+    EXPECT_EQ (VMP3Encoder::bufferSizeNeeded (0), 7200u);
+
+    juce::MemoryBlock bytes;
+    VMP3Encoder encoder (new juce::MemoryOutputStream (bytes, false), mp3Info (44100, 1, 128000, 0), {});
+    ASSERT_TRUE (encoder.isValid());
+    std::vector<float> samples (1152, 0.25f);
+    const float* channels[] = { samples.data() };
+    ASSERT_TRUE (encoder.write (reinterpret_cast<const int**> (channels), 1152));
+    EXPECT_EQ (encoder.getBufferSize(), 8640u);
+    ASSERT_TRUE (encoder.write (reinterpret_cast<const int**> (channels), 576));
+    EXPECT_EQ (encoder.getBufferSize(), 8640u);
+    ASSERT_TRUE (encoder.write (reinterpret_cast<const int**> (channels), 0));
+    EXPECT_EQ (encoder.getBufferSize(), 8640u);
+}
+
+TEST (VMP3Encoder, ConstantRateHasNoInformationFrame)
+{
+    const auto bytes = encode (mp3Info (44100, 1, 128000, 0), 44100 * 3);
+    const auto rates = frameBitRates (bytes);
+    ASSERT_GT (rates.size(), 100u);
+    for (auto rate : rates)
+        ASSERT_EQ (rate, 128);
+
+    for (auto tag : { "Xing", "Info", "LAME" })
+        EXPECT_FALSE (std::search ((const char*) bytes.getData(), (const char*) bytes.getData() + 200, tag, tag + 4)
+                      != (const char*) bytes.getData() + 200) << tag;
+}
+
+TEST (VMP3Encoder, AverageRateModeVariesAroundTheMean)
+{
+    const int seconds = 5;
+    const auto bytes = encode (mp3Info (44100, 2, 192000, 1), 44100 * seconds);
+    const auto rates = frameBitRates (bytes);
+    ASSERT_GT (rates.size(), 100u);
+    EXPECT_GT (std::set<int> (rates.begin(), rates.end()).size(), 1u);
+
+    const double meanKbps = (double) bytes.getSize() * 8.0 / seconds / 1000.0;
+    EXPECT_NEAR (meanKbps, 192.0, 192.0 * 0.15);
+}
+
+TEST (VMP3Encoder, RefusedParametersGiveAnInvalidWriter)
+{
+    for (const auto& info : { mp3Info (12345, 2, 128000, 0), mp3Info (0, 2, 128000, 0), mp3Info (44100, 3, 128000, 0),
+                              mp3Info (44100, 0, 128000, 0), mp3Info (44100, 2, 1000000, 0), mp3Info (8000, 2, 320000, 0),
+                              mp3Info (44100, 2, 0, 0), mp3Info (44100, 2, 1000000, 1) })
+    {
+        VMP3Encoder encoder (new juce::MemoryOutputStream(), info, {});
+        EXPECT_FALSE (encoder.isValid()) << info.sampleRate << " Hz, " << info.numChannels << " channels, " << info.bitRate;
+        std::vector<float> samples (16, 0.0f);
+        const float* channels[] = { samples.data(), samples.data(), samples.data() };
+        EXPECT_FALSE (encoder.write (reinterpret_cast<const int**> (channels), 16));
+        EXPECT_FALSE (encoder.flush());
+    }
+}
+
+TEST (VMP3Encoder, FailingStreamFailsTheWrite)
+{
+    VMP3Encoder encoder (new FailingStream(), mp3Info (44100, 2, 128000, 0), {});
+    ASSERT_TRUE (encoder.isValid());
+    juce::AudioBuffer<float> block (2, 44100);
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        block.setSample (0, i, sineSample (i, 0, 44100)), block.setSample (1, i, sineSample (i, 1, 44100));
+    EXPECT_FALSE (encoder.writeFromAudioSampleBuffer (block, 0, block.getNumSamples()));
+}
