@@ -129,6 +129,28 @@ bool startsWithMp3Frames (juce::InputStream& stream)
     return false;
 }
 
+// JUCE's Ogg reader builds its comment texts from the raw bytes as if they were ASCII; Vorbis
+// comments are UTF-8, so the bytes are taken back and decoded as such.
+void decodeVorbisComments (juce::StringPairArray& metadata)
+{
+    for (auto key : { juce::OggVorbisAudioFormat::id3title, juce::OggVorbisAudioFormat::id3artist, juce::OggVorbisAudioFormat::id3album })
+    {
+        if (! metadata.containsKey (key))
+            continue;
+
+        const auto text = metadata.getValue (key, {});
+        juce::MemoryOutputStream bytes;
+        for (auto character : text)
+        {
+            if (character > 0xff)
+                return; // not raw bytes: leave as it is
+            bytes.writeByte ((char) character);
+        }
+        if (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getDataSize()))
+            metadata.set (key, juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getDataSize()));
+    }
+}
+
 void takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
 {
     struct Key { const char* name; juce::String VAudioFileTags::* tag; };
@@ -193,6 +215,8 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
             info.codec = codecVorbis;
             juce::OggVorbisAudioFormat ogg;
             reader = tryFormat (ogg, stream);
+            if (reader != nullptr)
+                decodeVorbisComments (reader->metadataValues);
         }
         else if (has ("flac"))
         {
