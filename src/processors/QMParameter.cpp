@@ -1,0 +1,98 @@
+#include "processors/QMParameter.h"
+
+#include <cmath>
+
+namespace
+{
+// Keeps a normalised 1.0 inside the top step of a discrete parameter.
+constexpr float discreteStepDivisor = 1.001f;
+constexpr float switchThreshold = 0.5f;
+} // namespace
+
+QMParameter::QMParameter (const juce::String& nameToUse, float minimumValue, float maximumValue, float defaultPlainValue,
+                          VInternalAudioProcessor* ownerProcessor, bool isSwitch, int steps,
+                          bool isAutomatable, bool isMeta, float skewFactor)
+    : owner (ownerProcessor),
+      name (nameToUse),
+      minimum (minimumValue),
+      maximum (maximumValue),
+      defaultValue (defaultPlainValue),
+      value (defaultPlainValue),
+      switchParameter (isSwitch),
+      numSteps (steps),
+      automatable (isAutomatable),
+      meta (isMeta),
+      skew (skewFactor)
+{
+    setValue (convertToNormalised (defaultValue));
+}
+
+QMParameter::~QMParameter() = default;
+
+float QMParameter::convertToNormalised (float plainValue) const
+{
+    const float range = maximum - minimum;
+
+    if (numSteps == 0)
+        return (plainValue - minimum) / range;
+
+    if (! switchParameter)
+        return (plainValue - minimum + 1.0f) / (range + 1.0f);
+
+    return plainValue >= switchThreshold ? 1.0f : 0.0f;
+}
+
+float QMParameter::getValue() const
+{
+    return normalisedValue;
+}
+
+void QMParameter::setValue (float newValue)
+{
+    if (! std::isfinite (newValue))
+        return;
+
+    const float n = newValue < 0.0f ? 0.0f : juce::jmin (newValue, 1.0f);
+    normalisedValue = n;
+    const float range = maximum - minimum;
+
+    if (numSteps == 0)
+        value = range * n + minimum;
+    else
+        value = minimum + (float) (int) ((range + 1.0f) * (n / discreteStepDivisor));
+}
+
+float QMParameter::getDefaultValue() const
+{
+    return convertToNormalised (defaultValue);
+}
+
+juce::String QMParameter::getName (int) const
+{
+    return name;
+}
+
+juce::String QMParameter::getLabel() const
+{
+    return label;
+}
+
+int QMParameter::getNumSteps() const
+{
+    return numSteps;
+}
+
+float QMParameter::getValueForText (const juce::String& text) const
+{
+    return (float) text.getDoubleValue();
+}
+
+bool QMParameter::isAutomatable() const
+{
+    return automatable;
+}
+
+bool QMParameter::isMetaParameter() const
+{
+    return meta;
+}

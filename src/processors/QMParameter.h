@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class VInternalAudioProcessor;
+
+/** What a parameter-bound control offers the processor side: a way to be told that its parameter
+    changed from elsewhere (preset, reset, settings load). Implemented by the editors' controls. */
+class QMParameterControl
+{
+public:
+    virtual ~QMParameterControl() = default;
+
+    /** Called on the message thread; the control re-reads the parameter asynchronously. */
+    virtual void parameterChangedElsewhere() = 0;
+};
+
+/** One parameter of a built-in processor. The value is kept in plain units (dB, Hz, a choice index,
+    a switch) for the processor's arithmetic and normalised to 0..1 for the framework, the settings
+    XML and the controls. Continuous (numSteps 0), discrete (numSteps != 0) and switches share it. */
+class QMParameter : public juce::AudioProcessorParameter
+{
+public:
+    QMParameter (const juce::String& name, float minimum, float maximum, float defaultValue,
+                 VInternalAudioProcessor* owner, bool isSwitch, int numSteps,
+                 bool automatable, bool meta, float skew);
+    ~QMParameter() override;
+
+    /** The normalisation rule; pure. */
+    float convertToNormalised (float plainValue) const;
+
+    float getValue() const override;
+    /** Clamps to 0..1 and derives the plain value. A non-finite value changes nothing. */
+    void setValue (float normalisedValue) override;
+    float getDefaultValue() const override;
+    /** The whole name; the length limit is ignored. */
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    int getNumSteps() const override;
+    /** The text read as a decimal number, unnormalised and unclamped. */
+    float getValueForText (const juce::String& text) const override;
+    bool isBoolean() const override { return switchParameter; }
+    bool isAutomatable() const override;
+    bool isMetaParameter() const override;
+
+    const juce::String& getParameterName() const noexcept { return name; }
+    VInternalAudioProcessor* getOwner() const noexcept { return owner; }
+    float getMinimum() const noexcept { return minimum; }
+    float getMaximum() const noexcept { return maximum; }
+    float getDefaultPlainValue() const noexcept { return defaultValue; }
+    /** The current value in plain units. */
+    float getPlainValue() const noexcept { return value; }
+    /** Whether the parameter is an on/off switch (the framework's isBoolean is only a host hint). */
+    bool isSwitch() const noexcept { return switchParameter; }
+    float getSkew() const noexcept { return skew; }
+
+    QMParameterControl* getBoundControl() const noexcept { return boundControl; }
+    void setBoundControl (QMParameterControl* control) noexcept { boundControl = control; }
+
+    /** True only while the bound control writes this parameter; message thread only. */
+    bool isChangingFromControl() const noexcept { return changingFromControl; }
+    void setChangingFromControl (bool isChanging) noexcept { changingFromControl = isChanging; }
+
+private:
+    VInternalAudioProcessor* owner;
+    juce::String name;
+    float minimum;
+    float maximum;
+    float defaultValue;
+    float value;
+    float normalisedValue = 0.0f;
+    bool switchParameter;
+    int numSteps;
+    juce::String label;
+    bool automatable;
+    bool meta;
+    float skew;
+    QMParameterControl* boundControl = nullptr;
+    bool changingFromControl = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QMParameter)
+};

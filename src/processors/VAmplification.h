@@ -1,0 +1,31 @@
+#pragma once
+
+#include "processors/VInternalAudioProcessor.h"
+
+#include <array>
+
+/** Changes the level of each channel by a gain in dB ("Gain_0" to "Gain_31", -60 to +18 dB);
+    "Link" is an editor option only. During live preview only the frames inside the selection
+    are changed (VPreviewGate). */
+class VAmplification : public VInternalAudioProcessor
+{
+public:
+    VAmplification();
+    ~VAmplification() override;
+
+    static constexpr int linkParameterIndex = 32;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    /** Audio thread: multiplies the frames that pass the preview gate; takes the processor lock. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    void setParameter (int index, float normalisedValue) override;
+
+    /** The current linear gain of a channel. */
+    float getGain (int channel) const;
+
+private:
+    std::array<float, maximumChannelCount> gains;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAmplification)
+};

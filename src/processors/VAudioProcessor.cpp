@@ -1,0 +1,323 @@
+#include "processors/VAudioProcessor.h"
+
+#include "platform/VMessageBox.h"
+#include "processors/VInternalAudioProcessor.h"
+#include "processors/VProcessorPresets.h"
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+namespace
+{
+/** A file the user marked read-only; also for a process whose rights would let it write anyway. */
+bool isMarkedReadOnly (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+   #if JUCE_WINDOWS
+    return ! file.hasWriteAccess();
+   #else
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+   #endif
+}
+} // namespace
+
+VAudioProcessor::VAudioProcessor (juce::AudioProcessor* processorToWrap, const juce::String& identifierToUse)
+    : processor (processorToWrap), identifier (identifierToUse)
+{
+}
+
+VAudioProcessor::~VAudioProcessor()
+{
+    processor.reset();
+    DBG ("Audio Processor: " + identifier + " removed");
+}
+
+VInternalAudioProcessor* VAudioProcessor::getInternalProcessor() const noexcept
+{
+    return dynamic_cast<VInternalAudioProcessor*> (processor.get());
+}
+
+juce::String VAudioProcessor::getName() const
+{
+    return processor != nullptr ? processor->getName() : juce::String();
+}
+
+juce::AudioProcessorEditor* VAudioProcessor::getActiveEditor() const
+{
+    return processor != nullptr ? processor->getActiveEditor() : nullptr;
+}
+
+void VAudioProcessor::resetToDefaults()
+{
+    if (auto* internal = getInternalProcessor())
+    {
+        internal->resetParametersToDefault();
+        return;
+    }
+
+    if (processor == nullptr)
+        return;
+
+    for (int i = 0; i < processor->getParameters().size(); ++i)
+    {
+        auto* parameter = processor->getParameters().getUnchecked (i);
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    }
+}
+
+void VAudioProcessor::setBypassed (bool shouldBeBypassed)
+{
+    const juce::ScopedLock sl (lock);
+    bypassed = shouldBeBypassed;
+}
+
+bool VAudioProcessor::isBypassed() const
+{
+    const juce::ScopedLock sl (lock);
+    return bypassed;
+}
+
+bool VAudioProcessor::needsOfflineProcessing() const
+{
+    auto* internal = getInternalProcessor();
+    return internal != nullptr && internal->needsOfflineProcessing();
+}
+
+juce::int64 VAudioProcessor::getGeneratedLength() const
+{
+    auto* internal = getInternalProcessor();
+    return internal != nullptr ? internal->getGeneratedLength() : 0;
+}
+
+void VAudioProcessor::setNonRealtime (bool isNonRealtime)
+{
+    nonRealtime = isNonRealtime;
+    if (processor != nullptr)
+        processor->setNonRealtime (isNonRealtime);
+}
+
+void VAudioProcessor::prepare (double sampleRate, int blockSize, const juce::AudioChannelSet& layout,
+                               VAudioFile* file, juce::AudioPlayHead* playHead)
+{
+    if (processor == nullptr)
+        return;
+
+    if (playHead != nullptr)
+        processor->setPlayHead (playHead);
+
+    bool compatible = true;
+    int inputTotal = 0, outputTotal = 0;
+
+    for (int i = 0; i < processor->getBusCount (true); ++i)
+    {
+        if (processor->getBus (true, i)->isLayoutSupported (layout))
+            inputTotal += layout.size();
+        else
+            compatible = false;
+    }
+
+    for (int i = 0; i < processor->getBusCount (false); ++i)
+    {
+        if (processor->getBus (false, i)->isLayoutSupported (layout))
+            outputTotal += layout.size();
+        else
+            compatible = false;
+    }
+
+    if (! compatible)
+    {
+        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, "Quellmoor",
+                                          getName() + ": "
+                                              + "Plugin is not compatible with the current file channel layout and will be bypassed.");
+        setBypassed (true);
+        return;
+    }
+
+    juce::AudioProcessor::BusesLayout busesLayout;
+    for (int i = 0; i < processor->getBusCount (true); ++i)
+        busesLayout.inputBuses.add (layout);
+    for (int i = 0; i < processor->getBusCount (false); ++i)
+        busesLayout.outputBuses.add (layout);
+
+    // Accepted bus by bus but refused as a whole: the processor stays unprepared and is not run.
+    if (! processor->setBusesLayout (busesLayout))
+    {
+        prepared = false;
+        return;
+    }
+
+    const int numChannels = juce::jmax (inputTotal, outputTotal);
+    if (numChannels != workBuffer.getNumChannels() || blockSize != workBuffer.getNumSamples())
+        workBuffer.setSize (numChannels, blockSize);
+
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    if (auto* internal = getInternalProcessor())
+        internal->setAudioFile (file);
+    processor->prepareToPlay (sampleRate, blockSize);
+    prepared = true;
+}
+
+void VAudioProcessor::process (juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (bypassed || ! prepared || processor == nullptr)
+        return;
+
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    if (numChannels > workBuffer.getNumChannels() || numSamples > workBuffer.getNumSamples())
+        return;
+
+    if (numSamples > 0)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            if (buffer.hasBeenCleared())
+            {
+                if (! workBuffer.hasBeenCleared())
+                    workBuffer.clear (c, 0, numSamples);
+            }
+            else
+            {
+                workBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
+            }
+        }
+    }
+
+    juce::MidiBuffer midi;
+    processor->processBlock (workBuffer, midi);
+
+    if (numSamples > 0)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            if (workBuffer.hasBeenCleared())
+            {
+                if (! buffer.hasBeenCleared())
+                    buffer.clear (c, 0, numSamples);
+            }
+            else
+            {
+                buffer.copyFrom (c, 0, workBuffer, c, 0, numSamples);
+            }
+        }
+    }
+}
+
+void VAudioProcessor::processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (processor == nullptr)
+        return;
+
+    auto* internal = getInternalProcessor();
+    if (internal != nullptr && internal->needsOfflineProcessing())
+    {
+        internal->processOffline (input, output);
+        return;
+    }
+
+    juce::MidiBuffer midi;
+    processor->processBlock (input, midi);
+}
+
+juce::MemoryBlock VAudioProcessor::getState() const
+{
+    juce::MemoryBlock state;
+    if (processor != nullptr)
+        processor->getStateInformation (state);
+    return state;
+}
+
+void VAudioProcessor::setState (const juce::MemoryBlock& state)
+{
+    if (processor != nullptr && state.getSize() > 0)
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+juce::File VAudioProcessor::getPresetFolder() const
+{
+    return VProcessorPresets::getProcessorFolder (identifier, getName());
+}
+
+bool VAudioProcessor::savePresetToFile (const juce::File& file) const
+{
+    if (processor == nullptr || isMarkedReadOnly (file) || ! file.hasWriteAccess())
+        return false;
+    const auto state = getState();
+    return file.replaceWithData (state.getData(), state.getSize());
+}
+
+void VAudioProcessor::saveLastUsedPreset()
+{
+    savePreset (VProcessorPresets::lastUsedPresetName);
+}
+
+bool VAudioProcessor::savePreset (const juce::String& presetName) const
+{
+    const auto folder = getPresetFolder();
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return false;
+    return savePresetToFile (folder.getChildFile (VProcessorPresets::sanitiseName (presetName)
+                                                  + VProcessorPresets::getPresetFileExtension()));
+}
+
+bool VAudioProcessor::loadPresetFromFile (const juce::File& file)
+{
+    if (processor == nullptr || ! file.existsAsFile())
+        return false;
+
+    juce::MemoryBlock state;
+    if (! file.loadFileAsData (state) || state.getSize() == 0)
+        return false;
+
+    setState (state);
+    return true;
+}
+
+bool VAudioProcessor::loadPreset (const juce::String& presetName)
+{
+    if (presetName == VProcessorPresets::defaultPresetName)
+    {
+        resetToDefaults();
+        return true;
+    }
+
+    return loadPresetFromFile (getPresetFolder().getChildFile (VProcessorPresets::sanitiseName (presetName)
+                                                               + VProcessorPresets::getPresetFileExtension()));
+}
+
+juce::StringArray VAudioProcessor::getPresetNames() const
+{
+    juce::StringArray names;
+    const auto folder = getPresetFolder();
+    if (! folder.isDirectory())
+        return names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*" + VProcessorPresets::getPresetFileExtension(),
+                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        names.add (entry.getFile().getFileNameWithoutExtension());
+
+    return names;
+}
+
+bool VAudioProcessor::removePreset (const juce::String& presetName)
+{
+    if (presetName == VProcessorPresets::defaultPresetName || presetName == VProcessorPresets::lastUsedPresetName)
+        return false;
+
+    const auto file = getPresetFolder().getChildFile (VProcessorPresets::sanitiseName (presetName)
+                                                      + VProcessorPresets::getPresetFileExtension());
+    if (! file.existsAsFile() || ! file.deleteFile())
+        return false;
+
+    resetToDefaults();
+    return true;
+}

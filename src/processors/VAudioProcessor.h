@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class VAudioFile;
+class VInternalAudioProcessor;
+
+/** The one form in which the rest of the program holds a processor: a reference-counted chain
+    element around one framework processor (built-in or plug-in) with its identifier, a bypass
+    switch, a private work buffer and a lock. It fits the processor to a document's channel layout,
+    runs it block by block on a copy of the caller's samples, and routes offline processing and
+    generation to built-in processors. Shared by the playback chain, actions, editors and batch jobs. */
+class VAudioProcessor : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<VAudioProcessor>;
+
+    /** Takes ownership of processor, which may be null for an identifier nobody knows. */
+    VAudioProcessor (juce::AudioProcessor* processor, const juce::String& identifier);
+    ~VAudioProcessor() override;
+
+    juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
+    /** The wrapped processor as a built-in one, or null for a plug-in. */
+    VInternalAudioProcessor* getInternalProcessor() const noexcept;
+    const juce::String& getIdentifier() const noexcept { return identifier; }
+
+    /** The wrapped processor's own name; empty without a processor. */
+    juce::String getName() const;
+    juce::AudioProcessorEditor* getActiveEditor() const;
+    /** Built-in: its own reset; otherwise every parameter to its default. No lock. */
+    void resetToDefaults();
+
+    void setBypassed (bool shouldBeBypassed);
+    bool isBypassed() const;
+    bool needsOfflineProcessing() const;
+    juce::int64 getGeneratedLength() const;
+    /** Stores the flag and passes it to the wrapped processor. No lock. */
+    void setNonRealtime (bool isNonRealtime);
+    bool isNonRealtime() const noexcept { return nonRealtime; }
+
+    /** Fits the processor to a channel layout and prepares it; the document (may be null) is
+        handed to a built-in processor. An incompatible layout shows a message and bypasses the
+        processor. No lock: not while another thread processes through this element. */
+    void prepare (double sampleRate, int blockSize, const juce::AudioChannelSet& layout, VAudioFile* file,
+                  juce::AudioPlayHead* playHead = nullptr);
+    /** Whether the last prepare succeeded. */
+    bool isPrepared() const noexcept { return prepared; }
+    int getWorkBufferChannels() const noexcept { return workBuffer.getNumChannels(); }
+    int getWorkBufferLength() const noexcept { return workBuffer.getNumSamples(); }
+
+    /** Audio thread or pool thread: runs one block through the work buffer under the lock. A buffer
+        larger than the prepared work buffer, or an unprepared processor, passes unchanged. */
+    void process (juce::AudioBuffer<float>& buffer);
+    /** Under the lock: a built-in processor that needs it fills output from the whole input;
+        any other processor works on input in place and leaves output untouched. */
+    void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output);
+
+    /** The processor's state bytes (a built-in processor's "VC2!" chunk). */
+    juce::MemoryBlock getState() const;
+    void setState (const juce::MemoryBlock& state);
+
+    // Presets: files "<preset name>.klfxpreset" in this processor's preset folder.
+    /** The folder of this processor's presets (not created). */
+    juce::File getPresetFolder() const;
+    /** Writes the state as the preset "Last used"; a read-only file is left as it is. */
+    void saveLastUsedPreset();
+    /** Replaces a file's contents with the state; false when it could not be written. */
+    bool savePresetToFile (const juce::File& file) const;
+    /** Saves under a name in the preset folder, which is created when missing. */
+    bool savePreset (const juce::String& presetName) const;
+    /** "Default" resets the parameters; any other name loads that file of the preset folder when
+        it exists. False when nothing was loaded. */
+    bool loadPreset (const juce::String& presetName);
+    bool loadPresetFromFile (const juce::File& file);
+    /** Names of the preset files in the folder and its sub-folders (hidden files skipped). */
+    juce::StringArray getPresetNames() const;
+    /** Deletes a preset file and resets to defaults; "Default" and "Last used" are kept. */
+    bool removePreset (const juce::String& presetName);
+
+private:
+    std::unique_ptr<juce::AudioProcessor> processor;
+    juce::String identifier;
+    juce::AudioBuffer<float> workBuffer;
+    bool bypassed = false;
+    bool nonRealtime = false;
+    bool prepared = false;
+    juce::CriticalSection lock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAudioProcessor)
+};

@@ -1,0 +1,256 @@
+#include "processors/VInternalAudioProcessor.h"
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!" in little-endian byte order
+constexpr int stateHeaderSize = 8;
+
+std::map<juce::String, VInternalAudioProcessor::EditorCreator>& editorRegistry()
+{
+    static std::map<juce::String, VInternalAudioProcessor::EditorCreator> registry;
+    return registry;
+}
+
+juce::CriticalSection& editorRegistryLock()
+{
+    static juce::CriticalSection registryLock;
+    return registryLock;
+}
+} // namespace
+
+VInternalAudioProcessor::VInternalAudioProcessor (const juce::String& nameToUse)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      name (nameToUse)
+{
+}
+
+VInternalAudioProcessor::~VInternalAudioProcessor() = default;
+
+const juce::String VInternalAudioProcessor::getName() const
+{
+    return name;
+}
+
+void VInternalAudioProcessor::setParameter (int index, float normalisedValue)
+{
+    auto* parameter = getParameterAt (index);
+    if (parameter == nullptr)
+        return;
+
+    parameter->setValue (normalisedValue);
+
+    if (! parameter->isChangingFromControl())
+        updateParameterControl (index);
+}
+
+QMParameter* VInternalAudioProcessor::getParameterAt (int index) const
+{
+    const auto& parameters = getParameters();
+    if (! juce::isPositiveAndBelow (index, parameters.size()))
+        return nullptr;
+    return dynamic_cast<QMParameter*> (parameters.getUnchecked (index));
+}
+
+void VInternalAudioProcessor::addQMParameter (QMParameter* parameter)
+{
+    addParameter (parameter);
+}
+
+void VInternalAudioProcessor::pushAllParameters()
+{
+    const auto& parameters = getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const float normalised = parameters.getUnchecked (i)->getValue();
+        setParameter (i, normalised);
+        sendParamChangeMessageToListeners (i, normalised);
+    }
+}
+
+void VInternalAudioProcessor::setParameterValue (int index, float plainValue, bool notify)
+{
+    auto* parameter = getParameterAt (index);
+    if (parameter == nullptr)
+        return;
+
+    const float normalised = parameter->convertToNormalised (plainValue);
+
+    if (parameter->isAutomatable())
+    {
+        auto* owner = parameter->getOwner() != nullptr ? parameter->getOwner() : this;
+        const int ownIndex = parameter->getParameterIndex();
+        parameter->setChangingFromControl (true);
+        owner->setParameter (ownIndex, normalised);
+        owner->sendParamChangeMessageToListeners (ownIndex, normalised);
+        parameter->setChangingFromControl (false);
+        return;
+    }
+
+    setParameter (index, normalised);
+    if (notify)
+        sendParamChangeMessageToListeners (index, normalised);
+}
+
+void VInternalAudioProcessor::updateParameterControl (int index)
+{
+    if (getActiveEditor() == nullptr)
+        return;
+
+    if (auto* parameter = getParameterAt (index))
+        if (auto* control = parameter->getBoundControl())
+            control->parameterChangedElsewhere();
+}
+
+void VInternalAudioProcessor::processOffline (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&)
+{
+}
+
+void VInternalAudioProcessor::resetParametersToDefault()
+{
+    const juce::ScopedLock sl (lock);
+    const auto& parameters = getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = parameters.getUnchecked (i);
+        const float normalised = parameter->getDefaultValue();
+        auto* qm = dynamic_cast<QMParameter*> (parameter);
+        auto* owner = qm != nullptr && qm->getOwner() != nullptr ? qm->getOwner() : this;
+        owner->setParameter (parameter->getParameterIndex(), normalised);
+        owner->sendParamChangeMessageToListeners (parameter->getParameterIndex(), normalised);
+    }
+}
+
+juce::String VInternalAudioProcessor::getSettingsTagFor (const juce::String& processorName)
+{
+    return processorName.replace (" ", "_") + "_SETTINGS";
+}
+
+std::unique_ptr<juce::XmlElement> VInternalAudioProcessor::saveSettingsToXml()
+{
+    const juce::ScopedLock sl (lock);
+    auto element = std::make_unique<juce::XmlElement> (getSettingsTagFor (name));
+
+    for (auto* p : getParameters())
+    {
+        if (auto* parameter = dynamic_cast<QMParameter*> (p))
+        {
+            const auto& parameterName = parameter->getParameterName();
+            element->setAttribute (parameterName, (double) parameter->getValue());
+            element->setAttribute (parameterName + "_denormalized", (double) parameter->getPlainValue());
+            element->setAttribute (parameterName + "_skew", (double) parameter->getSkew());
+        }
+    }
+
+    return element;
+}
+
+void VInternalAudioProcessor::loadSettingsFromXml (const juce::XmlElement* element)
+{
+    if (element == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    if (! element->getTagName().equalsIgnoreCase (getSettingsTagFor (name)))
+        return;
+
+    const auto& parameters = getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* parameter = dynamic_cast<QMParameter*> (parameters.getUnchecked (i));
+        if (parameter == nullptr)
+            continue;
+
+        double value = parameter->getValue();
+        if (element->hasAttribute (parameter->getParameterName()))
+        {
+            // A shared preset must not bring "nan" or "inf" into the audio: such values count as missing.
+            const double stored = element->getDoubleAttribute (parameter->getParameterName(), value);
+            if (std::isfinite (stored))
+                value = stored;
+        }
+
+        parameter->setValue ((float) value);
+        updateParameterControl (i);
+        setParameterValue (i, parameter->getPlainValue(), false);
+    }
+}
+
+void VInternalAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto element = saveSettingsToXml();
+    if (element == nullptr)
+        return;
+
+    // Written here rather than with the framework's helper, which would add an XML declaration.
+    const auto text = element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto numBytes = text.getNumBytesAsUTF8();
+
+    destination.reset();
+    juce::MemoryOutputStream out (destination, false);
+    out.writeInt ((int) stateMagic);
+    out.writeInt ((int) numBytes);
+    out.write (text.toRawUTF8(), numBytes);
+    out.writeByte (0);
+}
+
+void VInternalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= stateHeaderSize)
+        return;
+
+    if (juce::ByteOrder::littleEndianInt (data) != stateMagic)
+        return;
+
+    const auto count = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (count <= 0)
+        return;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + stateHeaderSize,
+                                              juce::jmin (count, sizeInBytes - stateHeaderSize));
+    if (auto element = juce::parseXML (text))
+        loadSettingsFromXml (element.get());
+}
+
+bool VInternalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    const auto output = layout.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return layout.getMainInputChannelSet() == output;
+}
+
+void VInternalAudioProcessor::registerEditor (const juce::String& processorName, EditorCreator creator)
+{
+    const juce::ScopedLock sl (editorRegistryLock());
+    editorRegistry()[processorName] = std::move (creator);
+}
+
+juce::AudioProcessorEditor* VInternalAudioProcessor::createEditor()
+{
+    EditorCreator creator;
+    {
+        const juce::ScopedLock sl (editorRegistryLock());
+        auto it = editorRegistry().find (name);
+        if (it != editorRegistry().end())
+            creator = it->second;
+    }
+    return creator ? creator (*this) : nullptr;
+}
+
+bool VInternalAudioProcessor::hasEditor() const
+{
+    const juce::ScopedLock sl (editorRegistryLock());
+    return editorRegistry().count (name) > 0;
+}
+
+bool VInternalAudioProcessor::getPreviewRange (juce::int64& start, juce::int64& end) const
+{
+    // Without the document model every frame passes; the selection is read here once it exists.
+    juce::ignoreUnused (start, end);
+    return false;
+}

@@ -1,0 +1,178 @@
+#include "ProcessorTestHelpers.h"
+#include "KlangornTestSupport.h"
+#include "platform/VMessageBox.h"
+#include "processors/VAmplification.h"
+#include "processors/VAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+using klangorn::test::makeConstantBuffer;
+
+namespace
+{
+/** Counts its blocks and remembers the size of the last one; keeps the base layout rule. */
+class CountingProcessor : public VInternalAudioProcessor
+{
+public:
+    CountingProcessor() : VInternalAudioProcessor ("Counting") {}
+    void prepareToPlay (double, int) override { ++prepareCount; }
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        ++blocks;
+        lastChannels = buffer.getNumChannels();
+        lastLength = buffer.getNumSamples();
+        if (clearOutput)
+            buffer.clear();
+        else
+            buffer.applyGain (2.0f);
+    }
+    int prepareCount = 0, blocks = 0, lastChannels = 0, lastLength = 0;
+    bool clearOutput = false;
+};
+
+/** Doubles the length of whatever it is given through the offline path. */
+class DoublingProcessor : public CountingProcessor
+{
+public:
+    bool needsOfflineProcessing() const override { return true; }
+    void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override
+    {
+        output.setSize (input.getNumChannels(), input.getNumSamples() * 2);
+        output.clear();
+    }
+};
+
+struct MessageRecorder
+{
+    MessageRecorder()
+    {
+        VMessageBox::setHook ([this] (int, const juce::String& title, const juce::String& text) {
+            titles.add (title);
+            texts.add (text);
+            return true;
+        });
+    }
+    ~MessageRecorder() { VMessageBox::setHook (nullptr); }
+    juce::StringArray titles, texts;
+};
+} // namespace
+
+TEST (VAudioProcessor, StereoProcessorFitsAMonoDocument)
+{
+    VAudioProcessor::Ptr element (new VAudioProcessor (new VAmplification(), "com.quellmooraudio.processor.Amplification"));
+    element->prepare (44100.0, 256, juce::AudioChannelSet::mono(), nullptr);
+    ASSERT_TRUE (element->isPrepared());
+    EXPECT_EQ (element->getWorkBufferChannels(), 1);
+    EXPECT_EQ (element->getWorkBufferLength(), 256);
+    EXPECT_EQ (element->getProcessor()->getTotalNumInputChannels(), 1);
+    EXPECT_EQ (element->getProcessor()->getTotalNumOutputChannels(), 1);
+    EXPECT_EQ (element->getName(), "Amplification");
+}
+
+TEST (VAudioProcessor, ProcessRunsTheFullWorkBufferAndCopiesBackOnlyTheCallersPart)
+{
+    auto* counting = new CountingProcessor();
+    VAudioProcessor::Ptr element (new VAudioProcessor (counting, "test"));
+    element->prepare (48000.0, 128, juce::AudioChannelSet::stereo(), nullptr);
+
+    auto buffer = makeConstantBuffer (2, 100, 0.25f);
+    element->process (buffer);
+    EXPECT_EQ (counting->lastChannels, 2);
+    EXPECT_EQ (counting->lastLength, 128);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 99), 0.5f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 0.75f);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    element->process (empty);
+    EXPECT_EQ (counting->blocks, 2);
+
+    element->setBypassed (true);
+    auto untouched = makeConstantBuffer (2, 100, 0.25f);
+    element->process (untouched);
+    EXPECT_EQ (counting->blocks, 2);
+    EXPECT_FLOAT_EQ (untouched.getSample (0, 0), 0.25f);
+}
+
+TEST (VAudioProcessor, ClearedBuffersTravelAsZeros)
+{
+    auto* counting = new CountingProcessor();
+    VAudioProcessor::Ptr element (new VAudioProcessor (counting, "test"));
+    element->prepare (44100.0, 64, juce::AudioChannelSet::stereo(), nullptr);
+
+    auto signal = makeConstantBuffer (2, 64, 0.5f);
+    element->process (signal); // leaves non-zero data in the work buffer
+
+    juce::AudioBuffer<float> silent (2, 64);
+    silent.clear();
+    element->process (silent);
+    EXPECT_FLOAT_EQ (silent.getMagnitude (0, 64), 0.0f);
+
+    counting->clearOutput = true;
+    auto overwritten = makeConstantBuffer (2, 64, 0.5f);
+    element->process (overwritten);
+    EXPECT_FLOAT_EQ (overwritten.getMagnitude (0, 64), 0.0f);
+}
+
+TEST (VAudioProcessor, OversizedBuffersAndUnpreparedProcessorsPassUnchanged)
+{
+    auto* counting = new CountingProcessor();
+    VAudioProcessor::Ptr element (new VAudioProcessor (counting, "test"));
+    auto buffer = makeConstantBuffer (2, 32, 0.25f);
+    element->process (buffer); // never prepared
+    EXPECT_EQ (counting->blocks, 0);
+
+    element->prepare (44100.0, 16, juce::AudioChannelSet::stereo(), nullptr);
+    element->process (buffer); // longer than the work buffer
+    EXPECT_EQ (counting->blocks, 0);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.25f);
+}
+
+TEST (VAudioProcessor, IncompatibleLayoutBypassesWithOneMessage)
+{
+    MessageRecorder messages;
+    auto* counting = new CountingProcessor();
+    VAudioProcessor::Ptr element (new VAudioProcessor (counting, "test"));
+    element->prepare (44100.0, 64, juce::AudioChannelSet::create5point1(), nullptr);
+
+    EXPECT_TRUE (element->isBypassed());
+    EXPECT_EQ (counting->prepareCount, 0);
+    klangorn::test::pumpMessagesUntil ([&] { return messages.texts.size() > 0; }, 2000);
+    ASSERT_EQ (messages.texts.size(), 1);
+    EXPECT_EQ (messages.titles[0], "Quellmoor");
+    EXPECT_EQ (messages.texts[0], "Counting: Plugin is not compatible with the current file channel layout and will be bypassed.");
+
+    // Stays bypassed after a later compatible prepare until someone switches it back on.
+    element->prepare (44100.0, 64, juce::AudioChannelSet::stereo(), nullptr);
+    EXPECT_TRUE (element->isBypassed());
+}
+
+TEST (VAudioProcessor, OfflinePathAndGeneratedLength)
+{
+    auto* doubling = new DoublingProcessor();
+    VAudioProcessor::Ptr offline (new VAudioProcessor (doubling, "test"));
+    EXPECT_TRUE (offline->needsOfflineProcessing());
+    juce::AudioBuffer<float> input (2, 50), output;
+    input.clear();
+    offline->processOffline (input, output);
+    EXPECT_EQ (output.getNumSamples(), 100);
+    EXPECT_EQ (doubling->blocks, 0);
+
+    auto* counting = new CountingProcessor();
+    VAudioProcessor::Ptr inPlace (new VAudioProcessor (counting, "test"));
+    EXPECT_FALSE (inPlace->needsOfflineProcessing());
+    EXPECT_EQ (inPlace->getGeneratedLength(), 0);
+    auto samples = makeConstantBuffer (1, 10, 0.25f);
+    juce::AudioBuffer<float> untouched;
+    inPlace->processOffline (samples, untouched);
+    EXPECT_FLOAT_EQ (samples.getSample (0, 9), 0.5f);
+    EXPECT_EQ (untouched.getNumSamples(), 0);
+}
+
+TEST (VAudioProcessor, NonRealtimeReachesTheProcessor)
+{
+    VAudioProcessor::Ptr element (new VAudioProcessor (new VAmplification(), "x"));
+    element->setNonRealtime (true);
+    EXPECT_TRUE (element->getProcessor()->isNonRealtime());
+    element->setNonRealtime (false);
+    EXPECT_FALSE (element->getProcessor()->isNonRealtime());
+}
