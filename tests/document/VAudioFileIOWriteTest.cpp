@@ -2,6 +2,7 @@
 #include "KlangornTestSupport.h"
 
 #include "document/VAudioFileIO.h"
+#include "document/VAudioFormatManager.h"
 #include "document/VTagFile.h"
 
 #include <csignal>
@@ -221,4 +222,16 @@ TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
 
     setrlimit (RLIMIT_FSIZE, &previous);
     std::signal (SIGXFSZ, previousHandler);
+}
+
+TEST (VAudioFileIOWrite, ManagerChecksMp3AgainstItsLists)
+{
+    VAudioFormatManager manager;
+    EXPECT_TRUE (manager.canWrite (record (codecMP3, formatMP3, 44100, 2, 16, 128000)));
+    EXPECT_TRUE (manager.canWrite (record (codecMP3, formatMP3, 22050, 1, 16, 64000, 1)));
+    EXPECT_FALSE (manager.canWrite (record (codecMP3, formatMP3, 22050, 1, 16, 320000)));
+    EXPECT_FALSE (manager.canWrite (record (codecMP3, formatMP3, 44100, 2, 16, 8000)));
+    EXPECT_TRUE (manager.canWrite (record (codecPCM, formatWAV, 44100, 2, 32)));
+    EXPECT_FALSE (manager.canWrite (record (codecPCM, formatAIFF, 44100, 2, 32)));
+    EXPECT_FALSE (manager.canWrite (record (codecALAC, formatM4A, 44100, 2, 16)));
 }
