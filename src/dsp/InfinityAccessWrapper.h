@@ -1,0 +1,29 @@
+#pragma once
+
+namespace Orbalune::SignalProcessing
+{
+/** Reads a vector of logical length n at any index: outside 0 ... n - 1 the signal is mirrored
+    with the edge sample repeated (-1 reads 0, -2 reads 1, n reads n - 1, n + 1 reads n - 2). */
+template <typename T, typename Vector, int BoundaryPolicy = 2>
+class InfinityAccessWrapper
+{
+    static_assert (BoundaryPolicy == 2, "only the mirroring policy is provided");
+
+public:
+    InfinityAccessWrapper (const Vector& v, int logicalLength) : vector (v), n (logicalLength) {}
+
+    T operator[] (int i) const
+    {
+        if (i >= 0 && i < n)
+            return vector[i];
+        const int r = i % n; // keeps the sign of i
+        return vector[n - 1 - ((n + r) % n)];
+    }
+
+    int size() const noexcept { return n; }
+
+private:
+    const Vector& vector;
+    int n;
+};
+} // namespace Orbalune::SignalProcessing

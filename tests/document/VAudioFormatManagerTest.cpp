@@ -1,0 +1,156 @@
+#include "KlangornTestSupport.h"
+
+#include "document/Mp3EncoderTables.h"
+#include "document/VAudioFormatManager.h"
+
+#include <vector>
+
+namespace
+{
+std::vector<int> toVector (const juce::Array<int>& array) { return { array.begin(), array.end() }; }
+std::vector<juce::String> toVector (const juce::StringArray& array) { return { array.begin(), array.end() }; }
+
+using Ints = std::vector<int>;
+
+// LAME 3.100's tables, MPEG versions 0 (MPEG-2), 1 (MPEG-1), 2 (MPEG-2.5).
+const Ints mpeg2BitRates { 8000, 16000, 24000, 32000, 40000, 48000, 56000, 64000, 80000, 96000, 112000, 128000, 144000, 160000 };
+const Ints mpeg1BitRates { 32000, 40000, 48000, 56000, 64000, 80000, 96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000 };
+const Ints mpeg25BitRates { 8000, 16000, 24000, 32000, 40000, 48000, 56000, 64000 };
+} // namespace
+
+TEST (VAudioFormatManager, CodecTable)
+{
+    const VAudioFormatManager manager;
+    struct Case { int codec; const char* name; const char* shortName; bool hasBitRate; Ints formats; };
+    const Case cases[] = {
+        { 0, "", "", false, {} },
+        { 1, "Pulse Code Modulation", "pcm", false, { formatWAV, formatAIFF } },
+        { 2, "MPEG Audio Layer 3", "mp3", true, { formatMP3 } },
+        { 3, "Advanced Audio Coding", "aac", true, { formatM4A } },
+        { 4, "Free Lossless Audio Codec", "flac", false, { formatFLAC } },
+        { 5, "Apple Lossless Audio Codec", "alac", false, { formatM4A } },
+        { 6, "Vorbis", "vorbis", true, { formatOgg } },
+        { 7, "Windows Media Audio", "", false, { formatWMA } },
+        { 8, "", "", false, {} },
+        { 100, "", "", false, {} },
+        { -1, "", "", false, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.codec);
+        EXPECT_EQ (manager.getCodecName (c.codec), juce::String (c.name));
+        EXPECT_EQ (manager.getCodecShortName (c.codec), juce::String (c.shortName));
+        EXPECT_EQ (manager.codecHasBitRate (c.codec), c.hasBitRate);
+        EXPECT_EQ (toVector (manager.getFormatsForCodec (c.codec)), c.formats);
+    }
+    EXPECT_EQ (toVector (manager.getWritableCodecs()), (Ints { 1, 4, 5, 6, 2 }));
+}
+
+TEST (VAudioFormatManager, FileFormatTable)
+{
+    const VAudioFormatManager manager;
+    struct Case { int format; const char* extension; bool readable; bool tagLib; };
+    const Case cases[] = {
+        { 0, "", false, false },
+        { 1, "pcm", true, false },
+        { 2, "wav", true, false },
+        { 3, "aiff\naif", true, false },
+        { 4, "mp3", true, true },
+        { 5, "m4a", false, true },
+        { 6, "ogg", true, false },
+        { 7, "flac", true, false },
+        { 8, "wma", true, true },
+        { 9, "", false, false },
+    };
+    const auto readable = manager.getReadableFormats();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.format);
+        EXPECT_EQ (manager.getFileExtension (c.format), juce::String (c.extension));
+        EXPECT_EQ (readable.contains (c.format), c.readable);
+        EXPECT_EQ (manager.needsTagLibTags (c.format), c.tagLib);
+    }
+    EXPECT_EQ (toVector (readable), (Ints { 1, 2, 4, 6, 3, 7, 8 }));
+}
+
+TEST (VAudioFormatManager, ReadableExtensionsAndWildcard)
+{
+    const VAudioFormatManager manager;
+    const std::vector<juce::String> expected { ".pcm", ".wav", ".mp3", ".ogg", ".aiff", ".aif", ".flac", ".wma" };
+    EXPECT_EQ (toVector (manager.getReadableFileExtensions()), expected);
+    EXPECT_EQ (manager.getReadableFilesWildcard(), "*.pcm;*.wav;*.mp3;*.ogg;*.aiff;*.aif;*.flac;*.wma");
+}
+
+TEST (VAudioFormatManager, SampleRatesPerCodec)
+{
+    const VAudioFormatManager manager;
+    const Ints wavAndFlac { 8000, 11025, 12000, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000 };
+    const Ints otherCodecs { 22050, 32000, 44100, 48000, 88200, 96000 };
+    struct Case { int codec; Ints rates; };
+    const Case cases[] = {
+        { codecPCM, wavAndFlac },
+        { codecFLAC, wavAndFlac },
+        { codecVorbis, { 8000, 11025, 12000, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000 } },
+        { codecMP3, { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 } },
+        { 0, otherCodecs },
+        { codecAAC, otherCodecs },
+        { codecALAC, otherCodecs },
+        { codecWMA, otherCodecs },
+        { 42, otherCodecs },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (toVector (manager.getPossibleSampleRates (c.codec)), c.rates) << "codec " << c.codec;
+}
+
+TEST (VAudioFormatManager, BitRatesPerCodecAndSampleRate)
+{
+    const VAudioFormatManager manager;
+    struct Case { int codec; int sampleRate; Ints bitRates; };
+    const Case cases[] = {
+        { codecVorbis, 44100, { 64000, 80000, 96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000, 500000 } },
+        { codecAAC, 44100, { 64000, 80000, 96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000 } },
+        { codecPCM, 44100, {} },
+        { codecPCM, 8000, {} },
+        { codecFLAC, 48000, {} },
+        { codecALAC, 48000, {} },
+        { codecWMA, 48000, {} },
+        { 0, 48000, {} },
+        { codecMP3, 44100, mpeg1BitRates },
+        { codecMP3, 48000, mpeg1BitRates },
+        { codecMP3, 32000, mpeg1BitRates },
+        { codecMP3, 22050, mpeg2BitRates },
+        { codecMP3, 24000, mpeg2BitRates },
+        { codecMP3, 16000, mpeg2BitRates },
+        { codecMP3, 11025, mpeg25BitRates },
+        { codecMP3, 12000, mpeg25BitRates },
+        { codecMP3, 8000, mpeg25BitRates },
+        { codecMP3, 96000, mpeg2BitRates }, // in no table: version 0
+        { codecMP3, 0, mpeg2BitRates },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (toVector (manager.getPossibleBitRates (c.codec, c.sampleRate)), c.bitRates)
+            << "codec " << c.codec << " at " << c.sampleRate;
+}
+
+TEST (VAudioFormatManager, BitDepthsPerCodec)
+{
+    const VAudioFormatManager manager;
+    EXPECT_EQ (toVector (manager.getPossibleBitDepths (codecPCM)), (Ints { 8, 16, 24, 32 }));
+    EXPECT_EQ (toVector (manager.getPossibleBitDepths (codecFLAC)), (Ints { 16, 24 }));
+    for (int codec : { 0, 2, 3, 5, 6, 7, 8 })
+        EXPECT_TRUE (manager.getPossibleBitDepths (codec).isEmpty()) << "codec " << codec;
+}
+
+TEST (Mp3EncoderTables, LameTables)
+{
+    EXPECT_EQ (toVector (Mp3EncoderTables::getSampleRates (0)), (Ints { 22050, 24000, 16000 }));
+    EXPECT_EQ (toVector (Mp3EncoderTables::getSampleRates (1)), (Ints { 44100, 48000, 32000 }));
+    EXPECT_EQ (toVector (Mp3EncoderTables::getSampleRates (2)), (Ints { 11025, 12000, 8000 }));
+    EXPECT_EQ (toVector (Mp3EncoderTables::getAllSampleRates()),
+               (Ints { 11025, 12000, 8000, 22050, 24000, 16000, 44100, 48000, 32000 }));
+
+    struct Case { int sampleRate; int version; };
+    for (const auto& c : { Case { 8000, 2 }, Case { 12000, 2 }, Case { 16000, 0 }, Case { 22050, 0 },
+                           Case { 32000, 1 }, Case { 44100, 1 }, Case { 96000, 0 }, Case { 44101, 0 } })
+        EXPECT_EQ (Mp3EncoderTables::getMpegVersionForSampleRate (c.sampleRate), c.version) << c.sampleRate;
+}
