@@ -3,6 +3,7 @@
 #include "document/VAction.h"
 #include "document/VAudioFile.h"
 #include "document/VLogger.h"
+#include "document/VSaveAction.h"
 #include "document/VSettings.h"
 
 JUCE_IMPLEMENT_SINGLETON (VAudioEngine)
@@ -16,6 +17,7 @@ constexpr double sampleRateWithoutDevice = 44100.0;
 
 VAudioEngine::VAudioEngine()
 {
+    VSaveAction::install();
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
     deviceManager->addAudioCallback (this);
     restoreDeviceState();
