@@ -2,6 +2,7 @@
 
 #include "document/VAction.h"
 #include "document/VAudioFile.h"
+#include "document/VAudioFormatManager.h"
 #include "document/VLogger.h"
 #include "document/VSaveAction.h"
 #include "document/VSettings.h"
@@ -16,6 +17,7 @@ constexpr double sampleRateWithoutDevice = 44100.0;
 } // namespace
 
 VAudioEngine::VAudioEngine()
+    : formatManager (std::make_unique<VAudioFormatManager>())
 {
     VSaveAction::install();
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
@@ -47,6 +49,7 @@ VAudioEngine::~VAudioEngine()
         closing.clear();   // each document stops and waits for its running action
     }
     deviceManager.reset();
+    formatManager.reset();
     clearSingletonInstance();
 }
 
@@ -360,9 +363,7 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
     }
     else if (property == "data")
     {
-        const int entries = file != nullptr ? file->getNumHistoryEntries() : 0;
-        auto* newest = entries > 0 ? file->getHistoryEntry (entries - 1) : nullptr;
-        if (newest != nullptr && newest->getType() == actionLoad)
+        if (file != nullptr && file->getNewestActionType() == actionLoad)
             each ([file] (auto& o) { o.audioEngineFileLoaded (file); });
         else
             each ([file] (auto& o) { o.audioEngineFileDataChanged (file); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/MirrorIndex.h"
+
 namespace Orbalune::SignalProcessing
 {
 /** Reads a vector of logical length n at any index: outside 0 ... n - 1 the signal is mirrored
@@ -14,10 +16,7 @@ public:
 
     T operator[] (int i) const
     {
-        if (i >= 0 && i < n)
-            return vector[i];
-        const int r = i % n; // keeps the sign of i
-        return vector[n - 1 - ((n + r) % n)];
+        return vector[(int) mirrorIndex (i, n)];
     }
 
     int size() const noexcept { return n; }
