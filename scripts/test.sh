@@ -9,6 +9,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 jobs="${KLANGORN_JOBS:-$(nproc)}"
 "$top/scripts/setup.sh"
 
+# Playback and recording tests run end to end through a JACK server without hardware; they fail
+# rather than skip when it is missing. A server that is already running is used and left alone.
+export JACK_NO_START_SERVER=1 KLANGORN_REQUIRE_JACK=1
+"$top/scripts/jack-server.sh" start
+trap '"$top/scripts/jack-server.sh" stop' EXIT
+
 timings=()
 
 # run_build LABEL BUILD_DIR [PROGRAM_PREFIX] -- [cmake configure arguments]

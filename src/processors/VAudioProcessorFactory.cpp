@@ -1,5 +1,6 @@
 #include "processors/VAudioProcessorFactory.h"
 
+#include "document/VPluginListSettings.h"
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
 #include "processors/VProcessorPresets.h"
@@ -77,6 +78,9 @@ VAudioProcessorFactory::VAudioProcessorFactory()
    #if JUCE_PLUGINHOST_VST
     formatManager.addFormat (new juce::VSTPluginFormat());
    #endif
+
+    if (auto xml = VPluginListSettings::getInstance()->getXmlValue (VPluginListSettings::pluginListKey))
+        knownPlugins.recreateFromXml (*xml);
 
     VProcessorPresets::installFactoryPresets();
 }
