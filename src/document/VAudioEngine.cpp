@@ -2,6 +2,7 @@
 
 #include "document/VAction.h"
 #include "document/VAudioFile.h"
+#include "document/VAudioFormatManager.h"
 #include "document/VLogger.h"
 #include "document/VSettings.h"
 
@@ -15,6 +16,7 @@ constexpr double sampleRateWithoutDevice = 44100.0;
 } // namespace
 
 VAudioEngine::VAudioEngine()
+    : formatManager (std::make_unique<VAudioFormatManager>())
 {
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
     deviceManager->addAudioCallback (this);
@@ -45,6 +47,7 @@ VAudioEngine::~VAudioEngine()
         closing.clear();   // each document stops and waits for its running action
     }
     deviceManager.reset();
+    formatManager.reset();
     clearSingletonInstance();
 }
 
@@ -358,9 +361,7 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
     }
     else if (property == "data")
     {
-        const int entries = file != nullptr ? file->getNumHistoryEntries() : 0;
-        auto* newest = entries > 0 ? file->getHistoryEntry (entries - 1) : nullptr;
-        if (newest != nullptr && newest->getType() == actionLoad)
+        if (file != nullptr && file->getNewestActionType() == actionLoad)
             each ([file] (auto& o) { o.audioEngineFileLoaded (file); });
         else
             each ([file] (auto& o) { o.audioEngineFileDataChanged (file); });

@@ -12,6 +12,7 @@
 #include <memory>
 
 class VAudioFile;
+class VAudioFormatManager;
 
 /** The program's one audio engine: owns the open documents and knows the current one, keeps the
     recently used files and the audio device manager, runs the close protocol with its observers
@@ -61,6 +62,7 @@ public:
     void addRecentFile (const juce::String& path);
 
     juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
+    VAudioFormatManager& getFormatManager() noexcept { return *formatManager; }
     /** The open device's rate, or 44100 without a device. */
     double getDeviceSampleRate() const;
 
@@ -114,6 +116,7 @@ private:
     std::atomic<bool> playing { false }, recording { false }, looping { false };
     std::atomic<juce::int64> playPosition { 0 };
 
+    std::unique_ptr<VAudioFormatManager> formatManager;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     std::function<void()> pendingQuit;
 

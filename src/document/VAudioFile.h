@@ -34,7 +34,8 @@ enum VFileStatus : int
 
     History, history position, selection and the action lists are guarded by one lock per
     document, because the pool thread finishes actions while the message thread undoes, redoes
-    and selects. */
+    and selects. That lock is taken before the cache map's locks (a rebuild runs under it), so
+    code that holds the map's locks calls only getLength, getNumPeaks and getPeak here. */
 class VAudioFile : public VChangeBroadcaster,
                    private juce::AsyncUpdater
 {
@@ -127,6 +128,8 @@ public:
     /** Entry i of the history (oldest first), or null. */
     VAction* getHistoryEntry (int index) const;
     VAction* getCurrentAction() const;
+    /** Kind of the newest history entry (not the current one), or -1 for an empty history. */
+    int getNewestActionType() const;
     int getNumCancelledActions() const;
 
     bool isModified() const noexcept { return modified.load(); }
