@@ -9,6 +9,13 @@ build="${KLANGORN_BUILD_DIR:-$top/build}"
 
 jobs="${KLANGORN_JOBS:-$(nproc)}"
 cd "$build"
+
+# Playback and recording tests run end to end through a JACK server without hardware; they fail
+# rather than skip when it is missing. A server that is already running is used and left alone.
+export JACK_NO_START_SERVER=1 KLANGORN_REQUIRE_JACK=1
+"$top/scripts/jack-server.sh" start
+trap '"$top/scripts/jack-server.sh" stop' EXIT
+
 xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --output-on-failure --timeout 900 -j "$jobs"
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "document/VAudioFileIO.h"
 #include "document/VAudioFileInfo.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
 
 /** Answers what the dialogs and the file browser ask about audio formats: which formats can be
     read and under which extensions, which codecs can be written into which file formats, and
@@ -54,6 +57,30 @@ public:
 
     /** True for the formats whose tags are written with TagLib after saving: MP3, M4A, WMA. */
     bool needsTagLibTags (int fileFormat) const;
+
+    //==============================================================================
+    // Reading, writing and tags (VAudioFormatManagerIO.cpp; the rules are in VAudioFileIO.h)
+
+    /** Opens the file at the path; fills the record's codec, format, rate, bits, channels and
+        length and the tags. A record with codec 1 and format 1 is an explicit raw import. */
+    std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::String& path, VAudioFileInfo& info,
+                                                              VAudioFileTags& tags) const;
+
+    /** True when a writer exists for the record and takes its parameters: those of the format's
+        lists (for MP3 also the sample rate and bit rate lists). */
+    bool canWrite (const VAudioFileInfo& info) const;
+
+    /** A writer into the file at the path (created or emptied), carrying the tags the way the
+        format keeps them; none when canWrite() is false. */
+    std::unique_ptr<juce::AudioFormatWriter> createWriterFor (const juce::String& path, const VAudioFileInfo& info,
+                                                              const VAudioFileTags& tags,
+                                                              VAudioFileIO::WriteFailureFlag failure = {}) const;
+
+    /** Title, artist and album through TagLib; three empty texts when there is no tag. */
+    VAudioFileTags readTags (const juce::String& path) const;
+
+    /** Writes the three texts through TagLib; false when the file has no tag or saving failed. */
+    bool writeTags (const juce::String& path, const VAudioFileTags& tags) const;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioFormatManager)
 };

@@ -1,5 +1,7 @@
 #include "document/VMP3Encoder.h"
 
+#include "document/VLogger.h"
+
 #include <cstdio>
 
 namespace
@@ -97,6 +99,9 @@ bool VMP3Encoder::write (const int** samplesToWrite, int numSamples)
 
     const int count = lame_encode_buffer_ieee_float (lame, left, right, numSamples, mp3Buffer.get(),
                                                      (int) juce::jmin (mp3BufferSize, (juce::uint64) 0x7fffffff));
+    if (count > 0)
+        VLogger::logf ("write mp3 data %d bytes", count);
+
     return writeEncoded (count);
 }
 

@@ -1,6 +1,8 @@
 #include "document/VTagFile.h"
 
 #include <taglib/fileref.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/wavfile.h>
 #include <taglib/tag.h>
 #include <taglib/tstring.h>
 
@@ -51,4 +53,22 @@ bool VTagFile::writeTags (const juce::String& path, const VAudioFileTags& tags)
     file.tag()->setArtist (toTagLib (tags.artist));
     file.tag()->setAlbum (toTagLib (tags.album));
     return file.save();
+}
+
+void VTagFile::addWavId3Keys (const juce::String& path, juce::StringPairArray& metadata)
+{
+    if (! isRegularFile (path))
+        return;
+
+    TagLib::RIFF::WAV::File file (path.toRawUTF8(), false);
+    if (! file.isValid() || ! file.hasID3v2Tag())
+        return;
+
+    const auto* tag = file.ID3v2Tag();
+    const std::pair<const char*, TagLib::String> texts[] = { { "id3title", tag->title() },
+                                                             { "id3artist", tag->artist() },
+                                                             { "id3album", tag->album() } };
+    for (const auto& [key, text] : texts)
+        if (! text.isEmpty())
+            metadata.set (key, fromTagLib (text));
 }

@@ -12,4 +12,8 @@ VAudioFileTags readTags (const juce::String& path);
 
 /** Sets the three texts and saves the file; false when the file has no tag or the save failed. */
 bool writeTags (const juce::String& path, const VAudioFileTags& tags);
+
+/** Adds the ID3 title, artist and album that a WAV file carries in an "id3 " chunk to a reader's
+    metadata as "id3title", "id3artist" and "id3album" (only the texts that are set). */
+void addWavId3Keys (const juce::String& path, juce::StringPairArray& metadata);
 } // namespace VTagFile

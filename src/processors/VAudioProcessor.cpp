@@ -1,5 +1,6 @@
 #include "processors/VAudioProcessor.h"
 
+#include "document/VLogger.h"
 #include "platform/VMessageBox.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/VProcessorPresets.h"
@@ -34,7 +35,7 @@ VAudioProcessor::VAudioProcessor (juce::AudioProcessor* processorToWrap, const j
 VAudioProcessor::~VAudioProcessor()
 {
     processor.reset();
-    DBG ("Audio Processor: " + identifier + " removed");
+    VLogger::log ("Audio Processor: " + identifier + " removed");
 }
 
 VInternalAudioProcessor* VAudioProcessor::getInternalProcessor() const noexcept

@@ -1,6 +1,8 @@
 #include "processors/VAudioProcessorFactory.h"
 
+#include "document/VPluginListSettings.h"
 #include "processors/VAmplification.h"
+#include "processors/VDither.h"
 #include "processors/VProcessorPresets.h"
 
 namespace
@@ -48,7 +50,7 @@ const ProcessorEntry processorTable[] = {
     { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, nullptr },
     { "NoiseGenerator", "Noise Generator", "Noise Generator", true, nullptr },
     { "LevelMeter", "Level Meter", "Level Meter", false, nullptr },
-    { "Dither", "Dither", "Dither", false, nullptr },
+    { "Dither", "Dither", "Dither", false, make<VDither> },
 };
 
 const ProcessorEntry* findEntry (const juce::String& identifier)
@@ -76,6 +78,9 @@ VAudioProcessorFactory::VAudioProcessorFactory()
    #if JUCE_PLUGINHOST_VST
     formatManager.addFormat (new juce::VSTPluginFormat());
    #endif
+
+    if (auto xml = VPluginListSettings::getInstance()->getXmlValue (VPluginListSettings::pluginListKey))
+        knownPlugins.recreateFromXml (*xml);
 
     VProcessorPresets::installFactoryPresets();
 }

@@ -1,5 +1,7 @@
 #include "processors/VProcessorPresets.h"
 
+#include "document/VPluginListSettings.h"
+#include "document/VSettings.h"
 #include "platform/VPlatform.h"
 #include "processors/VAudioProcessorFactory.h"
 
@@ -12,7 +14,7 @@ juce::String getPresetFileExtension()
 
 juce::File getPresetsFolder()
 {
-    return VPlatform::getSettingsFolder().getChildFile ("ProcessorPresets");
+    return VPluginListSettings::getPresetsFolder();
 }
 
 juce::String sanitiseName (const juce::String& name)
@@ -58,10 +60,8 @@ bool installFactoryPresets (const juce::File& presetsFolder, const juce::File& f
 
 bool installFactoryPresets()
 {
-    // The stored "Version" joins here once the settings object reads it; without it the
-    // factory presets are refreshed at every start, as after a version change.
     return installFactoryPresets (getPresetsFolder(),
                                   VPlatform::getResourceFolder().getChildFile ("ProcessorPresets"),
-                                  {});
+                                  VSettings::getInstance()->getValue ("Version"));
 }
 } // namespace VProcessorPresets

@@ -70,7 +70,8 @@ TEST (VAudioProcessorFactory, EveryIdentifierCreatesOrIsListed)
         EXPECT_EQ (element->getName(), factory->getLongName (identifier)) << identifier;
         auto* internal = element->getInternalProcessor();
         ASSERT_NE (internal, nullptr);
-        EXPECT_EQ (internal->getParameters().size() > 0, true);
+        // The dither is set through its own setters and has no parameters.
+        EXPECT_EQ (internal->getParameters().size() > 0, identifier != id ("Dither")) << identifier;
     }
     EXPECT_GE (created, 1);
 

@@ -1,0 +1,613 @@
+#include "document/VAudioFile.h"
+
+#include "document/VAudioEngine.h"
+#include "document/VLoadAction.h"
+#include "document/VLogger.h"
+#include "document/VNewAction.h"
+#include "platform/VMessageBox.h"
+#include "platform/VPlatform.h"
+
+namespace
+{
+VAudioFile::SaveActionMaker& saveActionMaker()
+{
+    static VAudioFile::SaveActionMaker maker;
+    return maker;
+}
+
+VAudioFile::ConvertActionMaker& convertActionMaker()
+{
+    static VAudioFile::ConvertActionMaker maker;
+    return maker;
+}
+} // namespace
+
+bool VAudioFile::isUsableFormat (double sampleRate, int numChannels) noexcept
+{
+    return sampleRate > 0.0 && sampleRate <= maxSampleRate && numChannels >= 1 && numChannels <= maxNumChannels;
+}
+
+VAudioFile::VAudioFile (const juce::String& filePath)
+    : path (filePath),
+      pool (std::make_unique<juce::ThreadPool> (1)),
+      cacheMap (std::make_unique<VCacheMap>())
+{
+}
+
+VAudioFile::~VAudioFile()
+{
+    cancelPendingUpdate();
+
+    // Stop the running action and wait for it however long it takes: killing the thread could
+    // leave a cache lock held. Actions test the stop flag between blocks.
+    cancelAllActions();
+    pool->removeAllJobs (true, -1);
+    pool.reset();
+    cancelPendingUpdate();
+
+    const juce::ScopedLock sl (stateLock);
+    cancelled.clear();
+    history.clear();
+    queued.clear();
+    cacheMap.reset();
+}
+
+//==============================================================================
+juce::String VAudioFile::getFilePath() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return path;
+}
+
+void VAudioFile::setFilePath (const juce::String& newPath)
+{
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (newPath == path)
+            return;
+        path = newPath;
+        displayName = juce::File (newPath).getFileNameWithoutExtension();
+    }
+    sendChangeMessage ("status");
+}
+
+void VAudioFile::setDisplayName (const juce::String& name)
+{
+    const juce::ScopedLock sl (stateLock);
+    displayName = name;
+}
+
+juce::String VAudioFile::getDisplayName() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return displayName;
+}
+
+bool VAudioFile::hasUsablePath() const
+{
+    const auto p = getFilePath();
+    return p.isNotEmpty() && juce::File::isAbsolutePath (p) && juce::File (p).existsAsFile();
+}
+
+juce::String VAudioFile::getFileName (bool markModified) const
+{
+    auto name = hasUsablePath() ? juce::File (getFilePath()).getFileName() : getDisplayName();
+    if (markModified && isModified())
+        name << "*";
+    return name;
+}
+
+juce::String VAudioFile::getFileNameWithoutExtension() const
+{
+    return hasUsablePath() ? juce::File (getFilePath()).getFileNameWithoutExtension() : getDisplayName();
+}
+
+juce::String VAudioFile::getIdentifier() const
+{
+    return identifier.toString();   // 32 lower-case hex digits
+}
+
+juce::String VAudioFile::makeCacheName()
+{
+    return getIdentifier() + "_" + juce::String (cacheCounter++);
+}
+
+VAudioFileInfo VAudioFile::getInfo() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return info;
+}
+
+void VAudioFile::setInfo (const VAudioFileInfo& newInfo)
+{
+    const juce::ScopedLock sl (stateLock);
+    info = newInfo;
+}
+
+int VAudioFile::getNumChannels() const { return getInfo().numChannels; }
+int VAudioFile::getSampleRate() const { return getInfo().sampleRate; }
+
+juce::AudioChannelSet VAudioFile::getChannelSet() const
+{
+    switch (const int channels = getNumChannels())
+    {
+        case 0: return juce::AudioChannelSet::disabled();
+        case 1: return juce::AudioChannelSet::mono();
+        case 2: return juce::AudioChannelSet::stereo();
+        case 6: return juce::AudioChannelSet::create5point1();
+        case 8: return juce::AudioChannelSet::create7point1();
+        default: return juce::AudioChannelSet::discreteChannels (channels);
+    }
+}
+
+VAudioFileTags VAudioFile::getTags() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return tags;
+}
+
+void VAudioFile::setTags (const VAudioFileTags& newTags)
+{
+    const juce::ScopedLock sl (stateLock);
+    tags = newTags;
+}
+
+//==============================================================================
+void VAudioFile::setStatus (int newStatus)
+{
+    if (status.exchange (newStatus) == newStatus)
+        return;
+    VLogger::log (false, "status changed to: " + juce::String (newStatus) + " file: " + getFilePath());
+    sendChangeMessage ("status");
+}
+
+void VAudioFile::setProgress (float newProgress)
+{
+    const float old = progress.exchange (newProgress);
+    if (old == newProgress)   // a NaN never equals, so it is always announced
+        return;
+    sendChangeMessage ("progress");
+}
+
+juce::ThreadPoolJob* VAudioFile::getCurrentJob() const
+{
+    return pool != nullptr ? pool->getJob (0) : nullptr;
+}
+
+juce::String VAudioFile::getCurrentJobName() const
+{
+    // Read under the pool's lock: a job that deletes itself may go at any moment.
+    const auto names = pool != nullptr ? pool->getNamesOfAllJobs (false) : juce::StringArray();
+    return names.isEmpty() ? juce::String ("Progress") : names[0];
+}
+
+bool VAudioFile::hasPendingActions() const
+{
+    return pool != nullptr && pool->getNumJobs() > 0;
+}
+
+//==============================================================================
+void VAudioFile::deleteFinishedCancelledActions()
+{
+    const juce::ScopedLock sl (stateLock);
+    // A stopped action sits in this list before its job has quite returned; keep it until then.
+    for (int i = cancelled.size(); --i >= 0;)
+        if (! pool->contains (cancelled.getUnchecked (i)))
+            cancelled.remove (i);
+}
+
+void VAudioFile::addAction (VAction* action)
+{
+    if (action == nullptr)
+        return;
+
+    prepareForAction();
+    deleteFinishedCancelledActions();
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (action->shouldAddToHistory())
+            queued.add (action);
+    }
+    pool->addJob (action, action->shouldDeleteWhenFinished());
+}
+
+void VAudioFile::load()
+{
+    if (getStatus() != statusNew)
+        return;
+    if (getFilePath().isNotEmpty())
+        addAction (new VLoadAction (this));
+    else
+        addAction (new VNewAction (this));
+}
+
+void VAudioFile::setSaveActionMaker (SaveActionMaker maker) { saveActionMaker() = std::move (maker); }
+void VAudioFile::setConvertActionMaker (ConvertActionMaker maker) { convertActionMaker() = std::move (maker); }
+
+bool VAudioFile::save (bool shouldCloseAfterSave)
+{
+    if (! hasUsablePath())
+    {
+        sendChangeMessage ("saveAs");
+        return false;
+    }
+
+    auto& maker = saveActionMaker();
+    auto* action = maker ? maker (*this, getFilePath(), getInfo(), 0, 0) : nullptr;
+    if (action == nullptr)
+    {
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
+                                          "The file cannot be saved in this format.");
+        return false;
+    }
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        closeAfterSave = shouldCloseAfterSave;
+    }
+    addAction (action);
+    return true;
+}
+
+void VAudioFile::saveAs (const juce::String& newPath, const VAudioFileInfo& format, int quality, int dither,
+                         bool shouldCloseAfterSave)
+{
+    const auto current = getInfo();
+    if (format.sampleRate != current.sampleRate || format.numChannels != current.numChannels || dither > 0)
+    {
+        auto& convert = convertActionMaker();
+        if (auto* conversion = convert ? convert (*this, format.sampleRate, format.numChannels, format.bitsPerSample,
+                                                  quality, dither)
+                                       : nullptr)
+            addAction (conversion);
+    }
+
+    auto& maker = saveActionMaker();
+    auto* action = maker ? maker (*this, newPath, format, quality, dither) : nullptr;
+    if (action == nullptr)
+    {
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
+                                          "The file cannot be saved in this format.");
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        closeAfterSave = shouldCloseAfterSave;
+    }
+    addAction (action);
+
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        engine->addRecentFile (newPath);
+}
+
+bool VAudioFile::isCloseAfterSavePending() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return closeAfterSave;
+}
+
+void VAudioFile::cancelAllActions()
+{
+    if (pool == nullptr)
+        return;
+
+    // The running job is told to stop; waiting ones are taken off the queue and never run.
+    pool->removeAllJobs (true, 0);
+
+    bool closeNow = false;
+    {
+        const juce::ScopedLock sl (stateLock);
+        for (int i = queued.size(); --i >= 0;)
+        {
+            auto* action = queued.getUnchecked (i);
+            if (pool->contains (action))
+                continue;   // still running: it reports itself through actionFinished
+            queued.remove (i, false);
+            cancelled.add (action);
+            closeNow = closeNow || history.isEmpty();
+        }
+    }
+    if (closeNow)
+        triggerAsyncUpdate();
+}
+
+//==============================================================================
+void VAudioFile::actionFinished (VAction* action)
+{
+    bool closeNow = false;
+    bool failed = false;
+    {
+        const juce::ScopedLock sl (stateLock);
+        const bool owned = queued.contains (action), stopped = action->shouldExit();
+        queued.removeObject (action, false);
+        failed = action->hasFailed();
+
+        if (stopped || failed)
+        {
+            if (owned)
+                cancelled.add (action);
+            // A document whose first load or new was stopped never had content: it closes.
+            if (stopped && history.isEmpty())
+                closeNow = true;
+        }
+        else
+        {
+            const auto kind = action->getType();
+            // Only a completed load, new or save makes the document match its file.
+            if (kind == actionLoad || kind == actionSave)
+                modified = false;
+            else if (kind != actionCopy)
+                modified = true;
+
+            info = action->getFormatAfter();
+
+            if (owned)
+            {
+                while (history.size() > historyIndex + 1)
+                    history.removeLast();
+                history.add (action);
+                historyIndex = history.size() - 1;
+                updateFromHistory();
+            }
+
+            if (kind == actionSave && closeAfterSave)
+                closeNow = true;
+        }
+    }
+
+    if (failed)
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
+                                          action->getFailureMessage().isNotEmpty() ? action->getFailureMessage()
+                                                                                   : action->getJobName() + " failed.");
+    if (closeNow)
+        triggerAsyncUpdate();
+    if (getStatus() != statusLoadFailed)
+        setStatus (statusReady);
+    sendChangeMessage ("action");
+}
+
+juce::Array<VAction*> VAudioFile::getHistoryArray() const
+{
+    juce::Array<VAction*> entries;
+    for (auto* entry : history)
+        entries.add (entry);
+    return entries;
+}
+
+void VAudioFile::updateFromHistory()
+{
+    const juce::ScopedLock sl (stateLock);
+    auto* entry = history[historyIndex];
+    if (entry == nullptr)
+        return;
+
+    info = entry->getFormatAfter();
+    cacheMap->rebuild (getHistoryArray(), historyIndex, info.numChannels);
+
+    switch (entry->getType())
+    {
+        case actionProcess:
+        case actionInsert:
+            setSelection (entry->getRange(), true);
+            break;
+        case actionRemove:
+            setSelection ({ 0, 0 }, true);
+            setPlayHead (entry->getRange().getStart(), true);
+            break;
+        default:
+            setSelection (entry->getSavedSelection(), true);
+            break;
+    }
+
+    sendChangeMessage ("data");
+    resumePlayback();
+}
+
+bool VAudioFile::undo()
+{
+    return setHistoryIndex (getHistoryIndex() - 1);
+}
+
+bool VAudioFile::redo()
+{
+    return setHistoryIndex (getHistoryIndex() + 1);
+}
+
+bool VAudioFile::setHistoryIndex (int index)
+{
+    auto isValid = [this, index] { return index >= 0 && index < history.size(); };
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (! isValid())
+            return false;
+    }
+    prepareForAction();
+
+    const juce::ScopedLock sl (stateLock);
+    if (! isValid())   // an action finished meanwhile and cut the redo entries
+        return false;
+    historyIndex = index;
+    updateFromHistory();
+    return true;
+}
+
+bool VAudioFile::canUndo() const { const juce::ScopedLock sl (stateLock); return historyIndex > 0; }
+bool VAudioFile::canRedo() const { const juce::ScopedLock sl (stateLock); return historyIndex < history.size() - 1; }
+int VAudioFile::getHistoryIndex() const { const juce::ScopedLock sl (stateLock); return historyIndex; }
+int VAudioFile::getNumHistoryEntries() const { const juce::ScopedLock sl (stateLock); return history.size(); }
+VAction* VAudioFile::getHistoryEntry (int index) const { const juce::ScopedLock sl (stateLock); return history[index]; }
+VAction* VAudioFile::getCurrentAction() const { const juce::ScopedLock sl (stateLock); return history[historyIndex]; }
+int VAudioFile::getNewestActionType() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return history.isEmpty() ? -1 : (int) history.getLast()->getType();
+}
+
+int VAudioFile::getNumCancelledActions() const { const juce::ScopedLock sl (stateLock); return cancelled.size(); }
+
+//==============================================================================
+void VAudioFile::setSelection (juce::Range<juce::int64> range, bool isUpdate)
+{
+    auto start = range.getStart(), end = range.getEnd();
+    const auto length = getLength();
+    if (start < 0)
+    {
+        start = 0;
+        end = juce::jmax ((juce::int64) 0, end);
+    }
+    if (end > length)
+    {
+        end = length;
+        start = juce::jmin (start, length);
+    }
+    const juce::Range<juce::int64> clamped (start, end);
+
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    const bool jump = engine != nullptr && engine->isPlaying() && engine->isLooping() && ! isUpdate
+                   && engine->getCurrentFile() == this && ! clamped.isEmpty();
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (clamped == selection)
+            return;
+        selection = clamped;
+        // Undo and redo bring the selection back with the entry; there is none before the first.
+        if (auto* entry = history[historyIndex])
+            entry->setSavedSelection (clamped);
+    }
+    sendChangeMessage (isUpdate ? "selectionUpdate" : "selection");
+
+    if (jump)
+        engine->setPlayPosition (clamped.getStart());
+}
+
+juce::Range<juce::int64> VAudioFile::getSelection() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return selection;
+}
+
+void VAudioFile::setViewRange (juce::Range<juce::int64> range, bool isUpdate)
+{
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (range == viewRange)
+            return;
+        viewRange = range;
+    }
+    sendChangeMessage (isUpdate ? "viewUpdate" : "view");
+}
+
+juce::Range<juce::int64> VAudioFile::getViewRange() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return viewRange;
+}
+
+void VAudioFile::setPlayHead (juce::int64 position, bool notify)
+{
+    const auto length = getLength();
+    if (position >= length)
+        position = length - 1;
+    if (position < 0)
+        position = 0;
+    playHead = position;
+    if (notify)
+        sendChangeMessage ("playHead");
+}
+
+bool VAudioFile::isLooping() const
+{
+    return loop && ! getEditRange().isEmpty();
+}
+
+juce::Range<juce::int64> VAudioFile::getEditRange() const
+{
+    const auto current = getSelection();
+    if (! current.isEmpty())
+        return current;
+    return { 0, juce::jmax ((juce::int64) 0, getLength()) };
+}
+
+juce::int64 VAudioFile::getLength() const
+{
+    return cacheMap != nullptr ? cacheMap->getLength() : 0;
+}
+
+juce::int64 VAudioFile::getNumPeaks() const
+{
+    return cacheMap->getNumPeaks();
+}
+
+VPeak VAudioFile::getPeak (juce::int64 entry, int channel) const
+{
+    return cacheMap->getPeak (entry, channel);
+}
+
+juce::int64 VAudioFile::getSamples (juce::AudioBuffer<float>& buffer, juce::int64 position,
+                                    juce::int64* nextPosition, bool shouldLoop)
+{
+    const juce::int64 n = buffer.getNumSamples();
+    const auto editRange = getEditRange();
+    const auto ls = editRange.getStart(), le = editRange.getEnd();
+
+    auto readInto = [this, &buffer] (juce::int64 from, juce::int64 offset, juce::int64 count) -> juce::int64
+    {
+        count = juce::jmin (count, (juce::int64) buffer.getNumSamples() - offset);
+        if (count <= 0)
+            return 0;
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), (int) offset, (int) count);
+        return cacheMap->readSamples (part, from);
+    };
+
+    if (shouldLoop && loop && le > ls && position <= le && le < position + n)
+    {
+        const auto loopLength = le - ls;
+        const auto wraps = (position + n - le) / loopLength;
+        const auto rest = (position + n - le) % loopLength;
+        juce::int64 offset = 0;
+        if (le - position >= 1)
+            offset = readInto (position, 0, le - position);
+        for (juce::int64 i = 0; i < wraps; ++i)
+            offset += readInto (ls, offset, loopLength);
+
+        juce::int64 next = ls;
+        if (rest > 0)
+            next = ls + readInto (ls, offset, rest);
+        if (nextPosition != nullptr)
+            *nextPosition = next;
+        return n;
+    }
+
+    const auto framesRead = readInto (position, 0, n);
+    if (nextPosition != nullptr)
+        *nextPosition = position + framesRead;
+    return framesRead;
+}
+
+//==============================================================================
+void VAudioFile::prepareForAction()
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    if (engine == nullptr || engine->isRecording())
+        return;
+    wasPlaying = engine->isPlaying();
+    if (wasPlaying)
+        engine->stopPlayback();
+}
+
+void VAudioFile::resumePlayback()
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    if (engine == nullptr || engine->isRecording())
+        return;
+    if (wasPlaying && getPlayHead() < getLength())
+        engine->startPlayback();
+}
+
+void VAudioFile::handleAsyncUpdate()
+{
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        engine->closeFile (this, 4);
+}

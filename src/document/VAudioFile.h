@@ -1,0 +1,209 @@
+#pragma once
+
+#include "document/VAction.h"
+#include "document/VAudioFileInfo.h"
+#include "document/VCacheMap.h"
+#include "document/VChangeBroadcaster.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** Status of a document. There is no value 4. */
+enum VFileStatus : int
+{
+    statusNew = 0,
+    statusLoadFailed = 1,
+    statusLoading = 2,
+    statusBusy = 3,
+    statusReady = 5
+};
+
+/** One open audio document. Its samples are never held in memory whole: they are the result of
+    its history of actions, each of which wrote its output to a cache pair of its own, stitched
+    together by a VCacheMap up to the current history position. Every change to the audio is an
+    action queued on the document's one-thread pool, so the edits of one document run strictly one
+    after another. The document also carries the selection, the visible range, the play head, the
+    loop switch, its format record and tags, and a status and progress for the user interface.
+
+    Changes are announced by property name: "status", "progress", "data", "action", "selection",
+    "selectionUpdate", "view", "viewUpdate", "playHead", "saveAs".
+
+    History, history position, selection and the action lists are guarded by one lock per
+    document, because the pool thread finishes actions while the message thread undoes, redoes
+    and selects. That lock is taken before the cache map's locks (a rebuild runs under it), so
+    code that holds the map's locks calls only getLength, getNumPeaks and getPeak here. */
+class VAudioFile : public VChangeBroadcaster,
+                   private juce::AsyncUpdater
+{
+public:
+    /** Header values beyond these are taken as damaged data, not as a format. */
+    static constexpr int maxSampleRate = 768000;
+    static constexpr int maxNumChannels = 32;
+    static bool isUsableFormat (double sampleRate, int numChannels) noexcept;
+
+    explicit VAudioFile (const juce::String& path);
+    ~VAudioFile() override;
+
+    //==============================================================================
+    juce::String getFilePath() const;
+    /** Stores a changed path, takes the display name from it and announces "status". */
+    void setFilePath (const juce::String& path);
+    void setDisplayName (const juce::String& name);
+    juce::String getDisplayName() const;
+    /** The file name with extension, or the display name while the path names no existing file;
+        "*" appended when markModified and the document is modified. */
+    juce::String getFileName (bool markModified = false) const;
+    juce::String getFileNameWithoutExtension() const;
+    /** True when the path names an existing file (not a folder). */
+    bool hasUsablePath() const;
+
+    /** The identifier (32 lower-case hex digits), "_" and a running counter. */
+    juce::String makeCacheName();
+    juce::String getIdentifier() const;
+
+    VAudioFileInfo getInfo() const;
+    void setInfo (const VAudioFileInfo& info);
+    int getNumChannels() const;
+    int getSampleRate() const;
+    juce::AudioChannelSet getChannelSet() const;
+
+    VAudioFileTags getTags() const;
+    void setTags (const VAudioFileTags& tags);
+
+    //==============================================================================
+    int getStatus() const noexcept { return status.load(); }
+    void setStatus (int newStatus);
+    float getProgress() const noexcept { return progress.load(); }
+    void setProgress (float newProgress);
+
+    /** The running job, or the oldest waiting one, or null. */
+    juce::ThreadPoolJob* getCurrentJob() const;
+    /** Its name, or "Progress" when nothing is queued. */
+    juce::String getCurrentJobName() const;
+    /** True while an action runs or waits. */
+    bool hasPendingActions() const;
+
+    //==============================================================================
+    /** Queues an action on the document's pool. The document owns actions that enter the history;
+        others belong to their creator (or to the pool when they delete themselves). */
+    void addAction (VAction* action);
+    /** In status new only: queues a VLoadAction, or a VNewAction when there is no path. */
+    void load();
+    /** Saves to the document's own path. Without a usable path nothing is queued, "saveAs" is
+        announced and false returned: a close waiting on this save must not wait. */
+    bool save (bool closeAfterSave);
+    /** Converts first when the format asks for it, then saves to path with that format. With
+        closeAfterSave the document closes when the save completes. */
+    void saveAs (const juce::String& path, const VAudioFileInfo& format, int quality, int dither,
+                 bool closeAfterSave = false);
+    bool isCloseAfterSavePending() const;
+    /** Asks every queued and running action to stop between blocks. */
+    void cancelAllActions();
+
+    /** Makes the action that writes a document to a path in a format. The writing side of the
+        program installs it; until then save and saveAs queue nothing. */
+    using SaveActionMaker = std::function<VAction* (VAudioFile& file, const juce::String& path,
+                                                    const VAudioFileInfo& format, int quality, int dither)>;
+    static void setSaveActionMaker (SaveActionMaker maker);
+    /** Makes the action that converts the document to another rate, channel count or bit depth. */
+    using ConvertActionMaker = std::function<VAction* (VAudioFile& file, double sampleRate, int numChannels,
+                                                       int bitsPerSample, int quality, int dither)>;
+    static void setConvertActionMaker (ConvertActionMaker maker);
+
+    //==============================================================================
+    /** Called by every action at the end of its job, on the pool thread. */
+    void actionFinished (VAction* action);
+
+    bool undo();
+    bool redo();
+    bool setHistoryIndex (int index);
+    bool canUndo() const;
+    bool canRedo() const;
+    int getHistoryIndex() const;
+    int getNumHistoryEntries() const;
+    /** Entry i of the history (oldest first), or null. */
+    VAction* getHistoryEntry (int index) const;
+    VAction* getCurrentAction() const;
+    /** Kind of the newest history entry (not the current one), or -1 for an empty history. */
+    int getNewestActionType() const;
+    int getNumCancelledActions() const;
+
+    bool isModified() const noexcept { return modified.load(); }
+
+    //==============================================================================
+    /** Clamps to [0, length], stores and announces "selection" (or "selectionUpdate"). */
+    void setSelection (juce::Range<juce::int64> range, bool isUpdate = false);
+    juce::Range<juce::int64> getSelection() const;
+    void setViewRange (juce::Range<juce::int64> range, bool isUpdate = false);
+    juce::Range<juce::int64> getViewRange() const;
+    void setPlayHead (juce::int64 position, bool notify);
+    juce::int64 getPlayHead() const noexcept { return playHead.load(); }
+    void setLoop (bool shouldLoop) noexcept { loop = shouldLoop; }
+    bool getLoop() const noexcept { return loop.load(); }
+    /** Loop on and a non-empty edit range. */
+    bool isLooping() const;
+    /** The selection, or the whole document when nothing is selected. */
+    juce::Range<juce::int64> getEditRange() const;
+
+    juce::int64 getLength() const;
+    juce::int64 getNumPeaks() const;
+    VPeak getPeak (juce::int64 entry, int channel) const;
+    VCacheMap& getCacheMap() noexcept { return *cacheMap; }
+
+    /** Reads the current audio at a position into the buffer. With loop on, reads wrap inside the
+        edit range. Returns the frames read; nextPosition (optional) is where the next read starts. */
+    juce::int64 getSamples (juce::AudioBuffer<float>& buffer, juce::int64 position,
+                            juce::int64* nextPosition = nullptr, bool loop = false);
+
+    //==============================================================================
+    /** Remembers whether the engine plays and stops it before the audio changes. */
+    void prepareForAction();
+    /** Starts playback again when it ran before the last change. */
+    void resumePlayback();
+
+    int getBatchState() const noexcept { return batchState; }
+    void setBatchState (int state) noexcept { batchState = state; }
+    int getBatchHistoryIndex() const noexcept { return batchHistoryIndex; }
+    void setBatchHistoryIndex (int index) noexcept { batchHistoryIndex = index; }
+
+private:
+    void handleAsyncUpdate() override;
+    void updateFromHistory();
+    void deleteFinishedCancelledActions();
+    juce::Array<VAction*> getHistoryArray() const;
+
+    mutable juce::CriticalSection stateLock;
+
+    VAudioFileInfo info;
+    VAudioFileTags tags;
+    juce::String path;
+    const juce::Uuid identifier;
+    std::atomic<int> cacheCounter { 0 };
+    std::atomic<int> status { statusNew };
+    std::atomic<float> progress { 0.0f };
+    int batchState = 0;
+    int batchHistoryIndex = 0;
+
+    juce::OwnedArray<VAction> history;
+    juce::OwnedArray<VAction> cancelled;
+    juce::OwnedArray<VAction> queued;   // queued actions that will enter the history
+    int historyIndex = 0;
+
+    std::unique_ptr<juce::ThreadPool> pool;
+    std::unique_ptr<VCacheMap> cacheMap;
+    std::atomic<bool> modified { false };
+
+    juce::Range<juce::int64> selection { -1, -1 };
+    juce::Range<juce::int64> viewRange { -1, -1 };
+    std::atomic<juce::int64> playHead { 0 };
+    std::atomic<bool> loop { false };
+    std::atomic<bool> wasPlaying { false };
+    juce::String displayName;
+    bool closeAfterSave = false;
+
+    JUCE_DECLARE_NON_COPYABLE (VAudioFile)
+};

@@ -1,0 +1,350 @@
+#include "document/VCacheMap.h"
+
+#include "document/VAction.h"
+#include "document/VLogger.h"
+
+namespace
+{
+constexpr int peakSilenceChunk = 65536;
+}
+
+VCacheMap::VCacheMap() = default;
+VCacheMap::~VCacheMap() = default;
+
+juce::int64 VCacheMap::getLength() const
+{
+    const juce::ScopedLock sl (lock);
+    juce::int64 length = 0;
+    for (const auto& clip : clips)
+        length += clip.getLength();
+    return length;
+}
+
+std::vector<VCacheMap::Clip> VCacheMap::getClips() const
+{
+    const juce::ScopedLock sl (lock);
+    return clips;
+}
+
+juce::int64 VCacheMap::getClipStartPosition (size_t index) const
+{
+    juce::int64 position = 0;
+    for (size_t i = 0; i < index && i < clips.size(); ++i)
+        position += clips[i].getLength();
+    return position;
+}
+
+std::vector<VCacheMap::Clip> VCacheMap::getClipsInRange (juce::Range<juce::int64> range, juce::int64* offset) const
+{
+    const juce::ScopedLock sl (lock);
+    std::vector<Clip> result;
+    const auto s = range.getStart();
+    const auto e = range.getEnd();
+    juce::int64 p = 0;
+
+    for (const auto& clip : clips)
+    {
+        const auto q = p + clip.getLength();
+        if (s < q && p < e)
+        {
+            if (result.empty() && p < s && offset != nullptr)
+                *offset = s - p;
+            result.push_back (clip);
+        }
+        else if (clip.getLength() == 0 && s < p && p < e)
+        {
+            result.push_back (clip);
+        }
+        p = q;
+        if (p >= e)
+            break;
+    }
+    return result;
+}
+
+juce::int64 VCacheMap::readFromClips (juce::AudioBuffer<float>& destination, int numFrames,
+                                      const std::vector<Clip>& listed, juce::int64 offset)
+{
+    const juce::ScopedLock sl (lock);
+    numFrames = juce::jmin (numFrames, destination.getNumSamples());
+    juce::int64 framesRead = 0;
+
+    for (const auto& clip : listed)
+    {
+        const auto wanted = (juce::int64) numFrames - framesRead;
+        if (wanted <= 0)
+            break;
+
+        const auto n = juce::jmin (clip.getLength() - offset, wanted);
+        if (n > 0)
+        {
+            auto* cache = clip.cache;
+            if (cache != nullptr && cache->openForReading())
+            {
+                cache->readSamples (destination, scratch, clip.start + offset, (int) framesRead, (int) n);
+                cache->close();
+            }
+            else
+            {
+                // The cache's files are gone: its frames read as silence, and the read moves on.
+                for (int c = 0; c < destination.getNumChannels(); ++c)
+                    destination.clear (c, (int) framesRead, (int) n);
+            }
+            framesRead += n;
+        }
+        offset = 0;
+    }
+    return framesRead;
+}
+
+juce::int64 VCacheMap::readSamples (juce::AudioBuffer<float>& destination, juce::int64 position)
+{
+    const juce::ScopedLock sl (lock);
+    const int frames = destination.getNumSamples();
+    if (frames <= 0 || position < 0)
+        return 0;
+
+    juce::int64 offset = 0;
+    const auto listed = getClipsInRange ({ position, position + frames }, &offset);
+    return readFromClips (destination, frames, listed, offset);
+}
+
+void VCacheMap::splitClip (size_t index, juce::int64 position)
+{
+    const auto p = getClipStartPosition (index);
+    auto& clip = clips[index];
+    const auto q = p + clip.getLength();
+    if (! (p < position && position < q))
+        return;
+
+    const auto cut = clip.start + (position - p);
+    const Clip second { clip.cache, cut, clip.end };
+    clip.end = cut;
+    clips.insert (clips.begin() + (std::ptrdiff_t) index + 1, second);
+}
+
+void VCacheMap::insertClipFor (VAudioCache* cache, juce::int64 position)
+{
+    const Clip clip { cache, 0, juce::jmax ((juce::int64) 0, cache->getNumFrames()) };
+    // An empty clip adds nothing to the audio; leaving it out keeps every listed clip readable.
+    if (clip.getLength() == 0)
+        return;
+
+    juce::int64 p = 0;
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        const auto q = p + clips[i].getLength();
+        if (position <= p)
+        {
+            clips.insert (clips.begin() + (std::ptrdiff_t) i, clip);
+            return;
+        }
+        if (position == q)
+        {
+            clips.insert (clips.begin() + (std::ptrdiff_t) i + 1, clip);
+            return;
+        }
+        if (position < q)
+        {
+            splitClip (i, position);
+            clips.insert (clips.begin() + (std::ptrdiff_t) i + 1, clip);
+            return;
+        }
+        p = q;
+    }
+    clips.push_back (clip);
+}
+
+void VCacheMap::insertClip (VAction* action, juce::int64 position)
+{
+    insertClipFor (&action->getOutputCache(), position);
+}
+
+void VCacheMap::removeRange (juce::Range<juce::int64> range)
+{
+    const auto s = range.getStart();
+    const auto e = range.getEnd();
+    if (e <= s)
+        return;
+
+    std::vector<Clip> kept;
+    kept.reserve (clips.size() + 1);
+    juce::int64 p = 0;
+
+    for (const auto& clip : clips)
+    {
+        const auto q = p + clip.getLength();
+        if (q <= s || p >= e)
+        {
+            kept.push_back (clip);
+        }
+        else
+        {
+            if (p < s)
+                kept.push_back ({ clip.cache, clip.start, clip.start + (s - p) });
+            if (q > e)
+                kept.push_back ({ clip.cache, clip.start + (e - p), clip.end });
+        }
+        p = q;
+    }
+    clips.swap (kept);
+}
+
+void VCacheMap::rebuild (const juce::Array<VAction*>& history, int index, int numChannels)
+{
+    const juce::ScopedLock sl (lock);
+    index = juce::jmin (index, history.size() - 1);
+
+    int base = -1;
+    for (int i = index; i >= 0; --i)
+    {
+        if (history[i]->isWholeFile())
+        {
+            base = i;
+            break;
+        }
+    }
+
+    clips.clear();
+    if (base >= 0)
+        insertClipFor (&history[base]->getOutputCache(), 0);
+
+    for (int i = base + 1; i <= index; ++i)
+    {
+        auto* entry = history[i];
+        switch (entry->getType())
+        {
+            case actionRemove:
+                removeRange (entry->getRange());
+                insertClip (entry, entry->getRange().getStart());   // the crossfade over the join, if any
+                break;
+            case actionProcess:
+                removeRange (entry->getReplacedRange());
+                insertClip (entry, entry->getRange().getStart());
+                break;
+            case actionInsert:
+            case actionRecord:
+                insertClip (entry, entry->getRange().getStart());
+                break;
+            case actionLoad:
+            case actionCopy:
+            case actionSave:
+            default:
+                break;
+        }
+    }
+
+    if (peaks != nullptr && peaks->getNumChannels() != numChannels)
+        peaks.reset();
+    if (peaks == nullptr)
+        peaks = std::make_unique<VAudioPeakBuffer> (numChannels);
+    peaks->clear();
+    rebuildPeaks (numChannels);
+
+    scratch.reset();
+    dump();
+}
+
+void VCacheMap::rebuildPeaks (int numChannels)
+{
+    const auto length = getLength();
+    if (peaks == nullptr || length <= 0 || numChannels <= 0)
+        return;
+
+    juce::int64 budget = (length + VAudioPeakBuffer::framesPerPeak - 1) / VAudioPeakBuffer::framesPerPeak;
+    juce::int64 offset = 0;
+    const auto listed = getClipsInRange ({ 0, length }, &offset);
+    juce::AudioBuffer<float> head;
+
+    for (const auto& clip : listed)
+    {
+        auto* cache = clip.cache;
+        const auto available = clip.getLength() - offset;
+        if (available <= 0)
+        {
+            offset = 0;
+            continue;
+        }
+
+        if (cache == nullptr || ! cache->openForReading())
+        {
+            // Unreadable frames draw as silence, keeping later peaks at their positions.
+            for (juce::int64 done = 0; done < available; done += peakSilenceChunk)
+            {
+                head.setSize (numChannels, (int) juce::jmin ((juce::int64) peakSilenceChunk, available - done), false, false, true);
+                head.clear();
+                budget -= peaks->addSamples (head);
+            }
+            if (peaks->flush (nullptr))
+                --budget;
+            offset = 0;
+            continue;
+        }
+
+        const auto d = clip.start + offset;
+        const auto first = (d + VAudioPeakBuffer::framesPerPeak - 1) / VAudioPeakBuffer::framesPerPeak;
+        auto headFrames = juce::jmin (first * VAudioPeakBuffer::framesPerPeak - d, available);
+        juce::int64 stored = 0;
+
+        if (cache->getNumChannels() != numChannels)
+            headFrames = available;   // stored entries of another layout cannot be used
+        else
+            stored = (available - headFrames + VAudioPeakBuffer::framesPerPeak - 1) / VAudioPeakBuffer::framesPerPeak;
+
+        if (headFrames > 0)
+        {
+            head.setSize (numChannels, (int) headFrames, false, false, true);
+            head.clear();
+            cache->readSamples (head, scratch, d, 0, (int) headFrames);
+            budget -= peaks->addSamples (head);
+        }
+        if (peaks->flush (nullptr))
+            --budget;
+
+        const auto k = juce::jmin (stored, budget);
+        if (k > 0)
+        {
+            const int before = peaks->getNumPeaks();
+            cache->readPeaks (*peaks, scratch, first, (int) k);
+            budget -= peaks->getNumPeaks() - before;
+        }
+        cache->close();
+        offset = 0;
+    }
+    peaks->flush (nullptr);
+}
+
+juce::int64 VCacheMap::getNumPeaks() const
+{
+    const juce::ScopedLock sl (lock);
+    return peaks != nullptr ? peaks->getNumPeaks() : 0;
+}
+
+VPeak VCacheMap::getPeak (juce::int64 entry, int channel) const
+{
+    if (peaks == nullptr || entry < 0 || entry >= peaks->getNumPeaks()
+        || channel < 0 || channel >= peaks->getNumChannels())
+        return {};
+    return peaks->getPeak (channel, (int) entry);
+}
+
+juce::CriticalSection& VCacheMap::getPeakLock() const noexcept
+{
+    return peaks != nullptr ? peaks->getLock() : lock;
+}
+
+void VCacheMap::dump() const
+{
+    const juce::ScopedLock sl (lock);
+    VLogger::logf (true, "*** Current Cache Map:");
+    juce::int64 p = 0;
+    int index = 0;
+    for (const auto& clip : clips)
+    {
+        const auto q = p + clip.getLength();
+        VLogger::writeToLog ("Clip #" + juce::String (index++) + ": [" + juce::String (p) + "," + juce::String (q)
+                             + ") in file " + (clip.cache != nullptr ? clip.cache->getName() : juce::String())
+                             + " of range [" + juce::String (clip.start) + "," + juce::String (clip.end) + ")");
+        p = q;
+    }
+}

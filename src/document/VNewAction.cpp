@@ -1,0 +1,7 @@
+#include "document/VNewAction.h"
+
+VNewAction::VNewAction (VAudioFile* owner)
+    : VLoadAction (owner)
+{
+    setJobName ("New");
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "dsp/ZeroPoleGain.h"
+
+/** Analog low-pass prototypes of the four IIR families, with the pass-band edge at 1 rad/s
+    where the response is down by the pass ripple. A finite stop gain G0 turns each into a shelf
+    falling from G to G0. Instantiated for float and double.
+*/
+namespace Orbalune
+{
+template <typename T>
+ZeroPoleGainT<T> butterworthPrototype (int order, T passRippleDb, T referenceGainDb, T stopGainDb);
+
+template <typename T>
+ZeroPoleGainT<T> chebyshev1Prototype (int order, T passRippleDb, T referenceGainDb, T stopGainDb);
+
+template <typename T>
+ZeroPoleGainT<T> chebyshev2Prototype (int order, T passRippleDb, T stopAttenuationDb,
+                                      T referenceGainDb, T stopGainDb);
+
+template <typename T>
+ZeroPoleGainT<T> ellipticPrototype (int order, T passRippleDb, T stopAttenuationDb,
+                                    T referenceGainDb, T stopGainDb);
+
+/** For a shelving spec, the ripple and attenuation that the order estimate should use. */
+template <typename T>
+IirDesignSpecT<T> normaliseShelvingSpec (IirDesignSpecT<T> spec);
+} // namespace Orbalune

@@ -1,0 +1,66 @@
+#include "dsp/BiquadCascade.h"
+
+#include <algorithm>
+
+template <typename T>
+BiquadCascadeT<T>::BiquadCascadeT (std::vector<BiquadT<T>> s)
+    : sections (std::move (s)),
+      state (sections.size() * 2, T (0)),
+      error (sections.size() * 2, T (0))
+{
+}
+
+template <typename T>
+T BiquadCascadeT<T>::processSample (T x) noexcept
+{
+    T v = x * inputGain;
+
+    for (size_t i = 0; i < sections.size(); ++i)
+    {
+        const auto& s = sections[i];
+        T& w1 = state[2 * i];
+        T& w2 = state[2 * i + 1];
+        const T w = s.a0 * v - s.a1 * w1 - s.a2 * w2;
+        v = s.b1 * w1 + s.b0 * w + s.b2 * w2;
+        w2 = w1;
+        w1 = w;
+    }
+
+    return v * outputGain;
+}
+
+template <typename T>
+T BiquadCascadeT<T>::processSampleCompensated (T x) noexcept
+{
+    T v = x * inputGain;
+
+    for (size_t i = 0; i < sections.size(); ++i)
+    {
+        const auto& s = sections[i];
+        T& w1 = state[2 * i];
+        T& w2 = state[2 * i + 1];
+        T& e1 = error[2 * i];
+        T& e2 = error[2 * i + 1];
+
+        const T u = s.a0 * v;
+        const T g = s.a1 * e1 - (s.a2 * w2 + s.a1 * w1) + s.a2 * e2;
+        const T w = u + g;
+        e2 = e1;
+        e1 = (w - u) - g;
+        v = s.b1 * w1 + s.b0 * w + s.b2 * w2;
+        w2 = w1;
+        w1 = w;
+    }
+
+    return v * outputGain;
+}
+
+template <typename T>
+void BiquadCascadeT<T>::reset() noexcept
+{
+    std::fill (state.begin(), state.end(), T (0));
+    std::fill (error.begin(), error.end(), T (0));
+}
+
+template class BiquadCascadeT<float>;
+template class BiquadCascadeT<double>;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <vector>
+
+/** One filter section of any order in direct form I. The owner fills b (b0 b1 ...) and a
+    (a0 a1 ...; a0 is never read, sections are stored normalised) after construction and may
+    rewrite them between samples; the histories then carry on. Real-time safe.
+*/
+class DirectFormFilter
+{
+public:
+    /** Order 2 with three coefficients, zeroed histories and empty b and a. */
+    DirectFormFilter();
+
+    /** Resizes the histories for another order and zeroes them. Not for the audio thread. */
+    void setOrder (int newOrder);
+    int getOrder() const noexcept { return order; }
+    int getNumCoefficients() const noexcept { return numCoefficients; }
+
+    /** One step. Returns x unchanged while b is empty; otherwise the output rounded to single
+        precision, while the history keeps full precision. */
+    double processSample (double x) noexcept;
+
+    /** Zeroes both histories. */
+    void clearHistory() noexcept;
+
+    std::vector<double> b;
+    std::vector<double> a;
+
+private:
+    int order = 2;
+    int numCoefficients = 3;
+    std::vector<double> inputHistory;    // [i] is the input i samples back; [0] is scratch
+    std::vector<double> outputHistory;   // [i] is the output i samples back; [0] is unused
+};

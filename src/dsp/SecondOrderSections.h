@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dsp/BiquadCascade.h"
+#include "dsp/ZeroPoleGain.h"
+
+#include <cstdint>
+#include <vector>
+
+/** Turning a digital design into something that runs: second-order sections, each scaled so
+    that the magnitudes of its impulse response sum to one with the overall gain in the last
+    section, or, for an odd-order low-pass, two all-pass branches whose half-sum and
+    half-difference are complementary low-pass and high-pass outputs.
+*/
+template <typename T>
+struct ConjugatePairSplit
+{
+    std::vector<std::complex<T>> complexRoots;   // one root per conjugate pair (negative imaginary part)
+    std::vector<T> realRoots;
+};
+
+/** Reflection coefficients of the two lattice branches (outermost stage first) and the gain. */
+struct AllpassPairCoefficients
+{
+    std::vector<double> branch1Coefficients;
+    std::vector<double> branch2Coefficients;
+    double gain = 1.0;
+};
+
+namespace Orbalune
+{
+template <typename T>
+ConjugatePairSplit<T> splitConjugatePairs (const std::vector<std::complex<T>>& roots, T unusedTolerance = T (0));
+
+/** Sections in running order; an empty record gives an empty list. */
+template <typename T>
+std::vector<BiquadT<T>> zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, double unused = 0.0);
+
+/** Splits an odd-order low-pass into an all-pass pair. */
+AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain& lowPass, double unused = 0.0);
+
+/** A section from up to two zeros and up to two poles; b is multiplied by numeratorFactor. */
+template <typename T>
+BiquadT<T> sectionFromRoots (const std::vector<std::complex<T>>& zeros,
+                             const std::vector<std::complex<T>>& poles, T numeratorFactor);
+
+template <typename T> T impulseResponseL1Norm (const BiquadT<T>& section, T tolerance);
+template <typename T> std::vector<std::complex<T>> sectionPoles (const BiquadT<T>& section);
+
+/** Samples per turn of the section's slowest-turning pole; 0 for none or a real pole. */
+template <typename T> int64_t oscillationPeriod (const BiquadT<T>& section);
+
+/** Reflection coefficients of an all-pass denominator A0 .. An (highest order first out). */
+std::vector<double> reflectionCoefficients (std::vector<double> polynomial);
+} // namespace Orbalune

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <complex>
+#include <limits>
+#include <vector>
+
+/** A filter held as zeros, poles and a leading factor in decibels: the form in which the IIR
+    designs travel from analog prototype to digital filter. Instantiated for float and double.
+*/
+template <typename T>
+struct ZeroPoleGainT
+{
+    using Complex = std::complex<T>;
+
+    std::vector<Complex> zeros;
+    std::vector<Complex> poles;
+    T gainDecibels = 0;   // the factor k of k * prod (s - z) / prod (s - p), as 20 log10 k
+    T linearGain = 1;     // extra factor, read only by evaluate()
+
+    /** The transfer function's value at z (or s for an analog record). */
+    Complex evaluate (Complex z) const;
+};
+
+using ZeroPoleGain = ZeroPoleGainT<double>;
+using ZeroPoleGainFloat = ZeroPoleGainT<float>;
+
+/** What a design is asked for. Ripple and attenuation are used by magnitude only. */
+template <typename T>
+struct IirDesignSpecT
+{
+    T transitionRatio = 1;             // transition band width relative to the pass band
+    T passRippleDecibels = 3;          // attenuation at the pass-band edge
+    T stopAttenuationDecibels = -60;   // stop-band attenuation
+    T referenceGainDecibels = 0;       // pass-band gain G
+    T stopGainDecibels = -std::numeric_limits<T>::infinity();   // G0; finite means a shelf
+    int order = -1;                    // negative: estimate from the values above
+};
+
+using IirDesignSpec = IirDesignSpecT<double>;
+using IirDesignSpecFloat = IirDesignSpecT<float>;

@@ -1,0 +1,313 @@
+#include "processors/VCascadeFilter.h"
+
+#include "dsp/BiquadCoefficients.h"
+#include "dsp/IirDesign.h"
+#include "dsp/SecondOrderSections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr int firstDesignedType = 7;
+constexpr int lastDesignedType = 22;
+constexpr double cookbookQ = 0.7071;
+constexpr double gainFloorDb = -100.0;
+
+bool isDesignedType (int type) { return type >= firstDesignedType && type <= lastDesignedType; }
+bool isCookbookType (int type) { return type >= 0 && type <= 6; }
+
+/** Band-pass and band-stop designs use both cutoffs and return twice the prototype order. */
+bool isBandType (int type) { return isDesignedType (type) && (type - firstDesignedType) % 4 >= 2; }
+} // namespace
+
+VCascadeFilter::VCascadeFilter()
+{
+    for (auto* g : { &lowerGlide, &upperGlide })
+    {
+        g->current = g->target = 0.0;
+        g->counter = -1;
+        g->glideTime = glideTime;
+        g->sampleRate = sampleRate;
+    }
+
+    order = 2;
+    rebuildSections();
+}
+
+VCascadeFilter::~VCascadeFilter()
+{
+    clearSections();
+}
+
+double VCascadeFilter::limitCutoff (double frequency) const noexcept
+{
+    double limited;
+
+    if (frequency > highestCutoff)
+        limited = highestCutoff;
+    else if (frequency < lowestCutoff)
+        limited = lowestCutoff;
+    else
+        limited = std::min (frequency, cutoffRateLimit * sampleRate);
+
+    // Below 44060 Hz the fixed ceiling lies beyond Nyquist, where no section is stable.
+    if (limited >= 0.5 * sampleRate)
+        limited = cutoffRateLimit * sampleRate;
+
+    return limited;
+}
+
+void VCascadeFilter::putGlideAtRest (FrequencyGlide& g, double position) const noexcept
+{
+    g.current = g.target = position;
+    g.stepsLeft = 0;
+    g.counter = -1;
+    g.sampleRate = sampleRate;
+    g.glideTime = glideTime;
+}
+
+std::vector<VCascadeFilter::Coefficients> VCascadeFilter::designCoefficients()
+{
+    std::vector<Coefficients> list;
+
+    if (isCookbookType (type))
+    {
+        const double gainDb = linearGain > 0.0 ? std::max (20.0 * std::log10 (linearGain), gainFloorDb) : gainFloorDb;
+        int kind = -1;
+        double qOrBandwidth = qValue;
+        bool bandwidth = false;
+
+        switch (type)
+        {
+            case 0: kind = Orbalune::biquadLowPass;   qOrBandwidth = cookbookQ; break;
+            case 1: kind = Orbalune::biquadHighPass;  qOrBandwidth = cookbookQ; break;
+            case 2: kind = Orbalune::biquadBandPass;  bandwidth = true; break;
+            case 4: kind = Orbalune::biquadPeaking;   bandwidth = true; break;
+            case 5: kind = Orbalune::biquadLowShelf;  break;
+            case 6: kind = Orbalune::biquadHighShelf; break;
+            default: return list;   // type 3 has no design
+        }
+
+        BiquadCoefficientRecord record;
+        std::vector<float> values;
+
+        if (Orbalune::computeBiquadCoefficients (record, values, kind, cutoff, sampleRate, qOrBandwidth, gainDb, bandwidth))
+            list.push_back ({ values[0], values[1], values[2], values[3], values[4], values[5] });
+
+        return list;
+    }
+
+    if (! isDesignedType (type))
+        return list;
+
+    const double limit = cutoffRateLimit * sampleRate;
+    cutoff = std::min (cutoff, limit);
+    upperCutoff = std::min (upperCutoff, limit);
+
+    IirDesignSpec spec;
+    spec.transitionRatio = transitionWidth;
+    spec.passRippleDecibels = passbandRipple;
+    spec.stopAttenuationDecibels = stopbandAttenuation;
+    spec.referenceGainDecibels = 0.0;
+    spec.stopGainDecibels = -std::numeric_limits<double>::infinity();
+    spec.order = order;
+
+    const double nyquist = sampleRate / 2.0;
+    const auto design = Orbalune::designIirFilter (type, cutoff / nyquist, upperCutoff / nyquist, spec);
+
+    if (order == -1)
+    {
+        // Store the prototype order, so that the next design reproduces this one. (The band
+        // designs return twice that many roots.)
+        const int roots = (int) std::max (design.zeros.size(), design.poles.size());
+        order = isBandType (type) ? roots / 2 : roots;
+    }
+
+    for (auto& s : Orbalune::zpkToSecondOrderSections (design))
+        list.push_back ({ s.b0, s.b1, s.b2, s.a0, s.a1, s.a2 });
+
+    return list;
+}
+
+void VCascadeFilter::rebuildSections()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (isCookbookType (type) || type == 3)
+        hasUpperCutoff = false;
+    else if (isDesignedType (type))
+        hasUpperCutoff = isBandType (type);
+
+    const auto list = designCoefficients();
+    clearSections();
+
+    for (auto& c : list)
+    {
+        auto section = std::make_unique<DirectFormFilter>();
+        section->b = { c.b0, c.b1, c.b2 };
+        section->a = { c.a0, c.a1, c.a2 };
+        sections.push_back (std::move (section));
+    }
+}
+
+void VCascadeFilter::setType (int newType)
+{
+    type = newType;
+    rebuildSections();
+    setParameters (cutoff, upperCutoff, linearGain, qValue, sampleRate, all);
+}
+
+void VCascadeFilter::setOrder (int newOrder)
+{
+    if (newOrder == -1 || newOrder != order)
+    {
+        order = newOrder;
+        rebuildSections();
+    }
+}
+
+bool VCascadeFilter::stepGlide (FrequencyGlide& g, double& drivenCutoff, double target)
+{
+    g.setTarget (target);
+    g.step();
+
+    if (std::abs (drivenCutoff - g.current) < minCutoffChange)
+        return false;
+
+    drivenCutoff = limitCutoff (g.current);
+    return true;
+}
+
+bool VCascadeFilter::setParameters (double newCutoff, double newUpperCutoff, double newGain, double newQ,
+                                    double newSampleRate, int change)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (newSampleRate != sampleRate)
+    {
+        sampleRate = newSampleRate;
+        lowerGlide.sampleRate = upperGlide.sampleRate = sampleRate;
+    }
+
+    switch (change)
+    {
+        case glide:
+        {
+            requestedUpperCutoff = newUpperCutoff;
+            bool moved = stepGlide (lowerGlide, cutoff, newCutoff);
+
+            if (! moved && hasUpperCutoff)
+                moved = stepGlide (upperGlide, upperCutoff, newUpperCutoff);
+
+            if (! moved)
+                return false;
+
+            break;
+        }
+
+        case gain:
+            linearGain = newGain;
+            break;
+
+        case q:
+            qValue = newQ;
+            break;
+
+        case all:
+            cutoff = limitCutoff (newCutoff);
+            putGlideAtRest (lowerGlide, cutoff);
+
+            if (hasUpperCutoff)
+            {
+                upperCutoff = requestedUpperCutoff = limitCutoff (newUpperCutoff);
+                putGlideAtRest (upperGlide, upperCutoff);
+            }
+
+            linearGain = newGain;
+            qValue = newQ;
+            reset();
+            break;
+
+        default:
+            break;
+    }
+
+    // Redesign in place: the section histories carry on.
+    const auto list = designCoefficients();
+    const size_t count = std::min (list.size(), sections.size());
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& s = *sections[i];
+        const auto& c = list[i];
+        s.b[0] = c.b0; s.b[1] = c.b1; s.b[2] = c.b2;
+        s.a[0] = c.a0; s.a[1] = c.a1; s.a[2] = c.a2;
+    }
+
+    return true;
+}
+
+bool VCascadeFilter::advanceGlides()
+{
+    bool due = lowerGlide.countSample();
+
+    if (hasUpperCutoff && upperGlide.countSample())
+        due = true;
+
+    if (! due)
+        return false;
+
+    // A step of the lower glide leaves the upper one alone; the upper cutoff asked for then
+    // starts gliding with the first step that does not move the lower one.
+    return setParameters (lowerGlide.target, requestedUpperCutoff, linearGain, qValue, sampleRate, glide);
+}
+
+void VCascadeFilter::reset()
+{
+    for (auto& section : sections)
+        section->clearHistory();
+
+    for (auto* g : { &lowerGlide, &upperGlide })
+    {
+        g->stepsLeft = 0;
+        g->sampleRate = sampleRate;
+        g->current = g->target;
+        g->glideTime = glideTime;
+    }
+}
+
+void VCascadeFilter::copyFrom (const VCascadeFilter& other)
+{
+    type = other.type;
+    order = other.order;
+    lowerGlide = other.lowerGlide;
+    upperGlide = other.upperGlide;
+    requestedUpperCutoff = other.requestedUpperCutoff;
+    cutoff = other.cutoff;
+    upperCutoff = other.upperCutoff;
+    linearGain = other.linearGain;
+    qValue = other.qValue;
+    transitionWidth = other.transitionWidth;
+    passbandRipple = other.passbandRipple;
+    stopbandAttenuation = other.stopbandAttenuation;
+    sampleRate = other.sampleRate;
+    minCutoffChange = other.minCutoffChange;
+    hasUpperCutoff = other.hasUpperCutoff;
+
+    const size_t count = std::min (sections.size(), other.sections.size());
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& mine = *sections[i];
+        const auto& theirs = *other.sections[i];
+        std::copy_n (theirs.b.begin(), std::min (mine.b.size(), theirs.b.size()), mine.b.begin());
+        std::copy_n (theirs.a.begin(), std::min (mine.a.size(), theirs.a.size()), mine.a.begin());
+    }
+}
+
+void VCascadeFilter::clearSections()
+{
+    sections.clear();
+}

@@ -1,0 +1,88 @@
+#include "processors/VCompressorEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double floorDb = -100.0;
+
+double timeCoefficient (double sampleRate, double seconds)
+{
+    return std::exp (-1.0 / (sampleRate * seconds));
+}
+} // namespace
+
+VCompressorEngine::VCompressorEngine (double rate, double ratioValue, double threshold, double attack,
+                                      double release, double rms, double extra, double makeupDb)
+    : sampleRate (rate), ratio (ratioValue), thresholdDb (threshold),
+      attackTime (attack), releaseTime (release), rmsTime (rms), extraTime (extra)
+{
+    updateCoefficients();
+    setMakeupDb (makeupDb);
+}
+
+void VCompressorEngine::updateCoefficients() noexcept
+{
+    attackCoefficient = timeCoefficient (sampleRate, attackTime);
+    releaseCoefficient = timeCoefficient (sampleRate, releaseTime);
+    rmsCoefficient = timeCoefficient (sampleRate, rmsTime);
+}
+
+void VCompressorEngine::setMakeupDb (double makeupDb) noexcept
+{
+    makeupGain = makeupDb > floorDb ? std::pow (10.0, makeupDb * 0.05) : 0.0;
+}
+
+void VCompressorEngine::setParameter (double value, int which)
+{
+    switch (which)
+    {
+        case sampleRateParameter: sampleRate = value; updateCoefficients(); break;
+        case ratioParameter:      ratio = value; break;
+        case thresholdParameter:  thresholdDb = value; break;
+        case attackParameter:     attackTime = value;  attackCoefficient = timeCoefficient (sampleRate, value); break;
+        case releaseParameter:    releaseTime = value; releaseCoefficient = timeCoefficient (sampleRate, value); break;
+        case rmsTimeParameter:    rmsTime = value;     rmsCoefficient = timeCoefficient (sampleRate, value); break;
+        case extraTimeParameter:  extraTime = value; break;
+        case makeupParameter:     setMakeupDb (value); break;
+        default: break;
+    }
+}
+
+double VCompressorEngine::updateMeanSquare (float x) noexcept
+{
+    const double v = x;
+    meanSquare = v * v * (1.0 - rmsCoefficient) + rmsCoefficient * meanSquare;
+    return meanSquare;
+}
+
+float VCompressorEngine::processSample (float input, float sidechain) noexcept
+{
+    updateMeanSquare (sidechain);
+
+    const double level = meanSquare > 0.0 ? std::max (20.0 * std::log10 (meanSquare), floorDb) : floorDb;
+    levelDb = level * 0.5;   // RMS level in dB, never below -50
+
+    if (levelDb > thresholdDb)
+    {
+        const double gainDb = (thresholdDb - levelDb) * (1.0 - 1.0 / ratio);
+        const double target = gainDb > floorDb ? std::pow (10.0, gainDb * 0.05) : 0.0;
+        gain = (1.0 - attackCoefficient) * target + attackCoefficient * gain;
+    }
+    else
+    {
+        // Release recovers toward unity, not toward a computed target.
+        gain = releaseCoefficient * gain + (1.0 - releaseCoefficient);
+    }
+
+    return (float) ((double) input * gain * makeupGain);
+}
+
+float VCompressorEngine::getGainDb() const noexcept
+{
+    if (gain <= 0.0)
+        return (float) floorDb;
+
+    return (float) std::max (20.0 * std::log10 (gain), floorDb);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+/** The per-channel gain computer of the dynamics processors (limiter, compressor, multiband,
+    de-esser): an exponential mean-square detector on a side-chain signal, a hard-knee comparison
+    with the threshold, attack and release smoothing of the gain, and a make-up gain.
+    Double precision inside; no locks, no allocation. One thread at a time.
+*/
+class VCompressorEngine
+{
+public:
+    /** Which value setParameter changes. */
+    enum Parameter
+    {
+        sampleRateParameter = 0,
+        ratioParameter = 1,
+        thresholdParameter = 2,
+        attackParameter = 3,
+        releaseParameter = 4,
+        rmsTimeParameter = 5,
+        extraTimeParameter = 6,   // stored only; the engine never delays
+        makeupParameter = 7
+    };
+
+    VCompressorEngine (double sampleRate, double ratio, double thresholdDb, double attackTime,
+                       double releaseTime, double rmsTime, double extraTime, double makeupDb);
+
+    void setParameter (double value, int which);
+
+    /** Runs the detector on sidechain and returns input times the gain and the make-up gain. */
+    float processSample (float input, float sidechain) noexcept;
+
+    /** One detector step without gain computation; returns the new mean square. */
+    double updateMeanSquare (float x) noexcept;
+
+    /** The present gain in dB (without make-up), floored at -100. */
+    float getGainDb() const noexcept;
+    double getGain() const noexcept       { return gain; }
+    double getMeanSquare() const noexcept { return meanSquare; }
+    double getLevelDb() const noexcept    { return levelDb; }
+
+    double getSampleRate() const noexcept  { return sampleRate; }
+    double getRatio() const noexcept       { return ratio; }
+    double getThresholdDb() const noexcept { return thresholdDb; }
+    double getAttackTime() const noexcept  { return attackTime; }
+    double getReleaseTime() const noexcept { return releaseTime; }
+    double getRmsTime() const noexcept     { return rmsTime; }
+    double getExtraTime() const noexcept   { return extraTime; }
+    double getMakeupGain() const noexcept  { return makeupGain; }
+    double getAttackCoefficient() const noexcept  { return attackCoefficient; }
+    double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
+    double getRmsCoefficient() const noexcept     { return rmsCoefficient; }
+
+private:
+    void updateCoefficients() noexcept;
+    void setMakeupDb (double makeupDb) noexcept;
+
+    double sampleRate;
+    double ratio;
+    double thresholdDb;
+    double attackCoefficient = 0.0;
+    double releaseCoefficient = 0.0;
+    double rmsCoefficient = 0.0;
+    double gain = 1.0;
+    double meanSquare = 0.0;
+    double levelDb = -300.0;
+    double makeupGain = 1.0;
+    double attackTime;
+    double releaseTime;
+    double rmsTime;
+    double extraTime;
+};
+
+/** The name some processors know the engine by. */
+using VCompressorCore = VCompressorEngine;

@@ -1,0 +1,281 @@
+#include "DocumentTestHelpers.h"
+
+#include "document/VAudioEngine.h"
+#include "document/VSettings.h"
+#include "platform/VMessageBox.h"
+
+using namespace klangorn::test;
+
+namespace
+{
+/** Writes nothing; stands in for the writer so the close protocol can be followed. */
+class TestSaveAction : public VAction
+{
+public:
+    explicit TestSaveAction (VAudioFile* owner) : VAction (owner, "Save")
+    {
+        type = actionSave;
+        addToHistory = false;
+        deleteWhenFinished = true;
+    }
+
+protected:
+    void run() override {}
+};
+
+struct RecordingObserver : VAudioEngineObserver
+{
+    explicit RecordingObserver (int modifiedAnswer = 0) : answer (modifiedAnswer) { VAudioEngine::getInstance()->addObserver (this); }
+    ~RecordingObserver() override
+    {
+        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+            engine->removeObserver (this);
+    }
+
+    void audioEngineFilesChanged() override { calls.add ("files"); }
+    void audioEngineFileLoaded (VAudioFile*) override { calls.add ("loaded"); }
+    void audioEngineFileDataChanged (VAudioFile*) override { calls.add ("data"); }
+    void audioEngineSaveAsRequested (VAudioFile*) override { calls.add ("saveAs"); }
+    int audioEngineFileModifiedAlert (VAudioFile* file) override { asked.add (file); return answer; }
+    void audioEngineActionFinished (VAudioFile*) override { calls.add ("action"); }
+    void audioEngineCurrentFileChanged() override { calls.add ("current"); }
+    void audioEnginePlayHeadChanged() override { calls.add ("playHead"); }
+    void audioEngineSelectionChanged (VAudioFile*, bool isUpdate) override { calls.add (isUpdate ? "selectionUpdate" : "selection"); }
+    void audioEngineViewRangeChanged (VAudioFile*, bool isUpdate) override { calls.add (isUpdate ? "viewUpdate" : "view"); }
+
+    int answer;
+    juce::StringArray calls;
+    juce::Array<VAudioFile*> asked;
+};
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VSettings::getInstance()->removeValue ("recentFiles");
+        VAudioFile::setSaveActionMaker ([] (VAudioFile& file, const juce::String&, const VAudioFileInfo&, int, int)
+                                        { return new TestSaveAction (&file); });
+        wav = folder["tone.wav"];
+        ASSERT_TRUE (writeWav (wav, 1, 8000.0, 16, 1000, [] (int, int i) { return (float) (i % 10) / 16.0f; }));
+        engine = VAudioEngine::getInstance();
+    }
+
+    void TearDown() override
+    {
+        VAudioEngine::deleteInstance();
+        VAudioFile::setSaveActionMaker (nullptr);
+    }
+
+    VAudioFile* openLoaded()
+    {
+        auto* file = engine->openFile (wav.getFullPathName());
+        if (file != nullptr)
+            waitForActions (*file);
+        return file;
+    }
+
+    void modify (VAudioFile* file)
+    {
+        file->addAction (new TestRemoveAction (file, { 0, 10 }));
+        waitForActions (*file);
+    }
+
+    TempFolder folder;
+    juce::File wav;
+    VAudioEngine* engine = nullptr;
+};
+} // namespace
+
+TEST_F (EngineTest, OpeningTwiceGivesTwoDocumentsAndOneRecentEntry)
+{
+    auto* first = openLoaded();
+    auto* second = openLoaded();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (first, second);
+    EXPECT_EQ (engine->getNumFiles(), 2);
+    EXPECT_EQ (engine->getCurrentFile(), first);   // only the first opened becomes current
+    EXPECT_EQ (engine->getRecentFiles(), juce::StringArray (wav.getFullPathName()));
+    EXPECT_EQ (first->getFileName(), "tone.wav");
+    EXPECT_EQ (first->getStatus(), statusReady);
+
+    EXPECT_EQ (engine->openFile (folder["missing.wav"].getFullPathName()), nullptr);
+    EXPECT_EQ (engine->openFile (folder.getFile().getFullPathName()), nullptr);
+    EXPECT_EQ (engine->openFile ({}), nullptr);
+    EXPECT_EQ (engine->getRecentFiles().size(), 1);
+}
+
+TEST_F (EngineTest, RecentFilesAreNewestFirstAtMostTenAndReadWithAnyLineEnding)
+{
+    for (int i = 0; i < 12; ++i)
+        engine->addRecentFile ("/music/" + juce::String (i) + ".wav");
+    engine->addRecentFile ("/music/5.wav");
+    auto recent = engine->getRecentFiles();
+    ASSERT_EQ (recent.size(), 10);
+    EXPECT_EQ (recent[0], "/music/5.wav");
+    EXPECT_EQ (recent[1], "/music/11.wav");
+    EXPECT_EQ (VSettings::getInstance()->getValue ("recentFiles").upToFirstOccurrenceOf ("\n", false, false), "/music/5.wav");
+
+    juce::StringArray lines;
+    for (int i = 0; i < 12; ++i)
+        lines.add ("/stored/" + juce::String (i) + ".wav");
+    VSettings::getInstance()->setValue ("recentFiles", lines.joinIntoString ("\r\n"));
+    VAudioEngine::deleteInstance();
+    engine = VAudioEngine::getInstance();
+    recent = engine->getRecentFiles();
+    ASSERT_EQ (recent.size(), 10);
+    EXPECT_EQ (recent[0], "/stored/0.wav");
+    EXPECT_EQ (recent[9], "/stored/9.wav");
+}
+
+TEST_F (EngineTest, NewFileCutsTheRateAndRefusesUnusableFormats)
+{
+    auto* file = engine->newFile ("Untitled", 44100.9, 2);
+    ASSERT_NE (file, nullptr);
+    waitForActions (*file);
+    EXPECT_EQ (file->getSampleRate(), 44100);
+    EXPECT_EQ (file->getInfo().bitsPerSample, 16);
+    EXPECT_EQ (file->getStatus(), statusReady);
+    EXPECT_EQ (file->getFileName (false), "Untitled");
+    EXPECT_EQ (engine->getCurrentFile(), nullptr);
+    EXPECT_TRUE (engine->getRecentFiles().isEmpty());
+
+    const std::pair<double, int> refused[] = { { 0.0, 2 }, { -8000.0, 2 }, { 0.5, 2 }, { 800000.0, 2 },
+                                               { 4.0e9, 2 }, { 44100.0, 0 }, { 44100.0, 33 }, { 44100.0, 65535 } };
+    for (auto [rate, channels] : refused)
+        EXPECT_EQ (engine->newFile ("x", rate, channels), nullptr) << rate << " " << channels;
+    EXPECT_EQ (engine->getNumFiles(), 1);
+}
+
+TEST_F (EngineTest, CloseAnswers)
+{
+    RecordingObserver observer (VAudioEngineObserver::saveAndClose);
+    auto* clean = openLoaded();
+    EXPECT_EQ (engine->closeFile (clean, VAudioEngineObserver::cancel), VAudioEngineObserver::closeWithoutSaving);
+    EXPECT_EQ (engine->getNumFiles(), 0);
+    EXPECT_EQ (engine->getCurrentFile(), nullptr);
+
+    auto* edited = openLoaded();
+    modify (edited);
+    ASSERT_TRUE (edited->isModified());
+    EXPECT_EQ (engine->closeFile (edited, VAudioEngineObserver::noAnswer), VAudioEngineObserver::saveAndClose);
+    EXPECT_EQ (observer.asked, juce::Array<VAudioFile*> { edited });
+    EXPECT_EQ (engine->getNumFiles(), 1);   // open until the save completes
+    EXPECT_TRUE (edited->isCloseAfterSavePending());
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return engine->getNumFiles() == 0; }));
+}
+
+TEST_F (EngineTest, SaveAndCloseOfADocumentWithoutPathCancelsAndAsksForAPath)
+{
+    RecordingObserver observer (VAudioEngineObserver::saveAndClose);
+    auto* file = engine->newFile ("Untitled", 8000.0, 1);
+    waitForActions (*file);
+    file->addAction (new TestInsertAction (file, 0, 100, 0.5f));
+    waitForActions (*file);
+    ASSERT_TRUE (file->isModified());
+
+    EXPECT_EQ (engine->closeFile (file, VAudioEngineObserver::noAnswer), VAudioEngineObserver::cancel);
+    EXPECT_EQ (engine->getNumFiles(), 1);
+    pumpMessages (50);
+    EXPECT_TRUE (observer.calls.contains ("saveAs"));
+
+    bool quit = false;
+    EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::cancel);
+    EXPECT_FALSE (quit);
+}
+
+TEST_F (EngineTest, CloseAllAsksModifiedDocumentsNewestFirstAndSaveAllStopsAsking)
+{
+    RecordingObserver observer (VAudioEngineObserver::saveAll);
+    auto* a = openLoaded();
+    auto* b = openLoaded();
+    auto* c = openLoaded();
+    modify (a);
+    modify (c);
+
+    bool quit = false;
+    EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::saveAndClose);
+    EXPECT_EQ (observer.asked, juce::Array<VAudioFile*> { c });   // c first, a saved without asking
+    EXPECT_EQ (engine->indexOfFile (b), -1);                      // unmodified: closed at once
+    EXPECT_TRUE (a->isCloseAfterSavePending());
+    EXPECT_FALSE (quit);
+    EXPECT_TRUE (pumpMessagesUntil ([&quit] { return quit; }));
+    EXPECT_EQ (engine->getNumFiles(), 0);
+}
+
+TEST_F (EngineTest, CloseAllStopsAtCancelAndClosesCleanDocumentsAtOnce)
+{
+    {
+        RecordingObserver observer (VAudioEngineObserver::cancel);
+        auto* a = openLoaded();
+        auto* b = openLoaded();
+        modify (b);
+        EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::cancel);
+        EXPECT_EQ (engine->getNumFiles(), 2);
+        EXPECT_EQ (observer.asked, juce::Array<VAudioFile*> { b });
+        juce::ignoreUnused (a);
+
+        observer.answer = VAudioEngineObserver::closeAllWithoutSaving;
+        EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::closeWithoutSaving);
+        EXPECT_EQ (engine->getNumFiles(), 0);
+    }
+
+    openLoaded();
+    openLoaded();
+    bool quit = false;
+    EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::closeWithoutSaving);
+    EXPECT_TRUE (quit);
+}
+
+TEST_F (EngineTest, AskingWithoutObserversAnswersSave)
+{
+    auto* file = openLoaded();
+    EXPECT_EQ (engine->askFileModified (file), VAudioEngineObserver::saveAndClose);
+}
+
+TEST_F (EngineTest, AnnouncementsBecomeObserverCalls)
+{
+    auto* file = openLoaded();
+    RecordingObserver observer;
+    modify (file);
+    EXPECT_TRUE (observer.calls.contains ("data"));
+    EXPECT_TRUE (observer.calls.contains ("action"));
+    EXPECT_TRUE (observer.calls.contains ("playHead"));   // a remove moves the play head to its start
+
+    observer.calls.clear();
+    file->setSelection ({ 1, 5 }, true);
+    file->setSelection ({ 2, 5 });
+    file->setViewRange ({ 0, 10 }, true);
+    file->setViewRange ({ 0, 20 });
+    pumpMessages (50);
+    EXPECT_EQ (observer.calls, juce::StringArray ({ "selectionUpdate", "selection", "viewUpdate", "view" }));
+
+    // Undoing back to the load entry is a data change, not a fresh load.
+    observer.calls.clear();
+    file->undo();
+    pumpMessages (50);
+    EXPECT_TRUE (observer.calls.contains ("data"));
+    EXPECT_FALSE (observer.calls.contains ("loaded"));
+
+    // A fresh load announces "data" with a load as newest entry.
+    observer.calls.clear();
+    auto* second = openLoaded();
+    pumpMessages (50);
+    EXPECT_TRUE (observer.calls.contains ("loaded"));
+    EXPECT_TRUE (observer.calls.contains ("files"));
+
+    // The current document's play head moves the engine's play position.
+    second->setPlayHead (77, true);
+    file->setPlayHead (33, true);
+    pumpMessages (50);
+    EXPECT_EQ (engine->getPlayPosition(), 33);
+}
+
+TEST_F (EngineTest, WorksWithoutAnAudioDevice)
+{
+    EXPECT_GT (engine->getDeviceSampleRate(), 0.0);
+    auto* file = openLoaded();
+    ASSERT_NE (file, nullptr);
+    EXPECT_EQ (file->getLength(), 1000);
+}

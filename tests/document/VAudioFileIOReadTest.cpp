@@ -1,0 +1,270 @@
+#include "AudioFixtures.h"
+#include "KlangornTestSupport.h"
+
+#include "document/VAudioFileIO.h"
+
+#include <taglib/id3v2tag.h>
+#include <taglib/wavfile.h>
+
+using namespace klangorn::test;
+
+namespace
+{
+struct Opened
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    VAudioFileInfo info;
+    VAudioFileTags tags;
+};
+
+Opened open (const juce::File& file, VAudioFileInfo info = {})
+{
+    Opened result;
+    result.info = info;
+    result.reader = VAudioFileIO::createReader (file.getFullPathName(), result.info, result.tags);
+    return result;
+}
+
+bool sox (const juce::File& file, const juce::StringArray& formatArguments, double seconds = 1.0, int rate = 44100, int channels = 2)
+{
+    juce::StringArray command { "sox", "-n", "-r", juce::String (rate), "-c", juce::String (channels) };
+    command.addArray (formatArguments);
+    command.addArray ({ file.getFullPathName(), "synth", juce::String (seconds), "sine", "441", "vol", "0.5" });
+    return runTool (command);
+}
+
+VAudioFileInfo rawImport (int rate, int channels, int bits, int offset)
+{
+    VAudioFileInfo info;
+    info.codec = codecPCM;
+    info.format = formatRawPCM;
+    info.sampleRate = rate;
+    info.numChannels = channels;
+    info.bitsPerSample = bits;
+    info.rawDataOffset = offset;
+    return info;
+}
+} // namespace
+
+TEST (VAudioFileIORead, EveryReadableFormatOpensWithItsRecord)
+{
+    TempFolder temp;
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+        int format, codec, rate, channels, bits;
+        juce::int64 length, lengthTolerance;
+    };
+    const Case cases[] = {
+        { "u8.wav", [] (auto& f) { return sox (f, { "-b", "8", "-e", "unsigned-integer" }); }, formatWAV, codecPCM, 44100, 2, 8, 44100, 0 },
+        { "s16.wav", [] (auto& f) { return sox (f, { "-b", "16" }, 0.5, 22050, 1); }, formatWAV, codecPCM, 22050, 1, 16, 11025, 0 },
+        { "s24.wav", [] (auto& f) { return sox (f, { "-b", "24" }, 1.0, 48000, 2); }, formatWAV, codecPCM, 48000, 2, 24, 48000, 0 },
+        { "s32.wav", [] (auto& f) { return sox (f, { "-b", "32", "-e", "signed-integer" }); }, formatWAV, codecPCM, 44100, 2, 32, 44100, 0 },
+        { "f32.wav", [] (auto& f) { return writeSineWav (f, 96000, 3, 32, 1234); }, formatWAV, codecPCM, 96000, 3, 32, 1234, 0 },
+        { "tone.aiff", [] (auto& f) { return sox (f, { "-b", "16" }); }, formatAIFF, codecPCM, 44100, 2, 16, 44100, 0 },
+        { "tone.aif", [] (auto& f) { return sox (f, { "-b", "24", "-t", "aiff" }, 0.25, 32000, 1); }, formatAIFF, codecPCM, 32000, 1, 24, 8000, 0 },
+        { "tone.flac", [] (auto& f) { return sox (f, { "-b", "24" }); }, formatFLAC, codecFLAC, 44100, 2, 24, 44100, 0 },
+        { "tone.ogg", [] (auto& f) { return makeWithFfmpeg (f, 1.0, 44100, 2, { "-c:a", "libvorbis" }); }, formatOgg, codecVorbis, 44100, 2, 16, 44100, 0 },
+        { "tone.mp3", [] (auto& f) { return runTool ({ "sox", "-n", "-r", "44100", "-c", "1", "-t", "wav", f.getFullPathName() + ".wav", "synth", "1", "sine", "441" })
+                                            && runTool ({ "lame", "--quiet", "-b", "128", f.getFullPathName() + ".wav", f.getFullPathName() }); },
+          formatMP3, codecMP3, 44100, 1, 32, 44100, 2400 },
+        { "tone.wma", [] (auto& f) { return makeWithFfmpeg (f, 1.0, 44100, 2, { "-c:a", "wmav2" }); }, formatWMA, codecWMA, 44100, 2, 16, 44100, 2048 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp[c.name];
+        ASSERT_TRUE (c.make (file));
+        auto opened = open (file);
+        ASSERT_NE (opened.reader, nullptr);
+        EXPECT_EQ (opened.info.format, c.format);
+        EXPECT_EQ (opened.info.codec, c.codec);
+        EXPECT_EQ (opened.info.sampleRate, c.rate);
+        EXPECT_EQ (opened.info.numChannels, c.channels);
+        EXPECT_EQ (opened.info.bitsPerSample, c.bits);
+        EXPECT_NEAR ((double) opened.info.lengthInSamples, (double) c.length, (double) c.lengthTolerance);
+        EXPECT_EQ (opened.info.lengthInSamples, opened.reader->lengthInSamples);
+
+        // The samples are there: a 441 Hz sine at half scale, or 1/8 for ffmpeg's source.
+        juce::AudioBuffer<float> buffer ((int) opened.reader->numChannels, (int) opened.reader->lengthInSamples);
+        ASSERT_TRUE (opened.reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true));
+        EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.08f);
+    }
+}
+
+TEST (VAudioFileIORead, RawImportAppliesTheOffsetAndNeverTriesMp3)
+{
+    TempFolder temp;
+    for (int bits : { 8, 16, 24, 32 })
+    {
+        SCOPED_TRACE (bits);
+        const auto file = temp["data.pcm"];
+        ASSERT_TRUE (writeBytes (file, randomBytes (48000 + 100, bits)));
+        auto opened = open (file, rawImport (48000, 2, bits, 100));
+        ASSERT_NE (opened.reader, nullptr);
+        EXPECT_EQ (opened.info.format, formatRawPCM);
+        EXPECT_EQ (opened.info.codec, codecPCM);
+        EXPECT_EQ (opened.info.bitsPerSample, bits);
+        EXPECT_EQ (opened.info.lengthInSamples, 48000 / (2 * bits / 8));
+    }
+
+    // MP3 data imported as raw stays raw; opened normally as .pcm it is MP3.
+    const auto mp3Data = temp["take.pcm"];
+    ASSERT_TRUE (makeWithFfmpeg (mp3Data, 1.0, 44100, 2, { "-f", "mp3", "-c:a", "libmp3lame" }));
+    auto raw = open (mp3Data, rawImport (44100, 2, 16, 0));
+    ASSERT_NE (raw.reader, nullptr);
+    EXPECT_EQ (raw.info.format, formatRawPCM);
+    EXPECT_EQ (raw.info.lengthInSamples, mp3Data.getSize() / 4);
+
+    auto normal = open (mp3Data);
+    ASSERT_NE (normal.reader, nullptr);
+    EXPECT_EQ (normal.info.format, formatMP3);
+    EXPECT_EQ (normal.info.codec, codecMP3);
+
+    // A raw import whose offset lies at or past the end opens nothing.
+    EXPECT_EQ (open (mp3Data, rawImport (44100, 2, 16, (int) mp3Data.getSize())).reader, nullptr);
+}
+
+TEST (VAudioFileIORead, ReaderIsChosenByTheFilesOwnExtension)
+{
+    TempFolder temp;
+
+    const auto upper = temp["song.WAV"];
+    ASSERT_TRUE (writeSineWav (upper, 44100, 1, 16, 500));
+    auto wav = open (upper);
+    ASSERT_NE (wav.reader, nullptr);
+    EXPECT_EQ (wav.reader->getFormatName(), "WAV file");
+    EXPECT_EQ (wav.info.format, formatWAV);
+
+    const auto unknown = temp["take.dat"];
+    ASSERT_TRUE (makeWithFfmpeg (unknown, 0.5, 44100, 1, { "-f", "mp3", "-c:a", "libmp3lame" }));
+    auto mp3 = open (unknown);
+    ASSERT_NE (mp3.reader, nullptr);
+    EXPECT_EQ (mp3.info.format, formatMP3);
+    EXPECT_EQ (mp3.info.codec, codecMP3);
+
+    // A dotted folder name is no extension: FLAC inside "takes.wav/" is FLAC.
+    const auto folder = temp["takes.wav"];
+    ASSERT_TRUE (folder.createDirectory());
+    const auto flac = folder.getChildFile ("song.flac");
+    ASSERT_TRUE (sox (flac, { "-b", "16" }, 0.2));
+    auto flacOpened = open (flac);
+    ASSERT_NE (flacOpened.reader, nullptr);
+    EXPECT_EQ (flacOpened.info.format, formatFLAC);
+    EXPECT_EQ (flacOpened.info.codec, codecFLAC);
+
+    // No extension under a folder named like raw data: libsndfile finds the WAV.
+    const auto rawFolder = temp["v1.pcm"];
+    ASSERT_TRUE (rawFolder.createDirectory());
+    const auto bare = rawFolder.getChildFile ("take");
+    ASSERT_TRUE (sox (bare, { "-b", "16", "-t", "wav" }, 0.2));
+    auto bareOpened = open (bare);
+    ASSERT_NE (bareOpened.reader, nullptr);
+    EXPECT_EQ (bareOpened.info.format, formatWAV);
+    EXPECT_EQ (bareOpened.info.lengthInSamples, 8820);
+}
+
+TEST (VAudioFileIORead, TagsComeFromTheReaderOrTagLib)
+{
+    TempFolder temp;
+
+    juce::StringPairArray info;
+    info.set ("INAM", "info title");
+    info.set ("IART", "info artist");
+    info.set ("ISRC", "info album");
+    info.set (juce::WavAudioFormat::internationalStandardRecordingCode, {});
+    const auto wav = temp["tagged.wav"];
+    ASSERT_TRUE (writeSineWav (wav, 44100, 1, 16, 500, info));
+    auto plain = open (wav);
+    ASSERT_NE (plain.reader, nullptr);
+    EXPECT_EQ (plain.tags, (VAudioFileTags { "info title", "info artist", "info album" }));
+
+    // An ID3 title in the WAV wins over INAM; the other INFO texts stay.
+    {
+        TagLib::RIFF::WAV::File tagged (wav.getFullPathName().toRawUTF8());
+        ASSERT_TRUE (tagged.isValid());
+        tagged.ID3v2Tag()->setTitle (TagLib::String ("id3 title"));
+        ASSERT_TRUE (tagged.save (TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone));
+    }
+    auto both = open (wav);
+    ASSERT_NE (both.reader, nullptr);
+    EXPECT_EQ (both.tags, (VAudioFileTags { "id3 title", "info artist", "info album" }));
+
+    // MP3 reports no metadata: TagLib reads the ID3 tag.
+    const auto mp3 = temp["tagged.mp3"];
+    ASSERT_TRUE (makeWithFfmpeg (mp3, 0.5, 44100, 1, { "-c:a", "libmp3lame", "-metadata", "title=abc", "-metadata", "artist=def",
+                                                      "-metadata", "album=ghi" }));
+    auto fromTagLib = open (mp3);
+    ASSERT_NE (fromTagLib.reader, nullptr);
+    EXPECT_EQ (fromTagLib.tags, (VAudioFileTags { "abc", "def", "ghi" }));
+
+    // A WAV whose metadata holds only other entries gets no tags at all.
+    juce::StringPairArray other;
+    other.set (juce::WavAudioFormat::bwavDescription, "a description");
+    const auto bwav = temp["broadcast.wav"];
+    ASSERT_TRUE (writeSineWav (bwav, 44100, 1, 16, 500, other));
+    Opened keep;
+    keep.tags = { "kept", "kept", "kept" };
+    keep.reader = VAudioFileIO::createReader (bwav.getFullPathName(), keep.info, keep.tags);
+    ASSERT_NE (keep.reader, nullptr);
+    EXPECT_EQ (keep.tags, (VAudioFileTags { "kept", "kept", "kept" }));
+}
+
+TEST (VAudioFileIORead, MalformedInputsOpenNothing)
+{
+    TempFolder temp;
+    const auto good = temp["good.wav"];
+    ASSERT_TRUE (writeSineWav (good, 44100, 2, 16, 4000));
+    juce::MemoryBlock wav;
+    ASSERT_TRUE (good.loadFileAsData (wav));
+
+    // Fields of the "fmt " chunk, which JUCE's writer puts after a "JUNK" chunk.
+    const auto* data = static_cast<const char*> (wav.getData());
+    const char fmtId[] = "fmt ";
+    const auto fmt = (size_t) (std::search (data, data + wav.getSize(), fmtId, fmtId + 4) - data);
+    ASSERT_GT (fmt, 0u);
+    const auto patched = [&wav, fmt] (size_t field, juce::uint32 value, int bytes)
+    {
+        juce::MemoryBlock copy (wav);
+        const size_t offset = fmt + field;
+        for (int i = 0; i < bytes; ++i)
+            copy[offset + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
+        return copy;
+    };
+
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "truncated.wav", juce::MemoryBlock (wav.getData(), fmt + 12) },
+        { "rate0.wav", patched (12, 0, 4) },
+        { "rate4e9.wav", patched (12, 4000000000u, 4) },
+        { "channels65535.wav", patched (10, 65535, 2) },
+        { "channels0.wav", patched (10, 0, 2) },
+        { "noise.wav", randomBytes (30000, 1) },
+        { "noise.flac", randomBytes (30000, 2) },
+        { "noise.mp3", randomBytes (30000, 3) },
+        { "noise.ogg", randomBytes (30000, 4) },
+        { "noise.wma", randomBytes (30000, 5) },
+        { "noise.aiff", randomBytes (30000, 6) },
+        { "noise.pcm", randomBytes (30000, 7) },
+        { "empty.wav", {} },
+        { "empty.mp3", {} },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = temp[c.name];
+        ASSERT_TRUE (writeBytes (file, c.bytes));
+        auto opened = open (file);
+        EXPECT_EQ (opened.reader, nullptr) << c.name;
+        EXPECT_EQ (opened.tags, VAudioFileTags {}) << c.name;
+    }
+
+    const auto folder = temp["folder.wav"];
+    ASSERT_TRUE (folder.createDirectory());
+    EXPECT_EQ (open (folder).reader, nullptr);
+    const auto before = VAudioFileInfo {};
+    auto missing = open (temp["missing.wav"]);
+    EXPECT_EQ (missing.reader, nullptr);
+    EXPECT_EQ (missing.info, before);
+}

@@ -1,0 +1,237 @@
+#include "AudioFixtures.h"
+#include "KlangornTestSupport.h"
+
+#include "document/VAudioFileIO.h"
+#include "document/VAudioFormatManager.h"
+#include "document/VTagFile.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace klangorn::test;
+
+namespace
+{
+VAudioFileInfo record (int codec, int format, int rate, int channels, int bits, int bitRate = 0, int mode = 0)
+{
+    VAudioFileInfo info;
+    info.codec = codec;
+    info.format = format;
+    info.sampleRate = rate;
+    info.numChannels = channels;
+    info.bitsPerSample = bits;
+    info.bitRate = bitRate;
+    info.bitRateMode = mode;
+    return info;
+}
+
+juce::AudioBuffer<float> sine (int channels, int frames, double rate)
+{
+    juce::AudioBuffer<float> buffer (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (c, i, sineSample (i, c, rate));
+    return buffer;
+}
+
+// Integer steps of the given depth, so PCM and FLAC can be compared bit for bit.
+juce::AudioBuffer<float> quantised (const juce::AudioBuffer<float>& source, int bits)
+{
+    juce::AudioBuffer<float> result (source);
+    if (bits >= 32)
+        return result;
+    const float scale = (float) (1 << (bits - 1));
+    for (int c = 0; c < result.getNumChannels(); ++c)
+        for (int i = 0; i < result.getNumSamples(); ++i)
+            result.setSample (c, i, std::round (result.getSample (c, i) * scale) / scale);
+    return result;
+}
+
+bool writeAll (const juce::File& file, const VAudioFileInfo& info, const VAudioFileTags& tags, const juce::AudioBuffer<float>& audio)
+{
+    auto writer = VAudioFileIO::createWriter (file.getFullPathName(), info, tags);
+    if (writer == nullptr)
+        return false;
+    for (int p = 0; p < audio.getNumSamples(); p += 3000)
+        if (! writer->writeFromAudioSampleBuffer (audio, p, juce::jmin (3000, audio.getNumSamples() - p)))
+            return false;
+    return writer->flush() || info.codec != codecMP3;
+}
+} // namespace
+
+TEST (VAudioFileIOWrite, EveryWritableFormatRoundTrips)
+{
+    TempFolder temp;
+    const VAudioFileTags tags { juce::String::fromUTF8 ("\xe6\xb5\x8b\xe8\xaf\x95"), "The Artist", "The Album" };
+    const VAudioFileTags none;
+
+    struct Case
+    {
+        const char* name;
+        VAudioFileInfo info;
+        int readBits;
+        float tolerance; // 0: bit-exact
+        VAudioFileTags expectedTags;
+    };
+    const Case cases[] = {
+        { "s8.wav", record (codecPCM, formatWAV, 44100, 2, 8), 8, 0.0f, tags },
+        { "s16.wav", record (codecPCM, formatWAV, 48000, 1, 16), 16, 0.0f, tags },
+        { "s24.wav", record (codecPCM, formatWAV, 96000, 2, 24), 24, 0.0f, tags },
+        { "f32.wav", record (codecPCM, formatWAV, 44100, 3, 32), 32, 0.0f, tags },
+        { "s16.aiff", record (codecPCM, formatAIFF, 44100, 2, 16), 16, 0.0f, none },
+        { "s24.aiff", record (codecPCM, formatAIFF, 22050, 1, 24), 24, 0.0f, none },
+        { "s16.flac", record (codecFLAC, formatFLAC, 44100, 2, 16), 16, 0.0f, none },
+        { "s24.flac", record (codecFLAC, formatFLAC, 48000, 1, 24), 24, 0.0f, none },
+        { "tone.ogg", record (codecVorbis, formatOgg, 44100, 2, 16, 128000), 16, 0.05f, tags },
+        { "tone.mp3", record (codecMP3, formatMP3, 44100, 2, 16, 192000), 32, -1.0f, tags },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp[c.name];
+        const int frames = 20000;
+        const auto source = quantised (sine (c.info.numChannels, frames, c.info.sampleRate), c.info.bitsPerSample);
+        ASSERT_TRUE (writeAll (file, c.info, tags, source));
+        if (c.info.format == formatMP3) // the save writes MP3 tags through TagLib after closing
+            ASSERT_TRUE (VTagFile::writeTags (file.getFullPathName(), tags));
+
+        VAudioFileInfo info;
+        VAudioFileTags readTags;
+        auto reader = VAudioFileIO::createReader (file.getFullPathName(), info, readTags);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (info.format, c.info.format);
+        EXPECT_EQ (info.codec, c.info.codec);
+        EXPECT_EQ (info.sampleRate, c.info.sampleRate);
+        EXPECT_EQ (info.numChannels, c.info.numChannels);
+        EXPECT_EQ (info.bitsPerSample, c.readBits);
+        EXPECT_EQ (readTags, c.expectedTags);
+
+        if (c.tolerance < 0.0f) // MP3: encoder delay shifts the samples; the length grows by it
+        {
+            EXPECT_NEAR ((double) info.lengthInSamples, frames, 2400.0);
+            continue;
+        }
+        ASSERT_EQ (info.lengthInSamples, frames);
+        juce::AudioBuffer<float> back (c.info.numChannels, frames);
+        ASSERT_TRUE (reader->read (&back, 0, frames, 0, true, true));
+        for (int ch = 0; ch < c.info.numChannels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                if (c.tolerance == 0.0f)
+                    ASSERT_EQ (back.getSample (ch, i), source.getSample (ch, i)) << "channel " << ch << " frame " << i;
+                else
+                    ASSERT_NEAR (back.getSample (ch, i), source.getSample (ch, i), c.tolerance) << "channel " << ch << " frame " << i;
+    }
+}
+
+TEST (VAudioFileIOWrite, WavKeepsTheAlbumInInfoWithoutAnAxmlChunk)
+{
+    TempFolder temp;
+    const auto file = temp["tags.wav"];
+    // An album of any length: JUCE would assert that an "ISRC" is a 12-character recording code.
+    ASSERT_TRUE (writeAll (file, record (codecPCM, formatWAV, 44100, 1, 16), { "T", "A", "An album of some length" },
+                           sine (1, 100, 44100)));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto contains = [&] (const char* text)
+    { return std::search (data, data + bytes.getSize(), text, text + std::strlen (text)) != data + bytes.getSize(); };
+    EXPECT_TRUE (contains ("INFO"));
+    EXPECT_TRUE (contains ("ISRC"));
+    EXPECT_TRUE (contains ("An album of some length"));
+    EXPECT_FALSE (contains ("axml"));
+
+    // Ogg keeps the three as Vorbis comments, whatever bit rate the record names.
+    const auto low = temp["low.ogg"], high = temp["high.ogg"];
+    ASSERT_TRUE (writeAll (low, record (codecVorbis, formatOgg, 44100, 2, 16, 64000), { "T", "A", "B" }, sine (2, 44100, 44100)));
+    ASSERT_TRUE (writeAll (high, record (codecVorbis, formatOgg, 44100, 2, 16, 320000), { "T", "A", "B" }, sine (2, 44100, 44100)));
+    EXPECT_EQ (low.getSize(), high.getSize());
+    ASSERT_TRUE (low.loadFileAsData (bytes));
+    for (auto comment : { "TITLE=T", "ARTIST=A", "ALBUM=B" })
+    {
+        const auto* d = static_cast<const char*> (bytes.getData());
+        EXPECT_NE (std::search (d, d + bytes.getSize(), comment, comment + std::strlen (comment)), d + bytes.getSize()) << comment;
+    }
+}
+
+TEST (VAudioFileIOWrite, RecordsWithoutAWriterAreRefused)
+{
+    TempFolder temp;
+    const auto target = temp["target.bin"];
+    struct Case { const char* name; VAudioFileInfo info; };
+    const Case cases[] = {
+        { "PCM into raw", record (codecPCM, formatRawPCM, 44100, 2, 16) },
+        { "ALAC", record (codecALAC, formatM4A, 44100, 2, 16) },
+        { "AAC", record (codecAAC, formatM4A, 44100, 2, 16, 128000) },
+        { "WMA", record (codecWMA, formatWMA, 44100, 2, 16) },
+        { "none", record (codecNone, formatNone, 44100, 2, 16) },
+        { "32-bit AIFF", record (codecPCM, formatAIFF, 44100, 2, 32) },
+        { "12-bit WAV", record (codecPCM, formatWAV, 44100, 2, 12) },
+        { "32-bit FLAC", record (codecFLAC, formatFLAC, 44100, 2, 32) },
+        { "no channels", record (codecPCM, formatWAV, 44100, 0, 16) },
+        { "65535 channels", record (codecPCM, formatWAV, 44100, 65535, 16) },
+        { "rate 0", record (codecPCM, formatWAV, 0, 2, 16) },
+        { "MP3 at 96000 Hz", record (codecMP3, formatMP3, 96000, 2, 16, 128000) },
+        { "MP3 at 100 kbit/s", record (codecMP3, formatMP3, 44100, 2, 16, 100000) },
+        { "MP3 with 3 channels", record (codecMP3, formatMP3, 44100, 3, 16, 128000) },
+        { "Ogg at 7000 Hz", record (codecVorbis, formatOgg, 7000, 2, 16, 128000) },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (VAudioFileIO::canWrite (c.info)) << c.name;
+        EXPECT_EQ (VAudioFileIO::createWriter (target.getFullPathName(), c.info, {}), nullptr) << c.name;
+        EXPECT_FALSE (target.exists()) << c.name;
+    }
+}
+
+TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
+{
+    TempFolder temp;
+    // Files may not grow past 16 KB in this process for a while: writes beyond fail as on a full disk.
+    rlimit previous {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 16384;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    for (const auto& info : { record (codecPCM, formatWAV, 44100, 2, 16), record (codecVorbis, formatOgg, 44100, 2, 16),
+                              record (codecMP3, formatMP3, 44100, 2, 16, 128000), record (codecFLAC, formatFLAC, 44100, 2, 16) })
+    {
+        auto failed = std::make_shared<std::atomic<bool>> (false);
+        auto writer = VAudioFileIO::createWriter (temp["big"].getFullPathName(), info, {}, failed);
+        ASSERT_NE (writer, nullptr) << info.codec;
+        juce::AudioBuffer<float> audio (2, 400000); // noise: no codec squeezes it below the limit
+        juce::Random random (1);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (c, i, random.nextFloat() - 0.5f);
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        writer.reset();
+        EXPECT_TRUE (failed->load()) << info.codec;
+    }
+
+    // Within the limit nothing is raised.
+    auto failed = std::make_shared<std::atomic<bool>> (false);
+    auto writer = VAudioFileIO::createWriter (temp["small"].getFullPathName(), record (codecPCM, formatWAV, 44100, 2, 16), {}, failed);
+    ASSERT_NE (writer, nullptr);
+    const auto audio = sine (2, 1000, 44100);
+    EXPECT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    writer.reset();
+    EXPECT_FALSE (failed->load());
+
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+}
+
+TEST (VAudioFileIOWrite, ManagerChecksMp3AgainstItsLists)
+{
+    VAudioFormatManager manager;
+    EXPECT_TRUE (manager.canWrite (record (codecMP3, formatMP3, 44100, 2, 16, 128000)));
+    EXPECT_TRUE (manager.canWrite (record (codecMP3, formatMP3, 22050, 1, 16, 64000, 1)));
+    EXPECT_FALSE (manager.canWrite (record (codecMP3, formatMP3, 22050, 1, 16, 320000)));
+    EXPECT_FALSE (manager.canWrite (record (codecMP3, formatMP3, 44100, 2, 16, 8000)));
+    EXPECT_TRUE (manager.canWrite (record (codecPCM, formatWAV, 44100, 2, 32)));
+    EXPECT_FALSE (manager.canWrite (record (codecPCM, formatAIFF, 44100, 2, 32)));
+    EXPECT_FALSE (manager.canWrite (record (codecALAC, formatM4A, 44100, 2, 16)));
+}

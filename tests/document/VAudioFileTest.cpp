@@ -1,0 +1,440 @@
+#include "DocumentTestHelpers.h"
+
+#include "document/VAudioEngine.h"
+#include "document/VCrossfadeCurve.h"
+#include "document/VLoadAction.h"
+#include "document/VSettings.h"
+#include "dsp/VCurveInterpolation.h"
+#include "platform/VMessageBox.h"
+
+#include <random>
+
+using namespace klangorn::test;
+
+namespace
+{
+/** A document loaded from a generated WAV, waiting until the load has finished. */
+struct LoadedDocument
+{
+    LoadedDocument (int channels, int frames, int bits = 16, double rate = 8000.0)
+    {
+        wavFile = folder["source.wav"];
+        writeWav (wavFile, channels, rate, bits, frames,
+                  [] (int c, int i) { return (float) (((i * 37 + c * 11) % 200) - 100) / 128.0f; });
+        file = std::make_unique<VAudioFile> (wavFile.getFullPathName());
+        file->load();
+        waitForActions (*file);
+    }
+
+    void apply (VAction* action)
+    {
+        file->addAction (action);
+        waitForActions (*file);
+    }
+
+    TempFolder folder;
+    juce::File wavFile;
+    std::unique_ptr<VAudioFile> file;
+};
+
+void expectSameAudio (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+{
+    ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
+    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+    for (int c = 0; c < expected.getNumChannels(); ++c)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " frame " << i;
+}
+
+juce::AudioBuffer<float> withoutRange (const juce::AudioBuffer<float>& source, int start, int end)
+{
+    juce::AudioBuffer<float> result (source.getNumChannels(), source.getNumSamples() - (end - start));
+    for (int c = 0; c < source.getNumChannels(); ++c)
+    {
+        result.copyFrom (c, 0, source, c, 0, start);
+        result.copyFrom (c, start, source, c, end, source.getNumSamples() - end);
+    }
+    return result;
+}
+
+struct BoxRecorder
+{
+    BoxRecorder()
+    {
+        VMessageBox::setHook ([this] (int, const juce::String&, const juce::String& text)
+                              {
+                                  const juce::ScopedLock sl (lock);
+                                  texts.add (text);
+                                  return true;
+                              });
+    }
+    ~BoxRecorder() { VMessageBox::setHook (nullptr); }
+    juce::StringArray get() const { const juce::ScopedLock sl (lock); return texts; }
+
+    juce::CriticalSection lock;
+    juce::StringArray texts;
+};
+} // namespace
+
+//==============================================================================
+TEST (VCrossfadeCurve, CurveValuesAndLengthsFollowTheSettings)
+{
+    VCrossfadeCurve curve;
+    const std::pair<double, float> cases[] = { { 0.0, 0.0f }, { 0.25, 0.125f }, { 0.5, 0.5f },
+                                               { 0.75, 0.875f }, { 1.0, 1.0f }, { -0.1, 1.0f } };
+    for (auto [x, expected] : cases)
+        EXPECT_NEAR (curve.getValue (x), expected, 1.0e-6f) << x;
+
+    EXPECT_EQ (interpolateCurve (1.0f, 2.0f, 0.5f, 1.0f), 1.0f);   // (1 - t)^k at t = 1 gives the end
+    EXPECT_EQ (interpolateCurve (std::nanf (""), 2.0f, 0.25f, 1.0f), 0.25f);
+    EXPECT_NEAR (interpolateCurve (0.5f, 2.0f, 1.0f, 0.0f), 0.75f, 1.0e-6f);   // falling, k >= 1: start + (end - start) t^k
+
+    EXPECT_EQ (VCrossfadeCurve::getEditCrossfadeLength (100000, 100000, 44100.0), 220);
+    EXPECT_EQ (VCrossfadeCurve::getDeleteCrossfadeLength (100000, 100000, 100000, 44100.0), 44);
+    EXPECT_EQ (VCrossfadeCurve::getDeleteCrossfadeLength (0, 100000, 100000, 44100.0), 0);
+    EXPECT_EQ (VCrossfadeCurve::getEditCrossfadeLength (100000, 100000, 44100.0, 0), 0);
+
+    VSettings::getInstance()->setValue ("Edit Crossfade Time", 10);
+    EXPECT_EQ (VCrossfadeCurve::getEditCrossfadeLength (100000, 100000, 44100.0), 441);
+    VSettings::getInstance()->removeValue ("Edit Crossfade Time");
+}
+
+TEST (VCrossfadeCurve, JoinBlendsOutgoingIntoIncoming)
+{
+    VCrossfadeCurve curve;
+    const int n = 4;
+    auto constant = [] (float v) { juce::AudioBuffer<float> b (1, n); b.clear(); for (int i = 0; i < n; ++i) b.setSample (0, i, v); return b; };
+    juce::AudioBuffer<float> result;
+    curve.crossfadeJoin (result, constant (1.0f), constant (0.0f), constant (1.0f), constant (0.0f), n);
+    ASSERT_EQ (result.getNumSamples(), 2 * n);
+    for (int j = 0; j < 2 * n; ++j)
+        EXPECT_FLOAT_EQ (result.getSample (0, j), 1.0f - curve.getValue (j / 8.0)) << j;
+
+    auto target = constant (1.0f);
+    curve.applyFade (target, constant (0.0f), n, true);
+    EXPECT_EQ (target.getSample (0, 0), 0.0f);
+    EXPECT_FLOAT_EQ (target.getSample (0, 2), 0.5f);
+}
+
+//==============================================================================
+TEST (VCacheMap, RemoveSplitsTheLoadClipAndRebuildBeforeTheFirstEntryIsEmpty)
+{
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    ASSERT_EQ (file.getStatus(), statusReady);
+    auto* loadCache = &file.getHistoryEntry (0)->getOutputCache();
+
+    doc.apply (new TestRemoveAction (&file, { 100, 200 }));
+    const auto clips = file.getCacheMap().getClips();
+    ASSERT_EQ (clips.size(), 2u);
+    EXPECT_EQ (clips[0], (VCacheMap::Clip { loadCache, 0, 100 }));
+    EXPECT_EQ (clips[1], (VCacheMap::Clip { loadCache, 200, 1000 }));
+    EXPECT_EQ (file.getLength(), 900);
+
+    juce::Array<VAction*> history { file.getHistoryEntry (0), file.getHistoryEntry (1) };
+    VCacheMap map;
+    map.rebuild (history, -1, 1);
+    EXPECT_TRUE (map.getClips().empty());
+    EXPECT_EQ (map.getLength(), 0);
+    EXPECT_EQ (map.getNumPeaks(), 0);
+    EXPECT_EQ (map.getPeak (-1, 0), VPeak {});
+}
+
+TEST (VCacheMap, InsertsSplitRemovesTrimAndPeaksFollowTheClips)
+{
+    LoadedDocument doc (2, 1000);
+    auto& file = *doc.file;
+    doc.apply (new TestInsertAction (&file, 0, 50, 0.5f));     // before everything
+    doc.apply (new TestInsertAction (&file, 550, 30, -0.25f)); // inside the load clip: splits it
+    doc.apply (new TestInsertAction (&file, 580, 20, 0.75f));  // at a clip boundary: splits nothing
+    ASSERT_EQ (file.getLength(), 1100);
+    ASSERT_EQ (file.getCacheMap().getClips().size(), 5u);
+    EXPECT_EQ (file.getSelection(), (juce::Range<juce::int64> (580, 600)));
+
+    // Trims the first load half, deletes the 30 inserted frames, trims the 20 from the front.
+    doc.apply (new TestRemoveAction (&file, { 540, 590 }));
+    EXPECT_EQ (file.getLength(), 1050);
+    const auto clips = file.getCacheMap().getClips();
+    auto* loadCache = &file.getHistoryEntry (0)->getOutputCache();
+    ASSERT_EQ (clips.size(), 4u);
+    EXPECT_EQ (clips[1], (VCacheMap::Clip { loadCache, 0, 490 }));
+    EXPECT_EQ (clips[2], (VCacheMap::Clip { &file.getHistoryEntry (3)->getOutputCache(), 10, 20 }));
+    EXPECT_EQ (clips[3], (VCacheMap::Clip { loadCache, 500, 1000 }));
+
+    const auto audio = readAll (file);
+    EXPECT_EQ (audio.getSample (1, 49), 0.5f);
+    EXPECT_EQ (audio.getSample (1, 540), 0.75f);
+    EXPECT_EQ (audio.getSample (1, 549), 0.75f);
+
+    // One entry per 100 frames of the edited audio, the inserted material with its own peaks.
+    EXPECT_EQ (file.getNumPeaks(), 11);
+    {
+        const juce::ScopedLock l1 (file.getCacheMap().getLock());
+        const juce::ScopedLock l2 (file.getCacheMap().getPeakLock());
+        EXPECT_EQ (file.getPeak (0, 1), (VPeak { 0.5f, 0.5f }));
+        EXPECT_EQ (file.getPeak (6, 0), (VPeak { 0.75f, 0.75f }));
+        EXPECT_EQ (file.getPeak (file.getNumPeaks(), 0), VPeak {});
+    }
+
+    // A read past the end reads only the existing frames.
+    juce::AudioBuffer<float> tail (2, 100);
+    tail.clear();
+    EXPECT_EQ (file.getSamples (tail, 1000), 50);
+    EXPECT_EQ (tail.getSample (0, 50), 0.0f);
+}
+
+TEST (VAudioFile, ThreeChannelTwentyFourBitRemoveUndoRedoIsBitExact)
+{
+    LoadedDocument doc (3, 20000, 24, 8000.0);
+    auto& file = *doc.file;
+    const auto original = decodeWav (doc.wavFile);
+    ASSERT_EQ (file.getNumChannels(), 3);
+    EXPECT_EQ (file.getInfo().bitsPerSample, 24);
+    EXPECT_FALSE (file.isModified());
+    expectSameAudio (readAll (file), original);
+
+    doc.apply (new TestRemoveAction (&file, { 4000, 13000 }));
+    const auto shorter = withoutRange (original, 4000, 13000);
+    expectSameAudio (readAll (file), shorter);
+    EXPECT_TRUE (file.isModified());
+    EXPECT_EQ (file.getPlayHead(), 4000);
+
+    EXPECT_TRUE (file.undo());
+    expectSameAudio (readAll (file), original);
+    EXPECT_FALSE (file.undo());
+    EXPECT_EQ (file.getHistoryIndex(), 0);
+
+    EXPECT_TRUE (file.redo());
+    expectSameAudio (readAll (file), shorter);
+    EXPECT_FALSE (file.redo());
+}
+
+TEST (VAudioFile, NewEditAfterTwoUndosDeletesTheUndoneEntriesAndTheirCaches)
+{
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    doc.apply (new TestInsertAction (&file, 10, 100, 0.5f));
+    doc.apply (new TestInsertAction (&file, 20, 100, 0.25f));
+    const auto firstCache = file.getHistoryEntry (1)->getOutputCache().getSampleFile();
+    const auto secondCache = file.getHistoryEntry (2)->getOutputCache().getSampleFile();
+    ASSERT_TRUE (firstCache.existsAsFile() && secondCache.existsAsFile());
+
+    ASSERT_TRUE (file.undo());
+    ASSERT_TRUE (file.undo());
+    doc.apply (new TestRemoveAction (&file, { 0, 10 }));
+    EXPECT_EQ (file.getNumHistoryEntries(), 2);
+    EXPECT_EQ (file.getHistoryIndex(), 1);
+    EXPECT_EQ (file.getHistoryEntry (1)->getType(), actionRemove);
+    EXPECT_FALSE (firstCache.exists());
+    EXPECT_FALSE (secondCache.exists());
+    EXPECT_EQ (file.getLength(), 990);
+}
+
+TEST (VAudioFile, RandomRemovesUndosAndRedosMatchAnInMemoryModel)
+{
+    LoadedDocument doc (2, 3000);
+    auto& file = *doc.file;
+    const auto original = decodeWav (doc.wavFile);
+
+    // The model: every state of the history, and the current position.
+    std::vector<juce::AudioBuffer<float>> states { original };
+    size_t position = 0;
+    std::mt19937 random (20261213);
+
+    for (int step = 0; step < 2500; ++step)
+    {
+        const int choice = (int) (random() % 10);
+        const auto& current = states[position];
+        const int length = current.getNumSamples();
+
+        if (choice < 4 && length > 400)
+        {
+            const int start = (int) (random() % (unsigned) (length - 1));
+            const int end = juce::jmin (length, start + 1 + (int) (random() % 60));
+            file.addAction (new TestRemoveAction (&file, { start, end }));
+            ASSERT_TRUE (waitForActionsQuietly (file));
+            states.resize (position + 1);
+            states.push_back (withoutRange (current, start, end));
+            ++position;
+        }
+        else if (choice < 7)
+        {
+            const bool moved = file.undo();
+            ASSERT_EQ (moved, position > 0) << "step " << step;
+            if (moved)
+                --position;
+        }
+        else
+        {
+            const bool moved = file.redo();
+            ASSERT_EQ (moved, position + 1 < states.size()) << "step " << step;
+            if (moved)
+                ++position;
+        }
+
+        ASSERT_EQ (file.getLength(), states[position].getNumSamples()) << "step " << step;
+        if (step % 5 == 0)
+            expectSameAudio (readAll (file), states[position]);
+        if (HasFatalFailure())
+            return;
+    }
+    pumpMessages (20);
+}
+
+//==============================================================================
+TEST (VAudioFile, EditsThatWriteNothingLeaveTheAudioAlone)
+{
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    const auto before = readAll (file);
+
+    doc.apply (new TestInsertAction (&file, 500, 0, 1.0f));   // range (500, 500): not a whole-file entry
+    EXPECT_EQ (file.getNumHistoryEntries(), 2);
+    expectSameAudio (readAll (file), before);
+
+    doc.apply (new TestRemoveAction (&file, { 300, 300 }));
+    expectSameAudio (readAll (file), before);
+}
+
+TEST (VAudioFile, ActionWhoseCacheCannotBeOpenedFailsWithoutAnEntry)
+{
+    BoxRecorder boxes;
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    const auto before = readAll (file);
+
+    // A folder where the next cache file would go makes its creation fail.
+    const auto blocker = VSettings::getCacheFolder().getChildFile (file.getIdentifier() + "_1.pcm");
+    ASSERT_TRUE (blocker.createDirectory());
+    doc.apply (new TestInsertAction (&file, 100, 500, 1.0f));
+    blocker.deleteRecursively();
+
+    EXPECT_EQ (file.getNumHistoryEntries(), 1);
+    EXPECT_EQ (file.getNumCancelledActions(), 1);
+    EXPECT_FALSE (file.isModified());
+    EXPECT_EQ (file.getStatus(), statusReady);
+    expectSameAudio (readAll (file), before);
+    pumpMessagesUntil ([&boxes] { return boxes.get().size() > 0; }, 2000);
+    ASSERT_EQ (boxes.get().size(), 1);
+    EXPECT_TRUE (boxes.get()[0].contains ("cannot be written"));
+}
+
+TEST (VAudioFile, ProgressCountsBlocksAndShortRangesStillRunOneBlock)
+{
+    EXPECT_EQ (VAction::getNumBlocks (0, 24000), 1);
+    EXPECT_EQ (VAction::getNumBlocks (10, 24000), 1);
+    EXPECT_EQ (VAction::getNumBlocks (24000, 24000), 1);
+    EXPECT_EQ (VAction::getNumBlocks (24001, 24000), 2);
+    EXPECT_EQ (VAction::getBlockSize (0.0), 1);
+
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    doc.apply (new TestInsertAction (&file, 0, 10, 0.5f));   // far shorter than a block
+    EXPECT_EQ (file.getProgress(), 1.0f);
+    EXPECT_EQ (file.getLength(), 1010);
+}
+
+TEST (VAudioFile, SelectionViewAndPlayHeadRules)
+{
+    VAudioFile empty ({});
+    EXPECT_TRUE (empty.getSelection().isEmpty());
+    empty.setSelection ({ 5, 10 });   // no history entry yet: nothing to remember it in
+    EXPECT_EQ (empty.getSelection(), (juce::Range<juce::int64> (0, 0)));
+    empty.setPlayHead (100, false);
+    EXPECT_EQ (empty.getPlayHead(), 0);
+
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    EXPECT_EQ (file.getEditRange(), (juce::Range<juce::int64> (0, 1000)));
+
+    struct Listener : VChangeListener
+    {
+        void changeMessageCallback (VChangeBroadcaster*, const juce::String& property) override { properties.add (property); }
+        juce::StringArray properties;
+    } listener;
+    file.addChangeListener (&listener);
+
+    file.setSelection ({ -5, 2000 });
+    EXPECT_EQ (file.getSelection(), (juce::Range<juce::int64> (0, 1000)));
+    file.setSelection ({ 0, 1000 });   // unchanged: nothing announced
+    file.setSelection ({ 10, 20 }, true);
+    file.setViewRange ({ 0, 500 });
+    file.setViewRange ({ 0, 500 });
+    file.setPlayHead (5000, true);
+    pumpMessages (50);
+    EXPECT_EQ (listener.properties, juce::StringArray ({ "selection", "selectionUpdate", "view", "playHead" }));
+    EXPECT_EQ (file.getPlayHead(), 999);
+    EXPECT_EQ (file.getHistoryEntry (0)->getSavedSelection(), (juce::Range<juce::int64> (10, 20)));
+    file.removeChangeListener (&listener);
+}
+
+TEST (VAudioFile, ClosingWhileAnActionRunsStopsItBetweenBlocks)
+{
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    std::atomic<int> blocks { 0 };
+    juce::WaitableEvent started;
+    auto* insert = new TestInsertAction (&file, 0, 8000 * 3 * 200, 0.5f);   // 200 blocks
+    insert->beforeEachBlock = [&] { ++blocks; started.signal(); juce::Thread::sleep (2); };
+    file.addAction (insert);
+    ASSERT_TRUE (started.wait (5000));
+
+    doc.file.reset();   // waits for the job to stop, however long it takes
+    EXPECT_LT (blocks.load(), 200);
+}
+
+TEST (VAudioFile, StoppedLoadOfAnEmptyDocumentAsksForClose)
+{
+    // A stopped first load leaves nothing to show; the document asks the engine to close it.
+    auto* engine = VAudioEngine::getInstance();
+    TempFolder folder;
+    const auto wav = folder["long.wav"];
+    writeWav (wav, 1, 8000.0, 16, 8000 * 30, [] (int, int i) { return (float) (i % 100) / 100.0f; });
+    auto* file = engine->openFile (wav.getFullPathName());
+    ASSERT_NE (file, nullptr);
+    file->cancelAllActions();
+    EXPECT_TRUE (pumpMessagesUntil ([engine] { return engine->getNumFiles() == 0; }, 10000));
+    VAudioEngine::deleteInstance();
+}
+
+TEST (VAudioFile, CompletedCopyKeepsTheModifiedMarkAndEntersNoHistory)
+{
+    struct CopyAction : VAction
+    {
+        explicit CopyAction (VAudioFile* owner) : VAction (owner, "Copy") { type = actionCopy; addToHistory = false; }
+        void run() override {}
+    };
+
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    doc.apply (new TestRemoveAction (&file, { 0, 10 }));
+    ASSERT_TRUE (file.isModified());
+
+    CopyAction copy (&file);   // belongs to its creator, as the clipboard's copy does
+    file.addAction (&copy);
+    waitForActions (file);
+    EXPECT_TRUE (file.isModified());   // closing now must still ask about the edit
+    EXPECT_EQ (file.getNumHistoryEntries(), 2);
+    EXPECT_EQ (file.getFileName (true), "source.wav*");
+}
+
+TEST (VCacheMap, ClipsWhoseCacheIsGoneReadAsSilenceOfTheirLength)
+{
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    doc.apply (new TestInsertAction (&file, 500, 100, 0.5f));
+    doc.apply (new TestInsertAction (&file, 0, 100, 0.25f));
+    auto& middle = file.getHistoryEntry (1)->getOutputCache();
+    middle.close();
+    middle.deleteFiles();   // removed from outside the program
+
+    juce::AudioBuffer<float> buffer (1, 1200);
+    buffer.clear();
+    EXPECT_EQ (file.getSamples (buffer, 0), 1200);
+    EXPECT_EQ (buffer.getSample (0, 99), 0.25f);
+    EXPECT_EQ (buffer.getSample (0, 600), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 699), 0.0f);
+    const auto original = decodeWav (doc.wavFile);
+    EXPECT_EQ (buffer.getSample (0, 700), original.getSample (0, 500));   // the read went on past the gap
+    EXPECT_EQ (buffer.getSample (0, 1199), original.getSample (0, 999));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/VTestAudioDeviceType.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace klangorn::test
+{
+/** True when a running JACK server offers the device "system" (the dummy server of the test
+    harness). Never starts a server itself. */
+bool isJackServerRunning();
+
+/** True when KLANGORN_REQUIRE_JACK asks the end-to-end tests to fail without a JACK server. */
+bool isJackRequired();
+
+/** Opens the test device in the manager at a rate and block size, with the options of
+    VTestAudioDevice::getDefaultOptions(), and returns it, or null. */
+VTestAudioDevice* openTestDevice (juce::AudioDeviceManager& manager, double sampleRate, int blockSize);
+} // namespace klangorn::test
+
+/** First statement of an end-to-end test through JACK: without a server the test fails when the
+    harness requires JACK and is skipped with a clear message otherwise. */
+#define KLANGORN_REQUIRE_JACK_SERVER()                                                                     \
+    do                                                                                                     \
+    {                                                                                                      \
+        if (! klangorn::test::isJackServerRunning())                                                       \
+        {                                                                                                  \
+            if (klangorn::test::isJackRequired())                                                          \
+                FAIL() << "No JACK server is running (KLANGORN_REQUIRE_JACK is set); start one with "       \
+                          "scripts/jack-server.sh start";                                                  \
+            GTEST_SKIP() << "No JACK server is running: end-to-end playback test skipped "                  \
+                            "(start one with scripts/jack-server.sh start)";                               \
+        }                                                                                                  \
+    } while (false)
