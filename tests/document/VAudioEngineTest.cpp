@@ -19,8 +19,14 @@ public:
         deleteWhenFinished = true;
     }
 
+    static inline std::atomic<bool> failNext { false };
+
 protected:
-    void run() override {}
+    void run() override
+    {
+        if (failNext.exchange (false))
+            fail ("The disk is full.");
+    }
 };
 
 struct RecordingObserver : VAudioEngineObserver
@@ -204,6 +210,29 @@ TEST_F (EngineTest, CloseAllAsksModifiedDocumentsNewestFirstAndSaveAllStopsAskin
     EXPECT_EQ (engine->getNumFiles(), 0);
 }
 
+TEST_F (EngineTest, FailedSaveKeepsTheDocumentOpenAndAbandonsTheQuit)
+{
+    VMessageBox::setHook ([] (int, const juce::String&, const juce::String&) { return true; });
+    RecordingObserver observer (VAudioEngineObserver::saveAndClose);
+    auto* file = openLoaded();
+    modify (file);
+
+    TestSaveAction::failNext = true;
+    bool quit = false;
+    EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::saveAndClose);
+    waitForActions (*file);
+    pumpMessages (100);
+    EXPECT_FALSE (quit);
+    EXPECT_EQ (engine->getNumFiles(), 1);
+    EXPECT_FALSE (file->isCloseAfterSavePending());
+    EXPECT_TRUE (file->isModified());
+
+    // Closing the last document later does not quit behind the user's back.
+    EXPECT_EQ (engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving), VAudioEngineObserver::closeWithoutSaving);
+    EXPECT_FALSE (quit);
+    VMessageBox::setHook (nullptr);
+}
+
 TEST_F (EngineTest, CloseAllStopsAtCancelAndClosesCleanDocumentsAtOnce)
 {
     {
@@ -274,6 +303,15 @@ TEST_F (EngineTest, AnnouncementsBecomeObserverCalls)
 
 TEST_F (EngineTest, WorksWithoutAnAudioDevice)
 {
+    // A saved device that does not exist here: the engine still comes up.
+    juce::XmlElement saved ("DEVICESETUP");
+    saved.setAttribute ("deviceType", "No Such Type");
+    saved.setAttribute ("audioOutputDeviceName", "Gone");
+    VSettings::getInstance()->setValue ("audio", &saved);
+    VAudioEngine::deleteInstance();
+    engine = VAudioEngine::getInstance();
+    VSettings::getInstance()->removeValue ("audio");
+
     EXPECT_GT (engine->getDeviceSampleRate(), 0.0);
     auto* file = openLoaded();
     ASSERT_NE (file, nullptr);
