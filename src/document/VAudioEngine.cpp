@@ -4,6 +4,7 @@
 #include "document/VAudioFile.h"
 #include "document/VAudioFormatManager.h"
 #include "document/VLogger.h"
+#include "document/VSaveAction.h"
 #include "document/VSettings.h"
 
 JUCE_IMPLEMENT_SINGLETON (VAudioEngine)
@@ -18,6 +19,7 @@ constexpr double sampleRateWithoutDevice = 44100.0;
 VAudioEngine::VAudioEngine()
     : formatManager (std::make_unique<VAudioFormatManager>())
 {
+    VSaveAction::install();
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
     deviceManager->addAudioCallback (this);
     restoreDeviceState();

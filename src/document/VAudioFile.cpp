@@ -360,7 +360,8 @@ void VAudioFile::actionFinished (VAction* action)
     }
 
     if (failed)
-        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon,
+                                          action->getType() == actionSave ? juce::String ("Error") : VPlatform::makerName,
                                           action->getFailureMessage().isNotEmpty() ? action->getFailureMessage()
                                                                                    : action->getJobName() + " failed.");
     if (closeNow)
