@@ -59,12 +59,14 @@ class EngineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        VAudioEngine::deleteInstance();   // left over by other suites, with their recent files
         VSettings::getInstance()->removeValue ("recentFiles");
-        VAudioFile::setSaveActionMaker ([] (VAudioFile& file, const juce::String&, const VAudioFileInfo&, int, int)
-                                        { return new TestSaveAction (&file); });
         wav = folder["tone.wav"];
         ASSERT_TRUE (writeWav (wav, 1, 8000.0, 16, 1000, [] (int, int i) { return (float) (i % 10) / 16.0f; }));
         engine = VAudioEngine::getInstance();
+        // After the engine, which installs the real writer.
+        VAudioFile::setSaveActionMaker ([] (VAudioFile& file, const juce::String&, const VAudioFileInfo&, int, int)
+                                        { return new TestSaveAction (&file); });
     }
 
     void TearDown() override
