@@ -12,6 +12,7 @@
 #include <memory>
 
 class VAudioFile;
+class VCopyAction;
 class VAudioFormatManager;
 
 /** The program's one audio engine: owns the open documents and knows the current one, keeps the
@@ -72,6 +73,18 @@ public:
     int closeAllFilesForQuit (std::function<void()> quit);
 
     //==============================================================================
+    // Clipboard (VAudioEngineClipboard.cpp); message thread.
+    /** Copies the current document's selection (all of it, then selected, when nothing is) into a
+        new clipboard; the previous clipboard lives on only while a job still uses it. */
+    bool copy();
+    /** copy(), then removes the selection. */
+    bool cut();
+    /** Inserts the clipboard at the play head, or in place of the selection. */
+    bool paste();
+    void clearClipboard();
+    std::shared_ptr<VCopyAction> getClipboard() const;
+
+    //==============================================================================
     void addObserver (VAudioEngineObserver* observer);
     void removeObserver (VAudioEngineObserver* observer);
     void notifyFilesChanged();
@@ -118,6 +131,8 @@ private:
 
     std::unique_ptr<VAudioFormatManager> formatManager;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    mutable juce::CriticalSection clipboardLock;
+    std::shared_ptr<VCopyAction> clipboard;
     std::function<void()> pendingQuit;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioEngine)

@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+class VActionProcessor;
+class VCopyAction;
+
 /** Status of a document. There is no value 4. */
 enum VFileStatus : int
 {
@@ -103,6 +106,25 @@ public:
     bool isCloseAfterSavePending() const;
     /** Asks every queued and running action to stop between blocks. */
     void cancelAllActions();
+
+    //==============================================================================
+    // Edits, each queued as one action (VAudioFileEdits.cpp).
+    /** Removes a range, crossfading across the join. */
+    void removeRange (juce::Range<juce::int64> range);
+    /** Runs a processor over a range; an empty range means the whole document. */
+    void process (VActionProcessor* processor, juce::Range<juce::int64> range);
+    /** process() when insertPosition is negative, otherwise inserts the processor's generated
+        output at insertPosition. */
+    void applyProcessor (VActionProcessor* processor, juce::Range<juce::int64> range, juce::int64 insertPosition);
+    /** Inserts a cache's audio. Refused (false) for a null cache, a negative position, or a
+        position at or beyond the end of a document that is not empty. */
+    bool insertCache (VAudioCache* cache, juce::int64 position);
+    /** The same for a clipboard copy, which the insert keeps alive and waits for. */
+    bool insertClipboard (std::shared_ptr<VCopyAction> clipboard, juce::int64 position);
+    /** Replaces [position, position + sample count) by the samples. */
+    void editSamples (juce::int64 position, const juce::AudioBuffer<float>& samples);
+    /** Scales the whole document so its peak reaches targetMaximum. */
+    void normalize (bool channelsIndependent, bool removeDC, float targetMaximum);
 
     /** Makes the action that writes a document to a path in a format. The writing side of the
         program installs it; until then save and saveAs queue nothing. */
