@@ -3,7 +3,9 @@
 #include "document/VAction.h"
 #include "document/VAudioFile.h"
 #include "document/VAudioTrack.h"
+#include "document/VAudioFormatManager.h"
 #include "document/VLogger.h"
+#include "document/VSaveAction.h"
 #include "document/VSettings.h"
 #include "platform/VTestAudioDeviceType.h"
 
@@ -17,6 +19,7 @@ constexpr double sampleRateWithoutDevice = 44100.0;
 } // namespace
 
 VAudioEngine::VAudioEngine()
+    : formatManager (std::make_unique<VAudioFormatManager>())
 {
     createDiskThread();
     {
@@ -24,6 +27,7 @@ VAudioEngine::VAudioEngine()
         tracks.add (new VAudioTrack());
     }
     tracks.getFirst()->setPlayHead (this);
+    VSaveAction::install();
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
     deviceManager->addAudioCallback (this);
     restoreDeviceState();
@@ -39,8 +43,7 @@ VAudioEngine::~VAudioEngine()
     stopDiskThread();
     deviceManager->removeAudioCallback (this);
     deviceManager->closeAudioDevice();
-    if (auto* track = getMainTrack())
-        track->setFile (nullptr);
+    setMainTrackFile (nullptr);
 
     removeChangeListener (this);
     currentFile = nullptr;
@@ -59,6 +62,7 @@ VAudioEngine::~VAudioEngine()
         const juce::ScopedLock sl (tracksLock);
         tracks.clear();
     }
+    formatManager.reset();
     clearSingletonInstance();
 }
 
@@ -189,8 +193,7 @@ void VAudioEngine::removeAndDeleteFile (VAudioFile* file)
     {
         stopPlayback();
         currentFile = nullptr;
-        if (auto* track = getMainTrack())
-            track->setFile (nullptr);
+        setMainTrackFile (nullptr);
         notifyCurrentFileChanged();
     }
 
@@ -282,8 +285,7 @@ void VAudioEngine::setCurrentFile (VAudioFile* file)
 
     stopPlayback();
     currentFile = file;
-    if (auto* track = getMainTrack())
-        track->setFile (file);
+    setMainTrackFile (file);
     if (file != nullptr)
     {
         setPlayPosition (file->getPlayHead());
@@ -302,8 +304,7 @@ void VAudioEngine::setCurrentFileIndex (int index)
     {
         stopPlayback();
         currentFile = nullptr;
-        if (auto* track = getMainTrack())
-            track->setFile (nullptr);
+        setMainTrackFile (nullptr);
         notifyCurrentFileChanged();
     }
 }
@@ -380,9 +381,7 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
     }
     else if (property == "data")
     {
-        const int entries = file != nullptr ? file->getNumHistoryEntries() : 0;
-        auto* newest = entries > 0 ? file->getHistoryEntry (entries - 1) : nullptr;
-        if (newest != nullptr && newest->getType() == actionLoad)
+        if (file != nullptr && file->getNewestActionType() == actionLoad)
             each ([file] (auto& o) { o.audioEngineFileLoaded (file); });
         else
             each ([file] (auto& o) { o.audioEngineFileDataChanged (file); });

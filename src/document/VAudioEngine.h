@@ -13,6 +13,8 @@
 
 class VAudioFile;
 class VAudioTrack;
+class VCopyAction;
+class VAudioFormatManager;
 
 /** The program's one audio engine: owns the open documents and knows the current one, keeps the
     recently used files and the audio device manager, runs the close protocol with its observers
@@ -63,6 +65,7 @@ public:
     void addRecentFile (const juce::String& path);
 
     juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
+    VAudioFormatManager& getFormatManager() noexcept { return *formatManager; }
     /** The open device's rate, or 44100 without a device. */
     double getDeviceSampleRate() const;
     /** The playback track that carries the current document. */
@@ -72,6 +75,18 @@ public:
         then closes all files. At 4 quit is called at once; at 2 it is called when the last
         document has closed after its save; at 1 nothing more happens. Returns the answer. */
     int closeAllFilesForQuit (std::function<void()> quit);
+
+    //==============================================================================
+    // Clipboard (VAudioEngineClipboard.cpp); message thread.
+    /** Copies the current document's selection (all of it, then selected, when nothing is) into a
+        new clipboard; the previous clipboard lives on only while a job still uses it. */
+    bool copy();
+    /** copy(), then removes the selection. */
+    bool cut();
+    /** Inserts the clipboard at the play head, or in place of the selection. */
+    bool paste();
+    void clearClipboard();
+    std::shared_ptr<VCopyAction> getClipboard() const;
 
     //==============================================================================
     void addObserver (VAudioEngineObserver* observer);
@@ -135,6 +150,8 @@ private:
     juce::StringArray recentFiles;
 
     class DiskThread;
+    /** Gives the main track a document, under the tracks' lock that the audio callback holds. */
+    void setMainTrackFile (VAudioFile* file);
     void createDiskThread();
     void stopDiskThread();
     void runDiskStep();
@@ -158,7 +175,10 @@ private:
     std::unique_ptr<juce::Thread> diskThread;
     std::atomic<bool> endReached { false };
 
+    std::unique_ptr<VAudioFormatManager> formatManager;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    mutable juce::CriticalSection clipboardLock;
+    std::shared_ptr<VCopyAction> clipboard;
     std::function<void()> pendingQuit;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioEngine)

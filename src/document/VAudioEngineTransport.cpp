@@ -78,6 +78,13 @@ VAudioTrack* VAudioEngine::getMainTrack() const
     return tracks.getFirst();
 }
 
+void VAudioEngine::setMainTrackFile (VAudioFile* file)
+{
+    const juce::ScopedLock sl (tracksLock);
+    if (auto* track = tracks.getFirst())
+        track->setFile (file);
+}
+
 //==============================================================================
 void VAudioEngine::startPlayback()
 {
@@ -416,22 +423,22 @@ void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputCh
     juce::AudioBuffer<float> output (outputChannelData, numOutputChannels, numSamples);
     juce::AudioBuffer<float> input (const_cast<float* const*> (inputChannelData), numInputChannels, numSamples);
 
+    // Held for the whole callback: a track's document is replaced (and the old one deleted) only
+    // under this lock. The message thread holds it briefly; the callback never waits for it.
+    const juce::ScopedTryLock sl (tracksLock);
+    if (! sl.isLocked())
+        return;
+
     bool bufferUsedUp = false;
-    VAudioTrack* main = nullptr;
+    for (auto* track : tracks)
     {
-        const juce::ScopedTryLock sl (tracksLock);
-        if (! sl.isLocked())
-            return;
-        main = tracks.getFirst();
-        for (auto* track : tracks)
-        {
-            if (track->isRecording())
-                bufferUsedUp = track->renderRecord (input, true) || bufferUsedUp;
-            else
-                bufferUsedUp = track->renderPlayback (output) || bufferUsedUp;
-        }
+        if (track->isRecording())
+            bufferUsedUp = track->renderRecord (input, true) || bufferUsedUp;
+        else
+            bufferUsedUp = track->renderPlayback (output) || bufferUsedUp;
     }
 
+    auto* main = tracks.getFirst();
     auto* file = main != nullptr ? main->getFile() : nullptr;
     if (file == nullptr)
         return;

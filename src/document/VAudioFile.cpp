@@ -177,11 +177,9 @@ juce::ThreadPoolJob* VAudioFile::getCurrentJob() const
 
 juce::String VAudioFile::getCurrentJobName() const
 {
-    // Holding the state lock keeps the job from being deleted while its name is read.
-    const juce::ScopedLock sl (stateLock);
-    if (auto* job = getCurrentJob())
-        return job->getJobName();
-    return "Progress";
+    // Read under the pool's lock: a job that deletes itself may go at any moment.
+    const auto names = pool != nullptr ? pool->getNamesOfAllJobs (false) : juce::StringArray();
+    return names.isEmpty() ? juce::String ("Progress") : names[0];
 }
 
 bool VAudioFile::hasPendingActions() const
@@ -360,7 +358,8 @@ void VAudioFile::actionFinished (VAction* action)
     }
 
     if (failed)
-        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon,
+                                          action->getType() == actionSave ? juce::String ("Error") : VPlatform::makerName,
                                           action->getFailureMessage().isNotEmpty() ? action->getFailureMessage()
                                                                                    : action->getJobName() + " failed.");
     if (closeNow)
@@ -441,6 +440,12 @@ int VAudioFile::getHistoryIndex() const { const juce::ScopedLock sl (stateLock);
 int VAudioFile::getNumHistoryEntries() const { const juce::ScopedLock sl (stateLock); return history.size(); }
 VAction* VAudioFile::getHistoryEntry (int index) const { const juce::ScopedLock sl (stateLock); return history[index]; }
 VAction* VAudioFile::getCurrentAction() const { const juce::ScopedLock sl (stateLock); return history[historyIndex]; }
+int VAudioFile::getNewestActionType() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return history.isEmpty() ? -1 : (int) history.getLast()->getType();
+}
+
 int VAudioFile::getNumCancelledActions() const { const juce::ScopedLock sl (stateLock); return cancelled.size(); }
 
 //==============================================================================

@@ -14,6 +14,9 @@ class VRecordAction;
 #include <functional>
 #include <memory>
 
+class VActionProcessor;
+class VCopyAction;
+
 /** Status of a document. There is no value 4. */
 enum VFileStatus : int
 {
@@ -36,7 +39,8 @@ enum VFileStatus : int
 
     History, history position, selection and the action lists are guarded by one lock per
     document, because the pool thread finishes actions while the message thread undoes, redoes
-    and selects. */
+    and selects. That lock is taken before the cache map's locks (a rebuild runs under it), so
+    code that holds the map's locks calls only getLength, getNumPeaks and getPeak here. */
 class VAudioFile : public VChangeBroadcaster,
                    private juce::AsyncUpdater
 {
@@ -105,6 +109,25 @@ public:
     /** Asks every queued and running action to stop between blocks. */
     void cancelAllActions();
 
+    //==============================================================================
+    // Edits, each queued as one action (VAudioFileEdits.cpp).
+    /** Removes a range, crossfading across the join. */
+    void removeRange (juce::Range<juce::int64> range);
+    /** Runs a processor over a range; an empty range means the whole document. */
+    void process (VActionProcessor* processor, juce::Range<juce::int64> range);
+    /** process() when insertPosition is negative, otherwise inserts the processor's generated
+        output at insertPosition. */
+    void applyProcessor (VActionProcessor* processor, juce::Range<juce::int64> range, juce::int64 insertPosition);
+    /** Inserts a cache's audio. Refused (false) for a null cache, a negative position, or a
+        position at or beyond the end of a document that is not empty. */
+    bool insertCache (VAudioCache* cache, juce::int64 position);
+    /** The same for a clipboard copy, which the insert keeps alive and waits for. */
+    bool insertClipboard (std::shared_ptr<VCopyAction> clipboard, juce::int64 position);
+    /** Replaces [position, position + sample count) by the samples. */
+    void editSamples (juce::int64 position, const juce::AudioBuffer<float>& samples);
+    /** Scales the whole document so its peak reaches targetMaximum. */
+    void normalize (bool channelsIndependent, bool removeDC, float targetMaximum);
+
     /** Makes the action that writes a document to a path in a format. The writing side of the
         program installs it; until then save and saveAs queue nothing. */
     using SaveActionMaker = std::function<VAction* (VAudioFile& file, const juce::String& path,
@@ -129,6 +152,8 @@ public:
     /** Entry i of the history (oldest first), or null. */
     VAction* getHistoryEntry (int index) const;
     VAction* getCurrentAction() const;
+    /** Kind of the newest history entry (not the current one), or -1 for an empty history. */
+    int getNewestActionType() const;
     int getNumCancelledActions() const;
 
     bool isModified() const noexcept { return modified.load(); }

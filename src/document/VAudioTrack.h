@@ -82,6 +82,10 @@ public:
         the last call (the audio thread itself writes nothing). */
     void logBufferSwitches();
 
+    /** True from the audio thread's switch to another disk buffer until the disk thread has
+        refilled (or written) the buffer left behind. */
+    bool hasPendingDiskWork() const noexcept { return fillIndex.load() != readIndex.load(); }
+
     /** Sizes of the prepared buffers, for checks. */
     int getStagingLength() const noexcept { return staging.getNumSamples(); }
     int getDiskBufferLength() const noexcept { return diskBuffers[0].getNumSamples(); }

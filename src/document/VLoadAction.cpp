@@ -1,24 +1,7 @@
 #include "document/VLoadAction.h"
 
 #include "document/VAudioFile.h"
-
-namespace
-{
-struct KnownFormat
-{
-    const char* name;
-    VFileFormatType format;
-    VCodecType codec;
-};
-
-constexpr KnownFormat knownFormats[] = {
-    { "WAV file", formatWAV, codecPCM },
-    { "AIFF file", formatAIFF, codecPCM },
-    { "FLAC file", formatFLAC, codecFLAC },
-    { "Ogg-Vorbis file", formatOgg, codecVorbis },
-    { "MP3 file", formatMP3, codecMP3 },
-};
-} // namespace
+#include "document/VAudioFormatManager.h"
 
 VLoadAction::VLoadAction (VAudioFile* owner)
     : VAction (owner, "Load")
@@ -29,37 +12,33 @@ VLoadAction::VLoadAction (VAudioFile* owner)
 
 std::unique_ptr<juce::AudioFormatReader> VLoadAction::createReader()
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (file->getFilePath())));
+    auto info = file->getInfo();
+    auto tags = file->getTags();
+    auto reader = VAudioFormatManager().createReaderFor (file->getFilePath(), info, tags);
     if (reader == nullptr)
         return nullptr;
 
-    auto info = file->getInfo();
-    for (const auto& known : knownFormats)
-    {
-        if (reader->getFormatName() == known.name)
-        {
-            info.format = known.format;
-            info.codec = known.codec;
-        }
-    }
-    // Rates and counts beyond int are damaged headers; keep them recognisably out of range.
-    info.sampleRate = reader->sampleRate > 0.0 && reader->sampleRate < 2.0e9 ? (int) reader->sampleRate : 0;
-    info.numChannels = (int) juce::jmin (reader->numChannels, (unsigned int) 0x7fffffff);
-    info.bitsPerSample = (int) reader->bitsPerSample;
-    info.lengthInSamples = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
     file->setInfo (info);
+    file->setTags (tags);
     return reader;
 }
 
 void VLoadAction::run()
 {
-    if (file->getStatus() != statusNew || ! file->hasUsablePath())
+    if (file->getStatus() != statusNew)
         return;
 
-    auto reader = createReader();
     const auto name = juce::File (file->getFilePath()).getFileName();
+    // A path that names no file (gone since it was opened, or a folder) is a failed load, not an
+    // empty document.
+    if (! file->hasUsablePath())
+    {
+        file->setStatus (statusLoadFailed);
+        fail ("The file " + name.quoted() + " cannot be read.");
+        return;
+    }
+
+    auto reader = createReader();
     if (reader == nullptr)
     {
         file->setStatus (statusLoadFailed);

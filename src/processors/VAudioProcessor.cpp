@@ -1,5 +1,6 @@
 #include "processors/VAudioProcessor.h"
 
+#include "document/VAudioFile.h"
 #include "document/VLogger.h"
 #include "platform/VMessageBox.h"
 #include "processors/VInternalAudioProcessor.h"
@@ -100,6 +101,12 @@ void VAudioProcessor::setNonRealtime (bool isNonRealtime)
     nonRealtime = isNonRealtime;
     if (processor != nullptr)
         processor->setNonRealtime (isNonRealtime);
+}
+
+void VAudioProcessor::prepare (double sampleRate, int blockSize, VAudioFile* file)
+{
+    const auto layout = file != nullptr ? file->getChannelSet() : juce::AudioChannelSet::stereo();
+    prepare (sampleRate, blockSize, layout, file);
 }
 
 void VAudioProcessor::prepare (double sampleRate, int blockSize, const juce::AudioChannelSet& layout,

@@ -396,3 +396,45 @@ TEST (VAudioFile, StoppedLoadOfAnEmptyDocumentAsksForClose)
     EXPECT_TRUE (pumpMessagesUntil ([engine] { return engine->getNumFiles() == 0; }, 10000));
     VAudioEngine::deleteInstance();
 }
+
+TEST (VAudioFile, CompletedCopyKeepsTheModifiedMarkAndEntersNoHistory)
+{
+    struct CopyAction : VAction
+    {
+        explicit CopyAction (VAudioFile* owner) : VAction (owner, "Copy") { type = actionCopy; addToHistory = false; }
+        void run() override {}
+    };
+
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    doc.apply (new TestRemoveAction (&file, { 0, 10 }));
+    ASSERT_TRUE (file.isModified());
+
+    CopyAction copy (&file);   // belongs to its creator, as the clipboard's copy does
+    file.addAction (&copy);
+    waitForActions (file);
+    EXPECT_TRUE (file.isModified());   // closing now must still ask about the edit
+    EXPECT_EQ (file.getNumHistoryEntries(), 2);
+    EXPECT_EQ (file.getFileName (true), "source.wav*");
+}
+
+TEST (VCacheMap, ClipsWhoseCacheIsGoneReadAsSilenceOfTheirLength)
+{
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    doc.apply (new TestInsertAction (&file, 500, 100, 0.5f));
+    doc.apply (new TestInsertAction (&file, 0, 100, 0.25f));
+    auto& middle = file.getHistoryEntry (1)->getOutputCache();
+    middle.close();
+    middle.deleteFiles();   // removed from outside the program
+
+    juce::AudioBuffer<float> buffer (1, 1200);
+    buffer.clear();
+    EXPECT_EQ (file.getSamples (buffer, 0), 1200);
+    EXPECT_EQ (buffer.getSample (0, 99), 0.25f);
+    EXPECT_EQ (buffer.getSample (0, 600), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 699), 0.0f);
+    const auto original = decodeWav (doc.wavFile);
+    EXPECT_EQ (buffer.getSample (0, 700), original.getSample (0, 500));   // the read went on past the gap
+    EXPECT_EQ (buffer.getSample (0, 1199), original.getSample (0, 999));
+}

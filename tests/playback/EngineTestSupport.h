@@ -53,15 +53,18 @@ struct TransportRecorder : VAudioEngineObserver
     juce::StringArray boxes;
 };
 
-/** Runs blocks of the paused test device in small batches, giving the disk thread time for its
-    refills as a real clock would. */
+/** Runs blocks of the paused test device one by one, letting the disk thread finish each refill
+    or write before the next block, as a real-time clock would leave it time to. */
 inline void runBlocksPaced (VTestAudioDevice& device, int numBlocks)
 {
-    constexpr int batch = 16;
-    for (int done = 0; done < numBlocks; done += batch)
+    auto* engine = VAudioEngine::getInstance();
+    auto* track = engine->getMainTrack();
+    for (int i = 0; i < numBlocks; ++i)
     {
-        device.runBlocks (juce::jmin (batch, numBlocks - done));
-        juce::Thread::sleep (4);
+        device.runBlocks (1);
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (engine->isPlaying() && track->hasPendingDiskWork() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
     }
 }
 

@@ -1,0 +1,359 @@
+#include "AudioFixtures.h"
+#include "DocumentTestHelpers.h"
+
+#include "document/VAudioFormatManager.h"
+#include "document/VSaveAction.h"
+#include "platform/VMessageBox.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+using namespace klangorn::test;
+
+namespace
+{
+VAudioFileInfo record (int codec, int format, int rate, int channels, int bits, int bitRate = 0)
+{
+    VAudioFileInfo info;
+    info.codec = codec;
+    info.format = format;
+    info.sampleRate = rate;
+    info.numChannels = channels;
+    info.bitsPerSample = bits;
+    info.bitRate = bitRate;
+    return info;
+}
+
+// Records message boxes instead of showing them.
+struct RecordedBoxes
+{
+    RecordedBoxes()
+    {
+        VMessageBox::setHook ([this] (int, const juce::String& title, const juce::String& text)
+                              {
+                                  const juce::ScopedLock sl (lock);
+                                  titles.add (title);
+                                  texts.add (text);
+                                  return true;
+                              });
+    }
+    ~RecordedBoxes() { VMessageBox::setHook (nullptr); }
+    juce::StringArray getTitles() const { const juce::ScopedLock sl (lock); return titles; }
+
+    juce::CriticalSection lock;
+    juce::StringArray titles, texts;
+};
+
+// A document loaded from a 16-bit WAV sine of the given length.
+struct LoadedDocument
+{
+    LoadedDocument (const juce::File& source, int channels, double rate, juce::int64 frames)
+    {
+        ok = writeSineWav (source, rate, channels, 16, frames);
+        file = std::make_unique<VAudioFile> (source.getFullPathName());
+        file->load();
+        ok = ok && waitForActions (*file) && file->getStatus() == statusReady && file->getLength() == frames;
+    }
+
+    bool saveAs (const juce::File& target, const VAudioFileInfo& format)
+    {
+        file->saveAs (target.getFullPathName(), format, 0, 0);
+        return waitForActions (*file);
+    }
+
+    bool ok = false;
+    std::unique_ptr<VAudioFile> file;
+};
+
+struct SaveInstalled
+{
+    SaveInstalled() { VSaveAction::install(); }
+};
+
+juce::MemoryBlock contentsOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+} // namespace
+
+TEST (VSaveAction, WritesEveryFrameInBlocks)
+{
+    SaveInstalled installed;
+    TempFolder temp;
+    for (const juce::int64 frames : { (juce::int64) 264600, (juce::int64) 264601, (juce::int64) 1 })
+    {
+        SCOPED_TRACE (frames);
+        LoadedDocument doc (temp["source.wav"], 2, 44100, frames);
+        ASSERT_TRUE (doc.ok);
+        const auto target = temp["saved.wav"];
+        ASSERT_TRUE (doc.saveAs (target, record (codecPCM, formatWAV, 44100, 2, 16)));
+
+        VAudioFileInfo info;
+        VAudioFileTags tags;
+        auto reader = VAudioFormatManager().createReaderFor (target.getFullPathName(), info, tags);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (info.lengthInSamples, frames);
+        const auto saved = decodeWav (target), original = decodeWav (temp["source.wav"]);
+        ASSERT_EQ (saved.getNumSamples(), original.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < saved.getNumSamples(); ++i)
+                ASSERT_EQ (saved.getSample (c, i), original.getSample (c, i)) << c << " " << i;
+
+        // The document now lives at the saved path, in the saved format, unmodified.
+        EXPECT_EQ (doc.file->getFilePath(), target.getFullPathName());
+        EXPECT_EQ (doc.file->getInfo().format, formatWAV);
+        EXPECT_FALSE (doc.file->isModified());
+        EXPECT_EQ (doc.file->getStatus(), statusReady);
+        // Nothing but the source and the target in the folder: the temporary file is gone.
+        EXPECT_EQ (temp.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 2);
+        EXPECT_EQ (temp.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
+    }
+}
+
+TEST (VSaveAction, EmptyDocumentSavesAsAValidFileOfNoFrames)
+{
+    SaveInstalled installed;
+    TempFolder temp;
+    VAudioFile file ({});
+    file.setInfo (record (codecPCM, formatWAV, 44100, 2, 16));
+    file.load();
+    ASSERT_TRUE (waitForActions (file));
+    ASSERT_EQ (file.getLength(), 0);
+
+    for (const auto& format : { record (codecPCM, formatWAV, 44100, 2, 16), record (codecFLAC, formatFLAC, 44100, 2, 16),
+                                record (codecMP3, formatMP3, 44100, 2, 16, 128000) })
+    {
+        const auto target = temp["empty." + VAudioFormatManager().getFileExtension (format.format)];
+        file.saveAs (target.getFullPathName(), format, 0, 0);
+        ASSERT_TRUE (waitForActions (file));
+        ASSERT_TRUE (target.existsAsFile()) << target.getFileName();
+        if (format.codec != codecMP3) // an MP3 of no frames is no decodable stream
+        {
+            VAudioFileInfo info;
+            VAudioFileTags tags;
+            auto reader = VAudioFormatManager().createReaderFor (target.getFullPathName(), info, tags);
+            ASSERT_NE (reader, nullptr) << target.getFileName();
+            EXPECT_EQ (info.lengthInSamples, 0);
+        }
+    }
+}
+
+TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
+{
+    SaveInstalled installed;
+    TempFolder temp;
+    LoadedDocument doc (temp["source.wav"], 2, 44100, 50000);
+    ASSERT_TRUE (doc.ok);
+    const VAudioFileTags tags { juce::String::fromUTF8 ("\xe6\xb5\x8b\xe8\xaf\x95"), "Artist", "Album" };
+    doc.file->setTags (tags);
+    const auto original = decodeWav (temp["source.wav"]);
+
+    struct Case { const char* name; VAudioFileInfo format; bool exact; bool hasTags; };
+    const Case cases[] = {
+        { "out16.wav", record (codecPCM, formatWAV, 44100, 2, 16), true, true },
+        { "out24.wav", record (codecPCM, formatWAV, 44100, 2, 24), true, true },
+        { "out32.wav", record (codecPCM, formatWAV, 44100, 2, 32), true, true },
+        { "out8.wav", record (codecPCM, formatWAV, 44100, 2, 8), false, true },
+        { "out.aiff", record (codecPCM, formatAIFF, 44100, 2, 16), true, false },
+        { "out.flac", record (codecFLAC, formatFLAC, 44100, 2, 16), true, false },
+        { "out24.flac", record (codecFLAC, formatFLAC, 44100, 2, 24), true, false },
+        { "out.ogg", record (codecVorbis, formatOgg, 44100, 2, 32, 128000), false, true },
+        { "out.mp3", record (codecMP3, formatMP3, 44100, 2, 32, 192000), false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto target = temp[c.name];
+        ASSERT_TRUE (doc.saveAs (target, c.format));
+        ASSERT_EQ (doc.file->getFilePath(), target.getFullPathName());
+
+        VAudioFileInfo info;
+        VAudioFileTags readTags;
+        auto reader = VAudioFormatManager().createReaderFor (target.getFullPathName(), info, readTags);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (info.format, c.format.format);
+        EXPECT_EQ (info.codec, c.format.codec);
+        EXPECT_EQ (info.numChannels, 2);
+        EXPECT_EQ (readTags, c.hasTags ? tags : VAudioFileTags {});
+
+        if (c.format.codec == codecMP3)
+        {
+            EXPECT_NEAR ((double) info.lengthInSamples, 50000.0, 2400.0);
+            continue;
+        }
+        ASSERT_EQ (info.lengthInSamples, 50000);
+        juce::AudioBuffer<float> back (2, 50000);
+        ASSERT_TRUE (reader->read (&back, 0, 50000, 0, true, true));
+        const float tolerance = c.exact ? 0.0f : (c.format.codec == codecVorbis ? 0.05f : 1.0f / 128.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 50000; ++i)
+                ASSERT_NEAR (back.getSample (ch, i), original.getSample (ch, i), tolerance) << ch << " " << i;
+    }
+}
+
+TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
+{
+    SaveInstalled installed;
+    RecordedBoxes boxes;
+    TempFolder temp;
+    LoadedDocument doc (temp["source.wav"], 2, 44100, 200000);
+    ASSERT_TRUE (doc.ok);
+    TestInsertAction* insert = new TestInsertAction (doc.file.get(), 0, 1000, 0.25f);
+    doc.file->addAction (insert);
+    ASSERT_TRUE (waitForActions (*doc.file));
+    ASSERT_TRUE (doc.file->isModified());
+
+    const auto target = temp["target.wav"];
+    ASSERT_TRUE (writeSineWav (target, 22050, 1, 16, 777));
+    const auto before = contentsOf (target);
+    const auto pathBefore = doc.file->getFilePath();
+    const auto infoBefore = doc.file->getInfo();
+
+    const auto expectUntouched = [&] (const char* what)
+    {
+        EXPECT_EQ (contentsOf (target), before) << what;
+        EXPECT_TRUE (doc.file->isModified()) << what;
+        EXPECT_EQ (doc.file->getFilePath(), pathBefore) << what;
+        EXPECT_EQ (doc.file->getInfo(), infoBefore) << what;
+        EXPECT_EQ (temp.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0) << what;
+    };
+
+    struct Case { const char* name; VAudioFileInfo format; };
+    for (const auto& c : { Case { "ALAC", record (codecALAC, formatM4A, 44100, 2, 16) },
+                           Case { "PCM into raw", record (codecPCM, formatRawPCM, 44100, 2, 16) },
+                           Case { "32-bit AIFF", record (codecPCM, formatAIFF, 44100, 2, 32) },
+                           Case { "MP3 at an odd bit rate", record (codecMP3, formatMP3, 44100, 2, 16, 100000) } })
+    {
+        const int boxesBefore = boxes.getTitles().size();
+        ASSERT_TRUE (doc.saveAs (target, c.format));
+        expectUntouched (c.name);
+        pumpMessages (20);
+        EXPECT_GT (boxes.getTitles().size(), boxesBefore) << c.name;
+        EXPECT_TRUE (boxes.getTitles().contains ("Error")) << c.name;
+    }
+
+    // The disk fills up mid-way: files may not grow past 64 KB for a while.
+    {
+        rlimit previous {};
+        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
+        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limited = previous;
+        limited.rlim_cur = 65536;
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+        const bool finished = doc.saveAs (target, record (codecPCM, formatWAV, 44100, 2, 16));
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+        ASSERT_TRUE (finished);
+        expectUntouched ("disk full");
+    }
+
+    // A folder that does not exist.
+    doc.file->saveAs (temp["missing"].getChildFile ("x.wav").getFullPathName(), record (codecPCM, formatWAV, 44100, 2, 16), 0, 0);
+    ASSERT_TRUE (waitForActions (*doc.file));
+    expectUntouched ("missing folder");
+    EXPECT_FALSE (temp["missing"].exists());
+}
+
+TEST (VSaveAction, StoppedSaveKeepsTheTarget)
+{
+    SaveInstalled installed;
+    TempFolder temp;
+    LoadedDocument doc (temp["source.wav"], 2, 44100, 44100 * 60);
+    ASSERT_TRUE (doc.ok);
+    const auto target = temp["source.wav"];
+    const auto before = contentsOf (target);
+
+    // A save over the document's own file, stopped as soon as it runs.
+    doc.file->saveAs ({}, record (codecFLAC, formatFLAC, 44100, 2, 24), 0, 0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return doc.file->getStatus() == statusBusy; }, 5000));
+    doc.file->cancelAllActions();
+    ASSERT_TRUE (waitForActions (*doc.file));
+    EXPECT_EQ (contentsOf (target), before);
+    EXPECT_EQ (doc.file->getInfo().format, formatWAV);
+    EXPECT_EQ (temp.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
+}
+
+// The child half of the kill test: saves the document over its own file again and again until it
+// is killed. Runs only when the parent starts it.
+TEST (VSaveActionKill, Child)
+{
+    const auto* path = std::getenv ("KLANGORN_SAVE_KILL_TARGET");
+    if (path == nullptr)
+        GTEST_SKIP() << "runs as the child of TargetSurvivesSigkill";
+
+    VSaveAction::install();
+    VAudioFile file (juce::String::fromUTF8 (path));
+    file.load();
+    ASSERT_TRUE (waitForActions (file));
+    std::printf ("loaded\n");
+    std::fflush (stdout);
+    for (;;)
+    {
+        file.save (false);
+        waitForActionsQuietly (file, 60000);
+    }
+}
+
+TEST (VSaveActionKill, TargetSurvivesSigkill)
+{
+    TempFolder temp;
+    const auto target = temp["target.wav"];
+    const juce::int64 frames = 44100 * 20;
+    ASSERT_TRUE (writeSineWav (target, 44100, 2, 16, frames));
+    const auto original = contentsOf (target);
+    const auto originalAudio = decodeWav (target);
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    juce::Random random (1234);
+    int completeSaves = 0;
+    for (int round = 0; round < 12; ++round)
+    {
+        // The child's private home goes into our temporary folder: a killed child cannot remove it.
+        const auto childTemp = temp["child"];
+        childTemp.createDirectory();
+        const juce::String previousTmp (std::getenv ("TMPDIR") != nullptr ? std::getenv ("TMPDIR") : "");
+        setenv ("KLANGORN_SAVE_KILL_TARGET", target.getFullPathName().toRawUTF8(), 1);
+        setenv ("TMPDIR", childTemp.getFullPathName().toRawUTF8(), 1);
+        juce::ChildProcess child;
+        const bool started = child.start (juce::StringArray { self, "--gtest_filter=VSaveActionKill.Child" });
+        unsetenv ("KLANGORN_SAVE_KILL_TARGET");
+        if (previousTmp.isEmpty())
+            unsetenv ("TMPDIR");
+        else
+            setenv ("TMPDIR", previousTmp.toRawUTF8(), 1);
+        ASSERT_TRUE (started);
+
+        // Kill at a random moment after the document has loaded: mid-write, mid-rename or between saves.
+        char line[64] = {};
+        child.readProcessOutput (line, sizeof (line) - 1);
+        juce::Thread::sleep (random.nextInt (400));
+        ASSERT_TRUE (child.kill()); // SIGKILL
+        child.waitForProcessToFinish (10000);
+
+        // The target is the original or a complete save of the same audio, never anything else.
+        const auto now = contentsOf (target);
+        if (now != original)
+        {
+            VAudioFileInfo info;
+            VAudioFileTags tags;
+            auto reader = VAudioFormatManager().createReaderFor (target.getFullPathName(), info, tags);
+            ASSERT_NE (reader, nullptr) << "round " << round;
+            ASSERT_EQ (info.lengthInSamples, frames) << "round " << round;
+            const auto saved = decodeWav (target);
+            ASSERT_EQ (saved.getNumSamples(), originalAudio.getNumSamples());
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < (int) frames; ++i)
+                    ASSERT_EQ (saved.getSample (c, i), originalAudio.getSample (c, i)) << "round " << round << " frame " << i;
+            ++completeSaves;
+        }
+        // Stale hidden temporary files of the killed saves may remain; the target is what counts.
+        for (const auto& stale : temp.getFile().findChildFiles (juce::File::findFiles, false, ".*"))
+            stale.deleteFile();
+    }
+    // The kills are to hit both sides: some after a complete save (the content differs by its
+    // header: JUCE writes a fresh one), so the check above ran.
+    std::printf ("%d of 12 kills came after a complete save\n", completeSaves);
+}
