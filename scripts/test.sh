@@ -20,5 +20,15 @@ xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --output-on-failure --timeout 900 -j "$jobs"
 
 echo "Starting Klangorn under Xvfb (it quits by itself after 2 s)"
-KLANGORN_AUTOQUIT_MS=2000 timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" "$build/bin/Klangorn"
+# A private profile: the run must not touch the real user's settings, and its settings file
+# shows that the quit sequence ran to the end (the version is written at shut-down).
+apphome=$(mktemp -d)
+trap 'rm -rf "$apphome"' EXIT
+HOME="$apphome" XDG_CONFIG_HOME="$apphome/.config" KLANGORN_AUTOQUIT_MS=2000 \
+  timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" "$build/bin/Klangorn"
+settings="$apphome/.config/Quellmoor/Klangorn/Settings.xml"
+if ! grep -q '<VALUE name="Version" val="1.1.5"/>' "$settings" 2>/dev/null; then
+  echo "Klangorn quit without writing its settings ($settings)"
+  exit 1
+fi
 echo "Klangorn started and quit cleanly"

@@ -388,6 +388,12 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
     }
     else if (property == "action")
     {
+        // A save that failed or was stopped leaves its document open: a quit waiting for the
+        // documents to close is abandoned, and the user decides again.
+        if (pendingQuit != nullptr && file != nullptr && indexOfFile (file) >= 0
+            && file->isModified() && ! file->isCloseAfterSavePending())
+            pendingQuit = nullptr;
+
         each ([file] (auto& o) { o.audioEngineActionFinished (file); });
     }
     else if (property == "playbackState")

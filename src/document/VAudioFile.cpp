@@ -328,6 +328,9 @@ void VAudioFile::actionFinished (VAction* action)
         {
             if (owned)
                 cancelled.add (action);
+            // A close waiting on this save must not wait for ever: the document stays open.
+            if (action->getType() == actionSave)
+                closeAfterSave = false;
             // A document whose first load or new was stopped never had content: it closes.
             if (stopped && history.isEmpty())
                 closeNow = true;
