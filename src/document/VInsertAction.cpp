@@ -7,6 +7,11 @@
 
 #include <cmath>
 
+namespace
+{
+constexpr int copyWaitSliceMs = 50;
+} // namespace
+
 
 VInsertAction::VInsertAction (VAudioFile* owner, VAudioCache* sourceCache, VActionProcessor* generator)
     : VAction (owner, "Insert"), source (sourceCache), processor (generator)
@@ -88,7 +93,15 @@ void VInsertAction::run()
     if (clipboard != nullptr)
     {
         // A paste may be queued on another document before the copy it reads has been written.
-        clipboard->waitUntilDone();
+        // Closing this document stops the wait.
+        while (! clipboard->waitUntilDone (copyWaitSliceMs))
+        {
+            if (shouldExit())
+            {
+                file->setStatus (statusReady);
+                return;
+            }
+        }
         source = &clipboard->getOutputCache();
     }
 

@@ -1,5 +1,6 @@
 #include "processors/VAudioProcessor.h"
 
+#include "document/VAudioEngine.h"
 #include "document/VAudioFile.h"
 #include "document/VLogger.h"
 #include "platform/VMessageBox.h"
@@ -106,7 +107,10 @@ void VAudioProcessor::setNonRealtime (bool isNonRealtime)
 void VAudioProcessor::prepare (double sampleRate, int blockSize, VAudioFile* file)
 {
     const auto layout = file != nullptr ? file->getChannelSet() : juce::AudioChannelSet::stereo();
-    prepare (sampleRate, blockSize, layout, file);
+    // The engine answers the play position once playback gives it one; it is not created here,
+    // since actions prepare processors on their pool threads.
+    auto* playHead = dynamic_cast<juce::AudioPlayHead*> (VAudioEngine::getInstanceWithoutCreating());
+    prepare (sampleRate, blockSize, layout, file, playHead);
 }
 
 void VAudioProcessor::prepare (double sampleRate, int blockSize, const juce::AudioChannelSet& layout,

@@ -215,3 +215,15 @@ TEST (VInsertAction, GeneratorOutputIsInsertedAndNothingLeavesTheFileUnchanged)
     EXPECT_TRUE (sameSamples (readAll (*doc), before));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return messages.count() == 1; }, 2000));
 }
+
+TEST (VInsertAction, ClosingTheDocumentStopsAPasteWaitingForItsCopy)
+{
+    LoadedDocument source (1, rate, 1000, testSignal);
+    auto copy = std::make_shared<VCopyAction> (source.file.get(), juce::Range<juce::int64> (0, 1000));
+    auto target = std::make_unique<LoadedDocument> (1, rate, 1000, testSignal);
+    ASSERT_TRUE ((*target)->insertClipboard (copy, 0));
+    pumpMessages (100);
+    EXPECT_EQ (copy.use_count(), 2);
+    target.reset(); // returns instead of waiting for a copy that never runs
+    EXPECT_EQ (copy.use_count(), 1);
+}
