@@ -9,6 +9,8 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+
+class VRecordAction;
 #include <functional>
 #include <memory>
 
@@ -182,6 +184,18 @@ public:
                             juce::int64* nextPosition = nullptr, bool loop = false);
 
     //==============================================================================
+    /** Disk thread: enters a VRecordAction at the play head into the history (dropping undone
+        entries) before any audio arrives; nothing when a recording runs. */
+    void startRecording();
+    /** Ends the running recording and rebuilds the audio from the history. */
+    void stopRecording();
+    /** The record action of the running recording, or null. */
+    VRecordAction* getRecording() const noexcept { return recording.load(); }
+    /** Rebuilds the audio from the history up to the current entry and announces "data". */
+    void updateFromHistory();
+    /** Audio thread: stores an already clamped play head without announcing or locking. */
+    void storePlayHead (juce::int64 position) noexcept { playHead = position; }
+
     /** Remembers whether the engine plays and stops it before the audio changes. */
     void prepareForAction();
     /** Starts playback again when it ran before the last change. */
@@ -194,7 +208,6 @@ public:
 
 private:
     void handleAsyncUpdate() override;
-    void updateFromHistory();
     void deleteFinishedCancelledActions();
     juce::Array<VAction*> getHistoryArray() const;
 
@@ -224,6 +237,7 @@ private:
     std::atomic<juce::int64> playHead { 0 };
     std::atomic<bool> loop { false };
     std::atomic<bool> wasPlaying { false };
+    std::atomic<VRecordAction*> recording { nullptr };
     juce::String displayName;
     bool closeAfterSave = false;
 

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace klangorn::test;
@@ -416,4 +417,21 @@ TEST (VSaveAction, DocumentOverloadsOfTheFormatManager)
     ASSERT_NE (formats.createReaderFor (temp["own.wav"].getFullPathName(), info, tags), nullptr);
     EXPECT_EQ (tags.title, "own title");
     EXPECT_EQ (info.lengthInSamples, 0);
+}
+
+TEST (VSaveAction, ReplacedFileKeepsItsPermissions)
+{
+    SaveInstalled installed;
+    TempFolder temp;
+    LoadedDocument doc (temp["source.wav"], 1, 44100, 1000);
+    ASSERT_TRUE (doc.ok);
+    const auto target = temp["shared.wav"];
+    ASSERT_TRUE (writeSineWav (target, 44100, 1, 16, 10));
+    ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
+
+    ASSERT_TRUE (doc.saveAs (target, record (codecPCM, formatWAV, 44100, 1, 24)));
+    struct stat status {};
+    ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 07777, 0640u);
+    EXPECT_EQ (decodeWav (target).getNumSamples(), 1000);
 }
