@@ -2,7 +2,8 @@
 # Installs the Debian packages listed in scripts/packages.txt and, for the 32-bit x86 build,
 # scripts/packages-i386.txt (after enabling the i386 architecture) that are missing.
 # KLANGORN_I386=0 leaves the 32-bit packages out. Given list files, installs only those.
-# As root it runs apt-get; otherwise it prints the commands to run.
+# As root it runs apt-get; as another user it runs it through sudo when sudo is installed,
+# otherwise it prints the commands to run as root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ $# -gt 0 ]]; then
@@ -39,6 +40,13 @@ if [[ $need_i386 -eq 1 ]] && ! dpkg --print-foreign-architectures | grep -qx i38
 fi
 cmd=(apt-get install -y --no-install-recommends "${missing[@]}")
 if [[ $(id -u) -ne 0 ]]; then
+  if command -v sudo >/dev/null 2>&1; then
+    echo "Installing missing packages with sudo: ${missing[*]}"
+    [[ $add_arch -eq 1 ]] && sudo dpkg --add-architecture i386
+    sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq || true
+    sudo env DEBIAN_FRONTEND=noninteractive "${cmd[@]}"
+    exit 0
+  fi
   echo "Missing packages. Run as root:"
   [[ $add_arch -eq 1 ]] && echo "  dpkg --add-architecture i386"
   echo "  apt-get update && DEBIAN_FRONTEND=noninteractive ${cmd[*]}"

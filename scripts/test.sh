@@ -13,11 +13,13 @@ jobs="${KLANGORN_JOBS:-$(nproc)}"
 # rather than skip when it is missing. A server that is already running is used and left alone.
 export JACK_NO_START_SERVER=1 KLANGORN_REQUIRE_JACK=1
 "$top/scripts/jack-server.sh" start
-trap '"$top/scripts/jack-server.sh" stop' EXIT
+# A private profile for the program runs: they must not touch the real user's settings.
+apphome=$(mktemp -d)
+trap '"$top/scripts/jack-server.sh" stop; rm -rf "$apphome"' EXIT
 
 timings=()
 
-# run_build LABEL BUILD_DIR [PROGRAM_PREFIX] -- [cmake configure arguments]
+# run_build LABEL BUILD_DIR PROGRAM_PREFIX -- [cmake configure arguments]
 run_build() {
   local label=$1 build=$2 prefix=$3
   shift 4
@@ -29,8 +31,16 @@ run_build() {
   ( cd "$build" && xvfb-run -a -s "-screen 0 1280x800x24" \
       ctest --output-on-failure --timeout 900 -j "$jobs" )
   echo "=== $label: starting Klangorn under Xvfb (it quits by itself after 2 s)"
-  KLANGORN_AUTOQUIT_MS=2000 timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
-    $prefix "$build/bin/Klangorn"
+  # The settings file shows that the quit sequence ran to the end (the version is written at
+  # shut-down).
+  rm -rf "${apphome:?}"/.config
+  HOME="$apphome" XDG_CONFIG_HOME="$apphome/.config" KLANGORN_AUTOQUIT_MS=2000 \
+    timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" $prefix "$build/bin/Klangorn"
+  local settings="$apphome/.config/Quellmoor/Klangorn/Settings.xml"
+  if ! grep -q '<VALUE name="Version" val="1.1.5"/>' "$settings" 2>/dev/null; then
+    echo "=== $label: Klangorn quit without writing its settings ($settings)"
+    exit 1
+  fi
   echo "=== $label: Klangorn started and quit cleanly"
   timings+=("$label: build $((built - start)) s, tests $((SECONDS - built)) s")
 }

@@ -1,5 +1,6 @@
 #include "CalderwickApplication.h"
 
+#include "document/VSettings.h"
 #include "platform/VPlatform.h"
 
 class CalderwickApplication::MainWindow : public juce::DocumentWindow
@@ -28,6 +29,10 @@ const juce::String CalderwickApplication::getApplicationVersion() { return VPlat
 
 void CalderwickApplication::initialise (const juce::String&)
 {
+    // The settings come first: creating them claims this process's cache folder and removes the
+    // caches of runs that have ended. They are deleted at shut-down, which saves them with "Version".
+    VSettings::getInstance();
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 
     // Test hook: quit by itself after the given delay, so scripts can check a clean start and quit.
@@ -55,6 +60,9 @@ void CalderwickApplication::shutdown()
 
 void CalderwickApplication::systemRequestedQuit()
 {
+    // Changes made during the run reach the disk now, not only when the settings are deleted.
+    if (auto* settings = VSettings::getInstanceWithoutCreating())
+        settings->saveIfNeeded();
     quit();
 }
 

@@ -2,10 +2,12 @@
 
 #include "document/VAction.h"
 #include "document/VAudioFile.h"
+#include "document/VAudioTrack.h"
 #include "document/VAudioFormatManager.h"
 #include "document/VLogger.h"
 #include "document/VSaveAction.h"
 #include "document/VSettings.h"
+#include "platform/VTestAudioDeviceType.h"
 
 JUCE_IMPLEMENT_SINGLETON (VAudioEngine)
 
@@ -19,6 +21,12 @@ constexpr double sampleRateWithoutDevice = 44100.0;
 VAudioEngine::VAudioEngine()
     : formatManager (std::make_unique<VAudioFormatManager>())
 {
+    createDiskThread();
+    {
+        const juce::ScopedLock sl (tracksLock);
+        tracks.add (new VAudioTrack());
+    }
+    tracks.getFirst()->setPlayHead (this);
     VSaveAction::install();
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
     deviceManager->addAudioCallback (this);
@@ -32,9 +40,10 @@ VAudioEngine::~VAudioEngine()
     // Nothing may render or record from documents while they are deleted: stop the transport and
     // the device first.
     stopPlayback();
-    recording = false;
+    stopDiskThread();
     deviceManager->removeAudioCallback (this);
     deviceManager->closeAudioDevice();
+    setMainTrackFile (nullptr);
 
     removeChangeListener (this);
     currentFile = nullptr;
@@ -49,6 +58,10 @@ VAudioEngine::~VAudioEngine()
         closing.clear();   // each document stops and waits for its running action
     }
     deviceManager.reset();
+    {
+        const juce::ScopedLock sl (tracksLock);
+        tracks.clear();
+    }
     formatManager.reset();
     clearSingletonInstance();
 }
@@ -60,7 +73,9 @@ void VAudioEngine::restoreDeviceState()
         saved = settings->getXmlValue ("audio");
 
     // Without any device the manager simply stays closed; the program works without sound.
-    const auto error = deviceManager->initialise (numDeviceInputs, numDeviceOutputs, saved.get(), true);
+    const bool testDevice = addTestDeviceTypeIfRequested();
+    const auto error = deviceManager->initialise (numDeviceInputs, numDeviceOutputs, saved.get(), true,
+                                                  testDevice ? juce::String (VTestAudioDevice::deviceName) : juce::String());
     VLogger::log (false, "audio device: " + error);
 }
 
@@ -178,6 +193,7 @@ void VAudioEngine::removeAndDeleteFile (VAudioFile* file)
     {
         stopPlayback();
         currentFile = nullptr;
+        setMainTrackFile (nullptr);
         notifyCurrentFileChanged();
     }
 
@@ -269,10 +285,11 @@ void VAudioEngine::setCurrentFile (VAudioFile* file)
 
     stopPlayback();
     currentFile = file;
+    setMainTrackFile (file);
     if (file != nullptr)
     {
         setPlayPosition (file->getPlayHead());
-        looping = file->isLooping();
+        setLooping (file->isLooping());
     }
     notifyCurrentFileChanged();
 }
@@ -287,6 +304,7 @@ void VAudioEngine::setCurrentFileIndex (int index)
     {
         stopPlayback();
         currentFile = nullptr;
+        setMainTrackFile (nullptr);
         notifyCurrentFileChanged();
     }
 }
@@ -370,6 +388,12 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
     }
     else if (property == "action")
     {
+        // A save that failed or was stopped leaves its document open: a quit waiting for the
+        // documents to close is abandoned, and the user decides again.
+        if (pendingQuit != nullptr && file != nullptr && indexOfFile (file) >= 0
+            && file->isModified() && ! file->isCloseAfterSavePending())
+            pendingQuit = nullptr;
+
         each ([file] (auto& o) { o.audioEngineActionFinished (file); });
     }
     else if (property == "playbackState")
@@ -400,39 +424,4 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
     {
         each ([file] (auto& o) { o.audioEngineSaveAsRequested (file); });
     }
-}
-
-//==============================================================================
-void VAudioEngine::startPlayback()
-{
-    if (currentFile.load() == nullptr || playing.exchange (true))
-        return;
-    sendChangeMessage ("playbackState");
-}
-
-void VAudioEngine::stopPlayback()
-{
-    if (playing.exchange (false))
-        sendChangeMessage ("playbackState");
-}
-
-void VAudioEngine::setPlayPosition (juce::int64 position)
-{
-    playPosition = juce::jmax ((juce::int64) 0, position);
-}
-
-void VAudioEngine::setLooping (bool shouldLoop)
-{
-    looping = shouldLoop;
-    if (auto* file = currentFile.load())
-        file->setLoop (shouldLoop);
-}
-
-void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const*, int,
-                                                     float* const* outputChannelData, int numOutputChannels,
-                                                     int numSamples, const juce::AudioIODeviceCallbackContext&)
-{
-    for (int c = 0; c < numOutputChannels; ++c)
-        if (outputChannelData[c] != nullptr)
-            juce::FloatVectorOperations::clear (outputChannelData[c], numSamples);
 }

@@ -4,6 +4,7 @@
 #include "document/VLoadAction.h"
 #include "document/VLogger.h"
 #include "document/VNewAction.h"
+#include "document/VRecordAction.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 
@@ -327,6 +328,9 @@ void VAudioFile::actionFinished (VAction* action)
         {
             if (owned)
                 cancelled.add (action);
+            // A close waiting on this save must not wait for ever: the document stays open.
+            if (action->getType() == actionSave)
+                closeAfterSave = false;
             // A document whose first load or new was stopped never had content: it closes.
             if (stopped && history.isEmpty())
                 closeNow = true;
@@ -593,9 +597,33 @@ void VAudioFile::prepareForAction()
     auto* engine = VAudioEngine::getInstanceWithoutCreating();
     if (engine == nullptr || engine->isRecording())
         return;
-    wasPlaying = engine->isPlaying();
-    if (wasPlaying)
-        engine->stopPlayback();
+    // A start still being prepared counts as playing, and the stop cancels it.
+    wasPlaying = engine->isPlaying() || engine->isStartPending();
+    engine->stopPlayback();
+}
+
+void VAudioFile::startRecording()
+{
+    if (recording.load() != nullptr)
+        return;
+    auto* action = new VRecordAction (this, getPlayHead());
+    {
+        const juce::ScopedLock sl (stateLock);
+        queued.add (action);   // owned by the document: actionFinished puts it into the history
+        recording = action;
+    }
+    cacheMap->setRecording (action, VAction::getBlockSize (getSampleRate()));
+    actionFinished (action);
+}
+
+void VAudioFile::stopRecording()
+{
+    auto* action = recording.load();
+    if (action == nullptr)
+        return;
+    recording = nullptr;
+    cacheMap->setRecording (nullptr, 0);
+    updateFromHistory();
 }
 
 void VAudioFile::resumePlayback()

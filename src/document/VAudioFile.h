@@ -9,8 +9,13 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+
+class VRecordAction;
 #include <functional>
 #include <memory>
+
+class VActionProcessor;
+class VCopyAction;
 
 /** Status of a document. There is no value 4. */
 enum VFileStatus : int
@@ -104,6 +109,25 @@ public:
     /** Asks every queued and running action to stop between blocks. */
     void cancelAllActions();
 
+    //==============================================================================
+    // Edits, each queued as one action (VAudioFileEdits.cpp).
+    /** Removes a range, crossfading across the join. */
+    void removeRange (juce::Range<juce::int64> range);
+    /** Runs a processor over a range; an empty range means the whole document. */
+    void process (VActionProcessor* processor, juce::Range<juce::int64> range);
+    /** process() when insertPosition is negative, otherwise inserts the processor's generated
+        output at insertPosition. */
+    void applyProcessor (VActionProcessor* processor, juce::Range<juce::int64> range, juce::int64 insertPosition);
+    /** Inserts a cache's audio. Refused (false) for a null cache, a negative position, or a
+        position at or beyond the end of a document that is not empty. */
+    bool insertCache (VAudioCache* cache, juce::int64 position);
+    /** The same for a clipboard copy, which the insert keeps alive and waits for. */
+    bool insertClipboard (std::shared_ptr<VCopyAction> clipboard, juce::int64 position);
+    /** Replaces [position, position + sample count) by the samples. */
+    void editSamples (juce::int64 position, const juce::AudioBuffer<float>& samples);
+    /** Scales the whole document so its peak reaches targetMaximum. */
+    void normalize (bool channelsIndependent, bool removeDC, float targetMaximum);
+
     /** Makes the action that writes a document to a path in a format. The writing side of the
         program installs it; until then save and saveAs queue nothing. */
     using SaveActionMaker = std::function<VAction* (VAudioFile& file, const juce::String& path,
@@ -160,6 +184,18 @@ public:
                             juce::int64* nextPosition = nullptr, bool loop = false);
 
     //==============================================================================
+    /** Disk thread: enters a VRecordAction at the play head into the history (dropping undone
+        entries) before any audio arrives; nothing when a recording runs. */
+    void startRecording();
+    /** Ends the running recording and rebuilds the audio from the history. */
+    void stopRecording();
+    /** The record action of the running recording, or null. */
+    VRecordAction* getRecording() const noexcept { return recording.load(); }
+    /** Rebuilds the audio from the history up to the current entry and announces "data". */
+    void updateFromHistory();
+    /** Audio thread: stores an already clamped play head without announcing or locking. */
+    void storePlayHead (juce::int64 position) noexcept { playHead = position; }
+
     /** Remembers whether the engine plays and stops it before the audio changes. */
     void prepareForAction();
     /** Starts playback again when it ran before the last change. */
@@ -172,7 +208,6 @@ public:
 
 private:
     void handleAsyncUpdate() override;
-    void updateFromHistory();
     void deleteFinishedCancelledActions();
     juce::Array<VAction*> getHistoryArray() const;
 
@@ -202,6 +237,7 @@ private:
     std::atomic<juce::int64> playHead { 0 };
     std::atomic<bool> loop { false };
     std::atomic<bool> wasPlaying { false };
+    std::atomic<VRecordAction*> recording { nullptr };
     juce::String displayName;
     bool closeAfterSave = false;
 

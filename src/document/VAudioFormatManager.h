@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class VAudioFile;
+
 /** Answers what the dialogs and the file browser ask about audio formats: which formats can be
     read and under which extensions, which codecs can be written into which file formats, and
     which sample rates, bit rates and bit depths each codec offers. The order of every list is
@@ -81,6 +83,19 @@ public:
 
     /** Writes the three texts through TagLib; false when the file has no tag or saving failed. */
     bool writeTags (const juce::String& path, const VAudioFileTags& tags) const;
+
+    /** The same for a document: its path in, its format record and tags out. */
+    std::unique_ptr<juce::AudioFormatReader> createReaderFor (VAudioFile& file) const;
+
+    /** A writer for a document's audio with its tags; an empty path means the document's own.
+        This writes straight into the target: saving goes through VSaveAction, which writes a
+        temporary file and replaces the target only after a complete write. */
+    std::unique_ptr<juce::AudioFormatWriter> createWriterFor (VAudioFile& file, const VAudioFileInfo& info,
+                                                              const juce::String& path) const;
+
+    /** Replaces the document's title, artist and album by those TagLib reads from its path (all
+        three, also by empty texts). */
+    void loadTags (VAudioFile& file) const;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioFormatManager)
 };

@@ -1,6 +1,7 @@
 #include "document/VAudioPeakBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 VAudioPeakBuffer::VAudioPeakBuffer (int channels)
     : numChannels (juce::jmax (0, channels)),
@@ -123,9 +124,18 @@ void VAudioPeakBuffer::removeFirstPeaks (int count)
         return;
 
     const auto bytes = (size_t) count * (size_t) numChannels * bytesPerPair;
-    peakData.removeSection (0, bytes);
+    auto* data = static_cast<char*> (peakData.getData());
+    std::memmove (data, data + bytes, (size_t) dataSize - bytes);
     dataSize -= bytes;
     numEntries -= count;
+}
+
+void VAudioPeakBuffer::reserve (int entries)
+{
+    const juce::ScopedLock sl (lock);
+    const auto bytes = (size_t) juce::jmax (0, entries) * (size_t) numChannels * bytesPerPair;
+    if (peakData.getSize() < bytes)
+        peakData.setSize (bytes, false);
 }
 
 void VAudioPeakBuffer::clear()

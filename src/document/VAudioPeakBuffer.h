@@ -34,7 +34,10 @@ public:
         one is given. Returns whether an entry was added. */
     bool flush (juce::OutputStream* stream);
 
+    /** Removes entries from the front; the memory stays reserved for later entries. */
     void removeFirstPeaks (int count);
+    /** Makes room for numEntries entries, so that adding up to that many does not allocate. */
+    void reserve (int numEntries);
     void clear();
 
     /** Reads without locking: callers hold getLock() and pass valid indices. */

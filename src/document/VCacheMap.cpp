@@ -1,5 +1,7 @@
 #include "document/VCacheMap.h"
 
+#include "document/VRecordAction.h"
+
 #include "document/VAction.h"
 #include "document/VLogger.h"
 
@@ -241,6 +243,12 @@ void VCacheMap::rebuild (const juce::Array<VAction*>& history, int index, int nu
     peaks->clear();
     rebuildPeaks (numChannels);
 
+    if (auto* running = recording.load())
+    {
+        for (; recordBlocksTakenIn < running->getNumBlocksWritten(); ++recordBlocksTakenIn)
+            running->advanceLivePeaks (recordBlockLength);
+    }
+
     scratch.reset();
     dump();
 }
@@ -317,15 +325,47 @@ void VCacheMap::rebuildPeaks (int numChannels)
 juce::int64 VCacheMap::getNumPeaks() const
 {
     const juce::ScopedLock sl (lock);
-    return peaks != nullptr ? peaks->getNumPeaks() : 0;
+    juce::int64 count = peaks != nullptr ? peaks->getNumPeaks() : 0;
+    if (auto* running = recording.load())
+        count += running->getLivePeaks().getNumPeaks();
+    return count;
 }
 
 VPeak VCacheMap::getPeak (juce::int64 entry, int channel) const
 {
-    if (peaks == nullptr || entry < 0 || entry >= peaks->getNumPeaks()
-        || channel < 0 || channel >= peaks->getNumChannels())
+    if (peaks == nullptr || entry < 0 || channel < 0 || channel >= peaks->getNumChannels())
+        return {};
+
+    // While recording, the live peaks continue the written audio at the record position.
+    if (auto* running = recording.load())
+    {
+        auto& live = running->getLivePeaks();
+        const auto liveStart = running->getLivePeakStart() / VAudioPeakBuffer::framesPerPeak;
+        const auto liveCount = (juce::int64) live.getNumPeaks();
+        if (entry >= liveStart && entry < liveStart + liveCount)
+            return channel < live.getNumChannels() ? live.getPeak (channel, (int) (entry - liveStart)) : VPeak {};
+        if (entry >= liveStart + liveCount)
+            entry -= liveCount;
+    }
+
+    if (entry >= peaks->getNumPeaks())
         return {};
     return peaks->getPeak (channel, (int) entry);
+}
+
+juce::CriticalSection& VCacheMap::getRecordingPeakLock() const noexcept
+{
+    if (auto* running = recording.load())
+        return running->getLivePeaks().getLock();
+    return lock;
+}
+
+void VCacheMap::setRecording (VRecordAction* newRecording, int blockLength)
+{
+    const juce::ScopedLock sl (lock);
+    recording = newRecording;
+    recordBlockLength = blockLength;
+    recordBlocksTakenIn = 0;
 }
 
 juce::CriticalSection& VCacheMap::getPeakLock() const noexcept

@@ -5,10 +5,12 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 class VAction;
+class VRecordAction;
 
 /** A document's current audio: an ordered list of clips, each a frame range of one action's
     cache, that played one after another give the edited audio, plus the peaks of the whole edited
@@ -60,7 +62,12 @@ public:
     juce::CriticalSection& getLock() const noexcept { return lock; }
     juce::CriticalSection& getPeakLock() const noexcept;
     /** Lock for the live peaks of a running recording; the map's lock while nothing records. */
-    juce::CriticalSection& getRecordingPeakLock() const noexcept { return lock; }
+    juce::CriticalSection& getRecordingPeakLock() const noexcept;
+
+    /** The running recording whose live peaks follow the written audio, or null; blockLength is
+        the frames of one recorded block. Each rebuild takes in the blocks written since the last
+        one and drops their live peaks. */
+    void setRecording (VRecordAction* recording, int blockLength);
 
     /** Writes the clip list to the debug log. */
     void dump() const;
@@ -74,6 +81,9 @@ private:
     void rebuildPeaks (int numChannels);
 
     std::vector<Clip> clips;
+    std::atomic<VRecordAction*> recording { nullptr };
+    int recordBlockLength = 0;
+    int recordBlocksTakenIn = 0;
     std::unique_ptr<VAudioPeakBuffer> peaks;
     juce::MemoryBlock scratch;
     mutable juce::CriticalSection lock;

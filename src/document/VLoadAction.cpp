@@ -12,15 +12,7 @@ VLoadAction::VLoadAction (VAudioFile* owner)
 
 std::unique_ptr<juce::AudioFormatReader> VLoadAction::createReader()
 {
-    auto info = file->getInfo();
-    auto tags = file->getTags();
-    auto reader = VAudioFormatManager().createReaderFor (file->getFilePath(), info, tags);
-    if (reader == nullptr)
-        return nullptr;
-
-    file->setInfo (info);
-    file->setTags (tags);
-    return reader;
+    return VAudioFormatManager().createReaderFor (*file);
 }
 
 void VLoadAction::run()

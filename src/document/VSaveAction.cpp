@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -19,6 +20,14 @@ bool syncToDisk (const juce::File& file)
     const bool synced = ::fsync (handle) == 0;
     ::close (handle);
     return synced;
+}
+
+// The new file takes the place of the old one with the old one's permissions.
+void copyPermissions (const juce::File& from, const juce::File& to)
+{
+    struct stat status {};
+    if (::stat (from.getFullPathName().toRawUTF8(), &status) == 0)
+        ::chmod (to.getFullPathName().toRawUTF8(), status.st_mode & 07777);
 }
 
 bool syncFolder (const juce::File& folder)
@@ -73,6 +82,11 @@ void VSaveAction::run()
         failWith ("The file " + name + " cannot be saved: the path names no file.");
         return;
     }
+    if (target.existsAsFile() && ! target.hasWriteAccess())
+    {
+        failWith ("The file " + name + " is read-only.");
+        return;
+    }
     if (! VAudioFormatManager().canWrite (format))
     {
         failWith ("The file " + name + " cannot be saved in this format with these settings.");
@@ -90,6 +104,9 @@ void VSaveAction::run()
 
     if (shouldExit() || ! written)
         return; // the temporary file goes with `temporary`; the target is as it was
+
+    if (target.existsAsFile())
+        copyPermissions (target, temporary.getFile());
 
     if (! syncToDisk (temporary.getFile())
         || std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)

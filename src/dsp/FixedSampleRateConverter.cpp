@@ -14,6 +14,9 @@ namespace Orbalune::SignalProcessing::Resample
 namespace
 {
 constexpr std::int64_t rationalLimit = 400;
+// The exact grid takes fractions with larger terms, so that pairs such as 44100 -> 192000
+// (640/147) and 8000 -> 44100 (441/80) are exact too; the filter grows with the larger term.
+constexpr std::int64_t exactRationalLimit = 4096;
 constexpr int rationalTerms = 40;
 constexpr int maximumUpsamplingFactor = 8;
 constexpr int fastQualityMaximumFactor = 4;
@@ -44,7 +47,7 @@ FixedSampleRateConverter<T, Traits>::FixedSampleRateConverter (float ratio, int 
 
     if (qualityType >= 3)
     {
-        const auto r = approximateRational ((double) ratio, rationalLimit, rationalTerms);
+        const auto r = approximateRational ((double) ratio, exactRationalLimit, rationalTerms);
         if (r.numerator > 0 && std::abs (r.toDouble() - (double) ratio) <= 1.2e-7 * (double) ratio)
         {
             if (manualBlockSize == -1 && signalLength == -1)

@@ -15,7 +15,7 @@ namespace Orbalune::SignalProcessing::Resample
     polyphase windowed-sinc low-pass run as FFT block convolution, then read the upsampled signal at
     the output rate with five-point Lagrange interpolation. That interpolation leaves images of
     about -80 dB near the top of the audio band, so quality 3 computes every output sample exactly
-    on the rational grid instead when the ratio is a fraction p/q with p, q <= 400 (every common
+    on the rational grid instead when the ratio is a fraction p/q with p, q <= 4096 (every common
     pair of audio rates): the output sample n is the dot product of the input with phase
     (n q + D) mod p of a long Kaiser-windowed sinc (stop band 150 dB), with no interpolation.
 

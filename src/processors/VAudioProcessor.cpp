@@ -1,5 +1,7 @@
 #include "processors/VAudioProcessor.h"
 
+#include "document/VAudioEngine.h"
+#include "document/VAudioFile.h"
 #include "document/VLogger.h"
 #include "platform/VMessageBox.h"
 #include "processors/VInternalAudioProcessor.h"
@@ -100,6 +102,15 @@ void VAudioProcessor::setNonRealtime (bool isNonRealtime)
     nonRealtime = isNonRealtime;
     if (processor != nullptr)
         processor->setNonRealtime (isNonRealtime);
+}
+
+void VAudioProcessor::prepare (double sampleRate, int blockSize, VAudioFile* file)
+{
+    const auto layout = file != nullptr ? file->getChannelSet() : juce::AudioChannelSet::stereo();
+    // The engine answers the play position once playback gives it one; it is not created here,
+    // since actions prepare processors on their pool threads.
+    auto* playHead = dynamic_cast<juce::AudioPlayHead*> (VAudioEngine::getInstanceWithoutCreating());
+    prepare (sampleRate, blockSize, layout, file, playHead);
 }
 
 void VAudioProcessor::prepare (double sampleRate, int blockSize, const juce::AudioChannelSet& layout,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/VActionProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -12,7 +14,7 @@ class VInternalAudioProcessor;
     switch, a private work buffer and a lock. It fits the processor to a document's channel layout,
     runs it block by block on a copy of the caller's samples, and routes offline processing and
     generation to built-in processors. Shared by the playback chain, actions, editors and batch jobs. */
-class VAudioProcessor : public juce::ReferenceCountedObject
+class VAudioProcessor : public VActionProcessor
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<VAudioProcessor>;
@@ -27,19 +29,22 @@ public:
     const juce::String& getIdentifier() const noexcept { return identifier; }
 
     /** The wrapped processor's own name; empty without a processor. */
-    juce::String getName() const;
+    juce::String getName() const override;
     juce::AudioProcessorEditor* getActiveEditor() const;
     /** Built-in: its own reset; otherwise every parameter to its default. No lock. */
     void resetToDefaults();
 
     void setBypassed (bool shouldBeBypassed);
     bool isBypassed() const;
-    bool needsOfflineProcessing() const;
-    juce::int64 getGeneratedLength() const;
+    bool needsOfflineProcessing() const override;
+    juce::int64 getGeneratedLength() const override;
     /** Stores the flag and passes it to the wrapped processor. No lock. */
-    void setNonRealtime (bool isNonRealtime);
+    void setNonRealtime (bool isNonRealtime) override;
     bool isNonRealtime() const noexcept { return nonRealtime; }
 
+    /** Fits the processor to the document's channel layout and prepares it for the document.
+        No lock: not while another thread processes through this element. */
+    void prepare (double sampleRate, int blockSize, VAudioFile* file) override;
     /** Fits the processor to a channel layout and prepares it; the document (may be null) is
         handed to a built-in processor. An incompatible layout shows a message and bypasses the
         processor. No lock: not while another thread processes through this element. */
@@ -52,10 +57,10 @@ public:
 
     /** Audio thread or pool thread: runs one block through the work buffer under the lock. A buffer
         larger than the prepared work buffer, or an unprepared processor, passes unchanged. */
-    void process (juce::AudioBuffer<float>& buffer);
+    void process (juce::AudioBuffer<float>& buffer) override;
     /** Under the lock: a built-in processor that needs it fills output from the whole input;
         any other processor works on input in place and leaves output untouched. */
-    void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output);
+    void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override;
 
     /** The processor's state bytes (a built-in processor's "VC2!" chunk). */
     juce::MemoryBlock getState() const;

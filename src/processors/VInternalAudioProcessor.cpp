@@ -1,5 +1,7 @@
 #include "processors/VInternalAudioProcessor.h"
 
+#include "document/VAudioFile.h"
+
 #include <cmath>
 #include <map>
 
@@ -250,7 +252,20 @@ bool VInternalAudioProcessor::hasEditor() const
 
 bool VInternalAudioProcessor::getPreviewRange (juce::int64& start, juce::int64& end) const
 {
-    // Without the document model every frame passes; the selection is read here once it exists.
-    juce::ignoreUnused (start, end);
-    return false;
+    if (audioFile == nullptr)
+        return false;
+
+    const auto selection = audioFile->getSelection();
+    if (selection.getStart() >= 0 && ! selection.isEmpty())
+    {
+        start = selection.getStart();
+        end = selection.getEnd();
+    }
+    else
+    {
+        // Without a selection the last frame lies outside, as the editor's edit range is drawn.
+        start = 0;
+        end = audioFile->getLength() - 1;
+    }
+    return true;
 }

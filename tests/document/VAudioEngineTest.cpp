@@ -19,8 +19,14 @@ public:
         deleteWhenFinished = true;
     }
 
+    static inline std::atomic<bool> failNext { false };
+
 protected:
-    void run() override {}
+    void run() override
+    {
+        if (failNext.exchange (false))
+            fail ("The disk is full.");
+    }
 };
 
 struct RecordingObserver : VAudioEngineObserver
@@ -53,12 +59,14 @@ class EngineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        VAudioEngine::deleteInstance();   // left over by other suites, with their recent files
         VSettings::getInstance()->removeValue ("recentFiles");
-        VAudioFile::setSaveActionMaker ([] (VAudioFile& file, const juce::String&, const VAudioFileInfo&, int, int)
-                                        { return new TestSaveAction (&file); });
         wav = folder["tone.wav"];
         ASSERT_TRUE (writeWav (wav, 1, 8000.0, 16, 1000, [] (int, int i) { return (float) (i % 10) / 16.0f; }));
         engine = VAudioEngine::getInstance();
+        // After the engine, which installs the real writer.
+        VAudioFile::setSaveActionMaker ([] (VAudioFile& file, const juce::String&, const VAudioFileInfo&, int, int)
+                                        { return new TestSaveAction (&file); });
     }
 
     void TearDown() override
@@ -204,6 +212,29 @@ TEST_F (EngineTest, CloseAllAsksModifiedDocumentsNewestFirstAndSaveAllStopsAskin
     EXPECT_EQ (engine->getNumFiles(), 0);
 }
 
+TEST_F (EngineTest, FailedSaveKeepsTheDocumentOpenAndAbandonsTheQuit)
+{
+    VMessageBox::setHook ([] (int, const juce::String&, const juce::String&) { return true; });
+    RecordingObserver observer (VAudioEngineObserver::saveAndClose);
+    auto* file = openLoaded();
+    modify (file);
+
+    TestSaveAction::failNext = true;
+    bool quit = false;
+    EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::saveAndClose);
+    waitForActions (*file);
+    pumpMessages (100);
+    EXPECT_FALSE (quit);
+    EXPECT_EQ (engine->getNumFiles(), 1);
+    EXPECT_FALSE (file->isCloseAfterSavePending());
+    EXPECT_TRUE (file->isModified());
+
+    // Closing the last document later does not quit behind the user's back.
+    EXPECT_EQ (engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving), VAudioEngineObserver::closeWithoutSaving);
+    EXPECT_FALSE (quit);
+    VMessageBox::setHook (nullptr);
+}
+
 TEST_F (EngineTest, CloseAllStopsAtCancelAndClosesCleanDocumentsAtOnce)
 {
     {
@@ -274,6 +305,15 @@ TEST_F (EngineTest, AnnouncementsBecomeObserverCalls)
 
 TEST_F (EngineTest, WorksWithoutAnAudioDevice)
 {
+    // A saved device that does not exist here: the engine still comes up.
+    juce::XmlElement saved ("DEVICESETUP");
+    saved.setAttribute ("deviceType", "No Such Type");
+    saved.setAttribute ("audioOutputDeviceName", "Gone");
+    VSettings::getInstance()->setValue ("audio", &saved);
+    VAudioEngine::deleteInstance();
+    engine = VAudioEngine::getInstance();
+    VSettings::getInstance()->removeValue ("audio");
+
     EXPECT_GT (engine->getDeviceSampleRate(), 0.0);
     auto* file = openLoaded();
     ASSERT_NE (file, nullptr);

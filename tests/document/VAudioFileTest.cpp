@@ -438,3 +438,50 @@ TEST (VCacheMap, ClipsWhoseCacheIsGoneReadAsSilenceOfTheirLength)
     EXPECT_EQ (buffer.getSample (0, 700), original.getSample (0, 500));   // the read went on past the gap
     EXPECT_EQ (buffer.getSample (0, 1199), original.getSample (0, 999));
 }
+
+TEST (VAudioFile, StoppedEditLandsInTheCancelledListAndChangesNothing)
+{
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    const auto before = readAll (file);
+    juce::WaitableEvent started, release;
+    auto* insert = new TestInsertAction (&file, 100, 8000 * 3 * 10, 0.5f);   // ten blocks
+    insert->beforeEachBlock = [&] { started.signal(); release.wait (5000); };
+    file.addAction (insert);
+    ASSERT_TRUE (started.wait (5000));
+    file.cancelAllActions();
+    release.signal();
+    ASSERT_TRUE (waitForActions (file));
+
+    EXPECT_EQ (file.getNumCancelledActions(), 1);
+    EXPECT_EQ (file.getNumHistoryEntries(), 1);
+    EXPECT_FALSE (file.isModified());
+    expectSameAudio (readAll (file), before);
+}
+
+TEST (VAudioFile, LoopedReadsWrapInsideTheSelection)
+{
+    LoadedDocument doc (1, 100);
+    auto& file = *doc.file;
+    const auto audio = readAll (file);
+    file.setSelection ({ 10, 20 });
+    file.setLoop (true);
+    ASSERT_TRUE (file.isLooping());
+
+    juce::AudioBuffer<float> buffer (1, 38);
+    buffer.clear();
+    juce::int64 next = -1;
+    EXPECT_EQ (file.getSamples (buffer, 15, &next, true), 38);
+    EXPECT_EQ (next, 13);   // 5 frames to the loop end, three whole loops, 3 frames into the next
+    const int expectedFrames[] = { 15, 16, 17, 18, 19, 10, 11 };
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (buffer.getSample (0, i), audio.getSample (0, expectedFrames[i])) << i;
+    EXPECT_EQ (buffer.getSample (0, 35), audio.getSample (0, 10));
+    EXPECT_EQ (buffer.getSample (0, 37), audio.getSample (0, 12));
+
+    // Without the loop request the same read runs straight on.
+    buffer.clear();
+    EXPECT_EQ (file.getSamples (buffer, 80, &next, false), 20);
+    EXPECT_EQ (next, 100);
+    EXPECT_EQ (buffer.getSample (0, 19), audio.getSample (0, 99));
+}

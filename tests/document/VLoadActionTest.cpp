@@ -8,12 +8,17 @@ using namespace klangorn::test;
 
 namespace
 {
-/** Passes reads through to a real reader and remembers the largest one. */
+struct ReadLog
+{
+    std::atomic<int> largestRead { 0 }, reads { 0 };
+};
+
+/** Passes reads through to a real reader and logs their sizes. */
 class CountingReader : public juce::AudioFormatReader
 {
 public:
-    explicit CountingReader (std::unique_ptr<juce::AudioFormatReader> source)
-        : juce::AudioFormatReader (nullptr, source->getFormatName()), inner (std::move (source))
+    CountingReader (std::unique_ptr<juce::AudioFormatReader> source, ReadLog& l)
+        : juce::AudioFormatReader (nullptr, source->getFormatName()), inner (std::move (source)), log (l)
     {
         sampleRate = inner->sampleRate;
         bitsPerSample = inner->bitsPerSample;
@@ -25,20 +30,14 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override
     {
-        largestRead = juce::jmax (largestRead.load(), numSamples);
-        ++reads;
+        log.largestRead = juce::jmax (log.largestRead.load(), numSamples);
+        ++log.reads;
         return inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
     }
 
-    std::atomic<int> largestRead { 0 }, reads { 0 };
-
 private:
     std::unique_ptr<juce::AudioFormatReader> inner;
-};
-
-struct ReadLog
-{
-    std::atomic<int> largestRead { 0 }, reads { 0 };
+    ReadLog& log;
 };
 
 class CountingLoadAction : public VLoadAction
@@ -52,24 +51,11 @@ protected:
         auto real = VLoadAction::createReader();
         if (real == nullptr)
             return nullptr;
-        auto counting = std::make_unique<CountingReader> (std::move (real));
-        reader = counting.get();
-        return counting;
-    }
-
-    void run() override
-    {
-        VLoadAction::run();
-        if (reader != nullptr)
-        {
-            log.largestRead = reader->largestRead.load();
-            log.reads = reader->reads.load();
-        }
+        return std::make_unique<CountingReader> (std::move (real), log);
     }
 
 private:
     ReadLog& log;
-    CountingReader* reader = nullptr;
 };
 
 /** A WAV header with the given rate and channel count in front of a few bytes of data. */

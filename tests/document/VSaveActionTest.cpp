@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace klangorn::test;
@@ -358,4 +359,81 @@ TEST (VSaveActionKill, TargetSurvivesSigkill)
     // The kills are to hit both sides: some after a complete save (the content differs by its
     // header: JUCE writes a fresh one), so the check above ran.
     std::printf ("%d of 12 kills came after a complete save\n", completeSaves);
+}
+
+TEST (VSaveAction, ReadOnlyFolderLeavesTheTarget)
+{
+    SaveInstalled installed;
+    RecordedBoxes boxes;
+    TempFolder temp;
+    LoadedDocument doc (temp["source.wav"], 1, 44100, 10000);
+    ASSERT_TRUE (doc.ok);
+    const auto folder = temp["locked"];
+    ASSERT_TRUE (folder.createDirectory());
+    const auto target = folder.getChildFile ("target.wav");
+    ASSERT_TRUE (writeSineWav (target, 22050, 2, 16, 300));
+    const auto before = contentsOf (target);
+
+    // An immutable folder takes no new entries, even from root (who ignores the mode bits).
+    ASSERT_TRUE (runTool ({ "chattr", "+i", folder.getFullPathName() }));
+    const bool finished = doc.saveAs (target, record (codecPCM, formatWAV, 44100, 1, 16));
+    runTool ({ "chattr", "-i", folder.getFullPathName() });
+    ASSERT_TRUE (finished);
+
+    EXPECT_EQ (contentsOf (target), before);
+    EXPECT_EQ (doc.file->getFilePath(), temp["source.wav"].getFullPathName());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    pumpMessages (20);
+    EXPECT_TRUE (boxes.getTitles().contains ("Error"));
+}
+
+TEST (VSaveAction, DocumentOverloadsOfTheFormatManager)
+{
+    TempFolder temp;
+    const auto path = temp["song.mp3"];
+    ASSERT_TRUE (makeWithFfmpeg (path, 0.5, 44100, 1, { "-c:a", "libmp3lame", "-metadata", "title=abc" }));
+    VAudioFile file (path.getFullPathName());
+    const VAudioFormatManager formats;
+
+    auto reader = formats.createReaderFor (file);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (file.getInfo().format, formatMP3);
+    EXPECT_EQ (file.getTags().title, "abc");
+
+    // loadTags replaces all three, also by empty texts.
+    file.setTags ({ "x", "y", "z" });
+    formats.loadTags (file);
+    EXPECT_EQ (file.getTags(), (VAudioFileTags { "abc", "", "" }));
+    formats.writeTags (path.getFullPathName(), {});
+    formats.loadTags (file);
+    EXPECT_EQ (file.getTags(), VAudioFileTags {});
+
+    // An empty path writes to the document's own file, with its tags.
+    VAudioFile wavDocument (temp["own.wav"].getFullPathName());
+    wavDocument.setTags ({ "own title", "", "" });
+    auto writer = formats.createWriterFor (wavDocument, record (codecPCM, formatWAV, 44100, 1, 16), {});
+    ASSERT_NE (writer, nullptr);
+    writer.reset();
+    VAudioFileInfo info;
+    VAudioFileTags tags;
+    ASSERT_NE (formats.createReaderFor (temp["own.wav"].getFullPathName(), info, tags), nullptr);
+    EXPECT_EQ (tags.title, "own title");
+    EXPECT_EQ (info.lengthInSamples, 0);
+}
+
+TEST (VSaveAction, ReplacedFileKeepsItsPermissions)
+{
+    SaveInstalled installed;
+    TempFolder temp;
+    LoadedDocument doc (temp["source.wav"], 1, 44100, 1000);
+    ASSERT_TRUE (doc.ok);
+    const auto target = temp["shared.wav"];
+    ASSERT_TRUE (writeSineWav (target, 44100, 1, 16, 10));
+    ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
+
+    ASSERT_TRUE (doc.saveAs (target, record (codecPCM, formatWAV, 44100, 1, 24)));
+    struct stat status {};
+    ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 07777, 0640u);
+    EXPECT_EQ (decodeWav (target).getNumSamples(), 1000);
 }

@@ -29,6 +29,12 @@ public:
         unsetenv (holderReleaseVariable);
     }
 
+    ~CacheHoldingProcess()
+    {
+        if (process.isRunning()) // a failed check left it waiting for the release file
+            process.kill();
+    }
+
     /** The folder the child reports once it holds it, or an empty File when it ended first. */
     juce::File waitForHeldFolder()
     {

@@ -96,7 +96,9 @@ TEST_P (RateConversion, GivesTheExactLengthAndAnAlignedTone)
 INSTANTIATE_TEST_SUITE_P (Rates, RateConversion,
     ::testing::Combine (::testing::Values (ConversionCase { 44100, 48000 }, ConversionCase { 48000, 44100 },
                                            ConversionCase { 48000, 96000 }, ConversionCase { 96000, 44100 },
-                                           ConversionCase { 8000, 192000 }, ConversionCase { 192000, 8000 }),
+                                           ConversionCase { 8000, 192000 }, ConversionCase { 192000, 8000 },
+                                           ConversionCase { 44100, 192000 }, ConversionCase { 8000, 44100 },
+                                           ConversionCase { 44100, 8000 }, ConversionCase { 11025, 192000 }),
                         ::testing::Values (1, 2, 3)));
 
 // A 20 Hz to 20 kHz sweep at full scale, 44.1 to 48 kHz at quality 3: in short-time spectra every

@@ -138,6 +138,8 @@ TEST (FixedSampleRateConverter, ChoosesItsPathByRatioAndQuality)
         { 0.5, 3, 1, true, true },
         { 44101.0 / 44100.0, 3, 1, false, false },   // no small fraction: the interpolating path
         { 24.0, 3, 24, true, true },
+        { 192000.0 / 44100.0, 3, 640, true, true },  // 640/147: beyond the interpolating path's limit of 400
+        { 192000.0 / 44100.0, 2, 4, false, false },
     };
     for (const auto& c : cases)
     {

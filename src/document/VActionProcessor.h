@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+class VAudioFile;
+
+/** What the edit actions need of a processor: the processor chain element (VAudioProcessor)
+    implements it, so the document side holds processors without depending on the processor
+    framework. Reference counted: an action keeps its processor alive while it runs. */
+class VActionProcessor : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<VActionProcessor>;
+
+    ~VActionProcessor() override = default;
+
+    virtual juce::String getName() const = 0;
+    virtual void setNonRealtime (bool isNonRealtime) = 0;
+    /** Fits the processor to the document's channel layout and prepares it. */
+    virtual void prepare (double sampleRate, int blockSize, VAudioFile* file) = 0;
+    /** One block of at most the prepared size, in place. */
+    virtual void process (juce::AudioBuffer<float>& buffer) = 0;
+    /** A processor that needs the whole range fills output; any other works on input in place. */
+    virtual void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) = 0;
+    virtual bool needsOfflineProcessing() const = 0;
+    /** Frames a generator produces by itself; 0 for effects. */
+    virtual juce::int64 getGeneratedLength() const = 0;
+};

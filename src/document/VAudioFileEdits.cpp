@@ -1,0 +1,76 @@
+// The edit operations of VAudioFile: each builds one action and queues it.
+#include "document/VAudioFile.h"
+
+#include "document/VCopyAction.h"
+#include "document/VInsertAction.h"
+#include "document/VNormalizeAction.h"
+#include "document/VProcessAction.h"
+#include "document/VRemoveAction.h"
+#include "document/VSampleEditAction.h"
+
+namespace
+{
+bool isInsertPositionAccepted (const VAudioFile& file, juce::int64 position)
+{
+    const auto length = file.getLength();
+    return position >= 0 && (length <= 0 || position < length);
+}
+} // namespace
+
+void VAudioFile::removeRange (juce::Range<juce::int64> rangeToRemove)
+{
+    addAction (new VRemoveAction (this, rangeToRemove));
+}
+
+void VAudioFile::process (VActionProcessor* processor, juce::Range<juce::int64> rangeToProcess)
+{
+    if (rangeToProcess.isEmpty())
+        rangeToProcess = { 0, juce::jmax ((juce::int64) 0, getLength()) };
+    addAction (new VProcessAction (this, processor, rangeToProcess));
+}
+
+void VAudioFile::applyProcessor (VActionProcessor* processor, juce::Range<juce::int64> rangeToProcess,
+                                 juce::int64 insertPosition)
+{
+    if (insertPosition < 0)
+    {
+        process (processor, rangeToProcess);
+        return;
+    }
+
+    auto* action = new VInsertAction (this, nullptr, processor);
+    action->setRange ({ insertPosition, insertPosition + 1 });
+    addAction (action);
+}
+
+bool VAudioFile::insertCache (VAudioCache* cache, juce::int64 position)
+{
+    if (cache == nullptr || ! isInsertPositionAccepted (*this, position))
+        return false;
+
+    auto* action = new VInsertAction (this, cache, nullptr);
+    action->setRange ({ position, position + 1 });
+    addAction (action);
+    return true;
+}
+
+bool VAudioFile::insertClipboard (std::shared_ptr<VCopyAction> clipboard, juce::int64 position)
+{
+    if (clipboard == nullptr || ! isInsertPositionAccepted (*this, position))
+        return false;
+
+    auto* action = new VInsertAction (this, std::move (clipboard));
+    action->setRange ({ position, position + 1 });
+    addAction (action);
+    return true;
+}
+
+void VAudioFile::editSamples (juce::int64 position, const juce::AudioBuffer<float>& samples)
+{
+    addAction (new VSampleEditAction (this, position, samples));
+}
+
+void VAudioFile::normalize (bool channelsIndependent, bool removeDC, float targetMaximum)
+{
+    addAction (new VNormalizeAction (this, channelsIndependent, removeDC, targetMaximum));
+}

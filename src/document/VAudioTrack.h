@@ -1,0 +1,125 @@
+#pragma once
+
+#include "processors/VAudioProcessor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <memory>
+
+class VAudioFile;
+class VSampleTypeConverter;
+
+/** The audio path between one document and the audio device. For playback two disk buffers of
+    3 seconds at the document's rate alternate: the audio thread reads one while the engine's disk
+    thread refills the other. The stream is cut into blocks of the device's block size, run through
+    the processor chain at the document's rate (this is how processors are previewed) and converted
+    to the device's rate. For recording the same buffers carry the converted, processed input to
+    the document's record action.
+
+    Threads: the audio thread renders, the disk thread fills and prepares, the message thread
+    changes the document and the chain. The audio thread never waits for the others: it renders
+    silence for a block in which the track is busy. */
+class VAudioTrack
+{
+public:
+    static constexpr double diskBufferSeconds = 3.0;
+
+    VAudioTrack();
+    virtual ~VAudioTrack();
+
+    /** Message thread, playback stopped: stores the document when it differs, after any running
+        disk fill has finished. */
+    void setFile (VAudioFile* file);
+    VAudioFile* getFile() const noexcept { return file.load(); }
+
+    /** Disk thread, before playback starts: sizes every buffer for the device and the document
+        and prepares the chain at the document's rate. While recording it also starts the
+        document's recording. */
+    void prepare (double deviceSampleRate, int blockSize, int numChannels);
+
+    /** Audio thread: the next block from the read buffer through the chain; true when the read
+        buffer was used up and the other one taken. Called with the track's lock held. */
+    bool pullBlock();
+    /** Audio thread: renders into the device's output (added to it); true when a disk buffer was
+        used up. */
+    bool renderPlayback (juce::AudioBuffer<float>& output);
+    /** Audio thread: takes the device's input into the record buffers and the live peaks; true
+        when a disk buffer was filled. */
+    bool renderRecord (const juce::AudioBuffer<float>& input, bool playing);
+
+    /** Disk thread: refills the idle disk buffer from the read position (advanced, wrapped inside
+        the loop range), or while recording writes the full one to the record action. */
+    void fillBuffer (juce::int64& readPosition);
+
+    /** Switching off writes the frames recorded since the last full buffer, after any running
+        disk write, and ends the document's recording. */
+    void setRecording (bool shouldRecord);
+    bool isRecording() const noexcept { return recording.load(); }
+
+    /** The document's samples with looping; 0 frames without a document. */
+    juce::int64 readSamples (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64* nextPosition);
+
+    /** Runs every processor of the chain over the buffer, in chain order. */
+    void processChain (juce::AudioBuffer<float>& buffer);
+
+    /** Appends a processor (prepared for the document when one is set); a null one or one
+        already in the chain is ignored. */
+    void addProcessor (VAudioProcessor::Ptr processor);
+    void removeProcessor (VAudioProcessor* processor);
+    int getNumProcessors() const;
+    VAudioProcessor::Ptr getProcessor (int index) const;
+
+    /** The play head handed to every processor prepared here (the engine). */
+    void setPlayHead (juce::AudioPlayHead* head) noexcept { playHead = head; }
+
+    double getDeviceSampleRate() const noexcept { return deviceSampleRate; }
+    int getBlockSize() const noexcept { return blockSize; }
+    /** The document's length when the track was last prepared or filled; read by the audio
+        thread instead of asking the document. */
+    juce::int64 getPreparedLength() const noexcept { return preparedLength.load(); }
+    /** Disk thread: writes the log lines of the buffer switches made by the audio thread since
+        the last call (the audio thread itself writes nothing). */
+    void logBufferSwitches();
+
+    /** True from the audio thread's switch to another disk buffer until the disk thread has
+        refilled (or written) the buffer left behind. */
+    bool hasPendingDiskWork() const noexcept { return fillIndex.load() != readIndex.load(); }
+
+    /** Sizes of the prepared buffers, for checks. */
+    int getStagingLength() const noexcept { return staging.getNumSamples(); }
+    int getDiskBufferLength() const noexcept { return diskBuffers[0].getNumSamples(); }
+
+private:
+    void switchReadBuffer();
+    void writeRecordedFrames (const juce::AudioBuffer<float>& buffer, int numFrames);
+    juce::ReferenceCountedArray<VAudioProcessor> getChainCopy() const;
+
+    std::atomic<VAudioFile*> file { nullptr };
+    juce::AudioPlayHead* playHead = nullptr;
+    double deviceSampleRate = 48000.0;
+    int blockSize = 0;
+    std::unique_ptr<VSampleTypeConverter> playConverter;
+    std::unique_ptr<VSampleTypeConverter> recordConverter;
+
+    juce::ReferenceCountedArray<VAudioProcessor> chain;
+    juce::CriticalSection chainLock;
+    juce::CriticalSection trackLock;
+    juce::CriticalSection fillLock;   // held by a disk fill or write; joined by setFile and setRecording
+
+    std::atomic<bool> recording { false };
+    std::atomic<int> readIndex { 0 };
+    std::atomic<int> fillIndex { 0 };
+    int diskPosition = 0;
+    int blockPosition = -1;
+    juce::AudioBuffer<float> block;
+    juce::AudioBuffer<float> staging;
+    int held = 0;
+    juce::AudioBuffer<float> recordStaging;
+    juce::AudioBuffer<float> diskBuffers[2];
+
+    std::atomic<juce::int64> preparedLength { 0 };
+    std::atomic<int> switchesToLog { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (VAudioTrack)
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "DocumentTestHelpers.h"
+
+#include "document/VActionProcessor.h"
+#include "platform/VMessageBox.h"
+
+#include <cmath>
+#include <memory>
+
+namespace klangorn::test
+{
+/** A document loaded from a generated 32-bit float WAV, so every sample is exact. */
+struct LoadedDocument
+{
+    LoadedDocument (int numChannels, double sampleRate, int numFrames, const std::function<float (int, int)>& value)
+    {
+        const auto wav = temp["source.wav"];
+        writeWav (wav, numChannels, sampleRate, 32, numFrames, value);
+        file = std::make_unique<VAudioFile> (wav.getFullPathName());
+        file->load();
+        waitForActions (*file);
+    }
+
+    VAudioFile& operator*() { return *file; }
+    VAudioFile* operator->() { return file.get(); }
+
+    TempFolder temp;
+    std::unique_ptr<VAudioFile> file;
+};
+
+/** A smooth, channel-dependent test signal. */
+inline float testSignal (int channel, int frame)
+{
+    return 0.5f * std::sin (0.01f * (float) frame + 0.7f * (float) channel);
+}
+
+/** Records message boxes instead of showing them. */
+struct MessageRecorder
+{
+    MessageRecorder()
+    {
+        VMessageBox::setHook ([this] (int, const juce::String&, const juce::String& text) {
+            const juce::ScopedLock sl (lock);
+            texts.add (text);
+            return true;
+        });
+    }
+    ~MessageRecorder() { VMessageBox::setHook (nullptr); }
+    int count() const
+    {
+        const juce::ScopedLock sl (lock);
+        return texts.size();
+    }
+    juce::CriticalSection lock;
+    juce::StringArray texts;
+};
+
+/** A processor for actions: scales by a gain, or (offline) returns the input repeated
+    `repeats` times; generates `generated` frames of a constant when asked to. */
+class TestActionProcessor : public VActionProcessor
+{
+public:
+    float gain = 2.0f;
+    bool offline = false;
+    int repeats = 2;
+    juce::int64 generated = 0;
+    float generatedValue = 0.25f;
+    int preparedBlockSize = 0;
+
+    juce::String getName() const override { return "Test Processor"; }
+    void setNonRealtime (bool) override {}
+    void prepare (double, int blockSize, VAudioFile*) override { preparedBlockSize = blockSize; }
+    void process (juce::AudioBuffer<float>& buffer) override
+    {
+        if (generated > 0)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), generatedValue, buffer.getNumSamples());
+            return;
+        }
+        buffer.applyGain (gain);
+    }
+    void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override
+    {
+        if (! offline)
+        {
+            input.applyGain (gain);
+            return;
+        }
+        output.setSize (input.getNumChannels(), input.getNumSamples() * repeats);
+        for (int r = 0; r < repeats; ++r)
+            for (int c = 0; c < input.getNumChannels(); ++c)
+                output.copyFrom (c, r * input.getNumSamples(), input, c, 0, input.getNumSamples());
+    }
+    bool needsOfflineProcessing() const override { return offline; }
+    juce::int64 getGeneratedLength() const override { return generated; }
+};
+
+/** True when both buffers have the same shape and bit-identical samples. */
+inline ::testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return ::testing::AssertionFailure() << "shape " << a.getNumChannels() << "x" << a.getNumSamples()
+                                             << " vs " << b.getNumChannels() << "x" << b.getNumSamples();
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return ::testing::AssertionFailure() << "channel " << c << " frame " << i << ": "
+                                                     << a.getSample (c, i) << " vs " << b.getSample (c, i);
+    return ::testing::AssertionSuccess();
+}
+} // namespace klangorn::test

@@ -1,0 +1,209 @@
+#include "DocumentTestHelpers.h"
+
+#include "document/VSampleTypeConvertAction.h"
+#include "document/VSettings.h"
+#include "document/VSincRateConverter.h"
+
+#include <cmath>
+
+using namespace klangorn::test;
+
+namespace
+{
+constexpr double twoPi = 2.0 * 3.14159265358979323846;
+
+/** A document loaded from a WAV file written with the given content. */
+struct Document
+{
+    Document (int channels, int frames, int bits, double rate, const std::function<float (int, int)>& value)
+    {
+        const auto wav = folder["source.wav"];
+        writeWav (wav, channels, rate, bits, frames, value);
+        original = decodeWav (wav);
+        file = std::make_unique<VAudioFile> (wav.getFullPathName());
+        file->load();
+        waitForActions (*file);
+    }
+
+    VSampleTypeConvertAction* convert (double rate, int channels, int bits, int quality, int dither,
+                                       std::uint64_t seed = 1)
+    {
+        auto* action = new VSampleTypeConvertAction (file.get(), rate, channels, bits, quality, dither);
+        action->setDitherSeed (seed);
+        file->addAction (action);
+        waitForActions (*file, 60000);
+        return action;
+    }
+
+    TempFolder folder;
+    juce::AudioBuffer<float> original;
+    std::unique_ptr<VAudioFile> file;
+};
+
+void expectIdentical (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+{
+    ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
+    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+    for (int c = 0; c < expected.getNumChannels(); ++c)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " frame " << i;
+}
+
+// 441000 frames at 44100 Hz make exactly 480000 at 48000 Hz; the channels keep their places and
+// each holds its own tone at the new rate. Undo brings back the original bit for bit.
+TEST (VSampleTypeConvertAction, RateChangeKeepsChannelsGivesTheExactLengthAndUndoes)
+{
+    const int frames = 441000;
+    Document doc (2, frames, 24, 44100.0, [] (int c, int i) {
+        return c == 0 ? (float) (0.5 * std::sin (twoPi * 1000.0 * i / 44100.0)) : (float) (-0.25 * std::sin (twoPi * 3000.0 * i / 44100.0));
+    });
+    auto& file = *doc.file;
+    ASSERT_EQ (file.getStatus(), statusReady);
+    const auto before = readAll (file);
+    const auto formatBefore = file.getInfo();
+
+    auto* action = doc.convert (48000.0, 2, 24, 3, 0);
+    EXPECT_TRUE (action->isWholeFile());
+    EXPECT_EQ (action->getType(), actionProcess);
+    ASSERT_EQ (file.getHistoryIndex(), 1);
+
+    EXPECT_EQ (file.getLength(), 480000);
+    EXPECT_EQ (file.getSampleRate(), 48000);
+    EXPECT_EQ (file.getNumChannels(), 2);
+    EXPECT_EQ (file.getInfo().bitsPerSample, 24);
+    // The per-channel caches, made beside the output cache, are gone with their jobs.
+    ASSERT_EQ (action->getOutputCache().getSampleFile().getParentDirectory(), VSettings::getCacheFolder());
+    EXPECT_EQ (VSettings::getCacheFolder().findChildFiles (juce::File::findFiles, false, "*-Temp-Channel-*").size(), 0);
+    EXPECT_EQ (action->getOutputCache().getNumChannels(), 2);
+
+    const auto after = readAll (file);
+    double worst = 0.0;
+    for (int i = 1000; i < 479000; ++i)
+    {
+        worst = std::max (worst, std::abs (after.getSample (0, i) - 0.5 * std::sin (twoPi * 1000.0 * i / 48000.0)));
+        worst = std::max (worst, std::abs (after.getSample (1, i) + 0.25 * std::sin (twoPi * 3000.0 * i / 48000.0)));
+    }
+    EXPECT_LT (worst, 1e-6); // the 24-bit source itself is only that exact
+
+    ASSERT_TRUE (file.undo());
+    waitForActions (file);
+    EXPECT_EQ (file.getInfo(), formatBefore);
+    expectIdentical (readAll (file), before);
+
+    ASSERT_TRUE (file.redo());
+    waitForActions (file);
+    EXPECT_EQ (file.getLength(), 480000);
+}
+
+struct MappingCase
+{
+    int sourceChannels;
+    int targetChannels;
+    std::vector<std::vector<float>> weights; // target channel d = sum of weights[d][s] x source s
+};
+
+class ConversionMapping : public ::testing::TestWithParam<MappingCase> {};
+
+TEST_P (ConversionMapping, MapsChannelsAtTheSameRate)
+{
+    const auto& param = GetParam();
+    Document doc (param.sourceChannels, 3000, 32, 8000.0,
+                  [] (int c, int i) { return (float) ((i * 7 + c * 50) % 101 - 50) / 64.0f; });
+    doc.convert (8000.0, param.targetChannels, 32, 3, 0);
+
+    auto& file = *doc.file;
+    ASSERT_EQ (file.getNumChannels(), param.targetChannels);
+    const auto result = readAll (file);
+    ASSERT_EQ (result.getNumSamples(), 3000);
+    for (int d = 0; d < param.targetChannels; ++d)
+        for (int i = 0; i < 3000; ++i)
+        {
+            float expected = 0.0f;
+            for (int s = 0; s < param.sourceChannels; ++s)
+                expected += param.weights[(size_t) d][(size_t) s] * doc.original.getSample (s, i);
+            ASSERT_FLOAT_EQ (result.getSample (d, i), expected) << "channel " << d << " frame " << i;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, ConversionMapping,
+    ::testing::Values (MappingCase { 2, 1, { { 0.5f, 0.5f } } },
+                       MappingCase { 1, 2, { { 1.0f }, { 1.0f } } },
+                       MappingCase { 4, 2, { { 1, 0, 0, 0 }, { 0, 1, 0, 0 } } },
+                       MappingCase { 2, 3, { { 1, 0 }, { 0, 1 }, { 0, 0 } } }));
+
+// Samples beyond full scale are clipped, with and without a rate change.
+TEST (VSampleTypeConvertAction, ClipsBeyondFullScale)
+{
+    for (double targetRate : { 8000.0, 16000.0 })
+    {
+        Document doc (1, 4000, 32, 8000.0, [] (int, int i) { return i < 2000 ? 1.5f : -2.0f; });
+        doc.convert (targetRate, 1, 32, 3, 0);
+        const auto result = readAll (*doc.file);
+        const int half = result.getNumSamples() / 2;
+        EXPECT_EQ (result.getSample (0, half / 2), 1.0f) << targetRate;
+        EXPECT_EQ (result.getSample (0, half + half / 2), -1.0f) << targetRate;
+        EXPECT_LE (result.findMinMax (0, 0, result.getNumSamples()).getEnd(), 1.0f);
+        EXPECT_GE (result.findMinMax (0, 0, result.getNumSamples()).getStart(), -1.0f);
+    }
+}
+
+struct DitherCase
+{
+    int targetBits;
+    int dither;
+    double largestNoise; // 0: no dither stage
+};
+
+class ConversionDither : public ::testing::TestWithParam<DitherCase> {};
+
+// Dither runs only when the depth goes down, scaled to one step of the target depth.
+TEST_P (ConversionDither, AddsNoiseOfTheTargetDepthOnlyWhenTheDepthGoesDown)
+{
+    const auto param = GetParam();
+    Document doc (2, 8000, 24, 8000.0, [] (int c, int i) { return (float) (0.3 * std::sin (0.01 * i + c)); });
+    auto* action = doc.convert (8000.0, 2, param.targetBits, 3, param.dither);
+    EXPECT_EQ (action->willDither(), param.largestNoise > 0.0);
+    EXPECT_EQ (doc.file->getInfo().bitsPerSample, param.targetBits);
+
+    const auto result = readAll (*doc.file);
+    if (param.largestNoise == 0.0)
+    {
+        expectIdentical (result, doc.original);
+        return;
+    }
+
+    double largest = 0.0, sumSquares = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 8000; ++i)
+        {
+            const double d = result.getSample (c, i) - doc.original.getSample (c, i);
+            largest = std::max (largest, std::abs (d));
+            sumSquares += d * d;
+        }
+    EXPECT_LE (largest, param.largestNoise * 1.0001);
+    // The noise fills a good part of its range: it is scaled to the target depth, not to 16 bits.
+    EXPECT_GT (largest, param.largestNoise * 0.5);
+    EXPECT_GT (sumSquares, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Depths, ConversionDither,
+    ::testing::Values (DitherCase { 16, 1, 1.0 / 65536 }, DitherCase { 16, 2, 1.0 / 65536 },
+                       DitherCase { 8, 2, 1.0 / 256 }, DitherCase { 8, 3, 1.0 / 256 },
+                       DitherCase { 16, 0, 0.0 }, DitherCase { 24, 2, 0.0 }, DitherCase { 32, 2, 0.0 }));
+
+TEST (VSampleTypeConvertAction, SameDitherSeedGivesTheSameResult)
+{
+    auto run = [] (std::uint64_t seed) {
+        Document doc (1, 2000, 24, 8000.0, [] (int, int i) { return (float) (0.3 * std::sin (0.02 * i)); });
+        doc.convert (8000.0, 1, 16, 3, 2, seed);
+        return readAll (*doc.file);
+    };
+    const auto first = run (99);
+    expectIdentical (run (99), first);
+    const auto other = run (100);
+    bool differs = false;
+    for (int i = 0; i < 2000 && ! differs; ++i)
+        differs = other.getSample (0, i) != first.getSample (0, i);
+    EXPECT_TRUE (differs);
+}
+} // namespace

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "PlaybackTestSupport.h"
+
+#include "../document/DocumentTestHelpers.h"
+
+#include "document/VAudioEngine.h"
+#include "document/VAudioEngineObserver.h"
+#include "document/VAudioTrack.h"
+#include "platform/VMessageBox.h"
+
+namespace klangorn::test
+{
+/** Records the engine's transport announcements and the message boxes shown meanwhile. */
+struct TransportRecorder : VAudioEngineObserver
+{
+    TransportRecorder()
+    {
+        VAudioEngine::getInstance()->addObserver (this);
+        VMessageBox::setHook ([this] (int icon, const juce::String& title, const juce::String& text)
+                              {
+                                  const juce::ScopedLock sl (lock);
+                                  boxes.add (juce::String (icon) + "|" + title + "|" + text);
+                                  return true;
+                              });
+    }
+    ~TransportRecorder() override
+    {
+        VMessageBox::setHook (nullptr);
+        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+            engine->removeObserver (this);
+    }
+
+    void audioEnginePlaybackStateChanged() override { calls.add ("playbackState"); }
+    void audioEngineRecordStateChanged() override { calls.add ("recordState"); }
+    void audioEnginePlayHeadChanged() override { calls.add ("playHead"); }
+
+    int count (const juce::String& call) const
+    {
+        int n = 0;
+        for (auto& c : calls)
+            n += c == call ? 1 : 0;
+        return n;
+    }
+    juce::StringArray getBoxes() const
+    {
+        const juce::ScopedLock sl (lock);
+        return boxes;
+    }
+
+    juce::StringArray calls;
+    juce::CriticalSection lock;
+    juce::StringArray boxes;
+};
+
+/** Runs blocks of the paused test device one by one, letting the disk thread finish each refill
+    or write before the next block, as a real-time clock would leave it time to. */
+inline void runBlocksPaced (VTestAudioDevice& device, int numBlocks)
+{
+    auto* engine = VAudioEngine::getInstance();
+    auto* track = engine->getMainTrack();
+    for (int i = 0; i < numBlocks; ++i)
+    {
+        device.runBlocks (1);
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (engine->isPlaying() && track->hasPendingDiskWork() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+    }
+}
+
+/** Sample (channel, frame) of the test documents: exact in 16 bits, different per channel. */
+inline float testSample (int channel, int frame)
+{
+    return (float) ((frame * 7 + channel * 53) % 255 - 127) / 256.0f;
+}
+
+/** The test device's input: exact in float, different per channel. */
+inline float testInput (int channel, juce::int64 frame)
+{
+    return (float) ((frame * 3 + channel * 101) % 199 - 99) / 128.0f;
+}
+} // namespace klangorn::test

@@ -1,0 +1,343 @@
+// Playback and recording through the engine, sample-exact with the device without hardware.
+
+#include "EngineTestSupport.h"
+
+#include "document/VRecordAction.h"
+#include "processors/VAmplification.h"
+
+#include <cstdlib>
+
+using namespace klangorn::test;
+
+namespace
+{
+constexpr int blockSize = 512;
+
+class TransportTest : public ::testing::Test
+{
+protected:
+    /** The engine opens the test device, which offers only the given rates. */
+    void startEngine (const char* rates, int deviceBlockSize = blockSize)
+    {
+        ::setenv (VTestAudioDeviceType::environmentVariable, rates, 1);
+        auto& options = VTestAudioDevice::getDefaultOptions();
+        options = {};
+        options.startPaused = true;
+        options.bufferSizes = { deviceBlockSize };
+        options.input = testInput;
+        options.captureCapacity = 20 * 48000;
+
+        engine = VAudioEngine::getInstance();
+        device = dynamic_cast<VTestAudioDevice*> (engine->getDeviceManager().getCurrentAudioDevice());
+        ASSERT_NE (device, nullptr) << "the engine did not open the test device";
+    }
+
+    /** Opens a stereo WAV document of numFrames frames and waits until it is ready and current. */
+    VAudioFile* openDocument (double sampleRate, int numFrames)
+    {
+        const auto wav = folder["signal.wav"];
+        EXPECT_TRUE (writeWav (wav, 2, sampleRate, 16, numFrames, testSample));
+        auto* file = engine->openFile (wav.getFullPathName());
+        EXPECT_NE (file, nullptr);
+        if (file == nullptr)
+            return nullptr;
+        EXPECT_TRUE (waitForActions (*file));
+        EXPECT_EQ (file->getStatus(), statusReady);
+        EXPECT_EQ (engine->getCurrentFile(), file);
+        return file;
+    }
+
+    bool startAndWait()
+    {
+        engine->startPlayback();
+        return pumpMessagesUntil ([this] { return engine->isPlaying(); }, 5000);
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv (VTestAudioDeviceType::environmentVariable);
+        VTestAudioDevice::getDefaultOptions() = {};
+    }
+
+    TempFolder folder;
+    VAudioEngine* engine = nullptr;
+    VTestAudioDevice* device = nullptr;
+};
+
+/** The document's samples from a frame, converted from one rate to another in one pass. */
+juce::AudioBuffer<float> convertInOnePass (const juce::AudioBuffer<float>& source, double fromRate, double toRate,
+                                           int numOutputFrames)
+{
+    juce::AudioBuffer<float> result (source.getNumChannels(), numOutputFrames);
+    for (int c = 0; c < source.getNumChannels(); ++c)
+    {
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process (fromRate / toRate, source.getReadPointer (c), result.getWritePointer (c), numOutputFrames,
+                              source.getNumSamples(), 0);
+    }
+    return result;
+}
+} // namespace
+
+TEST_F (TransportTest, DocumentAt44100OnA48000DeviceAdvances470FramesPerCallbackAndStopsAtTheEnd)
+{
+    startEngine ("48000");
+    auto* file = openDocument (44100.0, 20000);
+    ASSERT_NE (file, nullptr);
+    TransportRecorder recorder;
+
+    ASSERT_TRUE (startAndWait());
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0) << "the device does not offer 44100";
+    device->runBlocks (1);
+    EXPECT_EQ (engine->getPlayPosition(), 470);
+    device->runBlocks (1);
+    EXPECT_EQ (engine->getPlayPosition(), 940);
+
+    // 42 callbacks reach 19740, the 43rd passes the end of 20000 frames and stops.
+    device->runBlocks (40);
+    EXPECT_TRUE (engine->isPlaying());
+    device->runBlocks (1);
+    EXPECT_FALSE (engine->isPlaying());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return engine->getPlayPosition() == 0 && recorder.count ("playHead") > 0; }));
+    pumpMessages (20);
+    EXPECT_EQ (recorder.count ("playbackState"), 2);   // on, then off at the end
+    EXPECT_EQ (file->getPlayHead(), 0);
+
+    // What the device played is the document, rate-converted.
+    const auto captured = device->getCapturedOutput();
+    const auto expected = convertInOnePass (decodeWav (folder["signal.wav"]), 44100.0, 48000.0, captured.getNumSamples());
+    const int compared = 20000 * 48000 / 44100 - 8;
+    ASSERT_GE (captured.getNumSamples(), compared);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < compared; ++i)
+            ASSERT_NEAR (captured.getSample (c, i), expected.getSample (c, i), 1e-5f) << "channel " << c << " frame " << i;
+}
+
+TEST_F (TransportTest, OutputEqualsTheDocumentAcrossDiskBuffersAndAmplificationInTheChainIsHeard)
+{
+    startEngine ("44100");
+    const int numFrames = 7 * 44100 + 123;   // three disk buffers, the last partly filled
+    auto* file = openDocument (44100.0, numFrames);
+    ASSERT_NE (file, nullptr);
+
+    auto* amplification = new VAmplification();
+    VAudioProcessor::Ptr processor (new VAudioProcessor (amplification, "com.quellmooraudio.processor.Amplification"));
+    amplification->setParameter (0, 66.0f / 78.0f);   // +6 dB on the left
+    amplification->setParameter (1, 54.0f / 78.0f);   // -6 dB on the right
+    engine->getMainTrack()->addProcessor (processor);
+
+    ASSERT_TRUE (startAndWait());
+    EXPECT_EQ (amplification->getSampleRate(), 44100.0);
+    const float gains[] = { amplification->getGain (0), amplification->getGain (1) };
+    EXPECT_GT (gains[0], 1.5f);
+    EXPECT_LT (gains[1], 0.75f);
+
+    runBlocksPaced (*device, numFrames / blockSize + 2);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }));
+
+    const auto captured = device->getCapturedOutput();
+    ASSERT_GE (captured.getNumSamples(), numFrames);
+    // Without a selection the preview gate leaves the document's last frame alone.
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < numFrames - 1; ++i)
+            ASSERT_EQ (captured.getSample (c, i), testSample (c, i) * gains[c]) << "channel " << c << " frame " << i;
+        EXPECT_EQ (captured.getSample (c, numFrames - 1), testSample (c, numFrames - 1));
+    }
+}
+
+TEST_F (TransportTest, LoopingKeepsThePositionInsideTheSelectionEvenWhenShorterThanACallback)
+{
+    startEngine ("48000");
+    auto* file = openDocument (44100.0, 10000);
+    ASSERT_NE (file, nullptr);
+
+    file->setSelection ({ 1000, 2000 });
+    engine->setLooping (true);
+    EXPECT_TRUE (engine->isLooping());
+    engine->setPlayPosition (5000);
+    EXPECT_EQ (engine->getPlayPosition(), 0);
+    engine->setPlayPosition (1500);
+    EXPECT_EQ (engine->getPlayPosition(), 1500);
+
+    // A loop of 100 frames with 470 frames per callback.
+    engine->setLooping (false);
+    file->setSelection ({ 1000, 1100 });
+    engine->setPlayPosition (1000);
+    engine->setLooping (true);
+    ASSERT_TRUE (startAndWait());
+    juce::int64 expected = 1000;
+    for (int i = 0; i < 20; ++i)
+    {
+        device->runBlocks (1);
+        expected = 1000 + (expected + 470 - 1100) % 100;
+        ASSERT_EQ (engine->getPlayPosition(), expected) << "callback " << i;
+    }
+    EXPECT_TRUE (engine->isPlaying());
+    engine->stopPlayback();
+}
+
+TEST_F (TransportTest, RecordingTwoBlocksInsertsThemAtTheRecordPositionAsOneUndoableEntryWithLivePeaks)
+{
+    startEngine ("44100", 300);   // 441 callbacks fill one 3-second block exactly
+    auto* file = openDocument (44100.0, 1000);
+    ASSERT_NE (file, nullptr);
+    TransportRecorder recorder;
+    const auto original = readAll (*file);
+    const int entriesBefore = file->getNumHistoryEntries();
+
+    engine->setPlayPosition (500);
+    engine->toggleRecording();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+    EXPECT_TRUE (engine->isRecording());
+    EXPECT_EQ (engine->getTotalLength(), 1000 + 3 * 44100);
+    auto* action = file->getRecording();
+    ASSERT_NE (action, nullptr);
+    EXPECT_EQ (file->getNumHistoryEntries(), entriesBefore + 1);
+
+    // Before any block is written the live peaks continue the document at the record position.
+    device->runBlocks (11);   // ten blocks reach the record buffer: 3000 frames, 30 entries
+    {
+        const juce::ScopedLock l1 (file->getCacheMap().getLock());
+        const juce::ScopedLock l2 (file->getCacheMap().getPeakLock());
+        const juce::ScopedLock l3 (file->getCacheMap().getRecordingPeakLock());
+        EXPECT_EQ (file->getNumPeaks(), 10 + 33);   // live peaks also cover the input not yet blocked
+        for (int entry = 0; entry < 30; ++entry)
+        {
+            float low = 1.0f, high = -1.0f;
+            for (int k = 0; k < 100; ++k)
+            {
+                low = juce::jmin (low, testInput (1, entry * 100 + k));
+                high = juce::jmax (high, testInput (1, entry * 100 + k));
+            }
+            const auto peak = file->getPeak (5 + entry, 1);
+            ASSERT_EQ (peak.minimum, low) << entry;
+            ASSERT_EQ (peak.maximum, high) << entry;
+        }
+    }
+
+    runBlocksPaced (*device, 883 - 11);   // two full blocks: 264600 frames, nothing more
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return action->getNumBlocksWritten() == 2; }));
+    engine->toggleRecording();
+    EXPECT_FALSE (engine->isRecording());
+    EXPECT_FALSE (engine->isPlaying());
+    EXPECT_EQ (action->getNumBlocksWritten(), 2);
+    EXPECT_EQ (file->getRecording(), nullptr);
+
+    EXPECT_EQ (file->getNumHistoryEntries(), entriesBefore + 1);
+    ASSERT_EQ (file->getLength(), 1000 + 264600);
+    const auto after = readAll (*file);
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < 500; ++i)
+            ASSERT_EQ (after.getSample (c, i), original.getSample (c, i));
+        for (int i = 0; i < 264600; ++i)
+            ASSERT_EQ (after.getSample (c, 500 + i), testInput (c, i)) << "recorded frame " << i;
+        for (int i = 500; i < 1000; ++i)
+            ASSERT_EQ (after.getSample (c, 264600 + i), original.getSample (c, i));
+    }
+
+    ASSERT_TRUE (file->undo());
+    ASSERT_TRUE (waitForActions (*file));
+    EXPECT_EQ (file->getLength(), 1000);
+    const auto undone = readAll (*file);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (undone.getSample (c, i), original.getSample (c, i));
+
+    pumpMessages (20);
+    EXPECT_EQ (recorder.count ("recordState"), 2);
+}
+
+TEST_F (TransportTest, SwitchingRecordingOffWhileABlockIsWrittenKeepsTheRecordedOrder)
+{
+    startEngine ("44100", 300);
+    auto* file = openDocument (44100.0, 1000);
+    ASSERT_NE (file, nullptr);
+
+    engine->setPlayPosition (0);
+    engine->toggleRecording();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+    runBlocksPaced (*device, 882);
+    device->runBlocks (18);   // the second switch, then 17 blocks more: 5100 frames after it
+    engine->toggleRecording();   // at once: the disk thread may still be writing the full block
+
+    const int recorded = 2 * 132300 + 5100;
+    ASSERT_EQ (file->getLength(), 1000 + recorded);
+    const auto after = readAll (*file);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < recorded; ++i)
+            ASSERT_EQ (after.getSample (c, i), testInput (c, i)) << "recorded frame " << i;
+}
+
+TEST_F (TransportTest, ChainIsPreparedAtTheDocumentRateWhileRecording)
+{
+    startEngine ("48000");
+    auto* file = openDocument (44100.0, 1000);
+    ASSERT_NE (file, nullptr);
+    auto* amplification = new VAmplification();
+    engine->getMainTrack()->addProcessor (new VAudioProcessor (amplification, "com.quellmooraudio.processor.Amplification"));
+
+    engine->toggleRecording();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (amplification->getSampleRate(), 44100.0);
+    EXPECT_EQ (amplification->getBlockSize(), blockSize);
+    EXPECT_EQ (engine->getTotalLength(), 1000 + 3 * 48000);
+    engine->toggleRecording();
+}
+
+TEST_F (TransportTest, RecordingDoesNotStartWhilePlayingAndStopCancelsAStartBeingPrepared)
+{
+    startEngine ("44100");
+    auto* file = openDocument (44100.0, 44100);
+    ASSERT_NE (file, nullptr);
+    TransportRecorder recorder;
+
+    ASSERT_TRUE (startAndWait());
+    engine->toggleRecording();
+    EXPECT_FALSE (engine->isRecording());
+    engine->stopPlayback();
+    pumpMessages (30);
+    EXPECT_EQ (recorder.count ("recordState"), 1);
+
+    // A stop right after the start, before the disk thread has switched playback on.
+    engine->startPlayback();
+    EXPECT_TRUE (engine->isStartPending() || engine->isPlaying());
+    engine->stopPlayback();
+    pumpMessages (200);
+    EXPECT_FALSE (engine->isPlaying());
+    EXPECT_FALSE (engine->isStartPending());
+}
+
+TEST_F (TransportTest, StartWithoutDeviceOrChannelsShowsTheErrorAndRollsBackARecording)
+{
+    startEngine ("44100");
+    auto* file = openDocument (44100.0, 1000);
+    ASSERT_NE (file, nullptr);
+    TransportRecorder recorder;
+    auto& manager = engine->getDeviceManager();
+
+    // No active channel at all.
+    auto setup = manager.getAudioDeviceSetup();
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+    setup.inputChannels.clear();
+    setup.outputChannels.clear();
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+    engine->startPlayback();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.getBoxes().size() == 1; }));
+    EXPECT_EQ (recorder.getBoxes()[0],
+               "2|Error|No audio input or output channels selected. Please go to preference window.");
+    EXPECT_FALSE (engine->isPlaying());
+
+    // No device: the recording that could not start is rolled back and announced as such.
+    manager.closeAudioDevice();
+    engine->toggleRecording();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.getBoxes().size() == 2 && ! engine->isRecording(); }));
+    EXPECT_EQ (recorder.getBoxes()[1], "2|Error|No audio interface selected. Please go to preference window.");
+    pumpMessages (30);
+    EXPECT_FALSE (engine->isPlaying());
+    EXPECT_EQ (recorder.count ("recordState"), 2);
+    EXPECT_EQ (recorder.count ("playbackState"), 0);
+    EXPECT_EQ (file->getRecording(), nullptr);
+}
