@@ -18,6 +18,8 @@ trap '"$top/scripts/jack-server.sh" stop' EXIT
 
 xvfb-run -a -s "-screen 0 1280x800x24" \
   ctest --output-on-failure --timeout 900 -j "$jobs"
+"$top/scripts/jack-server.sh" stop
+trap - EXIT
 
 echo "Starting Klangorn under Xvfb (it quits by itself after 2 s)"
 # A private profile: the run must not touch the real user's settings, and its settings file
