@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "KlangornChildProcess.h"
 #include "DocumentTestHelpers.h"
 
 #include "document/VAudioFormatManager.h"
@@ -307,7 +308,8 @@ TEST (VSaveActionKill, TargetSurvivesSigkill)
     const auto original = contentsOf (target);
     const auto originalAudio = decodeWav (target);
 
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    auto childCommand = klangorn::test::commandForThisExecutable();
+    childCommand.add ("--gtest_filter=VSaveActionKill.Child");
     juce::Random random (1234);
     int completeSaves = 0;
     for (int round = 0; round < 12; ++round)
@@ -319,7 +321,7 @@ TEST (VSaveActionKill, TargetSurvivesSigkill)
         setenv ("KLANGORN_SAVE_KILL_TARGET", target.getFullPathName().toRawUTF8(), 1);
         setenv ("TMPDIR", childTemp.getFullPathName().toRawUTF8(), 1);
         juce::ChildProcess child;
-        const bool started = child.start (juce::StringArray { self, "--gtest_filter=VSaveActionKill.Child" });
+        const bool started = child.start (childCommand);
         unsetenv ("KLANGORN_SAVE_KILL_TARGET");
         if (previousTmp.isEmpty())
             unsetenv ("TMPDIR");
