@@ -1,36 +1,55 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test under a virtual X display,
-# then starts Klangorn itself and checks that it quits cleanly.
+# Installs what is missing, then for each build (x86-64 in build/, 32-bit x86 in build-i386/):
+# builds, runs every test under a virtual X display, starts Klangorn and checks that it quits
+# cleanly. The 32-bit programs run through qemu-i386 (ctest uses it as the emulator).
+#   KLANGORN_I386=0   skip the 32-bit build
+#   KLANGORN_JOBS=N   parallel compile and test jobs (default: all cores)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="${KLANGORN_BUILD_DIR:-$top/build}"
-"$top/scripts/setup.sh"
-"$top/scripts/build.sh"
-
 jobs="${KLANGORN_JOBS:-$(nproc)}"
-cd "$build"
+"$top/scripts/setup.sh"
 
 # Playback and recording tests run end to end through a JACK server without hardware; they fail
 # rather than skip when it is missing. A server that is already running is used and left alone.
 export JACK_NO_START_SERVER=1 KLANGORN_REQUIRE_JACK=1
 "$top/scripts/jack-server.sh" start
-trap '"$top/scripts/jack-server.sh" stop' EXIT
-
-xvfb-run -a -s "-screen 0 1280x800x24" \
-  ctest --output-on-failure --timeout 900 -j "$jobs"
-"$top/scripts/jack-server.sh" stop
-trap - EXIT
-
-echo "Starting Klangorn under Xvfb (it quits by itself after 2 s)"
-# A private profile: the run must not touch the real user's settings, and its settings file
-# shows that the quit sequence ran to the end (the version is written at shut-down).
+# A private profile for the program runs: they must not touch the real user's settings.
 apphome=$(mktemp -d)
-trap 'rm -rf "$apphome"' EXIT
-HOME="$apphome" XDG_CONFIG_HOME="$apphome/.config" KLANGORN_AUTOQUIT_MS=2000 \
-  timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" "$build/bin/Klangorn"
-settings="$apphome/.config/Quellmoor/Klangorn/Settings.xml"
-if ! grep -q '<VALUE name="Version" val="1.1.5"/>' "$settings" 2>/dev/null; then
-  echo "Klangorn quit without writing its settings ($settings)"
-  exit 1
+trap '"$top/scripts/jack-server.sh" stop; rm -rf "$apphome"' EXIT
+
+timings=()
+
+# run_build LABEL BUILD_DIR PROGRAM_PREFIX -- [cmake configure arguments]
+run_build() {
+  local label=$1 build=$2 prefix=$3
+  shift 4
+  local start=$SECONDS
+  echo "=== $label: building in $build"
+  KLANGORN_BUILD_DIR="$build" KLANGORN_JOBS="$jobs" "$top/scripts/build.sh" "$@"
+  local built=$SECONDS
+  echo "=== $label: running the tests"
+  ( cd "$build" && xvfb-run -a -s "-screen 0 1280x800x24" \
+      ctest --output-on-failure --timeout 900 -j "$jobs" )
+  echo "=== $label: starting Klangorn under Xvfb (it quits by itself after 2 s)"
+  # The settings file shows that the quit sequence ran to the end (the version is written at
+  # shut-down).
+  rm -rf "${apphome:?}"/.config
+  HOME="$apphome" XDG_CONFIG_HOME="$apphome/.config" KLANGORN_AUTOQUIT_MS=2000 \
+    timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" $prefix "$build/bin/Klangorn"
+  local settings="$apphome/.config/Quellmoor/Klangorn/Settings.xml"
+  if ! grep -q '<VALUE name="Version" val="1.1.5"/>' "$settings" 2>/dev/null; then
+    echo "=== $label: Klangorn quit without writing its settings ($settings)"
+    exit 1
+  fi
+  echo "=== $label: Klangorn started and quit cleanly"
+  timings+=("$label: build $((built - start)) s, tests $((SECONDS - built)) s")
+}
+
+run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" --
+if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
+  # No 32-bit JACK client library is installed: the i386 build's end-to-end JACK tests skip
+  # (they say so); its playback and recording tests on the device without hardware still run.
+  KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" -- -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake"
 fi
-echo "Klangorn started and quit cleanly"
+
+printf '%s\n' "${timings[@]}"

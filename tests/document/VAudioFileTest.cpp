@@ -389,7 +389,8 @@ TEST (VAudioFile, StoppedLoadOfAnEmptyDocumentAsksForClose)
     auto* engine = VAudioEngine::getInstance();
     TempFolder folder;
     const auto wav = folder["long.wav"];
-    writeWav (wav, 1, 8000.0, 16, 8000 * 30, [] (int, int i) { return (float) (i % 100) / 100.0f; });
+    // Ten minutes: two hundred 3-second blocks, so the stop reaches the load long before its end.
+    writeWav (wav, 1, 8000.0, 16, 8000 * 600, [] (int, int i) { return (float) (i % 100) / 100.0f; });
     auto* file = engine->openFile (wav.getFullPathName());
     ASSERT_NE (file, nullptr);
     file->cancelAllActions();

@@ -1,6 +1,7 @@
 #include "DocumentTestHelpers.h"
 
 #include "document/VSampleTypeConvertAction.h"
+#include "document/VSettings.h"
 #include "document/VSincRateConverter.h"
 
 #include <cmath>
@@ -70,6 +71,10 @@ TEST (VSampleTypeConvertAction, RateChangeKeepsChannelsGivesTheExactLengthAndUnd
     EXPECT_EQ (file.getSampleRate(), 48000);
     EXPECT_EQ (file.getNumChannels(), 2);
     EXPECT_EQ (file.getInfo().bitsPerSample, 24);
+    // The per-channel caches, made beside the output cache, are gone with their jobs.
+    ASSERT_EQ (action->getOutputCache().getSampleFile().getParentDirectory(), VSettings::getCacheFolder());
+    EXPECT_EQ (VSettings::getCacheFolder().findChildFiles (juce::File::findFiles, false, "*-Temp-Channel-*").size(), 0);
+    EXPECT_EQ (action->getOutputCache().getNumChannels(), 2);
 
     const auto after = readAll (file);
     double worst = 0.0;

@@ -1,3 +1,4 @@
+#include "KlangornChildProcess.h"
 #include "KlangornTestSupport.h"
 
 #include "document/VSettings.h"
@@ -18,12 +19,12 @@ class CacheHoldingProcess
 public:
     explicit CacheHoldingProcess (const juce::File& releaseFile)
     {
-        const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
         setenv (holderHomeVariable, juce::SystemStats::getEnvironmentVariable ("HOME", {}).toRawUTF8(), 1);
         setenv (holderReleaseVariable, releaseFile.getFullPathName().toRawUTF8(), 1);
-        started = process.start (juce::StringArray { exe.getFullPathName(),
-                                                     "--gtest_also_run_disabled_tests",
-                                                     "--gtest_filter=VSettingsCacheHolder.DISABLED_HoldsItsCacheFolder" });
+        auto command = klangorn::test::commandForThisExecutable();
+        command.addArray ({ "--gtest_also_run_disabled_tests",
+                            "--gtest_filter=VSettingsCacheHolder.DISABLED_HoldsItsCacheFolder" });
+        started = process.start (command);
         unsetenv (holderHomeVariable);
         unsetenv (holderReleaseVariable);
     }

@@ -36,7 +36,7 @@ TEST (ApproximateRational, GivesTheConvergentWithinTheLimit)
     EXPECT_EQ (approximateRational (1000.5, 400, 40).numerator, 0); // even the first term is too big
 }
 
-TEST (SincLowPass, PartDesignHasTheExpectedLengthAndStopBand)
+TEST (SincLowPass, UpsamplingByEightDesignHasTheExpectedLengthAndStopBand)
 {
     // The upsampling-by-8 filter: cutoff 1/8 - 2 x 2^-9 of the upsampled Nyquist frequency.
     const double cutoff = 0.125 - 2.0 * transitionWidth;
@@ -149,8 +149,8 @@ TEST (FixedSampleRateConverter, ChoosesItsPathByRatioAndQuality)
         EXPECT_EQ (converter.isExactRational(), c.exact) << c.ratio << " q" << c.quality;
     }
 
-    FixedSampleRateConverter<float> part ((float) (44100.0 / 48000.0), 2, 4096, -1, attenuation, transitionWidth);
-    EXPECT_FLOAT_EQ (part.getUpsampledStep(), (float) 4 / (float) (44100.0 / 48000.0));
+    FixedSampleRateConverter<float> interpolating ((float) (44100.0 / 48000.0), 2, 4096, -1, attenuation, transitionWidth);
+    EXPECT_FLOAT_EQ (interpolating.getUpsampledStep(), (float) 4 / (float) (44100.0 / 48000.0));
 }
 
 TEST (FixedSampleRateConverter, NeedsABlockSizeOrASignalLength)

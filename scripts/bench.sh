@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Benchmarks Klangorn's operations against the command-line tools users know (sox, flac, lame).
+#   scripts/bench.sh [REGEX]      run every case (or those whose name matches REGEX)
+# Builds the benchmarks (in ${KLANGORN_BUILD_DIR:-build}), generates the material once with sox
+# (1 h 44.1 kHz stereo 16-bit WAV, 1 min of the same, 10 min 96 kHz 8-channel 24-bit WAV) into
+# ${KLANGORN_BENCH_MATERIAL:-build/bench-material}, runs each case in a process of its own with
+# ${KLANGORN_BENCH_RUNS:-5} runs (medians), prints a table and writes it to
+# ${KLANGORN_BENCH_RESULTS:-bench-results}/bench-<date>.txt (and latest.txt) for comparing runs.
+# Benchmarks with a main of their own run with their defaults; their output follows the table.
+# Not part of the test run. Needs about 3 GB of disk for material and outputs.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="${KLANGORN_BUILD_DIR:-$top/build}"
+material="${KLANGORN_BENCH_MATERIAL:-$build/bench-material}"
+results="${KLANGORN_BENCH_RESULTS:-$top/bench-results}"
+runs="${KLANGORN_BENCH_RUNS:-5}"
+filter="${1:-.}"
+
+KLANGORN_I386=0 "$top/scripts/setup.sh"
+KLANGORN_BUILD_DIR="$build" "$top/scripts/build.sh" -DKLANGORN_BUILD_BENCH=ON >/dev/null
+
+# Material, generated once (pink noise 6 dB below full scale; sox dithers to 16 and 24 bits).
+mkdir -p "$material"
+make_material() {
+  local name=$1; shift
+  [[ -s "$material/$name" ]] && return
+  echo "generating $name"
+  sox "$@" "$material/$name.part" && mv "$material/$name.part" "$material/$name"
+}
+make_material stereo-44k-16bit-1h.wav   -n -r 44100 -c 2 -b 16 -e signed-integer -t wav synth 3600 pinknoise gain -6
+make_material stereo-44k-16bit-1min.wav -n -r 44100 -c 2 -b 16 -e signed-integer -t wav synth 60 pinknoise gain -6
+make_material 8ch-96k-24bit-10min.wav   -n -r 96000 -c 8 -b 24 -e signed-integer -t wav synth 600 pinknoise gain -6
+
+scratch="$build/bench-scratch"
+mkdir -p "$scratch" "$results"
+lines=()
+failed=()
+standalone_output=""
+manifest="$build/bench/manifest.txt"
+while read -r kind exe_name; do
+  exe="$build/bin/$exe_name"
+  [[ -x "$exe" ]] || continue
+  if [[ "$kind" == standalone ]]; then
+    # A benchmark with a main of its own prints its own report; it is kept beside the table.
+    [[ "${exe_name#klangorn_bench_}" =~ $filter ]] || continue
+    echo "running $exe_name" >&2
+    if out=$(cd "$scratch" && "$exe" 2>&1); then
+      standalone_output+=$'\n'"--- ${exe_name#klangorn_bench_}"$'\n'"$out"$'\n'
+    else
+      failed+=("${exe_name#klangorn_bench_}")
+    fi
+    continue
+  fi
+  while read -r name; do
+    [[ -z "$name" ]] && continue
+    [[ "$name" =~ $filter ]] || continue
+    echo "running $name" >&2
+    if out=$("$exe" --case "$name" --material "$material" --scratch "$scratch" --runs "$runs"); then
+      while IFS= read -r line; do
+        [[ "$line" == BENCH$'\t'* ]] && lines+=("$line")
+      done <<< "$out"
+    else
+      failed+=("$name")
+    fi
+  done < <("$exe" --list)
+done < "$manifest"
+
+stamp=$(date -u +%Y%m%d-%H%M%S)
+file="$results/bench-$stamp.txt"
+{
+  echo "Klangorn benchmarks $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo '?')"
+  echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), median of $runs runs"
+  echo
+  printf '%s\n' "${lines[@]}" | awk -F'\t' '
+    BEGIN {
+      fmt = "%-34s %11s %11s %7s %12s %10s  %s\n"
+      printf fmt, "case", "Klangorn s", "peer s", "ratio", "Klangorn MiB", "peer MiB", "peer"
+    }
+    NF >= 7 {
+      ratio = ($4 == "-" || $5 <= 0) ? "-" : sprintf("%.2f", $3 / $5)
+      peer_s = ($4 == "-") ? "-" : sprintf("%.3f", $5)
+      peer_mib = ($4 == "-") ? "-" : sprintf("%.0f", $7 / 1024)
+      printf fmt, $2, sprintf("%.3f", $3), peer_s, ratio, sprintf("%.0f", $6 / 1024), peer_mib, ($4 == "-" ? "" : $4)
+    }'
+  [[ -n "$standalone_output" ]] && printf '%s' "$standalone_output"
+  if [[ ${#failed[@]} -gt 0 ]]; then
+    echo
+    echo "FAILED: ${failed[*]}"
+  fi
+} | tee "$file"
+cp "$file" "$results/latest.txt"
+echo "written to $file"
+[[ ${#failed[@]} -eq 0 ]]
