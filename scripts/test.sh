@@ -47,7 +47,9 @@ run_build() {
 
 run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" --
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
-  run_build "i386" "$top/build-i386" "qemu-i386" -- -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake"
+  # No 32-bit JACK client library is installed: the i386 build's end-to-end JACK tests skip
+  # (they say so); its playback and recording tests on the device without hardware still run.
+  KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" -- -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake"
 fi
 
 printf '%s\n' "${timings[@]}"

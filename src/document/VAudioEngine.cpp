@@ -6,6 +6,8 @@
 #include "document/VAudioFormatManager.h"
 #include "document/VLogger.h"
 #include "document/VSaveAction.h"
+#include "document/VSampleTypeConvertAction.h"
+#include "document/VSincResampleTest.h"
 #include "document/VSettings.h"
 #include "platform/VTestAudioDeviceType.h"
 
@@ -28,6 +30,8 @@ VAudioEngine::VAudioEngine()
     }
     tracks.getFirst()->setPlayHead (this);
     VSaveAction::install();
+    VSampleTypeConvertAction::installAsConvertActionMaker();
+    VSincResampleTest::getInstance(); // registers the self test with the framework's list
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
     deviceManager->addAudioCallback (this);
     restoreDeviceState();

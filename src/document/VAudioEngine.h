@@ -155,6 +155,7 @@ private:
     void createDiskThread();
     void stopDiskThread();
     void runDiskStep();
+    juce::Array<VAudioTrack*> getTracks() const;
     void runFirstStep (juce::uint32 startId);
     void failStart (juce::uint32 startId, const juce::String& message);
     void finishStop();

@@ -67,7 +67,8 @@ bool VAudioEngine::addTestDeviceTypeIfRequested()
     if (! requested)
         return false;
 
-    deviceManager->getAvailableDeviceTypes();   // the platform's own types stay first in the list
+    // Added before the manager creates the platform's types, it is the only type offered: a run
+    // against it never waits for a sound server.
     deviceManager->addAudioDeviceType (std::make_unique<VTestAudioDeviceType>());
     return true;
 }
@@ -246,15 +247,23 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> VAudioEngine::getPosition() co
 }
 
 //==============================================================================
+juce::Array<VAudioTrack*> VAudioEngine::getTracks() const
+{
+    // The list itself never changes while the engine lives; the lock only orders the fetch, and
+    // is not held while the disk thread works, so the audio callback does not miss a block.
+    const juce::ScopedLock sl (tracksLock);
+    juce::Array<VAudioTrack*> list;
+    for (auto* track : tracks)
+        list.add (track);
+    return list;
+}
+
 void VAudioEngine::runDiskStep()
 {
     for (;;)
     {
-        {
-            const juce::ScopedLock sl (tracksLock);
-            for (auto* track : tracks)
-                track->logBufferSwitches();
-        }
+        for (auto* track : getTracks())
+            track->logBufferSwitches();
 
         if (endReached.exchange (false))
         {
@@ -273,17 +282,8 @@ void VAudioEngine::runDiskStep()
             if (playing.load())
             {
                 auto position = readPosition.load();
-                for (int i = 0;; ++i)
-                {
-                    VAudioTrack* track = nullptr;
-                    {
-                        const juce::ScopedLock sl (tracksLock);
-                        track = tracks[i];
-                    }
-                    if (track == nullptr)
-                        break;
+                for (auto* track : getTracks())
                     track->fillBuffer (position);
-                }
                 readPosition = position;
             }
             continue;
@@ -328,19 +328,17 @@ void VAudioEngine::runFirstStep (juce::uint32 startId)
         return;
     }
 
-    {
-        const juce::ScopedLock sl (tracksLock);
-        for (auto* track : tracks)
-            track->prepare (deviceRate, bufferSize, isRecordingStart ? inputs : outputs);
-    }
+    for (auto* track : getTracks())
+        track->prepare (deviceRate, bufferSize, isRecordingStart ? inputs : outputs);
     if (! isRecordingStart)
     {
         auto position = readPosition.load();
-        const juce::ScopedLock sl (tracksLock);
-        for (auto* track : tracks)
+        for (auto* track : getTracks())
         {
-            track->fillBuffer (position);
-            track->fillBuffer (position);
+            auto trackPosition = position;
+            track->fillBuffer (trackPosition);
+            track->fillBuffer (trackPosition);
+            position = trackPosition;
         }
         readPosition = position;
     }

@@ -393,6 +393,20 @@ void VAudioTrack::removeProcessor (VAudioProcessor* processor)
         VLogger::writeToLog ("1 AudioProcessor removed");
 }
 
+void VAudioTrack::applyProcessor (VAudioProcessor::Ptr processor)
+{
+    const juce::ScopedLock sl (trackLock);
+    auto* document = file.load();
+    if (document == nullptr || processor == nullptr)
+        return;
+    const auto selection = document->getSelection();
+    const bool generates = processor->getInternalProcessor() != nullptr && processor->getGeneratedLength() != 0;
+    if (generates && selection.isEmpty())
+        document->applyProcessor (processor.get(), {}, document->getPlayHead());
+    else
+        document->process (processor.get(), selection.isEmpty() ? juce::Range<juce::int64>() : selection);
+}
+
 int VAudioTrack::getNumProcessors() const
 {
     const juce::ScopedLock cl (chainLock);

@@ -67,6 +67,10 @@ public:
         already in the chain is ignored. */
     void addProcessor (VAudioProcessor::Ptr processor);
     void removeProcessor (VAudioProcessor* processor);
+    /** Applies the processor to the document: a built-in generator's output is inserted at the
+        play head when nothing is selected, otherwise the selection (or the whole document) is
+        processed. */
+    void applyProcessor (VAudioProcessor::Ptr processor);
     int getNumProcessors() const;
     VAudioProcessor::Ptr getProcessor (int index) const;
 

@@ -327,7 +327,11 @@ juce::int64 VCacheMap::getNumPeaks() const
     const juce::ScopedLock sl (lock);
     juce::int64 count = peaks != nullptr ? peaks->getNumPeaks() : 0;
     if (auto* running = recording.load())
+    {
+        // The audio thread appends live entries under their own lock.
+        const juce::ScopedLock rl (running->getLivePeaks().getLock());
         count += running->getLivePeaks().getNumPeaks();
+    }
     return count;
 }
 

@@ -41,6 +41,6 @@ void VRecordAction::writeBlock (const juce::AudioBuffer<float>& block)
 
 void VRecordAction::advanceLivePeaks (int numFrames)
 {
-    livePeaks->removeFirstPeaks (juce::jmin (livePeaks->getNumPeaks(), numFrames / VAudioPeakBuffer::framesPerPeak));
+    livePeaks->removeFirstPeaks (numFrames / VAudioPeakBuffer::framesPerPeak);   // bounded by the entries held
     livePeakStart += numFrames;
 }

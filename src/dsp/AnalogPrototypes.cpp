@@ -40,9 +40,9 @@ constexpr double ellipticTolerance = 1e-32;
 } // namespace
 
 template <typename T>
-ZeroPoleGainT<T> butterworthPrototype (int order, T passRippleDb, T referenceGainDb, T stopGainDb)
+void butterworthPrototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T referenceGainDb, T stopGainDb)
 {
-    ZeroPoleGainT<T> result;
+    result.clear();
     const T eps = epsilonOf (passRippleDb);
     const T radius = std::pow (eps, T (1) / T (order));
 
@@ -65,14 +65,20 @@ ZeroPoleGainT<T> butterworthPrototype (int order, T passRippleDb, T referenceGai
     {
         result.gainDecibels = referenceGainDb - T (20) * std::log10 (eps);
     }
+}
 
+template <typename T>
+ZeroPoleGainT<T> butterworthPrototype (int order, T passRippleDb, T referenceGainDb, T stopGainDb)
+{
+    ZeroPoleGainT<T> result;
+    butterworthPrototype (result, order, passRippleDb, referenceGainDb, stopGainDb);
     return result;
 }
 
 template <typename T>
-ZeroPoleGainT<T> chebyshev1Prototype (int order, T passRippleDb, T referenceGainDb, T stopGainDb)
+void chebyshev1Prototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T referenceGainDb, T stopGainDb)
 {
-    ZeroPoleGainT<T> result;
+    result.clear();
     const T e = T (1) / epsilonOf (passRippleDb);
     T sum = 0;
 
@@ -102,14 +108,21 @@ ZeroPoleGainT<T> chebyshev1Prototype (int order, T passRippleDb, T referenceGain
     }
 
     result.gainDecibels = (order % 2 != 0 ? sum : sum - std::abs (passRippleDb)) + referenceGainDb;
+}
+
+template <typename T>
+ZeroPoleGainT<T> chebyshev1Prototype (int order, T passRippleDb, T referenceGainDb, T stopGainDb)
+{
+    ZeroPoleGainT<T> result;
+    chebyshev1Prototype (result, order, passRippleDb, referenceGainDb, stopGainDb);
     return result;
 }
 
 template <typename T>
-ZeroPoleGainT<T> chebyshev2Prototype (int order, T passRippleDb, T stopAttenuationDb,
-                                      T referenceGainDb, T stopGainDb)
+void chebyshev2Prototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T stopAttenuationDb,
+                          T referenceGainDb, T stopGainDb)
 {
-    ZeroPoleGainT<T> result;
+    result.clear();
     const T epsP = epsilonOf (passRippleDb);
     const T epsS = epsilonOf (stopAttenuationDb);
     const T r = std::cosh (arcCosh (epsS / epsP) / T (order));
@@ -144,18 +157,26 @@ ZeroPoleGainT<T> chebyshev2Prototype (int order, T passRippleDb, T stopAttenuati
         gain -= decibelsOf (z);
 
     result.gainDecibels = gain;
+}
+
+template <typename T>
+ZeroPoleGainT<T> chebyshev2Prototype (int order, T passRippleDb, T stopAttenuationDb,
+                                      T referenceGainDb, T stopGainDb)
+{
+    ZeroPoleGainT<T> result;
+    chebyshev2Prototype (result, order, passRippleDb, stopAttenuationDb, referenceGainDb, stopGainDb);
     return result;
 }
 
 template <typename T>
-ZeroPoleGainT<T> ellipticPrototype (int order, T passRippleDb, T stopAttenuationDb,
-                                    T referenceGainDb, T stopGainDb)
+void ellipticPrototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T stopAttenuationDb,
+                        T referenceGainDb, T stopGainDb)
 {
     using Complex = std::complex<T>;
     const Complex j (T (0), T (1));
     const T tolerance = T (ellipticTolerance);
 
-    ZeroPoleGainT<T> result;
+    result.clear();
     const T epsP = epsilonOf (passRippleDb);
     const T epsS = epsilonOf (stopAttenuationDb);
     const T k1 = epsP / epsS;
@@ -218,6 +239,14 @@ ZeroPoleGainT<T> ellipticPrototype (int order, T passRippleDb, T stopAttenuation
     }
 
     result.gainDecibels = gain + referenceGainDb;
+}
+
+template <typename T>
+ZeroPoleGainT<T> ellipticPrototype (int order, T passRippleDb, T stopAttenuationDb,
+                                    T referenceGainDb, T stopGainDb)
+{
+    ZeroPoleGainT<T> result;
+    ellipticPrototype (result, order, passRippleDb, stopAttenuationDb, referenceGainDb, stopGainDb);
     return result;
 }
 
@@ -245,6 +274,10 @@ IirDesignSpecT<T> normaliseShelvingSpec (IirDesignSpecT<T> spec)
     template ZeroPoleGainT<T> chebyshev1Prototype<T> (int, T, T, T);                                \
     template ZeroPoleGainT<T> chebyshev2Prototype<T> (int, T, T, T, T);                             \
     template ZeroPoleGainT<T> ellipticPrototype<T> (int, T, T, T, T);                               \
+    template void butterworthPrototype<T> (ZeroPoleGainT<T>&, int, T, T, T);                        \
+    template void chebyshev1Prototype<T> (ZeroPoleGainT<T>&, int, T, T, T);                         \
+    template void chebyshev2Prototype<T> (ZeroPoleGainT<T>&, int, T, T, T, T);                      \
+    template void ellipticPrototype<T> (ZeroPoleGainT<T>&, int, T, T, T, T);                        \
     template IirDesignSpecT<T> normaliseShelvingSpec<T> (IirDesignSpecT<T>);
 
 ORBALUNE_INSTANTIATE_PROTOTYPES (float)

@@ -22,6 +22,22 @@ template <typename T>
 ZeroPoleGainT<T> ellipticPrototype (int order, T passRippleDb, T stopAttenuationDb,
                                     T referenceGainDb, T stopGainDb);
 
+/** The same designs written into result (cleared first), which allocates nothing when result
+    has room for order zeros and poles. */
+template <typename T>
+void butterworthPrototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T referenceGainDb, T stopGainDb);
+
+template <typename T>
+void chebyshev1Prototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T referenceGainDb, T stopGainDb);
+
+template <typename T>
+void chebyshev2Prototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T stopAttenuationDb,
+                          T referenceGainDb, T stopGainDb);
+
+template <typename T>
+void ellipticPrototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T stopAttenuationDb,
+                        T referenceGainDb, T stopGainDb);
+
 /** For a shelving spec, the ripple and attenuation that the order estimate should use. */
 template <typename T>
 IirDesignSpecT<T> normaliseShelvingSpec (IirDesignSpecT<T> spec);

@@ -35,22 +35,7 @@ T BiquadCascadeT<T>::processSampleCompensated (T x) noexcept
     T v = x * inputGain;
 
     for (size_t i = 0; i < sections.size(); ++i)
-    {
-        const auto& s = sections[i];
-        T& w1 = state[2 * i];
-        T& w2 = state[2 * i + 1];
-        T& e1 = error[2 * i];
-        T& e2 = error[2 * i + 1];
-
-        const T u = s.a0 * v;
-        const T g = s.a1 * e1 - (s.a2 * w2 + s.a1 * w1) + s.a2 * e2;
-        const T w = u + g;
-        e2 = e1;
-        e1 = (w - u) - g;
-        v = s.b1 * w1 + s.b0 * w + s.b2 * w2;
-        w2 = w1;
-        w1 = w;
-    }
+        v = compensatedSectionStep (sections[i], v, state[2 * i], state[2 * i + 1], error[2 * i], error[2 * i + 1]);
 
     return v * outputGain;
 }

@@ -12,6 +12,22 @@ struct BiquadT
 using Biquad = BiquadT<double>;
 using BiquadFloat = BiquadT<float>;
 
+/** One compensated direct-form II step of a single section: state w1 w2 (w[n-1], w[n-2]) and
+    the rounding errors e1 e2 of those values, all updated. Allocates nothing. */
+template <typename T>
+inline T compensatedSectionStep (const BiquadT<T>& s, T v, T& w1, T& w2, T& e1, T& e2) noexcept
+{
+    const T u = s.a0 * v;
+    const T g = s.a1 * e1 - (s.a2 * w2 + s.a1 * w1) + s.a2 * e2;
+    const T w = u + g;
+    e2 = e1;
+    e1 = (w - u) - g;
+    v = s.b1 * w1 + s.b0 * w + s.b2 * w2;
+    w2 = w1;
+    w1 = w;
+    return v;
+}
+
 /** A cascade of second-order sections in direct form II, run first to last. The compensated
     step feeds the rounding error of each section's state back through its feedback
     coefficients. Real-time safe: processing allocates nothing. Instantiated for float and double.

@@ -36,24 +36,24 @@ int estimateOrder (Family family, T x, const IirDesignSpecT<T>& spec)
 }
 
 template <typename T>
-ZeroPoleGainT<T> prototype (Family family, int order, const IirDesignSpecT<T>& spec)
+void prototype (Family family, int order, const IirDesignSpecT<T>& spec, ZeroPoleGainT<T>& result)
 {
     const T ripple = spec.passRippleDecibels, attenuation = spec.stopAttenuationDecibels;
     const T g = spec.referenceGainDecibels, g0 = spec.stopGainDecibels;
 
     switch (family)
     {
-        case Family::butterworth: return butterworthPrototype (order, ripple, g, g0);
-        case Family::chebyshev1:  return chebyshev1Prototype (order, ripple, g, g0);
-        case Family::chebyshev2:  return chebyshev2Prototype (order, ripple, attenuation, g, g0);
-        case Family::elliptic:    return ellipticPrototype (order, ripple, attenuation, g, g0);
+        case Family::butterworth: butterworthPrototype (result, order, ripple, g, g0); return;
+        case Family::chebyshev1:  chebyshev1Prototype (result, order, ripple, g, g0); return;
+        case Family::chebyshev2:  chebyshev2Prototype (result, order, ripple, attenuation, g, g0); return;
+        case Family::elliptic:    ellipticPrototype (result, order, ripple, attenuation, g, g0); return;
     }
 
-    return {};
+    result.clear();
 }
 
 template <typename T>
-ZeroPoleGainT<T> designLowPass (Family family, T cutoff, IirDesignSpecT<T> spec)
+void designLowPass (Family family, T cutoff, IirDesignSpecT<T> spec, ZeroPoleGainT<T>& result, ZeroPoleGainT<T>& scratch)
 {
     spec = normaliseShelvingSpec (spec);
     const T w = warp (cutoff);
@@ -65,11 +65,14 @@ ZeroPoleGainT<T> designLowPass (Family family, T cutoff, IirDesignSpecT<T> spec)
         order = estimateOrder (family, warp (stopEdge) / w - T (1), spec);
     }
 
-    return bilinearTransform (lowPassToLowPass (prototype (family, order, spec), w), T (2));
+    prototype (family, order, spec, result);
+    lowPassToLowPass (result, w, scratch);
+    bilinearTransform (scratch, T (2), result);
 }
 
 template <typename T>
-ZeroPoleGainT<T> designHighPass (Family family, T cutoff, const IirDesignSpecT<T>& spec)
+void designHighPass (Family family, T cutoff, const IirDesignSpecT<T>& spec, ZeroPoleGainT<T>& result,
+                     ZeroPoleGainT<T>& scratch)
 {
     const T w = warp (cutoff);
     int order = spec.order;
@@ -80,7 +83,9 @@ ZeroPoleGainT<T> designHighPass (Family family, T cutoff, const IirDesignSpecT<T
         order = estimateOrder (family, w / warp (stopEdge) - T (1), spec);
     }
 
-    return bilinearTransform (lowPassToHighPass (prototype (family, order, spec), w), T (2));
+    prototype (family, order, spec, result);
+    lowPassToHighPass (result, w, scratch);
+    bilinearTransform (scratch, T (2), result);
 }
 
 /** The smaller of two ratios, or the larger when the smaller is not positive (r1 on ties). */
@@ -95,7 +100,8 @@ template <typename T> T chooseRatio (T r1, T r2)
 }
 
 template <typename T>
-ZeroPoleGainT<T> designBandPass (Family family, T edgeA, T edgeB, const IirDesignSpecT<T>& spec)
+void designBandPass (Family family, T edgeA, T edgeB, const IirDesignSpecT<T>& spec, ZeroPoleGainT<T>& result,
+                     ZeroPoleGainT<T>& scratch)
 {
     const T lo = std::min (edgeA, edgeB), hi = std::max (edgeA, edgeB);
     const T w1 = warp (lo), w2 = warp (hi);
@@ -118,11 +124,14 @@ ZeroPoleGainT<T> designBandPass (Family family, T edgeA, T edgeB, const IirDesig
         order = estimateOrder (family, chooseRatio (r1, r2) * T (0.5), spec);
     }
 
-    return bilinearTransform (lowPassToBandPass (prototype (family, order, spec), w1, w2), T (2));
+    prototype (family, order, spec, result);
+    lowPassToBandPass (result, w1, w2, scratch);
+    bilinearTransform (scratch, T (2), result);
 }
 
 template <typename T>
-ZeroPoleGainT<T> designBandStop (Family family, T edgeA, T edgeB, const IirDesignSpecT<T>& spec)
+void designBandStop (Family family, T edgeA, T edgeB, const IirDesignSpecT<T>& spec, ZeroPoleGainT<T>& result,
+                     ZeroPoleGainT<T>& scratch)
 {
     const T lo = std::min (edgeA, edgeB), hi = std::max (edgeA, edgeB);
     const T w1 = warp (lo), w2 = warp (hi);
@@ -153,7 +162,9 @@ ZeroPoleGainT<T> designBandStop (Family family, T edgeA, T edgeB, const IirDesig
         order = estimateOrder (family, chooseRatio (r1, r2) * T (0.5), spec);
     }
 
-    return bilinearTransform (lowPassToBandStop (prototype (family, order, spec), w1, w2), T (2));
+    prototype (family, order, spec, result);
+    lowPassToBandStop (result, w1, w2, scratch);
+    bilinearTransform (scratch, T (2), result);
 }
 
 /** Sum of 20 log10 |offset - root| over zeros minus poles, pairwise first, then the surplus. */
@@ -178,21 +189,20 @@ T rootGainDecibels (const ZeroPoleGainT<T>& record, std::complex<T> offset, bool
 } // namespace
 
 template <typename T>
-ZeroPoleGainT<T> lowPassToLowPass (const ZeroPoleGainT<T>& prototype, T w)
+void lowPassToLowPass (const ZeroPoleGainT<T>& prototype, T w, ZeroPoleGainT<T>& result)
 {
-    auto result = prototype;
+    result.assign (prototype);
 
     for (auto& z : result.zeros) z *= w;
     for (auto& p : result.poles) p *= w;
 
     result.gainDecibels -= T (20) * std::log10 (w) * T ((int) prototype.zeros.size() - (int) prototype.poles.size());
-    return result;
 }
 
 template <typename T>
-ZeroPoleGainT<T> lowPassToHighPass (const ZeroPoleGainT<T>& prototype, T w)
+void lowPassToHighPass (const ZeroPoleGainT<T>& prototype, T w, ZeroPoleGainT<T>& result)
 {
-    auto result = prototype;
+    result.assign (prototype);
 
     for (auto& z : result.zeros) z = w / z;
     for (auto& p : result.poles) p = w / p;
@@ -201,17 +211,16 @@ ZeroPoleGainT<T> lowPassToHighPass (const ZeroPoleGainT<T>& prototype, T w)
         result.zeros.push_back ({});
 
     result.gainDecibels += rootGainDecibels (prototype, {}, false);
-    return result;
 }
 
 template <typename T>
-ZeroPoleGainT<T> lowPassToBandPass (const ZeroPoleGainT<T>& prototype, T w1, T w2)
+void lowPassToBandPass (const ZeroPoleGainT<T>& prototype, T w1, T w2, ZeroPoleGainT<T>& result)
 {
     using Complex = std::complex<T>;
     const T bw = (w2 * w2 - w1 * w2) / w2;
     const T p = w1 * w2;
 
-    ZeroPoleGainT<T> result;
+    result.clear();
     result.linearGain = prototype.linearGain;
 
     auto transform = [&] (const std::vector<Complex>& roots, std::vector<Complex>& out)
@@ -229,17 +238,16 @@ ZeroPoleGainT<T> lowPassToBandPass (const ZeroPoleGainT<T>& prototype, T w1, T w
 
     result.gainDecibels = prototype.gainDecibels
                           - T (20) * std::log10 (std::abs (bw)) * T ((int) prototype.zeros.size() - (int) prototype.poles.size());
-    return result;
 }
 
 template <typename T>
-ZeroPoleGainT<T> lowPassToBandStop (const ZeroPoleGainT<T>& prototype, T w1, T w2)
+void lowPassToBandStop (const ZeroPoleGainT<T>& prototype, T w1, T w2, ZeroPoleGainT<T>& result)
 {
     using Complex = std::complex<T>;
     const T p = w1 * w2;
     const T c = w1 / (p - w1 * w1);
 
-    ZeroPoleGainT<T> result;
+    result.clear();
     result.linearGain = prototype.linearGain;
 
     auto transform = [&] (const std::vector<Complex>& roots, std::vector<Complex>& out)
@@ -261,15 +269,14 @@ ZeroPoleGainT<T> lowPassToBandStop (const ZeroPoleGainT<T>& prototype, T w1, T w
     }
 
     result.gainDecibels = prototype.gainDecibels + rootGainDecibels (prototype, {}, false);
-    return result;
 }
 
 template <typename T>
-ZeroPoleGainT<T> bilinearTransform (const ZeroPoleGainT<T>& analog, T samplingRate)
+void bilinearTransform (const ZeroPoleGainT<T>& analog, T samplingRate, ZeroPoleGainT<T>& result)
 {
     using Complex = std::complex<T>;
     const T k = T (2) * samplingRate;
-    auto result = analog;
+    result.assign (analog);
 
     for (auto& z : result.zeros) z = (T (1) + z / k) / (T (1) - z / k);
     for (auto& p : result.poles) p = (T (1) + p / k) / (T (1) - p / k);
@@ -278,6 +285,45 @@ ZeroPoleGainT<T> bilinearTransform (const ZeroPoleGainT<T>& analog, T samplingRa
         result.zeros.push_back (Complex (T (-1)));
 
     result.gainDecibels += rootGainDecibels (analog, Complex (k), true);
+}
+
+template <typename T>
+ZeroPoleGainT<T> lowPassToLowPass (const ZeroPoleGainT<T>& prototype, T w)
+{
+    ZeroPoleGainT<T> result;
+    lowPassToLowPass (prototype, w, result);
+    return result;
+}
+
+template <typename T>
+ZeroPoleGainT<T> lowPassToHighPass (const ZeroPoleGainT<T>& prototype, T w)
+{
+    ZeroPoleGainT<T> result;
+    lowPassToHighPass (prototype, w, result);
+    return result;
+}
+
+template <typename T>
+ZeroPoleGainT<T> lowPassToBandPass (const ZeroPoleGainT<T>& prototype, T w1, T w2)
+{
+    ZeroPoleGainT<T> result;
+    lowPassToBandPass (prototype, w1, w2, result);
+    return result;
+}
+
+template <typename T>
+ZeroPoleGainT<T> lowPassToBandStop (const ZeroPoleGainT<T>& prototype, T w1, T w2)
+{
+    ZeroPoleGainT<T> result;
+    lowPassToBandStop (prototype, w1, w2, result);
+    return result;
+}
+
+template <typename T>
+ZeroPoleGainT<T> bilinearTransform (const ZeroPoleGainT<T>& analog, T samplingRate)
+{
+    ZeroPoleGainT<T> result;
+    bilinearTransform (analog, samplingRate, result);
     return result;
 }
 
@@ -322,13 +368,13 @@ std::array<std::complex<T>, 2> solveQuadratic (std::complex<T> a, std::complex<T
 
 #define ORBALUNE_DESIGN_FAMILY(Name, family)                                                          \
     template <typename T> ZeroPoleGainT<T> design##Name##LowPass (T cutoff, IirDesignSpecT<T> spec)   \
-    { return designLowPass (family, cutoff, spec); }                                                   \
+    { ZeroPoleGainT<T> r, s; designLowPass (family, cutoff, spec, r, s); return r; }                   \
     template <typename T> ZeroPoleGainT<T> design##Name##HighPass (T cutoff, const IirDesignSpecT<T>& spec) \
-    { return designHighPass (family, cutoff, spec); }                                                  \
+    { ZeroPoleGainT<T> r, s; designHighPass (family, cutoff, spec, r, s); return r; }                  \
     template <typename T> ZeroPoleGainT<T> design##Name##BandPass (T a, T b, const IirDesignSpecT<T>& spec, int) \
-    { return designBandPass (family, a, b, spec); }                                                    \
+    { ZeroPoleGainT<T> r, s; designBandPass (family, a, b, spec, r, s); return r; }                    \
     template <typename T> ZeroPoleGainT<T> design##Name##BandStop (T a, T b, const IirDesignSpecT<T>& spec, int) \
-    { return designBandStop (family, a, b, spec); }
+    { ZeroPoleGainT<T> r, s; designBandStop (family, a, b, spec, r, s); return r; }
 
 ORBALUNE_DESIGN_FAMILY (Butterworth, Family::butterworth)
 ORBALUNE_DESIGN_FAMILY (Chebyshev1, Family::chebyshev1)
@@ -337,20 +383,32 @@ ORBALUNE_DESIGN_FAMILY (Elliptic, Family::elliptic)
 #undef ORBALUNE_DESIGN_FAMILY
 
 template <typename T>
-ZeroPoleGainT<T> designIirFilter (int designType, T lowerEdge, T upperEdge, const IirDesignSpecT<T>& spec)
+void designIirFilter (int designType, T lowerEdge, T upperEdge, const IirDesignSpecT<T>& spec,
+                      ZeroPoleGainT<T>& result, ZeroPoleGainT<T>& scratch)
 {
     if (designType < 7 || designType > 22)
-        return {};
+    {
+        result.clear();
+        return;
+    }
 
     const auto family = (Family) ((designType - 7) / 4);
 
     switch ((designType - 7) % 4)
     {
-        case 0:  return designLowPass (family, lowerEdge, spec);
-        case 1:  return designHighPass (family, lowerEdge, spec);
-        case 2:  return designBandPass (family, lowerEdge, upperEdge, spec);
-        default: return designBandStop (family, lowerEdge, upperEdge, spec);
+        case 0:  designLowPass (family, lowerEdge, spec, result, scratch); break;
+        case 1:  designHighPass (family, lowerEdge, spec, result, scratch); break;
+        case 2:  designBandPass (family, lowerEdge, upperEdge, spec, result, scratch); break;
+        default: designBandStop (family, lowerEdge, upperEdge, spec, result, scratch); break;
     }
+}
+
+template <typename T>
+ZeroPoleGainT<T> designIirFilter (int designType, T lowerEdge, T upperEdge, const IirDesignSpecT<T>& spec)
+{
+    ZeroPoleGainT<T> result, scratch;
+    designIirFilter (designType, lowerEdge, upperEdge, spec, result, scratch);
+    return result;
 }
 
 #define ORBALUNE_INSTANTIATE_FAMILY(Name, T)                                                            \
@@ -365,6 +423,12 @@ ZeroPoleGainT<T> designIirFilter (int designType, T lowerEdge, T upperEdge, cons
     ORBALUNE_INSTANTIATE_FAMILY (Chebyshev2, T)                                                          \
     ORBALUNE_INSTANTIATE_FAMILY (Elliptic, T)                                                            \
     template ZeroPoleGainT<T> designIirFilter<T> (int, T, T, const IirDesignSpecT<T>&);                  \
+    template void designIirFilter<T> (int, T, T, const IirDesignSpecT<T>&, ZeroPoleGainT<T>&, ZeroPoleGainT<T>&); \
+    template void lowPassToLowPass<T> (const ZeroPoleGainT<T>&, T, ZeroPoleGainT<T>&);                   \
+    template void lowPassToHighPass<T> (const ZeroPoleGainT<T>&, T, ZeroPoleGainT<T>&);                  \
+    template void lowPassToBandPass<T> (const ZeroPoleGainT<T>&, T, T, ZeroPoleGainT<T>&);               \
+    template void lowPassToBandStop<T> (const ZeroPoleGainT<T>&, T, T, ZeroPoleGainT<T>&);               \
+    template void bilinearTransform<T> (const ZeroPoleGainT<T>&, T, ZeroPoleGainT<T>&);                  \
     template ZeroPoleGainT<T> lowPassToLowPass<T> (const ZeroPoleGainT<T>&, T);                          \
     template ZeroPoleGainT<T> lowPassToHighPass<T> (const ZeroPoleGainT<T>&, T);                         \
     template ZeroPoleGainT<T> lowPassToBandPass<T> (const ZeroPoleGainT<T>&, T, T);                      \

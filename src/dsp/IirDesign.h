@@ -39,11 +39,26 @@ template <typename T> ZeroPoleGainT<T> designEllipticBandStop (T edgeA, T edgeB,
 template <typename T>
 ZeroPoleGainT<T> designIirFilter (int designType, T lowerEdge, T upperEdge, const IirDesignSpecT<T>& spec);
 
+/** The same design written into result, with scratch as work storage (two distinct records).
+    Allocates nothing when both have room for twice the order's roots (ZeroPoleGainT::reserve),
+    so that the audio thread can redesign a filter of known order.
+*/
+template <typename T>
+void designIirFilter (int designType, T lowerEdge, T upperEdge, const IirDesignSpecT<T>& spec,
+                      ZeroPoleGainT<T>& result, ZeroPoleGainT<T>& scratch);
+
 template <typename T> ZeroPoleGainT<T> lowPassToLowPass (const ZeroPoleGainT<T>& prototype, T w);
 template <typename T> ZeroPoleGainT<T> lowPassToHighPass (const ZeroPoleGainT<T>& prototype, T w);
 template <typename T> ZeroPoleGainT<T> lowPassToBandPass (const ZeroPoleGainT<T>& prototype, T w1, T w2);
 template <typename T> ZeroPoleGainT<T> lowPassToBandStop (const ZeroPoleGainT<T>& prototype, T w1, T w2);
 template <typename T> ZeroPoleGainT<T> bilinearTransform (const ZeroPoleGainT<T>& analog, T samplingRate);
+
+/** The transforms writing into result, which must be another record than the input. */
+template <typename T> void lowPassToLowPass (const ZeroPoleGainT<T>& prototype, T w, ZeroPoleGainT<T>& result);
+template <typename T> void lowPassToHighPass (const ZeroPoleGainT<T>& prototype, T w, ZeroPoleGainT<T>& result);
+template <typename T> void lowPassToBandPass (const ZeroPoleGainT<T>& prototype, T w1, T w2, ZeroPoleGainT<T>& result);
+template <typename T> void lowPassToBandStop (const ZeroPoleGainT<T>& prototype, T w1, T w2, ZeroPoleGainT<T>& result);
+template <typename T> void bilinearTransform (const ZeroPoleGainT<T>& analog, T samplingRate, ZeroPoleGainT<T>& result);
 
 /** Both roots of a x^2 + b x + c, each polished by Newton-like steps. */
 template <typename T>

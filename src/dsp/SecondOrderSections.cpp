@@ -18,36 +18,115 @@ template <typename T> T pi() { return T (3.14159265358979323846); }
 template <typename T> T distanceToUnitCircle (std::complex<T> r) { return std::abs (std::abs (r) - T (1)); }
 
 template <typename T>
-using RootGroup = std::vector<std::complex<T>>;   // one or two roots; the first is the key
+using RootGroup = SectionRootGroup<T>;
+
+/** Insertion sort: the order std::stable_sort gives, without the buffer it allocates. */
+template <typename Item, typename Less>
+void stableSortInPlace (std::vector<Item>& items, Less less)
+{
+    for (size_t i = 1; i < items.size(); ++i)
+    {
+        const Item item = items[i];
+        size_t j = i;
+
+        for (; j > 0 && less (item, items[j - 1]); --j)
+            items[j] = items[j - 1];
+
+        items[j] = item;
+    }
+}
 
 template <typename T>
-std::vector<RootGroup<T>> makeGroups (const ConjugatePairSplit<T>& split, bool pairRealRoots)
+void makeGroups (const ConjugatePairSplit<T>& split, bool pairRealRoots, std::vector<RootGroup<T>>& groups)
 {
-    std::vector<RootGroup<T>> groups;
+    groups.clear();
 
     for (auto& c : split.complexRoots)
-        groups.push_back ({ c, std::conj (c) });
+        groups.push_back ({ { c, std::conj (c) }, 2 });
 
     const auto& reals = split.realRoots;
 
     for (size_t i = 0; i < reals.size(); i += pairRealRoots ? 2 : 1)
     {
-        RootGroup<T> group { std::complex<T> (reals[i]) };
+        RootGroup<T> group { { std::complex<T> (reals[i]) }, 1 };
 
         if (pairRealRoots && i + 1 < reals.size())
-            group.push_back (std::complex<T> (reals[i + 1]));
+            group.roots[group.size++] = std::complex<T> (reals[i + 1]);
 
         groups.push_back (group);
     }
-
-    return groups;
 }
 
 template <typename T>
 void sortByUnitCircleDistance (std::vector<RootGroup<T>>& groups)
 {
-    std::stable_sort (groups.begin(), groups.end(), [] (const RootGroup<T>& a, const RootGroup<T>& b)
-                      { return distanceToUnitCircle (a.front()) < distanceToUnitCircle (b.front()); });
+    stableSortInPlace (groups, [] (const RootGroup<T>& a, const RootGroup<T>& b)
+                       { return distanceToUnitCircle (a.front()) < distanceToUnitCircle (b.front()); });
+}
+
+/** The roots of a section's denominator: none, one or two. */
+template <typename T>
+struct PoleList
+{
+    std::complex<T> roots[2];
+    int size = 0;
+};
+
+template <typename T>
+PoleList<T> findSectionPoles (const BiquadT<T>& section)
+{
+    using Complex = std::complex<T>;
+    const T tiny = T (1e-16);
+    const Complex nudge (T (0), T (1e-24));
+    const T a0 = section.a0, a1 = section.a1, a2 = section.a2;
+
+    if (std::abs (a2) <= tiny)
+    {
+        if (std::abs (a1) <= tiny)
+            return {};
+
+        return { { Complex (-a1 / a0) }, 1 };
+    }
+
+    auto value = [&] (Complex x) { return a0 * x * x + a1 * x + a2; };
+
+    auto polish = [&] (Complex x)
+    {
+        const Complex refined = x - value (x) / (a1 + T (2) * a0 * x + nudge);
+        return std::abs (value (refined)) < std::abs (value (x)) ? refined : x;
+    };
+
+    const Complex s = std::sqrt (Complex (a1 * a1 - T (4) * a0 * a2));
+    const Complex q = T (2) * a0 + nudge;
+    return { { polish ((-a1 - s) / q), polish ((-a1 + s) / q) }, 2 };
+}
+
+/** b (scaled by factor) and a from up to two zeros and up to two poles. */
+template <typename T>
+BiquadT<T> sectionFromRootArrays (const std::complex<T>* zeros, size_t numZeros,
+                                  const std::complex<T>* poles, size_t numPoles, T factor)
+{
+    auto coefficients = [] (const std::complex<T>* roots, size_t count, T f, T& c0, T& c1, T& c2)
+    {
+        c0 = f;
+        c1 = 0;
+        c2 = 0;
+
+        if (count == 1)
+        {
+            c1 = -f * roots[0].real();
+        }
+        else if (count >= 2)
+        {
+            c1 = -f * (roots[0].real() + roots[1].real());
+            c2 = f * (roots[0].real() * roots[1].real() - roots[0].imag() * roots[1].imag());
+        }
+    };
+
+    BiquadT<T> section;
+    coefficients (zeros, numZeros, factor, section.b0, section.b1, section.b2);
+    coefficients (poles, numPoles, T (1), section.a0, section.a1, section.a2);
+    return section;
 }
 
 using Polynomial = std::vector<double>;
@@ -72,9 +151,10 @@ Polynomial withoutLeadingZeros (Polynomial p)
 } // namespace
 
 template <typename T>
-ConjugatePairSplit<T> splitConjugatePairs (const std::vector<std::complex<T>>& roots, T)
+void splitConjugatePairs (const std::vector<std::complex<T>>& roots, ConjugatePairSplit<T>& split)
 {
-    ConjugatePairSplit<T> split;
+    split.complexRoots.clear();
+    split.realRoots.clear();
 
     for (auto& r : roots)
     {
@@ -107,9 +187,15 @@ ConjugatePairSplit<T> splitConjugatePairs (const std::vector<std::complex<T>>& r
         complexRoots.pop_back();
     }
 
-    std::stable_sort (complexRoots.begin(), complexRoots.end(),
-                      [] (const std::complex<T>& a, const std::complex<T>& b) { return a.imag() < b.imag(); });
+    stableSortInPlace (complexRoots, [] (const std::complex<T>& a, const std::complex<T>& b) { return a.imag() < b.imag(); });
     complexRoots.resize (complexRoots.size() / 2);
+}
+
+template <typename T>
+ConjugatePairSplit<T> splitConjugatePairs (const std::vector<std::complex<T>>& roots, T)
+{
+    ConjugatePairSplit<T> split;
+    splitConjugatePairs (roots, split);
     return split;
 }
 
@@ -117,70 +203,29 @@ template <typename T>
 BiquadT<T> sectionFromRoots (const std::vector<std::complex<T>>& zeros,
                              const std::vector<std::complex<T>>& poles, T factor)
 {
-    auto coefficients = [] (const std::vector<std::complex<T>>& roots, T f, T& c0, T& c1, T& c2)
-    {
-        c0 = f;
-        c1 = 0;
-        c2 = 0;
-
-        if (roots.size() == 1)
-        {
-            c1 = -f * roots[0].real();
-        }
-        else if (roots.size() >= 2)
-        {
-            c1 = -f * (roots[0].real() + roots[1].real());
-            c2 = f * (roots[0].real() * roots[1].real() - roots[0].imag() * roots[1].imag());
-        }
-    };
-
-    BiquadT<T> section;
-    coefficients (zeros, factor, section.b0, section.b1, section.b2);
-    coefficients (poles, T (1), section.a0, section.a1, section.a2);
-    return section;
+    return sectionFromRootArrays (zeros.data(), zeros.size(), poles.data(), poles.size(), factor);
 }
 
 template <typename T>
 std::vector<std::complex<T>> sectionPoles (const BiquadT<T>& section)
 {
-    using Complex = std::complex<T>;
-    const T tiny = T (1e-16);
-    const Complex nudge (T (0), T (1e-24));
-    const T a0 = section.a0, a1 = section.a1, a2 = section.a2;
-
-    if (std::abs (a2) <= tiny)
-    {
-        if (std::abs (a1) <= tiny)
-            return {};
-
-        return { Complex (-a1 / a0) };
-    }
-
-    auto value = [&] (Complex x) { return a0 * x * x + a1 * x + a2; };
-
-    auto polish = [&] (Complex x)
-    {
-        const Complex refined = x - value (x) / (a1 + T (2) * a0 * x + nudge);
-        return std::abs (value (refined)) < std::abs (value (x)) ? refined : x;
-    };
-
-    const Complex s = std::sqrt (Complex (a1 * a1 - T (4) * a0 * a2));
-    const Complex q = T (2) * a0 + nudge;
-    return { polish ((-a1 - s) / q), polish ((-a1 + s) / q) };
+    const auto poles = findSectionPoles (section);
+    return { poles.roots, poles.roots + poles.size };
 }
 
 template <typename T>
 int64_t oscillationPeriod (const BiquadT<T>& section)
 {
-    const auto poles = sectionPoles (section);
+    const auto found = findSectionPoles (section);
+    const auto* poles = found.roots;
     const T flat = T (1e-24);
 
-    if (poles.empty() || std::abs (std::arg (poles[0])) < flat)
+    if (found.size == 0 || std::abs (std::arg (poles[0])) < flat)
         return 0;
 
     const T twoPi = T (2) * pi<T>();
 
-    if (poles.size() == 1)
+    if (found.size == 1)
         return (int64_t) std::trunc (twoPi / (std::abs (std::arg (poles[0])) + T (1e-8)));
 
     if (std::abs (std::arg (poles[1])) < flat)
@@ -198,13 +243,13 @@ T impulseResponseL1Norm (const BiquadT<T>& section, T tolerance)
 
     if (period == 0)
     {
-        const auto poles = sectionPoles (section);
+        const auto poles = findSectionPoles (section);
 
-        if (! poles.empty())
+        if (poles.size > 0)
         {
             T radius = 0;
-            for (auto& p : poles)
-                radius = std::max (radius, std::abs (p));
+            for (int i = 0; i < poles.size; ++i)
+                radius = std::max (radius, std::abs (poles.roots[i]));
 
             const T decay = std::trunc (std::log (tolerance) / (std::log (radius + T (1e-8)) + T (1e-4)));
             length = std::max (length, (int64_t) std::min (decay, T (maxNormLength)));
@@ -213,13 +258,13 @@ T impulseResponseL1Norm (const BiquadT<T>& section, T tolerance)
 
     length = std::min (length, maxNormLength);
 
-    BiquadCascadeT<T> cascade ({ section });
-    T sum = std::abs (cascade.processSampleCompensated (T (1)));
+    T w1 = 0, w2 = 0, e1 = 0, e2 = 0;
+    T sum = std::abs (compensatedSectionStep (section, T (1), w1, w2, e1, e2));
     T compensation = 0;
 
     for (int64_t n = 0; n < length; ++n)
     {
-        const T term = std::abs (cascade.processSampleCompensated (T (0))) - compensation;
+        const T term = std::abs (compensatedSectionStep (section, T (0), w1, w2, e1, e2)) - compensation;
         const T next = sum + term;
         compensation = (next - sum) - term;
         sum = next;
@@ -229,26 +274,28 @@ T impulseResponseL1Norm (const BiquadT<T>& section, T tolerance)
 }
 
 template <typename T>
-std::vector<BiquadT<T>> zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, double)
+void zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, SecondOrderSectionWorkspace<T>& work,
+                               std::vector<BiquadT<T>>& sections)
 {
-    auto zeroSplit = splitConjugatePairs (design.zeros);
-    auto poleSplit = splitConjugatePairs (design.poles);
+    splitConjugatePairs (design.zeros, work.zeroSplit);
+    splitConjugatePairs (design.poles, work.poleSplit);
 
-    for (auto* reals : { &zeroSplit.realRoots, &poleSplit.realRoots })
-        std::stable_sort (reals->begin(), reals->end(), [] (T a, T b)
-                          { return std::abs (std::abs (a) - T (1)) < std::abs (std::abs (b) - T (1)); });
+    for (auto* reals : { &work.zeroSplit.realRoots, &work.poleSplit.realRoots })
+        stableSortInPlace (*reals, [] (T a, T b) { return std::abs (std::abs (a) - T (1)) < std::abs (std::abs (b) - T (1)); });
 
-    auto poleGroups = makeGroups (poleSplit, true);
-    auto zeroGroups = makeGroups (zeroSplit, true);
+    auto& poleGroups = work.poleGroups;
+    auto& zeroGroups = work.zeroGroups;
+    makeGroups (work.poleSplit, true, poleGroups);
+    makeGroups (work.zeroSplit, true, zeroGroups);
     sortByUnitCircleDistance (poleGroups);
 
-    std::vector<BiquadT<T>> sections;
+    sections.clear();
 
     for (auto& poles : poleGroups)
     {
         if (zeroGroups.empty())
         {
-            sections.push_back (sectionFromRoots ({}, poles, T (1)));
+            sections.push_back (sectionFromRootArrays<T> (nullptr, 0, poles.roots, (size_t) poles.size, T (1)));
             continue;
         }
 
@@ -266,13 +313,14 @@ std::vector<BiquadT<T>> zpkToSecondOrderSections (const ZeroPoleGainT<T>& design
             }
         }
 
-        sections.push_back (sectionFromRoots (zeroGroups[nearest], poles, T (1)));
+        const auto& zeros = zeroGroups[nearest];
+        sections.push_back (sectionFromRootArrays (zeros.roots, (size_t) zeros.size, poles.roots, (size_t) poles.size, T (1)));
         zeroGroups[nearest] = zeroGroups.back();
         zeroGroups.pop_back();
     }
 
     for (auto& zeros : zeroGroups)
-        sections.push_back (sectionFromRoots (zeros, {}, T (1)));
+        sections.push_back (sectionFromRootArrays<T> (zeros.roots, (size_t) zeros.size, nullptr, 0, T (1)));
 
     double gainDecibels = (double) design.gainDecibels;
 
@@ -295,7 +343,14 @@ std::vector<BiquadT<T>> zpkToSecondOrderSections (const ZeroPoleGainT<T>& design
         last.b1 *= factor;
         last.b2 *= factor;
     }
+}
 
+template <typename T>
+std::vector<BiquadT<T>> zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, double)
+{
+    SecondOrderSectionWorkspace<T> work;
+    std::vector<BiquadT<T>> sections;
+    zpkToSecondOrderSections (design, work, sections);
     return sections;
 }
 
@@ -329,7 +384,8 @@ AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain& lowPass, double)
     AllpassPairCoefficients result;
     result.gain = std::abs (lowPass.evaluate (1.0));
 
-    auto groups = makeGroups (splitConjugatePairs (lowPass.poles), false);
+    std::vector<RootGroup<double>> groups;
+    makeGroups (splitConjugatePairs (lowPass.poles), false, groups);
     sortByUnitCircleDistance (groups);
 
     Polynomial m { 1.0 }, n { 1.0 };
@@ -338,7 +394,7 @@ AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain& lowPass, double)
     {
         const auto& group = groups[i];
         const auto& key = group.front();
-        const Polynomial factor = group.size() == 1 ? Polynomial { 1.0, -key.real() }
+        const Polynomial factor = group.size == 1 ? Polynomial { 1.0, -key.real() }
                                                     : Polynomial { 1.0, -2.0 * key.real(), std::norm (key) };
         auto& target = i % 2 == 0 ? m : n;
         target = withoutLeadingZeros (multiply (target, factor));
@@ -354,7 +410,10 @@ AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain& lowPass, double)
 
 #define ORBALUNE_INSTANTIATE_SECTIONS(T)                                                                      \
     template ConjugatePairSplit<T> splitConjugatePairs<T> (const std::vector<std::complex<T>>&, T);             \
+    template void splitConjugatePairs<T> (const std::vector<std::complex<T>>&, ConjugatePairSplit<T>&);          \
     template std::vector<BiquadT<T>> zpkToSecondOrderSections<T> (const ZeroPoleGainT<T>&, double);             \
+    template void zpkToSecondOrderSections<T> (const ZeroPoleGainT<T>&, SecondOrderSectionWorkspace<T>&,        \
+                                               std::vector<BiquadT<T>>&);                                        \
     template BiquadT<T> sectionFromRoots<T> (const std::vector<std::complex<T>>&, const std::vector<std::complex<T>>&, T); \
     template T impulseResponseL1Norm<T> (const BiquadT<T>&, T);                                                 \
     template std::vector<std::complex<T>> sectionPoles<T> (const BiquadT<T>&);                                  \

@@ -18,6 +18,39 @@ struct ConjugatePairSplit
     std::vector<T> realRoots;
 };
 
+/** One or two roots that go into one section; the first is the key by which groups are sorted
+    and matched. */
+template <typename T>
+struct SectionRootGroup
+{
+    std::complex<T> roots[2];
+    int size = 0;
+
+    const std::complex<T>& front() const noexcept { return roots[0]; }
+};
+
+/** Work storage of zpkToSecondOrderSections. A real-time caller reserves it once for its largest
+    design (reserve: the number of zeros or poles) and reuses it, so that pairing allocates nothing.
+*/
+template <typename T>
+struct SecondOrderSectionWorkspace
+{
+    ConjugatePairSplit<T> zeroSplit, poleSplit;
+    std::vector<SectionRootGroup<T>> zeroGroups, poleGroups;
+
+    void reserve (size_t roots)
+    {
+        for (auto* split : { &zeroSplit, &poleSplit })
+        {
+            split->complexRoots.reserve (roots);
+            split->realRoots.reserve (roots);
+        }
+
+        zeroGroups.reserve (roots);
+        poleGroups.reserve (roots);
+    }
+};
+
 /** Reflection coefficients of the two lattice branches (outermost stage first) and the gain. */
 struct AllpassPairCoefficients
 {
@@ -31,9 +64,18 @@ namespace Orbalune
 template <typename T>
 ConjugatePairSplit<T> splitConjugatePairs (const std::vector<std::complex<T>>& roots, T unusedTolerance = T (0));
 
+template <typename T>
+void splitConjugatePairs (const std::vector<std::complex<T>>& roots, ConjugatePairSplit<T>& split);
+
 /** Sections in running order; an empty record gives an empty list. */
 template <typename T>
 std::vector<BiquadT<T>> zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, double unused = 0.0);
+
+/** The same into sections (cleared first). Allocates nothing when work and sections have room
+    for the design's roots. */
+template <typename T>
+void zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, SecondOrderSectionWorkspace<T>& work,
+                               std::vector<BiquadT<T>>& sections);
 
 /** Splits an odd-order low-pass into an all-pass pair. */
 AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain& lowPass, double unused = 0.0);

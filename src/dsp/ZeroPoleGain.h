@@ -19,6 +19,31 @@ struct ZeroPoleGainT
 
     /** The transfer function's value at z (or s for an analog record). */
     Complex evaluate (Complex z) const;
+
+    /** Back to an empty record (gain 0 dB, factor 1), keeping the storage. */
+    void clear() noexcept
+    {
+        zeros.clear();
+        poles.clear();
+        gainDecibels = 0;
+        linearGain = 1;
+    }
+
+    /** Makes room for this many zeros and poles, so that filling it later allocates nothing. */
+    void reserve (size_t roots)
+    {
+        zeros.reserve (roots);
+        poles.reserve (roots);
+    }
+
+    /** Copies other into this record, reusing the storage when it has room. */
+    void assign (const ZeroPoleGainT& other)
+    {
+        zeros.assign (other.zeros.begin(), other.zeros.end());
+        poles.assign (other.poles.begin(), other.poles.end());
+        gainDecibels = other.gainDecibels;
+        linearGain = other.linearGain;
+    }
 };
 
 using ZeroPoleGain = ZeroPoleGainT<double>;

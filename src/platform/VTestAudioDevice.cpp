@@ -105,7 +105,7 @@ void VTestAudioDevice::stop()
 
     signalThreadShouldExit();
     notify();
-    stopThread (-1);
+    stopThread (10000);
     {
         const juce::ScopedLock sl (blockLock);
         callback = nullptr;

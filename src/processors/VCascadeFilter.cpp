@@ -1,8 +1,6 @@
 #include "processors/VCascadeFilter.h"
 
-#include "dsp/BiquadCoefficients.h"
 #include "dsp/IirDesign.h"
-#include "dsp/SecondOrderSections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,9 +66,21 @@ void VCascadeFilter::putGlideAtRest (FrequencyGlide& g, double position) const n
     g.glideTime = glideTime;
 }
 
-std::vector<VCascadeFilter::Coefficients> VCascadeFilter::designCoefficients()
+void VCascadeFilter::reserveDesignStorage()
 {
-    std::vector<Coefficients> list;
+    // Band designs have twice the order's roots, and a section takes up to two of them.
+    const size_t roots = 2 * (size_t) std::max (order, maxOrder) + 2;
+    designRecord.reserve (roots);
+    designScratch.reserve (roots);
+    pairingWork.reserve (roots);
+    designedSections.reserve (roots);
+    cookbookValues.reserve (6);
+}
+
+void VCascadeFilter::designSections()
+{
+    auto& list = designedSections;
+    list.clear();
 
     if (isCookbookType (type))
     {
@@ -87,20 +97,19 @@ std::vector<VCascadeFilter::Coefficients> VCascadeFilter::designCoefficients()
             case 4: kind = Orbalune::biquadPeaking;   bandwidth = true; break;
             case 5: kind = Orbalune::biquadLowShelf;  break;
             case 6: kind = Orbalune::biquadHighShelf; break;
-            default: return list;   // type 3 has no design
+            default: return;   // type 3 has no design
         }
 
-        BiquadCoefficientRecord record;
-        std::vector<float> values;
+        const auto& values = cookbookValues;
 
-        if (Orbalune::computeBiquadCoefficients (record, values, kind, cutoff, sampleRate, qOrBandwidth, gainDb, bandwidth))
+        if (Orbalune::computeBiquadCoefficients (cookbookRecord, cookbookValues, kind, cutoff, sampleRate, qOrBandwidth, gainDb, bandwidth))
             list.push_back ({ values[0], values[1], values[2], values[3], values[4], values[5] });
 
-        return list;
+        return;
     }
 
     if (! isDesignedType (type))
-        return list;
+        return;
 
     const double limit = cutoffRateLimit * sampleRate;
     cutoff = std::min (cutoff, limit);
@@ -115,7 +124,8 @@ std::vector<VCascadeFilter::Coefficients> VCascadeFilter::designCoefficients()
     spec.order = order;
 
     const double nyquist = sampleRate / 2.0;
-    const auto design = Orbalune::designIirFilter (type, cutoff / nyquist, upperCutoff / nyquist, spec);
+    const auto& design = designRecord;
+    Orbalune::designIirFilter (type, cutoff / nyquist, upperCutoff / nyquist, spec, designRecord, designScratch);
 
     if (order == -1)
     {
@@ -125,10 +135,7 @@ std::vector<VCascadeFilter::Coefficients> VCascadeFilter::designCoefficients()
         order = isBandType (type) ? roots / 2 : roots;
     }
 
-    for (auto& s : Orbalune::zpkToSecondOrderSections (design))
-        list.push_back ({ s.b0, s.b1, s.b2, s.a0, s.a1, s.a2 });
-
-    return list;
+    Orbalune::zpkToSecondOrderSections (design, pairingWork, list);
 }
 
 void VCascadeFilter::rebuildSections()
@@ -140,10 +147,11 @@ void VCascadeFilter::rebuildSections()
     else if (isDesignedType (type))
         hasUpperCutoff = isBandType (type);
 
-    const auto list = designCoefficients();
+    designSections();
+    reserveDesignStorage();   // after the design, which may have chosen an order above maxOrder
     clearSections();
 
-    for (auto& c : list)
+    for (auto& c : designedSections)
     {
         auto section = std::make_unique<DirectFormFilter>();
         section->b = { c.b0, c.b1, c.b2 };
@@ -235,7 +243,8 @@ bool VCascadeFilter::setParameters (double newCutoff, double newUpperCutoff, dou
     }
 
     // Redesign in place: the section histories carry on.
-    const auto list = designCoefficients();
+    designSections();
+    const auto& list = designedSections;
     const size_t count = std::min (list.size(), sections.size());
 
     for (size_t i = 0; i < count; ++i)

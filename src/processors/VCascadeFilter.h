@@ -1,7 +1,10 @@
 #pragma once
 
+#include "dsp/BiquadCoefficients.h"
 #include "dsp/DirectFormFilter.h"
 #include "dsp/FrequencyGlide.h"
+#include "dsp/SecondOrderSections.h"
+#include "dsp/ZeroPoleGain.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,6 +24,9 @@
 
     Design and coefficient updates run under the filter's own lock. processSample, reset and
     copyFrom take no lock: the owning processor serialises them with its own lock.
+
+    A glide step redesigns on the audio thread, so the design works in storage that setOrder,
+    setType and rebuildSections reserve for at least maxOrder: glide steps allocate nothing.
 */
 class VCascadeFilter
 {
@@ -38,12 +44,14 @@ public:
     static constexpr double highestCutoff = 22030.0;
     static constexpr double lowestCutoff = 20.0;
     static constexpr double cutoffRateLimit = 0.48;   // times the sample rate
+    static constexpr int maxOrder = 100;              // design storage is always reserved for this
 
     VCascadeFilter();
     ~VCascadeFilter();
 
     /** Changes the parameters picked by change (a Change value) and redesigns in place.
-        Returns false only when a glide step left the cutoffs where they were (no redesign). */
+        Returns false only when a glide step left the cutoffs where they were (no redesign).
+        Allocates nothing, so glide steps may call it on the audio thread. */
     bool setParameters (double cutoff, double upperCutoff, double gain, double q, double sampleRate, int change);
 
     void setType (int newType);
@@ -68,7 +76,7 @@ public:
     }
 
     /** Audio thread: counts one sample on each running glide and takes a glide step when one is
-        due. Returns true when the coefficients were redesigned. */
+        due. Returns true when the coefficients were redesigned. Allocates nothing. */
     bool advanceGlides();
 
     /** Copies settings, glides and coefficients (not the histories) from a filter of the same
@@ -98,12 +106,9 @@ public:
     juce::CriticalSection& getLock() noexcept { return lock; }
 
 private:
-    struct Coefficients
-    {
-        double b0, b1, b2, a0, a1, a2;
-    };
-
-    std::vector<Coefficients> designCoefficients();
+    /** Fills designedSections from the present settings, in the reserved storage. */
+    void designSections();
+    void reserveDesignStorage();
     bool stepGlide (FrequencyGlide& glide, double& drivenCutoff, double target);
     double limitCutoff (double frequency) const noexcept;
     void putGlideAtRest (FrequencyGlide& glide, double position) const noexcept;
@@ -125,6 +130,14 @@ private:
     bool hasUpperCutoff = false;
     std::vector<std::unique_ptr<DirectFormFilter>> sections;
     juce::CriticalSection lock;
+
+    // Design work storage, reserved on the message thread and reused by every redesign.
+    ZeroPoleGain designRecord;
+    ZeroPoleGain designScratch;
+    SecondOrderSectionWorkspace<double> pairingWork;
+    std::vector<Biquad> designedSections;
+    BiquadCoefficientRecord cookbookRecord;
+    std::vector<float> cookbookValues;
 
     JUCE_DECLARE_NON_COPYABLE (VCascadeFilter)
 };

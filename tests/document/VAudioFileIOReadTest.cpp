@@ -33,17 +33,6 @@ bool sox (const juce::File& file, const juce::StringArray& formatArguments, doub
     return runTool (command);
 }
 
-VAudioFileInfo rawImport (int rate, int channels, int bits, int offset)
-{
-    VAudioFileInfo info;
-    info.codec = codecPCM;
-    info.format = formatRawPCM;
-    info.sampleRate = rate;
-    info.numChannels = channels;
-    info.bitsPerSample = bits;
-    info.rawDataOffset = offset;
-    return info;
-}
 } // namespace
 
 TEST (VAudioFileIORead, EveryReadableFormatOpensWithItsRecord)
@@ -102,7 +91,7 @@ TEST (VAudioFileIORead, RawImportAppliesTheOffsetAndNeverTriesMp3)
         SCOPED_TRACE (bits);
         const auto file = temp["data.pcm"];
         ASSERT_TRUE (writeBytes (file, randomBytes (48000 + 100, bits)));
-        auto opened = open (file, rawImport (48000, 2, bits, 100));
+        auto opened = open (file, rawImportRecord (48000, 2, bits, 100));
         ASSERT_NE (opened.reader, nullptr);
         EXPECT_EQ (opened.info.format, formatRawPCM);
         EXPECT_EQ (opened.info.codec, codecPCM);
@@ -113,7 +102,7 @@ TEST (VAudioFileIORead, RawImportAppliesTheOffsetAndNeverTriesMp3)
     // MP3 data imported as raw stays raw; opened normally as .pcm it is MP3.
     const auto mp3Data = temp["take.pcm"];
     ASSERT_TRUE (makeWithFfmpeg (mp3Data, 1.0, 44100, 2, { "-f", "mp3", "-c:a", "libmp3lame" }));
-    auto raw = open (mp3Data, rawImport (44100, 2, 16, 0));
+    auto raw = open (mp3Data, rawImportRecord (44100, 2, 16, 0));
     ASSERT_NE (raw.reader, nullptr);
     EXPECT_EQ (raw.info.format, formatRawPCM);
     EXPECT_EQ (raw.info.lengthInSamples, mp3Data.getSize() / 4);
@@ -124,7 +113,7 @@ TEST (VAudioFileIORead, RawImportAppliesTheOffsetAndNeverTriesMp3)
     EXPECT_EQ (normal.info.codec, codecMP3);
 
     // A raw import whose offset lies at or past the end opens nothing.
-    EXPECT_EQ (open (mp3Data, rawImport (44100, 2, 16, (int) mp3Data.getSize())).reader, nullptr);
+    EXPECT_EQ (open (mp3Data, rawImportRecord (44100, 2, 16, (int) mp3Data.getSize())).reader, nullptr);
 }
 
 TEST (VAudioFileIORead, ReaderIsChosenByTheFilesOwnExtension)

@@ -12,19 +12,6 @@ using namespace klangorn::test;
 
 namespace
 {
-VAudioFileInfo record (int codec, int format, int rate, int channels, int bits, int bitRate = 0, int mode = 0)
-{
-    VAudioFileInfo info;
-    info.codec = codec;
-    info.format = format;
-    info.sampleRate = rate;
-    info.numChannels = channels;
-    info.bitsPerSample = bits;
-    info.bitRate = bitRate;
-    info.bitRateMode = mode;
-    return info;
-}
-
 juce::AudioBuffer<float> sine (int channels, int frames, double rate)
 {
     juce::AudioBuffer<float> buffer (channels, frames);
@@ -74,16 +61,16 @@ TEST (VAudioFileIOWrite, EveryWritableFormatRoundTrips)
         VAudioFileTags expectedTags;
     };
     const Case cases[] = {
-        { "s8.wav", record (codecPCM, formatWAV, 44100, 2, 8), 8, 0.0f, tags },
-        { "s16.wav", record (codecPCM, formatWAV, 48000, 1, 16), 16, 0.0f, tags },
-        { "s24.wav", record (codecPCM, formatWAV, 96000, 2, 24), 24, 0.0f, tags },
-        { "f32.wav", record (codecPCM, formatWAV, 44100, 3, 32), 32, 0.0f, tags },
-        { "s16.aiff", record (codecPCM, formatAIFF, 44100, 2, 16), 16, 0.0f, none },
-        { "s24.aiff", record (codecPCM, formatAIFF, 22050, 1, 24), 24, 0.0f, none },
-        { "s16.flac", record (codecFLAC, formatFLAC, 44100, 2, 16), 16, 0.0f, none },
-        { "s24.flac", record (codecFLAC, formatFLAC, 48000, 1, 24), 24, 0.0f, none },
-        { "tone.ogg", record (codecVorbis, formatOgg, 44100, 2, 16, 128000), 16, 0.05f, tags },
-        { "tone.mp3", record (codecMP3, formatMP3, 44100, 2, 16, 192000), 32, -1.0f, tags },
+        { "s8.wav", formatRecord (codecPCM, formatWAV, 44100, 2, 8), 8, 0.0f, tags },
+        { "s16.wav", formatRecord (codecPCM, formatWAV, 48000, 1, 16), 16, 0.0f, tags },
+        { "s24.wav", formatRecord (codecPCM, formatWAV, 96000, 2, 24), 24, 0.0f, tags },
+        { "f32.wav", formatRecord (codecPCM, formatWAV, 44100, 3, 32), 32, 0.0f, tags },
+        { "s16.aiff", formatRecord (codecPCM, formatAIFF, 44100, 2, 16), 16, 0.0f, none },
+        { "s24.aiff", formatRecord (codecPCM, formatAIFF, 22050, 1, 24), 24, 0.0f, none },
+        { "s16.flac", formatRecord (codecFLAC, formatFLAC, 44100, 2, 16), 16, 0.0f, none },
+        { "s24.flac", formatRecord (codecFLAC, formatFLAC, 48000, 1, 24), 24, 0.0f, none },
+        { "tone.ogg", formatRecord (codecVorbis, formatOgg, 44100, 2, 16, 128000), 16, 0.05f, tags },
+        { "tone.mp3", formatRecord (codecMP3, formatMP3, 44100, 2, 16, 192000), 32, -1.0f, tags },
     };
 
     for (const auto& c : cases)
@@ -129,7 +116,7 @@ TEST (VAudioFileIOWrite, WavKeepsTheAlbumInInfoWithoutAnAxmlChunk)
     TempFolder temp;
     const auto file = temp["tags.wav"];
     // An album of any length: JUCE would assert that an "ISRC" is a 12-character recording code.
-    ASSERT_TRUE (writeAll (file, record (codecPCM, formatWAV, 44100, 1, 16), { "T", "A", "An album of some length" },
+    ASSERT_TRUE (writeAll (file, formatRecord (codecPCM, formatWAV, 44100, 1, 16), { "T", "A", "An album of some length" },
                            sine (1, 100, 44100)));
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
@@ -143,8 +130,8 @@ TEST (VAudioFileIOWrite, WavKeepsTheAlbumInInfoWithoutAnAxmlChunk)
 
     // Ogg keeps the three as Vorbis comments, whatever bit rate the record names.
     const auto low = temp["low.ogg"], high = temp["high.ogg"];
-    ASSERT_TRUE (writeAll (low, record (codecVorbis, formatOgg, 44100, 2, 16, 64000), { "T", "A", "B" }, sine (2, 44100, 44100)));
-    ASSERT_TRUE (writeAll (high, record (codecVorbis, formatOgg, 44100, 2, 16, 320000), { "T", "A", "B" }, sine (2, 44100, 44100)));
+    ASSERT_TRUE (writeAll (low, formatRecord (codecVorbis, formatOgg, 44100, 2, 16, 64000), { "T", "A", "B" }, sine (2, 44100, 44100)));
+    ASSERT_TRUE (writeAll (high, formatRecord (codecVorbis, formatOgg, 44100, 2, 16, 320000), { "T", "A", "B" }, sine (2, 44100, 44100)));
     EXPECT_EQ (low.getSize(), high.getSize());
     ASSERT_TRUE (low.loadFileAsData (bytes));
     for (auto comment : { "TITLE=T", "ARTIST=A", "ALBUM=B" })
@@ -160,21 +147,21 @@ TEST (VAudioFileIOWrite, RecordsWithoutAWriterAreRefused)
     const auto target = temp["target.bin"];
     struct Case { const char* name; VAudioFileInfo info; };
     const Case cases[] = {
-        { "PCM into raw", record (codecPCM, formatRawPCM, 44100, 2, 16) },
-        { "ALAC", record (codecALAC, formatM4A, 44100, 2, 16) },
-        { "AAC", record (codecAAC, formatM4A, 44100, 2, 16, 128000) },
-        { "WMA", record (codecWMA, formatWMA, 44100, 2, 16) },
-        { "none", record (codecNone, formatNone, 44100, 2, 16) },
-        { "32-bit AIFF", record (codecPCM, formatAIFF, 44100, 2, 32) },
-        { "12-bit WAV", record (codecPCM, formatWAV, 44100, 2, 12) },
-        { "32-bit FLAC", record (codecFLAC, formatFLAC, 44100, 2, 32) },
-        { "no channels", record (codecPCM, formatWAV, 44100, 0, 16) },
-        { "65535 channels", record (codecPCM, formatWAV, 44100, 65535, 16) },
-        { "rate 0", record (codecPCM, formatWAV, 0, 2, 16) },
-        { "MP3 at 96000 Hz", record (codecMP3, formatMP3, 96000, 2, 16, 128000) },
-        { "MP3 at 100 kbit/s", record (codecMP3, formatMP3, 44100, 2, 16, 100000) },
-        { "MP3 with 3 channels", record (codecMP3, formatMP3, 44100, 3, 16, 128000) },
-        { "Ogg at 7000 Hz", record (codecVorbis, formatOgg, 7000, 2, 16, 128000) },
+        { "PCM into raw", formatRecord (codecPCM, formatRawPCM, 44100, 2, 16) },
+        { "ALAC", formatRecord (codecALAC, formatM4A, 44100, 2, 16) },
+        { "AAC", formatRecord (codecAAC, formatM4A, 44100, 2, 16, 128000) },
+        { "WMA", formatRecord (codecWMA, formatWMA, 44100, 2, 16) },
+        { "none", formatRecord (codecNone, formatNone, 44100, 2, 16) },
+        { "32-bit AIFF", formatRecord (codecPCM, formatAIFF, 44100, 2, 32) },
+        { "12-bit WAV", formatRecord (codecPCM, formatWAV, 44100, 2, 12) },
+        { "32-bit FLAC", formatRecord (codecFLAC, formatFLAC, 44100, 2, 32) },
+        { "no channels", formatRecord (codecPCM, formatWAV, 44100, 0, 16) },
+        { "65535 channels", formatRecord (codecPCM, formatWAV, 44100, 65535, 16) },
+        { "rate 0", formatRecord (codecPCM, formatWAV, 0, 2, 16) },
+        { "MP3 at 96000 Hz", formatRecord (codecMP3, formatMP3, 96000, 2, 16, 128000) },
+        { "MP3 at 100 kbit/s", formatRecord (codecMP3, formatMP3, 44100, 2, 16, 100000) },
+        { "MP3 with 3 channels", formatRecord (codecMP3, formatMP3, 44100, 3, 16, 128000) },
+        { "Ogg at 7000 Hz", formatRecord (codecVorbis, formatOgg, 7000, 2, 16, 128000) },
     };
     for (const auto& c : cases)
     {
@@ -195,8 +182,8 @@ TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
     limited.rlim_cur = 16384;
     ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
 
-    for (const auto& info : { record (codecPCM, formatWAV, 44100, 2, 16), record (codecVorbis, formatOgg, 44100, 2, 16),
-                              record (codecMP3, formatMP3, 44100, 2, 16, 128000), record (codecFLAC, formatFLAC, 44100, 2, 16) })
+    for (const auto& info : { formatRecord (codecPCM, formatWAV, 44100, 2, 16), formatRecord (codecVorbis, formatOgg, 44100, 2, 16),
+                              formatRecord (codecMP3, formatMP3, 44100, 2, 16, 128000), formatRecord (codecFLAC, formatFLAC, 44100, 2, 16) })
     {
         auto failed = std::make_shared<std::atomic<bool>> (false);
         auto writer = VAudioFileIO::createWriter (temp["big"].getFullPathName(), info, {}, failed);
@@ -213,7 +200,7 @@ TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
 
     // Within the limit nothing is raised.
     auto failed = std::make_shared<std::atomic<bool>> (false);
-    auto writer = VAudioFileIO::createWriter (temp["small"].getFullPathName(), record (codecPCM, formatWAV, 44100, 2, 16), {}, failed);
+    auto writer = VAudioFileIO::createWriter (temp["small"].getFullPathName(), formatRecord (codecPCM, formatWAV, 44100, 2, 16), {}, failed);
     ASSERT_NE (writer, nullptr);
     const auto audio = sine (2, 1000, 44100);
     EXPECT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
@@ -227,11 +214,11 @@ TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
 TEST (VAudioFileIOWrite, ManagerChecksMp3AgainstItsLists)
 {
     VAudioFormatManager manager;
-    EXPECT_TRUE (manager.canWrite (record (codecMP3, formatMP3, 44100, 2, 16, 128000)));
-    EXPECT_TRUE (manager.canWrite (record (codecMP3, formatMP3, 22050, 1, 16, 64000, 1)));
-    EXPECT_FALSE (manager.canWrite (record (codecMP3, formatMP3, 22050, 1, 16, 320000)));
-    EXPECT_FALSE (manager.canWrite (record (codecMP3, formatMP3, 44100, 2, 16, 8000)));
-    EXPECT_TRUE (manager.canWrite (record (codecPCM, formatWAV, 44100, 2, 32)));
-    EXPECT_FALSE (manager.canWrite (record (codecPCM, formatAIFF, 44100, 2, 32)));
-    EXPECT_FALSE (manager.canWrite (record (codecALAC, formatM4A, 44100, 2, 16)));
+    EXPECT_TRUE (manager.canWrite (formatRecord (codecMP3, formatMP3, 44100, 2, 16, 128000)));
+    EXPECT_TRUE (manager.canWrite (formatRecord (codecMP3, formatMP3, 22050, 1, 16, 64000, 1)));
+    EXPECT_FALSE (manager.canWrite (formatRecord (codecMP3, formatMP3, 22050, 1, 16, 320000)));
+    EXPECT_FALSE (manager.canWrite (formatRecord (codecMP3, formatMP3, 44100, 2, 16, 8000)));
+    EXPECT_TRUE (manager.canWrite (formatRecord (codecPCM, formatWAV, 44100, 2, 32)));
+    EXPECT_FALSE (manager.canWrite (formatRecord (codecPCM, formatAIFF, 44100, 2, 32)));
+    EXPECT_FALSE (manager.canWrite (formatRecord (codecALAC, formatM4A, 44100, 2, 16)));
 }

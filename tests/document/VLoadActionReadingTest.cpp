@@ -24,13 +24,7 @@ TEST (VLoadActionReading, DocumentsOpenWithTheirFormatAndTags)
     ASSERT_TRUE (writeSineWav (temp["song.wav"], 96000, 3, 24, 5000));
     ASSERT_TRUE (writeBytes (temp["data.pcm"], randomBytes (4000 + 44, 9)));
 
-    VAudioFileInfo rawImport;
-    rawImport.codec = codecPCM;
-    rawImport.format = formatRawPCM;
-    rawImport.sampleRate = 8000;
-    rawImport.numChannels = 2;
-    rawImport.bitsPerSample = 16;
-    rawImport.rawDataOffset = 44;
+    const auto rawImport = rawImportRecord (8000, 2, 16, 44);
 
     struct Case { const char* name; VAudioFileInfo given; int format, codec, rate, channels; juce::int64 minLength, maxLength; VAudioFileTags tags; };
     const Case cases[] = {

@@ -7,31 +7,10 @@
 #include <cstdlib>
 #include <iostream>
 
+using klangorn::test::ScopedEnv;
+
 namespace
 {
-struct ScopedEnv
-{
-    ScopedEnv (const char* nameIn, const juce::String& value) : name (nameIn)
-    {
-        if (auto* old = std::getenv (name))
-            previous = old, hadValue = true;
-        if (value.isNotEmpty())
-            setenv (name, value.toRawUTF8(), 1);
-        else
-            unsetenv (name);
-    }
-    ~ScopedEnv()
-    {
-        if (hadValue)
-            setenv (name, previous.c_str(), 1);
-        else
-            unsetenv (name);
-    }
-    const char* name;
-    std::string previous;
-    bool hadValue = false;
-};
-
 juce::File settingsFile() { return VSettings::getSettingsFolder().getChildFile ("Settings.xml"); }
 
 // Reads a property file the way a later run of the program would.
@@ -171,7 +150,7 @@ TEST_F (VSettingsTest, ChineseTranslationTableOnlyForZhWithTheFile)
     };
     for (const auto& c : cases)
     {
-        ScopedEnv lcAll ("LC_ALL", {}), lcMessages ("LC_MESSAGES", {}), lang ("LANG", c.lang);
+        ScopedEnv lcAll ("LC_ALL", nullptr), lcMessages ("LC_MESSAGES", nullptr), lang ("LANG", c.lang);
         ScopedEnv resourceDir ("KLANGORN_RESOURCE_DIR", c.resourceFolder.getFullPathName());
         juce::LocalisedStrings::setCurrentMappings (nullptr);
         startFresh();

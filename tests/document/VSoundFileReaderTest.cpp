@@ -7,18 +7,6 @@ using namespace klangorn::test;
 
 namespace
 {
-VAudioFileInfo rawInfo (int rate, int channels, int bits, int offset)
-{
-    VAudioFileInfo info;
-    info.codec = codecPCM;
-    info.format = formatRawPCM;
-    info.sampleRate = rate;
-    info.numChannels = channels;
-    info.bitsPerSample = bits;
-    info.rawDataOffset = offset;
-    return info;
-}
-
 // Frame i, channel c of the raw fixtures holds (i * channels + c) % 100 - 50 scaled to the
 // sample type, so every value is exact in every width.
 float rawValue (int frame, int channel, int channels) { return (float) ((frame * channels + channel) % 100 - 50) / 128.0f; }
@@ -58,7 +46,7 @@ TEST (VSoundFileReader, RawDataOfEveryWidthSkipsTheOffsetAndDecodesExactly)
         bytes.append ("\x01\x02", (size_t) juce::jmin (2, c.channels * c.bits / 8 - 1));
         ASSERT_TRUE (writeBytes (file, bytes));
 
-        VSoundFileReader reader (file.getFullPathName(), rawInfo (48000, c.channels, c.bits, c.offset));
+        VSoundFileReader reader (file.getFullPathName(), rawImportRecord (48000, c.channels, c.bits, c.offset));
         ASSERT_TRUE (reader.opened);
         EXPECT_EQ (reader.lengthInSamples, (file.getSize() - c.offset) / (c.channels * c.bits / 8));
         EXPECT_EQ (reader.lengthInSamples, frames);
@@ -87,20 +75,20 @@ TEST (VSoundFileReader, RefusesBadRawParameters)
     ASSERT_TRUE (writeBytes (file, makeRaw (2, 16, 100, 0))); // 400 bytes
 
     struct Case { const char* name; VAudioFileInfo info; };
-    for (const auto& c : { Case { "offset at size", rawInfo (44100, 2, 16, 400) },
-                           Case { "offset after size", rawInfo (44100, 2, 16, 401) },
-                           Case { "negative offset", rawInfo (44100, 2, 16, -4) },
-                           Case { "no channels", rawInfo (44100, 0, 16, 0) },
-                           Case { "65535 channels", rawInfo (44100, 65535, 16, 0) },
-                           Case { "rate 0", rawInfo (0, 2, 16, 0) },
-                           Case { "rate too high", rawInfo (768001, 2, 16, 0) },
-                           Case { "12 bits", rawInfo (44100, 2, 12, 0) } })
+    for (const auto& c : { Case { "offset at size", rawImportRecord (44100, 2, 16, 400) },
+                           Case { "offset after size", rawImportRecord (44100, 2, 16, 401) },
+                           Case { "negative offset", rawImportRecord (44100, 2, 16, -4) },
+                           Case { "no channels", rawImportRecord (44100, 0, 16, 0) },
+                           Case { "65535 channels", rawImportRecord (44100, 65535, 16, 0) },
+                           Case { "rate 0", rawImportRecord (0, 2, 16, 0) },
+                           Case { "rate too high", rawImportRecord (768001, 2, 16, 0) },
+                           Case { "12 bits", rawImportRecord (44100, 2, 12, 0) } })
     {
         VSoundFileReader reader (file.getFullPathName(), c.info);
         EXPECT_FALSE (reader.opened) << c.name;
     }
 
-    VSoundFileReader missing (temp["none.pcm"].getFullPathName(), rawInfo (44100, 2, 16, 0));
+    VSoundFileReader missing (temp["none.pcm"].getFullPathName(), rawImportRecord (44100, 2, 16, 0));
     EXPECT_FALSE (missing.opened);
 }
 
@@ -109,7 +97,7 @@ TEST (VSoundFileReader, ReadsFromAStartFrameAndOnlyTheAskedChannels)
     TempFolder temp;
     const auto file = temp["data.pcm"];
     ASSERT_TRUE (writeBytes (file, makeRaw (3, 32, 2000, 12)));
-    VSoundFileReader reader (file.getFullPathName(), rawInfo (44100, 3, 32, 12));
+    VSoundFileReader reader (file.getFullPathName(), rawImportRecord (44100, 3, 32, 12));
     ASSERT_TRUE (reader.opened);
 
     std::vector<float> left (500, 9.0f), right (500, 9.0f);

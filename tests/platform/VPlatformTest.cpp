@@ -3,31 +3,7 @@
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 
-namespace
-{
-struct ScopedEnv
-{
-    ScopedEnv (const char* nameIn, const char* value) : name (nameIn)
-    {
-        if (auto* old = std::getenv (name))
-            previous = old, hadValue = true;
-        if (value != nullptr)
-            setenv (name, value, 1);
-        else
-            unsetenv (name);
-    }
-    ~ScopedEnv()
-    {
-        if (hadValue)
-            setenv (name, previous.c_str(), 1);
-        else
-            unsetenv (name);
-    }
-    const char* name;
-    std::string previous;
-    bool hadValue = false;
-};
-} // namespace
+using klangorn::test::ScopedEnv;
 
 TEST (VPlatform, LanguageCodeFromLocaleVariables)
 {

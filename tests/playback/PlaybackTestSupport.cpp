@@ -22,11 +22,8 @@ bool isJackRequired()
 
 VTestAudioDevice* openTestDevice (juce::AudioDeviceManager& manager, double sampleRate, int blockSize)
 {
-    bool hasType = false;
-    for (auto* type : manager.getAvailableDeviceTypes())
-        hasType = hasType || type->getTypeName() == VTestAudioDeviceType::typeName;
-    if (! hasType)
-        manager.addAudioDeviceType (std::make_unique<VTestAudioDeviceType>());
+    // Added to a fresh manager before it creates the platform's types, so no sound server is asked.
+    manager.addAudioDeviceType (std::make_unique<VTestAudioDeviceType>());
 
     // Two inputs and two outputs, as the engine asks for.
     manager.initialise (2, 2, nullptr, false, VTestAudioDevice::deviceName);

@@ -14,7 +14,7 @@ bool isJackServerRunning();
 /** True when KLANGORN_REQUIRE_JACK asks the end-to-end tests to fail without a JACK server. */
 bool isJackRequired();
 
-/** Opens the test device in the manager at a rate and block size, with the options of
+/** Opens the test device in a fresh manager at a rate and block size, with the options of
     VTestAudioDevice::getDefaultOptions(), and returns it, or null. */
 VTestAudioDevice* openTestDevice (juce::AudioDeviceManager& manager, double sampleRate, int blockSize);
 } // namespace klangorn::test

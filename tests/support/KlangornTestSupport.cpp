@@ -1,5 +1,7 @@
 #include "KlangornTestSupport.h"
 
+#include <cstdlib>
+
 namespace klangorn::test
 {
 bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMs)
@@ -31,6 +33,27 @@ TempFolder::TempFolder()
 TempFolder::~TempFolder()
 {
     folder.deleteRecursively();
+}
+
+ScopedEnv::ScopedEnv (const char* nameIn, const char* value) : name (nameIn)
+{
+    if (auto* old = std::getenv (name))
+    {
+        previous = old;
+        hadValue = true;
+    }
+    if (value != nullptr)
+        setenv (name, value, 1);
+    else
+        unsetenv (name);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (hadValue)
+        setenv (name, previous.c_str(), 1);
+    else
+        unsetenv (name);
 }
 
 void shutdownSingletons()

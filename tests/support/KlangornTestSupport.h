@@ -26,6 +26,20 @@ private:
     juce::File folder;
 };
 
+/** Sets (or, given nullptr, unsets) an environment variable and restores the old state when it goes. */
+class ScopedEnv
+{
+public:
+    ScopedEnv (const char* name, const char* value);
+    ScopedEnv (const char* name, const juce::String& value) : ScopedEnv (name, value.toRawUTF8()) {}
+    ~ScopedEnv();
+
+private:
+    const char* name;
+    std::string previous;
+    bool hadValue = false;
+};
+
 /** Deletes the singletons registered with DeletedAtShutdown, as the program does at shut-down. */
 void shutdownSingletons();
 } // namespace klangorn::test

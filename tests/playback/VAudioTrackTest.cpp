@@ -1,0 +1,108 @@
+// The playback track on its own: buffer sizes for the device and the document, and applying a
+// processor to the document.
+
+#include "EngineTestSupport.h"
+
+#include "processors/VAmplification.h"
+
+#include <cstdlib>
+
+using namespace klangorn::test;
+
+namespace
+{
+class TrackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv (VTestAudioDeviceType::environmentVariable, "44100", 1);
+        VTestAudioDevice::getDefaultOptions().startPaused = true;
+        engine = VAudioEngine::getInstance();
+        track = engine->getMainTrack();
+        ASSERT_NE (track, nullptr);
+    }
+    void TearDown() override
+    {
+        ::unsetenv (VTestAudioDeviceType::environmentVariable);
+        VTestAudioDevice::getDefaultOptions() = {};
+    }
+
+    VAudioFile* openDocument (double sampleRate, int numFrames)
+    {
+        const auto wav = folder["signal.wav"];
+        EXPECT_TRUE (writeWav (wav, 2, sampleRate, 16, numFrames, testSample));
+        auto* file = engine->openFile (wav.getFullPathName());
+        if (file != nullptr)
+            EXPECT_TRUE (waitForActions (*file));
+        return file;
+    }
+
+    TempFolder folder;
+    VAudioEngine* engine = nullptr;
+    VAudioTrack* track = nullptr;
+};
+
+struct PrepareCase
+{
+    double documentRate, deviceRate;
+    int blockSize;
+    int stagingLength;
+};
+} // namespace
+
+TEST_F (TrackTest, PlaybackStagingHoldsOneBlockAtEqualRatesAndMoreWhenConverting)
+{
+    const PrepareCase cases[] = {
+        { 44100.0, 44100.0, 512, 512 },
+        { 44100.0, 48000.0, 512, 473 },     // ceil (470.4) + 2
+        { 96000.0, 44100.0, 512, 1117 },    // ceil (1114.6) + 2: several blocks per callback
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.documentRate) + " on " + juce::String (c.deviceRate));
+        auto* file = openDocument (c.documentRate, 1000);
+        ASSERT_NE (file, nullptr);
+        engine->setCurrentFile (file);
+        track->prepare (c.deviceRate, c.blockSize, 2);
+        EXPECT_EQ (track->getStagingLength(), c.stagingLength);
+        EXPECT_EQ (track->getDiskBufferLength(), (int) (3.0 * c.documentRate));
+        EXPECT_EQ (track->getDeviceSampleRate(), c.deviceRate);
+    }
+}
+
+TEST_F (TrackTest, ApplyingAProcessorProcessesTheSelectionOrTheWholeDocument)
+{
+    const juce::Range<juce::int64> selections[] = { { 100, 300 }, {} };
+    for (const auto& selection : selections)
+    {
+        SCOPED_TRACE (juce::String (selection.getStart()) + ".." + juce::String (selection.getEnd()));
+        auto* file = openDocument (44100.0, 1000);
+        ASSERT_NE (file, nullptr);
+        engine->setCurrentFile (file);
+        if (! selection.isEmpty())
+            file->setSelection (selection);
+        const auto before = readAll (*file);
+
+        auto* amplification = new VAmplification();
+        amplification->setParameter (0, 66.0f / 78.0f);
+        amplification->setParameter (1, 66.0f / 78.0f);
+        track->applyProcessor (new VAudioProcessor (amplification, "com.quellmooraudio.processor.Amplification"));
+        ASSERT_TRUE (waitForActions (*file));
+
+        const auto after = readAll (*file);
+        ASSERT_EQ (after.getNumSamples(), 1000);
+        const auto processed = selection.isEmpty() ? juce::Range<juce::int64> (0, 1000) : selection;
+        const float gain = amplification->getGain (0);
+        EXPECT_GT (gain, 1.5f);
+        // Away from the crossfaded edges the frames are scaled; outside the range they are untouched.
+        for (int i = 0; i < 1000; ++i)
+        {
+            if (! processed.contains (i))
+                ASSERT_EQ (after.getSample (1, i), before.getSample (1, i)) << i;
+            else if (i >= processed.getStart() + processed.getLength() / 4 && i < processed.getEnd() - processed.getLength() / 4)
+                ASSERT_FLOAT_EQ (after.getSample (1, i), before.getSample (1, i) * gain) << i;
+        }
+        engine->closeFile (file, 5);
+    }
+}
