@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the tests with sanitizers and runs them under a virtual X display:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer (and LeakSanitizer): every test
-#   build-tsan  ThreadSanitizer: the tests that run threads (pool, playback, recording, change
-#               messages, logger, message boxes, the no-hardware device); KLANGORN_TSAN_TESTS
-#               (a ctest -R regex) changes the set
+#   build-tsan  ThreadSanitizer: the tests that run threads (the engine, documents and the edit
+#               actions on their job pools, playback and recording through the no-hardware device
+#               and JACK, change messages, logger, message boxes); KLANGORN_TSAN_TESTS (a ctest
+#               -R regex) changes the set
 # Any report fails the run. Arguments: "asan", "tsan" or both (default both).
 #   KLANGORN_JOBS=N  parallel compile and test jobs (default: all cores)
 set -euo pipefail
@@ -13,7 +14,7 @@ kinds=("$@")
 [[ ${#kinds[@]} -eq 0 ]] && kinds=(asan tsan)
 KLANGORN_I386=0 "$top/scripts/setup.sh"
 
-tsan_tests="${KLANGORN_TSAN_TESTS:-^(EngineTest|VAudioFile|VLoadAction|VChangeBroadcaster|VLogger|VMessageBox|VSettingsCacheFolder|VTestAudioDevice[A-Za-z]*|JackDummyServer|VPreviewGate)\\.|Pool|Thread|Job|Playback|Record|Transport}"
+tsan_tests="${KLANGORN_TSAN_TESTS:-^(EngineTest|VAudioEngine[A-Za-z]*|VAudioFile|VLoadAction[A-Za-z]*|EditActions|VRemoveAction|VInsertAction|VCopyAction|VProcessAction|VNormalizeAction|VSampleTypeConvertAction|VSaveAction|VChangeBroadcaster|VLogger|VMessageBox|VSettingsCacheFolder|VPreviewGate|TrackTest|TransportTest|JackEndToEndTest|JackDummyServer|VAudioTrackLog|VTestAudioDevice[A-Za-z]*)\\.}"
 supp="$top/scripts/sanitizers"
 
 build_and_run() {
