@@ -87,7 +87,8 @@ TEST_F (TrackTest, ApplyingAProcessorProcessesTheSelectionOrTheWholeDocument)
         auto* amplification = new VAmplification();
         amplification->setParameter (0, 66.0f / 78.0f);
         amplification->setParameter (1, 66.0f / 78.0f);
-        track->applyProcessor (new VAudioProcessor (amplification, "com.quellmooraudio.processor.Amplification"));
+        VAudioProcessor::Ptr processor (new VAudioProcessor (amplification, "com.quellmooraudio.processor.Amplification"));
+        track->applyProcessor (processor);
         ASSERT_TRUE (waitForActions (*file));
 
         const auto after = readAll (*file);
