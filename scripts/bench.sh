@@ -2,7 +2,7 @@
 # Benchmarks Klangorn's operations against the command-line tools users know (sox, flac, lame).
 #   scripts/bench.sh [REGEX]      run every case (or those whose name matches REGEX)
 # Builds the benchmarks (in ${KLANGORN_BUILD_DIR:-build}), generates the material once with sox
-# (1 h 44.1 kHz stereo 16-bit WAV, 1 min of the same, 10 min 96 kHz 8-channel 24-bit WAV) into
+# (1 h 44.1 kHz stereo 16-bit WAV, 10 min and 1 min of the same, 10 min 96 kHz 8-channel 24-bit WAV) into
 # ${KLANGORN_BENCH_MATERIAL:-build/bench-material}, runs each case in a process of its own with
 # ${KLANGORN_BENCH_RUNS:-5} runs (medians), prints a table and writes it to
 # ${KLANGORN_BENCH_RESULTS:-bench-results}/bench-<date>.txt (and latest.txt) for comparing runs.
@@ -22,14 +22,16 @@ KLANGORN_BUILD_DIR="$build" "$top/scripts/build.sh" -DKLANGORN_BUILD_BENCH=ON >/
 # Material, generated once (pink noise 6 dB below full scale; sox dithers to 16 and 24 bits).
 mkdir -p "$material"
 make_material() {
-  local name=$1; shift
+  local name=$1 format=$2 effects=$3
   [[ -s "$material/$name" ]] && return
   echo "generating $name"
-  sox "$@" "$material/$name.part" && mv "$material/$name.part" "$material/$name"
+  # shellcheck disable=SC2086
+  sox -n $format -e signed-integer -t wav "$material/$name.part" $effects && mv "$material/$name.part" "$material/$name"
 }
-make_material stereo-44k-16bit-1h.wav   -n -r 44100 -c 2 -b 16 -e signed-integer -t wav synth 3600 pinknoise gain -6
-make_material stereo-44k-16bit-1min.wav -n -r 44100 -c 2 -b 16 -e signed-integer -t wav synth 60 pinknoise gain -6
-make_material 8ch-96k-24bit-10min.wav   -n -r 96000 -c 8 -b 24 -e signed-integer -t wav synth 600 pinknoise gain -6
+make_material stereo-44k-16bit-1h.wav    "-r 44100 -c 2 -b 16" "synth 3600 pinknoise gain -6"
+make_material stereo-44k-16bit-10min.wav "-r 44100 -c 2 -b 16" "synth 600 pinknoise gain -6"
+make_material stereo-44k-16bit-1min.wav  "-r 44100 -c 2 -b 16" "synth 60 pinknoise gain -6"
+make_material 8ch-96k-24bit-10min.wav    "-r 96000 -c 8 -b 24" "synth 600 pinknoise gain -6"
 
 scratch="$build/bench-scratch"
 mkdir -p "$scratch" "$results"
@@ -55,7 +57,7 @@ while read -r kind exe_name; do
     [[ -z "$name" ]] && continue
     [[ "$name" =~ $filter ]] || continue
     echo "running $name" >&2
-    if out=$("$exe" --case "$name" --material "$material" --scratch "$scratch" --runs "$runs"); then
+    if out=$(JACK_NO_START_SERVER=1 xvfb-run -a -s "-screen 0 1280x800x24" "$exe" --case "$name" --material "$material" --scratch "$scratch" --runs "$runs"); then
       while IFS= read -r line; do
         [[ "$line" == BENCH$'\t'* ]] && lines+=("$line")
       done <<< "$out"
@@ -79,7 +81,7 @@ file="$results/bench-$stamp.txt"
     NF >= 7 {
       ratio = ($4 == "-" || $5 <= 0) ? "-" : sprintf("%.2f", $3 / $5)
       peer_s = ($4 == "-") ? "-" : sprintf("%.3f", $5)
-      peer_mib = ($4 == "-") ? "-" : sprintf("%.0f", $7 / 1024)
+      peer_mib = ($4 == "-" || $7 <= 0) ? "-" : sprintf("%.0f", $7 / 1024)
       printf fmt, $2, sprintf("%.3f", $3), peer_s, ratio, sprintf("%.0f", $6 / 1024), peer_mib, ($4 == "-" ? "" : $4)
     }'
   [[ -n "$standalone_output" ]] && printf '%s' "$standalone_output"

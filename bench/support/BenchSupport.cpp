@@ -53,7 +53,16 @@ double medianSeconds (int runs, const std::function<void()>& run, const std::fun
 
 double medianCommandSeconds (int runs, const juce::StringArray& command, juce::int64* peakKiB)
 {
+    // The peer runs under GNU time, which reports its peak resident memory: the rusage of a child
+    // spawned from here would start from this process's own, shared until the exec.
+    const auto timeReport = juce::File::createTempFile (".peak");
     std::vector<std::string> arguments;
+    const bool haveTime = juce::File ("/usr/bin/time").existsAsFile();
+    if (haveTime)
+        for (const char* a : { "/usr/bin/time", "-f", "%M", "-o" })
+            arguments.push_back (a);
+    if (haveTime)
+        arguments.push_back (timeReport.getFullPathName().toStdString());
     for (const auto& a : command)
         arguments.push_back (a.toStdString());
     std::vector<char*> argv;
@@ -80,8 +89,10 @@ double medianCommandSeconds (int runs, const juce::StringArray& command, juce::i
         if (wait4 (pid, &status, 0, &usage) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
             fail ("failed: " + command.joinIntoString (" "));
         times.push_back (now() - start);
-        peak = std::max (peak, (juce::int64) usage.ru_maxrss);
+        if (haveTime)
+            peak = std::max (peak, timeReport.loadFileAsString().trim().getLargeIntValue());
     }
+    timeReport.deleteFile();
     if (peakKiB != nullptr)
         *peakKiB = peak;
     return median (times);

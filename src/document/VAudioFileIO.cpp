@@ -6,6 +6,8 @@
 #include "document/VTagFile.h"
 #include "document/VWmaReader.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr int outputBufferSize = 32768;
@@ -32,6 +34,32 @@ std::unique_ptr<juce::AudioFormatReader> tryFormat (juce::AudioFormat& format, s
     else
         stream->setPosition (0);
     return reader;
+}
+
+// JUCE's WAV reader allocates and reads each metadata chunk (such as "smpl") at the length its
+// header claims, so a damaged length of gigabytes exhausts memory, and in the 32-bit build the
+// failed allocation is then written to. Such a file does not go to that reader: every chunk but
+// the sample data (which may be cut short) must fit in the file.
+bool wavChunksFitInFile (juce::InputStream& stream)
+{
+    const auto total = stream.getTotalLength();
+    char id[4] = {};
+    stream.setPosition (0);
+    const bool fits = [&] {
+        if (stream.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
+            return true; // not RIFF: the reader declines it by itself
+        juce::int64 position = 12;
+        while (position + 8 <= total && stream.setPosition (position) && stream.read (id, 4) == 4)
+        {
+            const auto length = (juce::int64) (juce::uint32) stream.readInt();
+            if (std::memcmp (id, "data", 4) != 0 && length > total - position - 8)
+                return false;
+            position += 8 + length + (length & 1);
+        }
+        return true;
+    }();
+    stream.setPosition (0);
+    return fits;
 }
 
 // JUCE's MP3 reader takes any bytes in which it finds a frame sync, so noise would open as MP3.
@@ -198,7 +226,8 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
             info.format = formatWAV;
             info.codec = codecPCM;
             juce::WavAudioFormat wav;
-            reader = tryFormat (wav, stream);
+            if (wavChunksFitInFile (*stream))
+                reader = tryFormat (wav, stream);
             if (reader != nullptr)
                 VTagFile::addWavId3Keys (path, reader->metadataValues);
         }

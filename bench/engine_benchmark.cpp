@@ -1,0 +1,248 @@
+// Klangorn's operations run headless through the engine and the document API, each beside the
+// command-line tool a user would otherwise reach for, on the same generated input.
+#include "BenchSupport.h"
+
+#include "document/VAudioEngine.h"
+#include "document/VAudioFile.h"
+#include "document/VSampleTypeConvertAction.h"
+#include "document/VSaveAction.h"
+#include "platform/VMessageBox.h"
+
+#include <chrono>
+
+namespace
+{
+using namespace klangorn::bench;
+
+double now()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/** Delivers messages until the condition holds; the case fails after an hour. */
+void pumpUntil (const std::function<bool()>& done, const char* what)
+{
+    const auto end = now() + 3600.0;
+    while (! done())
+    {
+        if (now() > end)
+            fail (juce::String ("timed out: ") + what);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+}
+
+VAudioEngine& engine()
+{
+    static bool prepared = false;
+    if (! prepared)
+    {
+        prepared = true;
+        VSaveAction::install();
+        VSampleTypeConvertAction::installAsConvertActionMaker();
+        // Any message box means an operation failed: the figures would be worthless.
+        VMessageBox::setHook ([] (int, const juce::String& title, const juce::String& message) -> bool {
+            fail ("message box \"" + title + "\": " + message);
+        });
+    }
+    return *VAudioEngine::getInstance();
+}
+
+void waitIdle (VAudioFile& file)
+{
+    pumpUntil ([&file] { return ! file.hasPendingActions(); }, "document busy");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
+/** Opens the file and waits until it is decoded into its cache with its peaks. */
+VAudioFile& openReady (const juce::File& path)
+{
+    auto* file = engine().openFile (path.getFullPathName());
+    if (file == nullptr)
+        fail ("cannot open " + path.getFullPathName());
+    pumpUntil ([file] { return file->getStatus() == statusLoadFailed
+                               || (file->getStatus() == statusReady && ! file->hasPendingActions()); },
+               "loading");
+    if (file->getStatus() != statusReady)
+        fail ("loading failed: " + path.getFullPathName());
+    return *file;
+}
+
+void close (VAudioFile& file)
+{
+    waitIdle (file);
+    engine().closeFile (&file, VAudioEngineObserver::closeWithoutSaving);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** Median of the timed part of `runs` runs; `setup` (untimed) prepares each. */
+double medianOf (int runs, const std::function<void()>& setup, const std::function<void()>& timed)
+{
+    return medianSeconds (runs, timed, setup);
+}
+
+juce::String quoted (const juce::File& f) { return f.getFileName(); }
+
+void openBenchmark (const Context& ctx, const char* name, const char* material)
+{
+    const auto input = ctx.input (material);
+    resetPeakMemory();
+    VAudioFile* file = nullptr;
+    Result r { name };
+    r.klangornSeconds = medianOf (
+        ctx.runs, [&] { if (file != nullptr) close (*file); file = nullptr; },
+        [&] { file = &openReady (input); });
+    r.peakKiB = peakMemoryKiB();
+    close (*file);
+    r.peer = "sox " + quoted (input) + " -e floating-point out.raw";
+    r.peerSeconds = medianCommandSeconds (ctx.runs, { "sox", input.getFullPathName(), "-e", "floating-point",
+                                                      ctx.scratch.getChildFile ("out.raw").getFullPathName() },
+                                          &r.peerPeakKiB);
+    report (r);
+}
+
+/** Times deleting one second from the middle, then undo and redo of it, on a loaded file. */
+struct DeleteTimes
+{
+    double remove = 0, undo = 0, redo = 0;
+    juce::int64 peakKiB = 0;
+};
+
+DeleteTimes deleteOneSecond (const Context& ctx, const char* material)
+{
+    auto& file = openReady (ctx.input (material));
+    const auto length = file.getLength();
+    const auto second = (juce::int64) file.getSampleRate();
+    const juce::Range<juce::int64> middle (length / 2, length / 2 + second);
+    DeleteTimes t;
+    resetPeakMemory();
+    t.remove = medianOf (
+        ctx.runs, [&] { if (file.canUndo() && file.getLength() != length) file.undo(); },
+        [&] {
+            file.removeRange (middle);
+            waitIdle (file);
+            if (file.getLength() != length - second)
+                fail ("the delete did not shorten the document by one second");
+        });
+    t.undo = medianOf (
+        ctx.runs, [&] { if (file.getLength() == length) file.redo(); },
+        [&] { if (! file.undo() || file.getLength() != length) fail ("undo failed"); });
+    t.redo = medianOf (
+        ctx.runs, [&] { if (file.getLength() != length) file.undo(); },
+        [&] { if (! file.redo() || file.getLength() != length - second) fail ("redo failed"); });
+    t.peakKiB = peakMemoryKiB();
+    close (file);
+    return t;
+}
+
+void deleteBenchmarks (const Context& ctx)
+{
+    const auto big = deleteOneSecond (ctx, "stereo-44k-16bit-1h.wav");
+    const auto small = deleteOneSecond (ctx, "stereo-44k-16bit-1min.wav");
+    const auto row = [&] (const char* name, double DeleteTimes::*field) {
+        Result r { name };
+        r.klangornSeconds = big.*field;
+        r.peakKiB = big.peakKiB;
+        r.peer = "the same on the 1 min file (Klangorn)";
+        r.peerSeconds = small.*field;
+        r.peerPeakKiB = small.peakKiB;
+        report (r);
+    };
+    row ("delete_1s_of_1h", &DeleteTimes::remove);
+    row ("undo_delete_1s_of_1h", &DeleteTimes::undo);
+    row ("redo_delete_1s_of_1h", &DeleteTimes::redo);
+}
+
+/** Times an operation that rewrites the loaded document (undone, untimed, between runs). */
+void rewriteBenchmark (const Context& ctx, const char* name, const char* material,
+                       const std::function<void (VAudioFile&)>& operation, const juce::StringArray& peer,
+                       const juce::String& peerText)
+{
+    auto& file = openReady (ctx.input (material));
+    const auto loaded = file.getHistoryIndex();
+    resetPeakMemory();
+    Result r { name };
+    r.klangornSeconds = medianOf (
+        ctx.runs, [&] { while (file.getHistoryIndex() > loaded && file.undo()) {} },
+        [&] { operation (file); waitIdle (file); });
+    r.peakKiB = peakMemoryKiB();
+    close (file);
+    r.peer = peerText;
+    r.peerSeconds = medianCommandSeconds (ctx.runs, peer, &r.peerPeakKiB);
+    report (r);
+}
+
+VAudioFileInfo formatOf (int codec, int format, int rate, int bits, int channels, int bitRate = 0)
+{
+    VAudioFileInfo info;
+    info.codec = codec;
+    info.format = format;
+    info.sampleRate = rate;
+    info.bitsPerSample = bits;
+    info.numChannels = channels;
+    info.bitRate = bitRate;
+    return info;
+}
+
+/** Times saving the loaded document in a format beside the encoder tool on the same samples. */
+void saveBenchmark (const Context& ctx, const char* name, const char* material, const VAudioFileInfo& format,
+                    const juce::String& extension, const juce::StringArray& peerArguments, const juce::String& peerText)
+{
+    const auto input = ctx.input (material);
+    auto& file = openReady (input);
+    const auto target = ctx.scratch.getChildFile ("saved" + extension);
+    resetPeakMemory();
+    Result r { name };
+    r.klangornSeconds = medianOf (
+        ctx.runs, [&] { target.deleteFile(); },
+        [&] {
+            file.saveAs (target.getFullPathName(), format, 3, 0);
+            waitIdle (file);
+            if (target.getSize() <= 0)
+                fail ("nothing saved to " + target.getFullPathName());
+        });
+    r.peakKiB = peakMemoryKiB();
+    close (file);
+    juce::StringArray peer (peerArguments);
+    for (auto& a : peer)
+        a = a.replace ("IN", input.getFullPathName()).replace ("OUT", ctx.scratch.getChildFile ("peer" + extension).getFullPathName());
+    r.peer = peerText;
+    r.peerSeconds = medianCommandSeconds (ctx.runs, peer, &r.peerPeakKiB);
+    report (r);
+}
+} // namespace
+
+KLANGORN_BENCHMARK ("open_1h_to_ready") { openBenchmark (ctx, "open_1h_to_ready", "stereo-44k-16bit-1h.wav"); }
+KLANGORN_BENCHMARK ("open_8ch_96k_24bit_10min_to_ready") { openBenchmark (ctx, "open_8ch_96k_24bit_10min_to_ready", "8ch-96k-24bit-10min.wav"); }
+
+KLANGORN_BENCHMARK ("delete_undo_redo_1s_of_1h") { deleteBenchmarks (ctx); }
+
+KLANGORN_BENCHMARK ("normalize_1h")
+{
+    const auto input = ctx.input ("stereo-44k-16bit-1h.wav");
+    rewriteBenchmark (ctx, "normalize_1h", "stereo-44k-16bit-1h.wav",
+                      [] (VAudioFile& file) { file.normalize (false, false, 1.0f); },
+                      { "sox", "--norm", input.getFullPathName(), ctx.scratch.getChildFile ("norm.wav").getFullPathName() },
+                      "sox --norm " + input.getFileName() + " out.wav");
+}
+
+KLANGORN_BENCHMARK ("save_flac_10min")
+{
+    saveBenchmark (ctx, "save_flac_10min", "stereo-44k-16bit-10min.wav", formatOf (codecFLAC, formatFLAC, 44100, 16, 2),
+                   ".flac", { "flac", "-5", "-f", "-s", "-o", "OUT", "IN" }, "flac -5 stereo-44k-16bit-10min.wav");
+}
+
+KLANGORN_BENCHMARK ("save_mp3_192k_10min")
+{
+    saveBenchmark (ctx, "save_mp3_192k_10min", "stereo-44k-16bit-10min.wav",
+                   formatOf (codecMP3, formatMP3, 44100, 16, 2, 192000), ".mp3",
+                   { "lame", "--quiet", "-b", "192", "IN", "OUT" }, "lame -b 192 stereo-44k-16bit-10min.wav");
+}
+
+KLANGORN_BENCHMARK ("resample_48k_best_10min")
+{
+    const auto input = ctx.input ("stereo-44k-16bit-10min.wav");
+    rewriteBenchmark (ctx, "resample_48k_best_10min", "stereo-44k-16bit-10min.wav",
+                      [] (VAudioFile& file) { file.addAction (new VSampleTypeConvertAction (&file, 48000.0, 2, 16, 3, 0)); },
+                      { "sox", input.getFullPathName(), "-r", "48000", ctx.scratch.getChildFile ("rate.wav").getFullPathName(), "rate", "-v" },
+                      "sox " + input.getFileName() + " -r 48000 out.wav rate -v");
+}
