@@ -75,7 +75,7 @@ bool VAudioEngine::addTestDeviceTypeIfRequested()
 
 VAudioTrack* VAudioEngine::getMainTrack() const
 {
-    const juce::ScopedLock sl (tracksLock);
+    // The list is made in the constructor and cleared in the destructor only.
     return tracks.getFirst();
 }
 
@@ -223,12 +223,9 @@ void VAudioEngine::toggleRecording()
 juce::int64 VAudioEngine::getTotalLength() const
 {
     juce::int64 total = 0;
-    {
-        const juce::ScopedLock sl (tracksLock);
-        for (auto* track : tracks)
-            if (auto* file = track->getFile())
-                total = juce::jmax (total, file->getLength());
-    }
+    for (auto* track : getTracks())
+        if (auto* file = track->getFile())
+            total = juce::jmax (total, file->getLength());
     if (recording.load())
         total += (juce::int64) (recordHeadroomSeconds * getDeviceSampleRate());
     return total;
@@ -249,9 +246,9 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> VAudioEngine::getPosition() co
 //==============================================================================
 juce::Array<VAudioTrack*> VAudioEngine::getTracks() const
 {
-    // The list itself never changes while the engine lives; the lock only orders the fetch, and
-    // is not held while the disk thread works, so the audio callback does not miss a block.
-    const juce::ScopedLock sl (tracksLock);
+    // The list never changes while the engine lives (the disk thread ends before it is cleared),
+    // so it is read without the tracks' lock: that lock only keeps a document from being replaced
+    // under the audio callback, which must never find it taken by the disk thread.
     juce::Array<VAudioTrack*> list;
     for (auto* track : tracks)
         list.add (track);

@@ -159,7 +159,7 @@ TEST (IirDesign, RootsOfTheBandAndLowPassDesigns)
     }
 }
 
-TEST (IirDesign, EstimatedOrdersMeetTheSpecification)
+TEST (IirDesign, EstimatedOrdersMeetTheirRippleAndAttenuation)
 {
     // A negative order chooses the smallest order that reaches the stop attenuation at the stop
     // edge: (1 + transition ratio) times the cutoff for the low-pass.

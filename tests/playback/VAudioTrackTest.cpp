@@ -87,15 +87,14 @@ TEST_F (TrackTest, ApplyingAProcessorProcessesTheSelectionOrTheWholeDocument)
         auto* amplification = new VAmplification();
         amplification->setParameter (0, 66.0f / 78.0f);
         amplification->setParameter (1, 66.0f / 78.0f);
-        // The track owns the processor from here on and deletes it once the action is done.
-        const float gain = amplification->getGain (0);
-        track->applyProcessor (new VAudioProcessor (amplification, "com.quellmooraudio.processor.Amplification"));
-        amplification = nullptr;
+        VAudioProcessor::Ptr processor (new VAudioProcessor (amplification, "com.quellmooraudio.processor.Amplification"));
+        track->applyProcessor (processor);
         ASSERT_TRUE (waitForActions (*file));
 
         const auto after = readAll (*file);
         ASSERT_EQ (after.getNumSamples(), 1000);
         const auto processed = selection.isEmpty() ? juce::Range<juce::int64> (0, 1000) : selection;
+        const float gain = amplification->getGain (0);
         EXPECT_GT (gain, 1.5f);
         // Away from the crossfaded edges the frames are scaled; outside the range they are untouched.
         for (int i = 0; i < 1000; ++i)
