@@ -4,7 +4,7 @@
 # cleanly. The 32-bit programs run through qemu-i386 (ctest uses it as the emulator).
 #   KLANGORN_I386=0   skip the 32-bit build
 #   KLANGORN_JOBS=N   parallel compile and test jobs (default: all cores)
-#   KLANGORN_I386_SKIP=REGEX  tests the 32-bit run leaves out (default below; README says why)
+#   KLANGORN_I386_SKIP=REGEX  tests the 32-bit run leaves out (default: none)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs="${KLANGORN_JOBS:-$(nproc)}"
@@ -20,11 +20,9 @@ trap '"$top/scripts/jack-server.sh" stop; rm -rf "$apphome"' EXIT
 
 timings=()
 
-# Left out of the 32-bit run only: under qemu-i386 the recording test that switches recording off
-# right after unpaced blocks loses 900 of its 5100 last frames in most runs (it passes on x86-64).
-# Whether recording drops blocks when its disk thread lags or the test's timing assumes a fast
-# machine is still open; see README.
-i386_skip="${KLANGORN_I386_SKIP:-^TransportTest\.SwitchingRecordingOffWhileABlockIsWrittenKeepsTheRecordedOrder\$}"
+# Tests the 32-bit run leaves out (a ctest -E regex): none. A test left out here must be named,
+# with the reason, in the README.
+i386_skip="${KLANGORN_I386_SKIP:-}"
 
 # run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
 run_build() {
