@@ -477,6 +477,10 @@ void VAudioFile::setSelection (juce::Range<juce::int64> range, bool isUpdate)
         if (clamped == selection)
             return;
         selection = clamped;
+        selectionVersion.fetch_add (1, std::memory_order_acq_rel);
+        selectionStartCopy.store (clamped.getStart(), std::memory_order_relaxed);
+        selectionEndCopy.store (clamped.getEnd(), std::memory_order_relaxed);
+        selectionVersion.fetch_add (1, std::memory_order_release);
         // Undo and redo bring the selection back with the entry; there is none before the first.
         if (auto* entry = history[historyIndex])
             entry->setSavedSelection (clamped);
@@ -491,6 +495,19 @@ juce::Range<juce::int64> VAudioFile::getSelection() const
 {
     const juce::ScopedLock sl (stateLock);
     return selection;
+}
+
+juce::Range<juce::int64> VAudioFile::getSelectionWithoutLocking() const noexcept
+{
+    for (;;)
+    {
+        const auto before = selectionVersion.load (std::memory_order_acquire);
+        const auto start = selectionStartCopy.load (std::memory_order_relaxed);
+        const auto end = selectionEndCopy.load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if ((before & 1u) == 0 && selectionVersion.load (std::memory_order_relaxed) == before)
+            return { start, end };
+    }
 }
 
 void VAudioFile::setViewRange (juce::Range<juce::int64> range, bool isUpdate)

@@ -162,6 +162,8 @@ public:
     /** Clamps to [0, length], stores and announces "selection" (or "selectionUpdate"). */
     void setSelection (juce::Range<juce::int64> range, bool isUpdate = false);
     juce::Range<juce::int64> getSelection() const;
+    /** The selection without taking the document's lock; for the audio thread. */
+    juce::Range<juce::int64> getSelectionWithoutLocking() const noexcept;
     void setViewRange (juce::Range<juce::int64> range, bool isUpdate = false);
     juce::Range<juce::int64> getViewRange() const;
     void setPlayHead (juce::int64 position, bool notify);
@@ -233,6 +235,10 @@ private:
     std::atomic<bool> modified { false };
 
     juce::Range<juce::int64> selection { -1, -1 };
+    // A copy of the selection that the audio thread reads without locking: written under
+    // stateLock between two increments of the version (odd while a write is in progress).
+    std::atomic<juce::uint32> selectionVersion { 0 };
+    std::atomic<juce::int64> selectionStartCopy { -1 }, selectionEndCopy { -1 };
     juce::Range<juce::int64> viewRange { -1, -1 };
     std::atomic<juce::int64> playHead { 0 };
     std::atomic<bool> loop { false };

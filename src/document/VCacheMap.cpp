@@ -236,6 +236,8 @@ void VCacheMap::rebuild (const juce::Array<VAction*>& history, int index, int nu
         }
     }
 
+    lengthCopy = getLength();
+
     if (peaks != nullptr && peaks->getNumChannels() != numChannels)
         peaks.reset();
     if (peaks == nullptr)

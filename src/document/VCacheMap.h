@@ -33,6 +33,10 @@ public:
     virtual ~VCacheMap();
 
     juce::int64 getLength() const;
+
+    /** The length as of the last rebuild, read without the map's lock; for the audio thread. */
+
+    juce::int64 getLengthWithoutLocking() const noexcept { return lengthCopy.load(); }
     /** A copy of the clip list, in playing order. */
     std::vector<Clip> getClips() const;
 
@@ -81,6 +85,7 @@ private:
     void rebuildPeaks (int numChannels);
 
     std::vector<Clip> clips;
+    std::atomic<juce::int64> lengthCopy { 0 };   // the clips' total, stored after each rebuild
     std::atomic<VRecordAction*> recording { nullptr };
     int recordBlockLength = 0;
     int recordBlocksTakenIn = 0;

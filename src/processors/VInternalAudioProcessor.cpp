@@ -255,7 +255,8 @@ bool VInternalAudioProcessor::getPreviewRange (juce::int64& start, juce::int64& 
     if (audioFile == nullptr)
         return false;
 
-    const auto selection = audioFile->getSelection();
+    // Called from processBlock on the audio thread: read the lock-free copies only.
+    const auto selection = audioFile->getSelectionWithoutLocking();
     if (selection.getStart() >= 0 && ! selection.isEmpty())
     {
         start = selection.getStart();
@@ -265,7 +266,7 @@ bool VInternalAudioProcessor::getPreviewRange (juce::int64& start, juce::int64& 
     {
         // Without a selection the last frame lies outside, as the editor's edit range is drawn.
         start = 0;
-        end = audioFile->getLength() - 1;
+        end = audioFile->getCacheMap().getLengthWithoutLocking() - 1;
     }
     return true;
 }

@@ -52,3 +52,37 @@ TEST (ProcessorApply, PreviewGateFollowsTheDocumentSelection)
         }
     }
 }
+
+TEST (ProcessorApply, PreviewDoesNotWaitForARebuildingDocument)
+{
+    // The gate runs on the audio thread: it must not wait while the pool thread holds the
+    // document's clip map (as during a history rebuild).
+    LoadedDocument doc (1, 44100.0, 1000, [] (int, int) { return 0.5f; });
+    VAudioProcessor::Ptr amp (new VAudioProcessor (new VAmplification(), "com.quellmooraudio.processor.Amplification"));
+    FixedPlayHead playHead;
+    amp->prepare (44100.0, 100, juce::AudioChannelSet::mono(), doc.file.get(), &playHead);
+    amp->getInternalProcessor()->setParameterValue (0, -60.0f, false);
+    doc->setSelection ({ 0, 0 });
+    playHead.position = 950;
+
+    juce::WaitableEvent held, release, processed;
+    std::thread rebuilding ([&]
+    {
+        const juce::ScopedLock sl (doc->getCacheMap().getLock());
+        held.signal();
+        release.wait (20000);
+    });
+    ASSERT_TRUE (held.wait (5000));
+
+    juce::AudioBuffer<float> block (1, 100);
+    juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.5f, 100);
+    std::thread audio ([&] { amp->process (block); processed.signal(); });
+    const bool finished = processed.wait (5000);
+    release.signal();
+    rebuilding.join();
+    audio.join();
+
+    ASSERT_TRUE (finished);
+    EXPECT_NE (block.getSample (0, 48), 0.5f);
+    EXPECT_EQ (block.getSample (0, 49), 0.5f);   // the file's last frame stays outside
+}
