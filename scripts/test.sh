@@ -27,6 +27,10 @@ i386_skip="${KLANGORN_I386_SKIP:-}"
 # run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
 run_build() {
   local label=$1 build=$2 prefix=$3 exclude=$4
+  if [[ "${5:-}" != "--" ]]; then
+    echo "run_build $label: expected -- before the cmake arguments" >&2
+    exit 2
+  fi
   shift 5
   local exclude_args=()
   [[ -n "$exclude" ]] && exclude_args=(-E "$exclude")
@@ -34,6 +38,10 @@ run_build() {
   echo "=== $label: building in $build"
   KLANGORN_BUILD_DIR="$build" KLANGORN_JOBS="$jobs" "$top/scripts/build.sh" "$@"
   local built=$SECONDS
+  if [[ -n "$prefix" ]] && ! file -L "$build/bin/Klangorn" | grep -q 'ELF 32-bit'; then
+    echo "=== $label: $build/bin/Klangorn is not a 32-bit program" >&2
+    exit 1
+  fi
   echo "=== $label: running the tests"
   ( cd "$build" && xvfb-run -a -s "-screen 0 1280x800x24" \
       ctest --output-on-failure --timeout 900 -j "$jobs" "${exclude_args[@]}" )
@@ -56,7 +64,7 @@ run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" "" --
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   # No 32-bit JACK client library is installed: the i386 build's end-to-end JACK tests skip
   # (they say so); its playback and recording tests on the device without hardware still run.
-  KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" -- -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake"
+  KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake"
 fi
 
 printf '%s\n' "${timings[@]}"
