@@ -171,18 +171,6 @@ void rewriteBenchmark (const Context& ctx, const char* name, const char* materia
     report (r);
 }
 
-VAudioFileInfo formatOf (int codec, int format, int rate, int bits, int channels, int bitRate = 0)
-{
-    VAudioFileInfo info;
-    info.codec = codec;
-    info.format = format;
-    info.sampleRate = rate;
-    info.bitsPerSample = bits;
-    info.numChannels = channels;
-    info.bitRate = bitRate;
-    return info;
-}
-
 /** Times saving the loaded document in a format beside the encoder tool on the same samples. */
 void saveBenchmark (const Context& ctx, const char* name, const char* material, const VAudioFileInfo& format,
                     const juce::String& extension, const juce::StringArray& peerArguments, const juce::String& peerText)
@@ -227,14 +215,14 @@ KLANGORN_BENCHMARK ("normalize_1h")
 
 KLANGORN_BENCHMARK ("save_flac_10min")
 {
-    saveBenchmark (ctx, "save_flac_10min", "stereo-44k-16bit-10min.wav", formatOf (codecFLAC, formatFLAC, 44100, 16, 2),
+    saveBenchmark (ctx, "save_flac_10min", "stereo-44k-16bit-10min.wav", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16),
                    ".flac", { "flac", "-5", "-f", "-s", "-o", "OUT", "IN" }, "flac -5 stereo-44k-16bit-10min.wav");
 }
 
 KLANGORN_BENCHMARK ("save_mp3_192k_10min")
 {
     saveBenchmark (ctx, "save_mp3_192k_10min", "stereo-44k-16bit-10min.wav",
-                   formatOf (codecMP3, formatMP3, 44100, 16, 2, 192000), ".mp3",
+                   VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 192000), ".mp3",
                    { "lame", "--quiet", "-b", "192", "IN", "OUT" }, "lame -b 192 stereo-44k-16bit-10min.wav");
 }
 

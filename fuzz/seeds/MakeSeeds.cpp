@@ -35,18 +35,6 @@ bool writeFile (const VAudioFormatManager& manager, const juce::File& file, VAud
     return file.getSize() > 0;
 }
 
-VAudioFileInfo makeInfo (int codec, int format, int rate, int bits, int channels, int bitRate = 0)
-{
-    VAudioFileInfo info;
-    info.codec = codec;
-    info.format = format;
-    info.sampleRate = rate;
-    info.bitsPerSample = bits;
-    info.numChannels = channels;
-    info.bitRate = bitRate;
-    return info;
-}
-
 bool prefixed (const juce::File& source, const juce::File& target, const juce::MemoryBlock& prefix)
 {
     juce::MemoryBlock data (prefix);
@@ -76,16 +64,16 @@ int main (int argc, char** argv)
         int frames;
     };
     const Seed seeds[] = {
-        { "reader_wav", "pcm16-stereo.wav", makeInfo (codecPCM, formatWAV, 44100, 16, 2), 600 },
-        { "reader_wav", "pcm24-mono.wav", makeInfo (codecPCM, formatWAV, 48000, 24, 1), 600 },
-        { "reader_wav", "float32-stereo.wav", makeInfo (codecPCM, formatWAV, 44100, 32, 2), 300 },
-        { "reader_aiff", "pcm16-stereo.aiff", makeInfo (codecPCM, formatAIFF, 44100, 16, 2), 600 },
-        { "reader_aiff", "pcm24-mono.aiff", makeInfo (codecPCM, formatAIFF, 48000, 24, 1), 600 },
-        { "reader_flac", "16-stereo.flac", makeInfo (codecFLAC, formatFLAC, 44100, 16, 2), 2000 },
-        { "reader_flac", "24-mono.flac", makeInfo (codecFLAC, formatFLAC, 48000, 24, 1), 2000 },
-        { "reader_ogg", "stereo.ogg", makeInfo (codecVorbis, formatOgg, 44100, 16, 2, 128000), 4000 },
-        { "reader_mp3", "stereo-128.mp3", makeInfo (codecMP3, formatMP3, 44100, 16, 2, 128000), 4000 },
-        { "reader_mp3", "mono-64.mp3", makeInfo (codecMP3, formatMP3, 22050, 16, 1, 64000), 4000 },
+        { "reader_wav", "pcm16-stereo.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), 600 },
+        { "reader_wav", "pcm24-mono.wav", VAudioFileInfo::make (codecPCM, formatWAV, 48000, 1, 24), 600 },
+        { "reader_wav", "float32-stereo.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 32), 300 },
+        { "reader_aiff", "pcm16-stereo.aiff", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 16), 600 },
+        { "reader_aiff", "pcm24-mono.aiff", VAudioFileInfo::make (codecPCM, formatAIFF, 48000, 1, 24), 600 },
+        { "reader_flac", "16-stereo.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), 2000 },
+        { "reader_flac", "24-mono.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 48000, 1, 24), 2000 },
+        { "reader_ogg", "stereo.ogg", VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16, 128000), 4000 },
+        { "reader_mp3", "stereo-128.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 128000), 4000 },
+        { "reader_mp3", "mono-64.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 22050, 1, 16, 64000), 4000 },
     };
 
     int failures = 0;

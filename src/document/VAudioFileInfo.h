@@ -43,6 +43,21 @@ struct VAudioFileInfo
     juce::int64 lengthInSamples = 0;
     juce::int32 rawDataOffset = 0;  // bytes before the first sample of a raw import
 
+    /** A record as the export and conversion dialogs fill it. */
+    static VAudioFileInfo make (int codec, int format, int sampleRate, int numChannels, int bitsPerSample,
+                                int bitRate = 0, int bitRateMode = 0) noexcept
+    {
+        VAudioFileInfo info;
+        info.codec = codec;
+        info.format = format;
+        info.sampleRate = sampleRate;
+        info.numChannels = numChannels;
+        info.bitsPerSample = bitsPerSample;
+        info.bitRate = bitRate;
+        info.bitRateMode = bitRateMode;
+        return info;
+    }
+
     bool operator== (const VAudioFileInfo& other) const noexcept
     {
         return codec == other.codec && format == other.format && sampleRate == other.sampleRate

@@ -76,23 +76,9 @@ juce::MemoryBlock randomBytes (size_t size, juce::int64 seed)
         block[i] = (char) random.nextInt (256);
     return block;
 }
-VAudioFileInfo formatRecord (int codec, int format, int sampleRate, int numChannels, int bitsPerSample,
-                             int bitRate, int bitRateMode)
-{
-    VAudioFileInfo info;
-    info.codec = codec;
-    info.format = format;
-    info.sampleRate = sampleRate;
-    info.numChannels = numChannels;
-    info.bitsPerSample = bitsPerSample;
-    info.bitRate = bitRate;
-    info.bitRateMode = bitRateMode;
-    return info;
-}
-
 VAudioFileInfo rawImportRecord (int sampleRate, int numChannels, int bitsPerSample, int rawDataOffset)
 {
-    auto info = formatRecord (codecPCM, formatRawPCM, sampleRate, numChannels, bitsPerSample);
+    auto info = VAudioFileInfo::make (codecPCM, formatRawPCM, sampleRate, numChannels, bitsPerSample);
     info.rawDataOffset = rawDataOffset;
     return info;
 }

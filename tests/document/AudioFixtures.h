@@ -21,10 +21,6 @@ bool makeWithFfmpeg (const juce::File& file, double seconds, int sampleRate, int
 /** The sample the test sines hold at frame i of channel c: phase differs per channel. */
 float sineSample (juce::int64 frame, int channel, double sampleRate);
 
-/** A format record as the export and conversion dialogs fill it. */
-VAudioFileInfo formatRecord (int codec, int format, int sampleRate, int numChannels, int bitsPerSample,
-                             int bitRate = 0, int bitRateMode = 0);
-
 /** The record of a raw-data import: PCM in the raw format at a stated rate, layout and offset. */
 VAudioFileInfo rawImportRecord (int sampleRate, int numChannels, int bitsPerSample, int rawDataOffset);
 

@@ -61,16 +61,16 @@ TEST (VAudioFileIOWrite, EveryWritableFormatRoundTrips)
         VAudioFileTags expectedTags;
     };
     const Case cases[] = {
-        { "s8.wav", formatRecord (codecPCM, formatWAV, 44100, 2, 8), 8, 0.0f, tags },
-        { "s16.wav", formatRecord (codecPCM, formatWAV, 48000, 1, 16), 16, 0.0f, tags },
-        { "s24.wav", formatRecord (codecPCM, formatWAV, 96000, 2, 24), 24, 0.0f, tags },
-        { "f32.wav", formatRecord (codecPCM, formatWAV, 44100, 3, 32), 32, 0.0f, tags },
-        { "s16.aiff", formatRecord (codecPCM, formatAIFF, 44100, 2, 16), 16, 0.0f, none },
-        { "s24.aiff", formatRecord (codecPCM, formatAIFF, 22050, 1, 24), 24, 0.0f, none },
-        { "s16.flac", formatRecord (codecFLAC, formatFLAC, 44100, 2, 16), 16, 0.0f, none },
-        { "s24.flac", formatRecord (codecFLAC, formatFLAC, 48000, 1, 24), 24, 0.0f, none },
-        { "tone.ogg", formatRecord (codecVorbis, formatOgg, 44100, 2, 16, 128000), 16, 0.05f, tags },
-        { "tone.mp3", formatRecord (codecMP3, formatMP3, 44100, 2, 16, 192000), 32, -1.0f, tags },
+        { "s8.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 8), 8, 0.0f, tags },
+        { "s16.wav", VAudioFileInfo::make (codecPCM, formatWAV, 48000, 1, 16), 16, 0.0f, tags },
+        { "s24.wav", VAudioFileInfo::make (codecPCM, formatWAV, 96000, 2, 24), 24, 0.0f, tags },
+        { "f32.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 3, 32), 32, 0.0f, tags },
+        { "s16.aiff", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 16), 16, 0.0f, none },
+        { "s24.aiff", VAudioFileInfo::make (codecPCM, formatAIFF, 22050, 1, 24), 24, 0.0f, none },
+        { "s16.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), 16, 0.0f, none },
+        { "s24.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 48000, 1, 24), 24, 0.0f, none },
+        { "tone.ogg", VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16, 128000), 16, 0.05f, tags },
+        { "tone.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 192000), 32, -1.0f, tags },
     };
 
     for (const auto& c : cases)
@@ -116,7 +116,7 @@ TEST (VAudioFileIOWrite, WavKeepsTheAlbumInInfoWithoutAnAxmlChunk)
     TempFolder temp;
     const auto file = temp["tags.wav"];
     // An album of any length: JUCE would assert that an "ISRC" is a 12-character recording code.
-    ASSERT_TRUE (writeAll (file, formatRecord (codecPCM, formatWAV, 44100, 1, 16), { "T", "A", "An album of some length" },
+    ASSERT_TRUE (writeAll (file, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 16), { "T", "A", "An album of some length" },
                            sine (1, 100, 44100)));
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
@@ -130,8 +130,8 @@ TEST (VAudioFileIOWrite, WavKeepsTheAlbumInInfoWithoutAnAxmlChunk)
 
     // Ogg keeps the three as Vorbis comments, whatever bit rate the record names.
     const auto low = temp["low.ogg"], high = temp["high.ogg"];
-    ASSERT_TRUE (writeAll (low, formatRecord (codecVorbis, formatOgg, 44100, 2, 16, 64000), { "T", "A", "B" }, sine (2, 44100, 44100)));
-    ASSERT_TRUE (writeAll (high, formatRecord (codecVorbis, formatOgg, 44100, 2, 16, 320000), { "T", "A", "B" }, sine (2, 44100, 44100)));
+    ASSERT_TRUE (writeAll (low, VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16, 64000), { "T", "A", "B" }, sine (2, 44100, 44100)));
+    ASSERT_TRUE (writeAll (high, VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16, 320000), { "T", "A", "B" }, sine (2, 44100, 44100)));
     EXPECT_EQ (low.getSize(), high.getSize());
     ASSERT_TRUE (low.loadFileAsData (bytes));
     for (auto comment : { "TITLE=T", "ARTIST=A", "ALBUM=B" })
@@ -147,21 +147,21 @@ TEST (VAudioFileIOWrite, RecordsWithoutAWriterAreRefused)
     const auto target = temp["target.bin"];
     struct Case { const char* name; VAudioFileInfo info; };
     const Case cases[] = {
-        { "PCM into raw", formatRecord (codecPCM, formatRawPCM, 44100, 2, 16) },
-        { "ALAC", formatRecord (codecALAC, formatM4A, 44100, 2, 16) },
-        { "AAC", formatRecord (codecAAC, formatM4A, 44100, 2, 16, 128000) },
-        { "WMA", formatRecord (codecWMA, formatWMA, 44100, 2, 16) },
-        { "none", formatRecord (codecNone, formatNone, 44100, 2, 16) },
-        { "32-bit AIFF", formatRecord (codecPCM, formatAIFF, 44100, 2, 32) },
-        { "12-bit WAV", formatRecord (codecPCM, formatWAV, 44100, 2, 12) },
-        { "32-bit FLAC", formatRecord (codecFLAC, formatFLAC, 44100, 2, 32) },
-        { "no channels", formatRecord (codecPCM, formatWAV, 44100, 0, 16) },
-        { "65535 channels", formatRecord (codecPCM, formatWAV, 44100, 65535, 16) },
-        { "rate 0", formatRecord (codecPCM, formatWAV, 0, 2, 16) },
-        { "MP3 at 96000 Hz", formatRecord (codecMP3, formatMP3, 96000, 2, 16, 128000) },
-        { "MP3 at 100 kbit/s", formatRecord (codecMP3, formatMP3, 44100, 2, 16, 100000) },
-        { "MP3 with 3 channels", formatRecord (codecMP3, formatMP3, 44100, 3, 16, 128000) },
-        { "Ogg at 7000 Hz", formatRecord (codecVorbis, formatOgg, 7000, 2, 16, 128000) },
+        { "PCM into raw", VAudioFileInfo::make (codecPCM, formatRawPCM, 44100, 2, 16) },
+        { "ALAC", VAudioFileInfo::make (codecALAC, formatM4A, 44100, 2, 16) },
+        { "AAC", VAudioFileInfo::make (codecAAC, formatM4A, 44100, 2, 16, 128000) },
+        { "WMA", VAudioFileInfo::make (codecWMA, formatWMA, 44100, 2, 16) },
+        { "none", VAudioFileInfo::make (codecNone, formatNone, 44100, 2, 16) },
+        { "32-bit AIFF", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 32) },
+        { "12-bit WAV", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 12) },
+        { "32-bit FLAC", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 32) },
+        { "no channels", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 0, 16) },
+        { "65535 channels", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 65535, 16) },
+        { "rate 0", VAudioFileInfo::make (codecPCM, formatWAV, 0, 2, 16) },
+        { "MP3 at 96000 Hz", VAudioFileInfo::make (codecMP3, formatMP3, 96000, 2, 16, 128000) },
+        { "MP3 at 100 kbit/s", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 100000) },
+        { "MP3 with 3 channels", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 3, 16, 128000) },
+        { "Ogg at 7000 Hz", VAudioFileInfo::make (codecVorbis, formatOgg, 7000, 2, 16, 128000) },
     };
     for (const auto& c : cases)
     {
@@ -182,8 +182,8 @@ TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
     limited.rlim_cur = 16384;
     ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
 
-    for (const auto& info : { formatRecord (codecPCM, formatWAV, 44100, 2, 16), formatRecord (codecVorbis, formatOgg, 44100, 2, 16),
-                              formatRecord (codecMP3, formatMP3, 44100, 2, 16, 128000), formatRecord (codecFLAC, formatFLAC, 44100, 2, 16) })
+    for (const auto& info : { VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16),
+                              VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 128000), VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16) })
     {
         auto failed = std::make_shared<std::atomic<bool>> (false);
         auto writer = VAudioFileIO::createWriter (temp["big"].getFullPathName(), info, {}, failed);
@@ -200,7 +200,7 @@ TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
 
     // Within the limit nothing is raised.
     auto failed = std::make_shared<std::atomic<bool>> (false);
-    auto writer = VAudioFileIO::createWriter (temp["small"].getFullPathName(), formatRecord (codecPCM, formatWAV, 44100, 2, 16), {}, failed);
+    auto writer = VAudioFileIO::createWriter (temp["small"].getFullPathName(), VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), {}, failed);
     ASSERT_NE (writer, nullptr);
     const auto audio = sine (2, 1000, 44100);
     EXPECT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
@@ -214,11 +214,11 @@ TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
 TEST (VAudioFileIOWrite, ManagerChecksMp3AgainstItsLists)
 {
     VAudioFormatManager manager;
-    EXPECT_TRUE (manager.canWrite (formatRecord (codecMP3, formatMP3, 44100, 2, 16, 128000)));
-    EXPECT_TRUE (manager.canWrite (formatRecord (codecMP3, formatMP3, 22050, 1, 16, 64000, 1)));
-    EXPECT_FALSE (manager.canWrite (formatRecord (codecMP3, formatMP3, 22050, 1, 16, 320000)));
-    EXPECT_FALSE (manager.canWrite (formatRecord (codecMP3, formatMP3, 44100, 2, 16, 8000)));
-    EXPECT_TRUE (manager.canWrite (formatRecord (codecPCM, formatWAV, 44100, 2, 32)));
-    EXPECT_FALSE (manager.canWrite (formatRecord (codecPCM, formatAIFF, 44100, 2, 32)));
-    EXPECT_FALSE (manager.canWrite (formatRecord (codecALAC, formatM4A, 44100, 2, 16)));
+    EXPECT_TRUE (manager.canWrite (VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 128000)));
+    EXPECT_TRUE (manager.canWrite (VAudioFileInfo::make (codecMP3, formatMP3, 22050, 1, 16, 64000, 1)));
+    EXPECT_FALSE (manager.canWrite (VAudioFileInfo::make (codecMP3, formatMP3, 22050, 1, 16, 320000)));
+    EXPECT_FALSE (manager.canWrite (VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 8000)));
+    EXPECT_TRUE (manager.canWrite (VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 32)));
+    EXPECT_FALSE (manager.canWrite (VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 32)));
+    EXPECT_FALSE (manager.canWrite (VAudioFileInfo::make (codecALAC, formatM4A, 44100, 2, 16)));
 }

@@ -79,7 +79,7 @@ TEST (VSaveAction, WritesEveryFrameInBlocks)
         LoadedDocument doc (temp["source.wav"], 2, 44100, frames);
         ASSERT_TRUE (doc.ok);
         const auto target = temp["saved.wav"];
-        ASSERT_TRUE (doc.saveAs (target, formatRecord (codecPCM, formatWAV, 44100, 2, 16)));
+        ASSERT_TRUE (doc.saveAs (target, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16)));
 
         VAudioFileInfo info;
         VAudioFileTags tags;
@@ -108,13 +108,13 @@ TEST (VSaveAction, EmptyDocumentSavesAsAValidFileOfNoFrames)
     SaveInstalled installed;
     TempFolder temp;
     VAudioFile file ({});
-    file.setInfo (formatRecord (codecPCM, formatWAV, 44100, 2, 16));
+    file.setInfo (VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
     file.load();
     ASSERT_TRUE (waitForActions (file));
     ASSERT_EQ (file.getLength(), 0);
 
-    for (const auto& format : { formatRecord (codecPCM, formatWAV, 44100, 2, 16), formatRecord (codecFLAC, formatFLAC, 44100, 2, 16),
-                                formatRecord (codecMP3, formatMP3, 44100, 2, 16, 128000) })
+    for (const auto& format : { VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16),
+                                VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 128000) })
     {
         const auto target = temp["empty." + VAudioFormatManager().getFileExtension (format.format)];
         file.saveAs (target.getFullPathName(), format, 0, 0);
@@ -143,15 +143,15 @@ TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
 
     struct Case { const char* name; VAudioFileInfo format; bool exact; bool hasTags; };
     const Case cases[] = {
-        { "out16.wav", formatRecord (codecPCM, formatWAV, 44100, 2, 16), true, true },
-        { "out24.wav", formatRecord (codecPCM, formatWAV, 44100, 2, 24), true, true },
-        { "out32.wav", formatRecord (codecPCM, formatWAV, 44100, 2, 32), true, true },
-        { "out8.wav", formatRecord (codecPCM, formatWAV, 44100, 2, 8), false, true },
-        { "out.aiff", formatRecord (codecPCM, formatAIFF, 44100, 2, 16), true, false },
-        { "out.flac", formatRecord (codecFLAC, formatFLAC, 44100, 2, 16), true, false },
-        { "out24.flac", formatRecord (codecFLAC, formatFLAC, 44100, 2, 24), true, false },
-        { "out.ogg", formatRecord (codecVorbis, formatOgg, 44100, 2, 32, 128000), false, true },
-        { "out.mp3", formatRecord (codecMP3, formatMP3, 44100, 2, 32, 192000), false, true },
+        { "out16.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), true, true },
+        { "out24.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 24), true, true },
+        { "out32.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 32), true, true },
+        { "out8.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 8), false, true },
+        { "out.aiff", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 16), true, false },
+        { "out.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), true, false },
+        { "out24.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 24), true, false },
+        { "out.ogg", VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 32, 128000), false, true },
+        { "out.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 32, 192000), false, true },
     };
     for (const auto& c : cases)
     {
@@ -212,10 +212,10 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
     };
 
     struct Case { const char* name; VAudioFileInfo format; };
-    for (const auto& c : { Case { "ALAC", formatRecord (codecALAC, formatM4A, 44100, 2, 16) },
-                           Case { "PCM into raw", formatRecord (codecPCM, formatRawPCM, 44100, 2, 16) },
-                           Case { "32-bit AIFF", formatRecord (codecPCM, formatAIFF, 44100, 2, 32) },
-                           Case { "MP3 at an odd bit rate", formatRecord (codecMP3, formatMP3, 44100, 2, 16, 100000) } })
+    for (const auto& c : { Case { "ALAC", VAudioFileInfo::make (codecALAC, formatM4A, 44100, 2, 16) },
+                           Case { "PCM into raw", VAudioFileInfo::make (codecPCM, formatRawPCM, 44100, 2, 16) },
+                           Case { "32-bit AIFF", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 32) },
+                           Case { "MP3 at an odd bit rate", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 100000) } })
     {
         const int boxesBefore = boxes.getTitles().size();
         ASSERT_TRUE (doc.saveAs (target, c.format));
@@ -233,7 +233,7 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
         rlimit limited = previous;
         limited.rlim_cur = 65536;
         ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-        const bool finished = doc.saveAs (target, formatRecord (codecPCM, formatWAV, 44100, 2, 16));
+        const bool finished = doc.saveAs (target, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
         setrlimit (RLIMIT_FSIZE, &previous);
         std::signal (SIGXFSZ, previousHandler);
         ASSERT_TRUE (finished);
@@ -241,7 +241,7 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
     }
 
     // A folder that does not exist.
-    doc.file->saveAs (temp["missing"].getChildFile ("x.wav").getFullPathName(), formatRecord (codecPCM, formatWAV, 44100, 2, 16), 0, 0);
+    doc.file->saveAs (temp["missing"].getChildFile ("x.wav").getFullPathName(), VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), 0, 0);
     ASSERT_TRUE (waitForActions (*doc.file));
     expectUntouched ("missing folder");
     EXPECT_FALSE (temp["missing"].exists());
@@ -257,7 +257,7 @@ TEST (VSaveAction, StoppedSaveKeepsTheTarget)
     const auto before = contentsOf (target);
 
     // A save over the document's own file, stopped as soon as it runs.
-    doc.file->saveAs ({}, formatRecord (codecFLAC, formatFLAC, 44100, 2, 24), 0, 0);
+    doc.file->saveAs ({}, VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 24), 0, 0);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return doc.file->getStatus() == statusBusy; }, 5000));
     doc.file->cancelAllActions();
     ASSERT_TRUE (waitForActions (*doc.file));
@@ -364,7 +364,7 @@ TEST (VSaveAction, ReadOnlyFolderLeavesTheTarget)
 
     // An immutable folder takes no new entries, even from root (who ignores the mode bits).
     ASSERT_TRUE (runTool ({ "chattr", "+i", folder.getFullPathName() }));
-    const bool finished = doc.saveAs (target, formatRecord (codecPCM, formatWAV, 44100, 1, 16));
+    const bool finished = doc.saveAs (target, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 16));
     runTool ({ "chattr", "-i", folder.getFullPathName() });
     ASSERT_TRUE (finished);
 
@@ -399,7 +399,7 @@ TEST (VSaveAction, DocumentOverloadsOfTheFormatManager)
     // An empty path writes to the document's own file, with its tags.
     VAudioFile wavDocument (temp["own.wav"].getFullPathName());
     wavDocument.setTags ({ "own title", "", "" });
-    auto writer = formats.createWriterFor (wavDocument, formatRecord (codecPCM, formatWAV, 44100, 1, 16), {});
+    auto writer = formats.createWriterFor (wavDocument, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 16), {});
     ASSERT_NE (writer, nullptr);
     writer.reset();
     VAudioFileInfo info;
@@ -419,7 +419,7 @@ TEST (VSaveAction, ReplacedFileKeepsItsPermissions)
     ASSERT_TRUE (writeSineWav (target, 44100, 1, 16, 10));
     ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
 
-    ASSERT_TRUE (doc.saveAs (target, formatRecord (codecPCM, formatWAV, 44100, 1, 24)));
+    ASSERT_TRUE (doc.saveAs (target, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 24)));
     struct stat status {};
     ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &status), 0);
     EXPECT_EQ (status.st_mode & 07777, 0640u);
