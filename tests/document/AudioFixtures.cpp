@@ -1,5 +1,7 @@
 #include "AudioFixtures.h"
 
+#include <algorithm>
+
 namespace klangorn::test
 {
 bool runTool (const juce::StringArray& command)
@@ -81,5 +83,21 @@ VAudioFileInfo rawImportRecord (int sampleRate, int numChannels, int bitsPerSamp
     auto info = VAudioFileInfo::make (codecPCM, formatRawPCM, sampleRate, numChannels, bitsPerSample);
     info.rawDataOffset = rawDataOffset;
     return info;
+}
+size_t findWavFormatChunk (const juce::MemoryBlock& wav)
+{
+    const auto* data = static_cast<const char*> (wav.getData());
+    const char fmtId[] = "fmt ";
+    const auto* found = std::search (data, data + wav.getSize(), fmtId, fmtId + 4);
+    return found == data + wav.getSize() ? 0 : (size_t) (found - data);
+}
+
+juce::MemoryBlock withWavFormatField (const juce::MemoryBlock& wav, size_t field, juce::uint32 value, int bytes)
+{
+    juce::MemoryBlock copy (wav);
+    const auto offset = findWavFormatChunk (wav) + field;
+    for (int i = 0; i < bytes; ++i)
+        copy[offset + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
+    return copy;
 }
 } // namespace klangorn::test

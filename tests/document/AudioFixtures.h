@@ -24,6 +24,13 @@ float sineSample (juce::int64 frame, int channel, double sampleRate);
 /** The record of a raw-data import: PCM in the raw format at a stated rate, layout and offset. */
 VAudioFileInfo rawImportRecord (int sampleRate, int numChannels, int bitsPerSample, int rawDataOffset);
 
+/** Offset of the "fmt " chunk id in a WAV image, or 0 when there is none. */
+size_t findWavFormatChunk (const juce::MemoryBlock& wav);
+
+/** A copy of a WAV image with a little-endian field of the "fmt " chunk (offset from the chunk id)
+    overwritten, for damaged-header fixtures. */
+juce::MemoryBlock withWavFormatField (const juce::MemoryBlock& wav, size_t field, juce::uint32 value, int bytes);
+
 /** Writes the given bytes. */
 bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes);
 

@@ -210,18 +210,9 @@ TEST (VAudioFileIORead, MalformedInputsOpenNothing)
     ASSERT_TRUE (good.loadFileAsData (wav));
 
     // Fields of the "fmt " chunk, which JUCE's writer puts after a "JUNK" chunk.
-    const auto* data = static_cast<const char*> (wav.getData());
-    const char fmtId[] = "fmt ";
-    const auto fmt = (size_t) (std::search (data, data + wav.getSize(), fmtId, fmtId + 4) - data);
+    const auto fmt = findWavFormatChunk (wav);
     ASSERT_GT (fmt, 0u);
-    const auto patched = [&wav, fmt] (size_t field, juce::uint32 value, int bytes)
-    {
-        juce::MemoryBlock copy (wav);
-        const size_t offset = fmt + field;
-        for (int i = 0; i < bytes; ++i)
-            copy[offset + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
-        return copy;
-    };
+    const auto patched = [&wav] (size_t field, juce::uint32 value, int bytes) { return withWavFormatField (wav, field, value, bytes); };
 
     struct Case { const char* name; juce::MemoryBlock bytes; };
     const Case cases[] = {

@@ -61,16 +61,9 @@ TEST (VLoadActionReading, MalformedInputsFailCleanlyAndLeaveNoCache)
     ASSERT_TRUE (writeSineWav (good, 44100, 2, 16, 4000));
     juce::MemoryBlock wav;
     ASSERT_TRUE (good.loadFileAsData (wav));
-    const auto* data = static_cast<const char*> (wav.getData());
-    const char fmtId[] = "fmt ";
-    const auto fmt = (size_t) (std::search (data, data + wav.getSize(), fmtId, fmtId + 4) - data);
-    const auto patched = [&] (size_t field, juce::uint32 value, int bytes)
-    {
-        juce::MemoryBlock copy (wav);
-        for (int i = 0; i < bytes; ++i)
-            copy[fmt + field + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
-        return copy;
-    };
+    const auto fmt = findWavFormatChunk (wav);
+    ASSERT_GT (fmt, 0u);
+    const auto patched = [&wav] (size_t field, juce::uint32 value, int bytes) { return withWavFormatField (wav, field, value, bytes); };
 
     struct Case { const char* name; juce::MemoryBlock bytes; };
     const Case cases[] = {

@@ -9,18 +9,6 @@ using namespace klangorn::test;
 
 namespace
 {
-VAudioFileInfo mp3Info (int rate, int channels, int bitRate, int mode)
-{
-    VAudioFileInfo info;
-    info.codec = codecMP3;
-    info.format = formatMP3;
-    info.sampleRate = rate;
-    info.numChannels = channels;
-    info.bitRate = bitRate;
-    info.bitRateMode = mode;
-    return info;
-}
-
 // Encodes a sine of the given length through the encoder, then flushes; empty on failure.
 juce::MemoryBlock encode (const VAudioFileInfo& info, int frames)
 {
@@ -85,7 +73,7 @@ TEST (VMP3Encoder, BufferGrowsToTheWorstCaseAndIsReused)
     EXPECT_EQ (VMP3Encoder::bufferSizeNeeded (0), 7200u);
 
     juce::MemoryBlock bytes;
-    VMP3Encoder encoder (new juce::MemoryOutputStream (bytes, false), mp3Info (44100, 1, 128000, 0), {});
+    VMP3Encoder encoder (new juce::MemoryOutputStream (bytes, false), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 1, 0, 128000, 0), {});
     ASSERT_TRUE (encoder.isValid());
     std::vector<float> samples (1152, 0.25f);
     const float* channels[] = { samples.data() };
@@ -99,7 +87,7 @@ TEST (VMP3Encoder, BufferGrowsToTheWorstCaseAndIsReused)
 
 TEST (VMP3Encoder, ConstantRateHasNoInformationFrame)
 {
-    const auto bytes = encode (mp3Info (44100, 1, 128000, 0), 44100 * 3);
+    const auto bytes = encode (VAudioFileInfo::make (codecMP3, formatMP3, 44100, 1, 0, 128000, 0), 44100 * 3);
     const auto rates = frameBitRates (bytes);
     ASSERT_GT (rates.size(), 100u);
     for (auto rate : rates)
@@ -113,7 +101,7 @@ TEST (VMP3Encoder, ConstantRateHasNoInformationFrame)
 TEST (VMP3Encoder, AverageRateModeVariesAroundTheMean)
 {
     const int seconds = 5;
-    const auto bytes = encode (mp3Info (44100, 2, 192000, 1), 44100 * seconds);
+    const auto bytes = encode (VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 192000, 1), 44100 * seconds);
     const auto rates = frameBitRates (bytes);
     ASSERT_GT (rates.size(), 100u);
     EXPECT_GT (std::set<int> (rates.begin(), rates.end()).size(), 1u);
@@ -124,9 +112,9 @@ TEST (VMP3Encoder, AverageRateModeVariesAroundTheMean)
 
 TEST (VMP3Encoder, RefusedParametersGiveAnInvalidWriter)
 {
-    for (const auto& info : { mp3Info (12345, 2, 128000, 0), mp3Info (0, 2, 128000, 0), mp3Info (44100, 3, 128000, 0),
-                              mp3Info (44100, 0, 128000, 0), mp3Info (44100, 2, 1000000, 0), mp3Info (8000, 2, 320000, 0),
-                              mp3Info (44100, 2, 0, 0), mp3Info (44100, 2, 1000000, 1) })
+    for (const auto& info : { VAudioFileInfo::make (codecMP3, formatMP3, 12345, 2, 0, 128000, 0), VAudioFileInfo::make (codecMP3, formatMP3, 0, 2, 0, 128000, 0), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 3, 0, 128000, 0),
+                              VAudioFileInfo::make (codecMP3, formatMP3, 44100, 0, 0, 128000, 0), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 1000000, 0), VAudioFileInfo::make (codecMP3, formatMP3, 8000, 2, 0, 320000, 0),
+                              VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 0, 0), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 1000000, 1) })
     {
         VMP3Encoder encoder (new juce::MemoryOutputStream(), info, {});
         EXPECT_FALSE (encoder.isValid()) << info.sampleRate << " Hz, " << info.numChannels << " channels, " << info.bitRate;
@@ -139,7 +127,7 @@ TEST (VMP3Encoder, RefusedParametersGiveAnInvalidWriter)
 
 TEST (VMP3Encoder, FailingStreamFailsTheWrite)
 {
-    VMP3Encoder encoder (new FailingStream(), mp3Info (44100, 2, 128000, 0), {});
+    VMP3Encoder encoder (new FailingStream(), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 128000, 0), {});
     ASSERT_TRUE (encoder.isValid());
     juce::AudioBuffer<float> block (2, 44100);
     for (int i = 0; i < block.getNumSamples(); ++i)
