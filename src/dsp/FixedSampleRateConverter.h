@@ -3,6 +3,7 @@
 #include "dsp/ConvolutorPolyphase.h"
 #include "dsp/Filter.h"
 #include "dsp/LagrangeInterpolator.h"
+#include "dsp/PhaseDotProduct.h"
 
 #include <memory>
 #include <vector>
@@ -81,8 +82,10 @@ private:
     int exactPhases = 0;             // p, 0 when the interpolating path runs
     int exactStep = 0;               // q
     int phaseLength = 0;             // taps per phase
+    int paddedLength = 0;            // phaseLength rounded up for the dot product, zeros in front
     std::vector<T> phaseTaps;        // phase after phase, each reversed for a forward dot product
-    std::vector<T> history;          // the last phaseLength - 1 inputs and the newest ones
+    std::vector<T> history;          // the last paddedLength - 1 inputs and the newest ones
+    PhaseDotProduct::Function dotProduct = nullptr;
     std::int64_t historyStart = 0;   // input index of history[0]
     std::int64_t inputCount = 0;
     std::int64_t nextInput = 0;      // input index that the next output needs as its newest sample
