@@ -222,12 +222,12 @@ void FixedSampleRateConverter<T, Traits>::stepInterpolating (T x)
 }
 
 template <typename T, typename Traits>
-void FixedSampleRateConverter<T, Traits>::stepExact (T x)
+void FixedSampleRateConverter<T, Traits>::appendToHistory (T x)
 {
-    const auto keep = (size_t) paddedLength - 1;
     if (history.size() == history.capacity())
     {
         // Keep the last paddedLength - 1 inputs, the oldest that any coming output reads.
+        const auto keep = (size_t) paddedLength - 1;
         const auto drop = history.size() - keep;
         std::copy (history.end() - (std::ptrdiff_t) keep, history.end(), history.begin());
         history.resize (keep);
@@ -235,16 +235,52 @@ void FixedSampleRateConverter<T, Traits>::stepExact (T x)
     }
     history.push_back (x);
     ++inputCount;
+}
 
+/** The output due next (call only while nextInput < inputCount), moving on to the one after it. */
+template <typename T, typename Traits>
+T FixedSampleRateConverter<T, Traits>::nextExactOutput() noexcept
+{
+    const auto first = (size_t) (nextInput - historyStart) - ((size_t) paddedLength - 1);
+    const T value = dotProduct (history.data() + first, phaseTaps.data() + (size_t) nextPhase * (size_t) paddedLength, paddedLength);
+
+    nextPhase += exactStep;
+    nextInput += nextPhase / exactPhases;
+    nextPhase %= exactPhases;
+    return value;
+}
+
+template <typename T, typename Traits>
+void FixedSampleRateConverter<T, Traits>::stepExact (T x)
+{
+    appendToHistory (x);
     while (nextInput < inputCount)
-    {
-        const auto first = (size_t) (nextInput - historyStart) - keep;
-        emit (dotProduct (history.data() + first, phaseTaps.data() + (size_t) nextPhase * (size_t) paddedLength, paddedLength));
+        emit (nextExactOutput());
+}
 
-        nextPhase += exactStep;
-        nextInput += nextPhase / exactPhases;
-        nextPhase %= exactPhases;
+template <typename T, typename Traits>
+int FixedSampleRateConverter<T, Traits>::processExactBlock (const T* input, int count, T* output, int capacity, int& produced)
+{
+    produced = 0;
+    if (exactPhases <= 0)
+        return 0;
+
+    // One input brings at most ceil (p / q) outputs.
+    const int mostPerInput = (exactPhases + exactStep - 1) / exactStep;
+    int taken = 0;
+    for (; taken < count && capacity - produced >= mostPerInput; ++taken)
+    {
+        const T x = input[taken];
+        inputPeak = std::max (inputPeak, std::abs (x));
+        appendToHistory (x);
+        while (nextInput < inputCount)
+        {
+            const T value = nextExactOutput();
+            outputPeak = std::max (outputPeak, std::abs (value));
+            output[produced++] = value;
+        }
     }
+    return taken;
 }
 
 template <typename T, typename Traits>

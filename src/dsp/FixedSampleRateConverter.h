@@ -42,6 +42,12 @@ public:
     void reset() override;
     void step() override;
 
+    /** On the exact grid (isExactRational), the same as writing each input and running
+        processSample, except that the converted samples go to output (room for capacity) instead of
+        outputQueue. Takes inputs while the outputs of one more input surely fit; returns the number
+        taken (0 on the other paths) and sets produced to the number written. */
+    int processExactBlock (const T* input, int count, T* output, int capacity, int& produced);
+
     /** Input samples of zeros that surely bring every pending output sample into outputQueue. */
     std::int64_t getTailInputBound() const noexcept;
 
@@ -64,6 +70,8 @@ private:
     void buildExactPath (std::int64_t p, std::int64_t q);
     void stepInterpolating (T x);
     void stepExact (T x);
+    void appendToHistory (T x);
+    T nextExactOutput() noexcept;
     void emit (T value) noexcept;
 
     int upsamplingFactor = 1;
