@@ -30,6 +30,7 @@ void VAudioCache::setSampleFile (const juce::File& file)
     const juce::ScopedLock sl (lock);
     sampleFile = file;
     peakFile = file.withFileExtension ("pks");
+    storedPeaks.reset();
 }
 
 juce::String VAudioCache::getName() const
@@ -60,6 +61,8 @@ bool VAudioCache::openForWriting()
     if (sampleFile == juce::File() || peakFile == juce::File())
         return false;
 
+    if (! peakFile.existsAsFile())
+        storedPeaks.reset();   // a new peak file: loaded entries belong to the old one
     if (! sampleFile.existsAsFile() && ! sampleFile.create().wasOk())
         return false;
     if (! peakFile.existsAsFile() && ! peakFile.create().wasOk())
@@ -207,6 +210,32 @@ void VAudioCache::readPeaks (VAudioPeakBuffer& destination, juce::MemoryBlock& s
     destination.appendPeakData (scratch, bytesRead);
 }
 
+std::shared_ptr<VAudioPeakBuffer> VAudioCache::getStoredPeaks (juce::MemoryBlock& scratch)
+{
+    const juce::ScopedLock sl (lock);
+    if (! openForReading() || numChannels <= 0)
+        return {};
+
+    auto stored = storedPeaks.lock();
+    if (stored == nullptr || stored->getNumChannels() != numChannels)
+    {
+        stored = std::make_shared<VAudioPeakBuffer> (numChannels);
+        storedPeaks = stored;
+    }
+
+    constexpr int chunkEntries = 65536;
+    const auto entryBytes = (juce::int64) numChannels * VAudioPeakBuffer::bytesPerPair;
+    const auto available = peakInput->getTotalLength() / entryBytes;
+    while (stored->getNumPeaks() < available)
+    {
+        const int before = stored->getNumPeaks();
+        readPeaks (*stored, scratch, before, (int) juce::jmin ((juce::int64) chunkEntries, available - before));
+        if (stored->getNumPeaks() == before)
+            break;
+    }
+    return stored;
+}
+
 void VAudioCache::close()
 {
     const juce::ScopedLock sl (lock);
@@ -229,6 +258,7 @@ void VAudioCache::deleteFiles()
     sampleFile.deleteFile();
     peakFile.deleteFile();
     numFrames = 0;
+    storedPeaks.reset();
 }
 
 juce::int64 VAudioCache::getNumFrames() const { const juce::ScopedLock sl (lock); return numFrames; }

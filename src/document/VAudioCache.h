@@ -48,6 +48,12 @@ public:
     void readPeaks (VAudioPeakBuffer& destination, juce::MemoryBlock& scratch,
                     juce::int64 firstEntry, int numEntries);
 
+    /** The stored peak entries, read into memory once and shared by everyone who shows this
+        cache; each call first appends the entries written since the last one. Entries are never
+        rewritten (write runs only append), so loaded entries stay valid. Null when the files
+        cannot be opened. */
+    std::shared_ptr<VAudioPeakBuffer> getStoredPeaks (juce::MemoryBlock& scratch);
+
     /** Ends a write run (writing its peaks) and closes every stream. */
     void close();
     /** Deletes both files when both exist and resets the frame count. Callers close first. */
@@ -69,6 +75,7 @@ private:
     std::unique_ptr<juce::FileOutputStream> sampleOutput, peakOutput;
     std::unique_ptr<juce::FileInputStream> sampleInput, peakInput;
     std::unique_ptr<VAudioPeakBuffer> pendingPeaks;
+    std::weak_ptr<VAudioPeakBuffer> storedPeaks;   // alive while a cache map shows this cache
     juce::MemoryBlock writeScratch;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioCache)

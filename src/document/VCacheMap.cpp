@@ -5,9 +5,11 @@
 #include "document/VAction.h"
 #include "document/VLogger.h"
 
+#include <algorithm>
+
 namespace
 {
-constexpr int peakSilenceChunk = 65536;
+constexpr int peakReadChunk = 65536;
 }
 
 VCacheMap::VCacheMap() = default;
@@ -237,12 +239,6 @@ void VCacheMap::rebuild (const juce::Array<VAction*>& history, int index, int nu
     }
 
     lengthCopy = getLength();
-
-    if (peaks != nullptr && peaks->getNumChannels() != numChannels)
-        peaks.reset();
-    if (peaks == nullptr)
-        peaks = std::make_unique<VAudioPeakBuffer> (numChannels);
-    peaks->clear();
     rebuildPeaks (numChannels);
 
     if (auto* running = recording.load())
@@ -257,77 +253,99 @@ void VCacheMap::rebuild (const juce::Array<VAction*>& history, int index, int nu
 
 void VCacheMap::rebuildPeaks (int numChannels)
 {
+    const juce::ScopedLock pl (peakLock);
+    // The previous runs keep the stored entries of their caches loaded until the new runs
+    // have taken them over.
+    auto previous = std::move (peakRuns);
+    peakRuns.clear();
+    numPeakEntries = 0;
+    peakChannels = juce::jmax (0, numChannels);
+    hasPeaks = true;
+
     const auto length = getLength();
-    if (peaks == nullptr || length <= 0 || numChannels <= 0)
+    if (length <= 0 || peakChannels <= 0)
         return;
 
+    // One entry per 100 frames; each clip's unaligned head adds one, so later clips give up
+    // stored entries to keep the count.
     juce::int64 budget = (length + VAudioPeakBuffer::framesPerPeak - 1) / VAudioPeakBuffer::framesPerPeak;
-    juce::int64 offset = 0;
-    const auto listed = getClipsInRange ({ 0, length }, &offset);
-    juce::AudioBuffer<float> head;
+    for (const auto& clip : clips)
+        if (clip.getLength() > 0)
+            addPeakRun (clip, peakChannels, budget);
+}
 
-    for (const auto& clip : listed)
+void VCacheMap::addPeakRun (const Clip& clip, int numChannels, juce::int64& budget)
+{
+    PeakRun run;
+    run.firstEntry = numPeakEntries;
+    auto* cache = clip.cache;
+    const auto available = clip.getLength();
+    VAudioPeakBuffer headPeaks (numChannels);
+    juce::AudioBuffer<float> block;
+
+    const auto addFrames = [&] (juce::int64 start, juce::int64 count) {
+        for (juce::int64 done = 0; done < count; done += peakReadChunk)
+        {
+            const int n = (int) juce::jmin ((juce::int64) peakReadChunk, count - done);
+            block.setSize (numChannels, n, false, false, true);
+            block.clear();
+            cache->readSamples (block, scratch, start + done, 0, n);
+            budget -= headPeaks.addSamples (block);
+        }
+        if (headPeaks.flush (nullptr))
+            --budget;
+    };
+
+    if (cache == nullptr || ! cache->openForReading())
     {
-        auto* cache = clip.cache;
-        const auto available = clip.getLength() - offset;
-        if (available <= 0)
-        {
-            offset = 0;
-            continue;
-        }
-
-        if (cache == nullptr || ! cache->openForReading())
-        {
-            // Unreadable frames draw as silence, keeping later peaks at their positions.
-            for (juce::int64 done = 0; done < available; done += peakSilenceChunk)
-            {
-                head.setSize (numChannels, (int) juce::jmin ((juce::int64) peakSilenceChunk, available - done), false, false, true);
-                head.clear();
-                budget -= peaks->addSamples (head);
-            }
-            if (peaks->flush (nullptr))
-                --budget;
-            offset = 0;
-            continue;
-        }
-
-        const auto d = clip.start + offset;
+        // Unreadable frames draw as silence, keeping later peaks at their positions.
+        run.silentEntries = (available + VAudioPeakBuffer::framesPerPeak - 1) / VAudioPeakBuffer::framesPerPeak;
+        budget -= run.silentEntries;
+    }
+    else
+    {
+        const auto d = clip.start;
         const auto first = (d + VAudioPeakBuffer::framesPerPeak - 1) / VAudioPeakBuffer::framesPerPeak;
         auto headFrames = juce::jmin (first * VAudioPeakBuffer::framesPerPeak - d, available);
-        juce::int64 stored = 0;
-
-        if (cache->getNumChannels() != numChannels)
+        const bool sameLayout = cache->getNumChannels() == numChannels;
+        if (! sameLayout)
             headFrames = available;   // stored entries of another layout cannot be used
-        else
-            stored = (available - headFrames + VAudioPeakBuffer::framesPerPeak - 1) / VAudioPeakBuffer::framesPerPeak;
 
-        if (headFrames > 0)
-        {
-            head.setSize (numChannels, (int) headFrames, false, false, true);
-            head.clear();
-            cache->readSamples (head, scratch, d, 0, (int) headFrames);
-            budget -= peaks->addSamples (head);
-        }
-        if (peaks->flush (nullptr))
-            --budget;
+        addFrames (d, headFrames);
 
-        const auto k = juce::jmin (stored, budget);
-        if (k > 0)
+        if (sameLayout)
         {
-            const int before = peaks->getNumPeaks();
-            cache->readPeaks (*peaks, scratch, first, (int) k);
-            budget -= peaks->getNumPeaks() - before;
+            const auto wanted = juce::jmin ((available - headFrames + VAudioPeakBuffer::framesPerPeak - 1) / VAudioPeakBuffer::framesPerPeak,
+                                            budget);
+            if (wanted > 0)
+            {
+                run.stored = cache->getStoredPeaks (scratch);
+                const auto storedAvailable = run.stored != nullptr ? (juce::int64) run.stored->getNumPeaks() - first : 0;
+                run.storedFirst = first;
+                run.storedCount = juce::jlimit ((juce::int64) 0, wanted, storedAvailable);
+                budget -= run.storedCount;
+                if (run.storedCount == 0)
+                    run.stored.reset();
+            }
         }
         cache->close();
-        offset = 0;
     }
-    peaks->flush (nullptr);
+
+    run.headEntries = headPeaks.getNumPeaks();
+    run.head.reserve ((size_t) run.headEntries * (size_t) numChannels);
+    for (int e = 0; e < run.headEntries; ++e)
+        for (int c = 0; c < numChannels; ++c)
+            run.head.push_back (headPeaks.getPeak (c, e));
+
+    numPeakEntries += run.getNumEntries();
+    if (run.getNumEntries() > 0)
+        peakRuns.push_back (std::move (run));
 }
 
 juce::int64 VCacheMap::getNumPeaks() const
 {
     const juce::ScopedLock sl (lock);
-    juce::int64 count = peaks != nullptr ? peaks->getNumPeaks() : 0;
+    juce::int64 count = numPeakEntries;
     if (auto* running = recording.load())
     {
         // The audio thread appends live entries under their own lock.
@@ -339,7 +357,7 @@ juce::int64 VCacheMap::getNumPeaks() const
 
 VPeak VCacheMap::getPeak (juce::int64 entry, int channel) const
 {
-    if (peaks == nullptr || entry < 0 || channel < 0 || channel >= peaks->getNumChannels())
+    if (! hasPeaks || entry < 0 || channel < 0 || channel >= peakChannels)
         return {};
 
     // While recording, the live peaks continue the written audio at the record position.
@@ -354,9 +372,20 @@ VPeak VCacheMap::getPeak (juce::int64 entry, int channel) const
             entry -= liveCount;
     }
 
-    if (entry >= peaks->getNumPeaks())
+    if (entry >= numPeakEntries)
         return {};
-    return peaks->getPeak (channel, (int) entry);
+
+    const auto next = std::upper_bound (peakRuns.begin(), peakRuns.end(), entry,
+                                        [] (juce::int64 e, const PeakRun& run) { return e < run.firstEntry; });
+    const auto& run = *(next - 1);
+    auto local = entry - run.firstEntry;
+    if (local < run.headEntries)
+        return run.head[(size_t) local * (size_t) peakChannels + (size_t) channel];
+    local -= run.headEntries;
+    if (local < run.silentEntries)
+        return {};
+    local -= run.silentEntries;
+    return run.stored->getPeak (channel, (int) (run.storedFirst + local));
 }
 
 juce::CriticalSection& VCacheMap::getRecordingPeakLock() const noexcept
@@ -376,7 +405,7 @@ void VCacheMap::setRecording (VRecordAction* newRecording, int blockLength)
 
 juce::CriticalSection& VCacheMap::getPeakLock() const noexcept
 {
-    return peaks != nullptr ? peaks->getLock() : lock;
+    return hasPeaks ? peakLock : lock;
 }
 
 void VCacheMap::dump() const

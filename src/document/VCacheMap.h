@@ -64,6 +64,7 @@ public:
     VPeak getPeak (juce::int64 entry, int channel) const;
 
     juce::CriticalSection& getLock() const noexcept { return lock; }
+    /** Lock for the whole-file peaks once the first rebuild made them; the map's lock before. */
     juce::CriticalSection& getPeakLock() const noexcept;
     /** Lock for the live peaks of a running recording; the map's lock while nothing records. */
     juce::CriticalSection& getRecordingPeakLock() const noexcept;
@@ -82,14 +83,37 @@ private:
     void removeRange (juce::Range<juce::int64> range);
     void splitClip (size_t index, juce::int64 position);
     juce::int64 getClipStartPosition (size_t index) const;
+    /** The drawing entries of one clip: one entry for its unaligned head (or, for a cache of
+        another channel layout, entries made from all its frames), then zero entries when its
+        cache cannot be read, then a range of the cache's stored entries, shared with the cache
+        and with other clips of it. The whole-file peaks are the runs one after another, so a
+        rebuild reads only the heads of the clips, never the whole file's peaks again. */
+    struct PeakRun
+    {
+        juce::int64 firstEntry = 0;
+        std::vector<VPeak> head;            // headEntries x channels pairs, entry by entry
+        int headEntries = 0;
+        juce::int64 silentEntries = 0;
+        std::shared_ptr<VAudioPeakBuffer> stored;
+        juce::int64 storedFirst = 0;
+        juce::int64 storedCount = 0;
+
+        juce::int64 getNumEntries() const noexcept { return headEntries + silentEntries + storedCount; }
+    };
+
     void rebuildPeaks (int numChannels);
+    void addPeakRun (const Clip& clip, int numChannels, juce::int64& budget);
 
     std::vector<Clip> clips;
     std::atomic<juce::int64> lengthCopy { 0 };   // the clips' total, stored after each rebuild
     std::atomic<VRecordAction*> recording { nullptr };
     int recordBlockLength = 0;
     int recordBlocksTakenIn = 0;
-    std::unique_ptr<VAudioPeakBuffer> peaks;
+    std::vector<PeakRun> peakRuns;        // in entry order
+    juce::int64 numPeakEntries = 0;
+    int peakChannels = 0;
+    bool hasPeaks = false;                 // set by the first rebuild
+    mutable juce::CriticalSection peakLock;
     juce::MemoryBlock scratch;
     mutable juce::CriticalSection lock;
 

@@ -21,15 +21,26 @@ int VSincRateConverter::process (const float* source, int sourceCount, float* ta
         return 0;
 
     auto& queue = converter->outputQueue;
-    for (int j = 0; j < sourceCount; ++j)
+    for (int j = 0; j < sourceCount;)
     {
+        if (queue.isQueueEmpty())
+        {
+            // The exact grid takes runs of inputs at once, straight into the target.
+            int made = 0;
+            j += converter->processExactBlock (source + j, sourceCount - j, target + produced, targetCapacity - produced, made);
+            produced += made;
+            if (j == sourceCount)
+                break;
+        }
+
         converter->writeInput (0, source[j]);
         converter->processSample();
+        ++j;
 
         while (! queue.isQueueEmpty())
         {
             if (produced >= targetCapacity)
-                return j + 1;
+                return j;
             target[produced++] = queue.pop();
         }
     }

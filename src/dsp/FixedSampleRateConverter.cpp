@@ -3,8 +3,6 @@
 #include "dsp/Rational.h"
 #include "dsp/SincLowPass.h"
 
-#include <Eigen/Dense>
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -127,17 +125,23 @@ void FixedSampleRateConverter<T, Traits>::buildExactPath (std::int64_t p, std::i
         sum += tap;
     const double gain = (double) p / sum;
 
+    // Each phase is padded in front (its oldest end) to a length the dot product takes; the
+    // padding taps are zeros and add nothing.
     phaseLength = (numTaps + exactPhases - 1) / exactPhases;
-    phaseTaps.assign ((size_t) exactPhases * (size_t) phaseLength, T (0));
+    const int step = PhaseDotProduct::lengthStep;
+    paddedLength = (phaseLength + step - 1) / step * step;
+    const int padding = paddedLength - phaseLength;
+    phaseTaps.assign ((size_t) exactPhases * (size_t) paddedLength, T (0));
     for (int phase = 0; phase < exactPhases; ++phase)
         for (int m2 = 0; m2 < phaseLength; ++m2)
         {
             const std::int64_t index = phase + (std::int64_t) (phaseLength - 1 - m2) * exactPhases;
             if (index < numTaps)
-                phaseTaps[(size_t) phase * (size_t) phaseLength + (size_t) m2] = (T) (prototype[(size_t) index] * gain);
+                phaseTaps[(size_t) phase * (size_t) paddedLength + (size_t) (padding + m2)] = (T) (prototype[(size_t) index] * gain);
         }
+    dotProduct = PhaseDotProduct::best();
 
-    history.reserve ((size_t) phaseLength - 1 + historyChunk);
+    history.reserve ((size_t) paddedLength - 1 + historyChunk);
     reset();
 }
 
@@ -154,8 +158,8 @@ void FixedSampleRateConverter<T, Traits>::reset()
 
     if (exactPhases > 0)
     {
-        history.assign ((size_t) phaseLength - 1, T (0));
-        historyStart = -(std::int64_t) (phaseLength - 1);
+        history.assign ((size_t) paddedLength - 1, T (0));
+        historyStart = -(std::int64_t) (paddedLength - 1);
         inputCount = 0;
         nextInput = filterDelay / exactPhases;
         nextPhase = filterDelay % exactPhases;
@@ -218,12 +222,12 @@ void FixedSampleRateConverter<T, Traits>::stepInterpolating (T x)
 }
 
 template <typename T, typename Traits>
-void FixedSampleRateConverter<T, Traits>::stepExact (T x)
+void FixedSampleRateConverter<T, Traits>::appendToHistory (T x)
 {
-    const auto keep = (size_t) phaseLength - 1;
     if (history.size() == history.capacity())
     {
-        // Keep the last phaseLength - 1 inputs, the oldest that any coming output reads.
+        // Keep the last paddedLength - 1 inputs, the oldest that any coming output reads.
+        const auto keep = (size_t) paddedLength - 1;
         const auto drop = history.size() - keep;
         std::copy (history.end() - (std::ptrdiff_t) keep, history.end(), history.begin());
         history.resize (keep);
@@ -231,19 +235,52 @@ void FixedSampleRateConverter<T, Traits>::stepExact (T x)
     }
     history.push_back (x);
     ++inputCount;
+}
 
-    using Vector = Eigen::Matrix<T, Eigen::Dynamic, 1>;
+/** The output due next (call only while nextInput < inputCount), moving on to the one after it. */
+template <typename T, typename Traits>
+T FixedSampleRateConverter<T, Traits>::nextExactOutput() noexcept
+{
+    const auto first = (size_t) (nextInput - historyStart) - ((size_t) paddedLength - 1);
+    const T value = dotProduct (history.data() + first, phaseTaps.data() + (size_t) nextPhase * (size_t) paddedLength, paddedLength);
+
+    nextPhase += exactStep;
+    nextInput += nextPhase / exactPhases;
+    nextPhase %= exactPhases;
+    return value;
+}
+
+template <typename T, typename Traits>
+void FixedSampleRateConverter<T, Traits>::stepExact (T x)
+{
+    appendToHistory (x);
     while (nextInput < inputCount)
-    {
-        const auto first = (size_t) (nextInput - historyStart) - keep;
-        const Eigen::Map<const Vector> samples (history.data() + first, phaseLength);
-        const Eigen::Map<const Vector> taps (phaseTaps.data() + (size_t) nextPhase * (size_t) phaseLength, phaseLength);
-        emit (samples.dot (taps));
+        emit (nextExactOutput());
+}
 
-        nextPhase += exactStep;
-        nextInput += nextPhase / exactPhases;
-        nextPhase %= exactPhases;
+template <typename T, typename Traits>
+int FixedSampleRateConverter<T, Traits>::processExactBlock (const T* input, int count, T* output, int capacity, int& produced)
+{
+    produced = 0;
+    if (exactPhases <= 0)
+        return 0;
+
+    // One input brings at most ceil (p / q) outputs.
+    const int mostPerInput = (exactPhases + exactStep - 1) / exactStep;
+    int taken = 0;
+    for (; taken < count && capacity - produced >= mostPerInput; ++taken)
+    {
+        const T x = input[taken];
+        inputPeak = std::max (inputPeak, std::abs (x));
+        appendToHistory (x);
+        while (nextInput < inputCount)
+        {
+            const T value = nextExactOutput();
+            outputPeak = std::max (outputPeak, std::abs (value));
+            output[produced++] = value;
+        }
     }
+    return taken;
 }
 
 template <typename T, typename Traits>

@@ -3,6 +3,7 @@
 #include "dsp/ConvolutorPolyphase.h"
 #include "dsp/Filter.h"
 #include "dsp/LagrangeInterpolator.h"
+#include "dsp/PhaseDotProduct.h"
 
 #include <memory>
 #include <vector>
@@ -41,6 +42,12 @@ public:
     void reset() override;
     void step() override;
 
+    /** On the exact grid (isExactRational), the same as writing each input and running
+        processSample, except that the converted samples go to output (room for capacity) instead of
+        outputQueue. Takes inputs while the outputs of one more input surely fit; returns the number
+        taken (0 on the other paths) and sets produced to the number written. */
+    int processExactBlock (const T* input, int count, T* output, int capacity, int& produced);
+
     /** Input samples of zeros that surely bring every pending output sample into outputQueue. */
     std::int64_t getTailInputBound() const noexcept;
 
@@ -63,6 +70,8 @@ private:
     void buildExactPath (std::int64_t p, std::int64_t q);
     void stepInterpolating (T x);
     void stepExact (T x);
+    void appendToHistory (T x);
+    T nextExactOutput() noexcept;
     void emit (T value) noexcept;
 
     int upsamplingFactor = 1;
@@ -81,8 +90,10 @@ private:
     int exactPhases = 0;             // p, 0 when the interpolating path runs
     int exactStep = 0;               // q
     int phaseLength = 0;             // taps per phase
+    int paddedLength = 0;            // phaseLength rounded up for the dot product, zeros in front
     std::vector<T> phaseTaps;        // phase after phase, each reversed for a forward dot product
-    std::vector<T> history;          // the last phaseLength - 1 inputs and the newest ones
+    std::vector<T> history;          // the last paddedLength - 1 inputs and the newest ones
+    PhaseDotProduct::Function dotProduct = nullptr;
     std::int64_t historyStart = 0;   // input index of history[0]
     std::int64_t inputCount = 0;
     std::int64_t nextInput = 0;      // input index that the next output needs as its newest sample

@@ -281,6 +281,63 @@ TEST (VAudioFile, RandomRemovesUndosAndRedosMatchAnInMemoryModel)
     pumpMessages (20);
 }
 
+namespace
+{
+/** With every clip on a 100-frame grid, entry i of the peaks is exactly the minimum and maximum
+    of frames [100 i, 100 i + 100) of the audio. */
+void expectPeaksOfAudio (VAudioFile& file, const juce::AudioBuffer<float>& audio)
+{
+    ASSERT_EQ (file.getNumPeaks(), (audio.getNumSamples() + 99) / 100);
+    const juce::ScopedLock l1 (file.getCacheMap().getLock());
+    const juce::ScopedLock l2 (file.getCacheMap().getPeakLock());
+    for (int entry = 0; entry * 100 < audio.getNumSamples(); ++entry)
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (c, entry * 100),
+                                                                          juce::jmin (100, audio.getNumSamples() - entry * 100));
+            ASSERT_EQ (file.getPeak (entry, c), (VPeak { range.getStart(), range.getEnd() })) << "entry " << entry << " channel " << c;
+        }
+}
+} // namespace
+
+// Peaks are kept per clip between rebuilds; any stale or misplaced run shows here. New caches
+// are made right after undone ones are deleted, so a reused address cannot pass for an old cache.
+TEST (VCacheMap, PeaksMatchTheAudioThroughAlignedEditsUndosAndRedos)
+{
+    LoadedDocument doc (2, 3000);
+    auto& file = *doc.file;
+    std::mt19937 random (1213);
+
+    for (int step = 0; step < 300; ++step)
+    {
+        const int choice = (int) (random() % 10);
+        const int blocks = (int) (file.getLength() / 100);
+        if (choice < 3 && blocks > 2)
+        {
+            const int start = (int) (random() % (unsigned) (blocks - 1));
+            file.addAction (new TestRemoveAction (&file, { start * 100, (start + 1 + (int) (random() % 2)) * 100 }));
+        }
+        else if (choice < 6)
+        {
+            const float level = (float) (step % 50) / 64.0f - 0.4f;
+            file.addAction (new TestInsertAction (&file, (random() % (unsigned) (blocks + 1)) * 100, 100 * (1 + (int) (random() % 3)), level));
+        }
+        else if (choice < 8)
+        {
+            file.undo();
+        }
+        else
+        {
+            file.redo();
+        }
+        ASSERT_TRUE (waitForActionsQuietly (file)) << "step " << step;
+        expectPeaksOfAudio (file, readAll (file));
+        if (HasFatalFailure())
+            FAIL() << "step " << step;
+    }
+    pumpMessages (20);
+}
+
 //==============================================================================
 TEST (VAudioFile, EditsThatWriteNothingLeaveTheAudioAlone)
 {
@@ -427,7 +484,8 @@ TEST (VCacheMap, ClipsWhoseCacheIsGoneReadAsSilenceOfTheirLength)
     doc.apply (new TestInsertAction (&file, 0, 100, 0.25f));
     auto& middle = file.getHistoryEntry (1)->getOutputCache();
     middle.close();
-    middle.deleteFiles();   // removed from outside the program
+    middle.getSampleFile().deleteFile();   // removed from outside the program
+    middle.getPeakFile().deleteFile();
 
     juce::AudioBuffer<float> buffer (1, 1200);
     buffer.clear();
@@ -438,6 +496,11 @@ TEST (VCacheMap, ClipsWhoseCacheIsGoneReadAsSilenceOfTheirLength)
     const auto original = decodeWav (doc.wavFile);
     EXPECT_EQ (buffer.getSample (0, 700), original.getSample (0, 500));   // the read went on past the gap
     EXPECT_EQ (buffer.getSample (0, 1199), original.getSample (0, 999));
+
+    // After the next rebuild the missing frames draw as silence, and later peaks keep their place.
+    ASSERT_TRUE (file.undo());
+    ASSERT_TRUE (file.redo());
+    expectPeaksOfAudio (file, readAll (file));
 }
 
 TEST (VAudioFile, StoppedEditLandsInTheCancelledListAndChangesNothing)

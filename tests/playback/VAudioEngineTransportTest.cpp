@@ -226,6 +226,22 @@ TEST_F (TransportTest, RecordingTwoBlocksInsertsThemAtTheRecordPositionAsOneUndo
 
     EXPECT_EQ (file->getNumHistoryEntries(), entriesBefore + 1);
     ASSERT_EQ (file->getLength(), 1000 + 264600);
+    {
+        // The recording's cache grew while shown; its peaks take in both blocks.
+        const juce::ScopedLock l1 (file->getCacheMap().getLock());
+        const juce::ScopedLock l2 (file->getCacheMap().getPeakLock());
+        ASSERT_EQ (file->getNumPeaks(), 2656);
+        for (const int entry : { 0, 1322, 1323, 2645 })
+        {
+            float low = 1.0f, high = -1.0f;
+            for (int k = 0; k < 100; ++k)
+            {
+                low = juce::jmin (low, testInput (0, entry * 100 + k));
+                high = juce::jmax (high, testInput (0, entry * 100 + k));
+            }
+            EXPECT_EQ (file->getPeak (5 + entry, 0), (VPeak { low, high })) << entry;
+        }
+    }
     const auto after = readAll (*file);
     for (int c = 0; c < 2; ++c)
     {
