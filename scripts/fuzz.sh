@@ -4,9 +4,12 @@
 # seeds with ffmpeg, as nothing of ours writes WMA), then runs each target for a while.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]    default 60 s, every target
 # Targets: reader_wav reader_aiff reader_flac reader_ogg reader_mp3 reader_wma reader_raw tags.
+# The build is fuzz/'s own CMake project: only the JUCE modules and our sources that reading,
+# writing and tagging need (a few minutes on two cores), not the whole program.
 # The corpus grows in build-fuzz/corpus/<target>; a crash, hang or leak leaves its input in
 # build-fuzz/artifacts/ and fails the run (replay: build-fuzz/bin/fuzz_<target> FILE).
-#   KLANGORN_JOBS=N  parallel compile jobs (default: all cores)
+#   KLANGORN_JOBS=N              parallel compile jobs (default: all cores)
+#   KLANGORN_FUZZ_BUILD_DIR=DIR  build folder (default: build-fuzz)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${KLANGORN_FUZZ_BUILD_DIR:-$top/build-fuzz}"
@@ -15,14 +18,13 @@ shift || true
 jobs="${KLANGORN_JOBS:-$(nproc)}"
 KLANGORN_I386=0 "$top/scripts/setup.sh"
 
-# UndefinedBehaviorSanitizer stays recoverable so its suppressions apply; halt_on_error still stops
-# at the first report that is not suppressed.
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
 echo "=== fuzz: building in $build"
-CC=clang CXX=clang++ KLANGORN_BUILD_DIR="$build" KLANGORN_JOBS="$jobs" "$top/scripts/build.sh" \
-  -DKLANGORN_BUILD_FUZZ=ON -DKLANGORN_BUILD_TESTS=OFF -DKLANGORN_BUILD_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+# Let ccache share objects between checkouts in different folders (as scripts/build.sh does).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j "$jobs"
 
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
@@ -58,6 +60,10 @@ for target in "${targets[@]}"; do
       > "$build/$target.log" 2>&1; then
     failed+=("$target")
     tail -60 "$build/$target.log"
+    # libFuzzer names the input it kept ("Test unit written to PATH").
+    input=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$build/$target.log" | tail -1)
+    echo "=== fuzz: $target FAILED; input: ${input:-none written, see $build/$target.log}"
+    [[ -n "$input" ]] && echo "    replay: $exe $input"
   else
     grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/$target.log" | tr '\n' ' '; echo
   fi

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, then for each build (x86-64 in build/, 32-bit x86 in build-i386/):
 # builds, runs every test under a virtual X display, starts Klangorn and checks that it quits
-# cleanly. The 32-bit programs run through qemu-i386 (ctest uses it as the emulator).
+# cleanly. The 32-bit programs run through qemu-i386 (ctest uses it as the emulator). Between
+# the two, every fuzz target runs for a few seconds (build-fuzz/, see scripts/fuzz.sh).
 #   KLANGORN_I386=0   skip the 32-bit build
 #   KLANGORN_JOBS=N   parallel compile and test jobs (default: all cores)
 #   KLANGORN_I386_SKIP=REGEX  tests the 32-bit run leaves out (default: none)
+#   KLANGORN_FUZZ_SECONDS=N   seconds each fuzz target runs after the x86-64 tests (default 7;
+#                             0 leaves the fuzz step out)
+#   KLANGORN_FUZZ_ONLY=1      run the fuzz step alone (no other build, test or program start)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs="${KLANGORN_JOBS:-$(nproc)}"
@@ -60,7 +64,24 @@ run_build() {
   timings+=("$label: build $((built - start)) s, tests $((SECONDS - built)) s")
 }
 
+# The fuzz step: scripts/fuzz.sh builds the fuzz targets (fuzz/: only the reading and writing
+# code, with clang, libFuzzer and the sanitizers) in build-fuzz and runs each for a few seconds;
+# a crash, leak or hang fails the run and names the input that caused it.
+run_fuzz() {
+  local seconds="${KLANGORN_FUZZ_SECONDS:-7}" start=$SECONDS
+  [[ "$seconds" == 0 ]] && return 0
+  KLANGORN_FUZZ_BUILD_DIR="$top/build-fuzz" KLANGORN_JOBS="$jobs" "$top/scripts/fuzz.sh" "$seconds"
+  timings+=("fuzz: build and ${seconds} s per target $((SECONDS - start)) s")
+}
+
+if [[ "${KLANGORN_FUZZ_ONLY:-0}" == 1 ]]; then
+  run_fuzz
+  printf '%s\n' "${timings[@]}"
+  exit 0
+fi
+
 run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" "" --
+run_fuzz
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   # No 32-bit JACK client library is installed: the i386 build's end-to-end JACK tests skip
   # (they say so); its playback and recording tests on the device without hardware still run.

@@ -23,12 +23,27 @@ bool hasSaneHeader (const juce::AudioFormatReader& reader)
         && VAudioFormatLimits::isValidChannelCount ((int) reader.numChannels) && reader.lengthInSamples >= 0;
 }
 
-// Tries a JUCE format's reader on the stream; a declined reader leaves the stream alive and
-// rewound for the next attempt.
-std::unique_ptr<juce::AudioFormatReader> tryFormat (juce::AudioFormat& format, std::unique_ptr<juce::InputStream>& stream)
+// JUCE's WAV and AIFF readers convert 8, 16, 24 and 32-bit samples only: other depths read as
+// silence, and a frame wider than their read buffer (a damaged AIFF header claiming 65304 bits)
+// makes them loop forever without reading. Such a file goes on to the readers after them.
+bool juceReadsSampleDepth (const juce::AudioFormatReader& reader)
+{
+    const auto bits = reader.bitsPerSample;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// Tries a JUCE format's reader on the stream; a declined reader, or one that accept() refuses,
+// leaves the stream alive and rewound for the next attempt.
+std::unique_ptr<juce::AudioFormatReader> tryFormat (juce::AudioFormat& format, std::unique_ptr<juce::InputStream>& stream,
+                                                    bool (*accept) (const juce::AudioFormatReader&) = nullptr)
 {
     stream->setPosition (0);
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.get(), false));
+    if (reader != nullptr && accept != nullptr && ! accept (*reader))
+    {
+        reader->input = nullptr; // the stream stays ours
+        reader.reset();
+    }
     if (reader != nullptr)
         stream.release(); // the reader owns it now
     else
@@ -227,7 +242,7 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
             info.codec = codecPCM;
             juce::WavAudioFormat wav;
             if (wavChunksFitInFile (*stream))
-                reader = tryFormat (wav, stream);
+                reader = tryFormat (wav, stream, juceReadsSampleDepth);
             if (reader != nullptr)
                 VTagFile::addWavId3Keys (path, reader->metadataValues);
         }
@@ -236,7 +251,7 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
             info.format = formatAIFF;
             info.codec = codecPCM;
             juce::AiffAudioFormat aiff;
-            reader = tryFormat (aiff, stream);
+            reader = tryFormat (aiff, stream, juceReadsSampleDepth);
         }
         else if (has ("ogg"))
         {

@@ -61,7 +61,8 @@ public:
     bool needsTagLibTags (int fileFormat) const;
 
     //==============================================================================
-    // Reading, writing and tags (VAudioFormatManagerIO.cpp; the rules are in VAudioFileIO.h)
+    // Reading, writing and tags (VAudioFormatManagerIO.cpp, the document overloads in
+    // VAudioFormatManagerDocument.cpp; the rules are in VAudioFileIO.h)
 
     /** Opens the file at the path; fills the record's codec, format, rate, bits, channels and
         length and the tags. A record with codec 1 and format 1 is an explicit raw import. */

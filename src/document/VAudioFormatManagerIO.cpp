@@ -1,6 +1,5 @@
 #include "document/VAudioFormatManager.h"
 
-#include "document/VAudioFile.h"
 #include "document/VTagFile.h"
 
 std::unique_ptr<juce::AudioFormatReader> VAudioFormatManager::createReaderFor (const juce::String& path, VAudioFileInfo& info,
@@ -37,28 +36,4 @@ VAudioFileTags VAudioFormatManager::readTags (const juce::String& path) const
 bool VAudioFormatManager::writeTags (const juce::String& path, const VAudioFileTags& tags) const
 {
     return VTagFile::writeTags (path, tags);
-}
-
-std::unique_ptr<juce::AudioFormatReader> VAudioFormatManager::createReaderFor (VAudioFile& file) const
-{
-    auto info = file.getInfo();
-    auto tags = file.getTags();
-    auto reader = createReaderFor (file.getFilePath(), info, tags);
-    if (reader != nullptr)
-    {
-        file.setInfo (info);
-        file.setTags (tags);
-    }
-    return reader;
-}
-
-std::unique_ptr<juce::AudioFormatWriter> VAudioFormatManager::createWriterFor (VAudioFile& file, const VAudioFileInfo& info,
-                                                                               const juce::String& path) const
-{
-    return createWriterFor (path.isNotEmpty() ? path : file.getFilePath(), info, file.getTags());
-}
-
-void VAudioFormatManager::loadTags (VAudioFile& file) const
-{
-    file.setTags (readTags (file.getFilePath()));
 }

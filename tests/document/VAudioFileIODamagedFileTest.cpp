@@ -31,6 +31,35 @@ juce::MemoryBlock wavWithSampleChunkClaiming (juce::uint32 declaredLength)
     file.write (body.getData(), body.getDataSize());
     return file.getMemoryBlock();
 }
+
+/** A mono AIFF at 44.1 kHz whose header claims the given bits per sample, with two frames of
+    the given 16-bit words (big-endian) as its data, each word repeated to fill a frame. */
+juce::MemoryBlock aiffClaimingBits (int bits, std::initializer_list<juce::int16> words)
+{
+    const int bytesPerFrame = juce::jmax (2, bits / 8);
+    juce::MemoryOutputStream body;
+    body.write ("AIFF", 4);
+    body.write ("COMM", 4);
+    body.writeIntBigEndian (18);
+    body.writeShortBigEndian (1);
+    body.writeIntBigEndian ((int) words.size());
+    body.writeShortBigEndian ((short) bits);
+    const unsigned char rate44100[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    body.write (rate44100, sizeof (rate44100));
+    body.write ("SSND", 4);
+    body.writeIntBigEndian (8 + bytesPerFrame * (int) words.size());
+    body.writeIntBigEndian (0);
+    body.writeIntBigEndian (0);
+    for (auto word : words)
+        for (int i = 0; i < bytesPerFrame; i += 2)
+            body.writeShortBigEndian (word);
+
+    juce::MemoryOutputStream file;
+    file.write ("FORM", 4);
+    file.writeIntBigEndian ((int) body.getDataSize());
+    file.write (body.getData(), body.getDataSize());
+    return file.getMemoryBlock();
+}
 } // namespace
 
 // JUCE's WAV reader allocated the claimed 3 GB for the chunk (the 32-bit build then wrote to the
@@ -65,5 +94,41 @@ TEST (VAudioFileIODamagedFile, WavChunkLongerThanTheFileDoesNotReachJuceReader)
             EXPECT_NE (dynamic_cast<VSoundFileReader*> (reader.get()), nullptr) << reader->getFormatName();
             EXPECT_LE (reader->lengthInSamples, 4);
         }
+    }
+}
+
+// JUCE's AIFF reader looped forever reading a header that claims 65304 bits per sample (a frame
+// wider than its read buffer), and read 12-bit samples as if they were 8-bit. Depths it cannot
+// convert now go to the libsndfile reader, which reads 12-bit samples from their 16-bit words.
+TEST (VAudioFileIODamagedFile, AiffSampleDepthJuceCannotReadGoesToLibsndfile)
+{
+    klangorn::test::TempFolder temp;
+    struct Case
+    {
+        int bits;
+        const char* reader; // none: no reader at all
+    };
+    for (const auto c : { Case { 16, "AIFF file" }, Case { 12, "libsoundfile" }, Case { 65304, nullptr } })
+    {
+        SCOPED_TRACE (c.bits);
+        const auto file = temp["depth.aiff"];
+        const auto data = aiffClaimingBits (c.bits, { 0x1230, -0x4560 });
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+
+        VAudioFileInfo info;
+        VAudioFileTags tags;
+        auto reader = VAudioFormatManager().createReaderFor (file.getFullPathName(), info, tags);
+        if (c.reader == nullptr)
+        {
+            EXPECT_EQ (reader, nullptr) << reader->getFormatName();
+            continue;
+        }
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->getFormatName(), c.reader);
+        ASSERT_EQ (reader->lengthInSamples, 2);
+        juce::AudioBuffer<float> buffer (1, 2);
+        ASSERT_TRUE (reader->read (&buffer, 0, 2, 0, true, false));
+        EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0x1230 / 32768.0f);
+        EXPECT_FLOAT_EQ (buffer.getSample (0, 1), -0x4560 / 32768.0f);
     }
 }
