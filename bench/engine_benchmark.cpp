@@ -9,6 +9,7 @@
 #include "platform/VMessageBox.h"
 
 #include <chrono>
+#include <vector>
 
 namespace
 {
@@ -171,16 +172,24 @@ void rewriteBenchmark (const Context& ctx, const char* name, const char* materia
     report (r);
 }
 
-/** Times saving the loaded document in a format beside the encoder tool on the same samples. */
-void saveBenchmark (const Context& ctx, const char* name, const char* material, const VAudioFileInfo& format,
-                    const juce::String& extension, const juce::StringArray& peerArguments, const juce::String& peerText)
+/** A command-line encoder a save is compared with, and the row its figures go to. */
+struct SavePeer
+{
+    const char* row;
+    juce::StringArray arguments; ///< IN and OUT stand for the input and output paths
+    juce::String text;
+};
+
+/** Times saving the loaded document in a format, then each peer tool on the same samples; every
+    peer gets a row of its own beside the same Klangorn figures. */
+void saveBenchmark (const Context& ctx, const char* material, const VAudioFileInfo& format,
+                    const juce::String& extension, const std::vector<SavePeer>& peers)
 {
     const auto input = ctx.input (material);
     auto& file = openReady (input);
     const auto target = ctx.scratch.getChildFile ("saved" + extension);
     resetPeakMemory();
-    Result r { name };
-    r.klangornSeconds = medianOf (
+    const auto seconds = medianOf (
         ctx.runs, [&] { target.deleteFile(); },
         [&] {
             file.saveAs (target.getFullPathName(), format, 3, 0);
@@ -188,14 +197,21 @@ void saveBenchmark (const Context& ctx, const char* name, const char* material, 
             if (target.getSize() <= 0)
                 fail ("nothing saved to " + target.getFullPathName());
         });
-    r.peakKiB = peakMemoryKiB();
+    const auto peakKiB = peakMemoryKiB();
     close (file);
-    juce::StringArray peer (peerArguments);
-    for (auto& a : peer)
-        a = a.replace ("IN", input.getFullPathName()).replace ("OUT", ctx.scratch.getChildFile ("peer" + extension).getFullPathName());
-    r.peer = peerText;
-    r.peerSeconds = medianCommandSeconds (ctx.runs, peer, &r.peerPeakKiB);
-    report (r);
+
+    for (const auto& p : peers)
+    {
+        Result r { p.row };
+        r.klangornSeconds = seconds;
+        r.peakKiB = peakKiB;
+        juce::StringArray peer (p.arguments);
+        for (auto& a : peer)
+            a = a.replace ("IN", input.getFullPathName()).replace ("OUT", ctx.scratch.getChildFile ("peer" + extension).getFullPathName());
+        r.peer = p.text;
+        r.peerSeconds = medianCommandSeconds (ctx.runs, peer, &r.peerPeakKiB);
+        report (r);
+    }
 }
 } // namespace
 
@@ -215,15 +231,23 @@ KLANGORN_BENCHMARK ("normalize_1h")
 
 KLANGORN_BENCHMARK ("save_flac_10min")
 {
-    saveBenchmark (ctx, "save_flac_10min", "stereo-44k-16bit-10min.wav", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16),
-                   ".flac", { "flac", "-5", "-f", "-s", "-o", "OUT", "IN" }, "flac -5 stereo-44k-16bit-10min.wav");
+    saveBenchmark (ctx, "stereo-44k-16bit-10min.wav", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), ".flac",
+                   { { "save_flac_10min", { "flac", "-5", "-f", "-s", "-o", "OUT", "IN" }, "flac -5 stereo-44k-16bit-10min.wav" } });
 }
 
 KLANGORN_BENCHMARK ("save_mp3_192k_10min")
 {
-    saveBenchmark (ctx, "save_mp3_192k_10min", "stereo-44k-16bit-10min.wav",
-                   VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 192000), ".mp3",
-                   { "lame", "--quiet", "-b", "192", "IN", "OUT" }, "lame -b 192 stereo-44k-16bit-10min.wav");
+    // The first row is the command users type; its default quality (-q 3) does less work than
+    // our encoder's fixed quality 2, and it adds a ReplayGain analysis. The second row gives lame
+    // our encoder's settings (quality 2, constant bit rate, no information frame, no ReplayGain,
+    // the input's sample rate): its frames are byte for byte those of libmp3lame set up as our
+    // encoder and fed the same 16-bit samples.
+    saveBenchmark (ctx, "stereo-44k-16bit-10min.wav", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 192000), ".mp3",
+                   { { "save_mp3_192k_10min", { "lame", "--quiet", "-b", "192", "IN", "OUT" },
+                       "lame -b 192 stereo-44k-16bit-10min.wav" },
+                     { "save_mp3_192k_10min_same_settings",
+                       { "lame", "--quiet", "-q", "2", "-b", "192", "--cbr", "-t", "--noreplaygain", "--resample", "44.1", "IN", "OUT" },
+                       "lame -q 2 -b 192 --cbr -t --noreplaygain --resample 44.1 stereo-44k-16bit-10min.wav" } });
 }
 
 KLANGORN_BENCHMARK ("resample_48k_best_10min")

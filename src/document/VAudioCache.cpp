@@ -2,6 +2,8 @@
 
 #include "document/VSettings.h"
 
+#include <cstring>
+
 VAudioCache::VAudioCache (const juce::String& name, int channels, int rate)
     : numChannels (channels), sampleRate (rate)
 {
@@ -160,13 +162,27 @@ void VAudioCache::readSamples (juce::AudioBuffer<float>& destination, juce::Memo
     const auto bytes = (size_t) frames * (size_t) numChannels * bytesPerSample;
     if (scratch.getSize() < bytes)
         scratch.setSize (bytes, false);
-    scratch.fillWith (0);
 
     // A short read (past the end of the file) leaves zeros.
+    size_t bytesRead = 0;
     if (sampleInput->setPosition (startFrame * numChannels * bytesPerSample))
-        sampleInput->read (scratch.getData(), (int) bytes);
+        bytesRead = (size_t) juce::jmax (0, sampleInput->read (scratch.getData(), (int) bytes));
+    if (bytesRead < bytes)
+        std::memset (static_cast<char*> (scratch.getData()) + bytesRead, 0, bytes - bytesRead);
 
     const auto* in = static_cast<const float*> (scratch.getData());
+    if (numChannels == 2 && channels == 2)
+    {
+        // Stereo, the common case, in one pass over the frames.
+        float* left = destination.getWritePointer (0, destinationStart);
+        float* right = destination.getWritePointer (1, destinationStart);
+        for (int i = 0; i < frames; ++i)
+        {
+            left[i] = juce::ByteOrder::swapIfBigEndian (in[2 * (size_t) i]);
+            right[i] = juce::ByteOrder::swapIfBigEndian (in[2 * (size_t) i + 1]);
+        }
+        return;
+    }
     for (int c = 0; c < channels; ++c)
     {
         float* out = destination.getWritePointer (c, destinationStart);

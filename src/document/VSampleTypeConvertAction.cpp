@@ -56,29 +56,27 @@ void VSampleTypeConvertAction::run()
     file->setStatus (statusBusy);
     file->setProgress (0.0f);
 
+    if (! openOutputCache (targetChannels, (int) targetRate))
+        return;
+
     juce::ThreadPool pool (juce::jmax (1, sourceChannels));
     juce::OwnedArray<STCSingleChannelProcessor> jobs;
     for (int c = 0; c < sourceChannels; ++c)
         pool.addJob (jobs.add (new STCSingleChannelProcessor (this, c)), false);
 
-    // Wait for every channel; a stop request is passed on to each of them.
+    // The channels are mixed while the jobs convert them; the jobs end with the mixing (or on a
+    // stop request, which is passed on to each of them).
+    mixChannels (jobs, juce::jmax (1, (int) (targetRate * mixBlockSeconds)));
+    outputCache.close();
+    for (auto* job : jobs)
+        job->signalJobShouldExit();
     for (bool running = true; running;)
     {
         running = false;
         for (auto* job : jobs)
-        {
-            if (shouldExit())
-                job->signalJobShouldExit();
             if (! pool.waitForJobToFinish (job, jobWaitMs))
                 running = true;
-        }
     }
-
-    if (! openOutputCache (targetChannels, (int) targetRate))
-        return;
-
-    mixChannels (jobs, juce::jmax (1, (int) (targetRate * mixBlockSeconds)));
-    outputCache.close();
 
     auto format = file->getInfo();
     format.sampleRate = (int) targetRate;
@@ -99,16 +97,10 @@ void VSampleTypeConvertAction::mixChannels (juce::OwnedArray<STCSingleChannelPro
     if (jobs.isEmpty())
         return;
 
-    for (auto* job : jobs)
-        if (! job->getChannelCache().openForReading())
-        {
-            for (auto* other : jobs)
-                other->getChannelCache().close();
-            return;
-        }
-
     const bool mixDown = sourceChannels >= 2 && targetChannels == 1;
     const bool spread = sourceChannels == 1 && targetChannels >= 2;
+    // Channel to channel, the jobs' frames go straight into their output channels.
+    const bool direct = ! mixDown && ! spread;
 
     Orbalune::SignalProcessing::DitherNoise noise;
     const bool addDither = willDither();
@@ -121,32 +113,56 @@ void VSampleTypeConvertAction::mixChannels (juce::OwnedArray<STCSingleChannelPro
             noise.setSeed (*ditherSeed);
     }
 
-    // Every channel is read over the first job's length (a stopped job may have written less).
-    const auto totalFrames = jobs[0]->getChannelCache().getNumFrames();
+    // Every channel is taken over the first job's length (a stopped job may have made less).
     juce::AudioBuffer<float> output (targetChannels, blockSize);
-    juce::AudioBuffer<float> channelBuffer (1, blockSize);
-    juce::MemoryBlock scratch;
+    juce::AudioBuffer<float> converted (direct ? 1 : jobs.size(), direct ? 1 : blockSize);
+    std::vector<int> filled ((size_t) jobs.size());
 
-    for (juce::int64 position = 0; position < totalFrames && ! shouldExit();)
+    while (! shouldExit())
     {
-        const int length = (int) juce::jmin ((juce::int64) blockSize, totalFrames - position);
-        output.setSize (targetChannels, length, false, false, true);
         output.clear();
+        converted.clear();
+        std::fill (filled.begin(), filled.end(), 0);
 
-        for (int i = 0; i < jobs.size(); ++i)
+        // A block is complete when every job has filled its part or has nothing more to give.
+        for (;;)
         {
-            channelBuffer.setSize (1, length, false, false, true);
-            channelBuffer.clear();
-            jobs[i]->getChannelCache().readSamples (channelBuffer, scratch, position, 0, length);
-
-            if (mixDown)
-                output.addFrom (0, 0, channelBuffer, 0, 0, length, 1.0f / (float) sourceChannels);
-            else if (spread)
-                for (int d = 0; d < targetChannels; ++d)
-                    output.addFrom (d, 0, channelBuffer, 0, 0, length);
-            else if (i < targetChannels)
-                output.copyFrom (i, 0, channelBuffer, 0, 0, length);
+            bool complete = true, moved = false;
+            for (int i = 0; i < jobs.size(); ++i)
+            {
+                auto& count = filled[(size_t) i];
+                if (count == blockSize)
+                    continue;
+                float* destination = direct ? (i < targetChannels ? output.getWritePointer (i) : nullptr)
+                                            : converted.getWritePointer (i);
+                const bool drained = jobs[i]->isDrained();
+                const int taken = jobs[i]->takeFrames (destination != nullptr ? destination + count : nullptr, blockSize - count);
+                count += taken;
+                moved = moved || taken > 0;
+                complete = complete && (count == blockSize || drained);
+            }
+            if (complete)
+                break;
+            if (shouldExit())
+                return;
+            if (! moved)
+                framesReady.wait (jobWaitMs);
         }
+
+        const int length = filled[0];
+        if (length == 0)
+            break;
+        output.setSize (targetChannels, length, true, false, true);
+
+        if (! direct)
+            for (int i = 0; i < jobs.size(); ++i)
+            {
+                if (mixDown)
+                    output.addFrom (0, 0, converted, i, 0, length, 1.0f / (float) sourceChannels);
+                else
+                    for (int d = 0; d < targetChannels; ++d)
+                        output.addFrom (d, 0, converted, i, 0, length);
+            }
 
         if (addDither)
             for (int d = 0; d < targetChannels; ++d)
@@ -157,34 +173,82 @@ void VSampleTypeConvertAction::mixChannels (juce::OwnedArray<STCSingleChannelPro
 
         outputCache.writeSamples (output);
         outputCache.addPeaks (output);
-        position += length;
-        file->setProgress (progressMixed);
+        if (length < blockSize)
+            break;
     }
-
-    for (auto* job : jobs)
-        job->getChannelCache().close();
+    file->setProgress (progressMixed);
 }
 
 //==============================================================================
+namespace
+{
+constexpr int ringFrames = 1 << 20; // converted frames a job may be ahead of the mixing
+constexpr int ringWaitMs = 50;
+} // namespace
+
 VSampleTypeConvertAction::STCSingleChannelProcessor::STCSingleChannelProcessor (VSampleTypeConvertAction* owner, int sourceChannel)
-    : juce::ThreadPoolJob ("STC Channel " + juce::String (sourceChannel + 1)), action (owner), channel (sourceChannel)
+    : juce::ThreadPoolJob ("STC Channel " + juce::String (sourceChannel + 1)), action (owner), channel (sourceChannel),
+      ring ((size_t) ringFrames), fifo (ringFrames)
 {
     auto* file = action->getFile();
-    channelCache.setName (file->makeCacheName() + "-Temp-Channel-" + juce::String (channel));
-    channelCache.setFormat ((int) action->targetRate, 1);
     rateConverter = std::make_unique<VSincRateConverter> (action->sourceRate, action->targetRate, action->quality,
                                                           file->getCacheMap().getLength());
 }
 
-VSampleTypeConvertAction::STCSingleChannelProcessor::~STCSingleChannelProcessor()
+VSampleTypeConvertAction::STCSingleChannelProcessor::~STCSingleChannelProcessor() = default;
+
+bool VSampleTypeConvertAction::STCSingleChannelProcessor::pushFrames (const float* frames, int count)
 {
-    rateConverter.reset();
-    channelCache.close();
-    channelCache.deleteFiles();
+    while (count > 0)
+    {
+        if (shouldExit())
+            return false;
+        int start1, size1, start2, size2;
+        fifo.prepareToWrite (count, start1, size1, start2, size2);
+        if (size1 + size2 == 0)
+        {
+            framesTaken.wait (ringWaitMs);
+            continue;
+        }
+        std::copy (frames, frames + size1, ring.begin() + start1);
+        std::copy (frames + size1, frames + size1 + size2, ring.begin() + start2);
+        fifo.finishedWrite (size1 + size2);
+        frames += size1 + size2;
+        count -= size1 + size2;
+        action->framesReady.signal();
+    }
+    return true;
+}
+
+int VSampleTypeConvertAction::STCSingleChannelProcessor::takeFrames (float* destination, int count)
+{
+    int start1, size1, start2, size2;
+    fifo.prepareToRead (count, start1, size1, start2, size2);
+    if (size1 + size2 == 0)
+        return 0;
+    if (destination != nullptr)
+    {
+        std::copy (ring.begin() + start1, ring.begin() + start1 + size1, destination);
+        std::copy (ring.begin() + start2, ring.begin() + start2 + size2, destination + size1);
+    }
+    fifo.finishedRead (size1 + size2);
+    framesTaken.signal();
+    return size1 + size2;
+}
+
+bool VSampleTypeConvertAction::STCSingleChannelProcessor::isDrained() const noexcept
+{
+    // done is set after the last frame went in, so a drained job has nothing in flight.
+    return done.load() && fifo.getNumReady() == 0;
 }
 
 juce::ThreadPoolJob::JobStatus VSampleTypeConvertAction::STCSingleChannelProcessor::runJob()
 {
+    const juce::ScopeGuard finish { [this] {
+        done = true;
+        action->framesReady.signal();
+    } };
+
     auto* file = action->getFile();
     auto& map = file->getCacheMap();
     const auto mapLength = map.getLength();
@@ -192,20 +256,15 @@ juce::ThreadPoolJob::JobStatus VSampleTypeConvertAction::STCSingleChannelProcess
     const double r = action->sourceRate / action->targetRate;
 
     juce::AudioBuffer<float> input (juce::jmax (1, action->sourceChannels), juce::jmax (1, (int) (r * convertBlockSize * 2)));
-    juce::AudioBuffer<float> output (1, convertBlockSize);
+    std::vector<float> output ((size_t) juce::jmax (convertBlockSize, input.getNumSamples()));
     const auto expected = VSincRateConverter::getConvertedLength (mapLength, action->sourceRate, action->targetRate);
     const auto progressSteps = juce::jmax ((juce::int64) 1, expected / convertBlockSize);
 
-    if (! channelCache.openForWriting())
-        return jobHasFinished;
-
-    auto writeClipped = [this, &output] (int numFrames) {
+    auto pushClipped = [this] (float* frames, int numFrames) {
         if (numFrames <= 0)
-            return;
-        output.setSize (1, numFrames, true, false, true);
-        clipToFullScale (output.getWritePointer (0), numFrames);
-        channelCache.writeSamples (output);
-        output.setSize (1, convertBlockSize, true, false, true);
+            return true;
+        clipToFullScale (frames, numFrames);
+        return pushFrames (frames, numFrames);
     };
 
     juce::int64 position = 0, written = 0, blocks = 0;
@@ -215,14 +274,13 @@ juce::ThreadPoolJob::JobStatus VSampleTypeConvertAction::STCSingleChannelProcess
         const auto read = map.readSamples (input, position);
         if (read <= 0)
             break;
-        output.clear();
 
         if (sameRate)
         {
             const int k = (int) read;
-            output.setSize (1, k, false, false, true);
-            output.copyFrom (0, 0, input, channel, 0, k);
-            writeClipped (k);
+            std::copy (input.getReadPointer (channel), input.getReadPointer (channel) + k, output.data());
+            if (! pushClipped (output.data(), k))
+                return jobHasFinished;
             written += k;
             position += k;
         }
@@ -230,9 +288,10 @@ juce::ThreadPoolJob::JobStatus VSampleTypeConvertAction::STCSingleChannelProcess
         {
             int produced = 0;
             const int consumed = rateConverter->process (input.getReadPointer (channel), (int) read,
-                                                         output.getWritePointer (0), convertBlockSize, produced);
+                                                         output.data(), convertBlockSize, produced);
             produced = (int) juce::jmin ((juce::int64) produced, expected - written);
-            writeClipped (produced);
+            if (! pushClipped (output.data(), produced))
+                return jobHasFinished;
             written += produced;
             position += consumed;
         }
@@ -241,10 +300,7 @@ juce::ThreadPoolJob::JobStatus VSampleTypeConvertAction::STCSingleChannelProcess
             file->setProgress ((float) ++blocks / (float) progressSteps * progressConverted);
 
         if (shouldExit())
-        {
-            channelCache.close();
             return jobHasFinished;
-        }
     }
 
     if (! sameRate && written < expected)
@@ -252,12 +308,10 @@ juce::ThreadPoolJob::JobStatus VSampleTypeConvertAction::STCSingleChannelProcess
         juce::AudioBuffer<float> tail (1, 0);
         rateConverter->flush (tail, expected - written);
         VLogger::log ("Sample Type Convert tail size: " + juce::String (tail.getNumSamples()));
-        clipToFullScale (tail.getWritePointer (0), tail.getNumSamples());
-        if (tail.getNumSamples() > 0)
-            channelCache.writeSamples (tail);
+        if (! pushClipped (tail.getWritePointer (0), tail.getNumSamples()))
+            return jobHasFinished;
     }
 
-    channelCache.close();
     if (channel == 0)
         file->setProgress (progressTails);
     VLogger::logf ("Sample Type Convert Done");

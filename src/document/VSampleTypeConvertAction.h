@@ -4,15 +4,17 @@
 #include "document/VAudioCache.h"
 #include "document/VSincRateConverter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 /** Converts the whole document to another sample rate, channel count and bit depth. Each source
     channel is converted to the target rate by its own job running in parallel (samples beyond
-    full scale are clipped), the converted channels are mixed to the target channel count, and,
-    when the bit depth goes down and a dither was chosen, dither noise scaled to the target depth
-    is added. A whole-file entry: it replaces the document's audio in the history. */
+    full scale are clipped), the converted channels are mixed to the target channel count while
+    the jobs run, and, when the bit depth goes down and a dither was chosen, dither noise scaled to
+    the target depth is added. A whole-file entry: it replaces the document's audio in the history. */
 class VSampleTypeConvertAction : public VAction
 {
 public:
@@ -30,7 +32,8 @@ public:
     /** True when the run adds dither: a dither is chosen and the target depth is below the source's. */
     bool willDither() const noexcept;
 
-    /** Converts one source channel to the target rate into a one-channel cache of its own. */
+    /** Converts one source channel to the target rate and hands the converted frames to the
+        mixing through a ring of its own (one writer, one reader), waiting while the ring is full. */
     class STCSingleChannelProcessor : public juce::ThreadPoolJob
     {
     public:
@@ -39,13 +42,22 @@ public:
 
         JobStatus runJob() override;
 
-        VAudioCache& getChannelCache() noexcept { return channelCache; }
+        /** Mixing side: moves up to count waiting frames to destination (nullptr drops them) and
+            returns how many. */
+        int takeFrames (float* destination, int count);
+        /** Mixing side: true once the job has ended and every frame it made was taken. */
+        bool isDrained() const noexcept;
 
     private:
+        bool pushFrames (const float* frames, int count);
+
         VSampleTypeConvertAction* const action;
         const int channel;
-        VAudioCache channelCache;
         std::unique_ptr<VSincRateConverter> rateConverter;
+        std::vector<float> ring;
+        juce::AbstractFifo fifo;
+        std::atomic<bool> done { false };
+        juce::WaitableEvent framesTaken;
 
         JUCE_DECLARE_NON_COPYABLE (STCSingleChannelProcessor)
     };
@@ -55,6 +67,7 @@ protected:
 
 private:
     void mixChannels (juce::OwnedArray<STCSingleChannelProcessor>& jobs, int blockSize);
+    void stopJobs (juce::OwnedArray<STCSingleChannelProcessor>& jobs);
 
     const double targetRate;
     const int targetChannels;
@@ -65,6 +78,7 @@ private:
     const int sourceChannels;
     const double sourceRate;
     std::optional<std::uint64_t> ditherSeed;
+    juce::WaitableEvent framesReady;  // a job made frames or ended
 
     JUCE_DECLARE_NON_COPYABLE (VSampleTypeConvertAction)
 };

@@ -126,12 +126,16 @@ TEST (VAudioCache, ReadsPastTheEndGiveZerosAndMissingFilesLeaveTheDestination)
 
     juce::MemoryBlock scratch;
     juce::AudioBuffer<float> destination (2, 8);
+    cache.readSamples (destination, scratch, 0, 0, 0);   // leaves samples in the scratch block
     destination.clear();
     cache.readSamples (destination, scratch, 6, 0, 0);   // 0 frames: the destination's length
     EXPECT_EQ (destination.getSample (0, 0), 7.0f);
     EXPECT_EQ (destination.getSample (1, 3), -8.0f);
     for (int i = 4; i < 8; ++i)
+    {
         EXPECT_EQ (destination.getSample (0, i), 0.0f) << i;
+        EXPECT_EQ (destination.getSample (1, i), 0.0f) << i;
+    }
 
     cache.close();
     cache.deleteFiles();

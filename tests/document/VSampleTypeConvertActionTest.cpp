@@ -71,7 +71,7 @@ TEST (VSampleTypeConvertAction, RateChangeKeepsChannelsGivesTheExactLengthAndUnd
     EXPECT_EQ (file.getSampleRate(), 48000);
     EXPECT_EQ (file.getNumChannels(), 2);
     EXPECT_EQ (file.getInfo().bitsPerSample, 24);
-    // The per-channel caches, made beside the output cache, are gone with their jobs.
+    // No per-channel files are left in the cache folder.
     ASSERT_EQ (action->getOutputCache().getSampleFile().getParentDirectory(), VSettings::getCacheFolder());
     EXPECT_EQ (VSettings::getCacheFolder().findChildFiles (juce::File::findFiles, false, "*-Temp-Channel-*").size(), 0);
     EXPECT_EQ (action->getOutputCache().getNumChannels(), 2);
@@ -144,6 +144,39 @@ TEST (VSampleTypeConvertAction, ClipsBeyondFullScale)
         EXPECT_EQ (result.getSample (0, half + half / 2), -1.0f) << targetRate;
         EXPECT_LE (result.findMinMax (0, 0, result.getNumSamples()).getEnd(), 1.0f);
         EXPECT_GE (result.findMinMax (0, 0, result.getNumSamples()).getStart(), -1.0f);
+    }
+}
+
+// Longer than one mixing block and than what a channel job may run ahead: stereo 8 kHz to mono
+// 16 kHz is, frame for frame, the mean of the two channels each converted on its own.
+TEST (VSampleTypeConvertAction, MixDownOverManyBlocksIsTheMeanOfTheConvertedChannels)
+{
+    const int frames = 600123;
+    Document doc (2, frames, 32, 8000.0, [] (int c, int i) { return (float) (0.4 * std::sin (0.001 * (c + 1) * i)); });
+    doc.convert (16000.0, 1, 32, 3, 0);
+    const auto result = readAll (*doc.file);
+    const auto length = VSincRateConverter::getConvertedLength (frames, 8000.0, 16000.0);
+    ASSERT_EQ ((juce::int64) result.getNumSamples(), length);
+
+    std::vector<std::vector<float>> converted (2);
+    for (int c = 0; c < 2; ++c)
+    {
+        VSincRateConverter converter (8000.0, 16000.0, 3, frames);
+        auto& out = converted[(size_t) c];
+        out.resize ((size_t) length + 4);
+        int produced = 0;
+        const int consumed = converter.process (doc.original.getReadPointer (c), frames, out.data(), (int) out.size(), produced);
+        ASSERT_EQ (consumed, frames);
+        juce::AudioBuffer<float> tail (1, 0);
+        converter.flush (tail, length - produced);
+        std::copy (tail.getReadPointer (0), tail.getReadPointer (0) + tail.getNumSamples(), out.begin() + produced);
+    }
+    for (int i = 0; i < (int) length; ++i)
+    {
+        float expected = 0.0f;
+        expected += converted[0][(size_t) i] * 0.5f;
+        expected += converted[1][(size_t) i] * 0.5f;
+        ASSERT_EQ (result.getSample (0, i), expected) << i;
     }
 }
 
