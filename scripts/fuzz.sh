@@ -23,6 +23,9 @@ start=$SECONDS
 # Let ccache share objects between checkouts in different folders (as scripts/build.sh does).
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# juce_core's compilation date (__DATE__, __TIME__) would make its largest file miss the cache
+# on every build; nothing here reads that date.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}time_macros"
 CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$jobs"
