@@ -19,12 +19,14 @@ jobs="${KLANGORN_JOBS:-$(nproc)}"
 KLANGORN_I386=0 "$top/scripts/setup.sh"
 
 echo "=== fuzz: building in $build"
+start=$SECONDS
 # Let ccache share objects between checkouts in different folders (as scripts/build.sh does).
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$jobs"
+echo "=== fuzz: built in $((SECONDS - start)) s"
 
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then

@@ -77,6 +77,42 @@ bool wavChunksFitInFile (juce::InputStream& stream)
     return fits;
 }
 
+// JUCE's AIFF reader trusts its chunk headers too: it allocates an "INST" chunk at its claimed
+// length (in the 32-bit build the length plus one wraps to 0 and the file is then read into a
+// few bytes), and loops over the note count of a "COMT" or "MARK" chunk (up to 65535 notes, each
+// asking the file system for the file's size) whatever the chunk holds, so a few hundred bytes
+// took seconds to open. Such a file does not go to that reader: every chunk inside the FORM
+// but the sample data must fit in the file, and a note count must fit in its chunk (8 bytes or
+// more per note).
+bool aiffChunksFitInFile (juce::InputStream& stream)
+{
+    const auto total = stream.getTotalLength();
+    char id[4] = {};
+    stream.setPosition (0);
+    const bool fits = [&] {
+        if (stream.read (id, 4) != 4 || std::memcmp (id, "FORM", 4) != 0)
+            return true; // not AIFF: the reader declines it by itself
+        const auto end = juce::jmin (total, 8 + (juce::int64) stream.readIntBigEndian());
+        juce::int64 position = 12;
+        while (position + 8 <= end && stream.setPosition (position) && stream.read (id, 4) == 4)
+        {
+            const auto length = (juce::int64) (juce::uint32) stream.readIntBigEndian();
+            if (std::memcmp (id, "SSND", 4) != 0 && length > total - position - 8)
+                return false;
+            if (std::memcmp (id, "COMT", 4) == 0 || std::memcmp (id, "MARK", 4) == 0)
+            {
+                const auto notes = (juce::int64) (juce::uint16) stream.readShortBigEndian();
+                if (2 + 8 * notes > length)
+                    return false;
+            }
+            position += 8 + length + (length & 1);
+        }
+        return true;
+    }();
+    stream.setPosition (0);
+    return fits;
+}
+
 // JUCE's MP3 reader takes any bytes in which it finds a frame sync, so noise would open as MP3.
 // Real MP3 data has a run of consecutive, consistent frame headers near its start (after an ID3
 // tag): at least four, or fewer that end exactly at the end of the file.
@@ -251,7 +287,8 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
             info.format = formatAIFF;
             info.codec = codecPCM;
             juce::AiffAudioFormat aiff;
-            reader = tryFormat (aiff, stream, juceReadsSampleDepth);
+            if (aiffChunksFitInFile (*stream))
+                reader = tryFormat (aiff, stream, juceReadsSampleDepth);
         }
         else if (has ("ogg"))
         {

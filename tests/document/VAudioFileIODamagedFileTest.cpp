@@ -32,9 +32,10 @@ juce::MemoryBlock wavWithSampleChunkClaiming (juce::uint32 declaredLength)
     return file.getMemoryBlock();
 }
 
-/** A mono AIFF at 44.1 kHz whose header claims the given bits per sample, with two frames of
-    the given 16-bit words (big-endian) as its data, each word repeated to fill a frame. */
-juce::MemoryBlock aiffClaimingBits (int bits, std::initializer_list<juce::int16> words)
+/** A mono AIFF at 44.1 kHz whose header claims the given bits per sample, with the given 16-bit
+    words (big-endian) as its frames, each word repeated to fill a frame; extraChunks go between
+    the "COMM" and the "SSND" chunk. */
+juce::MemoryBlock aiffFile (int bits, std::initializer_list<juce::int16> words, const juce::MemoryBlock& extraChunks = {})
 {
     const int bytesPerFrame = juce::jmax (2, bits / 8);
     juce::MemoryOutputStream body;
@@ -46,6 +47,7 @@ juce::MemoryBlock aiffClaimingBits (int bits, std::initializer_list<juce::int16>
     body.writeShortBigEndian ((short) bits);
     const unsigned char rate44100[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
     body.write (rate44100, sizeof (rate44100));
+    body.write (extraChunks.getData(), extraChunks.getSize());
     body.write ("SSND", 4);
     body.writeIntBigEndian (8 + bytesPerFrame * (int) words.size());
     body.writeIntBigEndian (0);
@@ -59,6 +61,26 @@ juce::MemoryBlock aiffClaimingBits (int bits, std::initializer_list<juce::int16>
     file.writeIntBigEndian ((int) body.getDataSize());
     file.write (body.getData(), body.getDataSize());
     return file.getMemoryBlock();
+}
+
+/** An AIFF chunk: the id, the declared length, then the 16-bit big-endian words as its body. */
+juce::MemoryBlock aiffChunk (const char* id, juce::uint32 declaredLength, std::initializer_list<juce::uint16> words)
+{
+    juce::MemoryOutputStream out;
+    out.write (id, 4);
+    out.writeIntBigEndian ((int) declaredLength);
+    for (auto word : words)
+        out.writeShortBigEndian ((short) word);
+    return out.getMemoryBlock();
+}
+
+std::unique_ptr<juce::AudioFormatReader> openAiff (const juce::File& file, const juce::MemoryBlock& data)
+{
+    if (! file.replaceWithData (data.getData(), data.getSize()))
+        return nullptr;
+    VAudioFileInfo info;
+    VAudioFileTags tags;
+    return VAudioFormatManager().createReaderFor (file.getFullPathName(), info, tags);
 }
 } // namespace
 
@@ -111,13 +133,7 @@ TEST (VAudioFileIODamagedFile, AiffSampleDepthJuceCannotReadGoesToLibsndfile)
     for (const auto c : { Case { 16, "AIFF file" }, Case { 12, "libsoundfile" }, Case { 65304, nullptr } })
     {
         SCOPED_TRACE (c.bits);
-        const auto file = temp["depth.aiff"];
-        const auto data = aiffClaimingBits (c.bits, { 0x1230, -0x4560 });
-        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
-
-        VAudioFileInfo info;
-        VAudioFileTags tags;
-        auto reader = VAudioFormatManager().createReaderFor (file.getFullPathName(), info, tags);
+        auto reader = openAiff (temp["depth.aiff"], aiffFile (c.bits, { 0x1230, -0x4560 }));
         if (c.reader == nullptr)
         {
             EXPECT_EQ (reader, nullptr) << reader->getFormatName();
@@ -130,5 +146,44 @@ TEST (VAudioFileIODamagedFile, AiffSampleDepthJuceCannotReadGoesToLibsndfile)
         ASSERT_TRUE (reader->read (&buffer, 0, 2, 0, true, false));
         EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0x1230 / 32768.0f);
         EXPECT_FLOAT_EQ (buffer.getSample (0, 1), -0x4560 / 32768.0f);
+    }
+}
+
+// JUCE's AIFF reader allocated an "INST" chunk at its claimed length (in the 32-bit build it then
+// read the file into a few bytes) and ran through up to 65535 notes of a "COMT" or "MARK" chunk
+// whatever the chunk held (270 bytes took 8 s to open). Such files go to the libsndfile reader,
+// or open not at all; sound chunks still reach JUCE's reader.
+TEST (VAudioFileIODamagedFile, AiffChunkClaimingMoreThanItHoldsDoesNotReachJuceReader)
+{
+    klangorn::test::TempFolder temp;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock chunk;
+        bool damaged;
+    };
+    const Case cases[] = {
+        // One comment: time stamp, marker id, an empty text.
+        { "one comment", aiffChunk ("COMT", 10, { 1, 0, 0, 0, 0 }), false },
+        { "comment count past the chunk", aiffChunk ("COMT", 10, { 0xffff, 0, 0, 0, 0 }), true },
+        { "marker count past the chunk", aiffChunk ("MARK", 10, { 0xffff, 0, 0, 0, 0 }), true },
+        { "instrument longer than the file", aiffChunk ("INST", 0xfffffff0u, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }), true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto reader = openAiff (temp["chunk.aiff"], aiffFile (16, { 0x1230, -0x4560 }, c.chunk));
+        if (! c.damaged)
+        {
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->getFormatName(), "AIFF file");
+            EXPECT_EQ (reader->lengthInSamples, 2);
+            continue;
+        }
+        if (reader != nullptr)
+        {
+            EXPECT_NE (dynamic_cast<VSoundFileReader*> (reader.get()), nullptr) << reader->getFormatName();
+            EXPECT_LE (reader->lengthInSamples, 2);
+        }
     }
 }
