@@ -14,6 +14,13 @@ kinds=("$@")
 [[ ${#kinds[@]} -eq 0 ]] && kinds=(asan tsan)
 KLANGORN_I386=0 "$top/scripts/setup.sh"
 
+# The playback and recording tests run end to end through a JACK server without hardware, as in
+# scripts/test.sh; without one they would skip.
+export JACK_NO_START_SERVER=1 KLANGORN_REQUIRE_JACK=1
+mkdir -p "$top/build-asan"
+KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" start
+trap 'KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" stop' EXIT
+
 tsan_tests="${KLANGORN_TSAN_TESTS:-^(EngineTest|VAudioEngine[A-Za-z]*|VAudioFile|VLoadAction[A-Za-z]*|EditActions|VRemoveAction|VInsertAction|VCopyAction|VProcessAction|VNormalizeAction|VSampleTypeConvertAction|VSaveAction|VChangeBroadcaster|VLogger|VMessageBox|VSettingsCacheFolder|VPreviewGate|TrackTest|TransportTest|JackEndToEndTest|JackDummyServer|VAudioTrackLog|VTestAudioDevice[A-Za-z]*)\\.}"
 supp="$top/scripts/sanitizers"
 

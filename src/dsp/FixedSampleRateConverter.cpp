@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace Orbalune::SignalProcessing::Resample
@@ -131,13 +132,17 @@ void FixedSampleRateConverter<T, Traits>::buildExactPath (std::int64_t p, std::i
     const int step = PhaseDotProduct::lengthStep;
     paddedLength = (phaseLength + step - 1) / step * step;
     const int padding = paddedLength - phaseLength;
-    phaseTaps.assign ((size_t) exactPhases * (size_t) paddedLength, T (0));
+    // Phases are a whole number of 64-byte lines long; aligned, no tap load straddles two lines.
+    constexpr size_t lineValues = 64 / sizeof (T);
+    phaseTaps.assign ((size_t) exactPhases * (size_t) paddedLength + lineValues, T (0));
+    const auto address = reinterpret_cast<std::uintptr_t> (phaseTaps.data());
+    firstTap = (lineValues - (size_t) (address % 64) / sizeof (T)) % lineValues;
     for (int phase = 0; phase < exactPhases; ++phase)
         for (int m2 = 0; m2 < phaseLength; ++m2)
         {
             const std::int64_t index = phase + (std::int64_t) (phaseLength - 1 - m2) * exactPhases;
             if (index < numTaps)
-                phaseTaps[(size_t) phase * (size_t) paddedLength + (size_t) (padding + m2)] = (T) (prototype[(size_t) index] * gain);
+                phaseTaps[firstTap + (size_t) phase * (size_t) paddedLength + (size_t) (padding + m2)] = (T) (prototype[(size_t) index] * gain);
         }
     dotProduct = PhaseDotProduct::best();
 
@@ -242,7 +247,7 @@ template <typename T, typename Traits>
 T FixedSampleRateConverter<T, Traits>::nextExactOutput() noexcept
 {
     const auto first = (size_t) (nextInput - historyStart) - ((size_t) paddedLength - 1);
-    const T value = dotProduct (history.data() + first, phaseTaps.data() + (size_t) nextPhase * (size_t) paddedLength, paddedLength);
+    const T value = dotProduct (history.data() + first, phaseTaps.data() + firstTap + (size_t) nextPhase * (size_t) paddedLength, paddedLength);
 
     nextPhase += exactStep;
     nextInput += nextPhase / exactPhases;

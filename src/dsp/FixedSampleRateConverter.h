@@ -92,6 +92,7 @@ private:
     int phaseLength = 0;             // taps per phase
     int paddedLength = 0;            // phaseLength rounded up for the dot product, zeros in front
     std::vector<T> phaseTaps;        // phase after phase, each reversed for a forward dot product
+    size_t firstTap = 0;             // index of the first phase's first tap, on a 64-byte boundary
     std::vector<T> history;          // the last paddedLength - 1 inputs and the newest ones
     PhaseDotProduct::Function dotProduct = nullptr;
     std::int64_t historyStart = 0;   // input index of history[0]

@@ -180,6 +180,21 @@ TEST (VSampleTypeConvertAction, MixDownOverManyBlocksIsTheMeanOfTheConvertedChan
     }
 }
 
+// A stop while the channel jobs are busy (and wait on the mixing) ends the conversion at once and
+// leaves the document as it was.
+TEST (VSampleTypeConvertAction, StopEndsTheRunningJobsAndKeepsTheDocument)
+{
+    Document doc (2, 8000 * 600, 16, 8000.0, [] (int c, int i) { return (float) (0.3 * std::sin (0.01 * i + c)); });
+    const auto before = readAll (*doc.file);
+    doc.file->addAction (new VSampleTypeConvertAction (doc.file.get(), 192000.0, 2, 16, 3, 0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return doc.file->getStatus() == statusBusy; }, 10000));
+    juce::Thread::sleep (200);
+    doc.file->cancelAllActions();
+    ASSERT_TRUE (waitForActions (*doc.file, 10000));
+    EXPECT_EQ (doc.file->getSampleRate(), 8000);
+    expectIdentical (readAll (*doc.file), before);
+}
+
 struct DitherCase
 {
     int targetBits;
