@@ -2,6 +2,7 @@
 
 #include "document/VAudioFormatLimits.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -34,6 +35,37 @@ unsigned int bitsForSubType (int subType)
         default:                return 16;
     }
 }
+
+// libsndfile 1.2.0 loops forever on a RIFF "LIST" chunk holding a sub-chunk whose length is a
+// small negative number as a signed value (0xfffffff3 in a file found by fuzz_reader_wav), so
+// such a file is not handed to it: every sub-chunk of a list must fit in the list and the file.
+bool riffListsFit (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char id[4] = {};
+    if (! in.openedOk() || in.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
+        return true; // not RIFF (or unreadable: sf_open says so)
+
+    const auto total = in.getTotalLength();
+    juce::int64 position = 12;
+    while (position + 8 <= total && in.setPosition (position) && in.read (id, 4) == 4)
+    {
+        const auto length = (juce::int64) (juce::uint32) in.readInt();
+        if (std::memcmp (id, "LIST", 4) == 0)
+        {
+            const auto end = juce::jmin (total, position + 8 + length);
+            for (auto sub = position + 12; sub + 8 <= end && in.setPosition (sub + 4);)
+            {
+                const auto subLength = (juce::int64) (juce::uint32) in.readInt();
+                if (subLength > end - sub - 8)
+                    return false;
+                sub += 8 + subLength + (subLength & 1);
+            }
+        }
+        position += 8 + length + (length & 1);
+    }
+    return true;
+}
 } // namespace
 
 VSoundFileReader::VSoundFileReader (const juce::String& path, VAudioFileInfo info)
@@ -61,6 +93,9 @@ VSoundFileReader::VSoundFileReader (const juce::String& path, VAudioFileInfo inf
         soundInfo.channels = info.numChannels;
         rawFrames = (fileSize - rawDataOffset) / (juce::int64 (info.numChannels) * (info.bitsPerSample / 8));
     }
+
+    if (! raw && ! riffListsFit (juce::File (path)))
+        return;
 
     soundFile = sf_open (path.toRawUTF8(), SFM_READ, &soundInfo);
     if (soundFile == nullptr)

@@ -32,6 +32,29 @@ juce::MemoryBlock wavWithSampleChunkClaiming (juce::uint32 declaredLength)
     return file.getMemoryBlock();
 }
 
+/** A mono 16-bit WAV of four samples with a "LIST" chunk holding one sub-chunk of six bytes that
+    claims declaredLength. */
+juce::MemoryBlock wavWithListEntryClaiming (juce::uint32 declaredLength)
+{
+    juce::MemoryOutputStream list;
+    list.write ("INFO", 4);
+    appendChunk (list, "IXYZ", declaredLength, "Album", 6);
+
+    juce::MemoryOutputStream body;
+    body.write ("WAVE", 4);
+    const juce::int16 fmt[] = { 1, 1, (juce::int16) 44100, 0, (juce::int16) (44100 * 2), 0, 2, 16 };
+    appendChunk (body, "fmt ", 16, fmt, sizeof (fmt));
+    appendChunk (body, "LIST", (juce::uint32) list.getDataSize(), list.getData(), list.getDataSize());
+    const juce::int16 samples[] = { 1000, -1000, 2000, -2000 };
+    appendChunk (body, "data", sizeof (samples), samples, sizeof (samples));
+
+    juce::MemoryOutputStream file;
+    file.write ("RIFF", 4);
+    file.writeInt ((int) body.getDataSize());
+    file.write (body.getData(), body.getDataSize());
+    return file.getMemoryBlock();
+}
+
 /** A mono AIFF at 44.1 kHz whose header claims the given bits per sample, with the given 16-bit
     words (big-endian) as its frames, each word repeated to fill a frame; extraChunks go between
     the "COMM" and the "SSND" chunk. */
@@ -185,5 +208,32 @@ TEST (VAudioFileIODamagedFile, AiffChunkClaimingMoreThanItHoldsDoesNotReachJuceR
             EXPECT_NE (dynamic_cast<VSoundFileReader*> (reader.get()), nullptr) << reader->getFormatName();
             EXPECT_LE (reader->lengthInSamples, 2);
         }
+    }
+}
+
+// libsndfile looped forever on a list entry claiming 0xfffffff3 bytes (a WAV that JUCE's reader
+// declined went on to it; so does any RIFF file under a name no other reader takes). Such a file
+// now opens not at all; a sound list still opens through libsndfile.
+TEST (VAudioFileIODamagedFile, RiffListEntryLongerThanItsListDoesNotReachLibsndfile)
+{
+    klangorn::test::TempFolder temp;
+    for (const auto declared : { 6u, 0xfffffff3u, 7u })
+    {
+        SCOPED_TRACE (declared);
+        const auto file = temp["list.snd"];
+        const auto data = wavWithListEntryClaiming (declared);
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+
+        VAudioFileInfo info;
+        VAudioFileTags tags;
+        auto reader = VAudioFormatManager().createReaderFor (file.getFullPathName(), info, tags);
+        if (declared != 6u)
+        {
+            EXPECT_EQ (reader, nullptr) << reader->getFormatName();
+            continue;
+        }
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->getFormatName(), "libsoundfile");
+        EXPECT_EQ (reader->lengthInSamples, 4);
     }
 }
