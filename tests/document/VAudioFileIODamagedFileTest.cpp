@@ -105,6 +105,23 @@ std::unique_ptr<juce::AudioFormatReader> openAiff (const juce::File& file, const
     VAudioFileTags tags;
     return VAudioFormatManager().createReaderFor (file.getFullPathName(), info, tags);
 }
+
+/** An intact file opens through JUCE's reader with all its frames; a damaged one through the
+    libsndfile reader with no more frames than it holds, or not at all. */
+void expectReaderForFile (juce::AudioFormatReader* reader, bool damaged, const juce::String& juceFormat, juce::int64 frames)
+{
+    if (! damaged)
+    {
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->getFormatName(), juceFormat);
+        EXPECT_EQ (reader->lengthInSamples, frames);
+    }
+    else if (reader != nullptr)
+    {
+        EXPECT_NE (dynamic_cast<VSoundFileReader*> (reader), nullptr) << reader->getFormatName();
+        EXPECT_LE (reader->lengthInSamples, frames);
+    }
+}
 } // namespace
 
 // JUCE's WAV reader allocated the claimed 3 GB for the chunk (the 32-bit build then wrote to the
@@ -127,18 +144,7 @@ TEST (VAudioFileIODamagedFile, WavChunkLongerThanTheFileDoesNotReachJuceReader)
         VAudioFileInfo info;
         VAudioFileTags tags;
         auto reader = VAudioFormatManager().createReaderFor (file.getFullPathName(), info, tags);
-        if (! c.damaged)
-        {
-            ASSERT_NE (reader, nullptr);
-            EXPECT_EQ (reader->getFormatName(), "WAV file");
-            EXPECT_EQ (reader->lengthInSamples, 4);
-            continue;
-        }
-        if (reader != nullptr)
-        {
-            EXPECT_NE (dynamic_cast<VSoundFileReader*> (reader.get()), nullptr) << reader->getFormatName();
-            EXPECT_LE (reader->lengthInSamples, 4);
-        }
+        expectReaderForFile (reader.get(), c.damaged, "WAV file", 4);
     }
 }
 
@@ -196,18 +202,7 @@ TEST (VAudioFileIODamagedFile, AiffChunkClaimingMoreThanItHoldsDoesNotReachJuceR
     {
         SCOPED_TRACE (c.name);
         auto reader = openAiff (temp["chunk.aiff"], aiffFile (16, { 0x1230, -0x4560 }, c.chunk));
-        if (! c.damaged)
-        {
-            ASSERT_NE (reader, nullptr);
-            EXPECT_EQ (reader->getFormatName(), "AIFF file");
-            EXPECT_EQ (reader->lengthInSamples, 2);
-            continue;
-        }
-        if (reader != nullptr)
-        {
-            EXPECT_NE (dynamic_cast<VSoundFileReader*> (reader.get()), nullptr) << reader->getFormatName();
-            EXPECT_LE (reader->lengthInSamples, 2);
-        }
+        expectReaderForFile (reader.get(), c.damaged, "AIFF file", 2);
     }
 }
 
