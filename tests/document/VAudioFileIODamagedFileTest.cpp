@@ -13,15 +13,15 @@ void appendChunk (juce::MemoryOutputStream& out, const char* id, juce::uint32 de
     out.write (body, size);
 }
 
-/** A mono 16-bit WAV of four samples whose "smpl" chunk claims declaredLength bytes. */
-juce::MemoryBlock wavWithSampleChunkClaiming (juce::uint32 declaredLength)
+/** A mono 16-bit WAV of four samples with one more chunk between "fmt " and "data": its header
+    claims declaredLength bytes, and it holds the given bytes. */
+juce::MemoryBlock wavWithChunk (const char* id, juce::uint32 declaredLength, const void* data, size_t size)
 {
     juce::MemoryOutputStream body;
     body.write ("WAVE", 4);
     const juce::int16 fmt[] = { 1, 1, (juce::int16) 44100, 0, (juce::int16) (44100 * 2), 0, 2, 16 };
     appendChunk (body, "fmt ", 16, fmt, sizeof (fmt));
-    const char smpl[36] = {};
-    appendChunk (body, "smpl", declaredLength, smpl, sizeof (smpl));
+    appendChunk (body, id, declaredLength, data, size);
     const juce::int16 samples[] = { 1000, -1000, 2000, -2000 };
     appendChunk (body, "data", sizeof (samples), samples, sizeof (samples));
 
@@ -32,27 +32,21 @@ juce::MemoryBlock wavWithSampleChunkClaiming (juce::uint32 declaredLength)
     return file.getMemoryBlock();
 }
 
-/** A mono 16-bit WAV of four samples with a "LIST" chunk holding one sub-chunk of six bytes that
-    claims declaredLength. */
+/** The WAV above with a "smpl" chunk of 36 bytes that claims declaredLength. */
+juce::MemoryBlock wavWithSampleChunkClaiming (juce::uint32 declaredLength)
+{
+    const char smpl[36] = {};
+    return wavWithChunk ("smpl", declaredLength, smpl, sizeof (smpl));
+}
+
+/** The WAV above with a "LIST" chunk holding one sub-chunk of six bytes that claims
+    declaredLength. */
 juce::MemoryBlock wavWithListEntryClaiming (juce::uint32 declaredLength)
 {
     juce::MemoryOutputStream list;
     list.write ("INFO", 4);
     appendChunk (list, "IXYZ", declaredLength, "Album", 6);
-
-    juce::MemoryOutputStream body;
-    body.write ("WAVE", 4);
-    const juce::int16 fmt[] = { 1, 1, (juce::int16) 44100, 0, (juce::int16) (44100 * 2), 0, 2, 16 };
-    appendChunk (body, "fmt ", 16, fmt, sizeof (fmt));
-    appendChunk (body, "LIST", (juce::uint32) list.getDataSize(), list.getData(), list.getDataSize());
-    const juce::int16 samples[] = { 1000, -1000, 2000, -2000 };
-    appendChunk (body, "data", sizeof (samples), samples, sizeof (samples));
-
-    juce::MemoryOutputStream file;
-    file.write ("RIFF", 4);
-    file.writeInt ((int) body.getDataSize());
-    file.write (body.getData(), body.getDataSize());
-    return file.getMemoryBlock();
+    return wavWithChunk ("LIST", (juce::uint32) list.getDataSize(), list.getData(), list.getDataSize());
 }
 
 /** A mono AIFF at 44.1 kHz whose header claims the given bits per sample, with the given 16-bit

@@ -74,6 +74,18 @@ inline float testSample (int channel, int frame)
     return (float) ((frame * 7 + channel * 53) % 255 - 127) / 256.0f;
 }
 
+/** Opens a stereo 16-bit WAV document of testSample frames, written into the folder, through the
+    engine and waits until its load has finished; null when the engine does not open it. */
+inline VAudioFile* openTestDocument (TempFolder& folder, double sampleRate, int numFrames)
+{
+    const auto wav = folder["signal.wav"];
+    EXPECT_TRUE (writeWav (wav, 2, sampleRate, 16, numFrames, testSample));
+    auto* file = VAudioEngine::getInstance()->openFile (wav.getFullPathName());
+    if (file != nullptr)
+        EXPECT_TRUE (waitForActions (*file));
+    return file;
+}
+
 /** The test device's input: exact in float, different per channel. */
 inline float testInput (int channel, juce::int64 frame)
 {

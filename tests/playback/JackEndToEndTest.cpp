@@ -26,15 +26,7 @@ protected:
         ASSERT_EQ (device->getCurrentBufferSizeSamples(), 512);
     }
 
-    VAudioFile* openDocument (int numFrames)
-    {
-        const auto wav = folder["signal.wav"];
-        EXPECT_TRUE (writeWav (wav, 2, 44100.0, 16, numFrames, testSample));
-        auto* file = engine->openFile (wav.getFullPathName());
-        if (file != nullptr)
-            EXPECT_TRUE (waitForActions (*file));
-        return file;
-    }
+    VAudioFile* openDocument (int numFrames) { return openTestDocument (folder, 44100.0, numFrames); }
 
     TempFolder folder;
     VAudioEngine* engine = nullptr;

@@ -35,13 +35,10 @@ protected:
     /** Opens a stereo WAV document of numFrames frames and waits until it is ready and current. */
     VAudioFile* openDocument (double sampleRate, int numFrames)
     {
-        const auto wav = folder["signal.wav"];
-        EXPECT_TRUE (writeWav (wav, 2, sampleRate, 16, numFrames, testSample));
-        auto* file = engine->openFile (wav.getFullPathName());
+        auto* file = openTestDocument (folder, sampleRate, numFrames);
         EXPECT_NE (file, nullptr);
         if (file == nullptr)
             return nullptr;
-        EXPECT_TRUE (waitForActions (*file));
         EXPECT_EQ (file->getStatus(), statusReady);
         EXPECT_EQ (engine->getCurrentFile(), file);
         return file;

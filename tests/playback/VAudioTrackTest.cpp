@@ -28,15 +28,7 @@ protected:
         VTestAudioDevice::getDefaultOptions() = {};
     }
 
-    VAudioFile* openDocument (double sampleRate, int numFrames)
-    {
-        const auto wav = folder["signal.wav"];
-        EXPECT_TRUE (writeWav (wav, 2, sampleRate, 16, numFrames, testSample));
-        auto* file = engine->openFile (wav.getFullPathName());
-        if (file != nullptr)
-            EXPECT_TRUE (waitForActions (*file));
-        return file;
-    }
+    VAudioFile* openDocument (double sampleRate, int numFrames) { return openTestDocument (folder, sampleRate, numFrames); }
 
     TempFolder folder;
     VAudioEngine* engine = nullptr;
