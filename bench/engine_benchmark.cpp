@@ -2,10 +2,10 @@
 // command-line tool a user would otherwise reach for, on the same generated input.
 #include "BenchSupport.h"
 
-#include "document/VAudioEngine.h"
+#include "document/engine/VAudioEngine.h"
 #include "document/VAudioFile.h"
-#include "document/VSampleTypeConvertAction.h"
-#include "document/VSaveAction.h"
+#include "document/actions/VSampleTypeConvertAction.h"
+#include "document/actions/VSaveAction.h"
 #include "platform/VMessageBox.h"
 
 #include <chrono>

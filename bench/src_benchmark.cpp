@@ -5,7 +5,7 @@
 //
 // Not a test: it asserts nothing and only reports times.
 
-#include "document/VSincRateConverter.h"
+#include "document/conversion/VSincRateConverter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

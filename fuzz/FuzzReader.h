@@ -3,7 +3,7 @@
 // reader comes back reads from the start, around the middle and at the end.
 #pragma once
 
-#include "document/VAudioFormatManager.h"
+#include "document/formats/VAudioFormatManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,5 +1,5 @@
 // Build step: writes the self test's sweep "Swept_float.wav" to the path given.
-#include "document/VSweptTestSignal.h"
+#include "document/conversion/VSweptTestSignal.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // writable format, the raw-import parameter prefix before PCM data, and the tag target's
 // kind byte before each tagged file.
 //   klangorn_fuzz_seeds OUTPUT_FOLDER   (makes OUTPUT_FOLDER/<target>/...)
-#include "document/VAudioFormatManager.h"
+#include "document/formats/VAudioFormatManager.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "CalderwickApplication.h"
 
-#include "document/VSettings.h"
+#include "document/settings/VSettings.h"
 #include "platform/VPlatform.h"
 
 class CalderwickApplication::MainWindow : public juce::DocumentWindow

@@ -1,10 +1,10 @@
 #include "document/VAudioFile.h"
 
-#include "document/VAudioEngine.h"
-#include "document/VLoadAction.h"
-#include "document/VLogger.h"
-#include "document/VNewAction.h"
-#include "document/VRecordAction.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/actions/VLoadAction.h"
+#include "document/settings/VLogger.h"
+#include "document/actions/VNewAction.h"
+#include "document/actions/VRecordAction.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 

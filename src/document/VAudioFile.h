@@ -1,9 +1,9 @@
 #pragma once
 
-#include "document/VAction.h"
-#include "document/VAudioFileInfo.h"
-#include "document/VCacheMap.h"
-#include "document/VChangeBroadcaster.h"
+#include "document/actions/VAction.h"
+#include "document/formats/VAudioFileInfo.h"
+#include "document/storage/VCacheMap.h"
+#include "document/settings/VChangeBroadcaster.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>

@@ -1,12 +1,12 @@
 // The edit operations of VAudioFile: each builds one action and queues it.
 #include "document/VAudioFile.h"
 
-#include "document/VCopyAction.h"
-#include "document/VInsertAction.h"
-#include "document/VNormalizeAction.h"
-#include "document/VProcessAction.h"
-#include "document/VRemoveAction.h"
-#include "document/VSampleEditAction.h"
+#include "document/actions/VCopyAction.h"
+#include "document/actions/VInsertAction.h"
+#include "document/actions/VNormalizeAction.h"
+#include "document/actions/VProcessAction.h"
+#include "document/actions/VRemoveAction.h"
+#include "document/actions/VSampleEditAction.h"
 
 namespace
 {

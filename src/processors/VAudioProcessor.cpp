@@ -1,8 +1,8 @@
 #include "processors/VAudioProcessor.h"
 
-#include "document/VAudioEngine.h"
+#include "document/engine/VAudioEngine.h"
 #include "document/VAudioFile.h"
-#include "document/VLogger.h"
+#include "document/settings/VLogger.h"
 #include "platform/VMessageBox.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/VProcessorPresets.h"

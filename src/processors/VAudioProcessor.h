@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/VActionProcessor.h"
+#include "document/actions/VActionProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

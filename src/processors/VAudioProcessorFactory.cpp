@@ -1,6 +1,6 @@
 #include "processors/VAudioProcessorFactory.h"
 
-#include "document/VPluginListSettings.h"
+#include "document/settings/VPluginListSettings.h"
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
 #include "processors/VProcessorPresets.h"

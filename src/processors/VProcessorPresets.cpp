@@ -1,7 +1,7 @@
 #include "processors/VProcessorPresets.h"
 
-#include "document/VPluginListSettings.h"
-#include "document/VSettings.h"
+#include "document/settings/VPluginListSettings.h"
+#include "document/settings/VSettings.h"
 #include "platform/VPlatform.h"
 #include "processors/VAudioProcessorFactory.h"
 

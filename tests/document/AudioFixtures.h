@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/VAudioFileInfo.h"
+#include "document/formats/VAudioFileInfo.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -2,7 +2,7 @@
 
 #include "KlangornTestSupport.h"
 
-#include "document/VAction.h"
+#include "document/actions/VAction.h"
 #include "document/VAudioFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

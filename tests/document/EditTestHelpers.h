@@ -2,7 +2,7 @@
 
 #include "DocumentTestHelpers.h"
 
-#include "document/VActionProcessor.h"
+#include "document/actions/VActionProcessor.h"
 #include "platform/VMessageBox.h"
 
 #include <cmath>

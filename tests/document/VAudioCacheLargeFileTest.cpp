@@ -2,7 +2,7 @@
 // The file is made sparse up to just below the mark, so the test needs no real disk space.
 #include "KlangornTestSupport.h"
 
-#include "document/VAudioCache.h"
+#include "document/storage/VAudioCache.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
 #include "DocumentTestHelpers.h"
 
-#include "document/VAudioCache.h"
-#include "document/VAudioPeakBuffer.h"
-#include "document/VSettings.h"
+#include "document/storage/VAudioCache.h"
+#include "document/storage/VAudioPeakBuffer.h"
+#include "document/settings/VSettings.h"
 
 namespace
 {

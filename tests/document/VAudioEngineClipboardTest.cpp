@@ -1,7 +1,7 @@
 #include "EditTestHelpers.h"
 
-#include "document/VAudioEngine.h"
-#include "document/VCopyAction.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/actions/VCopyAction.h"
 
 using namespace klangorn::test;
 

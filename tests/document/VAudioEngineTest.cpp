@@ -1,7 +1,7 @@
 #include "DocumentTestHelpers.h"
 
-#include "document/VAudioEngine.h"
-#include "document/VSettings.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 
 using namespace klangorn::test;

@@ -1,9 +1,9 @@
 #include "AudioFixtures.h"
 #include "DocumentTestHelpers.h"
 
-#include "document/VAudioEngine.h"
-#include "document/VSincResampleTest.h"
-#include "document/VSincRateConverter.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/conversion/VSincResampleTest.h"
+#include "document/conversion/VSincRateConverter.h"
 
 using namespace klangorn::test;
 

@@ -1,8 +1,8 @@
 // Damaged files found by the fuzzers (fuzz/): each must open as a sane reader or not at all.
 #include "KlangornTestSupport.h"
 
-#include "document/VAudioFormatManager.h"
-#include "document/VSoundFileReader.h"
+#include "document/formats/VAudioFormatManager.h"
+#include "document/formats/VSoundFileReader.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
 
-#include "document/VAudioFileIO.h"
+#include "document/formats/VAudioFileIO.h"
 
 #include <taglib/id3v2tag.h>
 #include <taglib/wavfile.h>

@@ -1,9 +1,9 @@
 #include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
 
-#include "document/VAudioFileIO.h"
-#include "document/VAudioFormatManager.h"
-#include "document/VTagFile.h"
+#include "document/formats/VAudioFileIO.h"
+#include "document/formats/VAudioFormatManager.h"
+#include "document/formats/VTagFile.h"
 
 #include <csignal>
 #include <sys/resource.h>

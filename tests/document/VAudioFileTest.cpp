@@ -1,9 +1,9 @@
 #include "DocumentTestHelpers.h"
 
-#include "document/VAudioEngine.h"
-#include "document/VCrossfadeCurve.h"
-#include "document/VLoadAction.h"
-#include "document/VSettings.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/storage/VCrossfadeCurve.h"
+#include "document/actions/VLoadAction.h"
+#include "document/settings/VSettings.h"
 #include "dsp/VCurveInterpolation.h"
 #include "platform/VMessageBox.h"
 

@@ -1,7 +1,7 @@
 #include "KlangornTestSupport.h"
 
-#include "document/Mp3EncoderTables.h"
-#include "document/VAudioFormatManager.h"
+#include "document/formats/Mp3EncoderTables.h"
+#include "document/formats/VAudioFormatManager.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "KlangornTestSupport.h"
 
-#include "document/VChangeBroadcaster.h"
+#include "document/settings/VChangeBroadcaster.h"
 
 #include <vector>
 

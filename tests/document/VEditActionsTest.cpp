@@ -1,8 +1,8 @@
 #include "EditTestHelpers.h"
 
-#include "document/VCopyAction.h"
-#include "document/VCrossfadeCurve.h"
-#include "document/VInsertAction.h"
+#include "document/actions/VCopyAction.h"
+#include "document/storage/VCrossfadeCurve.h"
+#include "document/actions/VInsertAction.h"
 
 using namespace klangorn::test;
 

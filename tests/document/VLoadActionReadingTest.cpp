@@ -1,7 +1,7 @@
 #include "AudioFixtures.h"
 #include "DocumentTestHelpers.h"
 
-#include "document/VSettings.h"
+#include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 
 using namespace klangorn::test;

@@ -1,7 +1,7 @@
 #include "DocumentTestHelpers.h"
 
-#include "document/VLoadAction.h"
-#include "document/VNewAction.h"
+#include "document/actions/VLoadAction.h"
+#include "document/actions/VNewAction.h"
 #include "platform/VMessageBox.h"
 
 using namespace klangorn::test;

@@ -1,6 +1,6 @@
 #include "KlangornTestSupport.h"
 
-#include "document/VLogger.h"
+#include "document/settings/VLogger.h"
 
 #include <iostream>
 #include <sstream>

@@ -1,7 +1,7 @@
 #include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
 
-#include "document/VMP3Encoder.h"
+#include "document/formats/VMP3Encoder.h"
 
 #include <set>
 

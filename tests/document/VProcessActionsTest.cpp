@@ -1,7 +1,7 @@
 #include "EditTestHelpers.h"
 
-#include "document/VCopyAction.h"
-#include "document/VCrossfadeCurve.h"
+#include "document/actions/VCopyAction.h"
+#include "document/storage/VCrossfadeCurve.h"
 
 using namespace klangorn::test;
 

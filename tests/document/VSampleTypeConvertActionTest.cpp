@@ -1,8 +1,8 @@
 #include "DocumentTestHelpers.h"
 
-#include "document/VSampleTypeConvertAction.h"
-#include "document/VSettings.h"
-#include "document/VSincRateConverter.h"
+#include "document/actions/VSampleTypeConvertAction.h"
+#include "document/settings/VSettings.h"
+#include "document/conversion/VSincRateConverter.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "KlangornTestSupport.h"
 
-#include "document/VSampleTypeConverter.h"
+#include "document/conversion/VSampleTypeConverter.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 #include "KlangornChildProcess.h"
 #include "DocumentTestHelpers.h"
 
-#include "document/VAudioFormatManager.h"
-#include "document/VSaveAction.h"
+#include "document/formats/VAudioFormatManager.h"
+#include "document/actions/VSaveAction.h"
 #include "platform/VMessageBox.h"
 
 #include <csignal>

@@ -1,7 +1,7 @@
 #include "KlangornChildProcess.h"
 #include "KlangornTestSupport.h"
 
-#include "document/VSettings.h"
+#include "document/settings/VSettings.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,7 +1,7 @@
 #include "KlangornTestSupport.h"
 
-#include "document/VPluginListSettings.h"
-#include "document/VSettings.h"
+#include "document/settings/VPluginListSettings.h"
+#include "document/settings/VSettings.h"
 #include "platform/VPlatform.h"
 
 #include <cstdlib>

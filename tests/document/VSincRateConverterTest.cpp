@@ -1,6 +1,6 @@
 #include "KlangornTestSupport.h"
 
-#include "document/VSincRateConverter.h"
+#include "document/conversion/VSincRateConverter.h"
 #include "dsp/RealFft.h"
 
 #include <cmath>

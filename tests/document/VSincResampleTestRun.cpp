@@ -1,9 +1,9 @@
 #include "DocumentTestHelpers.h"
 
-#include "document/VAudioEngine.h"
-#include "document/VSincRateConverter.h"
-#include "document/VSincResampleTest.h"
-#include "document/VSweptTestSignal.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/conversion/VSincRateConverter.h"
+#include "document/conversion/VSincResampleTest.h"
+#include "document/conversion/VSweptTestSignal.h"
 #include "platform/VPlatform.h"
 
 using namespace klangorn::test;

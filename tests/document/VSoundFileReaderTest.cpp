@@ -1,7 +1,7 @@
 #include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
 
-#include "document/VSoundFileReader.h"
+#include "document/formats/VSoundFileReader.h"
 
 using namespace klangorn::test;
 

@@ -1,7 +1,7 @@
 #include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
 
-#include "document/VTagFile.h"
+#include "document/formats/VTagFile.h"
 
 using namespace klangorn::test;
 

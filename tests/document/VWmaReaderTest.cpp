@@ -1,7 +1,7 @@
 #include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
 
-#include "document/VWmaReader.h"
+#include "document/formats/VWmaReader.h"
 
 using namespace klangorn::test;
 

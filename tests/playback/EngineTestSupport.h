@@ -4,9 +4,9 @@
 
 #include "../document/DocumentTestHelpers.h"
 
-#include "document/VAudioEngine.h"
-#include "document/VAudioEngineObserver.h"
-#include "document/VAudioTrack.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/engine/VAudioEngineObserver.h"
+#include "document/engine/VAudioTrack.h"
 #include "platform/VMessageBox.h"
 
 namespace klangorn::test

@@ -3,7 +3,7 @@
 
 #include "EngineTestSupport.h"
 
-#include "document/VRecordAction.h"
+#include "document/actions/VRecordAction.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 
 #include "EngineTestSupport.h"
 
-#include "document/VRecordAction.h"
+#include "document/actions/VRecordAction.h"
 #include "processors/VAmplification.h"
 
 #include <cstdlib>

@@ -1,7 +1,0 @@
-#include "document/VNewAction.h"
-
-VNewAction::VNewAction (VAudioFile* owner)
-    : VLoadAction (owner)
-{
-    setJobName ("New");
-}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "document/storage/VAudioCache.h"
+#include "document/formats/VAudioFileInfo.h"
+
+#include <juce_core/juce_core.h>
+
+class VAudioFile;
+
+/** Kind of an action, as the cache map reads a history entry. */
+enum VActionType : int
+{
+    actionRemove = 0,
+    actionProcess = 1,
+    actionInsert = 2,
+    actionLoad = 3,     // load or new
+    actionCopy = 4,
+    actionSave = 5,
+    actionRecord = 6
+};
+
+/** One undoable edit of a document. It runs once as a job of the document's one-thread pool,
+    writes its result into its own cache pair and then stays in the document's history, where
+    the cache map reads its kind, range and cache. Nothing ever changes a cache an earlier action
+    wrote; undo and redo only move the history position.
+
+    Subclasses set their kind in the constructor and put their work in run(), on the pool thread.
+    runJob() calls run() and then hands the action to VAudioFile::actionFinished(), whatever
+    happened. A run that cannot produce its result calls fail(): the action then enters no history,
+    the audio stays as it was and the user is told. */
+class VAction : public juce::ThreadPoolJob
+{
+public:
+    /** Actions work in blocks of this many seconds of audio. */
+    static constexpr double blockSeconds = 3.0;
+
+    VAction (VAudioFile* file, const juce::String& jobName);
+    ~VAction() override;
+
+    JobStatus runJob() final;
+
+    VActionType getType() const noexcept { return type; }
+
+    /** Frames of the edited document that the entry covers; the meaning depends on the kind. */
+    juce::Range<juce::int64> getRange() const noexcept { return range; }
+    void setRange (juce::Range<juce::int64> newRange) noexcept { range = newRange; }
+
+    /** The frames a process entry replaces (removed before its output is inserted). */
+    juce::Range<juce::int64> getReplacedRange() const noexcept { return replacedRange; }
+    void setReplacedRange (juce::Range<juce::int64> newRange) noexcept { replacedRange = newRange; }
+
+    /** A whole-file entry replaces the document's audio by its cache (load, new, normalise,
+        conversion); the clip map starts its rebuild at the newest one. Entries of other kinds
+        never do, whatever their range, so an edit that produced no frames cannot empty the file. */
+    bool isWholeFile() const noexcept { return wholeFile; }
+
+    VAudioCache& getOutputCache() noexcept { return outputCache; }
+    const VAudioCache& getOutputCache() const noexcept { return outputCache; }
+
+    /** The document's format after this action; the document adopts it when the action finishes. */
+    const VAudioFileInfo& getFormatAfter() const noexcept { return formatAfter; }
+    void setFormatAfter (const VAudioFileInfo& info) noexcept { formatAfter = info; }
+
+    bool shouldAddToHistory() const noexcept { return addToHistory; }
+    bool shouldDeleteWhenFinished() const noexcept { return deleteWhenFinished; }
+
+    /** Selection restored when the history steps onto an entry that is not a remove, process or insert. */
+    juce::Range<juce::int64> getSavedSelection() const noexcept { return savedSelection; }
+    void setSavedSelection (juce::Range<juce::int64> selection) noexcept { savedSelection = selection; }
+
+    /** True after fail(): the action's result is not to be used. */
+    bool hasFailed() const noexcept { return failed; }
+    const juce::String& getFailureMessage() const noexcept { return failureMessage; }
+
+    VAudioFile* getFile() const noexcept { return file; }
+
+    /** Block size of blockSeconds at a rate, at least one frame. */
+    static int getBlockSize (double sampleRate, double seconds = blockSeconds);
+    /** Blocks needed for length frames: at least one, so progress and loops are well defined for
+        ranges shorter than a block and for empty ones. */
+    static int getNumBlocks (juce::int64 length, int blockSize);
+
+protected:
+    /** The action's work, on the pool thread. */
+    virtual void run() = 0;
+
+    /** Marks the action failed; the message is shown to the user when it finishes. */
+    void fail (const juce::String& message);
+
+    /** Names the output cache after the document, gives it a format and opens it for writing.
+        On failure the action is failed with a message naming the cache folder. */
+    bool openOutputCache (int numChannels, int sampleRate);
+
+    /** Reports progress (blockIndex + 1) / numBlocks to the document. */
+    void reportBlockProgress (int blockIndex, int numBlocks);
+
+    VActionType type = actionProcess;
+    VAudioCache outputCache;
+    juce::Range<juce::int64> range;
+    juce::Range<juce::int64> replacedRange;
+    VAudioFileInfo formatAfter;
+    bool addToHistory = true;
+    bool deleteWhenFinished = false;
+    bool wholeFile = false;
+    juce::Range<juce::int64> savedSelection;
+    VAudioFile* const file;
+
+private:
+    bool failed = false;
+    juce::String failureMessage;
+
+    JUCE_DECLARE_NON_COPYABLE (VAction)
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "document/actions/VAction.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** The first entry of a document opened from disk: decodes the file once into its cache, in
+    blocks of three seconds, so every later read of the audio as loaded comes from the cache.
+    A whole-file entry of kind load. */
+class VLoadAction : public VAction
+{
+public:
+    explicit VLoadAction (VAudioFile* file);
+
+protected:
+    void run() override;
+
+    /** Opens a reader for the document's file and fills the document's format record from it;
+        null when no reader accepts the file. */
+    virtual std::unique_ptr<juce::AudioFormatReader> createReader();
+};

@@ -1,0 +1,7 @@
+#include "document/actions/VNewAction.h"
+
+VNewAction::VNewAction (VAudioFile* owner)
+    : VLoadAction (owner)
+{
+    setJobName ("New");
+}

@@ -1,0 +1,46 @@
+#include "document/actions/VRecordAction.h"
+
+#include "document/VAudioFile.h"
+
+namespace
+{
+/** Room for the live peaks of this many seconds, so that the audio thread does not allocate. */
+constexpr double livePeakReserveSeconds = 30.0;
+} // namespace
+
+VRecordAction::VRecordAction (VAudioFile* owner, juce::int64 position)
+    : VAction (owner, "Record"),
+      livePeaks (std::make_unique<VAudioPeakBuffer> (owner != nullptr ? owner->getNumChannels() : 0)),
+      livePeakStart (position)
+{
+    type = actionRecord;
+    range = { position, position + 1 };
+    if (owner != nullptr)
+    {
+        outputCache.setName (owner->makeCacheName());
+        outputCache.setFormat (owner->getSampleRate(), owner->getNumChannels());
+        livePeaks->reserve ((int) (livePeakReserveSeconds * owner->getSampleRate()) / VAudioPeakBuffer::framesPerPeak);
+    }
+}
+
+VRecordAction::~VRecordAction()
+{
+    livePeaks.reset();
+    outputCache.close();
+}
+
+void VRecordAction::writeBlock (const juce::AudioBuffer<float>& block)
+{
+    if (! outputCache.openForWriting())
+        return;
+    outputCache.writeSamples (block);
+    outputCache.addPeaks (block);
+    outputCache.close();
+    ++blocksWritten;
+}
+
+void VRecordAction::advanceLivePeaks (int numFrames)
+{
+    livePeaks->removeFirstPeaks (numFrames / VAudioPeakBuffer::framesPerPeak);   // bounded by the entries held
+    livePeakStart += numFrames;
+}

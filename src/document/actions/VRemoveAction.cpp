@@ -1,0 +1,52 @@
+#include "document/actions/VRemoveAction.h"
+
+#include "document/VAudioFile.h"
+#include "document/storage/VCrossfadeCurve.h"
+
+VRemoveAction::VRemoveAction (VAudioFile* owner, juce::Range<juce::int64> removed)
+    : VAction (owner, "Remove")
+{
+    type = actionRemove;
+    range = removed;
+}
+
+void VRemoveAction::run()
+{
+    if (file == nullptr)
+        return;
+
+    const auto start = range.getStart(), end = range.getEnd();
+    const auto length = file->getLength();
+    const int numChannels = file->getNumChannels();
+    const int d = VCrossfadeCurve::getDeleteCrossfadeLength ((int) start, (int) (length - end), (int) (end - start),
+                                                             (double) file->getSampleRate());
+
+    if (d > 0)
+    {
+        range = { start - d, juce::jmax (start - d, end + d) };
+
+        if (! openOutputCache (numChannels, file->getSampleRate()))
+            return;
+
+        auto readBlock = [this, numChannels, d] (juce::int64 position)
+        {
+            juce::AudioBuffer<float> block (numChannels, d);
+            block.clear();
+            file->getSamples (block, position);
+            return block;
+        };
+
+        const auto leftInner = readBlock (start);
+        const auto rightInner = readBlock (end - d);
+        const auto leftOuter = readBlock (start - d);
+        const auto rightOuter = readBlock (end);
+
+        juce::AudioBuffer<float> join;
+        VCrossfadeCurve().crossfadeJoin (join, leftInner, rightInner, leftOuter, rightOuter, d);
+        outputCache.writeSamples (join);
+        outputCache.addPeaks (join);
+        outputCache.close();
+    }
+
+    file->setStatus (statusReady);
+}

@@ -1,0 +1,179 @@
+#include "document/actions/VSaveAction.h"
+
+#include "document/VAudioFile.h"
+#include "document/formats/VAudioFormatManager.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// The bytes of a file reach the disk before it is renamed over the target, so that even a crash
+// of the machine leaves either the old or the new file behind.
+bool syncToDisk (const juce::File& file)
+{
+    const int handle = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+    if (handle < 0)
+        return false;
+    const bool synced = ::fsync (handle) == 0;
+    ::close (handle);
+    return synced;
+}
+
+// The new file takes the place of the old one with the old one's permissions.
+void copyPermissions (const juce::File& from, const juce::File& to)
+{
+    struct stat status {};
+    if (::stat (from.getFullPathName().toRawUTF8(), &status) == 0)
+        ::chmod (to.getFullPathName().toRawUTF8(), status.st_mode & 07777);
+}
+
+bool syncFolder (const juce::File& folder)
+{
+    const int handle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    if (handle < 0)
+        return false;
+    ::fsync (handle);
+    ::close (handle);
+    return true;
+}
+} // namespace
+
+VSaveAction::VSaveAction (VAudioFile* owner, const VAudioFileInfo& format, const juce::String& targetPath)
+    : VAction (owner, "Save"), path (targetPath)
+{
+    type = actionSave;
+    addToHistory = false;
+    deleteWhenFinished = true;
+    formatAfter = format;
+}
+
+void VSaveAction::install()
+{
+    VAudioFile::setSaveActionMaker ([] (VAudioFile& file, const juce::String& target, const VAudioFileInfo& format, int, int)
+                                    { return new VSaveAction (&file, format, target); });
+}
+
+// The document shows the message in a box titled "Error" when the action finishes.
+void VSaveAction::failWith (const juce::String& message)
+{
+    fail (message);
+}
+
+void VSaveAction::run()
+{
+    file->setStatus (statusBusy);
+
+    const juce::File target (path.isNotEmpty() ? path : file->getFilePath());
+    auto format = formatAfter;
+    const auto current = file->getInfo();
+    if (format.sampleRate <= 0)
+        format.sampleRate = current.sampleRate;
+    if (format.numChannels <= 0)
+        format.numChannels = current.numChannels;
+    format.lengthInSamples = file->getLength();
+    format.rawDataOffset = 0;
+
+    const auto name = target.getFileName().quoted();
+    if (! juce::File::isAbsolutePath (target.getFullPathName()) || target.isDirectory())
+    {
+        failWith ("The file " + name + " cannot be saved: the path names no file.");
+        return;
+    }
+    if (target.existsAsFile() && ! target.hasWriteAccess())
+    {
+        failWith ("The file " + name + " is read-only.");
+        return;
+    }
+    if (! VAudioFormatManager().canWrite (format))
+    {
+        failWith ("The file " + name + " cannot be saved in this format with these settings.");
+        return;
+    }
+    // The audio is written as it is; a rate or channel change is a conversion that runs before.
+    if (format.sampleRate != current.sampleRate || format.numChannels != current.numChannels)
+    {
+        failWith ("The file " + name + " cannot be saved: its sample rate or channel count differs from the document's.");
+        return;
+    }
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const bool written = writeTo (temporary.getFile(), format);
+
+    if (shouldExit() || ! written)
+        return; // the temporary file goes with `temporary`; the target is as it was
+
+    if (target.existsAsFile())
+        copyPermissions (target, temporary.getFile());
+
+    if (! syncToDisk (temporary.getFile())
+        || std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        failWith ("The file " + name + " cannot be replaced. Check that the folder is writable.");
+        return;
+    }
+    syncFolder (target.getParentDirectory());
+
+    formatAfter = format;
+    if (target.getFullPathName() != file->getFilePath())
+        file->setFilePath (target.getFullPathName());
+}
+
+bool VSaveAction::writeTo (const juce::File& temporary, const VAudioFileInfo& format)
+{
+    const VAudioFormatManager formats;
+    const auto name = juce::File (path.isNotEmpty() ? path : file->getFilePath()).getFileName().quoted();
+    const auto tags = file->getTags();
+    auto failure = std::make_shared<std::atomic<bool>> (false);
+
+    auto writer = formats.createWriterFor (temporary.getFullPathName(), format, tags, failure);
+    if (writer == nullptr)
+    {
+        failWith ("The file " + name + " cannot be written. Check that the folder is writable.");
+        return false;
+    }
+
+    const auto length = file->getLength();
+    const int blockSize = getBlockSize (format.sampleRate);
+    const int numBlocks = getNumBlocks (length, blockSize);
+    juce::AudioBuffer<float> block (format.numChannels, blockSize);
+    file->setProgress (0.0f);
+
+    juce::int64 position = 0;
+    for (int i = 0; i < numBlocks && position < length; ++i)
+    {
+        const int count = (int) juce::jmin ((juce::int64) blockSize, length - position);
+        block.clear();
+        file->getSamples (block, position);
+        if (! writer->writeFromAudioSampleBuffer (block, 0, count))
+        {
+            writer.reset();
+            failWith ("The file " + name + " could not be written completely. Check that the disk is not full.");
+            return false;
+        }
+        position += count;
+        file->setProgress ((float) i / (float) numBlocks);
+        if (shouldExit())
+            return false;
+    }
+
+    // Only the MP3 encoder has frames of its own to flush; JUCE's writers answer false here.
+    const bool flushed = writer->flush() || format.codec != codecMP3;
+    writer.reset(); // closes the file
+    file->setProgress (1.0f);
+
+    if (! flushed || failure->load())
+    {
+        failWith ("The file " + name + " could not be written completely. Check that the disk is not full.");
+        return false;
+    }
+
+    if (formats.needsTagLibTags (format.format) && ! formats.writeTags (temporary.getFullPathName(), tags))
+    {
+        failWith ("The tags of " + name + " could not be written.");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,431 @@
+#include "document/engine/VAudioEngine.h"
+
+#include "document/actions/VAction.h"
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioTrack.h"
+#include "document/formats/VAudioFormatManager.h"
+#include "document/settings/VLogger.h"
+#include "document/actions/VSaveAction.h"
+#include "document/actions/VSampleTypeConvertAction.h"
+#include "document/conversion/VSincResampleTest.h"
+#include "document/settings/VSettings.h"
+#include "platform/VTestAudioDeviceType.h"
+
+JUCE_IMPLEMENT_SINGLETON (VAudioEngine)
+
+namespace
+{
+constexpr int numDeviceInputs = 2;
+constexpr int numDeviceOutputs = 2;
+constexpr double sampleRateWithoutDevice = 44100.0;
+} // namespace
+
+VAudioEngine::VAudioEngine()
+    : formatManager (std::make_unique<VAudioFormatManager>())
+{
+    createDiskThread();
+    {
+        const juce::ScopedLock sl (tracksLock);
+        tracks.add (new VAudioTrack());
+    }
+    tracks.getFirst()->setPlayHead (this);
+    VSaveAction::install();
+    VSampleTypeConvertAction::installAsConvertActionMaker();
+    VSincResampleTest::getInstance(); // registers the self test with the framework's list
+    deviceManager = std::make_unique<juce::AudioDeviceManager>();
+    deviceManager->addAudioCallback (this);
+    restoreDeviceState();
+    readRecentFiles();
+    addChangeListener (this);
+}
+
+VAudioEngine::~VAudioEngine()
+{
+    // Nothing may render or record from documents while they are deleted: stop the transport and
+    // the device first.
+    stopPlayback();
+    stopDiskThread();
+    deviceManager->removeAudioCallback (this);
+    deviceManager->closeAudioDevice();
+    setMainTrackFile (nullptr);
+
+    removeChangeListener (this);
+    currentFile = nullptr;
+    {
+        juce::OwnedArray<VAudioFile> closing;
+        {
+            const juce::ScopedLock sl (filesLock);
+            closing.swapWith (files);
+        }
+        for (auto* file : closing)
+            file->removeChangeListener (this);
+        closing.clear();   // each document stops and waits for its running action
+    }
+    deviceManager.reset();
+    {
+        const juce::ScopedLock sl (tracksLock);
+        tracks.clear();
+    }
+    formatManager.reset();
+    clearSingletonInstance();
+}
+
+void VAudioEngine::restoreDeviceState()
+{
+    std::unique_ptr<juce::XmlElement> saved;
+    if (auto* settings = VSettings::getInstance())
+        saved = settings->getXmlValue ("audio");
+
+    // Without any device the manager simply stays closed; the program works without sound.
+    const bool testDevice = addTestDeviceTypeIfRequested();
+    const auto error = deviceManager->initialise (numDeviceInputs, numDeviceOutputs, saved.get(), true,
+                                                  testDevice ? juce::String (VTestAudioDevice::deviceName) : juce::String());
+    VLogger::log (false, "audio device: " + error);
+}
+
+//==============================================================================
+void VAudioEngine::readRecentFiles()
+{
+    juce::StringArray lines;
+    if (auto* settings = VSettings::getInstance())
+        lines.addLines (settings->getValue ("recentFiles"));   // LF or CR LF
+    lines.removeEmptyStrings (true);
+    while (lines.size() > maxRecentFiles)
+        lines.remove (lines.size() - 1);
+    recentFiles = lines;
+}
+
+void VAudioEngine::storeRecentFiles()
+{
+    if (auto* settings = VSettings::getInstance())
+        settings->setValue ("recentFiles", recentFiles.joinIntoString ("\n"));
+}
+
+void VAudioEngine::addRecentFile (const juce::String& path)
+{
+    recentFiles.removeString (path, false);
+    recentFiles.insert (0, path);
+    while (recentFiles.size() > juce::jmax (1, (int) maxRecentFiles))
+        recentFiles.remove (recentFiles.size() - 1);
+    storeRecentFiles();
+}
+
+//==============================================================================
+VAudioFile* VAudioEngine::openFile (const juce::String& path, const VAudioFileInfo& info)
+{
+    if (path.isEmpty())
+        return nullptr;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    if (! file.existsAsFile())
+        return nullptr;
+
+    const auto fullPath = file.getFullPathName();
+    auto* document = new VAudioFile (fullPath);
+    document->setInfo (info);
+    document->setDisplayName (file.getFileName());
+    document->addChangeListener (this);
+    document->load();
+    {
+        const juce::ScopedLock sl (filesLock);
+        files.add (document);
+    }
+    notifyFilesChanged();
+
+    addRecentFile (fullPath);
+
+    if (getNumFiles() == 1)
+        setCurrentFile (document);
+    return document;
+}
+
+VAudioFile* VAudioEngine::newFile (const juce::String& name, double sampleRate, int numChannels)
+{
+    const int rate = sampleRate > 0.0 && sampleRate <= VAudioFile::maxSampleRate ? (int) sampleRate : 0;
+    if (! VAudioFile::isUsableFormat (rate, numChannels))
+        return nullptr;
+
+    auto* document = new VAudioFile ({});
+    document->setDisplayName (name);
+    VAudioFileInfo info;
+    info.codec = codecPCM;
+    info.format = formatWAV;
+    info.bitsPerSample = 16;
+    info.sampleRate = rate;
+    info.numChannels = numChannels;
+    document->setInfo (info);
+    document->addChangeListener (this);
+    document->load();
+    document->setStatus (statusReady);
+    {
+        const juce::ScopedLock sl (filesLock);
+        files.add (document);
+    }
+    notifyFilesChanged();
+    return document;
+}
+
+int VAudioEngine::closeFile (VAudioFile* file, int answer)
+{
+    if (file == nullptr || indexOfFile (file) < 0)
+        return answer;
+
+    if (file->isModified())
+    {
+        if (answer == VAudioEngineObserver::noAnswer)
+            answer = askFileModified (file);
+
+        // A document without a usable path cannot be saved here: its save only asks for a path
+        // ("saveAs"), so the close is cancelled and the user asked again after saving.
+        if ((answer == VAudioEngineObserver::saveAndClose || answer == VAudioEngineObserver::saveAll)
+            && ! file->save (true))
+            answer = VAudioEngineObserver::cancel;
+    }
+    else
+    {
+        answer = VAudioEngineObserver::closeWithoutSaving;
+    }
+
+    if (answer == VAudioEngineObserver::closeWithoutSaving || answer == VAudioEngineObserver::closeAllWithoutSaving)
+        removeAndDeleteFile (file);
+
+    return answer;
+}
+
+void VAudioEngine::removeAndDeleteFile (VAudioFile* file)
+{
+    if (file == currentFile.load())
+    {
+        stopPlayback();
+        currentFile = nullptr;
+        setMainTrackFile (nullptr);
+        notifyCurrentFileChanged();
+    }
+
+    file->removeChangeListener (this);
+    std::unique_ptr<VAudioFile> closing;
+    {
+        const juce::ScopedLock sl (filesLock);
+        files.removeObject (file, false);
+        closing.reset (file);
+    }
+    closing.reset();
+    notifyFilesChanged();
+    quitWhenAllClosed();
+}
+
+int VAudioEngine::closeAllFiles()
+{
+    juce::Array<VAudioFile*> order;
+    {
+        const juce::ScopedLock sl (filesLock);
+        for (auto* file : files)
+        {
+            if (file->isModified())
+                order.insert (0, file);
+            else
+                order.add (file);
+        }
+    }
+
+    int answer = VAudioEngineObserver::noAnswer;
+    bool saving = false;
+    for (auto* file : order)
+    {
+        if (indexOfFile (file) < 0)
+            continue;
+
+        const int result = closeFile (file, answer);
+        if (result == VAudioEngineObserver::cancel)
+            return VAudioEngineObserver::cancel;
+
+        if (result == VAudioEngineObserver::saveAndClose || result == VAudioEngineObserver::saveAll)
+            saving = true;
+
+        if (result == VAudioEngineObserver::closeAllWithoutSaving)
+            answer = VAudioEngineObserver::closeAllWithoutSaving;
+        else if (result == VAudioEngineObserver::saveAll)
+            answer = VAudioEngineObserver::saveAll;
+        else
+            answer = VAudioEngineObserver::noAnswer;
+    }
+    return saving ? VAudioEngineObserver::saveAndClose : VAudioEngineObserver::closeWithoutSaving;
+}
+
+int VAudioEngine::closeAllFilesForQuit (std::function<void()> quit)
+{
+    if (auto state = deviceManager->createStateXml())
+        if (auto* settings = VSettings::getInstance())
+            settings->setValue ("audio", state.get());
+
+    pendingQuit = nullptr;
+    const int answer = closeAllFiles();
+    if (answer == VAudioEngineObserver::closeWithoutSaving)
+    {
+        if (quit)
+            quit();
+    }
+    else if (answer == VAudioEngineObserver::saveAndClose)
+    {
+        pendingQuit = std::move (quit);
+        quitWhenAllClosed();
+    }
+    return answer;
+}
+
+void VAudioEngine::quitWhenAllClosed()
+{
+    if (pendingQuit == nullptr || getNumFiles() > 0)
+        return;
+    auto quit = std::move (pendingQuit);
+    pendingQuit = nullptr;
+    quit();
+}
+
+//==============================================================================
+void VAudioEngine::setCurrentFile (VAudioFile* file)
+{
+    if (file == currentFile.load())
+        return;
+
+    stopPlayback();
+    currentFile = file;
+    setMainTrackFile (file);
+    if (file != nullptr)
+    {
+        setPlayPosition (file->getPlayHead());
+        setLooping (file->isLooping());
+    }
+    notifyCurrentFileChanged();
+}
+
+void VAudioEngine::setCurrentFileIndex (int index)
+{
+    if (auto* file = getFile (index))
+    {
+        setCurrentFile (file);
+    }
+    else if (currentFile.load() != nullptr)
+    {
+        stopPlayback();
+        currentFile = nullptr;
+        setMainTrackFile (nullptr);
+        notifyCurrentFileChanged();
+    }
+}
+
+int VAudioEngine::getNumFiles() const
+{
+    const juce::ScopedLock sl (filesLock);
+    return files.size();
+}
+
+VAudioFile* VAudioEngine::getFile (int index) const
+{
+    const juce::ScopedLock sl (filesLock);
+    return files[index];
+}
+
+int VAudioEngine::indexOfFile (const VAudioFile* file) const
+{
+    const juce::ScopedLock sl (filesLock);
+    return files.indexOf (file);
+}
+
+double VAudioEngine::getDeviceSampleRate() const
+{
+    if (auto* device = deviceManager->getCurrentAudioDevice())
+        return device->getCurrentSampleRate();
+    return sampleRateWithoutDevice;
+}
+
+//==============================================================================
+void VAudioEngine::addObserver (VAudioEngineObserver* observer)
+{
+    observers.add (observer);
+}
+
+void VAudioEngine::removeObserver (VAudioEngineObserver* observer)
+{
+    observers.removeFirstMatchingValue (observer);
+}
+
+void VAudioEngine::notifyFilesChanged()
+{
+    for (auto* observer : juce::Array<VAudioEngineObserver*> (observers))
+        observer->audioEngineFilesChanged();
+}
+
+void VAudioEngine::notifyCurrentFileChanged()
+{
+    for (auto* observer : juce::Array<VAudioEngineObserver*> (observers))
+        observer->audioEngineCurrentFileChanged();
+}
+
+int VAudioEngine::askFileModified (VAudioFile* file)
+{
+    for (auto* observer : juce::Array<VAudioEngineObserver*> (observers))
+        if (const int answer = observer->audioEngineFileModifiedAlert (file))
+            return answer;
+    return VAudioEngineObserver::saveAndClose;
+}
+
+void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce::String& property)
+{
+    auto* file = dynamic_cast<VAudioFile*> (source);
+    const juce::Array<VAudioEngineObserver*> targets (observers);
+    auto each = [&targets] (auto&& call)
+    {
+        for (auto* observer : targets)
+            call (*observer);
+    };
+
+    if (property == "status" || property == "progress")
+    {
+        each ([file] (auto& o) { o.audioEngineFileStatusChanged (file); });
+    }
+    else if (property == "data")
+    {
+        if (file != nullptr && file->getNewestActionType() == actionLoad)
+            each ([file] (auto& o) { o.audioEngineFileLoaded (file); });
+        else
+            each ([file] (auto& o) { o.audioEngineFileDataChanged (file); });
+    }
+    else if (property == "action")
+    {
+        // A save that failed or was stopped leaves its document open: a quit waiting for the
+        // documents to close is abandoned, and the user decides again.
+        if (pendingQuit != nullptr && file != nullptr && indexOfFile (file) >= 0
+            && file->isModified() && ! file->isCloseAfterSavePending())
+            pendingQuit = nullptr;
+
+        each ([file] (auto& o) { o.audioEngineActionFinished (file); });
+    }
+    else if (property == "playbackState")
+    {
+        each ([] (auto& o) { o.audioEnginePlaybackStateChanged(); });
+    }
+    else if (property == "recordState")
+    {
+        each ([] (auto& o) { o.audioEngineRecordStateChanged(); });
+    }
+    else if (property == "playHead")
+    {
+        if (file != nullptr && file == currentFile.load())
+            playPosition = file->getPlayHead();
+        each ([] (auto& o) { o.audioEnginePlayHeadChanged(); });
+    }
+    else if (property.startsWith ("selection"))
+    {
+        const bool isUpdate = property == "selectionUpdate";
+        each ([file, isUpdate] (auto& o) { o.audioEngineSelectionChanged (file, isUpdate); });
+    }
+    else if (property.startsWith ("view"))
+    {
+        const bool isUpdate = property == "viewUpdate";
+        each ([file, isUpdate] (auto& o) { o.audioEngineViewRangeChanged (file, isUpdate); });
+    }
+    else if (property == "saveAs")
+    {
+        each ([file] (auto& o) { o.audioEngineSaveAsRequested (file); });
+    }
+}

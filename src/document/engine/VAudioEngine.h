@@ -1,0 +1,186 @@
+#pragma once
+
+#include "document/engine/VAudioEngineObserver.h"
+#include "document/formats/VAudioFileInfo.h"
+#include "document/settings/VChangeBroadcaster.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class VAudioFile;
+class VAudioTrack;
+class VCopyAction;
+class VAudioFormatManager;
+
+/** The program's one audio engine: owns the open documents and knows the current one, keeps the
+    recently used files and the audio device manager, runs the close protocol with its observers
+    and turns document announcements into observer calls on the message thread.
+
+    Playback and recording plug in here: the transport state below is what documents consult
+    before and after an edit; the device callback renders silence until a playback track is
+    attached. All operations run on the message thread unless said otherwise. */
+class VAudioEngine : public juce::DeletedAtShutdown,
+                     public juce::AudioIODeviceCallback,
+                     public VChangeListener,
+                     public VChangeBroadcaster,
+                     public juce::AudioPlayHead
+{
+public:
+    static constexpr int maxRecentFiles = 10;
+
+    VAudioEngine();
+    ~VAudioEngine() override;
+
+    JUCE_DECLARE_SINGLETON (VAudioEngine, false)
+
+    //==============================================================================
+    /** Opens an existing file: a new document that starts loading, or null when the path names no
+        existing file. The first open document becomes current; the path goes to the recent files. */
+    VAudioFile* openFile (const juce::String& path, const VAudioFileInfo& info = {});
+    /** An empty document of the given rate (cut to an integer) and channel count, or null for a
+        rate or channel count outside what documents support. */
+    VAudioFile* newFile (const juce::String& name, double sampleRate, int numChannels);
+    /** Runs the close protocol for one document and returns the answer acted on (see
+        VAudioEngineObserver::CloseAnswer). */
+    int closeFile (VAudioFile* file, int answer);
+    /** Closes every document, modified ones first (newest first): 1 cancelled, 2 saves still
+        running (documents close when they finish), 4 all closed. */
+    int closeAllFiles();
+
+    void setCurrentFile (VAudioFile* file);
+    void setCurrentFileIndex (int index);
+    VAudioFile* getCurrentFile() const noexcept { return currentFile.load(); }
+    int getNumFiles() const;
+    VAudioFile* getFile (int index) const;
+    int indexOfFile (const VAudioFile* file) const;
+
+    //==============================================================================
+    juce::StringArray getRecentFiles() const { return recentFiles; }
+    /** Moves or inserts the path at the front, keeps at most maxRecentFiles and stores the list in
+        the setting "recentFiles". */
+    void addRecentFile (const juce::String& path);
+
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
+    VAudioFormatManager& getFormatManager() noexcept { return *formatManager; }
+    /** The open device's rate, or 44100 without a device. */
+    double getDeviceSampleRate() const;
+    /** The playback track that carries the current document. */
+    VAudioTrack* getMainTrack() const;
+
+    /** The quit sequence of the application: stores the device state in the setting "audio",
+        then closes all files. At 4 quit is called at once; at 2 it is called when the last
+        document has closed after its save; at 1 nothing more happens. Returns the answer. */
+    int closeAllFilesForQuit (std::function<void()> quit);
+
+    //==============================================================================
+    // Clipboard (VAudioEngineClipboard.cpp); message thread.
+    /** Copies the current document's selection (all of it, then selected, when nothing is) into a
+        new clipboard; the previous clipboard lives on only while a job still uses it. */
+    bool copy();
+    /** copy(), then removes the selection. */
+    bool cut();
+    /** Inserts the clipboard at the play head, or in place of the selection. */
+    bool paste();
+    void clearClipboard();
+    std::shared_ptr<VCopyAction> getClipboard() const;
+
+    //==============================================================================
+    void addObserver (VAudioEngineObserver* observer);
+    void removeObserver (VAudioEngineObserver* observer);
+    void notifyFilesChanged();
+    void notifyCurrentFileChanged();
+    /** The first non-zero answer of the observers, or 2 (save) when none answers. */
+    int askFileModified (VAudioFile* file);
+
+    void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
+
+    //==============================================================================
+    // Transport: plays, loops and records the current document through the audio device. The
+    // disk thread "VAudioEngine Disk Thread" opens the device and prepares the tracks at each
+    // start, then refills the idle disk buffer whenever the callback has used one up.
+    bool isPlaying() const noexcept { return playing.load(); }
+    bool isRecording() const noexcept { return recording.load(); }
+    /** True while a start is being prepared on the disk thread. */
+    bool isStartPending() const noexcept { return pendingStart.load() != 0; }
+    /** Starts playing the current document from the play position when it is ready. */
+    void startPlayback();
+    /** Any thread: stops playback (ending a recording) and cancels a start being prepared. */
+    void stopPlayback();
+    void togglePlayback();
+    /** A current document with its loop switch on and a non-empty edit range. */
+    bool isLooping() const;
+    void setLooping (bool shouldLoop);
+    void toggleLooping();
+    void setPlayPosition (juce::int64 position);
+    juce::int64 getPlayPosition() const noexcept { return playPosition.load(); }
+    /** Starts recording into the current document at the play position, or ends the recording.
+        A recording that cannot start (no ready document, no device, no input) is rolled back. */
+    void toggleRecording();
+    /** The longest document among the tracks; while recording, plus 3 seconds at the device rate. */
+    juce::int64 getTotalLength() const;
+
+    /** The play head of every processor prepared for a document: 120 bpm in 4/4, the play
+        position and the transport flags. Any thread; no lock. */
+    juce::Optional<juce::AudioPlayHead::PositionInfo> getPosition() const override;
+
+    //==============================================================================
+    // Audio device thread: renders the tracks and advances the play position. No file access,
+    // no allocation, no waiting on the disk thread.
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override {}
+
+private:
+    void restoreDeviceState();
+    void readRecentFiles();
+    void storeRecentFiles();
+    void removeAndDeleteFile (VAudioFile* file);
+    void quitWhenAllClosed();
+
+    juce::Array<VAudioEngineObserver*> observers;
+    mutable juce::CriticalSection filesLock;
+    juce::OwnedArray<VAudioFile> files;
+    std::atomic<VAudioFile*> currentFile { nullptr };
+    juce::StringArray recentFiles;
+
+    class DiskThread;
+    /** Gives the main track a document, under the tracks' lock that the audio callback holds. */
+    void setMainTrackFile (VAudioFile* file);
+    void createDiskThread();
+    void stopDiskThread();
+    void runDiskStep();
+    juce::Array<VAudioTrack*> getTracks() const;
+    void runFirstStep (juce::uint32 startId);
+    void failStart (juce::uint32 startId, const juce::String& message);
+    void finishStop();
+    /** Offers the device without hardware when KLANGORN_TEST_AUDIO_DEVICE or the setting
+        "testAudioDevice" asks for it; true when it was added. */
+    bool addTestDeviceTypeIfRequested();
+    juce::int64 advancePosition (VAudioFile& file, juce::int64 position, int numFrames) const;
+
+    std::atomic<bool> playing { false }, recording { false };
+    std::atomic<juce::int64> playPosition { 0 }, readPosition { 0 };
+    std::atomic<bool> positionLooping { false };
+    std::atomic<juce::uint32> pendingStart { 0 }, startCounter { 0 };
+    std::atomic<bool> refillRequested { false };
+    std::atomic<double> callbackSampleRate { 0.0 };
+
+    mutable juce::CriticalSection tracksLock;
+    juce::OwnedArray<VAudioTrack> tracks;
+    std::unique_ptr<juce::Thread> diskThread;
+    std::atomic<bool> endReached { false };
+
+    std::unique_ptr<VAudioFormatManager> formatManager;
+    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    mutable juce::CriticalSection clipboardLock;
+    std::shared_ptr<VCopyAction> clipboard;
+    std::function<void()> pendingQuit;
+
+    JUCE_DECLARE_NON_COPYABLE (VAudioEngine)
+};

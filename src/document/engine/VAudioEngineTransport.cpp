@@ -1,0 +1,464 @@
+// The transport of VAudioEngine: start, stop, loop, record, the disk thread and the audio callback.
+
+#include "document/engine/VAudioEngine.h"
+
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioTrack.h"
+#include "document/settings/VSettings.h"
+#include "platform/VMessageBox.h"
+#include "platform/VTestAudioDeviceType.h"
+
+namespace
+{
+constexpr double sampleRateWithoutDevice = 44100.0;
+constexpr double recordHeadroomSeconds = 3.0;
+constexpr double beatsPerMinute = 120.0;
+constexpr int diskThreadStopTimeoutMs = 10000;
+
+const char* const noDeviceMessage = "No audio interface selected. Please go to preference window.";
+const char* const noChannelsMessage = "No audio input or output channels selected. Please go to preference window.";
+} // namespace
+
+//==============================================================================
+/** "VAudioEngine Disk Thread": sleeps until the engine asks for a step (a start to prepare, a
+    buffer to refill or write, the end of playback to handle) and runs it. The audio thread only
+    signals it, which neither allocates nor waits. */
+class VAudioEngine::DiskThread : public juce::Thread
+{
+public:
+    explicit DiskThread (VAudioEngine& owner) : juce::Thread ("VAudioEngine Disk Thread"), engine (owner) {}
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            wait (-1);
+            if (threadShouldExit())
+                break;
+            engine.runDiskStep();
+        }
+    }
+
+private:
+    VAudioEngine& engine;
+};
+
+void VAudioEngine::createDiskThread()
+{
+    diskThread = std::make_unique<DiskThread> (*this);
+    diskThread->startThread (juce::Thread::Priority::high);
+}
+
+void VAudioEngine::stopDiskThread()
+{
+    if (diskThread == nullptr)
+        return;
+    diskThread->signalThreadShouldExit();
+    diskThread->notify();
+    diskThread->stopThread (diskThreadStopTimeoutMs);
+}
+
+bool VAudioEngine::addTestDeviceTypeIfRequested()
+{
+    bool requested = VTestAudioDeviceType::isRequestedByEnvironment();
+    if (! requested)
+        if (auto* settings = VSettings::getInstance())
+            requested = settings->getBoolValue ("testAudioDevice", false);
+    if (! requested)
+        return false;
+
+    // Added before the manager creates the platform's types, it is the only type offered: a run
+    // against it never waits for a sound server.
+    deviceManager->addAudioDeviceType (std::make_unique<VTestAudioDeviceType>());
+    return true;
+}
+
+VAudioTrack* VAudioEngine::getMainTrack() const
+{
+    // The list is made in the constructor and cleared in the destructor only.
+    return tracks.getFirst();
+}
+
+void VAudioEngine::setMainTrackFile (VAudioFile* file)
+{
+    const juce::ScopedLock sl (tracksLock);
+    if (auto* track = tracks.getFirst())
+        track->setFile (file);
+}
+
+//==============================================================================
+void VAudioEngine::startPlayback()
+{
+    auto* file = currentFile.load();
+    if (file == nullptr || file->getStatus() != statusReady || playing.load())
+        return;
+
+    readPosition = playPosition.load();
+    juce::uint32 id = ++startCounter;
+    if (id == 0)
+        id = ++startCounter;
+    pendingStart = id;
+    if (diskThread != nullptr)
+        diskThread->notify();
+}
+
+void VAudioEngine::stopPlayback()
+{
+    // A start still being prepared is cancelled too: the disk thread will not switch playing on.
+    const bool cancelledStart = pendingStart.exchange (0) != 0;
+    const bool wasPlaying = playing.exchange (false);
+    if (! wasPlaying && ! cancelledStart)
+        return;
+
+    if (wasPlaying)
+        if (auto* file = currentFile.load())
+            file->setPlayHead (playPosition.load(), false);
+
+    if (recording.load())
+        toggleRecording();
+
+    if (wasPlaying)
+        sendChangeMessage ("playbackState");
+}
+
+void VAudioEngine::togglePlayback()
+{
+    if (playing.load() || isStartPending())
+        stopPlayback();
+    else
+        startPlayback();
+}
+
+bool VAudioEngine::isLooping() const
+{
+    auto* file = currentFile.load();
+    return file != nullptr && file->isLooping();
+}
+
+void VAudioEngine::setLooping (bool shouldLoop)
+{
+    auto* file = currentFile.load();
+    if (file == nullptr || recording.load())
+        return;
+
+    bool restart = false;
+    const auto selection = file->getSelection();
+    if ((playing.load() || isStartPending()) && ! selection.isEmpty())
+    {
+        stopPlayback();
+        if (shouldLoop)
+            setPlayPosition (selection.getStart());
+        restart = true;
+    }
+
+    file->setLoop (shouldLoop);
+    if (restart)
+        startPlayback();
+
+    positionLooping = shouldLoop;
+    sendChangeMessage ("playbackState");
+}
+
+void VAudioEngine::toggleLooping()
+{
+    setLooping (! isLooping());
+}
+
+void VAudioEngine::setPlayPosition (juce::int64 position)
+{
+    if (recording.load())
+        return;
+
+    position = juce::jmax ((juce::int64) 0, position);
+    auto* file = currentFile.load();
+    if (file != nullptr && isLooping())
+    {
+        const auto selection = file->getSelection();
+        if (! selection.isEmpty() && ! selection.contains (position))
+            return;
+    }
+
+    if (playing.load() || isStartPending())
+    {
+        stopPlayback();
+        playPosition = position;
+        startPlayback();
+    }
+    else
+    {
+        playPosition = position;
+    }
+
+    if (file != nullptr)
+    {
+        file->setPlayHead (playPosition.load(), true);
+        playPosition = file->getPlayHead();
+    }
+}
+
+void VAudioEngine::toggleRecording()
+{
+    if (recording.load())
+    {
+        recording = false;
+        stopPlayback();
+        if (auto* track = getMainTrack())
+            track->setRecording (false);
+    }
+    else if (! playing.load() && ! isStartPending() && ! isLooping())
+    {
+        // Nothing can record without a ready document; the device is checked by the start.
+        auto* file = currentFile.load();
+        if (file != nullptr && file->getStatus() == statusReady)
+        {
+            recording = true;
+            if (auto* track = getMainTrack())
+                track->setRecording (true);
+            startPlayback();
+        }
+    }
+    sendChangeMessage ("recordState");
+}
+
+juce::int64 VAudioEngine::getTotalLength() const
+{
+    juce::int64 total = 0;
+    for (auto* track : getTracks())
+        if (auto* file = track->getFile())
+            total = juce::jmax (total, file->getLength());
+    if (recording.load())
+        total += (juce::int64) (recordHeadroomSeconds * getDeviceSampleRate());
+    return total;
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> VAudioEngine::getPosition() const
+{
+    PositionInfo info;
+    info.setBpm (beatsPerMinute);
+    info.setTimeSignature (TimeSignature { 4, 4 });
+    info.setTimeInSamples (playPosition.load());
+    info.setIsPlaying (playing.load());
+    info.setIsRecording (recording.load());
+    info.setIsLooping (positionLooping.load());
+    return info;
+}
+
+//==============================================================================
+juce::Array<VAudioTrack*> VAudioEngine::getTracks() const
+{
+    // The list never changes while the engine lives (the disk thread ends before it is cleared),
+    // so it is read without the tracks' lock: that lock only keeps a document from being replaced
+    // under the audio callback, which must never find it taken by the disk thread.
+    juce::Array<VAudioTrack*> list;
+    for (auto* track : tracks)
+        list.add (track);
+    return list;
+}
+
+void VAudioEngine::runDiskStep()
+{
+    for (;;)
+    {
+        for (auto* track : getTracks())
+            track->logBufferSwitches();
+
+        if (endReached.exchange (false))
+        {
+            finishStop();
+            continue;
+        }
+
+        if (const auto startId = pendingStart.load())
+        {
+            runFirstStep (startId);
+            continue;
+        }
+
+        if (refillRequested.exchange (false))
+        {
+            if (playing.load())
+            {
+                auto position = readPosition.load();
+                for (auto* track : getTracks())
+                    track->fillBuffer (position);
+                readPosition = position;
+            }
+            continue;
+        }
+        return;
+    }
+}
+
+void VAudioEngine::runFirstStep (juce::uint32 startId)
+{
+    auto* device = deviceManager->getCurrentAudioDevice();
+    if (device == nullptr)
+    {
+        failStart (startId, noDeviceMessage);
+        return;
+    }
+
+    // Run the device at the document's rate when it offers that rate; otherwise the track converts.
+    if (auto* file = currentFile.load())
+    {
+        const double fileRate = file->getSampleRate();
+        if (device->getCurrentSampleRate() != fileRate && device->getAvailableSampleRates().contains (fileRate))
+        {
+            auto setup = deviceManager->getAudioDeviceSetup();
+            setup.sampleRate = fileRate;
+            deviceManager->setAudioDeviceSetup (setup, false);
+            device = deviceManager->getCurrentAudioDevice();
+        }
+    }
+
+    const double deviceRate = device != nullptr ? device->getCurrentSampleRate() : sampleRateWithoutDevice;
+    // A device left stopped (the manager does so when no channel is selected) has no active channel.
+    const bool running = device != nullptr && device->isOpen() && device->isPlaying();
+    const int outputs = running ? device->getActiveOutputChannels().countNumberOfSetBits() : 0;
+    const int inputs = running ? device->getActiveInputChannels().countNumberOfSetBits() : 0;
+    const int bufferSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
+    const bool isRecordingStart = recording.load();
+
+    if (! (outputs > 0 || (isRecordingStart && inputs > 0)))
+    {
+        failStart (startId, noChannelsMessage);
+        return;
+    }
+
+    for (auto* track : getTracks())
+        track->prepare (deviceRate, bufferSize, isRecordingStart ? inputs : outputs);
+    if (! isRecordingStart)
+    {
+        auto position = readPosition.load();
+        for (auto* track : getTracks())
+        {
+            auto trackPosition = position;
+            track->fillBuffer (trackPosition);
+            track->fillBuffer (trackPosition);
+            position = trackPosition;
+        }
+        readPosition = position;
+    }
+
+    // Unless a stop (or a newer start) came meanwhile, playback is on.
+    auto expected = startId;
+    if (pendingStart.compare_exchange_strong (expected, 0))
+    {
+        playing = true;
+        sendChangeMessage ("playbackState");
+    }
+}
+
+void VAudioEngine::failStart (juce::uint32 startId, const juce::String& message)
+{
+    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, "Error", message);
+    auto expected = startId;
+    pendingStart.compare_exchange_strong (expected, 0);
+
+    // A recording that could not start is rolled back rather than left announced.
+    if (recording.exchange (false))
+    {
+        if (auto* track = getMainTrack())
+            track->setRecording (false);
+        sendChangeMessage ("recordState");
+    }
+}
+
+void VAudioEngine::finishStop()
+{
+    // The end of a document reached by the audio thread: announced here, off the audio thread.
+    if (auto* file = currentFile.load())
+        file->setPlayHead (playPosition.load(), false);
+    sendChangeMessage ("playbackState");
+    if (! playing.load() && ! isStartPending())
+        setPlayPosition (0);
+}
+
+//==============================================================================
+void VAudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    callbackSampleRate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+}
+
+juce::int64 VAudioEngine::advancePosition (VAudioFile& file, juce::int64 position, int numFrames) const
+{
+    const double deviceRate = callbackSampleRate.load() > 0.0 ? callbackSampleRate.load() : sampleRateWithoutDevice;
+    const double step = (double) ((juce::int64) file.getSampleRate() * numFrames) / deviceRate;
+
+    auto* track = tracks.getFirst();
+    const auto length = track != nullptr ? track->getPreparedLength() : 0;
+    if (file.getLoop())
+    {
+        auto range = file.getSelection();
+        if (range.isEmpty())
+            range = { 0, juce::jmax ((juce::int64) 0, length) };
+        if (! range.isEmpty())
+        {
+            // A loop shorter than one callback wraps more than once: keep the position inside it.
+            const auto overshoot = (juce::int64) ((double) position + step - (double) range.getEnd());
+            if (overshoot >= 0)
+                return range.getStart() + overshoot % range.getLength();
+        }
+    }
+    return (juce::int64) ((double) position + step);
+}
+
+void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                                     float* const* outputChannelData, int numOutputChannels,
+                                                     int numSamples, const juce::AudioIODeviceCallbackContext&)
+{
+    for (int c = 0; c < numOutputChannels; ++c)
+        if (outputChannelData[c] != nullptr)
+            juce::FloatVectorOperations::clear (outputChannelData[c], numSamples);
+
+    if (! playing.load())
+        return;
+
+    // Both wrap the device's channels; no allocation for up to 32 channels.
+    juce::AudioBuffer<float> output (outputChannelData, numOutputChannels, numSamples);
+    juce::AudioBuffer<float> input (const_cast<float* const*> (inputChannelData), numInputChannels, numSamples);
+
+    // Held for the whole callback: a track's document is replaced (and the old one deleted) only
+    // under this lock. The message thread holds it briefly; the callback never waits for it.
+    const juce::ScopedTryLock sl (tracksLock);
+    if (! sl.isLocked())
+        return;
+
+    bool bufferUsedUp = false;
+    for (auto* track : tracks)
+    {
+        if (track->isRecording())
+            bufferUsedUp = track->renderRecord (input, true) || bufferUsedUp;
+        else
+            bufferUsedUp = track->renderPlayback (output) || bufferUsedUp;
+    }
+
+    auto* main = tracks.getFirst();
+    auto* file = main != nullptr ? main->getFile() : nullptr;
+    if (file == nullptr)
+        return;
+
+    const auto length = main->getPreparedLength();
+    const bool isRecordingNow = recording.load();
+    const bool loopingNow = ! isRecordingNow && file->getLoop();
+    const auto position = advancePosition (*file, playPosition.load(), numSamples);
+    playPosition = position;
+    file->storePlayHead (juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, length - 1), position));
+
+    if (! isRecordingNow && ! loopingNow && position > 0 && position >= length)
+    {
+        // The end: the disk thread announces the stop and returns to the start.
+        if (playing.exchange (false))
+        {
+            endReached = true;
+            diskThread->notify();
+        }
+        return;
+    }
+
+    if (bufferUsedUp && playing.load())
+    {
+        refillRequested = true;
+        diskThread->notify();
+    }
+}

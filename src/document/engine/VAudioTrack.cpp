@@ -1,0 +1,428 @@
+#include "document/engine/VAudioTrack.h"
+
+#include "document/VAudioFile.h"
+#include "document/settings/VLogger.h"
+#include "document/actions/VRecordAction.h"
+#include "document/conversion/VSampleTypeConverter.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double rateTolerance = 1e-4;
+
+/** The first numFrames frames of a buffer, without copying. */
+juce::AudioBuffer<float> firstFrames (juce::AudioBuffer<float>& buffer, int numFrames)
+{
+    return juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, numFrames);
+}
+
+/** Moves the last count frames of a buffer to its start. */
+void moveTailToStart (juce::AudioBuffer<float>& buffer, int count)
+{
+    const int length = buffer.getNumSamples();
+    if (count <= 0 || count >= length)
+        return;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* data = buffer.getWritePointer (c);
+        std::memmove (data, data + (length - count), sizeof (float) * (size_t) count);
+    }
+}
+} // namespace
+
+VAudioTrack::VAudioTrack() = default;
+
+VAudioTrack::~VAudioTrack()
+{
+    const juce::ScopedLock fl (fillLock);
+    const juce::ScopedLock sl (trackLock);
+    playConverter.reset();
+    recordConverter.reset();
+    const juce::ScopedLock cl (chainLock);
+    chain.clear();
+}
+
+void VAudioTrack::setFile (VAudioFile* newFile)
+{
+    const juce::ScopedLock fl (fillLock);
+    const juce::ScopedLock sl (trackLock);
+    if (file.load() != newFile)
+    {
+        file = newFile;
+        preparedLength = newFile != nullptr ? newFile->getLength() : 0;
+    }
+}
+
+//==============================================================================
+void VAudioTrack::prepare (double newDeviceRate, int newBlockSize, int numChannels)
+{
+    const juce::ScopedLock sl (trackLock);
+    deviceSampleRate = newDeviceRate;
+    readIndex = 0;
+    fillIndex = 0;
+    diskPosition = 0;
+    held = 0;
+    blockSize = juce::jmax (1, newBlockSize);
+    switchesToLog = 0;
+
+    staging.clear();
+    block.clear();
+    playConverter.reset();
+    recordConverter.reset();
+
+    auto* document = file.load();
+    if (document == nullptr)
+        return;
+
+    const double fileRate = document->getSampleRate();
+    const int fileChannels = juce::jmax (1, document->getNumChannels());
+    const bool convert = std::abs (fileRate - newDeviceRate) > rateTolerance;
+    const int diskLength = (int) (diskBufferSeconds * fileRate);
+    for (auto& buffer : diskBuffers)
+        if (buffer.getNumChannels() != fileChannels || buffer.getNumSamples() != diskLength)
+            buffer.setSize (fileChannels, diskLength);
+    for (auto& buffer : diskBuffers)
+        buffer.clear();
+    preparedLength = document->getLength();
+
+    const auto chainNow = getChainCopy();
+    // The chain always runs on blocks at the document's rate, recording or not.
+    for (auto* processor : chainNow)
+        processor->prepare (fileRate, blockSize, document->getChannelSet(), document, playHead);
+
+    block.setSize (fileChannels, blockSize);
+    block.clear();
+
+    if (recording.load())
+    {
+        const double ratio = newDeviceRate / fileRate;
+        const int inputChannels = juce::jmax (1, numChannels);
+        document->startRecording();
+        blockPosition = 0;
+
+        staging.setSize (inputChannels, convert ? (int) std::ceil (blockSize * ratio) + 2 : blockSize);
+        playConverter = std::make_unique<VSampleTypeConverter> (newDeviceRate, fileRate, inputChannels);
+        recordStaging.setSize (fileChannels, convert ? juce::jmax (1, (int) std::ceil ((blockSize - 2) / ratio)) : blockSize);
+        recordConverter = std::make_unique<VSampleTypeConverter> (newDeviceRate, fileRate, inputChannels);
+    }
+    else
+    {
+        staging.setSize (fileChannels, convert ? (int) std::ceil (blockSize * fileRate / newDeviceRate) + 2 : blockSize);
+        blockPosition = -1;
+        playConverter = std::make_unique<VSampleTypeConverter> (fileRate, newDeviceRate, fileChannels);
+    }
+    staging.clear();
+    recordStaging.clear();
+
+    // The converters size their work space at the first call; make that call here, not on the
+    // audio thread, then forget what it left behind.
+    juce::AudioBuffer<float> scratch (juce::jmax (1, numChannels), blockSize);
+    if (recording.load())
+    {
+        juce::AudioBuffer<float> blockScratch (fileChannels, blockSize);
+        playConverter->process (staging, blockScratch);
+        recordConverter->process (firstFrames (scratch, blockSize), recordStaging);
+        recordStaging.clear();
+        recordConverter->reset();
+    }
+    else
+    {
+        playConverter->process (staging, scratch);
+    }
+    playConverter->reset();
+}
+
+//==============================================================================
+void VAudioTrack::switchReadBuffer()
+{
+    readIndex = 1 - readIndex.load();
+    diskPosition = 0;
+    ++switchesToLog;
+}
+
+bool VAudioTrack::pullBlock()
+{
+    bool switched = false;
+    block.clear();
+    const int channels = block.getNumChannels();
+
+    for (int frame = 0; frame < block.getNumSamples();)
+    {
+        auto* source = &diskBuffers[readIndex.load()];
+        if (diskPosition >= source->getNumSamples())
+        {
+            switchReadBuffer();
+            switched = true;
+            source = &diskBuffers[readIndex.load()];
+            if (source->getNumSamples() == 0)
+                break;
+        }
+        const int n = juce::jmin (block.getNumSamples() - frame, source->getNumSamples() - diskPosition);
+        for (int c = 0; c < juce::jmin (channels, source->getNumChannels()); ++c)
+            block.copyFrom (c, frame, *source, c, diskPosition, n);
+        diskPosition += n;
+        frame += n;
+    }
+
+    processChain (block);
+    blockPosition = 0;
+    return switched;
+}
+
+bool VAudioTrack::renderPlayback (juce::AudioBuffer<float>& output)
+{
+    // Audio thread: never wait for the message or disk thread; a busy track is silent for a block.
+    const juce::ScopedTryLock sl (trackLock);
+    if (! sl.isLocked() || playConverter == nullptr || file.load() == nullptr)
+        return false;
+
+    const int length = staging.getNumSamples();
+    if (held < length)
+        for (int c = 0; c < staging.getNumChannels(); ++c)
+            staging.clear (c, held, length - held);
+
+    bool switched = false;
+    if (blockPosition < 0)
+        switched = pullBlock() || switched;
+
+    for (int frame = held; frame < length;)
+    {
+        if (blockPosition >= block.getNumSamples())
+            switched = pullBlock() || switched;
+        const int n = juce::jmin (length - frame, block.getNumSamples() - blockPosition);
+        for (int c = 0; c < staging.getNumChannels(); ++c)
+            staging.copyFrom (c, frame, block, c, blockPosition, n);
+        blockPosition += n;
+        frame += n;
+    }
+
+    held = juce::jlimit (0, length, playConverter->process (staging, output));
+    moveTailToStart (staging, held);
+    return switched;
+}
+
+bool VAudioTrack::renderRecord (const juce::AudioBuffer<float>& input, bool playing)
+{
+    const juce::ScopedTryLock sl (trackLock);
+    auto* document = file.load();
+    if (! sl.isLocked() || playConverter == nullptr || document == nullptr)
+        return false;
+
+    if (playing)
+        if (auto* action = document->getRecording())
+        {
+            recordStaging.clear();
+            recordConverter->process (input, recordStaging);
+            action->getLivePeaks().addSamples (recordStaging);
+        }
+
+    if (! playing)
+        return false;
+
+    bool switched = false;
+    const int length = staging.getNumSamples();
+    const int inputChannels = juce::jmin (input.getNumChannels(), staging.getNumChannels());
+
+    for (int frame = 0; frame < input.getNumSamples();)
+    {
+        if (held + blockPosition >= length)
+        {
+            block.clear();
+            held = juce::jlimit (0, length, playConverter->process (staging, block));
+            moveTailToStart (staging, held);
+            processChain (block);
+
+            for (int done = 0; done < block.getNumSamples();)
+            {
+                auto& target = diskBuffers[readIndex.load()];
+                const int n = juce::jmin (block.getNumSamples() - done, target.getNumSamples() - diskPosition);
+                for (int c = 0; c < juce::jmin (block.getNumChannels(), target.getNumChannels()); ++c)
+                    target.copyFrom (c, diskPosition, block, c, done, n);
+                diskPosition += n;
+                done += n;
+                if (diskPosition >= target.getNumSamples())
+                {
+                    switchReadBuffer();
+                    switched = true;
+                }
+            }
+            blockPosition = 0;
+        }
+
+        const int n = juce::jmin (input.getNumSamples() - frame, length - held - blockPosition);
+        for (int c = 0; c < inputChannels; ++c)
+            staging.copyFrom (c, held + blockPosition, input, c, frame, n);
+        blockPosition += n;
+        frame += n;
+    }
+    return switched;
+}
+
+//==============================================================================
+void VAudioTrack::fillBuffer (juce::int64& readPosition)
+{
+    const juce::ScopedLock fl (fillLock);
+    const int index = fillIndex.load();
+    auto& buffer = diskBuffers[index];
+    auto* document = file.load();
+
+    if (recording.load())
+    {
+        // Only a buffer the audio thread has left is full; the switch-off may have written it.
+        if (index == readIndex.load())
+            return;
+        if (document != nullptr && document->getRecording() != nullptr)
+        {
+            writeRecordedFrames (buffer, buffer.getNumSamples());
+            document->updateFromHistory();
+        }
+        buffer.clear();
+    }
+    else
+    {
+        VLogger::writeToLog ("Fill Buffer #" + juce::String (index));
+        buffer.clear();
+        // The audio thread reads only the other buffer, so the read runs without the track's lock;
+        // the document cannot change meanwhile because setFile waits for this fill.
+        if (document != nullptr)
+        {
+            juce::int64 next = readPosition;
+            document->getSamples (buffer, readPosition, &next, true);
+            readPosition = next;
+            preparedLength = document->getLength();
+        }
+    }
+    fillIndex = 1 - index;
+}
+
+void VAudioTrack::writeRecordedFrames (const juce::AudioBuffer<float>& buffer, int numFrames)
+{
+    auto* document = file.load();
+    auto* action = document != nullptr ? document->getRecording() : nullptr;
+    if (action == nullptr || numFrames <= 0)
+        return;
+    auto frames = firstFrames (const_cast<juce::AudioBuffer<float>&> (buffer), numFrames);
+    action->writeBlock (frames);
+}
+
+void VAudioTrack::setRecording (bool shouldRecord)
+{
+    if (! shouldRecord && recording.load())
+    {
+        // Join a running disk write, and make a write the disk thread has not begun yet, so the
+        // full buffer reaches the cache before the frames recorded since.
+        const juce::ScopedLock fl (fillLock);
+        const juce::ScopedLock sl (trackLock);
+        if (auto* document = file.load())
+        {
+            juce::int64 unused = 0;
+            if (fillIndex.load() != readIndex.load())
+                fillBuffer (unused);
+            if (document->getRecording() != nullptr && diskPosition > 0)
+                writeRecordedFrames (diskBuffers[readIndex.load()], diskPosition);
+            diskPosition = 0;
+            recording = false;
+            document->stopRecording();
+        }
+    }
+    recording = shouldRecord;
+}
+
+//==============================================================================
+juce::int64 VAudioTrack::readSamples (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64* nextPosition)
+{
+    const juce::ScopedLock sl (trackLock);
+    auto* document = file.load();
+    if (document == nullptr)
+        return 0;
+    return document->getSamples (buffer, position, nextPosition, true);
+}
+
+void VAudioTrack::processChain (juce::AudioBuffer<float>& buffer)
+{
+    // Audio thread: the chain lock is held only briefly by add and remove; when it is busy the
+    // block passes unprocessed rather than waiting.
+    const juce::ScopedTryLock cl (chainLock);
+    if (! cl.isLocked())
+        return;
+    for (auto* processor : chain)
+        processor->process (buffer);
+}
+
+juce::ReferenceCountedArray<VAudioProcessor> VAudioTrack::getChainCopy() const
+{
+    const juce::ScopedLock cl (chainLock);
+    return chain;
+}
+
+void VAudioTrack::addProcessor (VAudioProcessor::Ptr processor)
+{
+    if (processor == nullptr)
+        return;
+    {
+        const juce::ScopedLock cl (chainLock);
+        if (chain.contains (processor.get()))
+            return;
+    }
+
+    const juce::ScopedLock sl (trackLock);
+    // Blocks run at the document's rate, so that is the rate the processor is prepared for.
+    if (auto* document = file.load())
+        processor->prepare (document->getSampleRate(), blockSize, document->getChannelSet(), document, playHead);
+    {
+        const juce::ScopedLock cl (chainLock);
+        chain.add (processor);
+    }
+    VLogger::writeToLog ("AudioProcessor " + processor->getName() + " added");
+}
+
+void VAudioTrack::removeProcessor (VAudioProcessor* processor)
+{
+    const juce::ScopedLock sl (trackLock);
+    VLogger::writeToLog ("About to remove AudioProcessor " + (processor != nullptr ? processor->getName() : juce::String()));
+    int before = 0, after = 0;
+    VAudioProcessor::Ptr keep (processor);   // released outside the chain lock
+    {
+        const juce::ScopedLock cl (chainLock);
+        before = chain.size();
+        chain.removeObject (processor);
+        after = chain.size();
+    }
+    if (after == before - 1)
+        VLogger::writeToLog ("1 AudioProcessor removed");
+}
+
+void VAudioTrack::applyProcessor (VAudioProcessor::Ptr processor)
+{
+    const juce::ScopedLock sl (trackLock);
+    auto* document = file.load();
+    if (document == nullptr || processor == nullptr)
+        return;
+    const auto selection = document->getSelection();
+    const bool generates = processor->getInternalProcessor() != nullptr && processor->getGeneratedLength() != 0;
+    if (generates && selection.isEmpty())
+        document->applyProcessor (processor.get(), {}, document->getPlayHead());
+    else
+        document->process (processor.get(), selection.isEmpty() ? juce::Range<juce::int64>() : selection);
+}
+
+int VAudioTrack::getNumProcessors() const
+{
+    const juce::ScopedLock cl (chainLock);
+    return chain.size();
+}
+
+VAudioProcessor::Ptr VAudioTrack::getProcessor (int index) const
+{
+    const juce::ScopedLock cl (chainLock);
+    return chain[index];
+}
+
+void VAudioTrack::logBufferSwitches()
+{
+    const int count = switchesToLog.exchange (0);
+    const int current = readIndex.load();
+    for (int i = count - 1; i >= 0; --i)
+        VLogger::writeToLog ("Switched to buffer #" + juce::String ((current + i) % 2));
+}

@@ -1,0 +1,40 @@
+#include "document/formats/Mp3EncoderTables.h"
+
+#include <lame/lame.h>
+
+juce::Array<int> Mp3EncoderTables::getSampleRates (int mpegVersion)
+{
+    juce::Array<int> rates;
+    for (int i = 0; i < numSampleRatesPerVersion; ++i)
+        rates.add (lame_get_samplerate (mpegVersion, i));
+    return rates;
+}
+
+juce::Array<int> Mp3EncoderTables::getAllSampleRates()
+{
+    juce::Array<int> rates;
+    for (int version : { 2, 0, 1 })
+        rates.addArray (getSampleRates (version));
+    return rates;
+}
+
+int Mp3EncoderTables::getMpegVersionForSampleRate (int sampleRate)
+{
+    for (int version : { 2, 0, 1 })
+        if (getSampleRates (version).contains (sampleRate))
+            return version;
+    return 0;
+}
+
+juce::Array<int> Mp3EncoderTables::getBitRatesForSampleRate (int sampleRate)
+{
+    const auto version = getMpegVersionForSampleRate (sampleRate);
+    juce::Array<int> bitRates;
+    for (int i = 0; i < numBitRateIndices; ++i)
+    {
+        const auto kbps = lame_get_bitrate (version, i);
+        if (kbps > 0)
+            bitRates.add (kbps * 1000);
+    }
+    return bitRates;
+}

@@ -1,0 +1,496 @@
+#include "document/formats/VAudioFileIO.h"
+
+#include "document/formats/VAudioFormatLimits.h"
+#include "document/formats/VMP3Encoder.h"
+#include "document/formats/VSoundFileReader.h"
+#include "document/formats/VTagFile.h"
+#include "document/formats/VWmaReader.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int outputBufferSize = 32768;
+
+bool isExplicitRawImport (const VAudioFileInfo& info)
+{
+    return info.codec == codecPCM && info.format == formatRawPCM;
+}
+
+bool hasSaneHeader (const juce::AudioFormatReader& reader)
+{
+    return VAudioFormatLimits::isValidSampleRate (reader.sampleRate)
+        && VAudioFormatLimits::isValidChannelCount ((int) reader.numChannels) && reader.lengthInSamples >= 0;
+}
+
+// JUCE's WAV and AIFF readers convert 8, 16, 24 and 32-bit samples only: other depths read as
+// silence, and a frame wider than their read buffer (a damaged AIFF header claiming 65304 bits)
+// makes them loop forever without reading. Such a file goes on to the readers after them.
+bool juceReadsSampleDepth (const juce::AudioFormatReader& reader)
+{
+    const auto bits = reader.bitsPerSample;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// Tries a JUCE format's reader on the stream; a declined reader, or one that accept() refuses,
+// leaves the stream alive and rewound for the next attempt.
+std::unique_ptr<juce::AudioFormatReader> tryFormat (juce::AudioFormat& format, std::unique_ptr<juce::InputStream>& stream,
+                                                    bool (*accept) (const juce::AudioFormatReader&) = nullptr)
+{
+    stream->setPosition (0);
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.get(), false));
+    if (reader != nullptr && accept != nullptr && ! accept (*reader))
+    {
+        reader->input = nullptr; // the stream stays ours
+        reader.reset();
+    }
+    if (reader != nullptr)
+        stream.release(); // the reader owns it now
+    else
+        stream->setPosition (0);
+    return reader;
+}
+
+// JUCE's WAV reader allocates and reads each metadata chunk (such as "smpl") at the length its
+// header claims, so a damaged length of gigabytes exhausts memory, and in the 32-bit build the
+// failed allocation is then written to. Such a file does not go to that reader: every chunk but
+// the sample data (which may be cut short) must fit in the file.
+bool wavChunksFitInFile (juce::InputStream& stream)
+{
+    const auto total = stream.getTotalLength();
+    char id[4] = {};
+    stream.setPosition (0);
+    const bool fits = [&] {
+        if (stream.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
+            return true; // not RIFF: the reader declines it by itself
+        juce::int64 position = 12;
+        while (position + 8 <= total && stream.setPosition (position) && stream.read (id, 4) == 4)
+        {
+            const auto length = (juce::int64) (juce::uint32) stream.readInt();
+            if (std::memcmp (id, "data", 4) != 0 && length > total - position - 8)
+                return false;
+            position += 8 + length + (length & 1);
+        }
+        return true;
+    }();
+    stream.setPosition (0);
+    return fits;
+}
+
+// JUCE's AIFF reader trusts its chunk headers too: it allocates an "INST" chunk at its claimed
+// length (in the 32-bit build the length plus one wraps to 0 and the file is then read into a
+// few bytes), and loops over the note count of a "COMT" or "MARK" chunk (up to 65535 notes, each
+// asking the file system for the file's size) whatever the chunk holds, so a few hundred bytes
+// took seconds to open. Such a file does not go to that reader: every chunk inside the FORM
+// but the sample data must fit in the file, and a note count must fit in its chunk (8 bytes or
+// more per note).
+bool aiffChunksFitInFile (juce::InputStream& stream)
+{
+    const auto total = stream.getTotalLength();
+    char id[4] = {};
+    stream.setPosition (0);
+    const bool fits = [&] {
+        if (stream.read (id, 4) != 4 || std::memcmp (id, "FORM", 4) != 0)
+            return true; // not AIFF: the reader declines it by itself
+        const auto end = juce::jmin (total, 8 + (juce::int64) stream.readIntBigEndian());
+        juce::int64 position = 12;
+        while (position + 8 <= end && stream.setPosition (position) && stream.read (id, 4) == 4)
+        {
+            const auto length = (juce::int64) (juce::uint32) stream.readIntBigEndian();
+            if (std::memcmp (id, "SSND", 4) != 0 && length > total - position - 8)
+                return false;
+            if (std::memcmp (id, "COMT", 4) == 0 || std::memcmp (id, "MARK", 4) == 0)
+            {
+                const auto notes = (juce::int64) (juce::uint16) stream.readShortBigEndian();
+                if (2 + 8 * notes > length)
+                    return false;
+            }
+            position += 8 + length + (length & 1);
+        }
+        return true;
+    }();
+    stream.setPosition (0);
+    return fits;
+}
+
+// JUCE's MP3 reader takes any bytes in which it finds a frame sync, so noise would open as MP3.
+// Real MP3 data has a run of consecutive, consistent frame headers near its start (after an ID3
+// tag): at least four, or fewer that end exactly at the end of the file.
+struct Mp3FrameHeader
+{
+    int version = 0, layer = 0, sampleRate = 0, length = 0;
+
+    static Mp3FrameHeader parse (const juce::uint8* b)
+    {
+        Mp3FrameHeader h;
+        if (b[0] != 0xff || (b[1] & 0xe0) != 0xe0)
+            return h;
+
+        const int versionBits = (b[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+        const int layerBits = (b[1] >> 1) & 3;   // 3 layer I, 2 layer II, 1 layer III
+        const int bitRateIndex = b[2] >> 4;
+        const int rateIndex = (b[2] >> 2) & 3;
+        const int padding = (b[2] >> 1) & 1;
+        if (versionBits == 1 || layerBits == 0 || bitRateIndex == 0 || bitRateIndex == 15 || rateIndex == 3)
+            return h;
+
+        static const int bitRates[5][14] = {
+            { 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448 }, // MPEG-1 layer I
+            { 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384 },    // MPEG-1 layer II
+            { 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 },     // MPEG-1 layer III
+            { 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256 },    // MPEG-2/2.5 layer I
+            { 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 } };       // MPEG-2/2.5 layers II, III
+        static const int rates[3][3] = { { 44100, 48000, 32000 }, { 22050, 24000, 16000 }, { 11025, 12000, 8000 } };
+
+        const bool mpeg1 = versionBits == 3;
+        const int layer = 4 - layerBits;
+        const int table = mpeg1 ? layer - 1 : (layer == 1 ? 3 : 4);
+        const int bitRate = bitRates[table][bitRateIndex - 1] * 1000;
+
+        h.version = versionBits;
+        h.layer = layer;
+        h.sampleRate = rates[mpeg1 ? 0 : (versionBits == 2 ? 1 : 2)][rateIndex];
+        if (layer == 1)
+            h.length = (12 * bitRate / h.sampleRate + padding) * 4;
+        else
+            h.length = ((layer == 3 && ! mpeg1) ? 72 : 144) * bitRate / h.sampleRate + padding;
+        return h;
+    }
+
+    bool isValid() const noexcept { return length > 0; }
+    bool sameStreamAs (const Mp3FrameHeader& other) const noexcept
+    {
+        return version == other.version && layer == other.layer && sampleRate == other.sampleRate;
+    }
+};
+
+bool startsWithMp3Frames (juce::InputStream& stream)
+{
+    constexpr int searchRange = 65536;
+    constexpr int framesNeeded = 4;
+    constexpr int maxFrameLength = 2881;
+
+    stream.setPosition (0);
+    juce::int64 start = 0;
+    juce::uint8 id3[10] = {};
+    if (stream.read (id3, 10) == 10 && id3[0] == 'I' && id3[1] == 'D' && id3[2] == '3')
+        start = 10 + ((id3[6] & 0x7f) << 21 | (id3[7] & 0x7f) << 14 | (id3[8] & 0x7f) << 7 | (id3[9] & 0x7f))
+              + ((id3[5] & 0x10) != 0 ? 10 : 0);
+
+    juce::MemoryBlock block;
+    stream.setPosition (start);
+    stream.readIntoMemoryBlock (block, searchRange + framesNeeded * maxFrameLength);
+    stream.setPosition (0);
+
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    const auto size = (int) block.getSize();
+    const bool blockReachesEnd = start + size >= stream.getTotalLength();
+
+    for (int candidate = 0; candidate + 4 <= juce::jmin (size, searchRange); ++candidate)
+    {
+        const auto first = Mp3FrameHeader::parse (bytes + candidate);
+        if (! first.isValid())
+            continue;
+
+        int frames = 1;
+        int position = candidate + first.length;
+        while (frames < framesNeeded && position + 4 <= size)
+        {
+            const auto next = Mp3FrameHeader::parse (bytes + position);
+            if (! next.isValid() || ! next.sameStreamAs (first))
+                break;
+            ++frames;
+            position += next.length;
+        }
+        if (frames >= framesNeeded || (blockReachesEnd && position == size))
+            return true;
+    }
+    return false;
+}
+
+// JUCE's Ogg reader builds its comment texts from the raw bytes as if they were ASCII; Vorbis
+// comments are UTF-8, so the bytes are taken back and decoded as such.
+void decodeVorbisComments (juce::StringPairArray& metadata)
+{
+    for (auto key : { juce::OggVorbisAudioFormat::id3title, juce::OggVorbisAudioFormat::id3artist, juce::OggVorbisAudioFormat::id3album })
+    {
+        if (! metadata.containsKey (key))
+            continue;
+
+        const auto text = metadata.getValue (key, {});
+        juce::MemoryOutputStream bytes;
+        for (auto character : text)
+        {
+            if (character > 0xff)
+                return; // not raw bytes: leave as it is
+            bytes.writeByte ((char) character);
+        }
+        if (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getDataSize()))
+            metadata.set (key, juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getDataSize()));
+    }
+}
+
+void takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
+{
+    struct Key { const char* name; juce::String VAudioFileTags::* tag; };
+    static const Key keys[] = { { "INAM", &VAudioFileTags::title },     { "IART", &VAudioFileTags::artist },
+                                { "ISRC", &VAudioFileTags::album },     { "title", &VAudioFileTags::title },
+                                { "album", &VAudioFileTags::album },    { "artist", &VAudioFileTags::artist },
+                                { "id3title", &VAudioFileTags::title }, { "id3artist", &VAudioFileTags::artist },
+                                { "id3album", &VAudioFileTags::album } };
+
+    const auto names = metadata.getAllKeys();
+    for (const auto& key : keys)
+    {
+        const int index = names.indexOf (key.name); // case counts
+        if (index >= 0)
+            tags.*key.tag = metadata.getAllValues()[index];
+    }
+}
+} // namespace
+
+std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce::String& path, VAudioFileInfo& info,
+                                                                     VAudioFileTags& tags)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return nullptr;
+
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return nullptr;
+
+    std::unique_ptr<juce::InputStream> stream (file.createInputStream());
+    if (stream == nullptr)
+        return nullptr;
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    const bool rawImport = isExplicitRawImport (info);
+
+    if (! rawImport)
+    {
+        // The file's own extension: a dotted folder name never counts.
+        const auto extension = file.getFileExtension();
+        const auto has = [&extension] (const char* text) { return extension.containsIgnoreCase (text); };
+
+        if (has ("wav"))
+        {
+            info.format = formatWAV;
+            info.codec = codecPCM;
+            juce::WavAudioFormat wav;
+            if (wavChunksFitInFile (*stream))
+                reader = tryFormat (wav, stream, juceReadsSampleDepth);
+            if (reader != nullptr)
+                VTagFile::addWavId3Keys (path, reader->metadataValues);
+        }
+        else if (has ("aiff") || has ("aif"))
+        {
+            info.format = formatAIFF;
+            info.codec = codecPCM;
+            juce::AiffAudioFormat aiff;
+            if (aiffChunksFitInFile (*stream))
+                reader = tryFormat (aiff, stream, juceReadsSampleDepth);
+        }
+        else if (has ("ogg"))
+        {
+            info.format = formatOgg;
+            info.codec = codecVorbis;
+            juce::OggVorbisAudioFormat ogg;
+            reader = tryFormat (ogg, stream);
+            if (reader != nullptr)
+                decodeVorbisComments (reader->metadataValues);
+        }
+        else if (has ("flac"))
+        {
+            info.format = formatFLAC;
+            info.codec = codecFLAC;
+            juce::FlacAudioFormat flac;
+            reader = tryFormat (flac, stream);
+        }
+        else if (has ("pcm"))
+        {
+            info.format = formatRawPCM;
+            info.codec = codecPCM;
+        }
+        else if (has ("wma"))
+        {
+            info.format = formatWMA;
+            info.codec = codecWMA;
+            auto wma = std::make_unique<VWmaReader> (path);
+            if (wma->isOpen())
+                reader = std::move (wma);
+        }
+
+        if (reader == nullptr && startsWithMp3Frames (*stream))
+        {
+            juce::MP3AudioFormat mp3;
+            reader = tryFormat (mp3, stream);
+            if (reader != nullptr)
+            {
+                info.format = formatMP3;
+                info.codec = codecMP3;
+            }
+        }
+    }
+
+    if (reader == nullptr)
+    {
+        stream.reset();
+        auto soundFile = std::make_unique<VSoundFileReader> (path, info);
+        if (! soundFile->opened)
+            return nullptr;
+
+        info = soundFile->getAudioFileInfo();
+        reader = std::move (soundFile);
+    }
+
+    if (! hasSaneHeader (*reader))
+        return nullptr;
+
+    info.numChannels = (juce::int32) reader->numChannels;
+    info.lengthInSamples = reader->lengthInSamples;
+    info.bitsPerSample = (juce::int32) reader->bitsPerSample;
+    info.sampleRate = (juce::int32) reader->sampleRate;
+
+    takeTags (reader->metadataValues, tags);
+    if (reader->metadataValues.size() == 0)
+        tags = VTagFile::readTags (path);
+
+    return reader;
+}
+
+namespace
+{
+enum class WriterKind { none, wav, aiff, ogg, flac, mp3 };
+
+WriterKind writerKindFor (const VAudioFileInfo& info)
+{
+    switch (info.codec)
+    {
+        case codecPCM:
+            if (info.format == formatWAV)  return WriterKind::wav;
+            if (info.format == formatAIFF) return WriterKind::aiff;
+            return WriterKind::none;
+        case codecVorbis: return WriterKind::ogg;
+        case codecFLAC:   return WriterKind::flac;
+        case codecMP3:    return WriterKind::mp3;
+        default:          return WriterKind::none;
+    }
+}
+
+std::unique_ptr<juce::AudioFormat> juceFormatFor (WriterKind kind)
+{
+    switch (kind)
+    {
+        case WriterKind::wav:  return std::make_unique<juce::WavAudioFormat>();
+        case WriterKind::aiff: return std::make_unique<juce::AiffAudioFormat>();
+        case WriterKind::ogg:  return std::make_unique<juce::OggVorbisAudioFormat>();
+        case WriterKind::flac: return std::make_unique<juce::FlacAudioFormat>();
+        case WriterKind::none:
+        case WriterKind::mp3:
+        default:               return nullptr;
+    }
+}
+
+// The file stream behind a writer, noting every failed write or flush in a flag the caller keeps.
+class WatchedFileStream : public juce::OutputStream
+{
+public:
+    WatchedFileStream (std::unique_ptr<juce::FileOutputStream> fileStream, VAudioFileIO::WriteFailureFlag flag)
+        : file (std::move (fileStream)), failure (std::move (flag)) {}
+
+    ~WatchedFileStream() override { flush(); }
+
+    void flush() override
+    {
+        file->flush();
+        check (true);
+    }
+
+    bool setPosition (juce::int64 position) override { return check (file->setPosition (position)); }
+    juce::int64 getPosition() override { return file->getPosition(); }
+    bool write (const void* data, size_t numBytes) override { return check (file->write (data, numBytes)); }
+    bool writeRepeatedByte (juce::uint8 byte, size_t numTimesToRepeat) override
+    {
+        return check (file->writeRepeatedByte (byte, numTimesToRepeat));
+    }
+
+private:
+    bool check (bool ok)
+    {
+        ok = ok && file->getStatus().wasOk();
+        if (! ok && failure != nullptr)
+            failure->store (true);
+        return ok;
+    }
+
+    std::unique_ptr<juce::FileOutputStream> file;
+    VAudioFileIO::WriteFailureFlag failure;
+};
+
+juce::StringPairArray tagKeysFor (WriterKind kind, const VAudioFileTags& tags)
+{
+    juce::StringPairArray metadata;
+    if (kind == WriterKind::wav || kind == WriterKind::aiff)
+    {
+        metadata.set ("INAM", tags.title);
+        metadata.set ("IART", tags.artist);
+        metadata.set ("ISRC", tags.album);
+        // JUCE would also turn "ISRC" into an axml recording-code chunk (and assert on its
+        // length); here it is the album in the INFO chunk only.
+        metadata.set (juce::WavAudioFormat::internationalStandardRecordingCode, {});
+    }
+    else if (kind == WriterKind::ogg)
+    {
+        metadata.set (juce::OggVorbisAudioFormat::id3title, tags.title);
+        metadata.set (juce::OggVorbisAudioFormat::id3artist, tags.artist);
+        metadata.set (juce::OggVorbisAudioFormat::id3album, tags.album);
+    }
+    return metadata;
+}
+} // namespace
+
+bool VAudioFileIO::canWrite (const VAudioFileInfo& info)
+{
+    const auto kind = writerKindFor (info);
+    if (kind == WriterKind::none || ! VAudioFormatLimits::isValidSampleRate (info.sampleRate)
+        || ! VAudioFormatLimits::isValidChannelCount (info.numChannels))
+        return false;
+
+    if (kind == WriterKind::mp3)
+        return VMP3Encoder (new juce::MemoryOutputStream(), info, {}).isValid();
+
+    auto format = juceFormatFor (kind);
+    if (kind == WriterKind::ogg)
+        return format->getPossibleSampleRates().contains (info.sampleRate);
+    return format->getPossibleBitDepths().contains (info.bitsPerSample);
+}
+
+std::unique_ptr<juce::AudioFormatWriter> VAudioFileIO::createWriter (const juce::String& path, const VAudioFileInfo& info,
+                                                                     const VAudioFileTags& tags, WriteFailureFlag failure)
+{
+    if (! juce::File::isAbsolutePath (path) || ! canWrite (info))
+        return nullptr;
+
+    auto fileStream = std::make_unique<juce::FileOutputStream> (juce::File (path), outputBufferSize);
+    if (! fileStream->openedOk() || ! fileStream->setPosition (0) || fileStream->truncate().failed())
+        return nullptr;
+    auto stream = std::make_unique<WatchedFileStream> (std::move (fileStream), std::move (failure));
+
+    const auto kind = writerKindFor (info);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    if (kind == WriterKind::mp3)
+    {
+        auto encoder = std::make_unique<VMP3Encoder> (stream.release(), info, tags);
+        if (encoder->isValid())
+            writer = std::move (encoder);
+        return writer;
+    }
+
+    auto format = juceFormatFor (kind);
+    writer.reset (format->createWriterFor (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
+                                           info.bitsPerSample, tagKeysFor (kind, tags), 0));
+    if (writer != nullptr)
+        stream.release(); // the writer owns it now
+    return writer;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "document/formats/VAudioFileInfo.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <memory>
+
+/** Choosing the reader and the writer for an audio file; VAudioFormatManager's reader, writer and
+    tag members are built on these. */
+namespace VAudioFileIO
+{
+/** Opens a file for reading. The reader is chosen by the file's extension (WAV, AIFF, Ogg, FLAC,
+    WMA), then JUCE's MP3 reader, then libsndfile. A record that arrives with codec 1 and format 1
+    is an explicit raw import: the data is read as raw samples with the record's rate, channels,
+    bits and data offset, and no other reader is tried. On success the record receives codec,
+    format, rate, bits, channels and length, and the tags the title, artist and album. Headers
+    outside sane bounds (rate above 0 and at most 768000, 1 to 32 channels) give no reader. */
+std::unique_ptr<juce::AudioFormatReader> createReader (const juce::String& path, VAudioFileInfo& info,
+                                                       VAudioFileTags& tags);
+
+/** True when the record names a codec and file format that have a writer and parameters that
+    writer takes: WAV or AIFF for PCM, FLAC, Ogg Vorbis or MP3, with rate, channel count, bit depth
+    (and for MP3 bit rate) that the format offers. */
+bool canWrite (const VAudioFileInfo& info);
+
+/** Raised when any write into the file fails, up to the last flush when the writer is deleted.
+    JUCE's writers do not all report a failed stream (the Ogg writer ignores it, headers are written
+    on deletion), so a caller that must know whether the file is complete watches this flag. */
+using WriteFailureFlag = std::shared_ptr<std::atomic<bool>>;
+
+/** Creates (or empties) the file at the path and returns a writer into it, carrying the tags the
+    way the format keeps them: RIFF INFO "INAM", "IART", "ISRC" in WAV, Vorbis comments "TITLE",
+    "ARTIST", "ALBUM" in Ogg; MP3 gets its tags through TagLib after the writer is closed.
+    Returns none when the record is not writable; the file may then exist, empty. */
+std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::String& path, const VAudioFileInfo& info,
+                                                       const VAudioFileTags& tags, WriteFailureFlag failure = {});
+} // namespace VAudioFileIO

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "document/formats/VAudioFileIO.h"
+#include "document/formats/VAudioFileInfo.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+class VAudioFile;
+
+/** Answers what the dialogs and the file browser ask about audio formats: which formats can be
+    read and under which extensions, which codecs can be written into which file formats, and
+    which sample rates, bit rates and bit depths each codec offers. The order of every list is
+    part of the interface: dialogs show and number the entries in that order.
+    The engine owns the one instance; reading, writing and tags are members too (their own
+    source files). */
+class VAudioFormatManager
+{
+public:
+    VAudioFormatManager() = default;
+    virtual ~VAudioFormatManager() = default;
+
+    //==============================================================================
+    // Format tables
+
+    /** Raw PCM, WAV, MP3, Ogg, AIFF, FLAC, WMA. */
+    juce::Array<int> getReadableFormats() const;
+
+    /** Extension without a dot; several are separated by "\n" (AIFF: "aiff\naif"). */
+    juce::String getFileExtension (int fileFormat) const;
+
+    /** ".pcm", ".wav", ".mp3", ".ogg", ".aiff", ".aif", ".flac", ".wma". */
+    juce::StringArray getReadableFileExtensions() const;
+
+    /** The readable extensions as patterns joined by ";": "*.pcm;*.wav;...;*.wma". */
+    juce::String getReadableFilesWildcard() const;
+
+    /** PCM, FLAC, ALAC, Vorbis, MP3. */
+    juce::Array<int> getWritableCodecs() const;
+
+    /** The file formats a codec can be stored in; empty for an unknown codec. */
+    juce::Array<int> getFormatsForCodec (int codec) const;
+
+    /** Ascending. */
+    juce::Array<int> getPossibleSampleRates (int codec) const;
+
+    /** In bit/s, in the order offered (not sorted); empty for a codec without a bit rate. */
+    juce::Array<int> getPossibleBitRates (int codec, int sampleRate) const;
+
+    /** PCM and FLAC only; empty for any other codec. */
+    juce::Array<int> getPossibleBitDepths (int codec) const;
+
+    juce::String getCodecName (int codec) const;
+    juce::String getCodecShortName (int codec) const;
+
+    /** True for the lossy codecs whose bit rate is chosen: MP3, AAC, Vorbis. */
+    bool codecHasBitRate (int codec) const;
+
+    /** True for the formats whose tags are written with TagLib after saving: MP3, M4A, WMA. */
+    bool needsTagLibTags (int fileFormat) const;
+
+    //==============================================================================
+    // Reading, writing and tags (VAudioFormatManagerIO.cpp, the document overloads in
+    // VAudioFormatManagerDocument.cpp; the rules are in VAudioFileIO.h)
+
+    /** Opens the file at the path; fills the record's codec, format, rate, bits, channels and
+        length and the tags. A record with codec 1 and format 1 is an explicit raw import. */
+    std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::String& path, VAudioFileInfo& info,
+                                                              VAudioFileTags& tags) const;
+
+    /** True when a writer exists for the record and takes its parameters: those of the format's
+        lists (for MP3 also the sample rate and bit rate lists). */
+    bool canWrite (const VAudioFileInfo& info) const;
+
+    /** A writer into the file at the path (created or emptied), carrying the tags the way the
+        format keeps them; none when canWrite() is false. */
+    std::unique_ptr<juce::AudioFormatWriter> createWriterFor (const juce::String& path, const VAudioFileInfo& info,
+                                                              const VAudioFileTags& tags,
+                                                              VAudioFileIO::WriteFailureFlag failure = {}) const;
+
+    /** Title, artist and album through TagLib; three empty texts when there is no tag. */
+    VAudioFileTags readTags (const juce::String& path) const;
+
+    /** Writes the three texts through TagLib; false when the file has no tag or saving failed. */
+    bool writeTags (const juce::String& path, const VAudioFileTags& tags) const;
+
+    /** The same for a document: its path in, its format record and tags out. */
+    std::unique_ptr<juce::AudioFormatReader> createReaderFor (VAudioFile& file) const;
+
+    /** A writer for a document's audio with its tags; an empty path means the document's own.
+        This writes straight into the target: saving goes through VSaveAction, which writes a
+        temporary file and replaces the target only after a complete write. */
+    std::unique_ptr<juce::AudioFormatWriter> createWriterFor (VAudioFile& file, const VAudioFileInfo& info,
+                                                              const juce::String& path) const;
+
+    /** Replaces the document's title, artist and album by those TagLib reads from its path (all
+        three, also by empty texts). */
+    void loadTags (VAudioFile& file) const;
+
+    JUCE_DECLARE_NON_COPYABLE (VAudioFormatManager)
+};

@@ -1,0 +1,124 @@
+#include "document/formats/VMP3Encoder.h"
+
+#include "document/settings/VLogger.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr int lameQuality = 2;
+}
+
+VMP3Encoder::VMP3Encoder (juce::OutputStream* stream, VAudioFileInfo info, VAudioFileTags)
+    : juce::AudioFormatWriter (stream, "MP3", (double) info.sampleRate, (unsigned int) juce::jmax (0, info.numChannels), 32)
+{
+    usesFloatingPointData = true;
+
+    std::printf ("LAME Version: %s\n", get_lame_version());
+
+    lame = lame_init();
+    if (lame == nullptr)
+        return;
+
+    // LAME quietly adjusts what it cannot do (a third channel, an odd rate, a bit rate off its
+    // table); such a writer would produce a file that does not match the record, so it is refused.
+    const int kbps = info.bitRate / 1000;
+    bool accepted = lame_set_num_channels (lame, info.numChannels) == 0;
+    accepted = lame_set_in_samplerate (lame, info.sampleRate) == 0 && accepted;
+    accepted = lame_set_out_samplerate (lame, info.sampleRate) == 0 && accepted;
+    lame_set_bWriteVbrTag (lame, 0);
+    lame_set_brate (lame, kbps);
+    lame_set_quality (lame, lameQuality);
+
+    if (info.bitRateMode > 0)
+    {
+        lame_set_VBR (lame, vbr_abr);
+        lame_set_VBR_mean_bitrate_kbps (lame, kbps);
+    }
+
+    if (lame_init_params (lame) < 0)
+    {
+        std::printf ("LAME initialization failed\n");
+        return;
+    }
+
+    accepted = accepted && info.sampleRate > 0 && lame_get_out_samplerate (lame) == info.sampleRate;
+    accepted = accepted && (info.bitRateMode > 0 ? lame_get_VBR_mean_bitrate_kbps (lame) == kbps
+                                                 : lame_get_brate (lame) == kbps);
+    if (! accepted)
+    {
+        std::printf ("LAME initialization failed\n");
+        return;
+    }
+
+    initialised = true;
+}
+
+VMP3Encoder::~VMP3Encoder()
+{
+    if (lame != nullptr)
+        lame_close (lame);
+}
+
+juce::uint64 VMP3Encoder::bufferSizeNeeded (int numSamples) noexcept
+{
+    return (juce::uint64) ((double) numSamples * 1.25 + 7200.0);
+}
+
+bool VMP3Encoder::ensureBufferSize (juce::uint64 size)
+{
+    if (mp3BufferSize < size)
+    {
+        mp3Buffer.realloc ((size_t) size);
+        mp3BufferSize = size;
+    }
+    mp3Buffer.clear ((size_t) mp3BufferSize);
+    return mp3Buffer != nullptr;
+}
+
+bool VMP3Encoder::writeEncoded (int count)
+{
+    if (count < 0)
+        return false;
+    if (count == 0)
+        return true;
+    return output != nullptr && output->write (mp3Buffer.get(), (size_t) count);
+}
+
+bool VMP3Encoder::write (const int** samplesToWrite, int numSamples)
+{
+    if (! initialised || numSamples < 0 || samplesToWrite == nullptr || samplesToWrite[0] == nullptr)
+        return false;
+
+    if (! ensureBufferSize (bufferSizeNeeded (numSamples)))
+        return false;
+
+    const auto* left = reinterpret_cast<const float*> (samplesToWrite[0]);
+    const auto* right = (numChannels > 1 && samplesToWrite[1] != nullptr) ? reinterpret_cast<const float*> (samplesToWrite[1])
+                                                                          : left;
+
+    const int count = lame_encode_buffer_ieee_float (lame, left, right, numSamples, mp3Buffer.get(),
+                                                     (int) juce::jmin (mp3BufferSize, (juce::uint64) 0x7fffffff));
+    if (count > 0)
+        VLogger::logf ("write mp3 data %d bytes", count);
+
+    return writeEncoded (count);
+}
+
+bool VMP3Encoder::flush()
+{
+    if (! initialised)
+        return false;
+
+    if (! ensureBufferSize (flushBufferSize))
+        return false;
+
+    const int count = lame_encode_flush (lame, mp3Buffer.get(), (int) juce::jmin (mp3BufferSize, (juce::uint64) 0x7fffffff));
+    if (! writeEncoded (count))
+        return false;
+
+    output->flush();
+    if (auto* fileStream = dynamic_cast<juce::FileOutputStream*> (output))
+        return ! fileStream->getStatus().failed();
+    return true;
+}

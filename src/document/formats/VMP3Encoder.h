@@ -1,0 +1,45 @@
+#pragma once
+
+#include "document/formats/VAudioFileInfo.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <lame/lame.h>
+
+/** Writer that encodes MP3 through LAME: constant bit rate, or average bit rate when the record's
+    bit-rate mode is above 0; quality 2; no VBR information frame. Takes float samples. The tags
+    are written separately through TagLib once the file is closed.
+
+    Check isValid() after construction: a writer whose parameters LAME refuses must not be used.
+    A write fails when the encoder or the output stream fails. */
+class VMP3Encoder : public juce::AudioFormatWriter
+{
+public:
+    /** Takes ownership of the stream. */
+    VMP3Encoder (juce::OutputStream* stream, VAudioFileInfo info, VAudioFileTags tags);
+    ~VMP3Encoder() override;
+
+    bool write (const int** samplesToWrite, int numSamples) override;
+    bool flush() override;
+
+    /** True when LAME accepted the parameters. */
+    bool isValid() const noexcept { return initialised; }
+
+    /** Capacity of the encoder's output buffer; it grows and never shrinks. */
+    juce::uint64 getBufferSize() const noexcept { return mp3BufferSize; }
+
+    /** LAME's worst-case output size for a block of the given length. */
+    static juce::uint64 bufferSizeNeeded (int numSamples) noexcept;
+
+    static constexpr juce::uint64 flushBufferSize = 7200;
+
+private:
+    bool ensureBufferSize (juce::uint64 size);
+    bool writeEncoded (int count);
+
+    lame_global_flags* lame = nullptr;
+    juce::HeapBlock<unsigned char> mp3Buffer;
+    juce::uint64 mp3BufferSize = 0;
+    bool initialised = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMP3Encoder)
+};

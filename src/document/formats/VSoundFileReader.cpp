@@ -1,0 +1,176 @@
+#include "document/formats/VSoundFileReader.h"
+
+#include "document/formats/VAudioFormatLimits.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+int subTypeForBits (int bitsPerSample)
+{
+    switch (bitsPerSample)
+    {
+        case 8:  return SF_FORMAT_PCM_S8;
+        case 16: return SF_FORMAT_PCM_16;
+        case 24: return SF_FORMAT_PCM_24;
+        case 32: return SF_FORMAT_FLOAT;
+        default: return 0;
+    }
+}
+
+// Sub-types without an obvious width (mu-law, ADPCM, ...) are reported as 16 bits, the depth a
+// save of such a file should default to.
+unsigned int bitsForSubType (int subType)
+{
+    switch (subType)
+    {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:  return 8;
+        case SF_FORMAT_PCM_16:  return 16;
+        case SF_FORMAT_PCM_24:  return 24;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:  return 32;
+        default:                return 16;
+    }
+}
+
+// libsndfile 1.2.0 loops forever on a RIFF "LIST" chunk holding a sub-chunk whose length is a
+// small negative number as a signed value (0xfffffff3 in a file found by fuzz_reader_wav), so
+// such a file is not handed to it: every sub-chunk of a list must fit in the list and the file.
+bool riffListsFit (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char id[4] = {};
+    if (! in.openedOk() || in.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
+        return true; // not RIFF (or unreadable: sf_open says so)
+
+    const auto total = in.getTotalLength();
+    juce::int64 position = 12;
+    while (position + 8 <= total && in.setPosition (position) && in.read (id, 4) == 4)
+    {
+        const auto length = (juce::int64) (juce::uint32) in.readInt();
+        if (std::memcmp (id, "LIST", 4) == 0)
+        {
+            const auto end = juce::jmin (total, position + 8 + length);
+            for (auto sub = position + 12; sub + 8 <= end && in.setPosition (sub + 4);)
+            {
+                const auto subLength = (juce::int64) (juce::uint32) in.readInt();
+                if (subLength > end - sub - 8)
+                    return false;
+                sub += 8 + subLength + (subLength & 1);
+            }
+        }
+        position += 8 + length + (length & 1);
+    }
+    return true;
+}
+} // namespace
+
+VSoundFileReader::VSoundFileReader (const juce::String& path, VAudioFileInfo info)
+    : juce::AudioFormatReader (nullptr, "libsoundfile")
+{
+    usesFloatingPointData = true;
+
+    const bool raw = info.codec == codecPCM && info.format == formatRawPCM;
+    juce::int64 rawFrames = 0;
+
+    if (raw)
+    {
+        const int subType = subTypeForBits (info.bitsPerSample);
+        if (subType == 0 || ! VAudioFormatLimits::isValidSampleRate (info.sampleRate)
+            || ! VAudioFormatLimits::isValidChannelCount (info.numChannels) || info.rawDataOffset < 0)
+            return;
+
+        const juce::int64 fileSize = juce::File (path).getSize();
+        if (info.rawDataOffset >= fileSize)
+            return;
+
+        rawDataOffset = info.rawDataOffset;
+        soundInfo.format = majorTypeRaw | subType;
+        soundInfo.samplerate = info.sampleRate;
+        soundInfo.channels = info.numChannels;
+        rawFrames = (fileSize - rawDataOffset) / (juce::int64 (info.numChannels) * (info.bitsPerSample / 8));
+    }
+
+    if (! raw && ! riffListsFit (juce::File (path)))
+        return;
+
+    soundFile = sf_open (path.toRawUTF8(), SFM_READ, &soundInfo);
+    if (soundFile == nullptr)
+        return;
+
+    if (raw && rawDataOffset > 0)
+    {
+        sf_count_t offset = rawDataOffset;
+        if (sf_command (soundFile, SFC_SET_RAW_START_OFFSET, &offset, sizeof (offset)) != 0)
+            return;
+    }
+
+    if (! VAudioFormatLimits::isValidSampleRate (soundInfo.samplerate)
+        || ! VAudioFormatLimits::isValidChannelCount (soundInfo.channels) || soundInfo.frames < 0)
+        return;
+
+    sampleRate = soundInfo.samplerate;
+    numChannels = (unsigned int) soundInfo.channels;
+    lengthInSamples = raw ? rawFrames : soundInfo.frames;
+    bitsPerSample = bitsForSubType (soundInfo.format & SF_FORMAT_SUBMASK);
+    opened = true;
+}
+
+VSoundFileReader::~VSoundFileReader()
+{
+    if (soundFile != nullptr)
+        sf_close (soundFile);
+}
+
+bool VSoundFileReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                    juce::int64 startSampleInFile, int numSamples)
+{
+    if (! opened || numSamples <= 0 || startSampleInFile < 0 || startSampleInFile >= lengthInSamples)
+        return false;
+
+    // The raw length ends at the last whole frame after the offset; never read beyond it.
+    const auto count = (int) juce::jmin ((juce::int64) numSamples, lengthInSamples - startSampleInFile);
+    if (sf_seek (soundFile, startSampleInFile, SEEK_SET) < 0)
+        return false;
+
+    const int channels = (int) numChannels;
+    std::vector<float> buffer ((size_t) count * (size_t) channels, 0.0f);
+    const auto frames = (int) sf_readf_float (soundFile, buffer.data(), count);
+
+    for (int c = 0; c < juce::jmin (numDestChannels, channels); ++c)
+    {
+        if (destChannels[c] == nullptr)
+            continue;
+
+        auto* dest = reinterpret_cast<float*> (destChannels[c]) + startOffsetInDestBuffer;
+        for (int i = 0; i < frames; ++i)
+            dest[i] = buffer[(size_t) i * (size_t) channels + (size_t) c];
+    }
+
+    return frames > 0;
+}
+
+VAudioFileInfo VSoundFileReader::getAudioFileInfo() const
+{
+    VAudioFileInfo info;
+    info.bitsPerSample = (juce::int32) bitsPerSample;
+    info.numChannels = (juce::int32) numChannels;
+    info.sampleRate = (juce::int32) sampleRate;
+    info.lengthInSamples = lengthInSamples;
+
+    const int majorType = soundInfo.format & ~0xffff;
+    if (majorType == majorTypeRaw)
+    {
+        info.codec = codecPCM;
+        info.format = formatRawPCM;
+    }
+    else if (majorType == majorTypeWav)
+    {
+        info.codec = codecPCM;
+        info.format = formatWAV;
+    }
+    return info;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "document/formats/VAudioFileInfo.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <sndfile.h>
+
+/** Reader over libsndfile: the last resort for files the other readers decline, and the reader of
+    headerless raw sample data, whose rate, channels, bit depth and data offset come from the
+    caller's record (codec 1 and format 1). Opens the file by path; holds no input stream. */
+class VSoundFileReader : public juce::AudioFormatReader
+{
+public:
+    VSoundFileReader (const juce::String& path, VAudioFileInfo info);
+    ~VSoundFileReader() override;
+
+    /** Delivers 32-bit floats in the int arrays (the reader declares floating-point data). */
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+    /** The record describing the opened file: codec and format for raw and WAV data, else zero. */
+    VAudioFileInfo getAudioFileInfo() const;
+
+    /** False when libsndfile could not open the file or its parameters are out of range; the
+        caller deletes such a reader. */
+    bool opened = false;
+
+    static constexpr int majorTypeRaw = 0x40000;
+    static constexpr int majorTypeWav = 0x10000;
+
+private:
+    SNDFILE* soundFile = nullptr;
+    SF_INFO soundInfo {};
+    juce::int32 rawDataOffset = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSoundFileReader)
+};

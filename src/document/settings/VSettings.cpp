@@ -1,0 +1,230 @@
+#include "document/settings/VSettings.h"
+
+#include "platform/VPlatform.h"
+
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+
+JUCE_IMPLEMENT_SINGLETON (VSettings)
+
+namespace
+{
+constexpr const char* cachesFolderName = "Caches";
+constexpr const char* lockFileName = ".lock";                // inside each process's cache folder
+constexpr const char* sweepLockFileName = ".sweep-lock";     // inside "Caches"
+constexpr const char* processFolderPrefix = "Process-";
+
+/** An exclusive flock on a file, held until destruction. flock belongs to the open file, so a
+    second open of the same file, in this or another process, cannot take it while it is held. */
+class FileLock
+{
+public:
+    FileLock() = default;
+    FileLock (const juce::File& file, bool wait)
+    {
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0 && ::flock (fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0)
+            release();
+    }
+    ~FileLock() { release(); }
+    FileLock (FileLock&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
+    FileLock& operator= (FileLock&& other) noexcept
+    {
+        release();
+        fd = std::exchange (other.fd, -1);
+        return *this;
+    }
+
+    bool isHeld() const noexcept { return fd >= 0; }
+
+    void release()
+    {
+        if (fd >= 0)
+            ::close (fd); // closing the only descriptor releases the lock
+        fd = -1;
+    }
+
+private:
+    int fd = -1;
+};
+
+/** This process's cache folder and the lock that marks it as in use. */
+struct ProcessCache
+{
+    std::mutex mutex;
+    juce::File folder;
+    FileLock lock;
+};
+
+ProcessCache& getProcessCache()
+{
+    static ProcessCache cache;
+    return cache;
+}
+
+/** Deletes every entry of "Caches" that no running process holds. The caller holds the sweep lock. */
+void deleteUnheldEntries (const juce::File& caches, const juce::File& ownFolder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (caches, false, "*", juce::File::findFilesAndDirectories
+                                                                                | juce::File::ignoreHiddenFiles))
+    {
+        const auto file = entry.getFile();
+        if (file == ownFolder)
+            continue;
+
+        if (! file.isDirectory())
+        {
+            file.deleteFile(); // left by a run that kept its caches loose in the folder
+            continue;
+        }
+
+        const auto lockFile = file.getChildFile (lockFileName);
+        if (lockFile.existsAsFile())
+        {
+            FileLock probe (lockFile, false);
+            if (! probe.isHeld())
+                continue; // a running process holds it
+        }
+        file.deleteRecursively();
+    }
+}
+
+/** Creates and locks a new cache folder for this process. The caller holds the sweep lock. */
+void claimNewFolder (ProcessCache& cache, const juce::File& caches)
+{
+    auto folder = caches.getNonexistentChildFile (processFolderPrefix + juce::String (::getpid()), {}, false);
+    if (! folder.createDirectory())
+        return;
+
+    FileLock lock (folder.getChildFile (lockFileName), false);
+    if (lock.isHeld())
+    {
+        cache.folder = folder;
+        cache.lock = std::move (lock);
+    }
+}
+
+/** Runs under the sweep lock of "Caches", so no other process deletes a folder between its
+    creation and its locking. */
+void sweepAndClaim (ProcessCache& cache, bool sweep)
+{
+    const auto caches = VSettings::getCachesFolder();
+    caches.createDirectory();
+    FileLock sweepLock (caches.getChildFile (sweepLockFileName), true);
+
+    if (cache.folder.isDirectory() && ! cache.folder.getChildFile (lockFileName).existsAsFile())
+        cache.lock = FileLock (cache.folder.getChildFile (lockFileName), false); // lock file was deleted
+
+    if (! cache.folder.isDirectory() || ! cache.lock.isHeld())
+    {
+        cache.lock.release();
+        cache.folder = juce::File();
+    }
+    if (sweep)
+        deleteUnheldEntries (caches, cache.folder);
+    if (cache.folder == juce::File())
+        claimNewFolder (cache, caches);
+}
+} // namespace
+
+juce::File VSettings::getSettingsFolder()
+{
+    return VPlatform::getSettingsFolder();
+}
+
+juce::File VSettings::getCachesFolder()
+{
+    return getSettingsFolder().getChildFile (cachesFolderName);
+}
+
+juce::File VSettings::getCacheFolder()
+{
+    auto& cache = getProcessCache();
+    const std::lock_guard<std::mutex> guard (cache.mutex);
+    if (! cache.folder.isDirectory() || ! cache.lock.isHeld()
+        || ! cache.folder.getChildFile (lockFileName).existsAsFile())
+        sweepAndClaim (cache, false);
+    // When no lock can be had, the caches still need somewhere to go.
+    if (cache.folder == juce::File())
+    {
+        const auto fallbackFolder = getCachesFolder().getChildFile (processFolderPrefix + juce::String (::getpid()));
+        fallbackFolder.createDirectory();
+        return fallbackFolder;
+    }
+    return cache.folder;
+}
+
+void VSettings::removeCachesOfEndedProcesses()
+{
+    auto& cache = getProcessCache();
+    const std::lock_guard<std::mutex> guard (cache.mutex);
+    sweepAndClaim (cache, true);
+}
+
+juce::PropertiesFile::Options VSettings::makeOptions (const juce::String& applicationName)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = ".xml";
+    options.folderName = VPlatform::applicationName;
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = saveDelayMs;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+VSettings::VSettings()
+    : PropertiesFile (getSettingsFolder().getChildFile (fileName), makeOptions ("Settings"))
+{
+    loadTranslations();
+
+    fallback = std::make_unique<juce::PropertySet> (false);
+    const auto desktop = VPlatform::getDesktopFolder().getFullPathName();
+    fallback->setValue ("Playback Turn Page", true);
+    fallback->setValue ("Playback Scroll", "");
+    fallback->setValue ("Time Unit", "");
+    fallback->setValue ("Amplitude Unit", "");
+    fallback->setValue ("Show Spectral View", "");
+    fallback->setValue ("Save As Path", desktop);
+    fallback->setValue ("Import Raw Data File Path", desktop);
+    fallback->setValue ("Quick Button 1", "com.quellmooraudio.processor.FadeEnvelope");
+    fallback->setValue ("Quick Button 2", "com.quellmooraudio.processor.Equalizer");
+    fallback->setValue ("Quick Button 3", "com.quellmooraudio.processor.analyzer.Spectrum");
+    fallback->setValue ("Quick Button 4", "com.quellmooraudio.processor.NoiseReduction");
+    fallback->setValue ("Quick Button 5", "com.quellmooraudio.processor.PhaseVocoder");
+    fallback->setValue ("Quick Button 6", "com.quellmooraudio.processor.StereoSourceSeparation");
+    fallback->setValue ("Quick Button 7", "com.quellmooraudio.processor.Reverb");
+    fallback->setValue ("Quick Button 8", "com.quellmooraudio.processor.MultiBandCompressor");
+    fallback->setValue ("Edit Crossfade Time", 5);
+    fallback->setValue ("Delete Crossfade Time", 2);
+    fallback->setValue ("Zoom Sensitivity", 0.1);
+    fallback->setValue ("Spectral FftSize", 1024);
+    setFallbackPropertySet (fallback.get());
+
+    removeCachesOfEndedProcesses();
+}
+
+VSettings::~VSettings()
+{
+    setValue ("Version", VPlatform::applicationVersion);
+    saveIfNeeded();
+    setFallbackPropertySet (nullptr);
+    fallback.reset();
+    clearSingletonInstance();
+}
+
+void VSettings::loadTranslations()
+{
+    if (! VPlatform::getUserLanguageCode().contains ("zh"))
+        return;
+
+    const auto table = VPlatform::getResourceFolder().getChildFile (translationFileName);
+    if (VPlatform::getResourceFolder() != juce::File() && table.existsAsFile())
+        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (table, false));
+}

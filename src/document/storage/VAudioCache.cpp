@@ -1,0 +1,268 @@
+#include "document/storage/VAudioCache.h"
+
+#include "document/settings/VSettings.h"
+
+#include <cstring>
+
+VAudioCache::VAudioCache (const juce::String& name, int channels, int rate)
+    : numChannels (channels), sampleRate (rate)
+{
+    setName (name);
+}
+
+VAudioCache::~VAudioCache()
+{
+    const juce::ScopedLock sl (lock);
+    close();
+    if (sampleFile.existsAsFile())
+        sampleFile.deleteFile();
+    if (peakFile.existsAsFile())
+        peakFile.deleteFile();
+}
+
+void VAudioCache::setName (const juce::String& name)
+{
+    setSampleFile (VSettings::getCacheFolder().getChildFile (name + ".pcm"));
+}
+
+void VAudioCache::setSampleFile (const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    sampleFile = file;
+    peakFile = file.withFileExtension ("pks");
+    storedPeaks.reset();
+}
+
+juce::String VAudioCache::getName() const
+{
+    const juce::ScopedLock sl (lock);
+    return sampleFile.getFileNameWithoutExtension();
+}
+
+void VAudioCache::setFormat (int rate, int channels)
+{
+    const juce::ScopedLock sl (lock);
+    sampleRate = rate;
+    numChannels = channels;
+}
+
+bool VAudioCache::filesExist() const
+{
+    const juce::ScopedLock sl (lock);
+    return sampleFile != juce::File() && peakFile != juce::File()
+        && sampleFile.existsAsFile() && peakFile.existsAsFile();
+}
+
+bool VAudioCache::openForWriting()
+{
+    const juce::ScopedLock sl (lock);
+    if (sampleOutput != nullptr && peakOutput != nullptr)
+        return true;
+    if (sampleFile == juce::File() || peakFile == juce::File())
+        return false;
+
+    if (! peakFile.existsAsFile())
+        storedPeaks.reset();   // a new peak file: loaded entries belong to the old one
+    if (! sampleFile.existsAsFile() && ! sampleFile.create().wasOk())
+        return false;
+    if (! peakFile.existsAsFile() && ! peakFile.create().wasOk())
+        return false;
+
+    // A FileOutputStream on an existing file writes at its end, so every write run appends.
+    if (sampleOutput == nullptr)
+    {
+        sampleOutput = std::make_unique<juce::FileOutputStream> (sampleFile, outputBufferSize);
+        if (sampleOutput->failedToOpen())
+            sampleOutput.reset();
+    }
+    if (peakOutput == nullptr)
+    {
+        peakOutput = std::make_unique<juce::FileOutputStream> (peakFile, outputBufferSize);
+        if (peakOutput->failedToOpen())
+            peakOutput.reset();
+    }
+    return sampleOutput != nullptr && peakOutput != nullptr;
+}
+
+bool VAudioCache::openForReading()
+{
+    const juce::ScopedLock sl (lock);
+    if (sampleInput != nullptr && peakInput != nullptr)
+        return true;
+    if (! filesExist())
+        return false;
+
+    if (sampleInput == nullptr)
+    {
+        sampleInput = std::make_unique<juce::FileInputStream> (sampleFile);
+        if (sampleInput->failedToOpen())
+            sampleInput.reset();
+    }
+    if (peakInput == nullptr)
+    {
+        peakInput = std::make_unique<juce::FileInputStream> (peakFile);
+        if (peakInput->failedToOpen())
+            peakInput.reset();
+    }
+    return sampleInput != nullptr && peakInput != nullptr;
+}
+
+void VAudioCache::writeSamples (const juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedLock sl (lock);
+    if (! openForWriting())
+        return;
+
+    const int frames = buffer.getNumSamples();
+    const int channels = numChannels;
+    if (frames <= 0 || channels <= 0)
+        return;
+
+    // Interleave the whole block, then hand it to the buffered stream in one write.
+    const auto bytes = (size_t) frames * (size_t) channels * bytesPerSample;
+    writeScratch.ensureSize (bytes, false);
+    auto* out = static_cast<float*> (writeScratch.getData());
+    const bool silent = buffer.hasBeenCleared();
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* in = (! silent && c < buffer.getNumChannels()) ? buffer.getReadPointer (c) : nullptr;
+        for (int i = 0; i < frames; ++i)
+            out[(size_t) i * (size_t) channels + (size_t) c] = juce::ByteOrder::swapIfBigEndian (in != nullptr ? in[i] : 0.0f);
+    }
+
+    sampleOutput->write (out, bytes);
+    numFrames += frames;
+}
+
+void VAudioCache::addPeaks (const juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedLock sl (lock);
+    if (! openForWriting())
+        return;
+    if (pendingPeaks == nullptr)
+        pendingPeaks = std::make_unique<VAudioPeakBuffer> (numChannels);
+    pendingPeaks->addSamples (buffer);
+}
+
+void VAudioCache::readSamples (juce::AudioBuffer<float>& destination, juce::MemoryBlock& scratch,
+                               juce::int64 startFrame, int destinationStart, int frames)
+{
+    const juce::ScopedLock sl (lock);
+    if (! openForReading())
+        return;
+
+    if (frames == 0)
+        frames = destination.getNumSamples();
+    const int channels = juce::jmin (numChannels, destination.getNumChannels());
+    frames = juce::jmin (frames, destination.getNumSamples() - destinationStart);
+    if (frames <= 0 || numChannels <= 0 || startFrame < 0)
+        return;
+
+    const auto bytes = (size_t) frames * (size_t) numChannels * bytesPerSample;
+    if (scratch.getSize() < bytes)
+        scratch.setSize (bytes, false);
+
+    // A short read (past the end of the file) leaves zeros.
+    size_t bytesRead = 0;
+    if (sampleInput->setPosition (startFrame * numChannels * bytesPerSample))
+        bytesRead = (size_t) juce::jmax (0, sampleInput->read (scratch.getData(), (int) bytes));
+    if (bytesRead < bytes)
+        std::memset (static_cast<char*> (scratch.getData()) + bytesRead, 0, bytes - bytesRead);
+
+    const auto* in = static_cast<const float*> (scratch.getData());
+    if (numChannels == 2 && channels == 2)
+    {
+        // Stereo, the common case, in one pass over the frames.
+        float* left = destination.getWritePointer (0, destinationStart);
+        float* right = destination.getWritePointer (1, destinationStart);
+        for (int i = 0; i < frames; ++i)
+        {
+            left[i] = juce::ByteOrder::swapIfBigEndian (in[2 * (size_t) i]);
+            right[i] = juce::ByteOrder::swapIfBigEndian (in[2 * (size_t) i + 1]);
+        }
+        return;
+    }
+    for (int c = 0; c < channels; ++c)
+    {
+        float* out = destination.getWritePointer (c, destinationStart);
+        for (int i = 0; i < frames; ++i)
+            out[i] = juce::ByteOrder::swapIfBigEndian (in[(size_t) i * (size_t) numChannels + (size_t) c]);
+    }
+}
+
+void VAudioCache::readPeaks (VAudioPeakBuffer& destination, juce::MemoryBlock& scratch,
+                             juce::int64 firstEntry, int numEntries)
+{
+    const juce::ScopedLock sl (lock);
+    if (! openForReading() || numEntries <= 0 || firstEntry < 0 || numChannels <= 0)
+        return;
+
+    const auto entryBytes = (juce::int64) numChannels * VAudioPeakBuffer::bytesPerPair;
+    const auto bytes = (size_t) numEntries * (size_t) entryBytes;
+    if (scratch.getSize() < bytes)
+        scratch.setSize (bytes, false);
+    scratch.fillWith (0);
+
+    int bytesRead = 0;
+    if (peakInput->setPosition (firstEntry * entryBytes))
+        bytesRead = juce::jmax (0, peakInput->read (scratch.getData(), (int) bytes));
+    destination.appendPeakData (scratch, bytesRead);
+}
+
+std::shared_ptr<VAudioPeakBuffer> VAudioCache::getStoredPeaks (juce::MemoryBlock& scratch)
+{
+    const juce::ScopedLock sl (lock);
+    if (! openForReading() || numChannels <= 0)
+        return {};
+
+    auto stored = storedPeaks.lock();
+    if (stored == nullptr || stored->getNumChannels() != numChannels)
+    {
+        stored = std::make_shared<VAudioPeakBuffer> (numChannels);
+        storedPeaks = stored;
+    }
+
+    constexpr int chunkEntries = 65536;
+    const auto entryBytes = (juce::int64) numChannels * VAudioPeakBuffer::bytesPerPair;
+    const auto available = peakInput->getTotalLength() / entryBytes;
+    while (stored->getNumPeaks() < available)
+    {
+        const int before = stored->getNumPeaks();
+        readPeaks (*stored, scratch, before, (int) juce::jmin ((juce::int64) chunkEntries, available - before));
+        if (stored->getNumPeaks() == before)
+            break;
+    }
+    return stored;
+}
+
+void VAudioCache::close()
+{
+    const juce::ScopedLock sl (lock);
+    if (pendingPeaks != nullptr)
+    {
+        pendingPeaks->flush (peakOutput.get());
+        pendingPeaks.reset();
+    }
+    sampleOutput.reset();
+    peakOutput.reset();
+    sampleInput.reset();
+    peakInput.reset();
+}
+
+void VAudioCache::deleteFiles()
+{
+    const juce::ScopedLock sl (lock);
+    if (! filesExist())
+        return;
+    sampleFile.deleteFile();
+    peakFile.deleteFile();
+    numFrames = 0;
+    storedPeaks.reset();
+}
+
+juce::int64 VAudioCache::getNumFrames() const { const juce::ScopedLock sl (lock); return numFrames; }
+int VAudioCache::getNumChannels() const { const juce::ScopedLock sl (lock); return numChannels; }
+int VAudioCache::getSampleRate() const { const juce::ScopedLock sl (lock); return sampleRate; }
+juce::File VAudioCache::getSampleFile() const { const juce::ScopedLock sl (lock); return sampleFile; }
+juce::File VAudioCache::getPeakFile() const { const juce::ScopedLock sl (lock); return peakFile; }
