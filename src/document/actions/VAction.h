@@ -91,6 +91,17 @@ protected:
         On failure the action is failed with a message naming the cache folder. */
     bool openOutputCache (int numChannels, int sampleRate);
 
+    /** Appends a block and its peaks to the output cache. A refused write (full disk, folder gone)
+        fails the action with the cache folder's message and returns false. */
+    bool writeToOutputCache (const juce::AudioBuffer<float>& block);
+    /** Closes the output cache; false (and the action failed) when any of its writes failed. */
+    bool closeOutputCache();
+    /** Fails the action with the message about a cache that cannot be written. */
+    void failCacheWrite (const VAudioCache& cache);
+    /** Reads the document's audio at a position for an edit. A cache that cannot deliver its
+        frames fails the action (never copying silence in their place) and returns false. */
+    bool readFromDocument (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64* framesRead = nullptr);
+
     /** Reports progress (blockIndex + 1) / numBlocks to the document. */
     void reportBlockProgress (int blockIndex, int numBlocks);
 
