@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 class VAudioFile;
 
 /** Kind of an action, as the cache map reads a history entry. */
@@ -69,7 +71,7 @@ public:
     void setSavedSelection (juce::Range<juce::int64> selection) noexcept { savedSelection = selection; }
 
     /** True after fail(): the action's result is not to be used. */
-    bool hasFailed() const noexcept { return failed; }
+    bool hasFailed() const noexcept { return failed.load(); }
     const juce::String& getFailureMessage() const noexcept { return failureMessage; }
 
     VAudioFile* getFile() const noexcept { return file; }
@@ -117,7 +119,7 @@ protected:
     VAudioFile* const file;
 
 private:
-    bool failed = false;
+    std::atomic<bool> failed { false };   // a recording fails on the disk thread while others ask
     juce::String failureMessage;
 
     JUCE_DECLARE_NON_COPYABLE (VAction)
