@@ -5,6 +5,7 @@
 #include "AudioFixtures.h"
 #include "EditTestHelpers.h"
 
+#include "document/actions/VSampleTypeConvertAction.h"
 #include "document/actions/VSaveAction.h"
 
 #include <unistd.h>
@@ -78,6 +79,7 @@ TEST (MissingCacheAudio, SavesExportsAndEditsFailWhileTargetsAndTheDocumentStayA
             { "save as over an existing file", [&] { doc->saveAs (existingWav.getFullPathName(), wav, 0, 0); } },
             { "export to FLAC", [&] { doc->saveAs (existingFlac.getFullPathName(), flac, 0, 0); } },
             { "normalise", [&] { doc->normalize (false, false, 0.9f); } },
+            { "sample rate conversion", [&] { doc->addAction (new VSampleTypeConvertAction (doc.file.get(), 22050.0, 2, 16, 1, 0)); } },
             { "remove with a crossfade", [&] { doc->removeRange ({ 2000, 25000 }); } },
         };
         for (const auto& operation : operations)
