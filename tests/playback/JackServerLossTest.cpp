@@ -87,8 +87,11 @@ TEST (JackServerLoss, PlaybackAndRecordingEndWhenTheServerGoesAndPlayAgainWhenIt
     ScopedEnv noAutostart ("JACK_NO_START_SERVER", "1");
     TempFolder folder;
     PrivateJackServer server (juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {}), folder["jackd.log"]);
-    // Without jackd, or in a build without a JACK client library, this is skipped like every JACK test.
-    server.start();
+    // Without a JACK client library for this build (the 32-bit one) or without jackd, this is
+    // skipped like every JACK test.
+    juce::DynamicLibrary jackLibrary;
+    if (jackLibrary.open ("libjack.so.0"))
+        server.start();
     KLANGORN_REQUIRE_JACK_SERVER();
 
     auto* engine = VAudioEngine::getInstance();
