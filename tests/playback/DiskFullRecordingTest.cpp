@@ -67,6 +67,20 @@ TEST (DiskFullRecording, StopsAtTheLastWrittenFrameTellsTheUserOnceAndUndoes)
             ASSERT_EQ (after.getSample (c, (int) recorded + i), original.getSample (c, i));
     }
 
+    // The peaks of the refused block never reached the disk; the drawing measures those frames,
+    // so the recorded part and the audio after it are drawn where they are.
+    const auto recordedEntries = (recorded + 99) / 100;
+    ASSERT_EQ (file->getNumPeaks(), 10 + recordedEntries);
+    auto peakOf = [] (const float* samples) {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, 100);
+        return VPeak { range.getStart(), range.getEnd() };
+    };
+    juce::AudioBuffer<float> input (1, 100);
+    for (int i = 0; i < 100; ++i)
+        input.setSample (0, i, testInput (0, 133300 + i));
+    EXPECT_EQ (file->getPeak (5 + 1333, 0), peakOf (input.getReadPointer (0)));
+    EXPECT_EQ (file->getPeak (5 + recordedEntries, 0), peakOf (original.getReadPointer (0, 500)));
+
     ASSERT_TRUE (file->undo());
     EXPECT_EQ (file->getLength(), 1000);
     const auto undone = readAll (*file);

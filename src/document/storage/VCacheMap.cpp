@@ -312,19 +312,33 @@ void VCacheMap::addPeakRun (const Clip& clip, int numChannels, juce::int64& budg
         const auto d = clip.start;
         const auto first = (d + VAudioPeakBuffer::framesPerPeak - 1) / VAudioPeakBuffer::framesPerPeak;
         auto headFrames = juce::jmin (first * VAudioPeakBuffer::framesPerPeak - d, available);
-        const bool sameLayout = cache->getNumChannels() == numChannels;
-        if (! sameLayout)
+        bool useStored = cache->getNumChannels() == numChannels;
+        if (! useStored)
             headFrames = available;   // stored entries of another layout cannot be used
+
+        if (useStored)
+        {
+            // A peak file shorter than its frames (its write was refused by a full disk) would
+            // shift every later entry: those frames are measured instead.
+            const auto needed = (available - headFrames + VAudioPeakBuffer::framesPerPeak - 1) / VAudioPeakBuffer::framesPerPeak;
+            run.stored = cache->getStoredPeaks (scratch);
+            const auto storedAvailable = run.stored != nullptr ? (juce::int64) run.stored->getNumPeaks() - first : 0;
+            if (storedAvailable < juce::jmin (needed, budget))
+            {
+                useStored = false;
+                headFrames = available;
+                run.stored.reset();
+            }
+        }
 
         addFrames (d, headFrames);
 
-        if (sameLayout)
+        if (useStored)
         {
             const auto wanted = juce::jmin ((available - headFrames + VAudioPeakBuffer::framesPerPeak - 1) / VAudioPeakBuffer::framesPerPeak,
                                             budget);
             if (wanted > 0)
             {
-                run.stored = cache->getStoredPeaks (scratch);
                 const auto storedAvailable = run.stored != nullptr ? (juce::int64) run.stored->getNumPeaks() - first : 0;
                 run.storedFirst = first;
                 run.storedCount = juce::jlimit ((juce::int64) 0, wanted, storedAvailable);
