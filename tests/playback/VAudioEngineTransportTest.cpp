@@ -354,3 +354,39 @@ TEST_F (TransportTest, StartWithoutDeviceOrChannelsShowsTheErrorAndRollsBackARec
     EXPECT_EQ (recorder.count ("playbackState"), 0);
     EXPECT_EQ (file->getRecording(), nullptr);
 }
+
+TEST_F (TransportTest, ADeviceThatClosesUnderTheEngineEndsTheRecordingWithItsBlocksAndOpensAgain)
+{
+    startEngine ("44100");
+    auto* file = openDocument (44100.0, 1000);
+    ASSERT_NE (file, nullptr);
+    TransportRecorder recorder;
+
+    engine->setPlayPosition (0);
+    engine->toggleRecording();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+    runBlocksPaced (*device, 300);   // past the first 3-second buffer
+    device->close();                 // as a sound server that stops
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying() && file->getRecording() == nullptr; }, 5000));
+    pumpMessages (20);
+    EXPECT_EQ (recorder.count ("recordState"), 2);     // on, and off as a stop by the user
+    EXPECT_EQ (recorder.count ("playbackState"), 2);
+
+    const auto recorded = (int) (file->getLength() - 1000);
+    EXPECT_EQ (recorded, 299 * blockSize);   // the last block waits in staging for the next callback
+    const auto after = readAll (*file);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < recorded; ++i)
+            ASSERT_EQ (after.getSample (c, i), testInput (c, i)) << "recorded frame " << i;
+
+    // The next play request opens a device of the same setup again.
+    engine->setPlayPosition (0);
+    ASSERT_TRUE (startAndWait());
+    auto* reopened = dynamic_cast<VTestAudioDevice*> (engine->getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE (reopened, nullptr);
+    EXPECT_TRUE (reopened->isOpen());
+    reopened->runBlocks (10);
+    EXPECT_EQ (engine->getPlayPosition(), 10 * blockSize);
+    engine->stopPlayback();
+    EXPECT_TRUE (recorder.getBoxes().isEmpty()) << recorder.getBoxes().joinIntoString ("\n");
+}
