@@ -1,6 +1,5 @@
 #include "processors/VAudioProcessor.h"
 
-#include "document/engine/VAudioEngine.h"
 #include "document/VAudioFile.h"
 #include "document/settings/VLogger.h"
 #include "platform/VMessageBox.h"
@@ -104,12 +103,9 @@ void VAudioProcessor::setNonRealtime (bool isNonRealtime)
         processor->setNonRealtime (isNonRealtime);
 }
 
-void VAudioProcessor::prepare (double sampleRate, int blockSize, VAudioFile* file)
+void VAudioProcessor::prepare (double sampleRate, int blockSize, VAudioFile* file, juce::AudioPlayHead* playHead)
 {
     const auto layout = file != nullptr ? file->getChannelSet() : juce::AudioChannelSet::stereo();
-    // The engine answers the play position once playback gives it one; it is not created here,
-    // since actions prepare processors on their pool threads.
-    auto* playHead = dynamic_cast<juce::AudioPlayHead*> (VAudioEngine::getInstanceWithoutCreating());
     prepare (sampleRate, blockSize, layout, file, playHead);
 }
 

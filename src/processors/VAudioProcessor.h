@@ -44,7 +44,7 @@ public:
 
     /** Fits the processor to the document's channel layout and prepares it for the document.
         No lock: not while another thread processes through this element. */
-    void prepare (double sampleRate, int blockSize, VAudioFile* file) override;
+    void prepare (double sampleRate, int blockSize, VAudioFile* file, juce::AudioPlayHead* playHead) override;
     /** Fits the processor to a channel layout and prepares it; the document (may be null) is
         handed to a built-in processor. An incompatible layout shows a message and bypasses the
         processor. No lock: not while another thread processes through this element. */

@@ -92,14 +92,14 @@ VAudioProcessorFactory::~VAudioProcessorFactory()
     clearSingletonInstance();
 }
 
-VAudioProcessor* VAudioProcessorFactory::createProcessor (const juce::String& identifier) const
+VAudioProcessor::Ptr VAudioProcessorFactory::createProcessor (const juce::String& identifier) const
 {
     const auto* entry = findEntry (identifier);
     if (entry == nullptr)
         return new VAudioProcessor (nullptr, identifier);
 
     if (entry->create == nullptr)
-        return nullptr;
+        return {};
 
     return new VAudioProcessor (entry->create(), identifier);
 }

@@ -70,7 +70,7 @@ public:
 
     juce::String getName() const override { return "Test Processor"; }
     void setNonRealtime (bool) override {}
-    void prepare (double, int blockSize, VAudioFile*) override { preparedBlockSize = blockSize; }
+    void prepare (double, int blockSize, VAudioFile*, juce::AudioPlayHead*) override { preparedBlockSize = blockSize; }
     void process (juce::AudioBuffer<float>& buffer) override
     {
         if (generated > 0)

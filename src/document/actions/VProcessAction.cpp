@@ -37,7 +37,7 @@ void VProcessAction::run()
     input.clear();
 
     processor->setNonRealtime (true);
-    processor->prepare ((double) rate, blocks.getLongest(), file);
+    processor->prepare ((double) rate, blocks.getLongest(), file, file->getHostPlayHead());
 
     if (openOutputCache (numChannels, rate))
     {
