@@ -4,6 +4,8 @@
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
 #include "processors/VProcessorPresets.h"
+#include "processors/effects/VChorus.h"
+#include "processors/effects/VDelay.h"
 
 namespace
 {
@@ -32,9 +34,9 @@ const ProcessorEntry processorTable[] = {
     { "Limiter", "Limiter", "Limiter", true, nullptr },
     { "Equalizer", "Equalizer", "Equalizer", true, nullptr },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
-    { "Chorus", "Chorus", "Chorus", true, nullptr },
+    { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
     { "Phaser", "Phaser", "Phaser", true, nullptr },
-    { "Delay", "Delay", "Delay", true, nullptr },
+    { "Delay", "Delay", "Delay", true, make<VDelay> },
     { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, nullptr },
     { "Reverb", "Reverb", "Reverb", true, nullptr },
     { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, nullptr },

@@ -32,6 +32,8 @@ struct ConformanceCase
 const ConformanceCase conformanceCases[] = {
     { "Amplification",
       [] (VInternalAudioProcessor& p) { p.setParameterValue (0, 6.0f, false); p.setParameterValue (1, -6.0f, false); } },
+    { "Chorus" },
+    { "Delay" },
     { "Dither",
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setBitDepth (8); },
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setSeed (7); } },
