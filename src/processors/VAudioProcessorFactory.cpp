@@ -6,6 +6,7 @@
 #include "processors/VProcessorPresets.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
+#include "processors/effects/VStereoEnhancer.h"
 
 namespace
 {
@@ -39,7 +40,7 @@ const ProcessorEntry processorTable[] = {
     { "Delay", "Delay", "Delay", true, make<VDelay> },
     { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, nullptr },
     { "Reverb", "Reverb", "Reverb", true, nullptr },
-    { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, nullptr },
+    { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, make<VStereoEnhancer> },
     { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, nullptr },
     { "Autotune", "Pitch Correction", "Pitch Correction", true, nullptr },
     { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, nullptr },
