@@ -6,6 +6,7 @@
 #include "processors/VProcessorPresets.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
+#include "processors/effects/VPhaser.h"
 #include "processors/effects/VStereoEnhancer.h"
 
 namespace
@@ -36,7 +37,7 @@ const ProcessorEntry processorTable[] = {
     { "Equalizer", "Equalizer", "Equalizer", true, nullptr },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
     { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
-    { "Phaser", "Phaser", "Phaser", true, nullptr },
+    { "Phaser", "Phaser", "Phaser", true, make<VPhaser> },
     { "Delay", "Delay", "Delay", true, make<VDelay> },
     { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, nullptr },
     { "Reverb", "Reverb", "Reverb", true, nullptr },

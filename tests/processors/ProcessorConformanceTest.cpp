@@ -34,6 +34,7 @@ const ConformanceCase conformanceCases[] = {
       [] (VInternalAudioProcessor& p) { p.setParameterValue (0, 6.0f, false); p.setParameterValue (1, -6.0f, false); } },
     { "Chorus" },
     { "Delay" },
+    { "Phaser" },
     { "StereoEnhancer" },
     { "Dither",
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setBitDepth (8); },
