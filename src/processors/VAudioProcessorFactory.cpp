@@ -6,6 +6,7 @@
 #include "processors/VProcessorPresets.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
+#include "processors/effects/VFadeEnvelope.h"
 #include "processors/effects/VPhaser.h"
 #include "processors/effects/VStereoEnhancer.h"
 
@@ -30,7 +31,7 @@ juce::AudioProcessor* make()
 // Menu order; the last two are created by the program for its own use and not offered.
 const ProcessorEntry processorTable[] = {
     { "Amplification", "Amp", "Amplification", true, make<VAmplification> },
-    { "FadeEnvelope", "Fade", "Fade", true, nullptr },
+    { "FadeEnvelope", "Fade", "Fade", true, make<VFadeEnvelope> },
     { "SingleBandCompressor", "Compressor", "Compressor", true, nullptr },
     { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, nullptr },
     { "Limiter", "Limiter", "Limiter", true, nullptr },
