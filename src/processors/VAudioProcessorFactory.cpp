@@ -7,6 +7,7 @@
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
 #include "processors/effects/VFadeEnvelope.h"
+#include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
 #include "processors/effects/VStereoEnhancer.h"
 
@@ -53,7 +54,7 @@ const ProcessorEntry processorTable[] = {
     { "analyzer.Spectrum", "Spectrum", "Spectrum", true, nullptr },
     { "analyzer.Phasescope", "Phasescope", "Phasescope", true, nullptr },
     { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, nullptr },
-    { "NoiseGenerator", "Noise Generator", "Noise Generator", true, nullptr },
+    { "NoiseGenerator", "Noise Generator", "Noise Generator", true, make<VNoiseGenerator> },
     { "LevelMeter", "Level Meter", "Level Meter", false, nullptr },
     { "Dither", "Dither", "Dither", false, make<VDither> },
 };

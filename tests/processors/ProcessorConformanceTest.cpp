@@ -9,6 +9,7 @@
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/VDither.h"
 #include "processors/VInternalAudioProcessor.h"
+#include "processors/effects/VNoiseGenerator.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +38,8 @@ const ConformanceCase conformanceCases[] = {
     { "Phaser" },
     { "StereoEnhancer" },
     { "FadeEnvelope" },
+    { "NoiseGenerator", nullptr,
+      [] (VInternalAudioProcessor& p) { dynamic_cast<VNoiseGenerator&> (p).setSeed (3); } },
     { "Dither",
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setBitDepth (8); },
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setSeed (7); } },
