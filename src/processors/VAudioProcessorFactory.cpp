@@ -6,6 +6,7 @@
 #include "processors/VProcessorPresets.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
+#include "processors/effects/VEqualizer.h"
 #include "processors/effects/VFadeEnvelope.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
@@ -36,7 +37,7 @@ const ProcessorEntry processorTable[] = {
     { "SingleBandCompressor", "Compressor", "Compressor", true, nullptr },
     { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, nullptr },
     { "Limiter", "Limiter", "Limiter", true, nullptr },
-    { "Equalizer", "Equalizer", "Equalizer", true, nullptr },
+    { "Equalizer", "Equalizer", "Equalizer", true, make<VEqualizer> },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
     { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
     { "Phaser", "Phaser", "Phaser", true, make<VPhaser> },

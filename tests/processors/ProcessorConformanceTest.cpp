@@ -40,6 +40,8 @@ const ConformanceCase conformanceCases[] = {
     { "FadeEnvelope" },
     { "NoiseGenerator", nullptr,
       [] (VInternalAudioProcessor& p) { dynamic_cast<VNoiseGenerator&> (p).setSeed (3); } },
+    { "Equalizer",
+      [] (VInternalAudioProcessor& p) { p.setParameterValue (11, 9.0f, false); p.setParameterValue (9, 1000.0f, false); } },
     { "Dither",
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setBitDepth (8); },
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setSeed (7); } },
