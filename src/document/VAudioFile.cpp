@@ -34,6 +34,14 @@ VAudioFile::~VAudioFile()
     pool.reset();
     cancelPendingUpdate();
 
+    {
+        const juce::ScopedLock cl (closeListenerLock());
+        const auto listeners = closeListeners;
+        closeListeners.clear();
+        for (auto* listener : listeners)
+            listener->audioFileClosing (*this);
+    }
+
     const juce::ScopedLock sl (stateLock);
     cancelled.clear();
     history.clear();
@@ -45,6 +53,26 @@ juce::AudioPlayHead* VAudioFile::getHostPlayHead() const
 {
     auto* owner = host.load();
     return owner != nullptr ? owner->getPlayHead() : nullptr;
+}
+
+//==============================================================================
+juce::CriticalSection& VAudioFile::closeListenerLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+void VAudioFile::addCloseListener (CloseListener* listener)
+{
+    const juce::ScopedLock cl (closeListenerLock());
+    if (listener != nullptr)
+        closeListeners.addIfNotAlreadyThere (listener);
+}
+
+void VAudioFile::removeCloseListener (CloseListener* listener)
+{
+    const juce::ScopedLock cl (closeListenerLock());
+    closeListeners.removeAllInstancesOf (listener);
 }
 
 //==============================================================================

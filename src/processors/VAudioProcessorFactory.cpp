@@ -4,6 +4,13 @@
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
 #include "processors/VProcessorPresets.h"
+#include "processors/effects/VChorus.h"
+#include "processors/effects/VDelay.h"
+#include "processors/effects/VEqualizer.h"
+#include "processors/effects/VFadeEnvelope.h"
+#include "processors/effects/VNoiseGenerator.h"
+#include "processors/effects/VPhaser.h"
+#include "processors/effects/VStereoEnhancer.h"
 
 namespace
 {
@@ -26,18 +33,18 @@ juce::AudioProcessor* make()
 // Menu order; the last two are created by the program for its own use and not offered.
 const ProcessorEntry processorTable[] = {
     { "Amplification", "Amp", "Amplification", true, make<VAmplification> },
-    { "FadeEnvelope", "Fade", "Fade", true, nullptr },
+    { "FadeEnvelope", "Fade", "Fade", true, make<VFadeEnvelope> },
     { "SingleBandCompressor", "Compressor", "Compressor", true, nullptr },
     { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, nullptr },
     { "Limiter", "Limiter", "Limiter", true, nullptr },
-    { "Equalizer", "Equalizer", "Equalizer", true, nullptr },
+    { "Equalizer", "Equalizer", "Equalizer", true, make<VEqualizer> },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
-    { "Chorus", "Chorus", "Chorus", true, nullptr },
-    { "Phaser", "Phaser", "Phaser", true, nullptr },
-    { "Delay", "Delay", "Delay", true, nullptr },
+    { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
+    { "Phaser", "Phaser", "Phaser", true, make<VPhaser> },
+    { "Delay", "Delay", "Delay", true, make<VDelay> },
     { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, nullptr },
     { "Reverb", "Reverb", "Reverb", true, nullptr },
-    { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, nullptr },
+    { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, make<VStereoEnhancer> },
     { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, nullptr },
     { "Autotune", "Pitch Correction", "Pitch Correction", true, nullptr },
     { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, nullptr },
@@ -48,7 +55,7 @@ const ProcessorEntry processorTable[] = {
     { "analyzer.Spectrum", "Spectrum", "Spectrum", true, nullptr },
     { "analyzer.Phasescope", "Phasescope", "Phasescope", true, nullptr },
     { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, nullptr },
-    { "NoiseGenerator", "Noise Generator", "Noise Generator", true, nullptr },
+    { "NoiseGenerator", "Noise Generator", "Noise Generator", true, make<VNoiseGenerator> },
     { "LevelMeter", "Level Meter", "Level Meter", false, nullptr },
     { "Dither", "Dither", "Dither", false, make<VDither> },
 };
