@@ -1,12 +1,12 @@
 #include "document/formats/VAudioFileIO.h"
 
 #include "document/formats/VAudioFormatLimits.h"
+#include "document/formats/VChunkWalker.h"
 #include "document/formats/VMP3Encoder.h"
 #include "document/formats/VSoundFileReader.h"
 #include "document/formats/VTagFile.h"
 #include "document/formats/VWmaReader.h"
 
-#include <cstring>
 
 namespace
 {
@@ -58,23 +58,9 @@ std::unique_ptr<juce::AudioFormatReader> tryFormat (juce::AudioFormat& format, s
 bool wavChunksFitInFile (juce::InputStream& stream)
 {
     const auto total = stream.getTotalLength();
-    char id[4] = {};
-    stream.setPosition (0);
-    const bool fits = [&] {
-        if (stream.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
-            return true; // not RIFF: the reader declines it by itself
-        juce::int64 position = 12;
-        while (position + 8 <= total && stream.setPosition (position) && stream.read (id, 4) == 4)
-        {
-            const auto length = (juce::int64) (juce::uint32) stream.readInt();
-            if (std::memcmp (id, "data", 4) != 0 && length > total - position - 8)
-                return false;
-            position += 8 + length + (length & 1);
-        }
-        return true;
-    }();
-    stream.setPosition (0);
-    return fits;
+    return VChunkWalker::walkFile (stream, [total] (const VChunkWalker::Chunk& chunk) {
+        return chunk.is ("data") || chunk.endsBy (total);
+    });
 }
 
 // JUCE's AIFF reader trusts its chunk headers too: it allocates an "INST" chunk at its claimed
@@ -87,30 +73,18 @@ bool wavChunksFitInFile (juce::InputStream& stream)
 bool aiffChunksFitInFile (juce::InputStream& stream)
 {
     const auto total = stream.getTotalLength();
-    char id[4] = {};
-    stream.setPosition (0);
-    const bool fits = [&] {
-        if (stream.read (id, 4) != 4 || std::memcmp (id, "FORM", 4) != 0)
-            return true; // not AIFF: the reader declines it by itself
-        const auto end = juce::jmin (total, 8 + (juce::int64) stream.readIntBigEndian());
-        juce::int64 position = 12;
-        while (position + 8 <= end && stream.setPosition (position) && stream.read (id, 4) == 4)
+    return VChunkWalker::walkFile (stream, [total, &stream] (const VChunkWalker::Chunk& chunk) {
+        if (chunk.is ("SSND"))
+            return true;
+        if (! chunk.endsBy (total))
+            return false;
+        if (chunk.is ("COMT") || chunk.is ("MARK"))
         {
-            const auto length = (juce::int64) (juce::uint32) stream.readIntBigEndian();
-            if (std::memcmp (id, "SSND", 4) != 0 && length > total - position - 8)
-                return false;
-            if (std::memcmp (id, "COMT", 4) == 0 || std::memcmp (id, "MARK", 4) == 0)
-            {
-                const auto notes = (juce::int64) (juce::uint16) stream.readShortBigEndian();
-                if (2 + 8 * notes > length)
-                    return false;
-            }
-            position += 8 + length + (length & 1);
+            const auto notes = (juce::int64) (juce::uint16) stream.readShortBigEndian();
+            return 2 + 8 * notes <= chunk.length;
         }
         return true;
-    }();
-    stream.setPosition (0);
-    return fits;
+    });
 }
 
 // JUCE's MP3 reader takes any bytes in which it finds a frame sync, so noise would open as MP3.
