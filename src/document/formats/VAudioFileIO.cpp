@@ -7,6 +7,10 @@
 #include "document/formats/VTagFile.h"
 #include "document/formats/VWmaReader.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 
 namespace
 {
@@ -85,6 +89,116 @@ bool aiffChunksFitInFile (juce::InputStream& stream)
         }
         return true;
     });
+}
+
+double readExtended80 (juce::InputStream& stream)
+{
+    juce::uint8 b[10] = {};
+    if (stream.read (b, 10) != 10 || (b[0] & 0x80) != 0)
+        return 0.0;
+    const int exponent = ((b[0] & 0x7f) << 8) | b[1];
+    juce::uint64 mantissa = 0;
+    for (int i = 2; i < 10; ++i)
+        mantissa = (mantissa << 8) | b[i];
+    return std::ldexp ((double) mantissa, exponent - 16383 - 63);
+}
+
+// The rate and channel count that a WAV, AIFF or FLAC header states must lie within the limits,
+// whichever reader would take the file: a fallback reads such a header its own way (libsndfile
+// opens an AIFF stating rate 0 as 1 Hz), so such a file gets no reader at all.
+bool statedHeaderWithinLimits (juce::InputStream& stream)
+{
+    const auto within = [] (double rate, int channels) {
+        return VAudioFormatLimits::isValidSampleRate (rate) && VAudioFormatLimits::isValidChannelCount (channels);
+    };
+
+    char magic[4] = {};
+    stream.setPosition (0);
+    if (stream.read (magic, 4) == 4 && std::memcmp (magic, "fLaC", 4) == 0)
+    {
+        // The block header, then STREAMINFO: block and frame sizes (10 bytes), 20 bits of rate,
+        // 3 bits of channel count less one.
+        juce::uint8 info[17] = {};
+        const bool read = stream.read (info, sizeof (info)) == (int) sizeof (info);
+        stream.setPosition (0);
+        if (! read || (info[0] & 0x7f) != 0)
+            return true; // no STREAMINFO first: the readers decline it by themselves
+        const auto rate = ((juce::uint32) info[14] << 12) | ((juce::uint32) info[15] << 4) | (juce::uint32) (info[16] >> 4);
+        return within ((double) rate, ((info[16] >> 1) & 7) + 1);
+    }
+
+    return VChunkWalker::walkFile (stream, [&] (const VChunkWalker::Chunk& chunk) {
+        if (chunk.is ("fmt "))
+        {
+            stream.skipNextBytes (2); // format tag
+            const int channels = (juce::uint16) stream.readShort();
+            return within ((double) (juce::uint32) stream.readInt(), channels);
+        }
+        if (chunk.is ("COMM"))
+        {
+            const int channels = (juce::uint16) stream.readShortBigEndian();
+            stream.skipNextBytes (6); // frames and bits
+            return within (readExtended80 (stream), channels);
+        }
+        return true;
+    });
+}
+
+// A writer streaming to a pipe cannot go back to fill in the sizes and leaves 0xFFFFFFFF in
+// them; JUCE's readers take that as the length (a billion frames for a second of audio). Sample
+// data that claims more than the file holds ends with the file's last whole frame.
+void boundLengthByFile (juce::AudioFormatReader& reader)
+{
+    auto& stream = *reader.input;
+    const int bytesPerFrame = (int) (reader.numChannels * reader.bitsPerSample / 8);
+    VChunkWalker::walkFile (stream, [&] (const VChunkWalker::Chunk& chunk) {
+        juce::int64 frames = -1;
+        if (chunk.is ("data"))
+            frames = VChunkWalker::framesInFile (stream, chunk, 0, bytesPerFrame);
+        else if (chunk.is ("SSND"))
+            frames = VChunkWalker::framesInFile (stream, chunk, 8 + (juce::int64) (juce::uint32) stream.readIntBigEndian(), bytesPerFrame);
+        if (frames < 0)
+            return true;
+        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, frames);
+        return false; // the first sample data is the one the readers play
+    });
+}
+
+// JUCE's WAV reader walks a RIFF "INFO" list without skipping the pad byte after an entry of odd
+// length (as ffmpeg and sox write them), so every entry after such one is lost or read as
+// garbage. The entries are read again here and replace what JUCE made of the list.
+bool isInfoKey (const juce::String& key)
+{
+    return key.length() == 4 && key.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+}
+
+void readInfoEntries (juce::InputStream& stream, juce::StringPairArray& metadata)
+{
+    juce::StringPairArray entries;
+    bool found = false;
+    const auto total = stream.getTotalLength();
+    VChunkWalker::walkFile (stream, [&] (const VChunkWalker::Chunk& chunk) {
+        char type[4] = {};
+        if (! chunk.is ("LIST") || stream.read (type, 4) != 4 || std::memcmp (type, "INFO", 4) != 0)
+            return true;
+        found = true;
+        const auto end = juce::jmin (total, chunk.start + chunk.length);
+        return VChunkWalker::walkList (stream, chunk, [&] (const VChunkWalker::Chunk& entry) {
+            juce::MemoryBlock text;
+            stream.readIntoMemoryBlock (text, (ssize_t) juce::jmin (entry.length, end - entry.start));
+            const auto* bytes = static_cast<const char*> (text.getData());
+            const auto size = (int) (std::find (bytes, bytes + text.getSize(), '\0') - bytes);
+            entries.set (juce::String (entry.id, 4), juce::String::createStringFromData (bytes, size));
+            return true;
+        });
+    });
+    if (! found)
+        return;
+
+    for (const auto& key : metadata.getAllKeys())
+        if (isInfoKey (key) && ! entries.containsKey (key))
+            metadata.remove (juce::StringRef (key));
+    metadata.addArray (entries);
 }
 
 // JUCE's MP3 reader takes any bytes in which it finds a frame sync, so noise would open as MP3.
@@ -206,9 +320,10 @@ void decodeVorbisComments (juce::StringPairArray& metadata)
 
 void takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
 {
+    // Other programs keep a WAV's album in "IPRD"; ours goes into "ISRC", which wins when both exist.
     struct Key { const char* name; juce::String VAudioFileTags::* tag; };
     static const Key keys[] = { { "INAM", &VAudioFileTags::title },     { "IART", &VAudioFileTags::artist },
-                                { "ISRC", &VAudioFileTags::album },     { "title", &VAudioFileTags::title },
+                                { "IPRD", &VAudioFileTags::album },     { "ISRC", &VAudioFileTags::album },     { "title", &VAudioFileTags::title },
                                 { "album", &VAudioFileTags::album },    { "artist", &VAudioFileTags::artist },
                                 { "id3title", &VAudioFileTags::title }, { "id3artist", &VAudioFileTags::artist },
                                 { "id3album", &VAudioFileTags::album } };
@@ -239,6 +354,8 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     const bool rawImport = isExplicitRawImport (info);
+    if (! rawImport && ! statedHeaderWithinLimits (*stream))
+        return nullptr;
 
     if (! rawImport)
     {
@@ -254,7 +371,11 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
             if (wavChunksFitInFile (*stream))
                 reader = tryFormat (wav, stream, juceReadsSampleDepth);
             if (reader != nullptr)
+            {
+                boundLengthByFile (*reader);
+                readInfoEntries (*reader->input, reader->metadataValues);
                 VTagFile::addWavId3Keys (path, reader->metadataValues);
+            }
         }
         else if (has ("aiff") || has ("aif"))
         {
@@ -263,6 +384,8 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
             juce::AiffAudioFormat aiff;
             if (aiffChunksFitInFile (*stream))
                 reader = tryFormat (aiff, stream, juceReadsSampleDepth);
+            if (reader != nullptr)
+                boundLengthByFile (*reader);
         }
         else if (has ("ogg"))
         {
