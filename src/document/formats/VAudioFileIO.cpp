@@ -5,7 +5,7 @@
 #include "document/formats/VMP3Encoder.h"
 #include "document/formats/VSoundFileReader.h"
 #include "document/formats/VTagFile.h"
-#include "document/formats/VWmaReader.h"
+#include "document/formats/VLibavReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,13 +246,21 @@ struct Mp3FrameHeader
     }
 
     bool isValid() const noexcept { return length > 0; }
+
+    int samplesPerFrame() const noexcept
+    {
+        if (layer == 1)
+            return 384;
+        return (layer == 3 && version != 3) ? 576 : 1152;
+    }
     bool sameStreamAs (const Mp3FrameHeader& other) const noexcept
     {
         return version == other.version && layer == other.layer && sampleRate == other.sampleRate;
     }
 };
 
-bool startsWithMp3Frames (juce::InputStream& stream)
+// Returns the first of those frames' headers, or an invalid header when there is no such run.
+Mp3FrameHeader findMp3Frames (juce::InputStream& stream)
 {
     constexpr int searchRange = 65536;
     constexpr int framesNeeded = 4;
@@ -291,9 +299,9 @@ bool startsWithMp3Frames (juce::InputStream& stream)
             position += next.length;
         }
         if (frames >= framesNeeded || (blockReachesEnd && position == size))
-            return true;
+            return first;
     }
-    return false;
+    return {};
 }
 
 // JUCE's Ogg reader builds its comment texts from the raw bytes as if they were ASCII; Vorbis
@@ -412,15 +420,28 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
         {
             info.format = formatWMA;
             info.codec = codecWMA;
-            auto wma = std::make_unique<VWmaReader> (path);
+            auto wma = std::make_unique<VLibavReader> (path, VLibavReader::Kind::windowsMedia);
             if (wma->isOpen())
                 reader = std::move (wma);
         }
 
-        if (reader == nullptr && startsWithMp3Frames (*stream))
+        if (reader == nullptr)
         {
-            juce::MP3AudioFormat mp3;
-            reader = tryFormat (mp3, stream);
+            // JUCE's MP3 reader counts and seeks in frames of 1152 samples, so MPEG-2 and 2.5
+            // layer III (576 samples a frame) and layer I (384) came out twice as long or more;
+            // those streams are decoded through libavcodec.
+            const auto firstFrame = findMp3Frames (*stream);
+            if (firstFrame.isValid() && firstFrame.samplesPerFrame() == 1152)
+            {
+                juce::MP3AudioFormat mp3;
+                reader = tryFormat (mp3, stream);
+            }
+            else if (firstFrame.isValid())
+            {
+                auto mpeg = std::make_unique<VLibavReader> (path, VLibavReader::Kind::mpegAudio);
+                if (mpeg->isOpen())
+                    reader = std::move (mpeg);
+            }
             if (reader != nullptr)
             {
                 info.format = formatMP3;
