@@ -3,6 +3,8 @@
 #include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
 
+#include "document/VAudioFile.h"
+#include "document/actions/VSaveAction.h"
 #include "document/formats/VAudioFileIO.h"
 
 #include <cmath>
@@ -99,7 +101,7 @@ juce::String sweepSignal (int sampleRate, int channels, double seconds)
     juce::String synth = "synth " + juce::String (seconds);
     for (int c = 0; c < channels; ++c)
         synth << " sine " << (100 + 70 * c) << "-" << (top - 150 * c);
-    return "-n -r " + juce::String (sampleRate) + " -c " + juce::String (channels) + " -b 24 -e signed-integer %SOURCE% "
+    return "-r " + juce::String (sampleRate) + " -c " + juce::String (channels) + " -n -b 24 -e signed-integer %SOURCE% "
          + synth + " gain -n -0.9";
 }
 
@@ -191,5 +193,54 @@ TEST (VPeerFileConformance, FilesFromOtherProgramsReadAsFfmpegReadsThem)
         {
             EXPECT_GT (alignedCorrelation (ours, peer, 3000), 0.99);
         }
+    }
+}
+
+// Saves judged by the tools users trust: a file made by sox at 0.99 of full scale, opened and
+// saved unedited at its own depth, decodes in ffmpeg to the same samples as the original, passes
+// "flac -t", and sox and ffprobe report its rate, channels and length.
+TEST (VPeerFileConformance, UneditedSavesReproduceTheSamplesForOtherPrograms)
+{
+    VSaveAction::install();
+    TempFolder temp;
+    struct Case { const char* name; const char* soxEncoding; VAudioFileInfo format; };
+    const Case cases[] = {
+        { "s16.wav", "-b 16", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16) },
+        { "s24.wav", "-b 24", VAudioFileInfo::make (codecPCM, formatWAV, 48000, 1, 24) },
+        { "f32.wav", "-b 32 -e floating-point", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 32) },
+        { "s16.aiff", "-b 16", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 16) },
+        { "s24.aiff", "-b 24", VAudioFileInfo::make (codecPCM, formatAIFF, 96000, 2, 24) },
+        { "s16.flac", "-b 16", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16) },
+        { "s24.flac", "-b 24", VAudioFileInfo::make (codecFLAC, formatFLAC, 48000, 6, 24) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto source = temp[juce::String ("source-") + c.name];
+        const auto saved = temp[juce::String ("saved-") + c.name];
+        ASSERT_TRUE (shell ("sox " + sweepSignal (c.format.sampleRate, c.format.numChannels, 1.0).replace ("-b 24 -e signed-integer", c.soxEncoding)
+                                         .replace ("gain -n -0.9", "gain -n -0.09").replace ("%SOURCE%", quoted (source))));
+
+        VAudioFile document (source.getFullPathName());
+        document.load();
+        ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }, 20000));
+        ASSERT_EQ (document.getStatus(), statusReady);
+        document.saveAs (saved.getFullPathName(), c.format, 0, 0);
+        ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }, 20000));
+        ASSERT_TRUE (saved.existsAsFile());
+
+        const auto original = peerView (source, temp["original.f32"]);
+        const auto peer = peerView (saved, temp["saved.f32"]);
+        EXPECT_EQ (peer.sampleRate, c.format.sampleRate);
+        EXPECT_EQ (peer.channels, c.format.numChannels);
+        ASSERT_EQ (peer.frames, original.frames);
+        EXPECT_TRUE (peer.samples == original.samples);
+
+        const auto soxInfo = [&saved] (const char* option) { return toolOutput ({ "sox", "--i", option, saved.getFullPathName() }).trim(); };
+        EXPECT_EQ (soxInfo ("-r"), juce::String (c.format.sampleRate));
+        EXPECT_EQ (soxInfo ("-c"), juce::String (c.format.numChannels));
+        EXPECT_EQ (soxInfo ("-s"), juce::String (original.frames));
+        if (c.format.format == formatFLAC)
+            EXPECT_TRUE (runTool ({ "flac", "-s", "-t", saved.getFullPathName() }));
     }
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 
 namespace
@@ -545,6 +546,55 @@ private:
     VAudioFileIO::WriteFailureFlag failure;
 };
 
+// JUCE's writers take floats through writeFromFloatArrays, which scales them by 0x7fffffff and
+// leaves the integer writer to drop the low bits, so every sample at or above half scale came
+// out one step low. This writer declares floating-point data, so floats reach it untouched, and
+// hands the integer writer each sample rounded to its depth and clipped to the depth's range.
+class RoundingIntegerWriter : public juce::AudioFormatWriter
+{
+public:
+    explicit RoundingIntegerWriter (std::unique_ptr<juce::AudioFormatWriter> integerWriter)
+        : juce::AudioFormatWriter (nullptr, integerWriter->getFormatName(), integerWriter->getSampleRate(),
+                                   (unsigned int) integerWriter->getNumChannels(), (unsigned int) integerWriter->getBitsPerSample()),
+          inner (std::move (integerWriter))
+    {
+        usesFloatingPointData = true;
+    }
+
+    bool write (const int** samples, int numSamples) override
+    {
+        const auto channels = (size_t) numChannels;
+        scratch.resize (channels * (size_t) juce::jmax (0, numSamples));
+        pointers.assign (channels + 1, nullptr);
+
+        const double scale = std::ldexp (1.0, (int) bitsPerSample - 1);
+        const int shift = 32 - (int) bitsPerSample;
+        bool sourceEnded = false;
+        for (size_t c = 0; c < channels; ++c)
+        {
+            sourceEnded = sourceEnded || samples[c] == nullptr;
+            const auto* in = sourceEnded ? nullptr : reinterpret_cast<const float*> (samples[c]);
+            auto* out = scratch.data() + c * (size_t) numSamples;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double value = in != nullptr ? (double) in[i] * scale : 0.0;
+                const double clipped = value != value ? 0.0 : juce::jlimit (-scale, scale - 1.0, value); // NaN is silence
+                // The integer writers take full-scale 32-bit words and shift them down to their depth.
+                out[i] = (int) (juce::uint32) ((juce::uint32) (juce::int32) std::lround (clipped) << shift);
+            }
+            pointers[c] = out;
+        }
+        return inner->write (pointers.data(), numSamples);
+    }
+
+    bool flush() override { return inner->flush(); }
+
+private:
+    std::unique_ptr<juce::AudioFormatWriter> inner;
+    std::vector<int> scratch;
+    std::vector<const int*> pointers;
+};
+
 juce::StringPairArray tagKeysFor (WriterKind kind, const VAudioFileTags& tags)
 {
     juce::StringPairArray metadata;
@@ -608,7 +658,11 @@ std::unique_ptr<juce::AudioFormatWriter> VAudioFileIO::createWriter (const juce:
     auto format = juceFormatFor (kind);
     writer.reset (format->createWriterFor (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
                                            info.bitsPerSample, tagKeysFor (kind, tags), 0));
-    if (writer != nullptr)
-        stream.release(); // the writer owns it now
+    if (writer == nullptr)
+        return nullptr;
+    stream.release(); // the writer owns it now
+    const bool pcmOrFlac = kind == WriterKind::wav || kind == WriterKind::aiff || kind == WriterKind::flac;
+    if (pcmOrFlac && ! writer->isFloatingPoint())
+        writer = std::make_unique<RoundingIntegerWriter> (std::move (writer));
     return writer;
 }
