@@ -13,12 +13,14 @@ using namespace klangorn::test;
 
 namespace
 {
-juce::AudioBuffer<float> sine (int channels, int frames, double rate)
+// Loud peaks at 0.99 of full scale, else half scale: samples at or above half scale are where a
+// truncating float to integer conversion goes one step low.
+juce::AudioBuffer<float> sine (int channels, int frames, double rate, bool loud = false)
 {
     juce::AudioBuffer<float> buffer (channels, frames);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
-            buffer.setSample (c, i, sineSample (i, c, rate));
+            buffer.setSample (c, i, (loud ? 1.98f : 1.0f) * sineSample (i, c, rate));
     return buffer;
 }
 
@@ -79,7 +81,8 @@ TEST (VAudioFileIOWrite, EveryWritableFormatRoundTrips)
         SCOPED_TRACE (c.name);
         const auto file = temp[c.name];
         const int frames = 20000;
-        const auto source = quantised (sine (c.info.numChannels, frames, c.info.sampleRate), c.info.bitsPerSample);
+        const bool exact = c.tolerance == 0.0f;
+        const auto source = quantised (sine (c.info.numChannels, frames, c.info.sampleRate, exact), c.info.bitsPerSample);
         ASSERT_TRUE (writeAll (file, c.info, tags, source));
         if (c.info.format == formatMP3) // the save writes MP3 tags through TagLib after closing
             ASSERT_TRUE (VTagFile::writeTags (file.getFullPathName(), tags));

@@ -36,12 +36,15 @@ struct RecordedBoxes
     juce::StringArray titles, texts;
 };
 
-// A document loaded from a 16-bit WAV sine of the given length.
+// A document loaded from a 16-bit WAV sine of the given length; a loud one (made by sox) peaks at
+// 0.99 of full scale, where a truncating float to integer conversion shows.
 struct LoadedDocument
 {
-    LoadedDocument (const juce::File& source, int channels, double rate, juce::int64 frames)
+    LoadedDocument (const juce::File& source, int channels, double rate, juce::int64 frames, bool loud = false)
     {
-        ok = writeSineWav (source, rate, channels, 16, frames);
+        ok = loud ? runTool ({ "sox", "-r", juce::String ((int) rate), "-c", juce::String (channels), "-n", "-b", "16", source.getFullPathName(),
+                               "synth", juce::String (frames) + "s", "sine", "441", "gain", "-n", "-0.09" })
+                  : writeSineWav (source, rate, channels, 16, frames);
         file = std::make_unique<VAudioFile> (source.getFullPathName());
         file->load();
         ok = ok && waitForActions (*file) && file->getStatus() == statusReady && file->getLength() == frames;
@@ -128,7 +131,7 @@ TEST (VSaveAction, EmptyDocumentSavesAsAValidFileOfNoFrames)
 TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
 {
     TempFolder temp;
-    LoadedDocument doc (temp["source.wav"], 2, 44100, 50000);
+    LoadedDocument doc (temp["source.wav"], 2, 44100, 50000, true);
     ASSERT_TRUE (doc.ok);
     const VAudioFileTags tags { juce::String::fromUTF8 ("\xe6\xb5\x8b\xe8\xaf\x95"), "Artist", "Album" };
     doc.file->setTags (tags);
@@ -170,7 +173,8 @@ TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
         ASSERT_EQ (info.lengthInSamples, 50000);
         juce::AudioBuffer<float> back (2, 50000);
         ASSERT_TRUE (reader->read (&back, 0, 50000, 0, true, true));
-        const float tolerance = c.exact ? 0.0f : (c.format.codec == codecVorbis ? 0.05f : 1.0f / 128.0f);
+        // Vorbis: a tenth of the 0.99 peak, the same share of the signal as before it was made loud.
+        const float tolerance = c.exact ? 0.0f : (c.format.codec == codecVorbis ? 0.099f : 1.0f / 128.0f);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 50000; ++i)
                 ASSERT_NEAR (back.getSample (ch, i), original.getSample (ch, i), tolerance) << ch << " " << i;
