@@ -116,7 +116,7 @@ bool writeIcons (const juce::File& folder)
         for (const auto& state : states)
         {
             juce::String svg;
-            svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">\n"
+            svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"18\" height=\"18\" viewBox=\"3 3 18 18\">\n"
                 << "  <path fill=\"" << (icon.on ? state.onColour : state.colour) << "\" fill-rule=\"evenodd\" d=\""
                 << icon.path.trim() << "\"/>\n</svg>\n";
             if (! writeText (folder.getChildFile ("icons").getChildFile (juce::String (icon.name) + state.suffix + ".svg"), svg))

@@ -217,6 +217,11 @@ void VLookAndFeel::setColourTable()
     };
     for (const auto& [id, argb] : table)
         setColour (id, Colour (argb));
+
+    // JUCE's light default behind white button text is unreadable (alert buttons among others):
+    // plain text buttons are raised surfaces, blue when on.
+    setColour (TextButton::buttonColourId, Colour (0xff3a3d42));
+    setColour (TextButton::buttonOnColourId, Colour (accentBlue));
 }
 
 float VLookAndFeel::enabledAlpha (const juce::Component& component)
@@ -433,7 +438,32 @@ void VLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rect
 void VLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
                                  const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
 {
-    LookAndFeel_V2::drawAlertBox (g, alert, textArea, textLayout);
+    g.fillAll (alert.findColour (juce::AlertWindow::backgroundColourId));
+
+    // A small round badge in the icon column instead of a large symbol behind the text.
+    constexpr int iconColumnWidth = 80;
+    int iconSpace = 0;
+    const auto type = alert.getAlertType();
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        constexpr float badge = 34.0f;
+        const juce::Rectangle<float> circle ((float) textArea.getX() + ((float) iconColumnWidth - badge) / 2.0f,
+                                             (float) textArea.getY() + 4.0f, badge, badge);
+        const auto warning = type == juce::MessageBoxIconType::WarningIcon;
+        g.setColour (juce::Colour (warning ? 0xfffc2f41 : accentBlue));
+        g.fillEllipse (circle);
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (24.0f, juce::Font::bold));
+        g.drawText (warning ? "!" : (type == juce::MessageBoxIconType::QuestionIcon ? "?" : "i"),
+                    circle, juce::Justification::centred, false);
+        iconSpace = iconColumnWidth;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, textArea.withTrimmedLeft (iconSpace).toFloat());
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (alert.getLocalBounds(), 1);
 }
 
 juce::Font VLookAndFeel::getAlertWindowTitleFont()
