@@ -88,3 +88,25 @@ TEST (VLookAndFeelResources, ChineseTextsComeFromTheTableAndHaveRealGlyphs)
     // Texts in the default font render in the typeface too, since JUCE has no glyph fallback.
     EXPECT_EQ (lf.getTypefaceForFont (juce::Font (12.0f))->getName(), "Noto Sans CJK SC");
 }
+
+TEST (VLookAndFeelResources, BuildWritesEveryResourceTheInterfaceReads)
+{
+    const auto folder = builtResourceFolder();
+    for (auto* icon : { "close", "minimize", "maximize", "back", "play", "stop", "loop", "rec", "prev", "next",
+                        "switch", "switchOn", "remove", "saveAs" })
+        for (auto* state : { "_normal", "_hover", "_pressed" })
+        {
+            const auto file = folder.getChildFile ("icons/" + juce::String (icon) + state + ".svg");
+            const auto drawable = juce::Drawable::createFromImageFile (file);
+            ASSERT_NE (drawable, nullptr) << file.getFullPathName();
+            EXPECT_FALSE (drawable->getDrawableBounds().isEmpty()) << file.getFullPathName();
+        }
+
+    for (auto* image : { "256.png", "Quellmoor Logo.png", "quellmoor_logo.png", "FB-f-Logo__blue_100.png", "weibo_logo.png" })
+        EXPECT_TRUE (juce::ImageFileFormat::loadFrom (folder.getChildFile (image)).isValid()) << image;
+
+    // The licence file names the program's licence, JUCE, the font and every library it links.
+    const auto licence = folder.getChildFile ("LibLicense.txt").loadFileAsString();
+    for (auto* text : { "GNU General Public License", "juce-modules-source", "fonts-noto-cjk", "libc6" })
+        EXPECT_TRUE (licence.contains (text)) << text;
+}

@@ -901,15 +901,18 @@ void VLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juc
 juce::Button* VLookAndFeel::createDocumentWindowButton (int buttonType)
 {
     const char* name = nullptr;
+    const char* symbol = nullptr; // a word does not fit a title-bar button
     switch (buttonType)
     {
-        case juce::DocumentWindow::closeButton:    name = "close"; break;
-        case juce::DocumentWindow::minimiseButton: name = "minimize"; break;
-        case juce::DocumentWindow::maximiseButton: name = "maximize"; break;
+        case juce::DocumentWindow::closeButton:    name = "close";    symbol = "\xc3\x97"; break;     // multiplication sign
+        case juce::DocumentWindow::minimiseButton: name = "minimize"; symbol = "\xe2\x80\x93"; break; // en dash
+        case juce::DocumentWindow::maximiseButton: name = "maximize"; symbol = "\xe2\x96\xa1"; break; // white square
         default: return nullptr;
     }
 
     auto button = createIconOrTextButton (name);
+    if (auto* text = dynamic_cast<juce::TextButton*> (button.get()))
+        text->setButtonText (juce::String::fromUTF8 (symbol));
     button->setName (windowButtonName);
     if (auto* drawable = dynamic_cast<juce::DrawableButton*> (button.get()))
         drawable->setEdgeIndent (0);
