@@ -213,3 +213,17 @@ TEST (VInterfaceHelpers, MessageBoxesNoticeTheMainViewBeforeAndAfter)
     VMessageBox::setHook (nullptr);
     window.removeFromDesktop();
 }
+
+TEST (VInterfaceHelpers, DisplayScaleFollowsTheDesktop)
+{
+    juce::Component component;
+    component.setBounds (20, 20, 100, 60);
+    component.addToDesktop (0);
+    EXPECT_FLOAT_EQ (getDisplayScale (component), 1.0f);
+
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
+    const auto scaled = getDisplayScale (component);
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    EXPECT_FLOAT_EQ (scaled, 1.5f);
+    component.removeFromDesktop();
+}
