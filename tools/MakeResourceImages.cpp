@@ -70,7 +70,8 @@ struct Icon
 {
     const char* name;
     juce::String path;
-    bool on = false; // drawn in the accent colours
+    bool on = false;    // drawn in the accent colours
+    bool holes = false; // inner outlines cut holes (even-odd); otherwise overlaps stay filled
 };
 
 std::vector<Icon> icons()
@@ -79,21 +80,21 @@ std::vector<Icon> icons()
     return {
         { "close", bar ({ 7, 7 }, { 17, 17 }, 2.2f) + bar ({ 17, 7 }, { 7, 17 }, 2.2f) },
         { "minimize", rect (7.0f, 15.0f, 10.0f, 2.0f) },
-        { "maximize", rect (7.0f, 7.0f, 10.0f, 10.0f) + rect (8.8f, 9.6f, 6.4f, 5.6f) },
+        { "maximize", rect (7.0f, 7.0f, 10.0f, 10.0f) + rect (8.8f, 9.6f, 6.4f, 5.6f), false, true },
         { "back", polygon ({ { 12, 5 }, { 18, 11.5f }, { 13.2f, 11.5f }, { 13.2f, 19 }, { 10.8f, 19 },
                              { 10.8f, 11.5f }, { 6, 11.5f } }) },
         { "play", polygon ({ { 8, 5.5f }, { 18.5f, 12 }, { 8, 18.5f } }) },
         { "stop", rect (7.0f, 7.0f, 10.0f, 10.0f) },
         { "loop", roundedRect (4.0f, 7.0f, 16.0f, 11.0f, 3.0f) + roundedRect (5.8f, 8.8f, 12.4f, 7.4f, 1.6f)
-                      + polygon ({ { 12.5f, 4.5f }, { 16.5f, 8 }, { 12.5f, 11.5f } }) },
+                      + polygon ({ { 12.5f, 4.5f }, { 16.5f, 8 }, { 12.5f, 11.5f } }), false, true },
         { "rec", circle (12.0f, 12.0f, 6.0f) },
         { "prev", rect (6.0f, 6.0f, 2.2f, 12.0f) + polygon ({ { 18, 6 }, { 18, 18 }, { 9, 12 } }) },
         { "next", polygon ({ { 6, 6 }, { 15, 12 }, { 6, 18 } }) + rect (15.8f, 6.0f, 2.2f, 12.0f) },
-        { "switch", switchBody + circle (8.0f, 12.0f, 2.6f) },
-        { "switchOn", switchBody + circle (16.0f, 12.0f, 2.6f), true },
+        { "switch", switchBody + circle (8.0f, 12.0f, 2.6f), false, true },
+        { "switchOn", switchBody + circle (16.0f, 12.0f, 2.6f), true, true },
         { "remove", rect (6.0f, 6.2f, 12.0f, 1.8f) + rect (10.0f, 4.2f, 4.0f, 2.0f)
                         + polygon ({ { 7, 9 }, { 17, 9 }, { 16, 19.5f }, { 8, 19.5f } })
-                        + rect (9.6f, 11.0f, 1.4f, 6.5f) + rect (13.0f, 11.0f, 1.4f, 6.5f) },
+                        + rect (9.6f, 11.0f, 1.4f, 6.5f) + rect (13.0f, 11.0f, 1.4f, 6.5f), false, true },
         { "saveAs", rect (10.9f, 4.0f, 2.2f, 7.5f) + polygon ({ { 7.5f, 11 }, { 16.5f, 11 }, { 12, 15.5f } })
                         + polygon ({ { 5, 14 }, { 7, 14 }, { 7, 18 }, { 17, 18 }, { 17, 14 }, { 19, 14 },
                                      { 19, 20 }, { 5, 20 } }) },
@@ -117,7 +118,7 @@ bool writeIcons (const juce::File& folder)
         {
             juce::String svg;
             svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"18\" height=\"18\" viewBox=\"3 3 18 18\">\n"
-                << "  <path fill=\"" << (icon.on ? state.onColour : state.colour) << "\" fill-rule=\"evenodd\" d=\""
+                << "  <path fill=\"" << (icon.on ? state.onColour : state.colour) << "\" fill-rule=\"" << (icon.holes ? "evenodd" : "nonzero") << "\" d=\""
                 << icon.path.trim() << "\"/>\n</svg>\n";
             if (! writeText (folder.getChildFile ("icons").getChildFile (juce::String (icon.name) + state.suffix + ".svg"), svg))
                 return false;
@@ -168,12 +169,12 @@ juce::Image makeAppIcon()
 
 juce::Image makeLogo()
 {
-    juce::Image image (juce::Image::ARGB, 420, 160, true);
+    juce::Image image (juce::Image::ARGB, 520, 200, true);
     juce::Graphics g (image);
-    drawWaveMark (g, { 12.0f, 30.0f, 110.0f, 100.0f }, juce::Colour (0xff1993a9));
+    drawWaveMark (g, { 12.0f, 40.0f, 120.0f, 120.0f }, juce::Colour (0xff1993a9));
     g.setColour (juce::Colour (0xffdddddd));
-    g.setFont (juce::Font (72.0f, juce::Font::bold));
-    g.drawText ("Quellmoor", juce::Rectangle<int> (132, 30, 280, 100), juce::Justification::centredLeft, false);
+    g.setFont (juce::Font (68.0f, juce::Font::bold));
+    g.drawFittedText ("Quellmoor", juce::Rectangle<int> (148, 40, 364, 120), juce::Justification::centredLeft, 1, 0.7f);
     return image;
 }
 
