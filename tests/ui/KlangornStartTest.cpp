@@ -69,3 +69,31 @@ TEST (KlangornStart, WithTheBuiltResourcesShowsIconButtons)
     EXPECT_NE (output.indexOf ("title-bar button: icon"), -1) << output;
     EXPECT_EQ (output.indexOf ("top-level: alert"), -1) << output;
 }
+
+TEST (KlangornGallery, OpensEveryControlAndSavesAPictureInBothLanguages)
+{
+    XvfbDisplay display ("1800x900x24");
+    ASSERT_TRUE (display.getName().isNotEmpty()) << "Xvfb did not start";
+    ScopedEnv displayName ("DISPLAY", display.getName());
+    TempFolder folder;
+
+    for (auto* lang : { "en_GB.UTF-8", "zh_CN.UTF-8" })
+    {
+        ScopedLanguage language (lang);
+        const auto shot = folder[juce::String (lang) + ".png"];
+        auto command = commandForThisExecutable();
+        command.set (command.size() - 1,
+                     juce::File (command[command.size() - 1]).getSiblingFile ("klangorn_gallery").getFullPathName());
+        command.addArray ({ "--shot", shot.getFullPathName() });
+
+        juce::ChildProcess gallery;
+        ASSERT_TRUE (gallery.start (command, 0)) << lang;
+        ASSERT_TRUE (gallery.waitForProcessToFinish (60000)) << lang;
+        EXPECT_EQ (gallery.getExitCode(), 0u) << lang;
+
+        const auto image = juce::ImageFileFormat::loadFrom (shot);
+        ASSERT_TRUE (image.isValid()) << lang;
+        // The gallery window sits at the top left: its title bar is drawn in the program's colours.
+        EXPECT_TRUE (sameColour (image.getPixelAt (200, 5), juce::Colour (0xff1e2023), 20)) << lang << " " << image.getPixelAt (200, 5).toString();
+    }
+}

@@ -7,7 +7,9 @@
 
     The first construction in a process locates the resource folder and reads the typeface; later
     constructions (of this class or any variant) reuse what it found and read no file. Start-up
-    makes the singleton the desktop's default look and feel before any window is built. */
+    makes the singleton the desktop's default look and feel before any window is built. Drawing
+    reads only the component and this object and takes no lock, so painting never waits for the
+    audio thread. */
 class VLookAndFeel : public juce::LookAndFeel_V3,
                      public juce::DeletedAtShutdown
 {
