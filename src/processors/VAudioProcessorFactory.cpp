@@ -2,7 +2,10 @@
 
 #include "document/settings/VPluginListSettings.h"
 #include "processors/VAmplification.h"
+#include "processors/VDeEsser.h"
 #include "processors/VDither.h"
+#include "processors/VLevelMeter.h"
+#include "processors/VLoudnessMeter.h"
 #include "processors/VProcessorPresets.h"
 
 namespace
@@ -41,15 +44,15 @@ const ProcessorEntry processorTable[] = {
     { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, nullptr },
     { "Autotune", "Pitch Correction", "Pitch Correction", true, nullptr },
     { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, nullptr },
-    { "DeEsser", "DeEsser", "DeEsser", true, nullptr },
+    { "DeEsser", "DeEsser", "DeEsser", true, make<VDeEsser> },
     { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, nullptr },
     { "Doppler", "Doppler Effect", "Doppler Effect", true, nullptr },
     { "analyzer.Oscilloscope", "Oscilloscope", "Oscilloscope", true, nullptr },
     { "analyzer.Spectrum", "Spectrum", "Spectrum", true, nullptr },
     { "analyzer.Phasescope", "Phasescope", "Phasescope", true, nullptr },
-    { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, nullptr },
+    { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, make<VLoudnessMeter> },
     { "NoiseGenerator", "Noise Generator", "Noise Generator", true, nullptr },
-    { "LevelMeter", "Level Meter", "Level Meter", false, nullptr },
+    { "LevelMeter", "Level Meter", "Level Meter", false, make<VLevelMeter> },
     { "Dither", "Dither", "Dither", false, make<VDither> },
 };
 
