@@ -5,7 +5,10 @@
 #include "processors/VDeEsser.h"
 #include "processors/VDither.h"
 #include "processors/VLevelMeter.h"
+#include "processors/VLimiter.h"
 #include "processors/VLoudnessMeter.h"
+#include "processors/VMultiBandCompressor.h"
+#include "processors/VSingleBandCompressor.h"
 #include "processors/VProcessorPresets.h"
 
 namespace
@@ -30,9 +33,9 @@ juce::AudioProcessor* make()
 const ProcessorEntry processorTable[] = {
     { "Amplification", "Amp", "Amplification", true, make<VAmplification> },
     { "FadeEnvelope", "Fade", "Fade", true, nullptr },
-    { "SingleBandCompressor", "Compressor", "Compressor", true, nullptr },
-    { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, nullptr },
-    { "Limiter", "Limiter", "Limiter", true, nullptr },
+    { "SingleBandCompressor", "Compressor", "Compressor", true, make<VSingleBandCompressor> },
+    { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, make<VMultiBandCompressor> },
+    { "Limiter", "Limiter", "Limiter", true, make<VLimiter> },
     { "Equalizer", "Equalizer", "Equalizer", true, nullptr },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
     { "Chorus", "Chorus", "Chorus", true, nullptr },

@@ -41,6 +41,10 @@ void VDeEsser::rebuildEngines()
     engines.clear();
     delayLines.clear();
 
+    // Cutoffs kept from a higher rate would put the crossover past Nyquist, where its design fails.
+    lowCutoff = std::min (lowCutoff, cutoffRateLimit * currentSampleRate);
+    highCutoff = std::min (highCutoff, cutoffRateLimit * currentSampleRate);
+
     const int delayLength = (int) (maximumLookAheadMs / 1000.0 * currentSampleRate) + 1;
     for (int c = 0; c < channelCount; ++c)
     {
