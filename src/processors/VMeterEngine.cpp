@@ -32,6 +32,21 @@ constexpr double firPhases[VMeterEngine::oversampling][VMeterEngine::firTaps] = 
       0.1373291015625, -0.0594482421875, 0.0332031250000, -0.0196533203125, 0.0109863281250, 0.0017089843750 }
 };
 
+/** The interpolator's taps by tap, the four phases side by side, so that one sample's four
+    oversampled outputs are computed together. */
+struct TransposedTaps
+{
+    alignas (16) float taps[VMeterEngine::firTaps][VMeterEngine::oversampling];
+
+    constexpr TransposedTaps() : taps()
+    {
+        for (int t = 0; t < VMeterEngine::firTaps; ++t)
+            for (int p = 0; p < VMeterEngine::oversampling; ++p)
+                taps[t][p] = (float) firPhases[p][t];
+    }
+};
+constexpr TransposedTaps transposedTaps;
+
 /** Re-derives a 48 kHz section for another rate through its analogue prototype (gain at DC,
     at the band centre and at Nyquist, Q and the warped frequency). */
 VMeterEngine::Biquad rederive (const VMeterEngine::Biquad& s, double sampleRate, bool highPass)
@@ -257,8 +272,8 @@ void VMeterEngine::updatePeaks (const juce::AudioBuffer<float>& buffer, int chan
         for (int c = 0; c < channels; ++c)
         {
             const float* x = buffer.getReadPointer (c, done);
-            double* history = firHistory[(size_t) c].data();
-            double peak = truePeakHold[(size_t) c];
+            float* history = firHistory[(size_t) c].data();
+            float peaks[oversampling] = { (float) truePeakHold[(size_t) c], 0.0f, 0.0f, 0.0f };
             float samplePeakValue = (float) samplePeakHold[(size_t) c];
             position = firPosition;
 
@@ -266,21 +281,19 @@ void VMeterEngine::updatePeaks (const juce::AudioBuffer<float>& buffer, int chan
             {
                 position = position == 0 ? firTaps - 1 : position - 1;
                 history[position] = history[position + firTaps] = x[i];
-                const double* h = history + position;
+                const float* h = history + position;
 
+                float y[oversampling] = {};
+                for (int t = 0; t < firTaps; ++t)
+                    for (int p = 0; p < oversampling; ++p)
+                        y[p] += transposedTaps.taps[t][p] * h[t];
                 for (int p = 0; p < oversampling; ++p)
-                {
-                    double y = 0.0;
-                    for (int t = 0; t < firTaps; ++t)
-                        y += firPhases[p][t] * h[t];
-                    peak = std::max (peak, (double) std::abs ((float) y));
-                }
+                    peaks[p] = std::max (peaks[p], std::abs (y[p]));
 
-                if (withSamplePeak)
-                    samplePeakValue = std::max (samplePeakValue, std::abs (x[i]));
+                samplePeakValue = std::max (samplePeakValue, std::abs (x[i]));
             }
 
-            truePeakHold[(size_t) c] = peak;
+            truePeakHold[(size_t) c] = std::max (std::max (peaks[0], peaks[1]), std::max (peaks[2], peaks[3]));
             if (withSamplePeak)
                 samplePeakHold[(size_t) c] = samplePeakValue;
         }
@@ -308,41 +321,12 @@ void VMeterEngine::processLoudness (const juce::AudioBuffer<float>& buffer) noex
     updatePeaks (buffer, channels, true);
 
     const int n = buffer.getNumSamples();
-    const auto& pre = kWeighting.preFilter;
-    const auto& hp = kWeighting.highPass;
     int done = 0;
 
     while (done < n)
     {
         const int k = std::min (n - done, subBlockLength - samplesInSubBlock);
-
-        for (int c = 0; c < channels; ++c)
-        {
-            const float* x = buffer.getReadPointer (c, done);
-            auto s1 = preState[(size_t) c];
-            auto s2 = highPassState[(size_t) c];
-            double energy = 0.0;
-
-            for (int i = 0; i < k; ++i)
-            {
-                const double in = x[i];
-                const double u = pre.b0 * in + pre.b1 * s1.x1 + pre.b2 * s1.x2 - pre.a1 * s1.y1 - pre.a2 * s1.y2;
-                s1.x2 = s1.x1; s1.x1 = in; s1.y2 = s1.y1; s1.y1 = u;
-                const double w = hp.b0 * u + hp.b1 * s2.x1 + hp.b2 * s2.x2 - hp.a1 * s2.y1 - hp.a2 * s2.y2;
-                s2.x2 = s2.x1; s2.x1 = u; s2.y2 = s2.y1; s2.y1 = w;
-                energy += w * w;
-            }
-
-            // Keep denormals out of the recursions during long silences.
-            for (auto* v : { &s1.x1, &s1.x2, &s1.y1, &s1.y2, &s2.x1, &s2.x2, &s2.y1, &s2.y2 })
-                if (std::abs (*v) < 1.0e-30)
-                    *v = 0.0;
-
-            preState[(size_t) c] = s1;
-            highPassState[(size_t) c] = s2;
-            subBlockEnergy[(size_t) c][(size_t) currentSubBlock] += energy;
-        }
-
+        weightSubBlockPart (buffer, channels, done, k);
         samplesInSubBlock += k;
         done += k;
 
@@ -353,6 +337,75 @@ void VMeterEngine::processLoudness (const juce::AudioBuffer<float>& buffer) noex
             for (int c = 0; c < maximumChannels; ++c)
                 subBlockEnergy[(size_t) c][(size_t) currentSubBlock] = 0.0;
             samplesInSubBlock = 0;
+        }
+    }
+}
+
+namespace
+{
+/** Both K-weighting stages on one channel's samples; returns the sum of the squared outputs.
+    Channels run in pairs so that the two recursions overlap. */
+struct KWeightingRun
+{
+    const VMeterEngine::Biquad& pre;
+    const VMeterEngine::Biquad& hp;
+
+    template <int numChannels>
+    void run (const float* const* x, int length, double* s1, double* s2, double* energy) const noexcept
+    {
+        // s1, s2: per channel x1 x2 y1 y2 of each stage.
+        for (int i = 0; i < length; ++i)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                double* a = s1 + 4 * c;
+                double* b = s2 + 4 * c;
+                const double in = x[c][i];
+                const double u = pre.b0 * in + pre.b1 * a[0] + pre.b2 * a[1] - pre.a1 * a[2] - pre.a2 * a[3];
+                a[1] = a[0]; a[0] = in; a[3] = a[2]; a[2] = u;
+                const double w = hp.b0 * u + hp.b1 * b[0] + hp.b2 * b[1] - hp.a1 * b[2] - hp.a2 * b[3];
+                b[1] = b[0]; b[0] = u; b[3] = b[2]; b[2] = w;
+                energy[c] += w * w;
+            }
+        }
+    }
+};
+} // namespace
+
+void VMeterEngine::weightSubBlockPart (const juce::AudioBuffer<float>& buffer, int channels, int start, int length) noexcept
+{
+    const KWeightingRun weighting { kWeighting.preFilter, kWeighting.highPass };
+
+    for (int c = 0; c < channels; c += 2)
+    {
+        const int count = std::min (2, channels - c);
+        const float* x[2] = { buffer.getReadPointer (c, start), buffer.getReadPointer (c + count - 1, start) };
+        double s1[8], s2[8], energy[2] = {};
+        for (int j = 0; j < count; ++j)
+        {
+            const auto& p = preState[(size_t) (c + j)];
+            const auto& h = highPassState[(size_t) (c + j)];
+            double a[4] = { p.x1, p.x2, p.y1, p.y2 }, b[4] = { h.x1, h.x2, h.y1, h.y2 };
+            std::copy (a, a + 4, s1 + 4 * j);
+            std::copy (b, b + 4, s2 + 4 * j);
+        }
+
+        if (count == 2)
+            weighting.run<2> (x, length, s1, s2, energy);
+        else
+            weighting.run<1> (x, length, s1, s2, energy);
+
+        for (int j = 0; j < count; ++j)
+        {
+            // Keep denormals out of the recursions during long silences.
+            for (int v = 0; v < 4; ++v)
+            {
+                if (std::abs (s1[4 * j + v]) < 1.0e-30) s1[4 * j + v] = 0.0;
+                if (std::abs (s2[4 * j + v]) < 1.0e-30) s2[4 * j + v] = 0.0;
+            }
+            preState[(size_t) (c + j)] = { s1[4 * j], s1[4 * j + 1], s1[4 * j + 2], s1[4 * j + 3] };
+            highPassState[(size_t) (c + j)] = { s2[4 * j], s2[4 * j + 1], s2[4 * j + 2], s2[4 * j + 3] };
+            subBlockEnergy[(size_t) (c + j)][(size_t) currentSubBlock] += energy[j];
         }
     }
 }

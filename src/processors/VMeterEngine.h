@@ -112,6 +112,7 @@ private:
     void configure();
     void updatePeaks (const juce::AudioBuffer<float>& buffer, int channels, bool withSamplePeak) noexcept;
     void publishPeaks (bool withSamplePeak) noexcept;
+    void weightSubBlockPart (const juce::AudioBuffer<float>& buffer, int channels, int start, int length) noexcept;
     void finishSubBlock() noexcept;
     void updateGating (double momentaryPower, double shortTermPower) noexcept;
     static int binFor (double loudness) noexcept;
@@ -148,7 +149,8 @@ private:
     std::atomic<double> rangeLow { floorLoudness };
     std::atomic<double> rangeHigh { floorLoudness };
 
-    std::array<std::array<double, 2 * firTaps>, maximumChannels> firHistory {};   // doubled ring
+    // Doubled ring of single-precision inputs: the 12 newest start at firPosition, newest first.
+    std::array<std::array<float, 2 * firTaps>, maximumChannels> firHistory {};
     int firPosition = 0;
     std::array<double, maximumChannels> truePeak {}, truePeakHold {};
     std::array<double, maximumChannels> samplePeak {}, samplePeakHold {};
