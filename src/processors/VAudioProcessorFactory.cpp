@@ -10,6 +10,9 @@
 #include "processors/VMultiBandCompressor.h"
 #include "processors/VSingleBandCompressor.h"
 #include "processors/VProcessorPresets.h"
+#include "processors/effects/VChorus.h"
+#include "processors/effects/VDelay.h"
+#include "processors/effects/VStereoEnhancer.h"
 
 namespace
 {
@@ -38,12 +41,12 @@ const ProcessorEntry processorTable[] = {
     { "Limiter", "Limiter", "Limiter", true, make<VLimiter> },
     { "Equalizer", "Equalizer", "Equalizer", true, nullptr },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
-    { "Chorus", "Chorus", "Chorus", true, nullptr },
+    { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
     { "Phaser", "Phaser", "Phaser", true, nullptr },
-    { "Delay", "Delay", "Delay", true, nullptr },
+    { "Delay", "Delay", "Delay", true, make<VDelay> },
     { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, nullptr },
     { "Reverb", "Reverb", "Reverb", true, nullptr },
-    { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, nullptr },
+    { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, make<VStereoEnhancer> },
     { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, nullptr },
     { "Autotune", "Pitch Correction", "Pitch Correction", true, nullptr },
     { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, nullptr },

@@ -41,6 +41,9 @@ void setPlain (VInternalAudioProcessor& p, const char* name, float value)
 const ConformanceCase conformanceCases[] = {
     { "Amplification",
       [] (VInternalAudioProcessor& p) { p.setParameterValue (0, 6.0f, false); p.setParameterValue (1, -6.0f, false); } },
+    { "Chorus" },
+    { "Delay" },
+    { "StereoEnhancer" },
     { "Dither",
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setBitDepth (8); },
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setSeed (7); } },
