@@ -38,6 +38,40 @@ VAllpassCrossover::VAllpassCrossover (double frequencyToUse, double rate)
     glideLength = (int) std::ceil (std::log (negligibleStep) / std::log (smoothing));
     targets = design (frequency, sampleRate);
     pair = AllpassLatticePair (targets);
+    cosines1.resize (pair.branch1.k.size());
+    cosines2.resize (pair.branch2.k.size());
+    updateCosines();
+}
+
+void VAllpassCrossover::updateCosines() noexcept
+{
+    for (size_t i = 0; i < cosines1.size(); ++i)
+        cosines1[i] = std::sqrt (1.0 - pair.branch1.k[i] * pair.branch1.k[i]);
+    for (size_t i = 0; i < cosines2.size(); ++i)
+        cosines2[i] = std::sqrt (1.0 - pair.branch2.k[i] * pair.branch2.k[i]);
+    ++version;
+}
+
+double VAllpassCrossover::runLattice (AllpassLattice& lattice, const std::vector<double>& c, double x) noexcept
+{
+    const size_t m = std::min (lattice.k.size(), c.size());
+    if (m == 0)
+        return x;
+
+    const double* k = lattice.k.data();
+    double* state = lattice.state.data();
+    const double y = state[0] * c[0] + k[0] * x;
+    double f = c[0] * x - k[0] * state[0];
+
+    for (size_t i = 1; i < m; ++i)
+    {
+        const double old = state[i];
+        state[i - 1] = old * c[i] + k[i] * f;
+        f = c[i] * f - k[i] * old;
+    }
+
+    state[m - 1] = f;
+    return y;
 }
 
 void VAllpassCrossover::setFrequency (double newFrequency)
@@ -50,6 +84,9 @@ void VAllpassCrossover::setFrequency (double newFrequency)
         || targets.branch2Coefficients.size() != pair.branch2.k.size())
     {
         pair = AllpassLatticePair (targets);
+        cosines1.resize (pair.branch1.k.size());
+        cosines2.resize (pair.branch2.k.size());
+        updateCosines();
         glideSamplesLeft = 0;
         return;
     }
@@ -65,23 +102,29 @@ void VAllpassCrossover::glideStep() noexcept
         // What is left is below the coefficients' precision: land exactly on the design.
         std::copy (targets.branch1Coefficients.begin(), targets.branch1Coefficients.end(), pair.branch1.k.begin());
         std::copy (targets.branch2Coefficients.begin(), targets.branch2Coefficients.end(), pair.branch2.k.begin());
+        updateCosines();
         return;
     }
 
     glideToward (pair.branch1.k, targets.branch1Coefficients, smoothing);
     glideToward (pair.branch2.k, targets.branch2Coefficients, smoothing);
+    updateCosines();
 }
 
 VAllpassCrossover::Compensator::Compensator (const VAllpassCrossover& crossover)
-    : source (crossover), lattice (crossover.getPair().branch1.k)
+    : source (crossover), lattice (crossover.getPair().branch1.k), cosines (crossover.cosines1),
+      version (crossover.version)
 {
 }
 
 double VAllpassCrossover::Compensator::processSample (double x) noexcept
 {
-    // Follows the present coefficients of the source's first branch (they glide there already).
-    const auto& k = source.getPair().branch1.k;
-    if (k.size() == lattice.k.size())
-        std::copy (k.begin(), k.end(), lattice.k.begin());
-    return lattice.processSample (x);
+    // Follows the present coefficients of the source's first branch as they glide.
+    if (version != source.version && source.pair.branch1.k.size() == lattice.k.size())
+    {
+        std::copy (source.pair.branch1.k.begin(), source.pair.branch1.k.end(), lattice.k.begin());
+        std::copy (source.cosines1.begin(), source.cosines1.end(), cosines.begin());
+        version = source.version;
+    }
+    return runLattice (lattice, cosines, x);
 }

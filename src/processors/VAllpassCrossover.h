@@ -3,6 +3,8 @@
 #include "dsp/AllpassLattice.h"
 #include "dsp/ZeroPoleGain.h"
 
+#include <juce_core/juce_core.h>
+
 /** A doubly complementary crossover whose frequency can move while audio runs: a seventh-order
     Butterworth low-pass realised as two all-pass lattice branches. A new frequency is designed at
     once and the running branches glide toward its reflection coefficients, keeping their state:
@@ -27,8 +29,13 @@ public:
     {
         if (glideSamplesLeft > 0)
             glideStep();
-        pair.processSample (x);
+        pair.output1 = runLattice (pair.branch1, cosines1, x);
+        pair.output2 = runLattice (pair.branch2, cosines2, x);
     }
+
+    /** One step of a normalised lattice whose sqrt (1 - k^2) terms are precomputed; the same
+        arithmetic as AllpassLattice::processSample. */
+    static double runLattice (AllpassLattice& lattice, const std::vector<double>& cosines, double x) noexcept;
 
     double getLowPass() const noexcept  { return pair.getLowPass(); }
     double getHighPass() const noexcept { return pair.getHighPass(); }
@@ -47,12 +54,15 @@ public:
     private:
         const VAllpassCrossover& source;
         AllpassLattice lattice;
+        std::vector<double> cosines;
+        juce::uint32 version = 0;
     };
 
     void reset() noexcept { pair.reset(); }
 
 private:
     void glideStep() noexcept;
+    void updateCosines() noexcept;
 
     double frequency;
     double sampleRate;
@@ -61,4 +71,6 @@ private:
     int glideSamplesLeft = 0;
     AllpassLatticePair pair;
     AllpassPairCoefficients targets;
+    std::vector<double> cosines1, cosines2;   // sqrt (1 - k^2) of each branch's coefficients
+    juce::uint32 version = 0;                 // counts coefficient changes, for the compensators
 };
