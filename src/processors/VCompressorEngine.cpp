@@ -6,6 +6,7 @@
 namespace
 {
 constexpr double floorDb = -100.0;
+constexpr double dbToNaturalLog = 0.11512925464970228;   // ln (10) / 20: 10^(dB / 20) = exp (dB * this)
 
 double timeCoefficient (double sampleRate, double seconds)
 {
@@ -88,7 +89,7 @@ float VCompressorEngine::processSample (float input, float sidechain) noexcept
     if (mayExceed && levelDb > thresholdDb)
     {
         const double gainDb = (thresholdDb - levelDb) * (1.0 - 1.0 / ratio);
-        const double target = gainDb == 0.0 ? 1.0 : (gainDb > floorDb ? std::pow (10.0, gainDb * 0.05) : 0.0);
+        const double target = gainDb == 0.0 ? 1.0 : (gainDb > floorDb ? std::exp (gainDb * dbToNaturalLog) : 0.0);
         gain = (1.0 - attackCoefficient) * target + attackCoefficient * gain;
     }
     else
@@ -107,5 +108,6 @@ float VCompressorEngine::getGainDb() const noexcept
     if (gain == 1.0)
         return 0.0f;
 
-    return (float) std::max (20.0 * std::log10 (gain), floorDb);
+    // Read for every sample by the displays: single precision is plenty for a value in dB.
+    return std::max (20.0f * std::log10 ((float) gain), (float) floorDb);
 }

@@ -24,6 +24,54 @@ VDeEsserEngine::VDeEsserEngine (double rate, double ratio, double thresholdDb, d
 {
     designDetector (detectorLowPass, butterworthLowPassType, detectorCutoff, sampleRate);
     designDetector (detectorHighPass, butterworthHighPassType, splitFrequency, sampleRate);
+    loadDetectors();
+}
+
+bool VDeEsserEngine::SectionCascade::load (const VCascadeFilter& filter) noexcept
+{
+    if (filter.getNumSections() > maxSections)
+        return false;
+
+    for (int i = 0; i < filter.getNumSections(); ++i)
+    {
+        const auto& section = filter.getSection (i);
+        if (section.getNumCoefficients() != 3 || section.b.size() < 3 || section.a.size() < 3)
+            return false;
+
+        auto& s = sections[(size_t) i];
+        s.b0 = section.b[0]; s.b1 = section.b[1]; s.b2 = section.b[2];
+        s.a1 = section.a[1]; s.a2 = section.a[2];
+    }
+
+    numSections = filter.getNumSections();
+    reset();
+    return true;
+}
+
+double VDeEsserEngine::SectionCascade::processSample (double x) noexcept
+{
+    for (int i = 0; i < numSections; ++i)
+    {
+        auto& s = sections[(size_t) i];
+        double y = s.b0 * x;
+        y += s.b1 * s.x1 - s.a1 * s.y1;
+        y += s.b2 * s.x2 - s.a2 * s.y2;
+        s.x2 = s.x1; s.x1 = x;
+        s.y2 = s.y1; s.y1 = y;
+        x = (double) (float) y;
+    }
+    return x;
+}
+
+void VDeEsserEngine::SectionCascade::reset() noexcept
+{
+    for (auto& s : sections)
+        s.x1 = s.x2 = s.y1 = s.y2 = 0.0;
+}
+
+void VDeEsserEngine::loadDetectors() noexcept
+{
+    inlineDetectors = lowPassSections.load (detectorLowPass) && highPassSections.load (detectorHighPass);
 }
 
 void VDeEsserEngine::setParameter (int which, double value)
@@ -38,11 +86,13 @@ void VDeEsserEngine::setParameter (int which, double value)
             detectorHighPass.setParameters (value, detectorHighPass.getUpperCutoff(), detectorHighPass.getGain(),
                                             detectorHighPass.getQ(), sampleRate, VCascadeFilter::all);
             crossover.setFrequency (value);
+            loadDetectors();
             break;
         case detectorCutoffParameter:
             detectorCutoff = value;
             detectorLowPass.setParameters (value, detectorLowPass.getUpperCutoff(), detectorLowPass.getGain(),
                                            detectorLowPass.getQ(), sampleRate, VCascadeFilter::all);
+            loadDetectors();
             break;
         default: break;
     }
@@ -50,6 +100,8 @@ void VDeEsserEngine::setParameter (int which, double value)
 
 float VDeEsserEngine::filterSideChain (float x) noexcept
 {
+    if (inlineDetectors)
+        return (float) lowPassSections.processSample (highPassSections.processSample (x));
     return (float) detectorLowPass.processSample (detectorHighPass.processSample (x));
 }
 
@@ -76,5 +128,7 @@ void VDeEsserEngine::reset()
 {
     detectorLowPass.reset();
     detectorHighPass.reset();
+    lowPassSections.reset();
+    highPassSections.reset();
     crossover.reset();
 }

@@ -4,6 +4,7 @@
 #include "processors/VCascadeFilter.h"
 #include "processors/VCompressorEngine.h"
 
+#include <array>
 #include <memory>
 
 /** One channel of the de-esser: the side chain is band-limited to the sibilance band (sixth-order
@@ -51,7 +52,30 @@ public:
     double getDetectorCutoff() const noexcept { return detectorCutoff; }
 
 private:
+    /** A designed detector filter's second-order sections, run inline: the same arithmetic as
+        the filter's own sections (each output rounded to single precision) without their
+        indirections, since the detector runs for every sample. */
+    struct SectionCascade
+    {
+        struct Section
+        {
+            double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+            double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        };
+        static constexpr int maxSections = 8;
+
+        /** Takes the filter's coefficients and clears the histories, as a full redesign of the
+            filter does; false when a section is not of second order (the filter then runs itself). */
+        bool load (const VCascadeFilter& filter) noexcept;
+        double processSample (double x) noexcept;
+        void reset() noexcept;
+
+        std::array<Section, maxSections> sections;
+        int numSections = 0;
+    };
+
     float filterSideChain (float x) noexcept;
+    void loadDetectors() noexcept;
 
     double sampleRate;
     double splitFrequency;
@@ -60,6 +84,8 @@ private:
     VCompressorEngine compressor;
     VCascadeFilter detectorLowPass;
     VCascadeFilter detectorHighPass;
+    SectionCascade lowPassSections, highPassSections;
+    bool inlineDetectors = false;
     VAllpassCrossover crossover;
 
     JUCE_DECLARE_NON_COPYABLE (VDeEsserEngine)

@@ -158,3 +158,36 @@ TEST (VDeEsserEngine, ReducesOnlySibilanceBandSideChains)
     EXPECT_LT (settledGainDb (10000.0, true), -10.0f);
     EXPECT_LT (settledGainDb (10000.0, false), -10.0f);
 }
+
+TEST (VDeEsserEngine, DetectorMatchesItsDesignedFilters)
+{
+    // The detector runs the designed sections inline; it must give what the filters give.
+    const double rate = 48000.0;
+    const auto designed = [rate] (int type, double frequency) {
+        auto filter = std::make_unique<VCascadeFilter>();
+        filter->setOrder (VDeEsserEngine::detectorOrder);
+        filter->setPassbandRipple (3.0);
+        filter->setType (type);
+        filter->setParameters (frequency, filter->getUpperCutoff(), filter->getGain(), filter->getQ(), rate, VCascadeFilter::all);
+        return filter;
+    };
+
+    VDeEsserEngine engine (rate, 4.0, -30.0, 0.0, 7000.0, 14000.0);
+    auto lowPass = designed (7, 14000.0);
+    auto highPass = designed (8, 7000.0);
+    VCompressorEngine reference (rate, 4.0, -30.0, VDeEsserEngine::attackTime, VDeEsserEngine::releaseTime,
+                                 VDeEsserEngine::rmsTime, 0.0, 0.0);
+    juce::Random random (4);
+    for (int n = 0; n < 20000; ++n)
+    {
+        if (n == 10000)
+        {
+            engine.setParameter (VDeEsserEngine::splitFrequencyParameter, 5000.0);
+            highPass->setParameters (5000.0, highPass->getUpperCutoff(), highPass->getGain(), highPass->getQ(), rate, VCascadeFilter::all);
+        }
+        const float x = random.nextFloat() * 2.0f - 1.0f;
+        engine.detect (x);
+        reference.updateMeanSquare ((float) lowPass->processSample (highPass->processSample (x)));
+        ASSERT_EQ (engine.getMeanSquare(), reference.getMeanSquare()) << n;
+    }
+}
