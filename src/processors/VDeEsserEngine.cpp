@@ -24,7 +24,7 @@ VDeEsserEngine::VDeEsserEngine (double rate, double ratio, double thresholdDb, d
 {
     designDetector (detectorLowPass, butterworthLowPassType, detectorCutoff, sampleRate);
     designDetector (detectorHighPass, butterworthHighPassType, splitFrequency, sampleRate);
-    loadDetectors();
+    inlineDetectors = lowPassSections.load (detectorLowPass) && highPassSections.load (detectorHighPass);
 }
 
 bool VDeEsserEngine::SectionCascade::load (const VCascadeFilter& filter) noexcept
@@ -69,9 +69,10 @@ void VDeEsserEngine::SectionCascade::reset() noexcept
         s.x1 = s.x2 = s.y1 = s.y2 = 0.0;
 }
 
-void VDeEsserEngine::loadDetectors() noexcept
+void VDeEsserEngine::loadDetector (SectionCascade& cascade, const VCascadeFilter& filter) noexcept
 {
-    inlineDetectors = lowPassSections.load (detectorLowPass) && highPassSections.load (detectorHighPass);
+    if (! cascade.load (filter))
+        inlineDetectors = false;
 }
 
 void VDeEsserEngine::setParameter (int which, double value)
@@ -86,13 +87,13 @@ void VDeEsserEngine::setParameter (int which, double value)
             detectorHighPass.setParameters (value, detectorHighPass.getUpperCutoff(), detectorHighPass.getGain(),
                                             detectorHighPass.getQ(), sampleRate, VCascadeFilter::all);
             crossover.setFrequency (value);
-            loadDetectors();
+            loadDetector (highPassSections, detectorHighPass);
             break;
         case detectorCutoffParameter:
             detectorCutoff = value;
             detectorLowPass.setParameters (value, detectorLowPass.getUpperCutoff(), detectorLowPass.getGain(),
                                            detectorLowPass.getQ(), sampleRate, VCascadeFilter::all);
-            loadDetectors();
+            loadDetector (lowPassSections, detectorLowPass);
             break;
         default: break;
     }

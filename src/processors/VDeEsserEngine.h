@@ -75,7 +75,8 @@ private:
     };
 
     float filterSideChain (float x) noexcept;
-    void loadDetectors() noexcept;
+    /** Reloads the inline copy of a redesigned detector filter. */
+    void loadDetector (SectionCascade& cascade, const VCascadeFilter& filter) noexcept;
 
     double sampleRate;
     double splitFrequency;
