@@ -2,7 +2,13 @@
 
 #include "document/settings/VPluginListSettings.h"
 #include "processors/VAmplification.h"
+#include "processors/VDeEsser.h"
 #include "processors/VDither.h"
+#include "processors/VLevelMeter.h"
+#include "processors/VLimiter.h"
+#include "processors/VLoudnessMeter.h"
+#include "processors/VMultiBandCompressor.h"
+#include "processors/VSingleBandCompressor.h"
 #include "processors/VProcessorPresets.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
@@ -34,9 +40,9 @@ juce::AudioProcessor* make()
 const ProcessorEntry processorTable[] = {
     { "Amplification", "Amp", "Amplification", true, make<VAmplification> },
     { "FadeEnvelope", "Fade", "Fade", true, make<VFadeEnvelope> },
-    { "SingleBandCompressor", "Compressor", "Compressor", true, nullptr },
-    { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, nullptr },
-    { "Limiter", "Limiter", "Limiter", true, nullptr },
+    { "SingleBandCompressor", "Compressor", "Compressor", true, make<VSingleBandCompressor> },
+    { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, make<VMultiBandCompressor> },
+    { "Limiter", "Limiter", "Limiter", true, make<VLimiter> },
     { "Equalizer", "Equalizer", "Equalizer", true, make<VEqualizer> },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
     { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
@@ -48,15 +54,15 @@ const ProcessorEntry processorTable[] = {
     { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, nullptr },
     { "Autotune", "Pitch Correction", "Pitch Correction", true, nullptr },
     { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, nullptr },
-    { "DeEsser", "DeEsser", "DeEsser", true, nullptr },
+    { "DeEsser", "DeEsser", "DeEsser", true, make<VDeEsser> },
     { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, nullptr },
     { "Doppler", "Doppler Effect", "Doppler Effect", true, nullptr },
     { "analyzer.Oscilloscope", "Oscilloscope", "Oscilloscope", true, nullptr },
     { "analyzer.Spectrum", "Spectrum", "Spectrum", true, nullptr },
     { "analyzer.Phasescope", "Phasescope", "Phasescope", true, nullptr },
-    { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, nullptr },
+    { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, make<VLoudnessMeter> },
     { "NoiseGenerator", "Noise Generator", "Noise Generator", true, make<VNoiseGenerator> },
-    { "LevelMeter", "Level Meter", "Level Meter", false, nullptr },
+    { "LevelMeter", "Level Meter", "Level Meter", false, make<VLevelMeter> },
     { "Dither", "Dither", "Dither", false, make<VDither> },
 };
 
