@@ -2,6 +2,7 @@
 
 #include "document/settings/VSettings.h"
 #include "platform/VPlatform.h"
+#include "processors/scanning/VPluginScanSlaveProcess.h"
 
 class CalderwickApplication::MainWindow : public juce::DocumentWindow
 {
@@ -27,8 +28,12 @@ CalderwickApplication::~CalderwickApplication() = default;
 const juce::String CalderwickApplication::getApplicationName()    { return VPlatform::applicationName; }
 const juce::String CalderwickApplication::getApplicationVersion() { return VPlatform::applicationVersion; }
 
-void CalderwickApplication::initialise (const juce::String&)
+void CalderwickApplication::initialise (const juce::String& commandLine)
 {
+    // A scan child serves only its parent's plug-in scan: no settings, cache folder or window.
+    if (startPluginScanSlave (commandLine))
+        return;
+
     // The settings come first: creating them claims this process's cache folder and removes the
     // caches of runs that have ended. They are deleted at shut-down, which saves them with "Version".
     VSettings::getInstance();
