@@ -2,6 +2,7 @@
 // FIXTURE_ABORTS (the entry point aborts the process), FIXTURE_NAME (the name it reports) and
 // FIXTURE_THROWING_CHUNK (keeps its state as a chunk, and asking for the chunk throws).
 // Otherwise it passes audio through: 2 inputs, 2 outputs, one parameter.
+#include <cstddef>
 #define __cdecl
 #include <distrho/src/xaymar-vst2/vst.h>
 
