@@ -136,7 +136,9 @@ void VPluginListView::startScanProcess (const juce::String& formatName, const ju
         return;
 
     scanMaster = std::make_unique<PluginScanMasterProcess> (this, formatName, searchPaths);
-    if (scanMaster->launchWorkerProcess (scanExecutable, childIdentifier, connectionTimeoutMs))
+    // A program that is not there would only be noticed by the connection's time-out.
+    if (scanExecutable.existsAsFile()
+        && scanMaster->launchWorkerProcess (scanExecutable, childIdentifier, connectionTimeoutMs))
         return;
 
     // Nothing will ever answer: say so and end the scan now, so a later scan can start.
