@@ -8,9 +8,24 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace klangorn::test
 {
+/** Under the emulator (the 32-bit run) the plug-ins are the i386 ones that
+    scripts/extract-i386-plugins.sh put into the build folder's "vst-i386"; VST_PATH names them,
+    for the tests and the scan children they start. Set once, before any test runs. */
+inline const bool i386PluginFoldersChosen = []
+{
+    if (juce::SystemStats::getEnvironmentVariable ("KLANGORN_TEST_EMULATOR", {}).isEmpty()
+        || juce::SystemStats::getEnvironmentVariable ("VST_PATH", {}).isNotEmpty())
+        return false;
+    const auto root = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getParentDirectory().getSiblingFile ("vst-i386").getChildFile ("usr/lib");
+    const auto path = root.getChildFile ("vst").getFullPathName() + ":" + root.getChildFile ("lxvst").getFullPathName();
+    return setenv ("VST_PATH", path.toRawUTF8(), 1) == 0;
+}();
+
 /** A plug-in file of the format's default folders ($VST_PATH in the 32-bit run), searched below
     them; a nonexistent file when it is not installed. */
 inline juce::File findInstalledPlugin (const juce::String& fileName)
