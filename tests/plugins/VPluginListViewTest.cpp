@@ -124,12 +124,13 @@ TEST_F (VPluginListViewTest, CrashingPluginIsBlamedOnceAndSkippedByTheNextScan)
     ASSERT_NE (list.getTypeForFile (folder["3BandEQ-vst.so"].getFullPathName()), nullptr);
     EXPECT_EQ (list.getTypeForFile (folder["3BandEQ-vst.so"].getFullPathName())->name, "3 Band EQ");
 
-    // A connection lost later, with no file left in the crash list, blames nobody.
-    ScopedEnv env ("VST_PATH", folder.getFile().getFullPathName());
-    page->scanFor (format());
-    ASSERT_NE (page->getScanMaster(), nullptr);
-    page->getScanMaster()->handleConnectionLost();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return page->getScanMaster() == nullptr; }));
+    // A later child that never answers is lost at the connection's time-out; the old exclusion
+    // is not blamed for it.
+    const auto silent = folder["silent-child.sh"];
+    silent.replaceWithText ("#!/bin/sh\nexec sleep 15\n");
+    silent.setExecutePermission (true);
+    page->setScanExecutable (silent);
+    scan (folder.getFile());
     reported = takeBoxes();
     ASSERT_EQ (reported.size(), 1u);
     EXPECT_EQ (reported[0].text, "The scan process ended unexpectedly.");
