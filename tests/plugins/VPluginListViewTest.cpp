@@ -215,3 +215,41 @@ TEST_F (VPluginListViewTest, LastSearchPathIsKeptPerFormat)
     EXPECT_EQ (settings->getValue ("lastPluginScanPath_VST"), path.toString());
     EXPECT_EQ (VPluginListView::getLastSearchPath (*settings, format()).toString(), path.toString());
 }
+
+TEST_F (VPluginListViewTest, TablePaintsPluginRowsGreyAndExcludedRowsRed)
+{
+    list.addType (makeDescription ("Alpha", "Alpha Deluxe", "2"));
+    list.addToBlacklist ("/plugins/Broken.so");
+    page->setSize (600, 200);
+    pumpMessages (50);
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto image = page->createComponentSnapshot (page->getLocalBounds(), true, scale);
+        // Optional: keep the picture for a person to look at.
+        const auto folderForShots = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SCREENSHOT_DIR", {});
+        if (folderForShots.isNotEmpty())
+        {
+            juce::FileOutputStream out (juce::File (folderForShots).getChildFile ("plugin-list-page-x" + juce::String ((int) scale) + ".png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+
+        // Row 2 (the excluded file) holds red text, row 1 none.
+        auto countRed = [&] (int row)
+        {
+            int red = 0;
+            const int top = (int) ((2 + 22 + row * 20) * scale), bottom = (int) ((2 + 22 + (row + 1) * 20) * scale);
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    red += (c.getRed() > 180 && c.getGreen() < 120 && c.getBlue() < 120) ? 1 : 0;
+                }
+            return red;
+        };
+        EXPECT_EQ (countRed (0), 0) << scale;
+        EXPECT_GT (countRed (1), 10) << scale;
+    }
+}
