@@ -259,16 +259,30 @@ bool VAudioProcessor::savePresetToFile (const juce::File& file) const
 {
     if (processor == nullptr || isMarkedReadOnly (file) || ! file.hasWriteAccess())
         return false;
+    // A plug-in that gives no state (none, a broken chunk, or an exception) saves nothing.
     const auto state = getState();
+    if (state.isEmpty())
+        return false;
     return file.replaceWithData (state.getData(), state.getSize());
 }
 
 void VAudioProcessor::saveLastUsedPreset()
 {
-    savePreset (VProcessorPresets::lastUsedPresetName);
+    writePreset (VProcessorPresets::lastUsedPresetName);
 }
 
 bool VAudioProcessor::savePreset (const juce::String& presetName) const
+{
+    if (processor != nullptr && getState().isEmpty())
+    {
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, "Quellmoor",
+                                          getName() + ": " + TRANS ("The plug-in gave no settings to save, so the preset was not saved."));
+        return false;
+    }
+    return writePreset (presetName);
+}
+
+bool VAudioProcessor::writePreset (const juce::String& presetName) const
 {
     const auto folder = getPresetFolder();
     if (! folder.isDirectory() && ! folder.createDirectory())

@@ -73,7 +73,8 @@ public:
     void saveLastUsedPreset();
     /** Replaces a file's contents with the state; false when it could not be written. */
     bool savePresetToFile (const juce::File& file) const;
-    /** Saves under a name in the preset folder, which is created when missing. */
+    /** Saves under a name in the preset folder, which is created when missing. A processor that
+        gives no state saves nothing and says so in a message box. */
     bool savePreset (const juce::String& presetName) const;
     /** "Default" resets the parameters; any other name loads that file of the preset folder when
         it exists. False when nothing was loaded. */
@@ -85,6 +86,8 @@ public:
     bool removePreset (const juce::String& presetName);
 
 private:
+    bool writePreset (const juce::String& presetName) const;
+
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::String identifier;
     juce::AudioBuffer<float> workBuffer;

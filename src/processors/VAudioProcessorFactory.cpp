@@ -1,6 +1,11 @@
 #include "processors/VAudioProcessorFactory.h"
 
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VLogger.h"
 #include "document/settings/VPluginListSettings.h"
+#include "document/VAudioFile.h"
+#include "platform/VMessageBox.h"
+#include "platform/VVstPluginFormat.h"
 #include "processors/VAmplification.h"
 #include "processors/VDeEsser.h"
 #include "processors/VDither.h"
@@ -66,6 +71,11 @@ const ProcessorEntry processorTable[] = {
     { "Dither", "Dither", "Dither", false, make<VDither> },
 };
 
+void showLoadFailed()
+{
+    VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, "Quellmoor", TRANS (VVstPluginFormat::loadFailedMessage));
+}
+
 const ProcessorEntry* findEntry (const juce::String& identifier)
 {
     if (! identifier.startsWith (VAudioProcessorFactory::identifierPrefix))
@@ -88,9 +98,7 @@ VAudioProcessorFactory::VAudioProcessorFactory()
         if (entry.offered)
             offeredIdentifiers.add (juce::String (identifierPrefix) + entry.suffix);
 
-   #if JUCE_PLUGINHOST_VST
-    formatManager.addFormat (new juce::VSTPluginFormat());
-   #endif
+    formatManager.addFormat (new VVstPluginFormat());
 
     if (auto xml = VPluginListSettings::getInstance()->getXmlValue (VPluginListSettings::pluginListKey))
         knownPlugins.recreateFromXml (*xml);
@@ -141,4 +149,99 @@ juce::StringArray VAudioProcessorFactory::getAllIdentifiers()
     for (const auto& entry : processorTable)
         identifiers.add (juce::String (identifierPrefix) + entry.suffix);
     return identifiers;
+}
+
+juce::String VAudioProcessorFactory::getExternalIdentifier (const juce::String& instanceName)
+{
+    return externalPrefix + instanceName;
+}
+
+double VAudioProcessorFactory::getInitialSampleRate()
+{
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        if (auto* device = engine->getDeviceManager().getCurrentAudioDevice())
+            if (device->getCurrentSampleRate() > 0.0)
+                return device->getCurrentSampleRate();
+    return fallbackSampleRate;
+}
+
+int VAudioProcessorFactory::getInitialBlockSize()
+{
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        if (auto* device = engine->getDeviceManager().getCurrentAudioDevice())
+            if (device->getCurrentBufferSizeSamples() > 0)
+                return device->getCurrentBufferSizeSamples();
+    return fallbackBlockSize;
+}
+
+void VAudioProcessorFactory::createExternalProcessorAndOpenUI (const juce::PluginDescription* description,
+                                                               OpenProcessorFunction openProcessor)
+{
+    if (description == nullptr)
+        return;
+
+    createPluginInstance (description, [openProcessor] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String&)
+    {
+        if (instance == nullptr)
+        {
+            showLoadFailed();
+            return;
+        }
+
+        const auto identifier = getExternalIdentifier (instance->getName());
+        VAudioProcessor::Ptr processor (new VAudioProcessor (instance.release(), identifier));
+        if (openProcessor)
+            openProcessor (identifier, processor);
+    });
+}
+
+void VAudioProcessorFactory::createPluginInstance (const juce::PluginDescription* description,
+                                                   juce::AudioPluginFormat::PluginCreationCallback completion)
+{
+    if (description == nullptr)
+        return;
+
+    VLogger::log ("Creating " + description->pluginFormatName + " plug in: " + description->name);
+
+    if (completion == nullptr)
+        return;
+
+    // A file that crashed a scan, or that no scan listed, is never loaded into the editor.
+    const auto& file = description->fileOrIdentifier;
+    if (knownPlugins.getBlacklistedFiles().contains (file) || knownPlugins.getTypeForFile (file) == nullptr)
+    {
+        juce::MessageManager::callAsync ([completion]
+                                         { completion (nullptr, "the plug-in is not among the scanned plug-ins"); });
+        return;
+    }
+
+    formatManager.createPluginInstanceAsync (*description, getInitialSampleRate(), getInitialBlockSize(), std::move (completion));
+}
+
+juce::AudioPluginFormat::PluginCreationCallback VAudioProcessorFactory::makeBatchCompletion (VAudioFile* file,
+                                                                                             const juce::MemoryBlock& state,
+                                                                                             double startTime, double endTime)
+{
+    return [file, state, startTime, endTime] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String&)
+    {
+        if (instance == nullptr)
+        {
+            showLoadFailed();
+            return;
+        }
+
+        // The document may have been closed while the plug-in loaded.
+        auto* engine = VAudioEngine::getInstanceWithoutCreating();
+        if (file == nullptr || engine == nullptr || engine->indexOfFile (file) < 0)
+            return;
+
+        const auto identifier = getExternalIdentifier (instance->getName());
+        VAudioProcessor::Ptr processor (new VAudioProcessor (instance.release(), identifier));
+        processor->setState (state);
+
+        const double rate = file->getSampleRate();
+        const auto start = (juce::int64) (startTime * rate);
+        const auto end = (juce::int64) (endTime * rate);
+        file->process (processor.get(), { start, juce::jmax (start, end) });
+    };
 }
