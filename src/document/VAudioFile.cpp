@@ -592,17 +592,47 @@ VPeak VAudioFile::getPeak (juce::int64 entry, int channel) const
 juce::int64 VAudioFile::getSamples (juce::AudioBuffer<float>& buffer, juce::int64 position,
                                     juce::int64* nextPosition, bool shouldLoop)
 {
+    juce::int64 missing = 0;
+    const auto framesRead = readRange (buffer, position, nextPosition, shouldLoop, missing);
+
+    // Playback goes on with silence there; the user hears why once per document.
+    if (missing > 0 && ! missingAudioReported.exchange (true))
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, TRANS ("Error"),
+                                          TRANS ("Part of the audio of \"NAME\" is no longer available: its cache files "
+                                                 "were removed or cut short. That part plays as silence, and saving or "
+                                                 "editing it will fail.").replace ("NAME", getFileName()));
+    return framesRead;
+}
+
+bool VAudioFile::readSamplesForEdit (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64* framesRead)
+{
+    juce::int64 missing = 0;
+    const auto placed = readRange (buffer, position, nullptr, false, missing);
+    if (framesRead != nullptr)
+        *framesRead = placed;
+    return missing == 0;
+}
+
+juce::String VAudioFile::getMissingAudioMessage() const
+{
+    return TRANS ("Part of the audio of \"NAME\" is no longer available: its cache files were removed or cut "
+                  "short. Nothing was changed.").replace ("NAME", getFileName());
+}
+
+juce::int64 VAudioFile::readRange (juce::AudioBuffer<float>& buffer, juce::int64 position,
+                                   juce::int64* nextPosition, bool shouldLoop, juce::int64& framesMissing)
+{
     const juce::int64 n = buffer.getNumSamples();
     const auto editRange = getEditRange();
     const auto ls = editRange.getStart(), le = editRange.getEnd();
 
-    auto readInto = [this, &buffer] (juce::int64 from, juce::int64 offset, juce::int64 count) -> juce::int64
+    auto readInto = [this, &buffer, &framesMissing] (juce::int64 from, juce::int64 offset, juce::int64 count) -> juce::int64
     {
         count = juce::jmin (count, (juce::int64) buffer.getNumSamples() - offset);
         if (count <= 0)
             return 0;
         juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), (int) offset, (int) count);
-        return cacheMap->readSamples (part, from);
+        return cacheMap->readSamples (part, from, &framesMissing);
     };
 
     if (shouldLoop && loop && le > ls && position <= le && le < position + n)

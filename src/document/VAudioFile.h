@@ -205,6 +205,13 @@ public:
         edit range. Returns the frames read; nextPosition (optional) is where the next read starts. */
     juce::int64 getSamples (juce::AudioBuffer<float>& buffer, juce::int64 position,
                             juce::int64* nextPosition = nullptr, bool loop = false);
+    /** getSamples without looping for an action that copies the audio: false when a cache could
+        not deliver some of the frames (its files vanished or were cut short), which the action
+        must treat as a failure. framesRead (optional) receives the frames placed. */
+    bool readSamplesForEdit (juce::AudioBuffer<float>& buffer, juce::int64 position,
+                             juce::int64* framesRead = nullptr);
+    /** The message an action fails with when readSamplesForEdit returned false. */
+    juce::String getMissingAudioMessage() const;
 
     //==============================================================================
     /** Disk thread: enters a VRecordAction at the play head into the history (dropping undone
@@ -254,6 +261,8 @@ private:
     void handleAsyncUpdate() override;
     void deleteFinishedCancelledActions();
     juce::Array<VAction*> getHistoryArray() const;
+    juce::int64 readRange (juce::AudioBuffer<float>& buffer, juce::int64 position,
+                           juce::int64* nextPosition, bool loop, juce::int64& framesMissing);
 
     mutable juce::CriticalSection stateLock;
 
@@ -290,6 +299,7 @@ private:
     std::atomic<VAudioFileHost*> host { nullptr };
     juce::CriticalSection errorLock;
     ErrorHandler errorHandler;
+    std::atomic<bool> missingAudioReported { false };
     juce::String displayName;
     bool closeAfterSave = false;
 

@@ -268,7 +268,9 @@ bool VAudioProcessor::savePresetToFile (const juce::File& file) const
 
 void VAudioProcessor::saveLastUsedPreset()
 {
-    writePreset (VProcessorPresets::lastUsedPresetName);
+    // Called as an editor closes, with nobody to ask; the log says why the settings were not kept.
+    if (! writePreset (VProcessorPresets::lastUsedPresetName))
+        VLogger::log ("The last used settings of " + getName() + " could not be written to " + getPresetFolder().getFullPathName());
 }
 
 bool VAudioProcessor::savePreset (const juce::String& presetName) const

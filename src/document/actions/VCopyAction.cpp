@@ -86,22 +86,22 @@ void VCopyAction::copyBlocks (const juce::ThreadPoolJob& job)
             const int wanted = (int) juce::jmin ((juce::int64) blockSize, end - position);
             block.setSize (block.getNumChannels(), wanted, false, false, true);
             block.clear();
-            file->getSamples (block, position);
-            outputCache.writeSamples (block);
-            outputCache.addPeaks (block);
+            if (! readFromDocument (block, position) || ! writeToOutputCache (block))
+                break;
             reportBlockProgress (i, numBlocks);
             if (job.shouldExit())
                 break;
             position += wanted;
         }
 
-        outputCache.close();
+        closeOutputCache();
     }
     else
     {
         fail ("The clipboard cannot be written to " + outputCache.getSampleFile().getFullPathName().quoted() + ".");
     }
 
-    range = { 0, outputCache.getNumFrames() };
+    // A copy that failed holds nothing to paste: no partial or silent audio.
+    range = { 0, hasFailed() ? 0 : outputCache.getNumFrames() };
     file->setStatus (statusReady);
 }

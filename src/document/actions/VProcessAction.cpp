@@ -49,7 +49,8 @@ void VProcessAction::run()
             const int blockLength = blocks.getLength (i);
             input.setSize (numChannels, blockLength, false, false, true);
             input.clear();
-            file->getSamples (input, position);
+            if (! readFromDocument (input, position))
+                break;
             unprocessed.makeCopyOf (input);
 
             processor->processOffline (input, output);
@@ -71,8 +72,8 @@ void VProcessAction::run()
                     curve.applyFade (tail, unprocessedTail, crossfade, false);
                 }
 
-                outputCache.writeSamples (result);
-                outputCache.addPeaks (result);
+                if (! writeToOutputCache (result))
+                    break;
                 position += blockLength;
             }
 
@@ -82,10 +83,10 @@ void VProcessAction::run()
         }
 
         range = { start, start + outputCache.getNumFrames() };
-        outputCache.close();
+        closeOutputCache();
 
         // A processor that returned nothing would delete the range: leave the file as it was.
-        if (outputCache.getNumFrames() == 0)
+        if (outputCache.getNumFrames() == 0 && ! hasFailed())
             fail (getJobName() + " produced no audio. The file is unchanged.");
     }
 

@@ -86,7 +86,7 @@ void VSampleTypeConvertAction::run()
     // The channels are mixed while the jobs convert them; the jobs end with the mixing (or on a
     // stop request, which is passed on to each of them).
     mixChannels (jobs, juce::jmax (1, (int) (targetRate * mixBlockSeconds)));
-    outputCache.close();
+    closeOutputCache();
     for (auto* job : jobs)
         job->signalJobShouldExit();
     for (bool running = true; running;)
@@ -96,6 +96,8 @@ void VSampleTypeConvertAction::run()
             if (! pool.waitForJobToFinish (job, jobWaitMs))
                 running = true;
     }
+    if (sourceUnreadable.load() && ! hasFailed())
+        fail (file->getMissingAudioMessage());
 
     auto format = file->getInfo();
     format.sampleRate = (int) targetRate;
@@ -190,8 +192,8 @@ void VSampleTypeConvertAction::mixChannels (juce::OwnedArray<STCSingleChannelPro
                 clipToFullScale (output.getWritePointer (d), length);
             }
 
-        outputCache.writeSamples (output);
-        outputCache.addPeaks (output);
+        if (! writeToOutputCache (output))
+            return;
         if (length < blockSize)
             break;
     }
@@ -290,7 +292,14 @@ juce::ThreadPoolJob::JobStatus VSampleTypeConvertAction::STCSingleChannelProcess
     while (position < mapLength)
     {
         input.clear();
-        const auto read = map.readSamples (input, position);
+        juce::int64 missing = 0;
+        const auto read = map.readSamples (input, position, &missing);
+        if (missing > 0)
+        {
+            // Converting silence in place of lost audio would pass it off as the file's.
+            action->sourceUnreadable = true;
+            return jobHasFinished;
+        }
         if (read <= 0)
             break;
 

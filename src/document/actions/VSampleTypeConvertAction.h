@@ -76,6 +76,7 @@ private:
     const double sourceRate;
     std::optional<std::uint64_t> ditherSeed;
     juce::WaitableEvent framesReady;  // a job made frames or ended
+    std::atomic<bool> sourceUnreadable { false };   // a job met audio a cache could not deliver
 
     JUCE_DECLARE_NON_COPYABLE (VSampleTypeConvertAction)
 };

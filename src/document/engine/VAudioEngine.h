@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class VAudioFile;
 class VAudioTrack;
@@ -145,7 +146,9 @@ public:
                                            float* const* outputChannelData, int numOutputChannels,
                                            int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
-    void audioDeviceStopped() override {}
+    /** The device closed under the engine (its server went away, or another device was chosen):
+        the disk thread ends playback and recording as a stop would. */
+    void audioDeviceStopped() override;
 
 private:
     void restoreDeviceState();
@@ -170,6 +173,8 @@ private:
     void runFirstStep (juce::uint32 startId);
     void failStart (juce::uint32 startId, const juce::String& message);
     void finishStop();
+    /** The open device, reopened from the last setup when it was closed under the engine. */
+    juce::AudioIODevice* getRunningDevice();
     /** Offers the device without hardware when KLANGORN_TEST_AUDIO_DEVICE or the setting
         "testAudioDevice" asks for it; true when it was added. */
     bool addTestDeviceTypeIfRequested();
@@ -187,6 +192,9 @@ private:
     juce::OwnedArray<VAudioTrack> tracks;
     std::unique_ptr<juce::Thread> diskThread;
     std::atomic<bool> endReached { false };
+    std::atomic<bool> deviceStopped { false };
+    std::atomic<bool> reconfiguringDevice { false };   // the disk thread changes the device itself
+    std::optional<juce::AudioDeviceManager::AudioDeviceSetup> lostDeviceSetup;   // disk thread only
 
     std::unique_ptr<VAudioFormatManager> formatManager;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;

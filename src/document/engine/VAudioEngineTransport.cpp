@@ -5,6 +5,7 @@
 #include "document/VAudioFile.h"
 #include "document/VPropertyNames.h"
 #include "document/engine/VAudioTrack.h"
+#include "document/settings/VLogger.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 #include "platform/VTestAudioDeviceType.h"
@@ -293,6 +294,15 @@ void VAudioEngine::runDiskStep()
             continue;
         }
 
+        if (deviceStopped.exchange (false))
+        {
+            // No callback will come any more: what was recorded up to the last complete block
+            // is written by the stop, and the next start opens a device again.
+            if (playing.load())
+                stopPlayback();
+            continue;
+        }
+
         if (const auto startId = pendingStart.load())
         {
             runFirstStep (startId);
@@ -304,9 +314,18 @@ void VAudioEngine::runDiskStep()
             if (playing.load())
             {
                 auto position = readPosition.load();
+                bool recordingFailed = false;
                 for (auto* track : getTracks())
+                {
                     track->fillBuffer (position);
+                    recordingFailed = recordingFailed || (track->isRecording() && track->hasRecordingFailed());
+                }
                 readPosition = position;
+
+                // The disk refused a recorded block: the recording ends at the last frame that
+                // reached it, as a stop by the user would end it (the record action told the user).
+                if (recordingFailed && recording.load())
+                    stopPlayback();
             }
             continue;
         }
@@ -314,9 +333,36 @@ void VAudioEngine::runDiskStep()
     }
 }
 
-void VAudioEngine::runFirstStep (juce::uint32 startId)
+juce::AudioIODevice* VAudioEngine::getRunningDevice()
 {
     auto* device = deviceManager->getCurrentAudioDevice();
+    if (device != nullptr && device->isOpen())
+    {
+        lostDeviceSetup.reset();
+        return device;
+    }
+
+    // A device that closed under the engine (its sound server stopped) cannot be started again,
+    // and the manager forgets its name when a new one of that setup fails to open; the setup is
+    // kept here, so every start tries again until the server is back. A device the user chose to
+    // close is deleted, not left closed, and is not reopened.
+    if (device != nullptr)
+        lostDeviceSetup = deviceManager->getAudioDeviceSetup();
+    if (! lostDeviceSetup.has_value()
+        || (lostDeviceSetup->inputDeviceName.isEmpty() && lostDeviceSetup->outputDeviceName.isEmpty()))
+        return device;
+
+    reconfiguringDevice = true;
+    const juce::ScopeGuard reconfigured { [this] { reconfiguringDevice = false; } };
+    deviceManager->closeAudioDevice();
+    const auto error = deviceManager->setAudioDeviceSetup (*lostDeviceSetup, false);
+    VLogger::log (false, "audio device reopened: " + (error.isEmpty() ? juce::String ("ok") : error));
+    return deviceManager->getCurrentAudioDevice();
+}
+
+void VAudioEngine::runFirstStep (juce::uint32 startId)
+{
+    auto* device = getRunningDevice();
     if (device == nullptr)
     {
         failStart (startId, noDeviceMessage);
@@ -331,6 +377,8 @@ void VAudioEngine::runFirstStep (juce::uint32 startId)
         {
             auto setup = deviceManager->getAudioDeviceSetup();
             setup.sampleRate = fileRate;
+            reconfiguringDevice = true;
+            const juce::ScopeGuard reconfigured { [this] { reconfiguringDevice = false; } };
             deviceManager->setAudioDeviceSetup (setup, false);
             device = deviceManager->getCurrentAudioDevice();
         }
@@ -406,6 +454,16 @@ void VAudioEngine::finishStop()
 void VAudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     callbackSampleRate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+}
+
+void VAudioEngine::audioDeviceStopped()
+{
+    // Called on whatever thread closed the device, under the device manager's callback lock:
+    // only a signal here, the stop itself runs on the disk thread.
+    if (reconfiguringDevice.load() || diskThread == nullptr)
+        return;
+    deviceStopped = true;
+    diskThread->notify();
 }
 
 juce::int64 VAudioEngine::advancePosition (const VAudioTrack& track, const VAudioFile& file, juce::int64 position,

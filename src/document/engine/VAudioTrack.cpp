@@ -331,6 +331,13 @@ void VAudioTrack::setRecording (bool shouldRecord)
     recording = shouldRecord;
 }
 
+bool VAudioTrack::hasRecordingFailed() const
+{
+    auto* document = file.load();
+    auto* action = document != nullptr ? document->getRecording() : nullptr;
+    return action != nullptr && action->hasFailed();
+}
+
 //==============================================================================
 juce::int64 VAudioTrack::readSamples (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64* nextPosition)
 {

@@ -55,6 +55,9 @@ public:
     /** Switching off writes the frames recorded since the last full buffer, after any running
         disk write, and ends the document's recording. */
     void setRecording (bool shouldRecord);
+    /** True when the running recording could not write a block (the disk is full or the cache
+        folder gone): the engine then ends it. */
+    bool hasRecordingFailed() const;
     bool isRecording() const noexcept { return recording.load(); }
 
     /** The document's samples with looping; 0 frames without a document. */
