@@ -80,7 +80,14 @@ void VInternalAudioProcessor::setParameterValue (int index, float plainValue, bo
     if (parameter == nullptr)
         return;
 
-    const float normalised = parameter->convertToNormalised (plainValue);
+    setNormalisedParameterValue (index, parameter->convertToNormalised (plainValue), notify);
+}
+
+void VInternalAudioProcessor::setNormalisedParameterValue (int index, float normalised, bool notify)
+{
+    auto* parameter = getParameterAt (index);
+    if (parameter == nullptr)
+        return;
 
     if (parameter->isAutomatable())
     {
@@ -176,9 +183,11 @@ void VInternalAudioProcessor::loadSettingsFromXml (const juce::XmlElement* eleme
                 value = stored;
         }
 
+        // The stored normalised value itself, not its plain value converted back, so that a
+        // round trip gives the same value to the last bit.
         parameter->setValue ((float) value);
         updateParameterControl (i);
-        setParameterValue (i, parameter->getPlainValue(), false);
+        setNormalisedParameterValue (i, parameter->getValue(), false);
     }
 }
 

@@ -63,6 +63,8 @@ public:
 
     /** Entry point of editors: plain value in, normalised and applied. */
     void setParameterValue (int index, float plainValue, bool notify);
+    /** setParameterValue with a normalised value. */
+    void setNormalisedParameterValue (int index, float normalisedValue, bool notify);
     /** Tells the bound control of a parameter to refresh, when an editor is open. */
     void updateParameterControl (int index);
 
