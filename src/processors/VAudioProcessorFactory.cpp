@@ -3,6 +3,7 @@
 #include "document/settings/VPluginListSettings.h"
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
+#include "processors/VPhaseVocoder.h"
 #include "processors/VProcessorPresets.h"
 
 namespace
@@ -38,7 +39,7 @@ const ProcessorEntry processorTable[] = {
     { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, nullptr },
     { "Reverb", "Reverb", "Reverb", true, nullptr },
     { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, nullptr },
-    { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, nullptr },
+    { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, make<VPhaseVocoder> },
     { "Autotune", "Pitch Correction", "Pitch Correction", true, nullptr },
     { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, nullptr },
     { "DeEsser", "DeEsser", "DeEsser", true, nullptr },

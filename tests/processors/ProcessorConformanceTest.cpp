@@ -35,6 +35,7 @@ const ConformanceCase conformanceCases[] = {
     { "Dither",
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setBitDepth (8); },
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setSeed (7); } },
+    { "PhaseVocoder", [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); } },
 };
 
 const ConformanceCase* findCase (const juce::String& identifier)
