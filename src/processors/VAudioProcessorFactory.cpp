@@ -3,6 +3,7 @@
 #include "document/settings/VPluginListSettings.h"
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
+#include "processors/VNoiseReduction.h"
 #include "processors/VPhaseVocoder.h"
 #include "processors/VProcessorPresets.h"
 
@@ -41,7 +42,7 @@ const ProcessorEntry processorTable[] = {
     { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, nullptr },
     { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, make<VPhaseVocoder> },
     { "Autotune", "Pitch Correction", "Pitch Correction", true, nullptr },
-    { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, nullptr },
+    { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, make<VNoiseReduction> },
     { "DeEsser", "DeEsser", "DeEsser", true, nullptr },
     { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, nullptr },
     { "Doppler", "Doppler Effect", "Doppler Effect", true, nullptr },

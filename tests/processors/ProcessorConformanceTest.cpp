@@ -8,6 +8,7 @@
 
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/VDither.h"
+#include "processors/VNoiseReduction.h"
 #include "processors/VInternalAudioProcessor.h"
 
 #include <cmath>
@@ -36,6 +37,16 @@ const ConformanceCase conformanceCases[] = {
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setBitDepth (8); },
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setSeed (7); } },
     { "PhaseVocoder", [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); } },
+    { "NoiseReduction",
+      [] (VInternalAudioProcessor& p)
+      {
+          juce::Random random (23);
+          juce::AudioBuffer<float> noise (2, 20000);
+          for (int c = 0; c < 2; ++c)
+              for (int i = 0; i < noise.getNumSamples(); ++i)
+                  noise.setSample (c, i, 0.05f * (2.0f * random.nextFloat() - 1.0f));
+          dynamic_cast<VNoiseReduction&> (p).learnNoiseProfileFrom (noise);
+      } },
 };
 
 const ConformanceCase* findCase (const juce::String& identifier)
