@@ -54,6 +54,7 @@ TEST (VNoiseReduction, LearnsAtMostThirtySecondsOfTheSelection)
     const int capacity = 30 * (int) rate;
     auto* file = openTestDocument (folder, rate, capacity + 1000);
     ASSERT_NE (file, nullptr);
+    VAudioEngine::getInstance()->setCurrentFile (file);
 
     VNoiseReduction processor;
     file->setSelection ({ 0, capacity + 1 });
