@@ -224,7 +224,8 @@ void PhaseVocoder::processBlock()
 
             const double a = (double) (p + q) * pi * H / (double) fftSize;
             const double d = wrap ((double) phases[p] - (double) previousPhases[q] - a);
-            rotationBase.push_back ((double) synthesisPhases[p] - (double) phases[p]);
+            // From the matched peak's own last synthesis phase: a peak that moved a bin keeps its rotation.
+            rotationBase.push_back ((double) synthesisPhases[q] - (double) phases[p]);
             rotationStep.push_back ((d + a) * (double) step);
         }
 

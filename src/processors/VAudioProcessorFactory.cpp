@@ -2,6 +2,7 @@
 
 #include "document/settings/VPluginListSettings.h"
 #include "processors/VAmplification.h"
+#include "processors/VAutotune.h"
 #include "processors/VDither.h"
 #include "processors/VNoiseReduction.h"
 #include "processors/VPhaseVocoder.h"
@@ -41,7 +42,7 @@ const ProcessorEntry processorTable[] = {
     { "Reverb", "Reverb", "Reverb", true, nullptr },
     { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, nullptr },
     { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, make<VPhaseVocoder> },
-    { "Autotune", "Pitch Correction", "Pitch Correction", true, nullptr },
+    { "Autotune", "Pitch Correction", "Pitch Correction", true, make<VAutotune> },
     { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, make<VNoiseReduction> },
     { "DeEsser", "DeEsser", "DeEsser", true, nullptr },
     { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, nullptr },

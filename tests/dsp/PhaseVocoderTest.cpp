@@ -92,7 +92,7 @@ TEST (PhaseVocoder, UnitRatiosDelayASteadyInputByOneBlockLessOneSample)
         std::vector<float> y;
         for (float sample : x)
             y.push_back (internal.filterSample (sample));
-        EXPECT_LT (errorDb (y, expected, 2 * N), -90.0);
+        EXPECT_LT (errorDb (y, expected, 2 * N), -100.0);
 
         // In the queue the first emitted sample is the oldest of the first block's frame.
         auto queued = makeVocoder (shape, false);
@@ -100,7 +100,7 @@ TEST (PhaseVocoder, UnitRatiosDelayASteadyInputByOneBlockLessOneSample)
         const auto lead = (std::size_t) shape.hop - 1;
         z.insert (z.begin(), lead, 0.0f);
         z.resize (x.size(), 0.0f);
-        EXPECT_LT (errorDb (z, expected, 2 * N), -90.0);
+        EXPECT_LT (errorDb (z, expected, 2 * N), -100.0);
     }
 }
 

@@ -37,6 +37,7 @@ const ConformanceCase conformanceCases[] = {
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setBitDepth (8); },
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setSeed (7); } },
     { "PhaseVocoder", [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); } },
+    { "Autotune", [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); } },
     { "NoiseReduction",
       [] (VInternalAudioProcessor& p)
       {
