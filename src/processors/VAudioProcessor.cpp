@@ -236,6 +236,22 @@ void VAudioProcessor::processOffline (juce::AudioBuffer<float>& input, juce::Aud
     processor->processBlock (input, midi);
 }
 
+void VAudioProcessor::finishOffline (juce::AudioBuffer<float>& output)
+{
+    const juce::ScopedLock sl (lock);
+
+    auto* internal = getInternalProcessor();
+    if (internal != nullptr && internal->needsOfflineProcessing())
+        internal->finishOffline (output);
+    else
+        output.setSize (output.getNumChannels(), 0);
+}
+
+int VAudioProcessor::getLatencySamples() const
+{
+    return processor != nullptr ? juce::jmax (0, processor->getLatencySamples()) : 0;
+}
+
 juce::MemoryBlock VAudioProcessor::getState() const
 {
     juce::MemoryBlock state;

@@ -61,6 +61,9 @@ public:
     /** Under the lock: a built-in processor that needs it fills output from the whole input;
         any other processor works on input in place and leaves output untouched. */
     void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override;
+    /** Under the lock: a built-in offline processor hands over its held-back tail. */
+    void finishOffline (juce::AudioBuffer<float>& output) override;
+    int getLatencySamples() const override;
 
     /** The processor's state bytes (a built-in processor's "VC2!" chunk). */
     juce::MemoryBlock getState() const;

@@ -7,12 +7,15 @@
 #include "platform/VMessageBox.h"
 #include "platform/VVstPluginFormat.h"
 #include "processors/VAmplification.h"
+#include "processors/VAutotune.h"
 #include "processors/VDeEsser.h"
 #include "processors/VDither.h"
 #include "processors/VLevelMeter.h"
 #include "processors/VLimiter.h"
 #include "processors/VLoudnessMeter.h"
 #include "processors/VMultiBandCompressor.h"
+#include "processors/VNoiseReduction.h"
+#include "processors/VPhaseVocoder.h"
 #include "processors/VSingleBandCompressor.h"
 #include "processors/VProcessorPresets.h"
 #include "processors/effects/VChorus.h"
@@ -56,9 +59,9 @@ const ProcessorEntry processorTable[] = {
     { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, nullptr },
     { "Reverb", "Reverb", "Reverb", true, nullptr },
     { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, make<VStereoEnhancer> },
-    { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, nullptr },
-    { "Autotune", "Pitch Correction", "Pitch Correction", true, nullptr },
-    { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, nullptr },
+    { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, make<VPhaseVocoder> },
+    { "Autotune", "Pitch Correction", "Pitch Correction", true, make<VAutotune> },
+    { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, make<VNoiseReduction> },
     { "DeEsser", "DeEsser", "DeEsser", true, make<VDeEsser> },
     { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, nullptr },
     { "Doppler", "Doppler Effect", "Doppler Effect", true, nullptr },

@@ -29,4 +29,10 @@ public:
     virtual bool needsOfflineProcessing() const = 0;
     /** Frames a generator produces by itself; 0 for effects. */
     virtual juce::int64 getGeneratedLength() const = 0;
+    /** Frames by which the processed output lags its input (0 when audio passes undelayed);
+        valid after prepare. The apply path pre-rolls and flushes this many frames. */
+    virtual int getLatencySamples() const = 0;
+    /** After the last processOffline of a range: output receives whatever the processor still
+        holds back (empty when nothing). */
+    virtual void finishOffline (juce::AudioBuffer<float>& output) = 0;
 };
