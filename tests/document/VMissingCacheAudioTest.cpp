@@ -24,7 +24,6 @@ juce::MemoryBlock contentsOf (const juce::File& file)
 
 TEST (MissingCacheAudio, SavesExportsAndEditsFailWhileTargetsAndTheDocumentStayAsTheyWere)
 {
-    VSaveAction::install();
     const VAudioFileInfo wav = VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16);
     const VAudioFileInfo flac = VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16);
 
@@ -46,7 +45,7 @@ TEST (MissingCacheAudio, SavesExportsAndEditsFailWhileTargetsAndTheDocumentStayA
         SCOPED_TRACE (damage.name);
         LoadedDocument doc (2, 44100.0, 30000, testSignal);
         ASSERT_EQ (doc->getLength(), 30000);
-        doc->addAction (new TestInsertAction (doc.file.get(), 0, 1000, 0.25f));   // has a cache of its own
+        doc->addAction (std::make_unique<TestInsertAction> (doc.file.get(), 0, 1000, 0.25f));   // has a cache of its own
         ASSERT_TRUE (waitForActions (*doc));
         ASSERT_TRUE (doc->isModified());
         damage.apply (doc->getHistoryEntry (0)->getOutputCache());
@@ -79,7 +78,7 @@ TEST (MissingCacheAudio, SavesExportsAndEditsFailWhileTargetsAndTheDocumentStayA
             { "save as over an existing file", [&] { doc->saveAs (existingWav.getFullPathName(), wav, 0, 0); } },
             { "export to FLAC", [&] { doc->saveAs (existingFlac.getFullPathName(), flac, 0, 0); } },
             { "normalise", [&] { doc->normalize (false, false, 0.9f); } },
-            { "sample rate conversion", [&] { doc->addAction (new VSampleTypeConvertAction (doc.file.get(), 22050.0, 2, 16, 1, 0)); } },
+            { "sample rate conversion", [&] { doc->addAction (std::make_unique<VSampleTypeConvertAction> (doc.file.get(), 22050.0, 2, 16, 1, 0)); } },
             { "remove with a crossfade", [&] { doc->removeRange ({ 2000, 25000 }); } },
         };
         for (const auto& operation : operations)

@@ -64,7 +64,6 @@ public:
     void setFormatAfter (const VAudioFileInfo& info) noexcept { formatAfter = info; }
 
     bool shouldAddToHistory() const noexcept { return addToHistory; }
-    bool shouldDeleteWhenFinished() const noexcept { return deleteWhenFinished; }
 
     /** Selection restored when the history steps onto an entry that is not a remove, process or insert. */
     juce::Range<juce::int64> getSavedSelection() const noexcept { return savedSelection; }
@@ -113,7 +112,6 @@ protected:
     juce::Range<juce::int64> replacedRange;
     VAudioFileInfo formatAfter;
     bool addToHistory = true;
-    bool deleteWhenFinished = false;
     bool wholeFile = false;
     juce::Range<juce::int64> savedSelection;
     VAudioFile* const file;

@@ -11,7 +11,6 @@ public:
         type = actionCopy;
         range = copy->getRange();
         addToHistory = false;
-        deleteWhenFinished = true;
     }
 
     ~Job() override
@@ -45,9 +44,9 @@ VCopyAction::VCopyAction (VAudioFile* owner, juce::Range<juce::int64> copied)
 
 VCopyAction::~VCopyAction() = default;
 
-VAction* VCopyAction::createJob (const Ptr& copy)
+std::unique_ptr<VAction> VCopyAction::createJob (const Ptr& copy)
 {
-    return copy != nullptr ? new Job (copy) : nullptr;
+    return copy != nullptr ? std::make_unique<Job> (copy) : nullptr;
 }
 
 bool VCopyAction::waitUntilDone (int timeoutMs) const

@@ -57,7 +57,7 @@ VAudioCache* VInsertAction::generateFromProcessor()
     }
 
     generator->setNonRealtime (true);
-    generator->prepare ((double) rate, layout.getLongest(), file);
+    generator->prepare ((double) rate, layout.getLongest(), file, file->getHostPlayHead());
 
     juce::AudioBuffer<float> block;
     bool written = true;

@@ -23,9 +23,6 @@ public:
                               int quality, int dither);
     ~VSampleTypeConvertAction() override;
 
-    /** Makes VAudioFile's conversions (saveAs in another format) use this action. */
-    static void installAsConvertActionMaker();
-
     /** Fixes the dither noise sequence, so that a run can be repeated exactly. */
     void setDitherSeed (std::uint64_t seed) { ditherSeed = seed; }
 

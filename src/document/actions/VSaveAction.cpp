@@ -46,14 +46,7 @@ VSaveAction::VSaveAction (VAudioFile* owner, const VAudioFileInfo& format, const
 {
     type = actionSave;
     addToHistory = false;
-    deleteWhenFinished = true;
     formatAfter = format;
-}
-
-void VSaveAction::install()
-{
-    VAudioFile::setSaveActionMaker ([] (VAudioFile& file, const juce::String& target, const VAudioFileInfo& format, int, int)
-                                    { return new VSaveAction (&file, format, target); });
 }
 
 // The document shows the message in a box titled "Error" when the action finishes.

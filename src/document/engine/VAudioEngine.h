@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/VAudioFileHost.h"
 #include "document/engine/VAudioEngineObserver.h"
 #include "document/formats/VAudioFileInfo.h"
 #include "document/settings/VChangeBroadcaster.h"
@@ -28,7 +29,8 @@ class VAudioEngine : public juce::DeletedAtShutdown,
                      public juce::AudioIODeviceCallback,
                      public VChangeListener,
                      public VChangeBroadcaster,
-                     public juce::AudioPlayHead
+                     public juce::AudioPlayHead,
+                     public VAudioFileHost
 {
 public:
     static constexpr int maxRecentFiles = 10;
@@ -63,7 +65,7 @@ public:
     juce::StringArray getRecentFiles() const { return recentFiles; }
     /** Moves or inserts the path at the front, keeps at most maxRecentFiles and stores the list in
         the setting "recentFiles". */
-    void addRecentFile (const juce::String& path);
+    void addRecentFile (const juce::String& path) override;
 
     juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
     VAudioFormatManager& getFormatManager() noexcept { return *formatManager; }
@@ -129,8 +131,17 @@ public:
     juce::Optional<juce::AudioPlayHead::PositionInfo> getPosition() const override;
 
     //==============================================================================
-    // Audio device thread: renders the tracks and advances the play position. No file access,
-    // no allocation, no waiting on the disk thread.
+    // What the documents ask of their owner (VAudioFileHost).
+    bool stopPlaybackForAction (VAudioFile& file) override;
+    void resumePlaybackAfterAction (VAudioFile& file) override;
+    void selectionChanged (VAudioFile& file, juce::Range<juce::int64> selection) override;
+    void closeRequested (VAudioFile& file) override;
+    juce::AudioPlayHead* getPlayHead() override { return this; }
+
+    //==============================================================================
+    // Audio device thread: renders the tracks and advances the play position. No file access, no
+    // allocation, no lock it waits for: it reads what was published for it (the track's prepared
+    // rate and length, the document's lock-free selection copy), never a document's lock.
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,
                                            int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
@@ -167,7 +178,8 @@ private:
     /** Offers the device without hardware when KLANGORN_TEST_AUDIO_DEVICE or the setting
         "testAudioDevice" asks for it; true when it was added. */
     bool addTestDeviceTypeIfRequested();
-    juce::int64 advancePosition (VAudioFile& file, juce::int64 position, int numFrames) const;
+    juce::int64 advancePosition (const VAudioTrack& track, const VAudioFile& file, juce::int64 position,
+                                 int numFrames) const noexcept;
 
     std::atomic<bool> playing { false }, recording { false };
     std::atomic<juce::int64> playPosition { 0 }, readPosition { 0 };

@@ -3,6 +3,7 @@
 #include "document/engine/VAudioEngine.h"
 
 #include "document/VAudioFile.h"
+#include "document/VPropertyNames.h"
 #include "document/engine/VAudioTrack.h"
 #include "document/settings/VLogger.h"
 #include "document/settings/VSettings.h"
@@ -119,7 +120,7 @@ void VAudioEngine::stopPlayback()
         toggleRecording();
 
     if (wasPlaying)
-        sendChangeMessage ("playbackState");
+        sendChangeMessage (VPropertyNames::playbackState);
 }
 
 void VAudioEngine::togglePlayback()
@@ -157,7 +158,7 @@ void VAudioEngine::setLooping (bool shouldLoop)
         startPlayback();
 
     positionLooping = shouldLoop;
-    sendChangeMessage ("playbackState");
+    sendChangeMessage (VPropertyNames::playbackState);
 }
 
 void VAudioEngine::toggleLooping()
@@ -218,7 +219,31 @@ void VAudioEngine::toggleRecording()
             startPlayback();
         }
     }
-    sendChangeMessage ("recordState");
+    sendChangeMessage (VPropertyNames::recordState);
+}
+
+bool VAudioEngine::stopPlaybackForAction (VAudioFile&)
+{
+    if (recording.load())
+        return false;
+    const bool wasRunning = playing.load() || isStartPending();
+    stopPlayback();
+    return wasRunning;
+}
+
+void VAudioEngine::resumePlaybackAfterAction (VAudioFile& file)
+{
+    if (recording.load())
+        return;
+    if (file.getPlayHead() < file.getLength())
+        startPlayback();
+}
+
+void VAudioEngine::selectionChanged (VAudioFile& file, juce::Range<juce::int64> selection)
+{
+    // A looping playback follows the new selection at once.
+    if (playing.load() && isLooping() && currentFile.load() == &file && ! selection.isEmpty())
+        setPlayPosition (selection.getStart());
 }
 
 juce::int64 VAudioEngine::getTotalLength() const
@@ -393,13 +418,16 @@ void VAudioEngine::runFirstStep (juce::uint32 startId)
     if (pendingStart.compare_exchange_strong (expected, 0))
     {
         playing = true;
-        sendChangeMessage ("playbackState");
+        sendChangeMessage (VPropertyNames::playbackState);
     }
 }
 
 void VAudioEngine::failStart (juce::uint32 startId, const juce::String& message)
 {
-    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, "Error", message);
+    if (auto* file = currentFile.load())
+        file->reportError (VAudioFile::errorTitle, message);
+    else
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VAudioFile::errorTitle, message);
     auto expected = startId;
     pendingStart.compare_exchange_strong (expected, 0);
 
@@ -408,7 +436,7 @@ void VAudioEngine::failStart (juce::uint32 startId, const juce::String& message)
     {
         if (auto* track = getMainTrack())
             track->setRecording (false);
-        sendChangeMessage ("recordState");
+        sendChangeMessage (VPropertyNames::recordState);
     }
 }
 
@@ -417,7 +445,7 @@ void VAudioEngine::finishStop()
     // The end of a document reached by the audio thread: announced here, off the audio thread.
     if (auto* file = currentFile.load())
         file->setPlayHead (playPosition.load(), false);
-    sendChangeMessage ("playbackState");
+    sendChangeMessage (VPropertyNames::playbackState);
     if (! playing.load() && ! isStartPending())
         setPlayPosition (0);
 }
@@ -438,16 +466,18 @@ void VAudioEngine::audioDeviceStopped()
     diskThread->notify();
 }
 
-juce::int64 VAudioEngine::advancePosition (VAudioFile& file, juce::int64 position, int numFrames) const
+juce::int64 VAudioEngine::advancePosition (const VAudioTrack& track, const VAudioFile& file, juce::int64 position,
+                                           int numFrames) const noexcept
 {
+    // Audio thread: only what was published for it (the track's prepared rate and length, the
+    // document's lock-free selection copy); the document's own lock may be held by a rebuild.
     const double deviceRate = callbackSampleRate.load() > 0.0 ? callbackSampleRate.load() : sampleRateWithoutDevice;
-    const double step = (double) ((juce::int64) file.getSampleRate() * numFrames) / deviceRate;
+    const double step = (double) ((juce::int64) track.getPreparedSampleRate() * numFrames) / deviceRate;
 
-    auto* track = tracks.getFirst();
-    const auto length = track != nullptr ? track->getPreparedLength() : 0;
+    const auto length = track.getPreparedLength();
     if (file.getLoop())
     {
-        auto range = file.getSelection();
+        auto range = file.getSelectionWithoutLocking();
         if (range.isEmpty())
             range = { 0, juce::jmax ((juce::int64) 0, length) };
         if (! range.isEmpty())
@@ -499,7 +529,7 @@ void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputCh
     const auto length = main->getPreparedLength();
     const bool isRecordingNow = recording.load();
     const bool loopingNow = ! isRecordingNow && file->getLoop();
-    const auto position = advancePosition (*file, playPosition.load(), numSamples);
+    const auto position = advancePosition (*main, *file, playPosition.load(), numSamples);
     playPosition = position;
     file->storePlayHead (juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, length - 1), position));
 

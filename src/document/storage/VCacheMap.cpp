@@ -407,6 +407,25 @@ VPeak VCacheMap::getPeak (juce::int64 entry, int channel) const
     return run.stored->getPeak (channel, (int) (run.storedFirst + local));
 }
 
+int VCacheMap::readPeaks (juce::int64 firstEntry, int channel, VPeak* destination, int numEntries) const
+{
+    if (destination == nullptr || numEntries <= 0)
+        return 0;
+    const juce::ScopedLock l1 (getLock());
+    const juce::ScopedLock l2 (getPeakLock());
+    const juce::ScopedLock l3 (getRecordingPeakLock());
+    const auto available = getNumPeaks();
+    int filled = 0;
+    for (int i = 0; i < numEntries; ++i)
+    {
+        const auto entry = firstEntry + i;
+        const bool exists = entry >= 0 && entry < available;
+        destination[i] = exists ? getPeak (entry, channel) : VPeak {};
+        filled += exists ? 1 : 0;
+    }
+    return filled;
+}
+
 juce::CriticalSection& VCacheMap::getRecordingPeakLock() const noexcept
 {
     if (auto* running = recording.load())

@@ -67,6 +67,11 @@ public:
         getPeakLock(). */
     VPeak getPeak (juce::int64 entry, int channel) const;
 
+    /** Fills destination with numEntries peaks of one channel from firstEntry on and returns how
+        many of them exist; the rest are (0, 0). Takes the map's, the peak and the recording-peak
+        locks itself, in that order: the call for drawing code. */
+    int readPeaks (juce::int64 firstEntry, int channel, VPeak* destination, int numEntries) const;
+
     juce::CriticalSection& getLock() const noexcept { return lock; }
     /** Lock for the whole-file peaks once the first rebuild made them; the map's lock before. */
     juce::CriticalSection& getPeakLock() const noexcept;
