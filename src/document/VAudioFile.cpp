@@ -597,10 +597,9 @@ juce::int64 VAudioFile::getSamples (juce::AudioBuffer<float>& buffer, juce::int6
 
     // Playback goes on with silence there; the user hears why once per document.
     if (missing > 0 && ! missingAudioReported.exchange (true))
-        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, TRANS ("Error"),
-                                          TRANS ("Part of the audio of \"NAME\" is no longer available: its cache files "
-                                                 "were removed or cut short. That part plays as silence, and saving or "
-                                                 "editing it will fail.").replace ("NAME", getFileName()));
+        reportError (errorTitle, TRANS ("Part of the audio of \"NAME\" is no longer available: its cache files "
+                                        "were removed or cut short. That part plays as silence, and saving or "
+                                        "editing it will fail.").replace ("NAME", getFileName()));
     return framesRead;
 }
 

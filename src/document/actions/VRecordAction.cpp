@@ -1,7 +1,6 @@
 #include "document/actions/VRecordAction.h"
 
 #include "document/VAudioFile.h"
-#include "platform/VMessageBox.h"
 
 namespace
 {
@@ -43,7 +42,8 @@ bool VRecordAction::writeBlock (const juce::AudioBuffer<float>& block)
     }
 
     failCacheWrite (outputCache);
-    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, TRANS ("Error"), getFailureMessage());
+    if (file != nullptr)
+        file->reportError (VAudioFile::errorTitle, getFailureMessage());
     return false;
 }
 
