@@ -156,7 +156,7 @@ TEST (VLookAndFeelDrawing, OnlyWindowButtonsKeepTheirBackgroundWhenHovered)
     {
         juce::TextButton button (name);
         button.setSize (20, 20);
-        for (const auto [over, down] : { std::pair { true, false }, std::pair { false, true } })
+        for (const auto& [over, down] : { std::pair { true, false }, std::pair { false, true } })
         {
             auto image = blankImage (20, 20);
             juce::Graphics g (image);
