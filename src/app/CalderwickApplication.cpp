@@ -2,6 +2,7 @@
 
 #include "document/settings/VSettings.h"
 #include "platform/VPlatform.h"
+#include "processors/scanning/VPluginScanSlaveProcess.h"
 #include "ui/foundation/VLookAndFeel.h"
 
 #include <iostream>
@@ -60,12 +61,16 @@ CalderwickApplication::~CalderwickApplication() = default;
 const juce::String CalderwickApplication::getApplicationName()    { return VPlatform::applicationName; }
 const juce::String CalderwickApplication::getApplicationVersion() { return VPlatform::applicationVersion; }
 
-void CalderwickApplication::initialise (const juce::String&)
+void CalderwickApplication::initialise (const juce::String& commandLine)
 {
-    // The settings come first: creating them claims this process's cache folder and removes the
-    // caches of runs that have ended. They are deleted at shut-down, which saves them with "Version".
+    // A scan child serves only its parent's plug-in scan: no settings, cache folder or window.
+    if (startPluginScanSlave (commandLine))
+        return;
+
     // The look and feel comes first: its construction locates the resource folder (alerting once
     // when there is none) and loads the typeface, which the settings and every window then use.
+    // Creating the settings claims this process's cache folder and removes the caches of runs that
+    // have ended. They are deleted at shut-down, which saves them with "Version".
     juce::Desktop::getInstance().setDefaultLookAndFeel (VLookAndFeel::getInstance());
     VSettings::getInstance();
 
