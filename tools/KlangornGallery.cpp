@@ -1,9 +1,9 @@
 // A window showing every control the program's look and feel draws, in the user's language.
 //
-//   klangorn_gallery [--scale S] [--shot FILE]
+//   klangorn_gallery [--scale S] [--shot FILE] [--menu]
 //
-// With --shot it opens the combo box's pop-up, a tooltip and an alert, saves a picture of the whole
-// X display to FILE (ImageMagick's "import") and quits.
+// With --shot it opens the combo box's pop-up (with --menu the "File" menu instead), a tooltip and
+// an alert, saves a picture of the whole X display to FILE (ImageMagick's "import") and quits.
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 #include "ui/foundation/VAmpSliderNumberSliderLookAndFeel.h"
@@ -299,6 +299,7 @@ public:
     }
 
     juce::ComboBox& getRateBox() { return rateBox; }
+    juce::MenuBarComponent& getMenuBar() { return menuBar; }
     juce::Component& tooltipTarget() { return timeButton; }
 
     void paint (juce::Graphics& g) override
@@ -426,6 +427,12 @@ private:
             recent.addItem (10, "interview.wav");
             menu.addSubMenu (TRANS ("Recent Files"), recent);
             menu.addItem (4, TRANS ("Export..."));
+            menu.addSeparator();
+            juce::PopupMenu::Item spectrum (TRANS ("Show Spectrum"));
+            spectrum.itemID = 5;
+            spectrum.isTicked = true;
+            spectrum.shortcutKeyDescription = "ctrl + F10";
+            menu.addItem (spectrum);
             return menu;
         }
         void menuItemSelected (int, int) override {}
@@ -491,6 +498,8 @@ public:
         {
             if (args[i] == "--scale")
                 juce::Desktop::getInstance().setGlobalScaleFactor ((float) args[i + 1].getDoubleValue());
+            if (args[i] == "--menu" || args[i + 1] == "--menu")
+                openMenu = true;
             if (args[i] == "--shot")
                 shotFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[i + 1]);
         }
@@ -528,7 +537,10 @@ private:
                 if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
                     alert->setTopLeftPosition (window->getRight() + 20, 60);
             window->repaint();
-            gallery.getRateBox().showPopup();
+            if (openMenu)
+                gallery.getMenuBar().showMenu (0);
+            else
+                gallery.getRateBox().showPopup();
             auto& target = gallery.tooltipTarget();
             tooltips->displayTip (target.localPointToGlobal (juce::Point<int> (110, 0)), TRANS ("This is a tooltip."));
             juce::Timer::callAfterDelay (700, [this] { takeShot(); });
@@ -547,6 +559,7 @@ private:
     }
 
     juce::File shotFile;
+    bool openMenu = false;
     std::unique_ptr<GalleryWindow> window;
     std::unique_ptr<juce::TooltipWindow> tooltips;
 };

@@ -156,7 +156,7 @@ TEST (VLookAndFeelDrawing, OnlyWindowButtonsKeepTheirBackgroundWhenHovered)
     {
         juce::TextButton button (name);
         button.setSize (20, 20);
-        for (const auto [over, down] : { std::pair { true, false }, std::pair { false, true } })
+        for (const auto& [over, down] : { std::pair { true, false }, std::pair { false, true } })
         {
             auto image = blankImage (20, 20);
             juce::Graphics g (image);
@@ -184,4 +184,26 @@ TEST (VLookAndFeelDrawing, SortedHeaderColumnGivesHalfItsHeightToTheArrow)
     const auto sorted = lastBlack (juce::TableHeaderComponent::sortedForwards);
     EXPECT_GT (unsorted, w - 4 - h / 2) << "the name reaches into the arrow strip when unsorted";
     EXPECT_LE (sorted, w - 4 - h / 2);
+}
+
+TEST (VLookAndFeelDrawing, MenuItemTickGivesWayToAnIcon)
+{
+    VLookAndFeel lf;
+    juce::DrawablePath icon;
+    juce::Path square;
+    square.addRectangle (0.0f, 0.0f, 10.0f, 10.0f);
+    icon.setPath (square);
+    icon.setFill (juce::Colours::orange);
+
+    const auto draw = [&lf] (const juce::Drawable* withIcon, bool ticked)
+    {
+        auto image = blankImage (200, 24);
+        juce::Graphics g (image);
+        lf.drawPopupMenuItem (g, { 0, 0, 200, 24 }, false, true, false, ticked, false, "Item", {}, withIcon, nullptr);
+        return image;
+    };
+
+    EXPECT_FALSE (imagesEqual (draw (nullptr, true), draw (nullptr, false))) << "a ticked item shows the tick";
+    EXPECT_TRUE (imagesEqual (draw (&icon, true), draw (&icon, false))) << "with an icon there is no tick";
+    EXPECT_FALSE (imagesEqual (draw (&icon, false), draw (nullptr, false))) << "the icon is drawn";
 }

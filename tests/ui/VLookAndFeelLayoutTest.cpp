@@ -99,7 +99,9 @@ TEST (VLookAndFeelLayout, TitleBarButtons)
         EXPECT_EQ (close.getBounds(), juce::Rectangle<int> (c.closeX, 3, 21, 23));
         EXPECT_EQ (minimise.getBounds(), juce::Rectangle<int> (c.minimiseX, 3, 21, 23));
         if (c.withMaximise)
+        {
             EXPECT_EQ (maximise.getBounds(), juce::Rectangle<int> (c.maximiseX, 3, 21, 23));
+        }
     }
 
     // Types 1, 2 and 4 make buttons (text buttons when no images are found); any other type none.

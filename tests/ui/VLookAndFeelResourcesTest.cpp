@@ -30,7 +30,9 @@ TEST (VLookAndFeelResources, MissingFolderAlertsOncePerProcess)
         VLookAndFeel afterTheOthersWentAway;
         EXPECT_EQ (resources.boxesShown(), c.alerts) << c.what;
         if (c.alerts > 0)
+        {
             EXPECT_EQ (resources.lastTitle, "Quellmoor");
+        }
         EXPECT_EQ (VLookAndFeel::getResourceFile ("icons/close_normal.svg") == juce::File(), c.alerts > 0) << c.what;
         EXPECT_NE (dynamic_cast<juce::TextButton*> (createIconOrTextButton ("close").get()), nullptr) << c.what;
     }

@@ -70,6 +70,9 @@ juce::ChangeBroadcaster* findMainView()
     after it is never merged with the first. */
 void noticeMainView()
 {
+    // The desktop's windows belong to the message thread; elsewhere there is nothing to tell.
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return;
     if (auto* mainView = findMainView())
         mainView->sendSynchronousChangeMessage();
 }
