@@ -136,6 +136,19 @@ TEST_F (VPluginListViewTest, CrashingPluginIsBlamedOnceAndSkippedByTheNextScan)
     EXPECT_EQ (reported[0].text, "The scan process ended unexpectedly.");
 }
 
+TEST_F (VPluginListViewTest, PluginThatCrashesWhileProcessingIsCaughtByTheScan)
+{
+    // The scan runs audio through every plug-in, so this one never reaches the editor's process.
+    const auto crashing = folder["ProcessCrash.so"];
+    ASSERT_TRUE (fixturePlugin ("crashprocess").copyFileTo (crashing));
+    scan (folder.getFile());
+    const auto reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_TRUE (reported[0].text.startsWith (crashing.getFullPathName() + "\ncrashed during scanning."));
+    EXPECT_TRUE (list.getBlacklistedFiles().contains (crashing.getFullPathName()));
+    EXPECT_EQ (list.getNumTypes(), 0);
+}
+
 TEST_F (VPluginListViewTest, ScanFinishedReloadsTheListFileAndNamesTheFailedFiles)
 {
     juce::KnownPluginList onDisk;
