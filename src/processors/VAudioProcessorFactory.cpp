@@ -7,8 +7,24 @@
 #include "platform/VMessageBox.h"
 #include "platform/VVstPluginFormat.h"
 #include "processors/VAmplification.h"
+#include "processors/VAutotune.h"
+#include "processors/VDeEsser.h"
 #include "processors/VDither.h"
+#include "processors/VLevelMeter.h"
+#include "processors/VLimiter.h"
+#include "processors/VLoudnessMeter.h"
+#include "processors/VMultiBandCompressor.h"
+#include "processors/VNoiseReduction.h"
+#include "processors/VPhaseVocoder.h"
+#include "processors/VSingleBandCompressor.h"
 #include "processors/VProcessorPresets.h"
+#include "processors/effects/VChorus.h"
+#include "processors/effects/VDelay.h"
+#include "processors/effects/VEqualizer.h"
+#include "processors/effects/VFadeEnvelope.h"
+#include "processors/effects/VNoiseGenerator.h"
+#include "processors/effects/VPhaser.h"
+#include "processors/effects/VStereoEnhancer.h"
 
 namespace
 {
@@ -31,30 +47,30 @@ juce::AudioProcessor* make()
 // Menu order; the last two are created by the program for its own use and not offered.
 const ProcessorEntry processorTable[] = {
     { "Amplification", "Amp", "Amplification", true, make<VAmplification> },
-    { "FadeEnvelope", "Fade", "Fade", true, nullptr },
-    { "SingleBandCompressor", "Compressor", "Compressor", true, nullptr },
-    { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, nullptr },
-    { "Limiter", "Limiter", "Limiter", true, nullptr },
-    { "Equalizer", "Equalizer", "Equalizer", true, nullptr },
+    { "FadeEnvelope", "Fade", "Fade", true, make<VFadeEnvelope> },
+    { "SingleBandCompressor", "Compressor", "Compressor", true, make<VSingleBandCompressor> },
+    { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, make<VMultiBandCompressor> },
+    { "Limiter", "Limiter", "Limiter", true, make<VLimiter> },
+    { "Equalizer", "Equalizer", "Equalizer", true, make<VEqualizer> },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
-    { "Chorus", "Chorus", "Chorus", true, nullptr },
-    { "Phaser", "Phaser", "Phaser", true, nullptr },
-    { "Delay", "Delay", "Delay", true, nullptr },
+    { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
+    { "Phaser", "Phaser", "Phaser", true, make<VPhaser> },
+    { "Delay", "Delay", "Delay", true, make<VDelay> },
     { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, nullptr },
     { "Reverb", "Reverb", "Reverb", true, nullptr },
-    { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, nullptr },
-    { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, nullptr },
-    { "Autotune", "Pitch Correction", "Pitch Correction", true, nullptr },
-    { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, nullptr },
-    { "DeEsser", "DeEsser", "DeEsser", true, nullptr },
+    { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, make<VStereoEnhancer> },
+    { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, make<VPhaseVocoder> },
+    { "Autotune", "Pitch Correction", "Pitch Correction", true, make<VAutotune> },
+    { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, make<VNoiseReduction> },
+    { "DeEsser", "DeEsser", "DeEsser", true, make<VDeEsser> },
     { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, nullptr },
     { "Doppler", "Doppler Effect", "Doppler Effect", true, nullptr },
     { "analyzer.Oscilloscope", "Oscilloscope", "Oscilloscope", true, nullptr },
     { "analyzer.Spectrum", "Spectrum", "Spectrum", true, nullptr },
     { "analyzer.Phasescope", "Phasescope", "Phasescope", true, nullptr },
-    { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, nullptr },
-    { "NoiseGenerator", "Noise Generator", "Noise Generator", true, nullptr },
-    { "LevelMeter", "Level Meter", "Level Meter", false, nullptr },
+    { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, make<VLoudnessMeter> },
+    { "NoiseGenerator", "Noise Generator", "Noise Generator", true, make<VNoiseGenerator> },
+    { "LevelMeter", "Level Meter", "Level Meter", false, make<VLevelMeter> },
     { "Dither", "Dither", "Dither", false, make<VDither> },
 };
 
@@ -100,14 +116,14 @@ VAudioProcessorFactory::~VAudioProcessorFactory()
     clearSingletonInstance();
 }
 
-VAudioProcessor* VAudioProcessorFactory::createProcessor (const juce::String& identifier) const
+VAudioProcessor::Ptr VAudioProcessorFactory::createProcessor (const juce::String& identifier) const
 {
     const auto* entry = findEntry (identifier);
     if (entry == nullptr)
         return new VAudioProcessor (nullptr, identifier);
 
     if (entry->create == nullptr)
-        return nullptr;
+        return {};
 
     return new VAudioProcessor (entry->create(), identifier);
 }

@@ -20,10 +20,10 @@ public:
     static constexpr const char* identifierPrefix = "com.quellmooraudio.processor.";
     static constexpr const char* externalPrefix = "com.quellmooraudio.processor.external.";
 
-    /** A new chain element for the identifier, which the caller takes the first reference to.
-        Unknown and external identifiers give an element without processor; identifiers of
-        processors that are listed but not built into this program give null. */
-    VAudioProcessor* createProcessor (const juce::String& identifier) const;
+    /** A new chain element for the identifier. Unknown and external identifiers give an element
+        without processor; identifiers of processors that are listed but not built into this
+        program give null. */
+    VAudioProcessor::Ptr createProcessor (const juce::String& identifier) const;
 
     /** Whether createProcessor makes a working processor for the identifier. */
     static bool canCreate (const juce::String& identifier);
