@@ -136,6 +136,19 @@ TEST_F (VPluginListViewTest, CrashingPluginIsBlamedOnceAndSkippedByTheNextScan)
     EXPECT_EQ (reported[0].text, "The scan process ended unexpectedly.");
 }
 
+TEST_F (VPluginListViewTest, PluginThatCrashesWhileProcessingIsCaughtByTheScan)
+{
+    // The scan runs audio through every plug-in, so this one never reaches the editor's process.
+    const auto crashing = folder["ProcessCrash.so"];
+    ASSERT_TRUE (fixturePlugin ("crashprocess").copyFileTo (crashing));
+    scan (folder.getFile());
+    const auto reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_TRUE (reported[0].text.startsWith (crashing.getFullPathName() + "\ncrashed during scanning."));
+    EXPECT_TRUE (list.getBlacklistedFiles().contains (crashing.getFullPathName()));
+    EXPECT_EQ (list.getNumTypes(), 0);
+}
+
 TEST_F (VPluginListViewTest, ScanFinishedReloadsTheListFileAndNamesTheFailedFiles)
 {
     juce::KnownPluginList onDisk;
@@ -220,36 +233,60 @@ TEST_F (VPluginListViewTest, TablePaintsPluginRowsGreyAndExcludedRowsRed)
 {
     list.addType (makeDescription ("Alpha", "Alpha Deluxe", "2"));
     list.addToBlacklist ("/plugins/Broken.so");
-    page->setSize (600, 200);
-    pumpMessages (50);
+    const auto folderForShots = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SCREENSHOT_DIR", {});
+    const auto translations = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                  .getSiblingFile ("Resource").getChildFile ("localizedString_cn.txt");
+    const juce::File cjkFont ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
 
-    for (const float scale : { 1.0f, 2.0f })
+    for (const juce::String language : { "en", "cn" })
     {
-        const auto image = page->createComponentSnapshot (page->getLocalBounds(), true, scale);
-        // Optional: keep the picture for a person to look at.
-        const auto folderForShots = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SCREENSHOT_DIR", {});
-        if (folderForShots.isNotEmpty())
+        if (language == "cn")
         {
-            juce::FileOutputStream out (juce::File (folderForShots).getChildFile ("plugin-list-page-x" + juce::String ((int) scale) + ".png"));
-            out.setPosition (0);
-            out.truncate();
-            juce::PNGImageFormat().writeImageToStream (image, out);
+            // The Chinese pass needs our texts and a face with Chinese glyphs.
+            if (! translations.existsAsFile() || ! cjkFont.existsAsFile())
+                continue;
+            juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (translations, false));
+            juce::MemoryBlock fontData;
+            cjkFont.loadFileAsData (fontData);
+            juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (
+                juce::Typeface::createSystemTypefaceFor (fontData.getData(), fontData.getSize()));
+            page = std::make_unique<VPluginListView> (manager, list, crashList(), settings);
         }
 
-        // Row 2 (the excluded file) holds red text, row 1 none.
-        auto countRed = [&] (int row)
+        page->setSize (600, 200);
+        pumpMessages (50);
+
+        for (const float scale : { 1.0f, 2.0f })
         {
-            int red = 0;
-            const int top = (int) ((2 + 22 + row * 20) * scale), bottom = (int) ((2 + 22 + (row + 1) * 20) * scale);
-            for (int y = top; y < bottom; ++y)
-                for (int x = 0; x < image.getWidth(); ++x)
-                {
-                    const auto c = image.getPixelAt (x, y);
-                    red += (c.getRed() > 180 && c.getGreen() < 120 && c.getBlue() < 120) ? 1 : 0;
-                }
-            return red;
-        };
-        EXPECT_EQ (countRed (0), 0) << scale;
-        EXPECT_GT (countRed (1), 10) << scale;
+            const auto image = page->createComponentSnapshot (page->getLocalBounds(), true, scale);
+            // Optional: keep the picture for a person to look at.
+            if (folderForShots.isNotEmpty())
+            {
+                juce::FileOutputStream out (juce::File (folderForShots).getChildFile ("plugin-list-page-" + language + "-x"
+                                                                                    + juce::String ((int) scale) + ".png"));
+                out.setPosition (0);
+                out.truncate();
+                juce::PNGImageFormat().writeImageToStream (image, out);
+            }
+
+            // Row 2 (the excluded file) holds red text, row 1 none.
+            auto countRed = [&] (int row)
+            {
+                int red = 0;
+                const int top = (int) ((2 + 22 + row * 20) * scale), bottom = (int) ((2 + 22 + (row + 1) * 20) * scale);
+                for (int y = top; y < bottom; ++y)
+                    for (int x = 0; x < image.getWidth(); ++x)
+                    {
+                        const auto c = image.getPixelAt (x, y);
+                        red += (c.getRed() > 180 && c.getGreen() < 120 && c.getBlue() < 120) ? 1 : 0;
+                    }
+                return red;
+            };
+            EXPECT_EQ (countRed (0), 0) << language << " " << scale;
+            EXPECT_GT (countRed (1), 10) << language << " " << scale;
+        }
     }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (nullptr);
 }

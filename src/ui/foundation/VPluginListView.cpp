@@ -179,6 +179,7 @@ void VPluginListView::scanFinished (const juce::StringArray& failed)
     // The scanner may be what called us; it goes once this call has returned.
     if (scanner != nullptr)
     {
+        // Everything that refers to the list or the windows goes now; only the object waits.
         scanner->closeWindows();
         std::shared_ptr<Scanner> finishedScanner (scanner.release());
         juce::MessageManager::callAsync ([finishedScanner] {});
@@ -483,6 +484,7 @@ void VPluginListView::Scanner::finishedScan()
 void VPluginListView::Scanner::closeWindows()
 {
     stopTimer();
+    scanner.reset();
     if (windows != nullptr)
         windows->closeWindows();
 }

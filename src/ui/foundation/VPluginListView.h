@@ -27,7 +27,7 @@ public:
         /** Offers the folders; calls done (true, folders) for "Scan" or done (false, {}) for "Cancel". */
         virtual void chooseFolders (const juce::FileSearchPath& folders,
                                     std::function<void (bool scan, const juce::FileSearchPath& chosen)> done) = 0;
-        /** Shows the modal progress window; its bar follows progress until it closes. */
+        /** Shows the progress window (modal, but returns at once); its bar follows progress until it closes. */
         virtual void showProgress (const juce::String& title, const juce::String& text, const double& progress) = 0;
         virtual void setProgressText (const juce::String& text) = 0;
         /** False once the user pressed Cancel or closed the progress window. */
@@ -152,6 +152,7 @@ public:
     /** A file-system root, or a folder that is or holds the applications, home, documents,
         desktop, temporary, music, movies or pictures folder. */
     static bool isDoubtfulFolder (const juce::File& folder);
+    /** Stops the polling, drops the directory scanner and closes the windows. */
     void closeWindows();
     ScanWindows& getWindows() noexcept { return *windows; }
     bool isFinished() const noexcept { return finished; }

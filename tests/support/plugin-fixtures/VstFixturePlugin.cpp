@@ -1,6 +1,7 @@
 // A small VST 2 plug-in for the hosting tests, built in several variants from this one source:
 // FIXTURE_ABORTS (the entry point aborts the process), FIXTURE_NAME (the name it reports) and
-// FIXTURE_THROWING_CHUNK (keeps its state as a chunk, and asking for the chunk throws).
+// FIXTURE_THROWING_CHUNK (keeps its state as a chunk, and asking for the chunk throws) and
+// FIXTURE_CRASHES_IN_PROCESS (loads cleanly, aborts the process when asked to process audio).
 // Otherwise it passes audio through: 2 inputs, 2 outputs, one parameter.
 #include <cstddef>
 #define __cdecl
@@ -57,6 +58,9 @@ intptr_t control (vst_effect* effect, VST_EFFECT_OPCODE opcode, int32_t, intptr_
 
 void processReplacing (vst_effect* effect, const float* const* inputs, float** outputs, int32_t samples)
 {
+   #ifdef FIXTURE_CRASHES_IN_PROCESS
+    std::abort();
+   #endif
     const float gain = fixtureOf (effect)->gain;
     for (int c = 0; c < 2; ++c)
         for (int32_t i = 0; i < samples; ++i)
