@@ -133,6 +133,7 @@ TEST (VPeerFileConformance, FilesFromOtherProgramsReadAsFfmpegReadsThem)
                                     "-metadata artist=Art -metadata album='An album' %OUT%", Match::exact, 0 },
         // Written to a pipe: the RIFF and data sizes stay 0xFFFFFFFF.
         { "streamed.wav", 44100, 2, "ffmpeg -v error -i %SOURCE% -c:a pcm_s16le -f wav - > %OUT%", Match::exact, 0 },
+        { "streamed-f64.wav", 44100, 1, "ffmpeg -v error -i %SOURCE% -c:a pcm_f64le -f wav - > %OUT%", Match::exact, 0 },
         { "sox.aiff", 44100, 2, "sox %SOURCE% -b 16 %OUT%", Match::exact, 0 },
         { "sox24.aifc", 48000, 1, "sox %SOURCE% -b 24 %OUT%", Match::exact, 0 },
         { "flac16.flac", 44100, 2, "sox %SOURCE% -b 16 %OUT%.wav && flac -s -f -T TITLE=Flac -T ARTIST=Someone -o %OUT% %OUT%.wav", Match::exact, 0 },
