@@ -67,7 +67,7 @@ flac -s -f -o "$seeds/reader_flac/six24.flac" "$peer/six.wav"
 ffmpeg -v error -y -i "$peer/six.wav" -c:a libvorbis "$seeds/reader_ogg/six.ogg"
 for spec in "8000:-b 16" "11025:-V 4" "16000:-b 32" "22050:-V 2" "24000:-b 48" "44100:-V 2"; do
   IFS=: read -r rate options <<< "$spec"
-  sox "$peer/source.wav" -r "$rate" "$peer/source-$rate.wav"
+  sox -G "$peer/source.wav" -r "$rate" "$peer/source-$rate.wav"
   # shellcheck disable=SC2086
   lame --quiet $options "$peer/source-$rate.wav" "$seeds/reader_mp3/lame-$rate.mp3"
 done
