@@ -66,7 +66,8 @@ PeerView peerView (const juce::File& file, const juce::File& scratch)
 }
 
 /** The best normalised correlation of channel 0 over the shared length, at a lag of up to maxLag
-    frames either way (lossy decoders differ by their start delay). */
+    frames (lossy decoders differ by their start delay: ours may keep the encoder's delay, which
+    ffmpeg drops, so our frames come later). */
 double alignedCorrelation (const juce::AudioBuffer<float>& ours, const PeerView& peer, int maxLag)
 {
     const auto peerSample = [&peer] (juce::int64 frame) { return (double) peer.samples[(size_t) (frame * peer.channels)]; };
@@ -88,8 +89,8 @@ double alignedCorrelation (const juce::AudioBuffer<float>& ours, const PeerView&
     // The lag from a window near the start, then the correlation over everything.
     int bestLag = 0;
     double best = -2;
-    for (int lag = -maxLag; lag <= maxLag; ++lag)
-        if (const auto c = correlationAt (lag, maxLag, 8192); c > best)
+    for (int lag = -maxLag; lag <= 64; ++lag)
+        if (const auto c = correlationAt (lag, maxLag, 4096); c > best)
             best = c, bestLag = lag;
     return correlationAt (bestLag, 0, juce::jmax ((juce::int64) ours.getNumSamples(), peer.frames));
 }
@@ -192,7 +193,7 @@ TEST (VPeerFileConformance, FilesFromOtherProgramsReadAsFfmpegReadsThem)
         }
         else
         {
-            EXPECT_GT (alignedCorrelation (ours, peer, 3000), 0.99);
+            EXPECT_GT (alignedCorrelation (ours, peer, 2400), 0.99);
         }
     }
 }
