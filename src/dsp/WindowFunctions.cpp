@@ -49,4 +49,23 @@ double chebyshevPolynomial (int n, double x)
     const double sign = (n % 2 == 0) ? 1.0 : -1.0;
     return sign * std::cosh (n * std::acosh (-x));
 }
+void fillBlackmanHarrisWindow (float* w, int n)
+{
+    if (w == nullptr || n < 1)
+        return;
+    if (n == 1)
+    {
+        // The formula divides by n - 1; a one-point window passes its sample unchanged.
+        w[0] = 1.0f;
+        return;
+    }
+
+    constexpr double twoPi = 6.283185307179586476925286766559;
+    const double step = twoPi / (double) (n - 1);
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = step * (double) i;
+        w[i] = (float) (0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2.0 * x) - 0.01168 * std::cos (3.0 * x));
+    }
+}
 } // namespace Orbalune::SignalProcessing

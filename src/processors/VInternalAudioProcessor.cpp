@@ -31,7 +31,36 @@ VInternalAudioProcessor::VInternalAudioProcessor (const juce::String& nameToUse)
 {
 }
 
-VInternalAudioProcessor::~VInternalAudioProcessor() = default;
+VInternalAudioProcessor::~VInternalAudioProcessor()
+{
+    const juce::ScopedLock cl (VAudioFile::closeListenerLock());
+    if (audioFile != nullptr)
+        audioFile->removeCloseListener (this);
+}
+
+void VInternalAudioProcessor::setAudioFile (VAudioFile* file)
+{
+    // The close listener lock first, then the processor lock: the order of a closing document.
+    const juce::ScopedLock cl (VAudioFile::closeListenerLock());
+    if (file == audioFile)
+        return;
+    if (audioFile != nullptr)
+        audioFile->removeCloseListener (this);
+    if (file != nullptr)
+        file->addCloseListener (this);
+
+    const juce::ScopedLock sl (lock);
+    audioFile = file;
+}
+
+void VInternalAudioProcessor::audioFileClosing (VAudioFile& file)
+{
+    const juce::ScopedLock sl (lock);
+    if (audioFile != &file)
+        return;
+    audioFile = nullptr;
+    audioFileClosed();
+}
 
 const juce::String VInternalAudioProcessor::getName() const
 {
@@ -80,7 +109,14 @@ void VInternalAudioProcessor::setParameterValue (int index, float plainValue, bo
     if (parameter == nullptr)
         return;
 
-    const float normalised = parameter->convertToNormalised (plainValue);
+    setNormalisedParameterValue (index, parameter->convertToNormalised (plainValue), notify);
+}
+
+void VInternalAudioProcessor::setNormalisedParameterValue (int index, float normalised, bool notify)
+{
+    auto* parameter = getParameterAt (index);
+    if (parameter == nullptr)
+        return;
 
     if (parameter->isAutomatable())
     {
@@ -176,9 +212,11 @@ void VInternalAudioProcessor::loadSettingsFromXml (const juce::XmlElement* eleme
                 value = stored;
         }
 
+        // The stored normalised value itself, not its plain value converted back, so that a
+        // round trip gives the same value to the last bit.
         parameter->setValue ((float) value);
         updateParameterControl (i);
-        setParameterValue (i, parameter->getPlainValue(), false);
+        setNormalisedParameterValue (i, parameter->getValue(), false);
     }
 }
 

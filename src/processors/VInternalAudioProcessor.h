@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/VAudioFile.h"
 #include "processors/QMParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,14 +8,13 @@
 #include <functional>
 #include <memory>
 
-class VAudioFile;
-
 /** Base of every built-in effect and analyser: a framework audio processor with one "Input" and
     one "Output" bus, a list of QMParameters in index order, a recursive lock, and the operations
     through which the chain element, actions, presets and batch jobs drive it. Its settings travel
     as the element "<Name>_SETTINGS" (blanks in the name become "_") and, as binary state, as that
     element wrapped in the "VC2!" chunk. */
-class VInternalAudioProcessor : public juce::AudioProcessor
+class VInternalAudioProcessor : public juce::AudioProcessor,
+                                private VAudioFile::CloseListener
 {
 public:
     explicit VInternalAudioProcessor (const juce::String& name);
@@ -46,12 +46,16 @@ public:
 
     /** Processes a whole selection in one call, resizing and filling output. */
     virtual void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output);
+    /** The range has ended: output receives what the processor still holds back; by default
+        nothing. */
+    virtual void finishOffline (juce::AudioBuffer<float>& output) { output.setSize (output.getNumChannels(), 0); }
     /** True when the processor must see the whole selection through processOffline. */
     virtual bool needsOfflineProcessing() const { return false; }
     /** Frames a generator produces by itself; 0 for effects. */
     virtual juce::int64 getGeneratedLength() const { return 0; }
-    /** The document the processor is prepared for (not owned). */
-    virtual void setAudioFile (VAudioFile* file) { audioFile = file; }
+    /** The document the processor is prepared for (not owned). The processor lets go of it by
+        itself when the document closes: getAudioFile() is null from then on. */
+    virtual void setAudioFile (VAudioFile* file);
     /** Every parameter back to its default, pushed through setParameter and announced. */
     virtual void resetParametersToDefault();
     virtual bool supportsBatchProcessing() const { return true; }
@@ -63,6 +67,8 @@ public:
 
     /** Entry point of editors: plain value in, normalised and applied. */
     void setParameterValue (int index, float plainValue, bool notify);
+    /** setParameterValue with a normalised value. */
+    void setNormalisedParameterValue (int index, float normalisedValue, bool notify);
     /** Tells the bound control of a parameter to refresh, when an editor is open. */
     void updateParameterControl (int index);
 
@@ -80,6 +86,10 @@ public:
     static constexpr int maximumChannelCount = 32;
 
 protected:
+    /** Called under the processor lock when the document the processor was prepared for closes,
+        after the pointer has been cleared. */
+    virtual void audioFileClosed() {}
+
     /** Adds a parameter at the next index; the processor owns it. */
     void addQMParameter (QMParameter* parameter);
     /** Pushes every parameter's normalised value through setParameter and announces it. */
@@ -98,5 +108,7 @@ protected:
     VAudioFile* audioFile = nullptr;
 
 private:
+    void audioFileClosing (VAudioFile& file) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VInternalAudioProcessor)
 };

@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "FileSizeLimit.h"
 #include "KlangornTestSupport.h"
 
 #include "document/formats/VAudioFileIO.h"
@@ -178,12 +179,8 @@ TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
 {
     TempFolder temp;
     // Files may not grow past 16 KB in this process for a while: writes beyond fail as on a full disk.
-    rlimit previous {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = 16384;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+    const FileSizeLimit diskFull (16384);
+    ASSERT_TRUE (diskFull.isActive());
 
     for (const auto& info : { VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16),
                               VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 128000), VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16) })
@@ -209,9 +206,6 @@ TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
     EXPECT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
     writer.reset();
     EXPECT_FALSE (failed->load());
-
-    setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, previousHandler);
 }
 
 TEST (VAudioFileIOWrite, ManagerChecksMp3AgainstItsLists)

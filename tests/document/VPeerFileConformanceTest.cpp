@@ -203,7 +203,6 @@ TEST (VPeerFileConformance, FilesFromOtherProgramsReadAsFfmpegReadsThem)
 // "flac -t", and sox and ffprobe report its rate, channels and length.
 TEST (VPeerFileConformance, UneditedSavesReproduceTheSamplesForOtherPrograms)
 {
-    VSaveAction::install();
     TempFolder temp;
     struct Case { const char* name; const char* soxEncoding; VAudioFileInfo format; };
     const Case cases[] = {

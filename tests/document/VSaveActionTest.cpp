@@ -1,6 +1,7 @@
 #include "AudioFixtures.h"
 #include "KlangornChildProcess.h"
 #include "DocumentTestHelpers.h"
+#include "FileSizeLimit.h"
 
 #include "document/formats/VAudioFormatManager.h"
 #include "document/actions/VSaveAction.h"
@@ -59,11 +60,6 @@ struct LoadedDocument
     std::unique_ptr<VAudioFile> file;
 };
 
-struct SaveInstalled
-{
-    SaveInstalled() { VSaveAction::install(); }
-};
-
 juce::MemoryBlock contentsOf (const juce::File& file)
 {
     juce::MemoryBlock block;
@@ -74,7 +70,6 @@ juce::MemoryBlock contentsOf (const juce::File& file)
 
 TEST (VSaveAction, WritesEveryFrameInBlocks)
 {
-    SaveInstalled installed;
     TempFolder temp;
     for (const juce::int64 frames : { (juce::int64) 264600, (juce::int64) 264601, (juce::int64) 1 })
     {
@@ -108,7 +103,6 @@ TEST (VSaveAction, WritesEveryFrameInBlocks)
 
 TEST (VSaveAction, EmptyDocumentSavesAsAValidFileOfNoFrames)
 {
-    SaveInstalled installed;
     TempFolder temp;
     VAudioFile file ({});
     file.setInfo (VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
@@ -136,7 +130,6 @@ TEST (VSaveAction, EmptyDocumentSavesAsAValidFileOfNoFrames)
 
 TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
 {
-    SaveInstalled installed;
     TempFolder temp;
     LoadedDocument doc (temp["source.wav"], 2, 44100, 50000, true);
     ASSERT_TRUE (doc.ok);
@@ -190,13 +183,12 @@ TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
 
 TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
 {
-    SaveInstalled installed;
     RecordedBoxes boxes;
     TempFolder temp;
     LoadedDocument doc (temp["source.wav"], 2, 44100, 200000);
     ASSERT_TRUE (doc.ok);
     TestInsertAction* insert = new TestInsertAction (doc.file.get(), 0, 1000, 0.25f);
-    doc.file->addAction (insert);
+    doc.file->addAction (std::unique_ptr<VAction> (insert));
     ASSERT_TRUE (waitForActions (*doc.file));
     ASSERT_TRUE (doc.file->isModified());
 
@@ -231,15 +223,12 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
 
     // The disk fills up mid-way: files may not grow past 64 KB for a while.
     {
-        rlimit previous {};
-        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
-        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = 65536;
-        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-        const bool finished = doc.saveAs (target, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
+        bool finished = false;
+        {
+            const FileSizeLimit diskFull (65536);
+            ASSERT_TRUE (diskFull.isActive());
+            finished = doc.saveAs (target, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
+        }
         ASSERT_TRUE (finished);
         expectUntouched ("disk full");
     }
@@ -253,7 +242,6 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
 
 TEST (VSaveAction, StoppedSaveKeepsTheTarget)
 {
-    SaveInstalled installed;
     TempFolder temp;
     LoadedDocument doc (temp["source.wav"], 2, 44100, 44100 * 60);
     ASSERT_TRUE (doc.ok);
@@ -278,7 +266,6 @@ TEST (VSaveActionKill, Child)
     if (path == nullptr)
         GTEST_SKIP() << "runs as the child of TargetSurvivesSigkill";
 
-    VSaveAction::install();
     VAudioFile file (juce::String::fromUTF8 (path));
     file.load();
     ASSERT_TRUE (waitForActions (file));
@@ -355,7 +342,6 @@ TEST (VSaveActionKill, TargetSurvivesSigkill)
 
 TEST (VSaveAction, ReadOnlyFolderLeavesTheTarget)
 {
-    SaveInstalled installed;
     RecordedBoxes boxes;
     TempFolder temp;
     LoadedDocument doc (temp["source.wav"], 1, 44100, 10000);
@@ -415,7 +401,6 @@ TEST (VSaveAction, DocumentOverloadsOfTheFormatManager)
 
 TEST (VSaveAction, ReplacedFileKeepsItsPermissions)
 {
-    SaveInstalled installed;
     TempFolder temp;
     LoadedDocument doc (temp["source.wav"], 1, 44100, 1000);
     ASSERT_TRUE (doc.ok);

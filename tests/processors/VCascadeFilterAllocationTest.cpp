@@ -1,63 +1,15 @@
-// Glide steps redesign the filter on the audio thread, where nothing may allocate. This file
-// replaces the global operator new of the processors test program with one that counts the
-// allocations of the calling thread while a counting scope is open; everywhere else it only
-// forwards to malloc, so the other tests in the program are unaffected.
+// Glide steps redesign the filter on the audio thread, where nothing may allocate.
 
+#include "AllocationCounter.h"
 #include "processors/VCascadeFilter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
-namespace
-{
-thread_local bool countingAllocations = false;
-thread_local int allocationCount = 0;
-
-void noteAllocation() noexcept
-{
-    if (countingAllocations)
-        ++allocationCount;
-}
-
-/** Counts the allocations of this thread during its lifetime. */
-struct AllocationCounter
-{
-    AllocationCounter()  { allocationCount = 0; countingAllocations = true; }
-    ~AllocationCounter() { countingAllocations = false; }
-
-    int count() const noexcept { return allocationCount; }
-};
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    noteAllocation();
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* operator new (std::size_t size, std::align_val_t alignment)
-{
-    noteAllocation();
-    const auto align = (std::size_t) alignment;
-
-    if (void* p = std::aligned_alloc (align, (size + align - 1) / align * align))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept                                         { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                            { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept                       { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept          { std::free (p); }
+using klangorn::test::AllocationCounter;
 
 TEST (VCascadeFilterAllocation, CounterSeesContainerAllocations)
 {
@@ -70,6 +22,15 @@ TEST (VCascadeFilterAllocation, CounterSeesContainerAllocations)
         counted = counter.count();
     }
     EXPECT_GE (counted, 1);
+
+    if (AllocationCounter::countsMalloc())
+    {
+        AllocationCounter counter;
+        void* volatile block = std::malloc (64);
+        counted = counter.count();
+        std::free (block);
+        EXPECT_EQ (counted, 1);
+    }
 }
 
 TEST (VCascadeFilterAllocation, FullGlideAllocatesNothing)
