@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/) with clang into build-fuzz, AddressSanitizer and
 # UndefinedBehaviorSanitizer included, writes seed files with Klangorn's own writers (and WMA
-# seeds with ffmpeg, as nothing of ours writes WMA), then runs each target for a while.
+# seeds with ffmpeg, as nothing of ours writes WMA) and files as sox, ffmpeg, flac and lame write
+# them, then runs each target for a while.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]    default 60 s, every target
 # Targets: reader_wav reader_aiff reader_flac reader_ogg reader_mp3 reader_wma reader_raw tags.
 # The build is fuzz/'s own CMake project: only the JUCE modules and our sources that reading,
@@ -46,6 +47,29 @@ for spec in "mono:1:32k" "stereo:2:64k"; do
     -c:a wmav2 -b:a "$rate" -metadata title="Seed title" -metadata artist="Seed artist" \
     -metadata album="Seed album" "$seeds/reader_wma/$name.wma"
   { printf '\x05'; cat "$seeds/reader_wma/$name.wma"; } > "$seeds/tags/$name.wma"
+done
+
+# Files as other programs write them: odd-length INFO entries with their pad byte, a streamed WAV
+# (sizes 0xFFFFFFFF), a chunk before "fmt ", 64-bit float, AIFF-C, 24-bit and 6-channel FLAC and
+# Vorbis, and MP3 at MPEG-1, MPEG-2 and MPEG-2.5 rates (constant and variable bit rate).
+peer="$build/peer-seeds"
+rm -rf "$peer" && mkdir -p "$peer" "$seeds"/reader_{wav,aiff,flac,ogg,mp3}
+sox -r 22050 -c 2 -n -b 24 "$peer/source.wav" synth 0.2 sine 200-3000 sine 300-2000 gain -n -0.1
+sox -r 22050 -c 6 -n -b 24 "$peer/six.wav" synth 0.1 sine 200-3000 gain -n -0.1
+ffmpeg -v error -y -i "$peer/source.wav" -c:a pcm_s16le -metadata title="Ten chars!" -metadata artist=Art \
+  -metadata album="An album" "$seeds/reader_wav/odd-info.wav"
+ffmpeg -v error -i "$peer/source.wav" -c:a pcm_s16le -f wav - > "$seeds/reader_wav/streamed.wav"
+ffmpeg -v error -y -i "$peer/source.wav" -c:a pcm_s16le -rf64 auto "$seeds/reader_wav/junk-first.wav"
+sox "$peer/source.wav" -b 64 -e floating-point "$seeds/reader_wav/float64.wav"
+sox "$peer/source.wav" -b 16 "$seeds/reader_aiff/sox.aiff"
+sox "$peer/source.wav" -b 24 "$seeds/reader_aiff/sox24.aifc"
+flac -s -f -o "$seeds/reader_flac/six24.flac" "$peer/six.wav"
+ffmpeg -v error -y -i "$peer/six.wav" -c:a libvorbis "$seeds/reader_ogg/six.ogg"
+for spec in "8000:-b 16" "11025:-V 4" "16000:-b 32" "22050:-V 2" "24000:-b 48" "44100:-V 2"; do
+  IFS=: read -r rate options <<< "$spec"
+  sox -G "$peer/source.wav" -r "$rate" "$peer/source-$rate.wav"
+  # shellcheck disable=SC2086
+  lame --quiet $options "$peer/source-$rate.wav" "$seeds/reader_mp3/lame-$rate.mp3"
 done
 
 supp="$top/scripts/sanitizers"

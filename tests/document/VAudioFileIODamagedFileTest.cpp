@@ -1,4 +1,5 @@
 // Damaged files found by the fuzzers (fuzz/): each must open as a sane reader or not at all.
+#include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
 
 #include "document/formats/VAudioFormatManager.h"
@@ -225,4 +226,37 @@ TEST (VAudioFileIODamagedFile, RiffListEntryLongerThanItsListDoesNotReachLibsndf
         EXPECT_EQ (reader->getFormatName(), "libsoundfile");
         EXPECT_EQ (reader->lengthInSamples, 4);
     }
+}
+
+// fuzz_reader_mp3 crashed the MPEG audio reader in libswresample: a stream that switches from
+// stereo to mono frames handed the converter, set up for two channels, a frame of one. Such
+// frames now read as silence of their length; the frames of the first layout keep their sound.
+TEST (VAudioFileIODamagedFile, MpegStreamSwitchingChannelCountReadsWithoutCrashing)
+{
+    klangorn::test::TempFolder temp;
+    for (const auto channels : { 1, 2 })
+        ASSERT_TRUE (klangorn::test::runTool ({ "sox", "-r", "22050", "-c", juce::String (channels), "-n", "-b", "16",
+                                                temp["part.wav"].getFullPathName(), "synth", "0.5", "sine", "440" })
+                     && klangorn::test::runTool ({ "lame", "--quiet", "-t", "-b", "64", temp["part.wav"].getFullPathName(),
+                                                   temp["part" + juce::String (channels) + ".mp3"].getFullPathName() }));
+    juce::MemoryBlock joined;
+    temp["part2.mp3"].loadFileAsData (joined);
+    juce::MemoryBlock second;
+    temp["part1.mp3"].loadFileAsData (second);
+    joined.append (second.getData(), second.getSize());
+    const auto file = temp["switching.mp3"];
+    ASSERT_TRUE (file.replaceWithData (joined.getData(), joined.getSize()));
+
+    VAudioFileInfo info;
+    VAudioFileTags tags;
+    auto reader = VAudioFormatManager().createReaderFor (file.getFullPathName(), info, tags);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 22050.0);
+    const int length = (int) reader->lengthInSamples;
+    ASSERT_GT (length, 22050);
+    juce::AudioBuffer<float> buffer (2, length);
+    ASSERT_TRUE (reader->read (&buffer, 0, length, 0, true, false));
+    EXPECT_GT (buffer.getMagnitude (0, 2000, 8000), 0.3f);
+    EXPECT_EQ (buffer.getMagnitude (0, length - 8000, 4000), 0.0f);
 }

@@ -66,7 +66,8 @@ PeerView peerView (const juce::File& file, const juce::File& scratch)
 }
 
 /** The best normalised correlation of channel 0 over the shared length, at a lag of up to maxLag
-    frames either way (lossy decoders differ by their start delay). */
+    frames (lossy decoders differ by their start delay: ours may keep the encoder's delay, which
+    ffmpeg drops, so our frames come later). */
 double alignedCorrelation (const juce::AudioBuffer<float>& ours, const PeerView& peer, int maxLag)
 {
     const auto peerSample = [&peer] (juce::int64 frame) { return (double) peer.samples[(size_t) (frame * peer.channels)]; };
@@ -88,8 +89,8 @@ double alignedCorrelation (const juce::AudioBuffer<float>& ours, const PeerView&
     // The lag from a window near the start, then the correlation over everything.
     int bestLag = 0;
     double best = -2;
-    for (int lag = -maxLag; lag <= maxLag; ++lag)
-        if (const auto c = correlationAt (lag, maxLag, 8192); c > best)
+    for (int lag = -maxLag; lag <= 64; ++lag)
+        if (const auto c = correlationAt (lag, maxLag, 4096); c > best)
             best = c, bestLag = lag;
     return correlationAt (bestLag, 0, juce::jmax ((juce::int64) ours.getNumSamples(), peer.frames));
 }
@@ -133,6 +134,7 @@ TEST (VPeerFileConformance, FilesFromOtherProgramsReadAsFfmpegReadsThem)
                                     "-metadata artist=Art -metadata album='An album' %OUT%", Match::exact, 0 },
         // Written to a pipe: the RIFF and data sizes stay 0xFFFFFFFF.
         { "streamed.wav", 44100, 2, "ffmpeg -v error -i %SOURCE% -c:a pcm_s16le -f wav - > %OUT%", Match::exact, 0 },
+        { "streamed-f64.wav", 44100, 1, "ffmpeg -v error -i %SOURCE% -c:a pcm_f64le -f wav - > %OUT%", Match::exact, 0 },
         { "sox.aiff", 44100, 2, "sox %SOURCE% -b 16 %OUT%", Match::exact, 0 },
         { "sox24.aifc", 48000, 1, "sox %SOURCE% -b 24 %OUT%", Match::exact, 0 },
         { "flac16.flac", 44100, 2, "sox %SOURCE% -b 16 %OUT%.wav && flac -s -f -T TITLE=Flac -T ARTIST=Someone -o %OUT% %OUT%.wav", Match::exact, 0 },
@@ -191,7 +193,7 @@ TEST (VPeerFileConformance, FilesFromOtherProgramsReadAsFfmpegReadsThem)
         }
         else
         {
-            EXPECT_GT (alignedCorrelation (ours, peer, 3000), 0.99);
+            EXPECT_GT (alignedCorrelation (ours, peer, 2400), 0.99);
         }
     }
 }

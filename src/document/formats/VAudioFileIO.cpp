@@ -2,16 +2,15 @@
 
 #include "document/formats/VAudioFormatLimits.h"
 #include "document/formats/VChunkWalker.h"
+#include "document/formats/VLibavReader.h"
 #include "document/formats/VMP3Encoder.h"
 #include "document/formats/VSoundFileReader.h"
 #include "document/formats/VTagFile.h"
-#include "document/formats/VLibavReader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
-
 
 namespace
 {
@@ -105,8 +104,9 @@ double readExtended80 (juce::InputStream& stream)
 }
 
 // The rate and channel count that a WAV, AIFF or FLAC header states must lie within the limits,
-// whichever reader would take the file: a fallback reads such a header its own way (libsndfile
-// opens an AIFF stating rate 0 as 1 Hz), so such a file gets no reader at all.
+// whichever reader would take the file: a fallback reads such a header its own way (an AIFF
+// stating rate 0 opened as a 1 Hz document after JUCE's reader had refused it), so such a file
+// gets no reader at all.
 bool statedHeaderWithinLimits (juce::InputStream& stream)
 {
     const auto within = [] (double rate, int channels) {
@@ -254,6 +254,7 @@ struct Mp3FrameHeader
             return 384;
         return (layer == 3 && version != 3) ? 576 : 1152;
     }
+
     bool sameStreamAs (const Mp3FrameHeader& other) const noexcept
     {
         return version == other.version && layer == other.layer && sampleRate == other.sampleRate;
@@ -332,7 +333,8 @@ void takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
     // Other programs keep a WAV's album in "IPRD"; ours goes into "ISRC", which wins when both exist.
     struct Key { const char* name; juce::String VAudioFileTags::* tag; };
     static const Key keys[] = { { "INAM", &VAudioFileTags::title },     { "IART", &VAudioFileTags::artist },
-                                { "IPRD", &VAudioFileTags::album },     { "ISRC", &VAudioFileTags::album },     { "title", &VAudioFileTags::title },
+                                { "IPRD", &VAudioFileTags::album },     { "ISRC", &VAudioFileTags::album },
+                                { "title", &VAudioFileTags::title },
                                 { "album", &VAudioFileTags::album },    { "artist", &VAudioFileTags::artist },
                                 { "id3title", &VAudioFileTags::title }, { "id3artist", &VAudioFileTags::artist },
                                 { "id3album", &VAudioFileTags::album } };

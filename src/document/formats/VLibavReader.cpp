@@ -150,6 +150,22 @@ struct VLibavReader::Impl
 
     bool convertFrame()
     {
+        // A damaged MPEG stream may switch between mono and stereo (or rate, or sample format)
+        // from one frame to the next; the converter is set up for the first, so such a frame
+        // becomes silence of its length.
+        if (frame->ch_layout.nb_channels != channels || frame->sample_rate != codecContext->sample_rate
+            || frame->format != codecContext->sample_fmt)
+        {
+            if (frame->nb_samples <= 0)
+                return false;
+            decoded.setSize (channels, frame->nb_samples, false, false, true);
+            decoded.clear();
+            decodedStart = nextPosition;
+            decodedCount = frame->nb_samples;
+            nextPosition += frame->nb_samples;
+            return true;
+        }
+
         const int capacity = swr_get_out_samples (resampler, frame->nb_samples);
         if (capacity <= 0)
             return false;
