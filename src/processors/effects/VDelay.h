@@ -2,7 +2,7 @@
 
 #include "processors/VCascadeFilter.h"
 #include "processors/VInternalAudioProcessor.h"
-#include "processors/effects/ChorusEngine.h"
+#include "processors/effects/LinearSmoother.h"
 
 #include <array>
 #include <memory>
