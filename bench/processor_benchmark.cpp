@@ -5,6 +5,7 @@
 // Usage: processor_benchmark [seconds] [identifier suffix filter]   (default 60, all)
 
 #include "processors/VAudioProcessorFactory.h"
+#include "processors/VDynamicsProcessor.h"
 #include "processors/VInternalAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -66,6 +67,36 @@ const Setting worstCases[] = {
           if (block % 8 == 0)
               p.setParameterValue (12, (block / 8) % 2 == 0 ? 3000.0f : 300.0f, false);
       } },
+    { "MultiBandCompressor", "ratio 4, crossovers gliding",
+      [] (VInternalAudioProcessor& p) {
+          for (int band = 0; band < 4; ++band)
+          {
+              p.setParameterValue (7 * band, 4.0f, false);        // ratio
+              p.setParameterValue (7 * band + 1, -30.0f, false);  // threshold
+          }
+      },
+      // A crossover moves every block, so the coefficients glide all the time.
+      [] (VInternalAudioProcessor& p, int block) {
+          p.setParameterValue (28, 400.0f + 300.0f * (float) (block % 8), false);
+          p.setParameterValue (29, 2000.0f + 500.0f * (float) ((block + 3) % 8), false);
+      } },
+    { "DeEsser", "split band, 15 ms look-ahead",
+      [] (VInternalAudioProcessor& p) {
+          p.setParameterValue (0, -45.0f, false);   // threshold
+          p.setParameterValue (2, 15.0f, false);    // look-ahead
+          p.setParameterValue (5, 0.0f, false);     // wide band off
+          p.setParameterValue (6, 1.0f, false);     // split band on
+      },
+      nullptr },
+    { "Limiter", "threshold -30 dB, spectrum shown",
+      [] (VInternalAudioProcessor& p) {
+          p.setParameterValue (0, -30.0f, false);
+          dynamic_cast<VDynamicsProcessor&> (p).setSpectrumMode (true);
+      },
+      nullptr },
+    { "SingleBandCompressor", "ratio 8, threshold -30 dB",
+      [] (VInternalAudioProcessor& p) { p.setParameterValue (0, 8.0f, false); p.setParameterValue (1, -30.0f, false); },
+      nullptr },
 };
 
 juce::AudioBuffer<float> makeInput (int numFrames)
