@@ -12,6 +12,10 @@
 #include "processors/VProcessorPresets.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
+#include "processors/effects/VEqualizer.h"
+#include "processors/effects/VFadeEnvelope.h"
+#include "processors/effects/VNoiseGenerator.h"
+#include "processors/effects/VPhaser.h"
 #include "processors/effects/VStereoEnhancer.h"
 
 namespace
@@ -35,14 +39,14 @@ juce::AudioProcessor* make()
 // Menu order; the last two are created by the program for its own use and not offered.
 const ProcessorEntry processorTable[] = {
     { "Amplification", "Amp", "Amplification", true, make<VAmplification> },
-    { "FadeEnvelope", "Fade", "Fade", true, nullptr },
+    { "FadeEnvelope", "Fade", "Fade", true, make<VFadeEnvelope> },
     { "SingleBandCompressor", "Compressor", "Compressor", true, make<VSingleBandCompressor> },
     { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, make<VMultiBandCompressor> },
     { "Limiter", "Limiter", "Limiter", true, make<VLimiter> },
-    { "Equalizer", "Equalizer", "Equalizer", true, nullptr },
+    { "Equalizer", "Equalizer", "Equalizer", true, make<VEqualizer> },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
     { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
-    { "Phaser", "Phaser", "Phaser", true, nullptr },
+    { "Phaser", "Phaser", "Phaser", true, make<VPhaser> },
     { "Delay", "Delay", "Delay", true, make<VDelay> },
     { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, nullptr },
     { "Reverb", "Reverb", "Reverb", true, nullptr },
@@ -57,7 +61,7 @@ const ProcessorEntry processorTable[] = {
     { "analyzer.Spectrum", "Spectrum", "Spectrum", true, nullptr },
     { "analyzer.Phasescope", "Phasescope", "Phasescope", true, nullptr },
     { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, make<VLoudnessMeter> },
-    { "NoiseGenerator", "Noise Generator", "Noise Generator", true, nullptr },
+    { "NoiseGenerator", "Noise Generator", "Noise Generator", true, make<VNoiseGenerator> },
     { "LevelMeter", "Level Meter", "Level Meter", false, make<VLevelMeter> },
     { "Dither", "Dither", "Dither", false, make<VDither> },
 };
