@@ -88,23 +88,21 @@ void VEqualizer::rebuildBands()
 
 void VEqualizer::reapplyParameters()
 {
-    const auto& parameters = getParameters();
-    for (int i = 0; i < parameters.size(); ++i)
-    {
-        const float normalised = parameters.getUnchecked (i)->getValue();
-        setParameter (i, normalised);
-        sendParamChangeMessageToListeners (i, normalised);
-    }
+    // Reads the parameters only: a rebuild on the audio side must not write back a value the
+    // message thread is changing.
+    for (int i = 0; i < getParameters().size(); ++i)
+        applyParameter (i, getParameterAt (i)->getPlainValue());
 }
 
 void VEqualizer::setParameter (int index, float normalisedValue)
 {
     VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
-        return;
+    if (auto* parameter = getParameterAt (index))
+        applyParameter (index, parameter->getPlainValue());
+}
 
-    const float v = parameter->getPlainValue();
+void VEqualizer::applyParameter (int index, float v)
+{
     const juce::ScopedLock sl (lock);
     if (channels.empty())
         return;

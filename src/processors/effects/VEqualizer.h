@@ -57,6 +57,8 @@ private:
 
     void rebuildBands();
     void reapplyParameters();
+    /** Under the processor lock: a parameter's plain value to the bands or the output gain. */
+    void applyParameter (int index, float plainValue);
     static float decibelsToGain (float db) noexcept;
 
     std::vector<std::unique_ptr<ChannelBands>> channels;
