@@ -47,5 +47,21 @@ void BiquadCascadeT<T>::reset() noexcept
     std::fill (error.begin(), error.end(), T (0));
 }
 
+template <typename T>
+void BiquadCascadeT<T>::setSections (const std::vector<BiquadT<T>>& newSections)
+{
+    sections.assign (newSections.begin(), newSections.end());
+    state.assign (sections.size() * 2, T (0));
+    error.assign (sections.size() * 2, T (0));
+}
+
+template <typename T>
+void BiquadCascadeT<T>::reserve (std::size_t numSections)
+{
+    sections.reserve (numSections);
+    state.reserve (numSections * 2);
+    error.reserve (numSections * 2);
+}
+
 template class BiquadCascadeT<float>;
 template class BiquadCascadeT<double>;

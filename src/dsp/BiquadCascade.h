@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 /** One second-order section b0 b1 b2 / a0 a1 a2. Every section the library builds has a0 = 1. */
@@ -41,6 +42,11 @@ public:
 
     T processSample (T x) noexcept;
     T processSampleCompensated (T x) noexcept;
+
+    /** Replaces the sections and zeroes the states, reusing the storage when it has room. */
+    void setSections (const std::vector<BiquadT<T>>& newSections);
+    /** Makes room for this many sections, so that setSections allocates nothing up to it. */
+    void reserve (std::size_t numSections);
 
     /** Zeroes the states and error terms; coefficients and gains stay. */
     void reset() noexcept;

@@ -53,18 +53,37 @@ Eigen::VectorXf convolveWithSampledKernel (const Eigen::VectorXf& x, float sigma
 
 Eigen::VectorXf gaussianSmooth (const Eigen::VectorXf& x, float sigma)
 {
-    const auto n = std::int64_t (x.size());
-    if (n == 0)
+    if (x.size() == 0)
         return {};
     if (sigma < 2.0f)
         return convolveWithSampledKernel (x, sigma);
+
+    Eigen::VectorXf y (x.size());
+    gaussianSmooth (x, sigma, y);
+    return y;
+}
+
+void gaussianSmooth (const Eigen::VectorXf& x, float sigma, Eigen::VectorXf& y)
+{
+    const auto n = std::int64_t (x.size());
+    if (y.size() != x.size())
+        y.resize (x.size());
+    if (n == 0)
+        return;
+    if (sigma < 2.0f)
+    {
+        y = convolveWithSampledKernel (x, sigma);
+        return;
+    }
 
     const Section sections[2] = { makeSection (1.68, 3.735, 1.783, 0.6318, sigma),
                                   makeSection (-0.6803, -0.2598, 1.723, 1.997, sigma) };
     const auto m = std::int64_t (std::floor (3.0f * sigma));
     auto at = [&] (std::int64_t j) { return x[mirrorIndex (j, n)]; };
 
-    Eigen::VectorXf sum = Eigen::VectorXf::Zero (n);
+    // y collects the four runs, then becomes the result in place.
+    auto& sum = y;
+    sum.setZero();
     for (const auto& s : sections)
     {
         // Causal run, warmed up from zero state over the mirrored samples -m ... -1.
@@ -97,9 +116,7 @@ Eigen::VectorXf gaussianSmooth (const Eigen::VectorXf& x, float sigma)
     // The current sample entered both directions of both sections; count it once.
     const float p0Total = sections[0].p0 + sections[1].p0;
     const float norm = sigma * std::sqrt (2.0f * float (M_PI));
-    Eigen::VectorXf y (n);
     for (std::int64_t j = 0; j < n; ++j)
         y[j] = (sum[j] - p0Total * x[j]) / norm;
-    return y;
 }
 } // namespace Orbalune::SignalProcessing

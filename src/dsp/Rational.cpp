@@ -40,4 +40,43 @@ Rational approximateRational (double x, std::int64_t limit, int maxTerms)
         best = { 0, 1 };
     return best;
 }
+
+namespace
+{
+Rational reduced (std::int64_t numerator, std::int64_t denominator) noexcept
+{
+    std::int64_t a = std::llabs (numerator), b = std::llabs (denominator);
+    while (b != 0)
+    {
+        const auto t = a % b;
+        a = b;
+        b = t;
+    }
+    if (a > 1)
+    {
+        numerator /= a;
+        denominator /= a;
+    }
+    if (denominator < 0)
+    {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    return { numerator, denominator };
+}
+} // namespace
+
+Rational addRational (Rational a, Rational b) noexcept
+{
+    if (a.denominator == b.denominator)
+        return reduced (a.numerator + b.numerator, a.denominator);
+    return reduced (a.numerator * b.denominator + b.numerator * a.denominator, a.denominator * b.denominator);
+}
+
+Rational subtractRational (Rational a, Rational b) noexcept
+{
+    if (a.denominator == b.denominator)
+        return reduced (a.numerator - b.numerator, a.denominator);
+    return reduced (a.numerator * b.denominator - b.numerator * a.denominator, a.denominator * b.denominator);
+}
 } // namespace Orbalune::SignalProcessing

@@ -1,24 +1,61 @@
 #include "dsp/ResamplingLowPass.h"
 
 #include "dsp/IirDesign.h"
-#include "dsp/SecondOrderSections.h"
+#include "dsp/InfinityAccessWrapper.h"
+#include "dsp/LagrangeInterpolator.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr int designOrder = 4;
+constexpr int chebyshev2LowPassDesign = 15;
 constexpr float passRippleDb = 30.0f;
 constexpr float stopAttenuationDb = -75.0f;
+
+uint64_t outputLengthFor (uint64_t length, float ratio)
+{
+    return (uint64_t) std::ceil ((double) length * (double) ratio);
+}
 } // namespace
 
 ResamplingLowPass::ResamplingLowPass (uint64_t length, float rateRatio)
     : inputLength (length),
-      outputLength ((uint64_t) std::ceil ((double) length * (double) rateRatio)),
+      outputLength (outputLengthFor (length, rateRatio)),
       ratio (rateRatio)
 {
-    if (ratio == 1.0f)
+    designResult.reserve (2 * designOrder);
+    designScratch.reserve (2 * designOrder);
+    sectionWork.reserve (2 * designOrder);
+    sections.reserve (designOrder);
+    cascade.reserve ((size_t) designOrder);
+
+    const auto longest = std::max (outputLengthFor (length, std::max (rateRatio, maximumRateRatio)), length);
+    work.resize ((Eigen::Index) (longest + filterTail));
+    design();
+}
+
+void ResamplingLowPass::setRateRatio (float rateRatio)
+{
+    if (rateRatio == ratio)
         return;
+
+    ratio = rateRatio;
+    outputLength = outputLengthFor (inputLength, ratio);
+    if ((uint64_t) work.size() < outputLength + filterTail)
+        work.resize ((Eigen::Index) (outputLength + filterTail));
+    design();
+}
+
+void ResamplingLowPass::design()
+{
+    if (ratio == 1.0f)
+    {
+        cutoff = 1.0f;
+        sections.clear();
+        cascade.setSections (sections);
+        return;
+    }
 
     cutoff = ratio > 1.0f ? 1.0f / ratio : ratio;
 
@@ -29,5 +66,63 @@ ResamplingLowPass::ResamplingLowPass (uint64_t length, float rateRatio)
     spec.referenceGainDecibels = 0.0f;
     spec.order = designOrder;
 
-    cascade = BiquadCascadeFloat (Orbalune::zpkToSecondOrderSections (Orbalune::designChebyshev2LowPass (cutoff, spec)));
+    Orbalune::designIirFilter (chebyshev2LowPassDesign, cutoff, 0.0f, spec, designResult, designScratch);
+    Orbalune::zpkToSecondOrderSections (designResult, sectionWork, sections);
+    cascade.setSections (sections);
+}
+
+void ResamplingLowPass::runZeroPhase (float* z, uint64_t length)
+{
+    // Forwards over the values and filterTail zeros, then backwards over all of them without a reset.
+    cascade.reset();
+    for (uint64_t j = 0; j < length; ++j)
+        z[j] = cascade.processSample (z[j]);
+    for (int j = 0; j < filterTail; ++j)
+        z[length + (uint64_t) j] = cascade.processSample (0.0f);
+    for (int64_t j = (int64_t) (length + filterTail) - 1; j >= 0; --j)
+        z[j] = cascade.processSample (z[j]);
+}
+
+void ResamplingLowPass::resample (const float* y, float s0, float* output)
+{
+    using namespace Orbalune::SignalProcessing;
+
+    const float step = (float) (1.0 / (double) ratio);
+    float position = s0;
+
+    if (ratio < 1.0f)
+    {
+        std::copy (y, y + inputLength, work.data());
+        runZeroPhase (work.data(), inputLength);
+
+        const InfinityAccessWrapper<float, Eigen::VectorXf> frame (work, (int) inputLength);
+        const LagrangeInterpolator<InfinityAccessWrapper<float, Eigen::VectorXf>, float, -1, 1> reader (frame);
+        for (uint64_t i = 0; i < outputLength; ++i, position += step)
+            output[i] = reader.interpolateAt (position);
+        return;
+    }
+
+    // y is read directly: map it without copying.
+    const Eigen::Map<const Eigen::VectorXf> input (y, (Eigen::Index) inputLength);
+    const InfinityAccessWrapper<float, Eigen::Map<const Eigen::VectorXf>> frame (input, (int) inputLength);
+    const LagrangeInterpolator<InfinityAccessWrapper<float, Eigen::Map<const Eigen::VectorXf>>, float, -1, 1> reader (frame);
+
+    if (ratio == 1.0f)
+    {
+        for (uint64_t i = 0; i < outputLength; ++i, position += step)
+            output[i] = reader.interpolateAt (position);
+        return;
+    }
+
+    for (uint64_t i = 0; i < outputLength; ++i, position += step)
+        work[(Eigen::Index) i] = reader.interpolateAt (position);
+    runZeroPhase (work.data(), outputLength);
+    std::copy (work.data(), work.data() + outputLength, output);
+}
+
+Eigen::VectorXf ResamplingLowPass::resample (const Eigen::VectorXf& y, float s0)
+{
+    Eigen::VectorXf output ((Eigen::Index) outputLength);
+    resample (y.data(), s0, output.data());
+    return output;
 }

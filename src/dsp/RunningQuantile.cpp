@@ -24,8 +24,12 @@ void RunningQuantile::SortedBlock::load (const Eigen::VectorXf& x, std::int64_t 
         values[size_t (i)] = x[mirrorIndex (firstIndex + i, n)];
 
     std::iota (order.begin(), order.end(), 0);
-    std::stable_sort (order.begin(), order.end(),
-                      [this] (int a, int b) { return values[size_t (a)] < values[size_t (b)]; });
+    // Ties by position, as a stable sort would give, without its temporary buffer.
+    std::sort (order.begin(), order.end(), [this] (int a, int b)
+    {
+        const float va = values[size_t (a)], vb = values[size_t (b)];
+        return va < vb || (va == vb && a < b);
+    });
 
     int last = size;
     for (int i : order)
@@ -91,10 +95,18 @@ RunningQuantile::RunningQuantile (std::uint64_t windowLength)
 
 Eigen::VectorXf RunningQuantile::filter (const Eigen::VectorXf& x, float quantile)
 {
+    Eigen::VectorXf y (x.size());
+    filter (x, quantile, y);
+    return y;
+}
+
+void RunningQuantile::filter (const Eigen::VectorXf& x, float quantile, Eigen::VectorXf& y)
+{
     const auto n = std::int64_t (x.size());
-    Eigen::VectorXf y (n);
+    if (y.size() != x.size())
+        y.resize (x.size());
     if (n == 0)
-        return y;
+        return;
 
     const int size = int (k);
     const int rank = std::clamp (int (float (size) * quantile), 0, size - 1);
@@ -158,6 +170,5 @@ Eigen::VectorXf RunningQuantile::filter (const Eigen::VectorXf& x, float quantil
         y[i] = std::min (a.atEnd() ? std::numeric_limits<float>::max() : a.peek(),
                          b.atEnd() ? std::numeric_limits<float>::max() : b.peek());
     }
-    return y;
 }
 } // namespace Orbalune::SignalProcessing

@@ -22,6 +22,8 @@ public:
     explicit RunningQuantile (std::uint64_t windowLength);
 
     Eigen::VectorXf filter (const Eigen::VectorXf& x, float quantile);
+    /** The same into y (resized only when its size differs), allocating nothing; y must not be x. */
+    void filter (const Eigen::VectorXf& x, float quantile, Eigen::VectorXf& y);
 
     std::uint64_t getWindowLength() const noexcept { return k; }
 

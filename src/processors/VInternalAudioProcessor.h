@@ -46,6 +46,9 @@ public:
 
     /** Processes a whole selection in one call, resizing and filling output. */
     virtual void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output);
+    /** The range has ended: output receives what the processor still holds back; by default
+        nothing. */
+    virtual void finishOffline (juce::AudioBuffer<float>& output) { output.setSize (output.getNumChannels(), 0); }
     /** True when the processor must see the whole selection through processOffline. */
     virtual bool needsOfflineProcessing() const { return false; }
     /** Frames a generator produces by itself; 0 for effects. */

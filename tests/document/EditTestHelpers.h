@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace klangorn::test
 {
@@ -57,7 +58,8 @@ struct MessageRecorder
 };
 
 /** A processor for actions: scales by a gain, or (offline) returns the input repeated
-    `repeats` times; generates `generated` frames of a constant when asked to. */
+    `repeats` times; generates `generated` frames of a constant when asked to. With a latency it
+    also delays what it scales by that many frames, as a look-ahead or block processor would. */
 class TestActionProcessor : public VActionProcessor
 {
 public:
@@ -67,10 +69,17 @@ public:
     juce::int64 generated = 0;
     float generatedValue = 0.25f;
     int preparedBlockSize = 0;
+    int latency = 0;
 
     juce::String getName() const override { return "Test Processor"; }
     void setNonRealtime (bool) override {}
-    void prepare (double, int blockSize, VAudioFile*) override { preparedBlockSize = blockSize; }
+    void prepare (double, int blockSize, VAudioFile*, juce::AudioPlayHead*) override
+    {
+        preparedBlockSize = blockSize;
+        delayLine.clear();
+    }
+    int getLatencySamples() const override { return latency; }
+    void finishOffline (juce::AudioBuffer<float>& output) override { output.setSize (output.getNumChannels(), 0); }
     void process (juce::AudioBuffer<float>& buffer) override
     {
         if (generated > 0)
@@ -86,6 +95,7 @@ public:
         if (! offline)
         {
             input.applyGain (gain);
+            delay (input);
             return;
         }
         output.setSize (input.getNumChannels(), input.getNumSamples() * repeats);
@@ -95,6 +105,28 @@ public:
     }
     bool needsOfflineProcessing() const override { return offline; }
     juce::int64 getGeneratedLength() const override { return generated; }
+
+private:
+    void delay (juce::AudioBuffer<float>& buffer)
+    {
+        if (latency == 0)
+            return;
+        if ((int) delayLine.size() != buffer.getNumChannels())
+            delayLine.assign ((size_t) buffer.getNumChannels(), std::vector<float> ((size_t) latency, 0.0f));
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            auto& line = delayLine[(size_t) c];
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const float delayed = line.front();
+                line.erase (line.begin());
+                line.push_back (buffer.getSample (c, i));
+                buffer.setSample (c, i, delayed);
+            }
+        }
+    }
+
+    std::vector<std::vector<float>> delayLine;
 };
 
 /** True when both buffers have the same shape and bit-identical samples. */

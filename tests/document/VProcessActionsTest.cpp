@@ -192,3 +192,33 @@ TEST (EditActions, EveryEditUndoneIsBitIdentical)
         EXPECT_TRUE (sameSamples (readAll (*doc), edited)) << name;
     }
 }
+
+TEST (VProcessAction, ProcessorLatencyIsPreRolledAndFlushedSoTheRangeStaysAligned)
+{
+    // A processor that doubles and delays: the applied range must hold exactly twice its own
+    // frames, at the file's start, in the middle, at the end, and across several blocks.
+    struct Case { juce::int64 start, end; int latency; juce::int64 fileLength; };
+    const Case cases[] = { { 0, 1000, 300, 10000 }, { 4000, 6000, 300, 10000 }, { 9000, 10000, 300, 10000 },
+                           { 100, 150, 4095, 10000 }, { 1000, 300000, 4095, 310000 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.start) + " " + juce::String (c.end) + " " + juce::String (c.latency));
+        LoadedDocument doc (2, rate, (int) c.fileLength, testSignal);
+        const auto before = readAll (*doc);
+        ProcessorPtr delayed (new TestActionProcessor());
+        delayed->latency = c.latency;
+
+        doc->process (delayed.get(), { c.start, c.end });
+        ASSERT_TRUE (waitForActions (*doc));
+        const auto after = readAll (*doc);
+        ASSERT_EQ (after.getNumSamples(), before.getNumSamples());
+
+        // Outside the crossfades every frame of the range is its own, doubled.
+        const auto fade = (juce::int64) VCrossfadeCurve::getEditCrossfadeLength ((int) (c.end - c.start), (int) (c.end - c.start), rate);
+        const auto from = c.start > 0 ? c.start + fade : c.start;
+        const auto to = c.end < c.fileLength - 1 ? c.end - fade : c.end;
+        for (int channel = 0; channel < 2; ++channel)
+            for (auto i = from; i < to; ++i)
+                ASSERT_EQ (after.getSample (channel, (int) i), 2.0f * before.getSample (channel, (int) i)) << i;
+    }
+}

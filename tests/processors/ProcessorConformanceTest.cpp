@@ -8,6 +8,7 @@
 
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/VDither.h"
+#include "processors/VNoiseReduction.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/effects/VNoiseGenerator.h"
 
@@ -71,6 +72,18 @@ const ConformanceCase conformanceCases[] = {
               setPlain (p, (juce::String (band) + "ThreshDB").toRawUTF8(), -35.0f);
           }
           setPlain (p, "Crossover1", 2500.0f); } },
+    { "PhaseVocoder", [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); } },
+    { "Autotune", [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); } },
+    { "NoiseReduction",
+      [] (VInternalAudioProcessor& p)
+      {
+          juce::Random random (23);
+          juce::AudioBuffer<float> noise (2, 20000);
+          for (int c = 0; c < 2; ++c)
+              for (int i = 0; i < noise.getNumSamples(); ++i)
+                  noise.setSample (c, i, 0.05f * (2.0f * random.nextFloat() - 1.0f));
+          dynamic_cast<VNoiseReduction&> (p).learnNoiseProfileFrom (noise);
+      } },
 };
 
 bool passesThrough (const juce::String& identifier);

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "document/settings/VChangeBroadcaster.h"
+#include "dsp/PhaseVocoder.h"
+#include "processors/VInternalAudioProcessor.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** "Time and Pitch": changes the duration (Time_Ratio, a speed factor) and independently the
+    pitch (Freq_Ratio) with one phase vocoder per channel. Applied offline: consecutive
+    processOffline calls form one stream, and finishOffline completes it to exactly
+    round (input frames / Time_Ratio) frames, aligned with the input. Live preview ignores the
+    block it is given and reads the bound document itself at the stretched speed. */
+class VPhaseVocoder : public VInternalAudioProcessor,
+                      private VChangeListener
+{
+public:
+    VPhaseVocoder();
+    ~VPhaseVocoder() override;
+
+    static constexpr int hopSize = 512;
+    static constexpr int blockSize = 4096;
+    static constexpr int padLength = 4096;
+    static constexpr float frameGrowthLimit = 16.0f;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    /** Audio thread, live preview: the stretched document from the preview's read position. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void setParameter (int index, float normalisedValue) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    void numChannelsChanged() override;
+    void processorLayoutsChanged() override;
+
+    void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override;
+    void finishOffline (juce::AudioBuffer<float>& output) override;
+    bool needsOfflineProcessing() const override { return true; }
+    void setAudioFile (VAudioFile* file) override;
+
+    /** The editor's "Live Preview" switch (suspended = off); resuming restarts at the play head. */
+    void setSuspended (bool shouldBeSuspended);
+    /** The bound document's length in seconds; 0 without one. */
+    float getInputDurationSeconds() const;
+
+private:
+    void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
+    void createVocoders();
+    void startOfflineStream();
+    /** Moves what the vocoders queued into the pending offline output. */
+    void collectOffline();
+    /** Hands up to maxFrames pending frames, after the dropped head, to output. */
+    void emitOffline (juce::AudioBuffer<float>& output, juce::int64 maxFrames);
+    float getSpeed() const;
+
+    std::vector<std::unique_ptr<Orbalune::SignalProcessing::PhaseVocoder>> vocoders;
+    std::vector<int> fillPositions;
+    juce::int64 readPosition = 0;
+    juce::int64 lastPlayPosition = 0;
+    bool endReached = false;
+    bool suspended = false;
+    juce::AudioBuffer<float> readBuffer;
+    std::atomic<juce::int64> loopEnd { 0 };
+
+    // The offline stream of one application.
+    bool offlineStarted = false;
+    juce::int64 offlineFramesIn = 0, offlineFramesOut = 0, offlineHeadToDrop = 0;
+    std::vector<std::vector<float>> offlinePending;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhaseVocoder)
+};
