@@ -34,8 +34,9 @@ VAllpassCrossover::VAllpassCrossover (double frequencyToUse, double rate)
     : frequency (frequencyToUse), sampleRate (rate)
 {
     const int glideSamples = std::max (1, (int) (sampleRate * glideTime));
-    smoothing = std::pow (remainingAfterGlide, 1.0 / glideSamples);
-    glideLength = (int) std::ceil (std::log (negligibleStep) / std::log (smoothing));
+    const double perSample = std::pow (remainingAfterGlide, 1.0 / glideSamples);
+    smoothing = std::pow (perSample, (double) glideStride);
+    glideLength = (int) std::ceil (std::log (negligibleStep) / std::log (perSample));
     targets = design (frequency, sampleRate);
     pair = AllpassLatticePair (targets);
     cosines1.resize (pair.branch1.k.size());
@@ -93,11 +94,13 @@ void VAllpassCrossover::setFrequency (double newFrequency)
 
     pair.gain = targets.gain;
     glideSamplesLeft = glideLength;
+    strideCount = 1;
 }
 
 void VAllpassCrossover::glideStep() noexcept
 {
-    if (--glideSamplesLeft == 0)
+    glideSamplesLeft = std::max (0, glideSamplesLeft - glideStride);
+    if (glideSamplesLeft == 0)
     {
         // What is left is below the coefficients' precision: land exactly on the design.
         std::copy (targets.branch1Coefficients.begin(), targets.branch1Coefficients.end(), pair.branch1.k.begin());

@@ -16,6 +16,7 @@ class VAllpassCrossover
 public:
     static constexpr int order = 7;
     static constexpr double glideTime = 0.01;
+    static constexpr int glideStride = 4;   // samples per glide step: the square roots are costly
 
     /** Designs the crossover at frequency (Hz) and sets the branches there without a glide. */
     VAllpassCrossover (double frequency, double sampleRate);
@@ -27,8 +28,11 @@ public:
     /** Audio thread: one glide step of the coefficients, then both branches on x. */
     void processSample (double x) noexcept
     {
-        if (glideSamplesLeft > 0)
+        if (glideSamplesLeft > 0 && --strideCount == 0)
+        {
+            strideCount = glideStride;
             glideStep();
+        }
         pair.output1 = runLattice (pair.branch1, cosines1, x);
         pair.output2 = runLattice (pair.branch2, cosines2, x);
     }
@@ -66,9 +70,10 @@ private:
 
     double frequency;
     double sampleRate;
-    double smoothing;       // the share of a coefficient's distance kept per sample
+    double smoothing;       // the share of a coefficient's distance kept per glide step
     int glideLength;        // samples until a step has shrunk below the coefficients' precision
     int glideSamplesLeft = 0;
+    int strideCount = 1;
     AllpassLatticePair pair;
     AllpassPairCoefficients targets;
     std::vector<double> cosines1, cosines2;   // sqrt (1 - k^2) of each branch's coefficients

@@ -36,13 +36,12 @@ void VDynamicsProcessor::prepareToPlay (double sampleRate, int)
     if (auto* file = getAudioFile(); file != nullptr && file->getStatus() == VFileStatus::statusReady)
         rate = file->getSampleRate();
 
-    if (rate != currentSampleRate)
-    {
-        currentSampleRate = rate;
-        displayRate.store (rate);
-        rebuildCores();
-        pushAllParameters();
-    }
+    // Every prepare starts a new stream: fresh gain computers, so what was previewed before does not
+    // shape the start of an Apply. The parameters carry over.
+    currentSampleRate = rate;
+    displayRate.store (rate);
+    rebuildCores();
+    pushAllParameters();
 }
 
 void VDynamicsProcessor::numChannelsChanged()

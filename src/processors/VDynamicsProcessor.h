@@ -26,7 +26,7 @@ public:
     VDynamicsProcessor (const juce::String& name, int numTraces);
     ~VDynamicsProcessor() override;
 
-    /** Rebuilds the gain computers when the rate (or a ready document's rate) changes. */
+    /** New gain computers for the rate (a ready document's own rate), with the present settings. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;

@@ -343,8 +343,8 @@ void VMeterEngine::processLoudness (const juce::AudioBuffer<float>& buffer) noex
 
 namespace
 {
-/** Both K-weighting stages on one channel's samples; returns the sum of the squared outputs.
-    Channels run in pairs so that the two recursions overlap. */
+/** Both K-weighting stages over one or two channels' samples, adding each channel's squared
+    outputs to its energy. Two channels run together so that their recursions overlap. */
 struct KWeightingRun
 {
     const VMeterEngine::Biquad& pre;

@@ -67,17 +67,22 @@ void VMultiBandCompressor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const int channels = juce::jmin (buffer.getNumChannels(), (int) engines.size(), channelCount);
     const int n = buffer.getNumSamples();
 
-    for (int c = 0; c < channels; ++c)
+    // Channels in pairs, frame by frame: the two engines' long serial chains then overlap.
+    for (int c = 0; c < channels; c += 2)
     {
-        auto& engine = *engines[(size_t) c];
-        auto* samples = buffer.getWritePointer (c);
+        const int count = juce::jmin (2, channels - c);
         for (int i = 0; i < n; ++i)
         {
-            const auto bands = engine.processSample (samples[i]);
-            const float y = bands[0] + bands[1] + bands[2] + bands[3];
-            samples[i] = y;
-            const auto reductions = engine.getGainsDb();
-            record (c, y, reductions.data());
+            for (int j = 0; j < count; ++j)
+            {
+                auto& engine = *engines[(size_t) (c + j)];
+                auto* samples = buffer.getWritePointer (c + j);
+                const auto bands = engine.processSample (samples[i]);
+                const float y = bands[0] + bands[1] + bands[2] + bands[3];
+                samples[i] = y;
+                const auto reductions = engine.getGainsDb();
+                record (c + j, y, reductions.data());
+            }
         }
     }
 

@@ -79,3 +79,48 @@ TEST (VCompressorEngine, ParametersAndTimeConstants)
     settle (timed, 0.0f, 48000 * 2);
     EXPECT_NEAR (timed.getGain(), 1.0, 1e-6);
 }
+
+TEST (VCompressorEngine, GainFollowsTheLevelFormulaAroundTheThreshold)
+{
+    // The engine compares the mean square with the threshold's power before taking a logarithm;
+    // the gains must be those of the level formula in dB, also just around the threshold and for
+    // thresholds under the detector's -50 dB floor.
+    struct Reference
+    {
+        double ratio, threshold, a, r, d, gain = 1.0, q = 0.0;
+        float process (float x)
+        {
+            q = (double) x * x * (1.0 - d) + d * q;
+            const double level = (q > 0.0 ? std::max (20.0 * std::log10 (q), -100.0) : -100.0) * 0.5;
+            if (level > threshold)
+            {
+                const double gainDb = (threshold - level) * (1.0 - 1.0 / ratio);
+                const double target = gainDb > -100.0 ? std::pow (10.0, gainDb * 0.05) : 0.0;
+                gain = (1.0 - a) * target + a * gain;
+            }
+            else
+            {
+                gain = r * gain + (1.0 - r);
+            }
+            return (float) (x * gain);
+        }
+    };
+
+    const double rate = 44100.0;
+    for (const double threshold : { -60.0, -50.0, -20.0, -6.0 })
+    {
+        VCompressorEngine engine (rate, 8.0, threshold, 0.002, 0.05, 0.005, 0.0, 0.0);
+        Reference reference { 8.0, threshold, engine.getAttackCoefficient(), engine.getReleaseCoefficient(),
+                              engine.getRmsCoefficient() };
+        for (int n = 0; n < 20000; ++n)
+        {
+            // A level that creeps through the threshold and back, and silence at the end.
+            const double db = threshold + 3.0 * std::sin (n * 0.0007);
+            const float x = n > 18000 ? 0.0f : (float) (std::sqrt (2.0) * std::pow (10.0, db / 20.0) * std::sin (n * 0.3));
+            const float expected = reference.process (x);
+            ASSERT_NEAR (engine.processSample (x, x), expected, 1.0e-6f * std::max (1.0f, std::abs (expected)))
+                << threshold << " at " << n;
+        }
+        EXPECT_NEAR (engine.getLevelDb(), std::max (10.0 * std::log10 (reference.q), -50.0), 1.0e-9);
+    }
+}

@@ -89,6 +89,8 @@ TEST (VMultibandEngine, InitialCrossoversFollowTheRate)
                            Case { 96000.0, 1000.0, 3000.0, 10000.0 } })
     {
         VMultibandEngine engine (c.rate);
+        for (const float g : engine.getGainsDb())
+            EXPECT_EQ (g, 0.0f);
         EXPECT_NEAR (engine.getCrossoverFrequency (0), c.c0, 0.05);
         EXPECT_NEAR (engine.getCrossoverFrequency (1), c.c1, 0.05);
         EXPECT_NEAR (engine.getCrossoverFrequency (2), c.c2, 0.05);

@@ -268,3 +268,43 @@ TEST (DynamicsProcessors, PrepareAndSettingsFromOtherThreadsDoNotRace)
     EXPECT_EQ (mb.getNumEngines(), 2);
     EXPECT_EQ (mb.getEngine (0)->getSampleRate(), 44100.0);
 }
+
+TEST (DynamicsProcessors, EveryPrepareStartsFromRest)
+{
+    // A gain reduction left over from an earlier run must not shape the next one.
+    for (const char* suffix : { "Limiter", "SingleBandCompressor", "MultiBandCompressor" })
+    {
+        const auto make = [suffix] {
+            VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
+                juce::String (VAudioProcessorFactory::identifierPrefix) + suffix));
+            auto& p = *element->getInternalProcessor();
+            for (int i = 0; i < p.getParameters().size(); ++i)
+                if (p.getParameterAt (i)->getParameterName().endsWith ("ThreshDB"))
+                    p.setParameterValue (i, -40.0f, false);
+                else if (p.getParameterAt (i)->getParameterName().endsWith ("Ratio"))
+                    p.setParameterValue (i, 20.0f, false);
+            element->prepare (44100.0, 512, juce::AudioChannelSet::stereo(), nullptr);
+            return element;
+        };
+
+        auto used = make();
+        juce::AudioBuffer<float> loud (2, 512);
+        for (int i = 0; i < 100; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (loud.getWritePointer (c), 0.9f, 512);
+            used->process (loud);
+        }
+        used->prepare (44100.0, 512, juce::AudioChannelSet::stereo(), nullptr);
+
+        auto fresh = make();
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                a.setSample (c, i, 0.2f * std::sin (0.05f * (float) i));
+        b.makeCopyOf (a);
+        used->process (a);
+        fresh->process (b);
+        EXPECT_TRUE (sameSamples (a, b)) << suffix;
+    }
+}

@@ -110,6 +110,8 @@ const std::vector<LoudnessCase>& loudnessCases()
         { "range -40 -20", { 0, 0 }, false, { { -40, 20 }, { -20, 20 } }, unchecked, 0, 20.0, 1.0, unchecked },
         { "range -50 -35 -20 -35 -50", { 0, 0 }, false,
           { { -50, 20 }, { -35, 20 }, { -20, 20 }, { -35, 20 }, { -50, 20 } }, unchecked, 0, 15.0, 1.0, unchecked },
+        // Blocks under -70 LUFS stay out of the integrated value even when the relative gate is lower.
+        { "below the absolute gate", { 0, 0 }, false, { { -62, 40 }, { -71, 10 } }, -62.0, 0.1, unchecked, 0, unchecked },
         { "steady 20 s", { 0, 0 }, false, { { -23, 20 } }, -23.0, 0.05, 0.0, 0.05, unchecked },
         { "steady 3 s", { 0, 0 }, false, { { -23, 3 } }, -23.0, 0.05, 0.0, 0.05, unchecked },
     };
