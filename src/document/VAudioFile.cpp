@@ -46,11 +46,39 @@ VAudioFile::~VAudioFile()
     pool.reset();
     cancelPendingUpdate();
 
+    {
+        const juce::ScopedLock cl (closeListenerLock());
+        const auto listeners = closeListeners;
+        closeListeners.clear();
+        for (auto* listener : listeners)
+            listener->audioFileClosing (*this);
+    }
+
     const juce::ScopedLock sl (stateLock);
     cancelled.clear();
     history.clear();
     queued.clear();
     cacheMap.reset();
+}
+
+//==============================================================================
+juce::CriticalSection& VAudioFile::closeListenerLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+void VAudioFile::addCloseListener (CloseListener* listener)
+{
+    const juce::ScopedLock cl (closeListenerLock());
+    if (listener != nullptr)
+        closeListeners.addIfNotAlreadyThere (listener);
+}
+
+void VAudioFile::removeCloseListener (CloseListener* listener)
+{
+    const juce::ScopedLock cl (closeListenerLock());
+    closeListeners.removeAllInstancesOf (listener);
 }
 
 //==============================================================================

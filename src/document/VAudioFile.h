@@ -203,12 +203,32 @@ public:
     /** Starts playback again when it ran before the last change. */
     void resumePlayback();
 
+    //==============================================================================
+    /** Told once when a document closes, after its last action has ended, so that whatever
+        keeps a pointer to it (a processor prepared for it) lets go. */
+    class CloseListener
+    {
+    public:
+        virtual ~CloseListener() = default;
+        /** Called on the closing thread with closeListenerLock() held. */
+        virtual void audioFileClosing (VAudioFile& file) = 0;
+    };
+
+    /** One lock for every document's close listeners: a listener that goes while its document
+        closes on another thread waits for the close instead of racing it. */
+    static juce::CriticalSection& closeListenerLock();
+    /** Any thread; take closeListenerLock() around a listener's own pointer to the document. */
+    void addCloseListener (CloseListener* listener);
+    void removeCloseListener (CloseListener* listener);
+
     int getBatchState() const noexcept { return batchState; }
     void setBatchState (int state) noexcept { batchState = state; }
     int getBatchHistoryIndex() const noexcept { return batchHistoryIndex; }
     void setBatchHistoryIndex (int index) noexcept { batchHistoryIndex = index; }
 
 private:
+    juce::Array<CloseListener*> closeListeners;   // guarded by closeListenerLock()
+
     void handleAsyncUpdate() override;
     void deleteFinishedCancelledActions();
     juce::Array<VAction*> getHistoryArray() const;

@@ -4,9 +4,15 @@
 #include "processors/VAmplification.h"
 #include "processors/VAutotune.h"
 #include "processors/VDither.h"
+#include "processors/VDoppler.h"
 #include "processors/VNoiseReduction.h"
 #include "processors/VPhaseVocoder.h"
 #include "processors/VProcessorPresets.h"
+#include "processors/effects/VChorus.h"
+#include "processors/effects/VDelay.h"
+#include "processors/effects/VFadeEnvelope.h"
+#include "processors/effects/VPhaser.h"
+#include "processors/effects/VStereoEnhancer.h"
 
 namespace
 {
@@ -29,24 +35,24 @@ juce::AudioProcessor* make()
 // Menu order; the last two are created by the program for its own use and not offered.
 const ProcessorEntry processorTable[] = {
     { "Amplification", "Amp", "Amplification", true, make<VAmplification> },
-    { "FadeEnvelope", "Fade", "Fade", true, nullptr },
+    { "FadeEnvelope", "Fade", "Fade", true, make<VFadeEnvelope> },
     { "SingleBandCompressor", "Compressor", "Compressor", true, nullptr },
     { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, nullptr },
     { "Limiter", "Limiter", "Limiter", true, nullptr },
     { "Equalizer", "Equalizer", "Equalizer", true, nullptr },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
-    { "Chorus", "Chorus", "Chorus", true, nullptr },
-    { "Phaser", "Phaser", "Phaser", true, nullptr },
-    { "Delay", "Delay", "Delay", true, nullptr },
+    { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
+    { "Phaser", "Phaser", "Phaser", true, make<VPhaser> },
+    { "Delay", "Delay", "Delay", true, make<VDelay> },
     { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, nullptr },
     { "Reverb", "Reverb", "Reverb", true, nullptr },
-    { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, nullptr },
+    { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, make<VStereoEnhancer> },
     { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, make<VPhaseVocoder> },
     { "Autotune", "Pitch Correction", "Pitch Correction", true, make<VAutotune> },
     { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, make<VNoiseReduction> },
     { "DeEsser", "DeEsser", "DeEsser", true, nullptr },
     { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, nullptr },
-    { "Doppler", "Doppler Effect", "Doppler Effect", true, nullptr },
+    { "Doppler", "Doppler Effect", "Doppler Effect", true, make<VDoppler> },
     { "analyzer.Oscilloscope", "Oscilloscope", "Oscilloscope", true, nullptr },
     { "analyzer.Spectrum", "Spectrum", "Spectrum", true, nullptr },
     { "analyzer.Phasescope", "Phasescope", "Phasescope", true, nullptr },

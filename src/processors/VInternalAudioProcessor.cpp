@@ -31,7 +31,36 @@ VInternalAudioProcessor::VInternalAudioProcessor (const juce::String& nameToUse)
 {
 }
 
-VInternalAudioProcessor::~VInternalAudioProcessor() = default;
+VInternalAudioProcessor::~VInternalAudioProcessor()
+{
+    const juce::ScopedLock cl (VAudioFile::closeListenerLock());
+    if (audioFile != nullptr)
+        audioFile->removeCloseListener (this);
+}
+
+void VInternalAudioProcessor::setAudioFile (VAudioFile* file)
+{
+    // The close listener lock first, then the processor lock: the order of a closing document.
+    const juce::ScopedLock cl (VAudioFile::closeListenerLock());
+    if (file == audioFile)
+        return;
+    if (audioFile != nullptr)
+        audioFile->removeCloseListener (this);
+    if (file != nullptr)
+        file->addCloseListener (this);
+
+    const juce::ScopedLock sl (lock);
+    audioFile = file;
+}
+
+void VInternalAudioProcessor::audioFileClosing (VAudioFile& file)
+{
+    const juce::ScopedLock sl (lock);
+    if (audioFile != &file)
+        return;
+    audioFile = nullptr;
+    audioFileClosed();
+}
 
 const juce::String VInternalAudioProcessor::getName() const
 {

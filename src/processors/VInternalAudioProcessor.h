@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/VAudioFile.h"
 #include "processors/QMParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,14 +8,13 @@
 #include <functional>
 #include <memory>
 
-class VAudioFile;
-
 /** Base of every built-in effect and analyser: a framework audio processor with one "Input" and
     one "Output" bus, a list of QMParameters in index order, a recursive lock, and the operations
     through which the chain element, actions, presets and batch jobs drive it. Its settings travel
     as the element "<Name>_SETTINGS" (blanks in the name become "_") and, as binary state, as that
     element wrapped in the "VC2!" chunk. */
-class VInternalAudioProcessor : public juce::AudioProcessor
+class VInternalAudioProcessor : public juce::AudioProcessor,
+                                private VAudioFile::CloseListener
 {
 public:
     explicit VInternalAudioProcessor (const juce::String& name);
@@ -53,8 +53,9 @@ public:
     virtual bool needsOfflineProcessing() const { return false; }
     /** Frames a generator produces by itself; 0 for effects. */
     virtual juce::int64 getGeneratedLength() const { return 0; }
-    /** The document the processor is prepared for (not owned). */
-    virtual void setAudioFile (VAudioFile* file) { audioFile = file; }
+    /** The document the processor is prepared for (not owned). The processor lets go of it by
+        itself when the document closes: getAudioFile() is null from then on. */
+    virtual void setAudioFile (VAudioFile* file);
     /** Every parameter back to its default, pushed through setParameter and announced. */
     virtual void resetParametersToDefault();
     virtual bool supportsBatchProcessing() const { return true; }
@@ -85,6 +86,10 @@ public:
     static constexpr int maximumChannelCount = 32;
 
 protected:
+    /** Called under the processor lock when the document the processor was prepared for closes,
+        after the pointer has been cleared. */
+    virtual void audioFileClosed() {}
+
     /** Adds a parameter at the next index; the processor owns it. */
     void addQMParameter (QMParameter* parameter);
     /** Pushes every parameter's normalised value through setParameter and announces it. */
@@ -103,5 +108,7 @@ protected:
     VAudioFile* audioFile = nullptr;
 
 private:
+    void audioFileClosing (VAudioFile& file) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VInternalAudioProcessor)
 };

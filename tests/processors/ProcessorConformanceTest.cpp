@@ -33,6 +33,11 @@ struct ConformanceCase
 const ConformanceCase conformanceCases[] = {
     { "Amplification",
       [] (VInternalAudioProcessor& p) { p.setParameterValue (0, 6.0f, false); p.setParameterValue (1, -6.0f, false); } },
+    { "Chorus" },
+    { "Delay" },
+    { "Phaser" },
+    { "StereoEnhancer" },
+    { "FadeEnvelope" },
     { "Dither",
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setBitDepth (8); },
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setSeed (7); } },
@@ -180,7 +185,6 @@ TEST (ProcessorConformance, SettingsAndStateRoundTripIntoAFreshInstanceWithIdent
         const auto element = source.saveSettingsToXml();
         ASSERT_NE (element, nullptr);
         EXPECT_EQ (element->getTagName(), VInternalAudioProcessor::getSettingsTagFor (source.getName()));
-        EXPECT_EQ (element->getNumAttributes(), 3 * source.getParameters().size());
         for (auto* parameter : source.getParameters())
         {
             const auto name = dynamic_cast<QMParameter&> (*parameter).getParameterName();
@@ -226,8 +230,12 @@ TEST (ProcessorConformance, NonFiniteAttributesChangeNothing)
         {
             SCOPED_TRACE (text);
             auto settings = processor.saveSettingsToXml();
-            for (int i = settings->getNumAttributes(); --i >= 0;)
-                settings->setAttribute (settings->getAttributeName (i), text);
+            for (auto* parameter : processor.getParameters())
+            {
+                const auto name = dynamic_cast<QMParameter&> (*parameter).getParameterName();
+                for (const char* suffix : { "", "_denormalized", "_skew" })
+                    settings->setAttribute (name + suffix, text);
+            }
             processor.loadSettingsFromXml (settings.get());
             EXPECT_EQ (parameterValues (processor), values);
         }

@@ -1,0 +1,110 @@
+// Processor benchmark: every processor the factory creates, at 48 kHz stereo in 512-frame blocks
+// over 60 s of noise and tone, with its defaults and, where a processor has one, its most costly
+// setting. Prints the real-time factor and the worst block against the block's 10.7 ms budget.
+//
+// Usage: processor_benchmark [seconds] [identifier suffix filter]   (default 60, all)
+
+#include "processors/VAudioProcessorFactory.h"
+#include "processors/VInternalAudioProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int numChannels = 2;
+constexpr int blockSize = 512;
+
+using Clock = std::chrono::steady_clock;
+
+struct Setting
+{
+    const char* suffix;
+    const char* label;
+    /** Parameters set once before preparing. */
+    void (*setUp) (VInternalAudioProcessor&);
+    /** Called before every block (a parameter kept gliding); may be null. */
+    void (*beforeBlock) (VInternalAudioProcessor&, int block);
+};
+
+// The costly settings; every creatable processor is also measured with its defaults.
+const Setting worstCases[] = {
+    { "Amplification", "every channel +6 dB",
+      [] (VInternalAudioProcessor& p) { p.setParameterValue (0, 6.0f, false); p.setParameterValue (1, 6.0f, false); },
+      nullptr },
+};
+
+juce::AudioBuffer<float> makeInput (int numFrames)
+{
+    juce::AudioBuffer<float> input (numChannels, numFrames);
+    juce::Random random (1);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numFrames; ++i)
+            input.setSample (c, i, 0.4f * std::sin (0.0576f * (float) i) + 0.2f * (2.0f * random.nextFloat() - 1.0f));
+    return input;
+}
+
+void measure (const juce::String& identifier, const char* label, const Setting* setting,
+              const juce::AudioBuffer<float>& input)
+{
+    VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (identifier));
+    if (element == nullptr || element->getInternalProcessor() == nullptr)
+        return;
+    auto& processor = *element->getInternalProcessor();
+    if (setting != nullptr && setting->setUp != nullptr)
+        setting->setUp (processor);
+    element->setNonRealtime (false);
+    element->prepare (sampleRate, blockSize, juce::AudioChannelSet::stereo(), nullptr);
+
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    double worst = 0.0, total = 0.0, checksum = 0.0;
+    int blockIndex = 0;
+    for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize, ++blockIndex)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            block.copyFrom (c, 0, input, c, start, blockSize);
+        if (setting != nullptr && setting->beforeBlock != nullptr)
+            setting->beforeBlock (processor, blockIndex);
+
+        const auto t0 = Clock::now();
+        element->process (block);
+        const double t = std::chrono::duration<double> (Clock::now() - t0).count();
+        worst = std::max (worst, t);
+        total += t;
+        checksum += std::abs (block.getSample (0, blockSize - 1));
+    }
+
+    const double seconds = (double) input.getNumSamples() / sampleRate;
+    const double budgetMs = 1000.0 * blockSize / sampleRate;
+    std::printf ("%-22s %-34s real-time factor %9.1f  worst block %7.3f ms (%4.1f%% of %.1f ms)  checksum %.3f\n",
+                 identifier.fromLastOccurrenceOf (".", false, false).toRawUTF8(), label, seconds / total,
+                 worst * 1e3, 100.0 * worst * 1e3 / budgetMs, budgetMs, checksum);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const double seconds = argc > 1 ? std::atof (argv[1]) : 60.0;
+    const juce::String filter = argc > 2 ? juce::String (argv[2]) : juce::String();
+    const auto input = makeInput ((int) (seconds * sampleRate));
+
+    for (const auto& identifier : VAudioProcessorFactory::getAllIdentifiers())
+    {
+        if (! VAudioProcessorFactory::canCreate (identifier) || ! identifier.contains (filter))
+            continue;
+        measure (identifier, "defaults", nullptr, input);
+        for (const auto& setting : worstCases)
+            if (identifier.endsWith (juce::String (".") + setting.suffix))
+                measure (identifier, setting.label, &setting, input);
+    }
+
+    juce::DeletedAtShutdown::deleteAll();
+    return 0;
+}

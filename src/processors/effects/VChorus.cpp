@@ -1,0 +1,76 @@
+#include "processors/effects/VChorus.h"
+
+VChorus::VChorus()
+    : VInternalAudioProcessor ("Chorus")
+{
+    addQMParameter (new QMParameter ("Frequency", 0.01f, 4.0f, 0.5f, this, false, 0, true, false, 1.0f));
+    addQMParameter (new QMParameter ("Mod_Depth", 0.0f, 1.0f, 0.5f, this, false, 0, true, false, 1.0f));
+    addQMParameter (new QMParameter ("Mix", 0.0f, 1.0f, 0.5f, this, false, 0, true, false, 1.0f));
+    pushAllParameters();
+}
+
+VChorus::~VChorus() = default;
+
+void VChorus::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const juce::ScopedLock sl (lock);
+    currentSampleRate = sampleRate;
+    currentBlockSize = (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock);
+    engine.prepare (sampleRate);
+    // Preparing must not bring back fixed oscillator rates: the user's Frequency holds.
+    engine.setFrequency (getParameterAt (frequencyParameter)->getPlainValue());
+}
+
+void VChorus::setParameter (int index, float normalisedValue)
+{
+    VInternalAudioProcessor::setParameter (index, normalisedValue);
+    auto* parameter = getParameterAt (index);
+    if (parameter == nullptr)
+        return;
+
+    const float value = parameter->getPlainValue();
+    const juce::ScopedLock sl (lock);
+    switch (index)
+    {
+        case frequencyParameter: engine.setFrequency (value); break;
+        case depthParameter:     engine.setDepth (value); break;
+        case mixParameter:       engine.setMix (value); break;
+        default: break;
+    }
+}
+
+void VChorus::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedLock sl (lock);
+    channelCount = buffer.getNumChannels();
+    const int numFrames = buffer.getNumSamples();
+
+    if (channelCount == 1)
+    {
+        auto* samples = buffer.getWritePointer (0);
+        for (int i = 0; i < numFrames; ++i)
+        {
+            float right = samples[i];
+            engine.processFrame (samples[i], right);
+        }
+    }
+    else if (channelCount >= 2)
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        for (int i = 0; i < numFrames; ++i)
+            engine.processFrame (left[i], right[i]);
+    }
+}
+
+void VChorus::numChannelsChanged()
+{
+    const juce::ScopedLock sl (lock);
+    channelCount = getTotalNumInputChannels();
+}
+
+void VChorus::processorLayoutsChanged()
+{
+    const juce::ScopedLock sl (lock);
+    channelCount = getTotalNumInputChannels();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "processors/VCascadeFilter.h"
+#include "processors/VInternalAudioProcessor.h"
+#include "processors/effects/ChorusEngine.h"
+
+#include <array>
+#include <memory>
+
+/** One channel's echo: a delay line with unfiltered feedback whose output passes a low-pass and
+    a high-pass filter before it is mixed with the dry sample. */
+class DelayLine
+{
+public:
+    /** Frames each line holds: 2 s at 240 kHz. Longer delays are clamped to it. */
+    static constexpr int capacity = 480000;
+    static constexpr int mixRampFrames = 441;
+
+    DelayLine();
+
+    /** The delay in seconds; the length follows it at every rate given to setSampleRate. */
+    void setDelayTime (float seconds) noexcept;
+    void setSampleRate (double sampleRate) noexcept;
+    void setFeedback (float factor) noexcept { feedback = factor; }
+    void setMix (float mix) noexcept { mixSmoother.setTarget (mix); }
+
+    /** Audio thread: one sample. */
+    float process (float x) noexcept;
+
+    int getLength() const noexcept { return length; }
+    float getDelayTime() const noexcept { return delayTime; }
+    float getMixTarget() const noexcept { return mixSmoother.target; }
+
+    VCascadeFilter lowPass, highPass;
+
+private:
+    void updateLength() noexcept;
+
+    int writePosition = 0;
+    int length = 0;
+    float delayTime = 0.0f;
+    float feedback = 0.0f;
+    double rate = 44100.0;
+    LinearSmoother mixSmoother;
+    juce::HeapBlock<float> buffer;
+};
+
+/** Echo on every channel ("Delay_Time<n>" 0-2 s and "Feedback<n>" 0-1 for each of 32 channels,
+    "Mix", "LowPass_Cutoff", "HighPass_Cutoff"). Every frame is processed (no preview gate). */
+class VDelay : public VInternalAudioProcessor
+{
+public:
+    static constexpr int mixParameter = 2 * maximumChannelCount;
+    static constexpr int lowPassParameter = mixParameter + 1;
+    static constexpr int highPassParameter = mixParameter + 2;
+
+    VDelay();
+    ~VDelay() override;
+
+    /** Under the processor lock: a new rate recomputes every length and redesigns the filters. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    /** Audio thread: under the processor lock; allocates nothing. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void setParameter (int index, float normalisedValue) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    void numChannelsChanged() override;
+    void processorLayoutsChanged() override;
+
+    const DelayLine& getLine (int channel) const { return *lines[(size_t) channel]; }
+
+private:
+    void setCutoff (bool lowPass, float hz);
+
+    std::array<std::unique_ptr<DelayLine>, maximumChannelCount> lines;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDelay)
+};

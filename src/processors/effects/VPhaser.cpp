@@ -1,0 +1,97 @@
+#include "processors/effects/VPhaser.h"
+
+namespace
+{
+constexpr float lowestSweepHz = 20.0f;
+} // namespace
+
+VPhaser::VPhaser()
+    : VInternalAudioProcessor ("Phaser")
+{
+    createEngines();
+    addQMParameter (new QMParameter ("Rate", 0.01f, 10.0f, 0.7f, this, false, 0, true, false, 1.0f));
+    addQMParameter (new QMParameter ("Feedback", 0.0f, 0.88f, 0.11f, this, false, 0, true, false, 1.0f));
+    addQMParameter (new QMParameter ("Depth", 0.0f, 1.0f, 0.6f, this, false, 0, true, false, 1.0f));
+    pushAllParameters();
+}
+
+VPhaser::~VPhaser() = default;
+
+void VPhaser::setSweepRange (PhaserEngine& engine) const noexcept
+{
+    engine.setRange (lowestSweepHz / ((float) currentSampleRate * 0.5f), 1.0f);
+}
+
+void VPhaser::createEngines()
+{
+    for (auto& engine : engines)
+    {
+        engine = PhaserEngine();
+        setSweepRange (engine);
+    }
+}
+
+void VPhaser::setParameter (int index, float normalisedValue)
+{
+    VInternalAudioProcessor::setParameter (index, normalisedValue);
+    auto* parameter = getParameterAt (index);
+    if (parameter == nullptr)
+        return;
+
+    const float value = parameter->getPlainValue();
+    const juce::ScopedLock sl (lock);
+    for (auto& engine : engines)
+    {
+        switch (index)
+        {
+            case rateParameter:     engine.setRate (value, currentSampleRate); break;
+            case feedbackParameter: engine.setFeedback (value); break;
+            case depthParameter:    engine.setDepth (value); break;
+            default: break;
+        }
+    }
+}
+
+void VPhaser::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const juce::ScopedLock sl (lock);
+    currentBlockSize = (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock);
+    if (sampleRate == currentSampleRate)
+        return;
+
+    currentSampleRate = sampleRate;
+    for (auto& engine : engines)
+    {
+        setSweepRange (engine);
+        engine.updateSampleRate (sampleRate);
+    }
+}
+
+void VPhaser::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedLock sl (lock);
+    channelCount = juce::jmin (buffer.getNumChannels(), maximumChannelCount);
+    const int numFrames = buffer.getNumSamples();
+    for (int c = 0; c < channelCount; ++c)
+    {
+        auto& engine = engines[(size_t) c];
+        auto* samples = buffer.getWritePointer (c);
+        for (int i = 0; i < numFrames; ++i)
+            samples[i] = engine.process (samples[i]);
+    }
+}
+
+void VPhaser::numChannelsChanged()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        channelCount = getTotalNumInputChannels();
+        createEngines();
+    }
+    pushAllParameters();
+}
+
+void VPhaser::processorLayoutsChanged()
+{
+    numChannelsChanged();
+}
