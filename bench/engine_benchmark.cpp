@@ -2,6 +2,8 @@
 // command-line tool a user would otherwise reach for, on the same generated input.
 #include "BenchSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include "document/engine/VAudioEngine.h"
 #include "document/VAudioFile.h"
 #include "document/actions/VSampleTypeConvertAction.h"

@@ -1,6 +1,7 @@
 #include "processors/VDoppler.h"
 
 #include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
 #include "dsp/WindowFunctions.h"
 
 #include <cmath>
@@ -148,13 +149,23 @@ void VDoppler::changeMessageCallback (VChangeBroadcaster* broadcaster, const juc
     if (broadcaster != listenedFile || audioFile == nullptr)
         return;
 
+    // While playback runs the processor follows the play head by itself; a moved play head
+    // places the source for the next preview.
+    if (property == playHeadProperty)
+        if (auto* engine = VAudioEngine::getInstanceWithoutCreating(); engine != nullptr && engine->isPlaying())
+            return;
+
     const juce::ScopedLock sl (lock);
+    const auto playHead = audioFile->getPlayHead();
     if (property == selectionProperty)
         rebuildPathLocked();
-    else if (property != playHeadProperty)
+    else if (property != playHeadProperty || playHead == placedAt)
         return;
     if (path.size() > 1)
-        placeSource (audioFile->getPlayHead());
+    {
+        placeSource (playHead);
+        placedAt = playHead;
+    }
 }
 
 void VDoppler::getRange (juce::int64& start, juce::int64& end) const
@@ -332,7 +343,12 @@ void VDoppler::prepareToPlay (double sampleRate, int)
         vocoder->reset();
     }
 
+    // Where playback starts: the host's play head when it tells, else the document's.
     gateBase = audioFile != nullptr ? audioFile->getPlayHead() : 0;
+    if (auto* head = getPlayHead())
+        if (auto position = head->getPosition())
+            if (auto samples = position->getTimeInSamples())
+                gateBase = *samples;
     gateCounter = 0;
     gateOpen = false;
     pathHold = 0;
@@ -350,6 +366,7 @@ void VDoppler::prepareToPlay (double sampleRate, int)
     else if (path.size() > 1)
     {
         placeSource (gateBase);
+        placedAt = gateBase;
     }
 }
 

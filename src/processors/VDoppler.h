@@ -103,6 +103,7 @@ private:
     bool finished = true;
     bool pitchBypass = false;
     juce::int64 unboundLength = 0;
+    juce::int64 placedAt = -1;     // the play head the source was last placed for
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDoppler)
 };
