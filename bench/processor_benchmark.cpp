@@ -40,6 +40,34 @@ const Setting worstCases[] = {
     { "Amplification", "every channel +6 dB",
       [] (VInternalAudioProcessor& p) { p.setParameterValue (0, 6.0f, false); p.setParameterValue (1, 6.0f, false); },
       nullptr },
+    { "Delay", "2 s on both channels, feedback 0.9",
+      [] (VInternalAudioProcessor& p)
+      {
+          for (int channel = 0; channel < 2; ++channel)
+          {
+              p.setParameterValue (2 * channel, 2.0f, false);
+              p.setParameterValue (2 * channel + 1, 0.9f, false);
+          }
+          p.setParameterValue (65, 3000.0f, false);
+          p.setParameterValue (66, 200.0f, false);
+      },
+      nullptr },
+    { "Equalizer", "all bands on, cut orders 8, a peak gliding",
+      [] (VInternalAudioProcessor& p)
+      {
+          for (int band = 0; band < 9; ++band)
+              p.setParameterValue (28 + band, 1.0f, false);
+          p.setParameterValue (2, 8.0f, false);
+          p.setParameterValue (26, 8.0f, false);
+          for (int peak = 0; peak < 5; ++peak)
+              p.setParameterValue (8 + 3 * peak, 6.0f, false);
+      },
+      // Peak 3 moves between 300 and 3000 Hz every 8 blocks, so a glide is nearly always running.
+      [] (VInternalAudioProcessor& p, int block)
+      {
+          if (block % 8 == 0)
+              p.setParameterValue (12, (block / 8) % 2 == 0 ? 3000.0f : 300.0f, false);
+      } },
     { "Autotune", "key C major",
       [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); }, nullptr },
     { "NoiseReduction", "learnt profile",

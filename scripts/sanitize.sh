@@ -21,7 +21,7 @@ mkdir -p "$top/build-asan"
 KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" start
 trap 'KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" stop' EXIT
 
-tsan_tests="${KLANGORN_TSAN_TESTS:-^(EngineTest|VAudioEngine[A-Za-z]*|VAudioFile|VLoadAction[A-Za-z]*|EditActions|VRemoveAction|VInsertAction|VCopyAction|VProcessAction|VNormalizeAction|VSampleTypeConvertAction|VSaveAction|VChangeBroadcaster|VLogger|VMessageBox|VSettingsCacheFolder|VPreviewGate|TrackTest|TransportTest|JackEndToEndTest|JackDummyServer|VAudioTrackLog|VTestAudioDevice[A-Za-z]*)\\.}"
+tsan_tests="${KLANGORN_TSAN_TESTS:-^(EngineTest|VAudioEngine[A-Za-z]*|VAudioFile|VLoadAction[A-Za-z]*|EditActions|VRemoveAction|VInsertAction|VCopyAction|VProcessAction|VNormalizeAction|VSampleTypeConvertAction|VSaveAction|VChangeBroadcaster|VLogger|VMessageBox|VSettingsCacheFolder|VPreviewGate|TrackTest|TransportTest|JackEndToEndTest|JackDummyServer|VAudioTrackLog|VTestAudioDevice[A-Za-z]*|ProcessorThreads|ProcessorDocumentBinding)\\.}"
 supp="$top/scripts/sanitizers"
 
 build_and_run() {

@@ -16,7 +16,7 @@ void DirectFormFilter::setOrder (int newOrder)
     outputHistory.assign ((size_t) numCoefficients, 0.0);
 }
 
-double DirectFormFilter::processSample (double x) noexcept
+double DirectFormFilter::processSampleGeneral (double x) noexcept
 {
     if (b.empty())
         return x;

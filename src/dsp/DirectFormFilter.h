@@ -19,7 +19,28 @@ public:
 
     /** One step. Returns x unchanged while b is empty; otherwise the output rounded to single
         precision, while the history keeps full precision. */
-    double processSample (double x) noexcept;
+    double processSample (double x) noexcept
+    {
+        // Second-order sections (every cascade section) take an unrolled path with the same
+        // operations in the same order as the general loop, so the results are identical.
+        if (numCoefficients == 3 && ! b.empty())
+        {
+            const double* bc = b.data();
+            const double* ac = a.data();
+            double* in = inputHistory.data();
+            double* out = outputHistory.data();
+            double y = bc[0] * x;
+            y += bc[1] * in[1] - ac[1] * out[1];
+            y += bc[2] * in[2] - ac[2] * out[2];
+            in[0] = x;
+            in[2] = in[1];
+            in[1] = x;
+            out[2] = out[1];
+            out[1] = y;
+            return (double) (float) y;
+        }
+        return processSampleGeneral (x);
+    }
 
     /** Zeroes both histories. */
     void clearHistory() noexcept;
@@ -28,6 +49,8 @@ public:
     std::vector<double> a;
 
 private:
+    double processSampleGeneral (double x) noexcept;
+
     int order = 2;
     int numCoefficients = 3;
     std::vector<double> inputHistory;    // [i] is the input i samples back; [0] is scratch

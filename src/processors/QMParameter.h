@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class VInternalAudioProcessor;
@@ -49,7 +51,7 @@ public:
     float getMaximum() const noexcept { return maximum; }
     float getDefaultPlainValue() const noexcept { return defaultValue; }
     /** The current value in plain units. */
-    float getPlainValue() const noexcept { return value; }
+    float getPlainValue() const noexcept { return value.load(); }
     /** Whether the parameter is an on/off switch (the framework's isBoolean is only a host hint). */
     bool isSwitch() const noexcept { return switchParameter; }
     float getSkew() const noexcept { return skew; }
@@ -67,8 +69,9 @@ private:
     float minimum;
     float maximum;
     float defaultValue;
-    float value;
-    float normalisedValue = 0.0f;
+    // Written by the message thread, read while another thread prepares or processes.
+    std::atomic<float> value;
+    std::atomic<float> normalisedValue { 0.0f };
     bool switchParameter;
     int numSteps;
     juce::String label;

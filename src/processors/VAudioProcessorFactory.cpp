@@ -10,7 +10,9 @@
 #include "processors/VProcessorPresets.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
+#include "processors/effects/VEqualizer.h"
 #include "processors/effects/VFadeEnvelope.h"
+#include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
 #include "processors/effects/VStereoEnhancer.h"
 
@@ -39,7 +41,7 @@ const ProcessorEntry processorTable[] = {
     { "SingleBandCompressor", "Compressor", "Compressor", true, nullptr },
     { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, nullptr },
     { "Limiter", "Limiter", "Limiter", true, nullptr },
-    { "Equalizer", "Equalizer", "Equalizer", true, nullptr },
+    { "Equalizer", "Equalizer", "Equalizer", true, make<VEqualizer> },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
     { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
     { "Phaser", "Phaser", "Phaser", true, make<VPhaser> },
@@ -57,7 +59,7 @@ const ProcessorEntry processorTable[] = {
     { "analyzer.Spectrum", "Spectrum", "Spectrum", true, nullptr },
     { "analyzer.Phasescope", "Phasescope", "Phasescope", true, nullptr },
     { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, nullptr },
-    { "NoiseGenerator", "Noise Generator", "Noise Generator", true, nullptr },
+    { "NoiseGenerator", "Noise Generator", "Noise Generator", true, make<VNoiseGenerator> },
     { "LevelMeter", "Level Meter", "Level Meter", false, nullptr },
     { "Dither", "Dither", "Dither", false, make<VDither> },
 };

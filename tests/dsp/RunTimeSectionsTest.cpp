@@ -242,3 +242,20 @@ TEST (ResamplingLowPass, CutoffAndLengths)
         EXPECT_LT (20.0 * std::log10 (peak), -74.0);
     }
 }
+
+TEST (DirectFormFilter, SecondOrderPathMatchesTheGeneralLoopBitForBit)
+{
+    // A third-order section with zero third coefficients runs the general loop on the same values.
+    DirectFormFilter second, third;
+    third.setOrder (3);
+    second.b = { 0.2, 0.35, -0.15 };
+    second.a = { 1.0, -1.1, 0.45 };
+    third.b = { 0.2, 0.35, -0.15, 0.0 };
+    third.a = { 1.0, -1.1, 0.45, 0.0 };
+    double x = 0.3;
+    for (int i = 0; i < 1000; ++i)
+    {
+        x = std::sin (0.37 * i) * 0.8;
+        ASSERT_EQ (second.processSample (x), third.processSample (x)) << i;
+    }
+}

@@ -11,6 +11,7 @@
 #include "processors/VDoppler.h"
 #include "processors/VNoiseReduction.h"
 #include "processors/VInternalAudioProcessor.h"
+#include "processors/effects/VNoiseGenerator.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -39,6 +40,10 @@ const ConformanceCase conformanceCases[] = {
     { "Phaser" },
     { "StereoEnhancer" },
     { "FadeEnvelope" },
+    { "NoiseGenerator", nullptr,
+      [] (VInternalAudioProcessor& p) { dynamic_cast<VNoiseGenerator&> (p).setSeed (3); } },
+    { "Equalizer",
+      [] (VInternalAudioProcessor& p) { p.setParameterValue (11, 9.0f, false); p.setParameterValue (9, 1000.0f, false); } },
     { "Dither",
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setBitDepth (8); },
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setSeed (7); } },

@@ -70,8 +70,9 @@ TEST (VAudioProcessorFactory, EveryIdentifierCreatesOrIsListed)
         EXPECT_EQ (element->getName(), factory->getLongName (identifier)) << identifier;
         auto* internal = element->getInternalProcessor();
         ASSERT_NE (internal, nullptr);
-        // The dither is set through its own setters and has no parameters.
-        EXPECT_EQ (internal->getParameters().size() > 0, identifier != id ("Dither")) << identifier;
+        // The dither is set through its own setters and the fade keeps a curve: neither has parameters.
+        EXPECT_EQ (internal->getParameters().size() > 0, identifier != id ("Dither") && identifier != id ("FadeEnvelope"))
+            << identifier;
     }
     EXPECT_GE (created, 1);
 

@@ -118,3 +118,15 @@ TEST (VDelay, AShorterDelayKeepsTheLineInsideItsLength)
     process (delay, block);
     EXPECT_NE (block.getSample (0, 48), 0.0f);
 }
+
+TEST (VDelay, TwoSecondsFitAtEveryRate)
+{
+    for (const double rate : { 8000.0, 48000.0, 192000.0, 384000.0 })
+    {
+        VDelay delay;
+        delay.prepareToPlay (rate, 512);
+        delay.setParameterValue (2, 2.0f, false);
+        EXPECT_EQ (delay.getLine (1).getLength(), (int) (2.0 * rate)) << rate;
+        EXPECT_GT (delay.getLine (1).getCapacity(), delay.getLine (1).getLength()) << rate;
+    }
+}

@@ -19,7 +19,7 @@ void designFilter (VCascadeFilter& filter, int type, double cutoff, double sampl
 } // namespace
 
 DelayLine::DelayLine()
-    : buffer ((size_t) capacity, true)   // calloc: untouched pages cost no memory
+    : buffer ((size_t) (maximumSeconds * 44100.0) + 1, 0.0f)
 {
     mixSmoother.reset (0.0f, mixRampFrames);
     mixSmoother.setTarget (1.0f);
@@ -33,16 +33,22 @@ void DelayLine::setDelayTime (float seconds) noexcept
     updateLength();
 }
 
-void DelayLine::setSampleRate (double sampleRate) noexcept
+void DelayLine::setSampleRate (double sampleRate)
 {
     rate = sampleRate;
+    const auto capacity = (size_t) std::ceil (maximumSeconds * sampleRate) + 1;
+    if (capacity != buffer.size())
+    {
+        buffer.assign (capacity, 0.0f);
+        writePosition = 0;
+    }
     updateLength();
 }
 
 void DelayLine::updateLength() noexcept
 {
     const double frames = std::floor ((double) (float) rate * (double) delayTime);
-    length = (int) juce::jlimit (0.0, (double) capacity, frames);
+    length = (int) juce::jlimit (0.0, (double) buffer.size() - 1.0, frames);
 }
 
 float DelayLine::process (float x) noexcept
@@ -52,8 +58,8 @@ float DelayLine::process (float x) noexcept
     if (writePosition >= wrap)
         writePosition = 0;
 
-    const float d = buffer[writePosition];
-    buffer[writePosition] = d * feedback + x;
+    const float d = buffer[(size_t) writePosition];
+    buffer[(size_t) writePosition] = d * feedback + x;
     ++writePosition;
     const float m = mixSmoother.next();
     const float y = (float) highPass.processSample (lowPass.processSample (d));

@@ -2,25 +2,27 @@
 
 #include "processors/VCascadeFilter.h"
 #include "processors/VInternalAudioProcessor.h"
-#include "processors/effects/ChorusEngine.h"
+#include "processors/effects/LinearSmoother.h"
 
 #include <array>
 #include <memory>
+#include <vector>
 
 /** One channel's echo: a delay line with unfiltered feedback whose output passes a low-pass and
     a high-pass filter before it is mixed with the dry sample. */
 class DelayLine
 {
 public:
-    /** Frames each line holds: 2 s at 240 kHz. Longer delays are clamped to it. */
-    static constexpr int capacity = 480000;
+    /** The longest delay in seconds; each line holds that much at its rate. */
+    static constexpr double maximumSeconds = 2.0;
     static constexpr int mixRampFrames = 441;
 
     DelayLine();
 
     /** The delay in seconds; the length follows it at every rate given to setSampleRate. */
     void setDelayTime (float seconds) noexcept;
-    void setSampleRate (double sampleRate) noexcept;
+    /** Not on the audio thread: a new rate resizes the line (cleared) for 2 s at it. */
+    void setSampleRate (double sampleRate);
     void setFeedback (float factor) noexcept { feedback = factor; }
     void setMix (float mix) noexcept { mixSmoother.setTarget (mix); }
 
@@ -28,6 +30,7 @@ public:
     float process (float x) noexcept;
 
     int getLength() const noexcept { return length; }
+    int getCapacity() const noexcept { return (int) buffer.size(); }
     float getDelayTime() const noexcept { return delayTime; }
     float getMixTarget() const noexcept { return mixSmoother.target; }
 
@@ -42,7 +45,7 @@ private:
     float feedback = 0.0f;
     double rate = 44100.0;
     LinearSmoother mixSmoother;
-    juce::HeapBlock<float> buffer;
+    std::vector<float> buffer;
 };
 
 /** Echo on every channel ("Delay_Time<n>" 0-2 s and "Feedback<n>" 0-1 for each of 32 channels,

@@ -24,10 +24,15 @@ void VPhaser::setSweepRange (PhaserEngine& engine) const noexcept
 
 void VPhaser::createEngines()
 {
+    // Fresh states with the present settings (none while the constructor has not added them).
+    const auto plain = [this] (int index) { return getParameterAt (index) != nullptr ? getParameterAt (index)->getPlainValue() : 0.0f; };
     for (auto& engine : engines)
     {
         engine = PhaserEngine();
         setSweepRange (engine);
+        engine.setRate (plain (rateParameter), currentSampleRate);
+        engine.setFeedback (plain (feedbackParameter));
+        engine.setDepth (plain (depthParameter));
     }
 }
 
@@ -83,12 +88,9 @@ void VPhaser::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 
 void VPhaser::numChannelsChanged()
 {
-    {
-        const juce::ScopedLock sl (lock);
-        channelCount = getTotalNumInputChannels();
-        createEngines();
-    }
-    pushAllParameters();
+    const juce::ScopedLock sl (lock);
+    channelCount = getTotalNumInputChannels();
+    createEngines();
 }
 
 void VPhaser::processorLayoutsChanged()

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "processors/VCascadeFilter.h"
+#include "processors/VFftProcessor.h"
+#include "processors/VInternalAudioProcessor.h"
+#include "processors/VSpectrumFrame.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+/** Nine-band equaliser on every channel: low cut (Butterworth high-pass), low shelf, five peaking
+    bands, high shelf, high cut (Butterworth low-pass), then an output gain. Parameter i < 27
+    addresses band i / 3 and its cutoff, Q, or gain (order for the two cuts); 27 is "Output_Gain";
+    28-36 ("Filter0_Switch"...) switch the bands on and off. Cutoff changes glide; channel 0's
+    filters glide and the other channels copy them. Each channel's output feeds a spectrum frame. */
+class VEqualizer : public VInternalAudioProcessor,
+                   public VFftProcessor
+{
+public:
+    static constexpr int numBands = 9;
+    static constexpr int outputGainParameter = 27;
+    static constexpr int firstSwitchParameter = 28;
+    static constexpr int spectrumSize = 1024;
+
+    VEqualizer();
+    ~VEqualizer() override;
+
+    /** A new rate rebuilds every band at it (under the processor lock). */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    /** Audio thread: under the processor lock; allocates nothing. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void setParameter (int index, float normalisedValue) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    void numChannelsChanged() override;
+    void processorLayoutsChanged() override;
+
+    const double* getSpectrumData (int channel) override;
+    int getFftSize() override { return spectrumSize; }
+    int getNumSpectrumChannels() override;
+    double getSpectrumSampleRate() override { return currentSampleRate; }
+
+    /** Skips (or runs again) a band of one channel; the band switches set it for every channel. */
+    void setBandOff (int channel, int band, bool off);
+    bool isBandOff (int channel, int band) const;
+    /** A band's filter of a channel, for checks and displays. */
+    const VCascadeFilter& getBandFilter (int channel, int band) const;
+    float getOutputGainTarget() const noexcept { return outputGain.getTargetValue(); }
+
+private:
+    struct ChannelBands
+    {
+        std::array<std::unique_ptr<VCascadeFilter>, numBands> filters;
+        std::array<bool, numBands> off {};
+        VSpectrumFrame spectrum;
+    };
+
+    void rebuildBands();
+    void reapplyParameters();
+    /** Under the processor lock: a parameter's plain value to the bands or the output gain. */
+    void applyParameter (int index, float plainValue);
+    static float decibelsToGain (float db) noexcept;
+
+    std::vector<std::unique_ptr<ChannelBands>> channels;
+    juce::LinearSmoothedValue<float> outputGain { 1.0f };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VEqualizer)
+};
