@@ -71,16 +71,19 @@ const Setting worstCases[] = {
     { "Autotune", "key C major",
       [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); }, nullptr },
     { "NoiseReduction", "learnt profile",
-      [] (VInternalAudioProcessor& p)
+      nullptr,
+      // Learnt after preparing (a new rate drops the profile), before the first timed block.
+      [] (VInternalAudioProcessor& p, int block)
       {
+          if (block != 0)
+              return;
           juce::Random random (3);
           juce::AudioBuffer<float> noise (2, 48000);
           for (int c = 0; c < 2; ++c)
               for (int i = 0; i < noise.getNumSamples(); ++i)
                   noise.setSample (c, i, 0.2f * (2.0f * random.nextFloat() - 1.0f));
           dynamic_cast<VNoiseReduction&> (p).learnNoiseProfileFrom (noise);
-      },
-      nullptr },
+      } },
     { "Doppler", "path past the listener",
       [] (VInternalAudioProcessor& p)
       {
