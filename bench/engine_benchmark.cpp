@@ -43,8 +43,6 @@ VAudioEngine& engine()
     if (! prepared)
     {
         prepared = true;
-        VSaveAction::install();
-        VSampleTypeConvertAction::installAsConvertActionMaker();
         // Any message box means an operation failed: the figures would be worthless.
         VMessageBox::setHook ([] (int, const juce::String& title, const juce::String& message) -> bool {
             fail ("message box \"" + title + "\": " + message);
@@ -259,7 +257,7 @@ KLANGORN_BENCHMARK ("resample_48k_best_10min")
 {
     const auto input = ctx.input ("stereo-44k-16bit-10min.wav");
     rewriteBenchmark (ctx, "resample_48k_best_10min", "stereo-44k-16bit-10min.wav",
-                      [] (VAudioFile& file) { file.addAction (new VSampleTypeConvertAction (&file, 48000.0, 2, 16, 3, 0)); },
+                      [] (VAudioFile& file) { file.addAction (std::unique_ptr<VAction> (new VSampleTypeConvertAction (&file, 48000.0, 2, 16, 3, 0))); },
                       { "sox", input.getFullPathName(), "-r", "48000", ctx.scratch.getChildFile ("rate.wav").getFullPathName(), "rate", "-v" },
                       "sox " + input.getFileName() + " -r 48000 out.wav rate -v");
 }

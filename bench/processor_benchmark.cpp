@@ -6,6 +6,7 @@
 
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/VDoppler.h"
+#include "processors/VDynamicsProcessor.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/VNoiseReduction.h"
 
@@ -94,6 +95,36 @@ const Setting worstCases[] = {
           doppler.getPathData().addPoint ({ 0.2f, 0.9f });
           doppler.setUnboundLength ((juce::int64) (600 * sampleRate));
       },
+      nullptr },
+    { "MultiBandCompressor", "ratio 4, crossovers gliding",
+      [] (VInternalAudioProcessor& p) {
+          for (int band = 0; band < 4; ++band)
+          {
+              p.setParameterValue (7 * band, 4.0f, false);        // ratio
+              p.setParameterValue (7 * band + 1, -30.0f, false);  // threshold
+          }
+      },
+      // A crossover moves every block, so the coefficients glide all the time.
+      [] (VInternalAudioProcessor& p, int block) {
+          p.setParameterValue (28, 400.0f + 300.0f * (float) (block % 8), false);
+          p.setParameterValue (29, 2000.0f + 500.0f * (float) ((block + 3) % 8), false);
+      } },
+    { "DeEsser", "split band, 15 ms look-ahead",
+      [] (VInternalAudioProcessor& p) {
+          p.setParameterValue (0, -45.0f, false);   // threshold
+          p.setParameterValue (2, 15.0f, false);    // look-ahead
+          p.setParameterValue (5, 0.0f, false);     // wide band off
+          p.setParameterValue (6, 1.0f, false);     // split band on
+      },
+      nullptr },
+    { "Limiter", "threshold -30 dB, spectrum shown",
+      [] (VInternalAudioProcessor& p) {
+          p.setParameterValue (0, -30.0f, false);
+          dynamic_cast<VDynamicsProcessor&> (p).setSpectrumMode (true);
+      },
+      nullptr },
+    { "SingleBandCompressor", "ratio 8, threshold -30 dB",
+      [] (VInternalAudioProcessor& p) { p.setParameterValue (0, 8.0f, false); p.setParameterValue (1, -30.0f, false); },
       nullptr },
 };
 

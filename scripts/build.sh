@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds into ${KLANGORN_BUILD_DIR:-build}. Extra arguments go to cmake's configure step.
+# KLANGORN_TARGET builds one target (and what it needs) instead of everything.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${KLANGORN_BUILD_DIR:-$top/build}"
@@ -10,4 +11,4 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # juce_core uses __TIME__; without this it would never come from the cache.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros}"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE="${KLANGORN_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" ${KLANGORN_TARGET:+--target "$KLANGORN_TARGET"}

@@ -85,6 +85,9 @@ run_fuzz
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   # No 32-bit JACK client library is installed: the i386 build's end-to-end JACK tests skip
   # (they say so); its playback and recording tests on the device without hardware still run.
+  # The plug-in hosting tests load the i386 builds of the Debian plug-ins from the build folder.
+  "$top/scripts/extract-i386-plugins.sh" "$top/build-i386/vst-i386" \
+    || echo "=== i386: the i386 plug-ins could not be fetched; the tests that need them skip and say so"
   KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake"
 fi
 

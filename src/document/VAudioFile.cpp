@@ -1,27 +1,15 @@
 #include "document/VAudioFile.h"
+#include "document/VPropertyNames.h"
 
-#include "document/engine/VAudioEngine.h"
+#include "document/VAudioFileHost.h"
 #include "document/actions/VLoadAction.h"
-#include "document/settings/VLogger.h"
 #include "document/actions/VNewAction.h"
 #include "document/actions/VRecordAction.h"
+#include "document/actions/VSampleTypeConvertAction.h"
+#include "document/actions/VSaveAction.h"
+#include "document/settings/VLogger.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
-
-namespace
-{
-VAudioFile::SaveActionMaker& saveActionMaker()
-{
-    static VAudioFile::SaveActionMaker maker;
-    return maker;
-}
-
-VAudioFile::ConvertActionMaker& convertActionMaker()
-{
-    static VAudioFile::ConvertActionMaker maker;
-    return maker;
-}
-} // namespace
 
 bool VAudioFile::isUsableFormat (double sampleRate, int numChannels) noexcept
 {
@@ -61,6 +49,12 @@ VAudioFile::~VAudioFile()
     cacheMap.reset();
 }
 
+juce::AudioPlayHead* VAudioFile::getHostPlayHead() const
+{
+    auto* owner = host.load();
+    return owner != nullptr ? owner->getPlayHead() : nullptr;
+}
+
 //==============================================================================
 juce::CriticalSection& VAudioFile::closeListenerLock()
 {
@@ -97,7 +91,7 @@ void VAudioFile::setFilePath (const juce::String& newPath)
         path = newPath;
         displayName = juce::File (newPath).getFileNameWithoutExtension();
     }
-    sendChangeMessage ("status");
+    sendChangeMessage (VPropertyNames::status);
 }
 
 void VAudioFile::setDisplayName (const juce::String& name)
@@ -187,7 +181,7 @@ void VAudioFile::setStatus (int newStatus)
     if (status.exchange (newStatus) == newStatus)
         return;
     VLogger::log (false, "status changed to: " + juce::String (newStatus) + " file: " + getFilePath());
-    sendChangeMessage ("status");
+    sendChangeMessage (VPropertyNames::status);
 }
 
 void VAudioFile::setProgress (float newProgress)
@@ -195,7 +189,7 @@ void VAudioFile::setProgress (float newProgress)
     const float old = progress.exchange (newProgress);
     if (old == newProgress)   // a NaN never equals, so it is always announced
         return;
-    sendChangeMessage ("progress");
+    sendChangeMessage (VPropertyNames::progress);
 }
 
 juce::ThreadPoolJob* VAudioFile::getCurrentJob() const
@@ -225,19 +219,21 @@ void VAudioFile::deleteFinishedCancelledActions()
             cancelled.remove (i);
 }
 
-void VAudioFile::addAction (VAction* action)
+void VAudioFile::addAction (std::unique_ptr<VAction> action)
 {
     if (action == nullptr)
         return;
 
     prepareForAction();
     deleteFinishedCancelledActions();
+    const bool entersHistory = action->shouldAddToHistory();
+    auto* job = action.release();
+    if (entersHistory)
     {
         const juce::ScopedLock sl (stateLock);
-        if (action->shouldAddToHistory())
-            queued.add (action);
+        queued.add (job);
     }
-    pool->addJob (action, action->shouldDeleteWhenFinished());
+    pool->addJob (job, ! entersHistory);
 }
 
 void VAudioFile::load()
@@ -245,28 +241,16 @@ void VAudioFile::load()
     if (getStatus() != statusNew)
         return;
     if (getFilePath().isNotEmpty())
-        addAction (new VLoadAction (this));
+        addAction (std::unique_ptr<VAction> (new VLoadAction (this)));
     else
-        addAction (new VNewAction (this));
+        addAction (std::unique_ptr<VAction> (new VNewAction (this)));
 }
-
-void VAudioFile::setSaveActionMaker (SaveActionMaker maker) { saveActionMaker() = std::move (maker); }
-void VAudioFile::setConvertActionMaker (ConvertActionMaker maker) { convertActionMaker() = std::move (maker); }
 
 bool VAudioFile::save (bool shouldCloseAfterSave)
 {
     if (! hasUsablePath())
     {
-        sendChangeMessage ("saveAs");
-        return false;
-    }
-
-    auto& maker = saveActionMaker();
-    auto* action = maker ? maker (*this, getFilePath(), getInfo(), 0, 0) : nullptr;
-    if (action == nullptr)
-    {
-        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
-                                          "The file cannot be saved in this format.");
+        sendChangeMessage (VPropertyNames::saveAs);
         return false;
     }
 
@@ -274,7 +258,7 @@ bool VAudioFile::save (bool shouldCloseAfterSave)
         const juce::ScopedLock sl (stateLock);
         closeAfterSave = shouldCloseAfterSave;
     }
-    addAction (action);
+    addAction (std::unique_ptr<VAction> (new VSaveAction (this, getInfo(), getFilePath())));
     return true;
 }
 
@@ -283,37 +267,46 @@ void VAudioFile::saveAs (const juce::String& newPath, const VAudioFileInfo& form
 {
     const auto current = getInfo();
     if (format.sampleRate != current.sampleRate || format.numChannels != current.numChannels || dither > 0)
-    {
-        auto& convert = convertActionMaker();
-        if (auto* conversion = convert ? convert (*this, format.sampleRate, format.numChannels, format.bitsPerSample,
-                                                  quality, dither)
-                                       : nullptr)
-            addAction (conversion);
-    }
-
-    auto& maker = saveActionMaker();
-    auto* action = maker ? maker (*this, newPath, format, quality, dither) : nullptr;
-    if (action == nullptr)
-    {
-        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
-                                          "The file cannot be saved in this format.");
-        return;
-    }
+        convertSampleType (format.sampleRate, format.numChannels, format.bitsPerSample, quality, dither);
 
     {
         const juce::ScopedLock sl (stateLock);
         closeAfterSave = shouldCloseAfterSave;
     }
-    addAction (action);
+    addAction (std::unique_ptr<VAction> (new VSaveAction (this, format, newPath)));
 
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        engine->addRecentFile (newPath);
+    if (auto* owner = host.load())
+        owner->addRecentFile (newPath);
+}
+
+void VAudioFile::convertSampleType (double sampleRate, int numChannels, int bitsPerSample, int quality, int dither)
+{
+    addAction (std::unique_ptr<VAction> (new VSampleTypeConvertAction (this, sampleRate, numChannels, bitsPerSample, quality, dither)));
 }
 
 bool VAudioFile::isCloseAfterSavePending() const
 {
     const juce::ScopedLock sl (stateLock);
     return closeAfterSave;
+}
+
+void VAudioFile::setErrorHandler (ErrorHandler handler)
+{
+    const juce::ScopedLock sl (errorLock);
+    errorHandler = std::move (handler);
+}
+
+void VAudioFile::reportError (const juce::String& title, const juce::String& message)
+{
+    {
+        const juce::ScopedLock sl (errorLock);
+        if (errorHandler)
+        {
+            errorHandler (title, message);
+            return;
+        }
+    }
+    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, title, message);
 }
 
 void VAudioFile::cancelAllActions()
@@ -339,6 +332,9 @@ void VAudioFile::cancelAllActions()
     }
     if (closeNow)
         triggerAsyncUpdate();
+    // Actions taken off the queue never finish; a running one resumes playback when it returns.
+    if (pool->getNumJobs() == 0)
+        resumePlayback();
 }
 
 //==============================================================================
@@ -389,15 +385,16 @@ void VAudioFile::actionFinished (VAction* action)
     }
 
     if (failed)
-        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon,
-                                          action->getType() == actionSave ? juce::String ("Error") : VPlatform::makerName,
-                                          action->getFailureMessage().isNotEmpty() ? action->getFailureMessage()
-                                                                                   : action->getJobName() + " failed.");
+        reportError (action->getType() == actionSave ? juce::String (errorTitle) : juce::String (VPlatform::makerName),
+                     action->getFailureMessage().isNotEmpty() ? action->getFailureMessage()
+                                                              : action->getJobName() + " failed.");
     if (closeNow)
         triggerAsyncUpdate();
     if (getStatus() != statusLoadFailed)
         setStatus (statusReady);
-    sendChangeMessage ("action");
+    sendChangeMessage (VPropertyNames::action);
+    // A copy, a failed or a stopped action never rebuilds, which resumes the others.
+    resumePlayback();
 }
 
 juce::Array<VAction*> VAudioFile::getHistoryArray() const
@@ -433,7 +430,7 @@ void VAudioFile::updateFromHistory()
             break;
     }
 
-    sendChangeMessage ("data");
+    sendChangeMessage (VPropertyNames::data);
     resumePlayback();
 }
 
@@ -496,10 +493,6 @@ void VAudioFile::setSelection (juce::Range<juce::int64> range, bool isUpdate)
     }
     const juce::Range<juce::int64> clamped (start, end);
 
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    const bool jump = engine != nullptr && engine->isPlaying() && engine->isLooping() && ! isUpdate
-                   && engine->getCurrentFile() == this && ! clamped.isEmpty();
-
     {
         const juce::ScopedLock sl (stateLock);
         if (clamped == selection)
@@ -513,10 +506,11 @@ void VAudioFile::setSelection (juce::Range<juce::int64> range, bool isUpdate)
         if (auto* entry = history[historyIndex])
             entry->setSavedSelection (clamped);
     }
-    sendChangeMessage (isUpdate ? "selectionUpdate" : "selection");
+    sendChangeMessage (isUpdate ? VPropertyNames::selectionUpdate : VPropertyNames::selection);
 
-    if (jump)
-        engine->setPlayPosition (clamped.getStart());
+    if (! isUpdate)
+        if (auto* owner = host.load())
+            owner->selectionChanged (*this, clamped);
 }
 
 juce::Range<juce::int64> VAudioFile::getSelection() const
@@ -546,7 +540,7 @@ void VAudioFile::setViewRange (juce::Range<juce::int64> range, bool isUpdate)
             return;
         viewRange = range;
     }
-    sendChangeMessage (isUpdate ? "viewUpdate" : "view");
+    sendChangeMessage (isUpdate ? VPropertyNames::viewUpdate : VPropertyNames::view);
 }
 
 juce::Range<juce::int64> VAudioFile::getViewRange() const
@@ -564,7 +558,7 @@ void VAudioFile::setPlayHead (juce::int64 position, bool notify)
         position = 0;
     playHead = position;
     if (notify)
-        sendChangeMessage ("playHead");
+        sendChangeMessage (VPropertyNames::playHead);
 }
 
 bool VAudioFile::isLooping() const
@@ -598,17 +592,47 @@ VPeak VAudioFile::getPeak (juce::int64 entry, int channel) const
 juce::int64 VAudioFile::getSamples (juce::AudioBuffer<float>& buffer, juce::int64 position,
                                     juce::int64* nextPosition, bool shouldLoop)
 {
+    juce::int64 missing = 0;
+    const auto framesRead = readRange (buffer, position, nextPosition, shouldLoop, missing);
+
+    // Playback goes on with silence there; the user hears why once per document.
+    if (missing > 0 && ! missingAudioReported.exchange (true))
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, TRANS ("Error"),
+                                          TRANS ("Part of the audio of \"NAME\" is no longer available: its cache files "
+                                                 "were removed or cut short. That part plays as silence, and saving or "
+                                                 "editing it will fail.").replace ("NAME", getFileName()));
+    return framesRead;
+}
+
+bool VAudioFile::readSamplesForEdit (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64* framesRead)
+{
+    juce::int64 missing = 0;
+    const auto placed = readRange (buffer, position, nullptr, false, missing);
+    if (framesRead != nullptr)
+        *framesRead = placed;
+    return missing == 0;
+}
+
+juce::String VAudioFile::getMissingAudioMessage() const
+{
+    return TRANS ("Part of the audio of \"NAME\" is no longer available: its cache files were removed or cut "
+                  "short. Nothing was changed.").replace ("NAME", getFileName());
+}
+
+juce::int64 VAudioFile::readRange (juce::AudioBuffer<float>& buffer, juce::int64 position,
+                                   juce::int64* nextPosition, bool shouldLoop, juce::int64& framesMissing)
+{
     const juce::int64 n = buffer.getNumSamples();
     const auto editRange = getEditRange();
     const auto ls = editRange.getStart(), le = editRange.getEnd();
 
-    auto readInto = [this, &buffer] (juce::int64 from, juce::int64 offset, juce::int64 count) -> juce::int64
+    auto readInto = [this, &buffer, &framesMissing] (juce::int64 from, juce::int64 offset, juce::int64 count) -> juce::int64
     {
         count = juce::jmin (count, (juce::int64) buffer.getNumSamples() - offset);
         if (count <= 0)
             return 0;
         juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), (int) offset, (int) count);
-        return cacheMap->readSamples (part, from);
+        return cacheMap->readSamples (part, from, &framesMissing);
     };
 
     if (shouldLoop && loop && le > ls && position <= le && le < position + n)
@@ -639,12 +663,10 @@ juce::int64 VAudioFile::getSamples (juce::AudioBuffer<float>& buffer, juce::int6
 //==============================================================================
 void VAudioFile::prepareForAction()
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    if (engine == nullptr || engine->isRecording())
-        return;
     // A start still being prepared counts as playing, and the stop cancels it.
-    wasPlaying = engine->isPlaying() || engine->isStartPending();
-    engine->stopPlayback();
+    if (auto* owner = host.load())
+        if (owner->stopPlaybackForAction (*this))
+            wasPlaying = true;
 }
 
 void VAudioFile::startRecording()
@@ -654,6 +676,7 @@ void VAudioFile::startRecording()
     auto* action = new VRecordAction (this, getPlayHead());
     {
         const juce::ScopedLock sl (stateLock);
+        modifiedBeforeRecording = modified.load();
         queued.add (action);   // owned by the document: actionFinished puts it into the history
         recording = action;
     }
@@ -667,21 +690,34 @@ void VAudioFile::stopRecording()
     if (action == nullptr)
         return;
     recording = nullptr;
-    cacheMap->setRecording (nullptr, 0);
-    updateFromHistory();
+
+    std::unique_ptr<VAction> emptyRecording;
+    {
+        const juce::ScopedLock sl (stateLock);
+        cacheMap->setRecording (nullptr, 0);
+        // A recording that never received audio (its start was cancelled) is no edit.
+        if (action->getNumBlocksWritten() == 0 && history.getLast() == action)
+        {
+            emptyRecording.reset (history.removeAndReturn (history.size() - 1));
+            historyIndex = juce::jmax (0, history.size() - 1);
+            modified = modifiedBeforeRecording;
+        }
+        updateFromHistory();
+    }
+    // Deleted after the rebuild, which no longer reads its cache.
+    emptyRecording.reset();
 }
 
 void VAudioFile::resumePlayback()
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    if (engine == nullptr || engine->isRecording())
+    if (! wasPlaying.exchange (false))
         return;
-    if (wasPlaying && getPlayHead() < getLength())
-        engine->startPlayback();
+    if (auto* owner = host.load())
+        owner->resumePlaybackAfterAction (*this);
 }
 
 void VAudioFile::handleAsyncUpdate()
 {
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        engine->closeFile (this, 4);
+    if (auto* owner = host.load())
+        owner->closeRequested (*this);
 }

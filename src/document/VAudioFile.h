@@ -9,13 +9,13 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-
-class VRecordAction;
 #include <functional>
 #include <memory>
 
 class VActionProcessor;
+class VAudioFileHost;
 class VCopyAction;
+class VRecordAction;
 
 /** Status of a document. There is no value 4. */
 enum VFileStatus : int
@@ -34,8 +34,9 @@ enum VFileStatus : int
     after another. The document also carries the selection, the visible range, the play head, the
     loop switch, its format record and tags, and a status and progress for the user interface.
 
-    Changes are announced by property name: "status", "progress", "data", "action", "selection",
-    "selectionUpdate", "view", "viewUpdate", "playHead", "saveAs".
+    Changes are announced by the property names of VPropertyNames: status, progress, data, action,
+    selection, selectionUpdate, view, viewUpdate, playHead, saveAs. What the document needs of its
+    owner (the transport around an edit, recent files, closing) it asks through a VAudioFileHost.
 
     History, history position, selection and the action lists are guarded by one lock per
     document, because the pool thread finishes actions while the message thread undoes, redoes
@@ -52,6 +53,15 @@ public:
 
     explicit VAudioFile (const juce::String& path);
     ~VAudioFile() override;
+
+    /** The owner asked for playback, recent files and closing; null (the default) for none. Set
+        before the first action is queued. */
+    void setHost (VAudioFileHost* newHost) noexcept { host = newHost; }
+    VAudioFileHost* getHost() const noexcept { return host.load(); }
+    /** The host's play head for processors that actions prepare, or null without a host. */
+    juce::AudioPlayHead* getHostPlayHead() const;
+    /** The lock held through every history change and audio rebuild. Never on the audio thread. */
+    const juce::CriticalSection& getStateLock() const noexcept { return stateLock; }
 
     //==============================================================================
     juce::String getFilePath() const;
@@ -93,9 +103,9 @@ public:
     bool hasPendingActions() const;
 
     //==============================================================================
-    /** Queues an action on the document's pool. The document owns actions that enter the history;
-        others belong to their creator (or to the pool when they delete themselves). */
-    void addAction (VAction* action);
+    /** Queues an action on the document's pool and takes it: an action that enters the history
+        stays there, any other is deleted when its job has finished. */
+    void addAction (std::unique_ptr<VAction> action);
     /** In status new only: queues a VLoadAction, or a VNewAction when there is no path. */
     void load();
     /** Saves to the document's own path. Without a usable path nothing is queued, "saveAs" is
@@ -106,6 +116,16 @@ public:
     void saveAs (const juce::String& path, const VAudioFileInfo& format, int quality, int dither,
                  bool closeAfterSave = false);
     bool isCloseAfterSavePending() const;
+
+    /** The title of the box for errors of saving, and of the transport's errors. */
+    static constexpr const char* errorTitle = "Error";
+    /** Receives the document's user-visible errors instead of a message box (a batch collects
+        them); any thread. */
+    using ErrorHandler = std::function<void (const juce::String& title, const juce::String& message)>;
+    void setErrorHandler (ErrorHandler handler);
+    /** The one way an error of the document, its actions or its playback reaches the user: the
+        error handler when one is set, otherwise a warning box. Any thread. */
+    void reportError (const juce::String& title, const juce::String& message);
     /** Asks every queued and running action to stop between blocks. */
     void cancelAllActions();
 
@@ -128,15 +148,9 @@ public:
     /** Scales the whole document so its peak reaches targetMaximum. */
     void normalize (bool channelsIndependent, bool removeDC, float targetMaximum);
 
-    /** Makes the action that writes a document to a path in a format. The writing side of the
-        program installs it; until then save and saveAs queue nothing. */
-    using SaveActionMaker = std::function<VAction* (VAudioFile& file, const juce::String& path,
-                                                    const VAudioFileInfo& format, int quality, int dither)>;
-    static void setSaveActionMaker (SaveActionMaker maker);
-    /** Makes the action that converts the document to another rate, channel count or bit depth. */
-    using ConvertActionMaker = std::function<VAction* (VAudioFile& file, double sampleRate, int numChannels,
-                                                       int bitsPerSample, int quality, int dither)>;
-    static void setConvertActionMaker (ConvertActionMaker maker);
+    /** Converts the whole document to another sample rate, channel count and bit depth (quality
+        1 to 3; dither 0 off, 1 rectangle, 2 triangle, 3 Gaussian), as one undoable entry. */
+    void convertSampleType (double sampleRate, int numChannels, int bitsPerSample, int quality, int dither);
 
     //==============================================================================
     /** Called by every action at the end of its job, on the pool thread. */
@@ -177,19 +191,34 @@ public:
 
     juce::int64 getLength() const;
     juce::int64 getNumPeaks() const;
+    /** Callers hold the cache map's locks; drawing code calls readPeaks instead. */
     VPeak getPeak (juce::int64 entry, int channel) const;
+    /** numEntries peaks of one channel from firstEntry on (out-of-range entries (0, 0)); returns how
+        many exist. Takes every lock it needs: the call for the waveform, overview and spectrogram. */
+    int readPeaks (juce::int64 firstEntry, int channel, VPeak* destination, int numEntries) const
+    {
+        return cacheMap->readPeaks (firstEntry, channel, destination, numEntries);
+    }
     VCacheMap& getCacheMap() noexcept { return *cacheMap; }
 
     /** Reads the current audio at a position into the buffer. With loop on, reads wrap inside the
         edit range. Returns the frames read; nextPosition (optional) is where the next read starts. */
     juce::int64 getSamples (juce::AudioBuffer<float>& buffer, juce::int64 position,
                             juce::int64* nextPosition = nullptr, bool loop = false);
+    /** getSamples without looping for an action that copies the audio: false when a cache could
+        not deliver some of the frames (its files vanished or were cut short), which the action
+        must treat as a failure. framesRead (optional) receives the frames placed. */
+    bool readSamplesForEdit (juce::AudioBuffer<float>& buffer, juce::int64 position,
+                             juce::int64* framesRead = nullptr);
+    /** The message an action fails with when readSamplesForEdit returned false. */
+    juce::String getMissingAudioMessage() const;
 
     //==============================================================================
     /** Disk thread: enters a VRecordAction at the play head into the history (dropping undone
         entries) before any audio arrives; nothing when a recording runs. */
     void startRecording();
-    /** Ends the running recording and rebuilds the audio from the history. */
+    /** Ends the running recording and rebuilds the audio from the history. A recording that
+        received no audio (its start was cancelled) leaves no entry behind. */
     void stopRecording();
     /** The record action of the running recording, or null. */
     VRecordAction* getRecording() const noexcept { return recording.load(); }
@@ -198,9 +227,9 @@ public:
     /** Audio thread: stores an already clamped play head without announcing or locking. */
     void storePlayHead (juce::int64 position) noexcept { playHead = position; }
 
-    /** Remembers whether the engine plays and stops it before the audio changes. */
+    /** Stops the host's playback before the audio changes and remembers that it ran. */
     void prepareForAction();
-    /** Starts playback again when it ran before the last change. */
+    /** Starts the host's playback again when the last change stopped it; once per stop. */
     void resumePlayback();
 
     //==============================================================================
@@ -232,6 +261,8 @@ private:
     void handleAsyncUpdate() override;
     void deleteFinishedCancelledActions();
     juce::Array<VAction*> getHistoryArray() const;
+    juce::int64 readRange (juce::AudioBuffer<float>& buffer, juce::int64 position,
+                           juce::int64* nextPosition, bool loop, juce::int64& framesMissing);
 
     mutable juce::CriticalSection stateLock;
 
@@ -264,6 +295,11 @@ private:
     std::atomic<bool> loop { false };
     std::atomic<bool> wasPlaying { false };
     std::atomic<VRecordAction*> recording { nullptr };
+    bool modifiedBeforeRecording = false;
+    std::atomic<VAudioFileHost*> host { nullptr };
+    juce::CriticalSection errorLock;
+    ErrorHandler errorHandler;
+    std::atomic<bool> missingAudioReported { false };
     juce::String displayName;
     bool closeAfterSave = false;
 

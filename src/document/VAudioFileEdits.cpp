@@ -19,14 +19,14 @@ bool isInsertPositionAccepted (const VAudioFile& file, juce::int64 position)
 
 void VAudioFile::removeRange (juce::Range<juce::int64> rangeToRemove)
 {
-    addAction (new VRemoveAction (this, rangeToRemove));
+    addAction (std::unique_ptr<VAction> (new VRemoveAction (this, rangeToRemove)));
 }
 
 void VAudioFile::process (VActionProcessor* processor, juce::Range<juce::int64> rangeToProcess)
 {
     if (rangeToProcess.isEmpty())
         rangeToProcess = { 0, juce::jmax ((juce::int64) 0, getLength()) };
-    addAction (new VProcessAction (this, processor, rangeToProcess));
+    addAction (std::unique_ptr<VAction> (new VProcessAction (this, processor, rangeToProcess)));
 }
 
 void VAudioFile::applyProcessor (VActionProcessor* processor, juce::Range<juce::int64> rangeToProcess,
@@ -38,9 +38,9 @@ void VAudioFile::applyProcessor (VActionProcessor* processor, juce::Range<juce::
         return;
     }
 
-    auto* action = new VInsertAction (this, nullptr, processor);
+    auto action = std::make_unique<VInsertAction> (this, nullptr, processor);
     action->setRange ({ insertPosition, insertPosition + 1 });
-    addAction (action);
+    addAction (std::move (action));
 }
 
 bool VAudioFile::insertCache (VAudioCache* cache, juce::int64 position)
@@ -48,9 +48,9 @@ bool VAudioFile::insertCache (VAudioCache* cache, juce::int64 position)
     if (cache == nullptr || ! isInsertPositionAccepted (*this, position))
         return false;
 
-    auto* action = new VInsertAction (this, cache, nullptr);
+    auto action = std::make_unique<VInsertAction> (this, cache, nullptr);
     action->setRange ({ position, position + 1 });
-    addAction (action);
+    addAction (std::move (action));
     return true;
 }
 
@@ -59,18 +59,18 @@ bool VAudioFile::insertClipboard (std::shared_ptr<VCopyAction> clipboard, juce::
     if (clipboard == nullptr || ! isInsertPositionAccepted (*this, position))
         return false;
 
-    auto* action = new VInsertAction (this, std::move (clipboard));
+    auto action = std::make_unique<VInsertAction> (this, std::move (clipboard));
     action->setRange ({ position, position + 1 });
-    addAction (action);
+    addAction (std::move (action));
     return true;
 }
 
 void VAudioFile::editSamples (juce::int64 position, const juce::AudioBuffer<float>& samples)
 {
-    addAction (new VSampleEditAction (this, position, samples));
+    addAction (std::unique_ptr<VAction> (new VSampleEditAction (this, position, samples)));
 }
 
 void VAudioFile::normalize (bool channelsIndependent, bool removeDC, float targetMaximum)
 {
-    addAction (new VNormalizeAction (this, channelsIndependent, removeDC, targetMaximum));
+    addAction (std::unique_ptr<VAction> (new VNormalizeAction (this, channelsIndependent, removeDC, targetMaximum)));
 }

@@ -32,13 +32,28 @@ juce::MessageBoxIconType toJuceIcon (int iconKind)
 
 void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::String& message)
 {
+    showMessageBoxAsync (iconKind, title, message, nullptr);
+}
+
+void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::String& message,
+                          std::function<void()> onClosed)
+{
     bool ignored = false;
     if (callHook (iconKind, title, message, ignored))
-        return;
-
-    juce::MessageManager::callAsync ([iconKind, title, message]
     {
-        juce::AlertWindow::showMessageBoxAsync (toJuceIcon (iconKind), title, message);
+        if (onClosed)
+            juce::MessageManager::callAsync (std::move (onClosed));
+        return;
+    }
+
+    juce::MessageManager::callAsync ([iconKind, title, message, onClosed = std::move (onClosed)]
+    {
+        juce::AlertWindow::showMessageBoxAsync (toJuceIcon (iconKind), title, message, {}, nullptr,
+                                                juce::ModalCallbackFunction::create ([onClosed] (int)
+                                                {
+                                                    if (onClosed)
+                                                        onClosed();
+                                                }));
     });
 }
 

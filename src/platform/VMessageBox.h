@@ -19,6 +19,11 @@ enum IconKind : int
 /** Non-modal box with one "OK" button; returns at once. */
 void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::String& message);
 
+/** The same, calling onClosed on the message thread once the box has gone (after the hook, when
+    one is installed). */
+void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::String& message,
+                          std::function<void()> onClosed);
+
 /** Modal question on the message thread; true for OK. */
 bool showOkCancelBox (const juce::String& title, const juce::String& message);
 

@@ -1,6 +1,5 @@
 #include "processors/VAudioProcessor.h"
 
-#include "document/engine/VAudioEngine.h"
 #include "document/VAudioFile.h"
 #include "document/settings/VLogger.h"
 #include "platform/VMessageBox.h"
@@ -104,12 +103,9 @@ void VAudioProcessor::setNonRealtime (bool isNonRealtime)
         processor->setNonRealtime (isNonRealtime);
 }
 
-void VAudioProcessor::prepare (double sampleRate, int blockSize, VAudioFile* file)
+void VAudioProcessor::prepare (double sampleRate, int blockSize, VAudioFile* file, juce::AudioPlayHead* playHead)
 {
     const auto layout = file != nullptr ? file->getChannelSet() : juce::AudioChannelSet::stereo();
-    // The engine answers the play position once playback gives it one; it is not created here,
-    // since actions prepare processors on their pool threads.
-    auto* playHead = dynamic_cast<juce::AudioPlayHead*> (VAudioEngine::getInstanceWithoutCreating());
     prepare (sampleRate, blockSize, layout, file, playHead);
 }
 
@@ -279,16 +275,32 @@ bool VAudioProcessor::savePresetToFile (const juce::File& file) const
 {
     if (processor == nullptr || isMarkedReadOnly (file) || ! file.hasWriteAccess())
         return false;
+    // A plug-in that gives no state (none, a broken chunk, or an exception) saves nothing.
     const auto state = getState();
+    if (state.isEmpty())
+        return false;
     return file.replaceWithData (state.getData(), state.getSize());
 }
 
 void VAudioProcessor::saveLastUsedPreset()
 {
-    savePreset (VProcessorPresets::lastUsedPresetName);
+    // Called as an editor closes, with nobody to ask; the log says why the settings were not kept.
+    if (! writePreset (VProcessorPresets::lastUsedPresetName))
+        VLogger::log ("The last used settings of " + getName() + " could not be written to " + getPresetFolder().getFullPathName());
 }
 
 bool VAudioProcessor::savePreset (const juce::String& presetName) const
+{
+    if (processor != nullptr && getState().isEmpty())
+    {
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, "Quellmoor",
+                                          getName() + ": " + TRANS ("The plug-in gave no settings to save, so the preset was not saved."));
+        return false;
+    }
+    return writePreset (presetName);
+}
+
+bool VAudioProcessor::writePreset (const juce::String& presetName) const
 {
     const auto folder = getPresetFolder();
     if (! folder.isDirectory() && ! folder.createDirectory())

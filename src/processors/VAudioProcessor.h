@@ -44,7 +44,7 @@ public:
 
     /** Fits the processor to the document's channel layout and prepares it for the document.
         No lock: not while another thread processes through this element. */
-    void prepare (double sampleRate, int blockSize, VAudioFile* file) override;
+    void prepare (double sampleRate, int blockSize, VAudioFile* file, juce::AudioPlayHead* playHead) override;
     /** Fits the processor to a channel layout and prepares it; the document (may be null) is
         handed to a built-in processor. An incompatible layout shows a message and bypasses the
         processor. No lock: not while another thread processes through this element. */
@@ -76,7 +76,8 @@ public:
     void saveLastUsedPreset();
     /** Replaces a file's contents with the state; false when it could not be written. */
     bool savePresetToFile (const juce::File& file) const;
-    /** Saves under a name in the preset folder, which is created when missing. */
+    /** Saves under a name in the preset folder, which is created when missing. A processor that
+        gives no state saves nothing and says so in a message box. */
     bool savePreset (const juce::String& presetName) const;
     /** "Default" resets the parameters; any other name loads that file of the preset folder when
         it exists. False when nothing was loaded. */
@@ -88,6 +89,8 @@ public:
     bool removePreset (const juce::String& presetName);
 
 private:
+    bool writePreset (const juce::String& presetName) const;
+
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::String identifier;
     juce::AudioBuffer<float> workBuffer;

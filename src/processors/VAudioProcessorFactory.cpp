@@ -1,12 +1,23 @@
 #include "processors/VAudioProcessorFactory.h"
 
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VLogger.h"
 #include "document/settings/VPluginListSettings.h"
+#include "document/VAudioFile.h"
+#include "platform/VMessageBox.h"
+#include "platform/VVstPluginFormat.h"
 #include "processors/VAmplification.h"
 #include "processors/VAutotune.h"
+#include "processors/VDeEsser.h"
 #include "processors/VDither.h"
 #include "processors/VDoppler.h"
+#include "processors/VLevelMeter.h"
+#include "processors/VLimiter.h"
+#include "processors/VLoudnessMeter.h"
+#include "processors/VMultiBandCompressor.h"
 #include "processors/VNoiseReduction.h"
 #include "processors/VPhaseVocoder.h"
+#include "processors/VSingleBandCompressor.h"
 #include "processors/VProcessorPresets.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
@@ -38,9 +49,9 @@ juce::AudioProcessor* make()
 const ProcessorEntry processorTable[] = {
     { "Amplification", "Amp", "Amplification", true, make<VAmplification> },
     { "FadeEnvelope", "Fade", "Fade", true, make<VFadeEnvelope> },
-    { "SingleBandCompressor", "Compressor", "Compressor", true, nullptr },
-    { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, nullptr },
-    { "Limiter", "Limiter", "Limiter", true, nullptr },
+    { "SingleBandCompressor", "Compressor", "Compressor", true, make<VSingleBandCompressor> },
+    { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, make<VMultiBandCompressor> },
+    { "Limiter", "Limiter", "Limiter", true, make<VLimiter> },
     { "Equalizer", "Equalizer", "Equalizer", true, make<VEqualizer> },
     { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
     { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
@@ -52,17 +63,22 @@ const ProcessorEntry processorTable[] = {
     { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, make<VPhaseVocoder> },
     { "Autotune", "Pitch Correction", "Pitch Correction", true, make<VAutotune> },
     { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, make<VNoiseReduction> },
-    { "DeEsser", "DeEsser", "DeEsser", true, nullptr },
+    { "DeEsser", "DeEsser", "DeEsser", true, make<VDeEsser> },
     { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, nullptr },
     { "Doppler", "Doppler Effect", "Doppler Effect", true, make<VDoppler> },
     { "analyzer.Oscilloscope", "Oscilloscope", "Oscilloscope", true, nullptr },
     { "analyzer.Spectrum", "Spectrum", "Spectrum", true, nullptr },
     { "analyzer.Phasescope", "Phasescope", "Phasescope", true, nullptr },
-    { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, nullptr },
+    { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, make<VLoudnessMeter> },
     { "NoiseGenerator", "Noise Generator", "Noise Generator", true, make<VNoiseGenerator> },
-    { "LevelMeter", "Level Meter", "Level Meter", false, nullptr },
+    { "LevelMeter", "Level Meter", "Level Meter", false, make<VLevelMeter> },
     { "Dither", "Dither", "Dither", false, make<VDither> },
 };
+
+void showLoadFailed()
+{
+    VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, "Quellmoor", TRANS (VVstPluginFormat::loadFailedMessage));
+}
 
 const ProcessorEntry* findEntry (const juce::String& identifier)
 {
@@ -86,9 +102,7 @@ VAudioProcessorFactory::VAudioProcessorFactory()
         if (entry.offered)
             offeredIdentifiers.add (juce::String (identifierPrefix) + entry.suffix);
 
-   #if JUCE_PLUGINHOST_VST
-    formatManager.addFormat (new juce::VSTPluginFormat());
-   #endif
+    formatManager.addFormat (new VVstPluginFormat());
 
     if (auto xml = VPluginListSettings::getInstance()->getXmlValue (VPluginListSettings::pluginListKey))
         knownPlugins.recreateFromXml (*xml);
@@ -103,14 +117,14 @@ VAudioProcessorFactory::~VAudioProcessorFactory()
     clearSingletonInstance();
 }
 
-VAudioProcessor* VAudioProcessorFactory::createProcessor (const juce::String& identifier) const
+VAudioProcessor::Ptr VAudioProcessorFactory::createProcessor (const juce::String& identifier) const
 {
     const auto* entry = findEntry (identifier);
     if (entry == nullptr)
         return new VAudioProcessor (nullptr, identifier);
 
     if (entry->create == nullptr)
-        return nullptr;
+        return {};
 
     return new VAudioProcessor (entry->create(), identifier);
 }
@@ -139,4 +153,99 @@ juce::StringArray VAudioProcessorFactory::getAllIdentifiers()
     for (const auto& entry : processorTable)
         identifiers.add (juce::String (identifierPrefix) + entry.suffix);
     return identifiers;
+}
+
+juce::String VAudioProcessorFactory::getExternalIdentifier (const juce::String& instanceName)
+{
+    return externalPrefix + instanceName;
+}
+
+double VAudioProcessorFactory::getInitialSampleRate()
+{
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        if (auto* device = engine->getDeviceManager().getCurrentAudioDevice())
+            if (device->getCurrentSampleRate() > 0.0)
+                return device->getCurrentSampleRate();
+    return fallbackSampleRate;
+}
+
+int VAudioProcessorFactory::getInitialBlockSize()
+{
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        if (auto* device = engine->getDeviceManager().getCurrentAudioDevice())
+            if (device->getCurrentBufferSizeSamples() > 0)
+                return device->getCurrentBufferSizeSamples();
+    return fallbackBlockSize;
+}
+
+void VAudioProcessorFactory::createExternalProcessorAndOpenUI (const juce::PluginDescription* description,
+                                                               OpenProcessorFunction openProcessor)
+{
+    if (description == nullptr)
+        return;
+
+    createPluginInstance (description, [openProcessor] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String&)
+    {
+        if (instance == nullptr)
+        {
+            showLoadFailed();
+            return;
+        }
+
+        const auto identifier = getExternalIdentifier (instance->getName());
+        VAudioProcessor::Ptr processor (new VAudioProcessor (instance.release(), identifier));
+        if (openProcessor)
+            openProcessor (identifier, processor);
+    });
+}
+
+void VAudioProcessorFactory::createPluginInstance (const juce::PluginDescription* description,
+                                                   juce::AudioPluginFormat::PluginCreationCallback completion)
+{
+    if (description == nullptr)
+        return;
+
+    VLogger::log ("Creating " + description->pluginFormatName + " plug in: " + description->name);
+
+    if (completion == nullptr)
+        return;
+
+    // A file that crashed a scan, or that no scan listed, is never loaded into the editor.
+    const auto& file = description->fileOrIdentifier;
+    if (knownPlugins.getBlacklistedFiles().contains (file) || knownPlugins.getTypeForFile (file) == nullptr)
+    {
+        juce::MessageManager::callAsync ([completion]
+                                         { completion (nullptr, "the plug-in is not among the scanned plug-ins"); });
+        return;
+    }
+
+    formatManager.createPluginInstanceAsync (*description, getInitialSampleRate(), getInitialBlockSize(), std::move (completion));
+}
+
+juce::AudioPluginFormat::PluginCreationCallback VAudioProcessorFactory::makeBatchCompletion (VAudioFile* file,
+                                                                                             const juce::MemoryBlock& state,
+                                                                                             double startTime, double endTime)
+{
+    return [file, state, startTime, endTime] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String&)
+    {
+        if (instance == nullptr)
+        {
+            showLoadFailed();
+            return;
+        }
+
+        // The document may have been closed while the plug-in loaded.
+        auto* engine = VAudioEngine::getInstanceWithoutCreating();
+        if (file == nullptr || engine == nullptr || engine->indexOfFile (file) < 0)
+            return;
+
+        const auto identifier = getExternalIdentifier (instance->getName());
+        VAudioProcessor::Ptr processor (new VAudioProcessor (instance.release(), identifier));
+        processor->setState (state);
+
+        const double rate = file->getSampleRate();
+        const auto start = (juce::int64) (startTime * rate);
+        const auto end = (juce::int64) (endTime * rate);
+        file->process (processor.get(), { start, juce::jmax (start, end) });
+    };
 }

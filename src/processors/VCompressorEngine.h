@@ -36,7 +36,8 @@ public:
     float getGainDb() const noexcept;
     double getGain() const noexcept       { return gain; }
     double getMeanSquare() const noexcept { return meanSquare; }
-    double getLevelDb() const noexcept    { return levelDb; }
+    /** The detector level of the last processed sample in dB (RMS, never below -50). */
+    double getLevelDb() const noexcept;
 
     double getSampleRate() const noexcept  { return sampleRate; }
     double getRatio() const noexcept       { return ratio; }
@@ -53,6 +54,8 @@ public:
 private:
     void updateCoefficients() noexcept;
     void setMakeupDb (double makeupDb) noexcept;
+    void updateThresholdPower() noexcept;
+    static double levelDbOf (double meanSquare) noexcept;
 
     double sampleRate;
     double ratio;
@@ -62,7 +65,8 @@ private:
     double rmsCoefficient = 0.0;
     double gain = 1.0;
     double meanSquare = 0.0;
-    double levelDb = -300.0;
+    double levelMeanSquare = -1.0;   // the mean square the level was last taken from; < 0: none yet
+    double thresholdPower = 0.0;     // the mean square above which the level exceeds the threshold
     double makeupGain = 1.0;
     double attackTime;
     double releaseTime;

@@ -73,7 +73,7 @@ public:
 
     juce::String getName() const override { return "Test Processor"; }
     void setNonRealtime (bool) override {}
-    void prepare (double, int blockSize, VAudioFile*) override
+    void prepare (double, int blockSize, VAudioFile*, juce::AudioPlayHead*) override
     {
         preparedBlockSize = blockSize;
         delayLine.clear();

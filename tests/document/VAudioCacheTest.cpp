@@ -4,6 +4,9 @@
 #include "document/storage/VAudioPeakBuffer.h"
 #include "document/settings/VSettings.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace
 {
 juce::AudioBuffer<float> ramp (int channels, int frames, float start = 0.0f)
@@ -128,7 +131,7 @@ TEST (VAudioCache, ReadsPastTheEndGiveZerosAndMissingFilesLeaveTheDestination)
     juce::AudioBuffer<float> destination (2, 8);
     cache.readSamples (destination, scratch, 0, 0, 0);   // leaves samples in the scratch block
     destination.clear();
-    cache.readSamples (destination, scratch, 6, 0, 0);   // 0 frames: the destination's length
+    EXPECT_EQ (cache.readSamples (destination, scratch, 6, 0, 0), 4);   // 0 frames: the destination's length
     EXPECT_EQ (destination.getSample (0, 0), 7.0f);
     EXPECT_EQ (destination.getSample (1, 3), -8.0f);
     for (int i = 4; i < 8; ++i)
@@ -143,8 +146,44 @@ TEST (VAudioCache, ReadsPastTheEndGiveZerosAndMissingFilesLeaveTheDestination)
     EXPECT_FALSE (cache.openForReading());
     destination.applyGain (0.0f);
     destination.setSample (0, 0, 5.0f);
-    cache.readSamples (destination, scratch, 0, 0, 0);
+    EXPECT_EQ (cache.readSamples (destination, scratch, 0, 0, 0), 0);
     EXPECT_EQ (destination.getSample (0, 0), 5.0f);
+}
+
+TEST (VAudioCache, RefusedWritesKeepOnlyTheFramesThatReachedTheFile)
+{
+    // The files may not grow past 64 KiB: the sample file takes 8192 stereo frames, then the
+    // write is cut short and every later write of the cache is refused.
+    rlimit previous {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 65536;
+
+    VAudioCache cache ("refused", 2, 8000);
+    const auto first = ramp (2, 6000, 1.0f), second = ramp (2, 6000, 6001.0f);
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+    const bool firstWritten = cache.writeSamples (first) && cache.addPeaks (first);
+    const bool secondWritten = cache.writeSamples (second);
+    const bool thirdWritten = cache.writeSamples (ramp (2, 10));
+    const bool closed = cache.close();
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE (firstWritten);
+    EXPECT_FALSE (secondWritten);
+    EXPECT_FALSE (thirdWritten);   // never appended after a gap, even with room again
+    EXPECT_FALSE (closed);
+    EXPECT_TRUE (cache.hasWriteFailed());
+    ASSERT_EQ (cache.getNumFrames(), 8192);
+    EXPECT_FALSE (cache.writeSamples (first));
+    EXPECT_EQ (cache.getNumFrames(), 8192);
+
+    juce::MemoryBlock scratch;
+    juce::AudioBuffer<float> back (2, 8192);
+    EXPECT_EQ (cache.readSamples (back, scratch, 0, 0, 0), 8192);
+    for (int i = 0; i < 8192; ++i)
+        ASSERT_EQ (back.getSample (0, i), (float) (i + 1)) << i;
 }
 
 TEST (VAudioCache, EmptyPairExistsAfterOpeningAndIsDeletedWithTheCache)

@@ -1,4 +1,5 @@
 #include "DocumentTestHelpers.h"
+#include "FileSizeLimit.h"
 
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
@@ -8,27 +9,6 @@ using namespace klangorn::test;
 
 namespace
 {
-/** Writes nothing; stands in for the writer so the close protocol can be followed. */
-class TestSaveAction : public VAction
-{
-public:
-    explicit TestSaveAction (VAudioFile* owner) : VAction (owner, "Save")
-    {
-        type = actionSave;
-        addToHistory = false;
-        deleteWhenFinished = true;
-    }
-
-    static inline std::atomic<bool> failNext { false };
-
-protected:
-    void run() override
-    {
-        if (failNext.exchange (false))
-            fail ("The disk is full.");
-    }
-};
-
 struct RecordingObserver : VAudioEngineObserver
 {
     explicit RecordingObserver (int modifiedAnswer = 0) : answer (modifiedAnswer) { VAudioEngine::getInstance()->addObserver (this); }
@@ -64,15 +44,11 @@ protected:
         wav = folder["tone.wav"];
         ASSERT_TRUE (writeWav (wav, 1, 8000.0, 16, 1000, [] (int, int i) { return (float) (i % 10) / 16.0f; }));
         engine = VAudioEngine::getInstance();
-        // After the engine, which installs the real writer.
-        VAudioFile::setSaveActionMaker ([] (VAudioFile& file, const juce::String&, const VAudioFileInfo&, int, int)
-                                        { return new TestSaveAction (&file); });
     }
 
     void TearDown() override
     {
         VAudioEngine::deleteInstance();
-        VAudioFile::setSaveActionMaker (nullptr);
     }
 
     VAudioFile* openLoaded()
@@ -85,7 +61,7 @@ protected:
 
     void modify (VAudioFile* file)
     {
-        file->addAction (new TestRemoveAction (file, { 0, 10 }));
+        file->addAction (std::unique_ptr<VAction> (new TestRemoveAction (file, { 0, 10 })));
         waitForActions (*file);
     }
 
@@ -179,7 +155,7 @@ TEST_F (EngineTest, SaveAndCloseOfADocumentWithoutPathCancelsAndAsksForAPath)
     RecordingObserver observer (VAudioEngineObserver::saveAndClose);
     auto* file = engine->newFile ("Untitled", 8000.0, 1);
     waitForActions (*file);
-    file->addAction (new TestInsertAction (file, 0, 100, 0.5f));
+    file->addAction (std::unique_ptr<VAction> (new TestInsertAction (file, 0, 100, 0.5f)));
     waitForActions (*file);
     ASSERT_TRUE (file->isModified());
 
@@ -217,12 +193,18 @@ TEST_F (EngineTest, FailedSaveKeepsTheDocumentOpenAndAbandonsTheQuit)
     VMessageBox::setHook ([] (int, const juce::String&, const juce::String&) { return true; });
     RecordingObserver observer (VAudioEngineObserver::saveAndClose);
     auto* file = openLoaded();
-    modify (file);
-
-    TestSaveAction::failNext = true;
-    bool quit = false;
-    EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::saveAndClose);
+    // Long enough that writing it runs into the size limit below.
+    file->addAction (std::unique_ptr<VAction> (new TestInsertAction (file, 0, 100000, 0.5f)));
     waitForActions (*file);
+    ASSERT_TRUE (file->isModified());
+
+    bool quit = false;
+    {
+        const FileSizeLimit diskFull (65536);   // the disk fills up during the save
+        ASSERT_TRUE (diskFull.isActive());
+        EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::saveAndClose);
+        waitForActions (*file);
+    }
     pumpMessages (100);
     EXPECT_FALSE (quit);
     EXPECT_EQ (engine->getNumFiles(), 1);

@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "FileSizeLimit.h"
 #include "KlangornTestSupport.h"
 
 #include "document/formats/VAudioFileIO.h"
@@ -12,12 +13,14 @@ using namespace klangorn::test;
 
 namespace
 {
-juce::AudioBuffer<float> sine (int channels, int frames, double rate)
+// Loud peaks at 0.99 of full scale, else half scale: samples at or above half scale are where a
+// truncating float to integer conversion goes one step low.
+juce::AudioBuffer<float> sine (int channels, int frames, double rate, bool loud = false)
 {
     juce::AudioBuffer<float> buffer (channels, frames);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
-            buffer.setSample (c, i, sineSample (i, c, rate));
+            buffer.setSample (c, i, (loud ? 1.98f : 1.0f) * sineSample (i, c, rate));
     return buffer;
 }
 
@@ -78,7 +81,8 @@ TEST (VAudioFileIOWrite, EveryWritableFormatRoundTrips)
         SCOPED_TRACE (c.name);
         const auto file = temp[c.name];
         const int frames = 20000;
-        const auto source = quantised (sine (c.info.numChannels, frames, c.info.sampleRate), c.info.bitsPerSample);
+        const bool exact = c.tolerance == 0.0f;
+        const auto source = quantised (sine (c.info.numChannels, frames, c.info.sampleRate, exact), c.info.bitsPerSample);
         ASSERT_TRUE (writeAll (file, c.info, tags, source));
         if (c.info.format == formatMP3) // the save writes MP3 tags through TagLib after closing
             ASSERT_TRUE (VTagFile::writeTags (file.getFullPathName(), tags));
@@ -175,12 +179,8 @@ TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
 {
     TempFolder temp;
     // Files may not grow past 16 KB in this process for a while: writes beyond fail as on a full disk.
-    rlimit previous {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = 16384;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+    const FileSizeLimit diskFull (16384);
+    ASSERT_TRUE (diskFull.isActive());
 
     for (const auto& info : { VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16),
                               VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 128000), VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16) })
@@ -206,9 +206,6 @@ TEST (VAudioFileIOWrite, FailingStreamRaisesTheFlag)
     EXPECT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
     writer.reset();
     EXPECT_FALSE (failed->load());
-
-    setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, previousHandler);
 }
 
 TEST (VAudioFileIOWrite, ManagerChecksMp3AgainstItsLists)

@@ -6,8 +6,11 @@
 #include "document/settings/VSettings.h"
 #include "dsp/VCurveInterpolation.h"
 #include "platform/VMessageBox.h"
+#include "platform/VPlatform.h"
 
 #include <random>
+
+#include <vector>
 
 using namespace klangorn::test;
 
@@ -28,7 +31,7 @@ struct LoadedDocument
 
     void apply (VAction* action)
     {
-        file->addAction (action);
+        file->addAction (std::unique_ptr<VAction> (action));
         waitForActions (*file);
     }
 
@@ -169,11 +172,13 @@ TEST (VCacheMap, InsertsSplitRemovesTrimAndPeaksFollowTheClips)
     // One entry per 100 frames of the edited audio, the inserted material with its own peaks.
     EXPECT_EQ (file.getNumPeaks(), 11);
     {
-        const juce::ScopedLock l1 (file.getCacheMap().getLock());
-        const juce::ScopedLock l2 (file.getCacheMap().getPeakLock());
-        EXPECT_EQ (file.getPeak (0, 1), (VPeak { 0.5f, 0.5f }));
-        EXPECT_EQ (file.getPeak (6, 0), (VPeak { 0.75f, 0.75f }));
-        EXPECT_EQ (file.getPeak (file.getNumPeaks(), 0), VPeak {});
+        VPeak right[1], left[1], pastTheEnd[2];
+        EXPECT_EQ (file.readPeaks (0, 1, right, 1), 1);
+        EXPECT_EQ (right[0], (VPeak { 0.5f, 0.5f }));
+        EXPECT_EQ (file.readPeaks (6, 0, left, 1), 1);
+        EXPECT_EQ (left[0], (VPeak { 0.75f, 0.75f }));
+        EXPECT_EQ (file.readPeaks (file.getNumPeaks() - 1, 0, pastTheEnd, 2), 1);
+        EXPECT_EQ (pastTheEnd[1], VPeak {});
     }
 
     // A read past the end reads only the existing frames.
@@ -251,7 +256,7 @@ TEST (VAudioFile, RandomRemovesUndosAndRedosMatchAnInMemoryModel)
         {
             const int start = (int) (random() % (unsigned) (length - 1));
             const int end = juce::jmin (length, start + 1 + (int) (random() % 60));
-            file.addAction (new TestRemoveAction (&file, { start, end }));
+            file.addAction (std::unique_ptr<VAction> (new TestRemoveAction (&file, { start, end })));
             ASSERT_TRUE (waitForActionsQuietly (file));
             states.resize (position + 1);
             states.push_back (withoutRange (current, start, end));
@@ -287,16 +292,19 @@ namespace
     of frames [100 i, 100 i + 100) of the audio. */
 void expectPeaksOfAudio (VAudioFile& file, const juce::AudioBuffer<float>& audio)
 {
-    ASSERT_EQ (file.getNumPeaks(), (audio.getNumSamples() + 99) / 100);
-    const juce::ScopedLock l1 (file.getCacheMap().getLock());
-    const juce::ScopedLock l2 (file.getCacheMap().getPeakLock());
-    for (int entry = 0; entry * 100 < audio.getNumSamples(); ++entry)
-        for (int c = 0; c < audio.getNumChannels(); ++c)
+    const int numEntries = (audio.getNumSamples() + 99) / 100;
+    ASSERT_EQ (file.getNumPeaks(), numEntries);
+    std::vector<VPeak> peaks ((size_t) numEntries);
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        ASSERT_EQ (file.readPeaks (0, c, peaks.data(), numEntries), numEntries);
+        for (int entry = 0; entry < numEntries; ++entry)
         {
             const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (c, entry * 100),
                                                                           juce::jmin (100, audio.getNumSamples() - entry * 100));
-            ASSERT_EQ (file.getPeak (entry, c), (VPeak { range.getStart(), range.getEnd() })) << "entry " << entry << " channel " << c;
+            ASSERT_EQ (peaks[(size_t) entry], (VPeak { range.getStart(), range.getEnd() })) << "entry " << entry << " channel " << c;
         }
+    }
 }
 } // namespace
 
@@ -315,12 +323,12 @@ TEST (VCacheMap, PeaksMatchTheAudioThroughAlignedEditsUndosAndRedos)
         if (choice < 3 && blocks > 2)
         {
             const int start = (int) (random() % (unsigned) (blocks - 1));
-            file.addAction (new TestRemoveAction (&file, { start * 100, (start + 1 + (int) (random() % 2)) * 100 }));
+            file.addAction (std::unique_ptr<VAction> (new TestRemoveAction (&file, { start * 100, (start + 1 + (int) (random() % 2)) * 100 })));
         }
         else if (choice < 6)
         {
             const float level = (float) (step % 50) / 64.0f - 0.4f;
-            file.addAction (new TestInsertAction (&file, (random() % (unsigned) (blocks + 1)) * 100, 100 * (1 + (int) (random() % 3)), level));
+            file.addAction (std::unique_ptr<VAction> (new TestInsertAction (&file, (random() % (unsigned) (blocks + 1)) * 100, 100 * (1 + (int) (random() % 3)), level)));
         }
         else if (choice < 8)
         {
@@ -374,6 +382,32 @@ TEST (VAudioFile, ActionWhoseCacheCannotBeOpenedFailsWithoutAnEntry)
     pumpMessagesUntil ([&boxes] { return boxes.get().size() > 0; }, 2000);
     ASSERT_EQ (boxes.get().size(), 1);
     EXPECT_TRUE (boxes.get()[0].contains ("cannot be written"));
+}
+
+// A batch collects the errors of its documents instead of a box per failure.
+TEST (VAudioFile, ErrorHandlerReceivesFailuresInsteadOfABox)
+{
+    BoxRecorder boxes;
+    LoadedDocument doc (1, 1000);
+    auto& file = *doc.file;
+    juce::CriticalSection lock;
+    juce::StringArray collected;
+    file.setErrorHandler ([&] (const juce::String& title, const juce::String& message) {
+        const juce::ScopedLock sl (lock);
+        collected.add (title + "|" + message);
+    });
+
+    const auto blocker = VSettings::getCacheFolder().getChildFile (file.getIdentifier() + "_1.pcm");
+    ASSERT_TRUE (blocker.createDirectory());
+    doc.apply (new TestInsertAction (&file, 100, 500, 1.0f));
+    blocker.deleteRecursively();
+    pumpMessages (20);
+
+    const juce::ScopedLock sl (lock);
+    ASSERT_EQ (collected.size(), 1);
+    EXPECT_TRUE (collected[0].startsWith (juce::String (VPlatform::makerName) + "|"));
+    EXPECT_TRUE (collected[0].contains ("cannot be written"));
+    EXPECT_TRUE (boxes.get().isEmpty());
 }
 
 TEST (VAudioFile, ProgressCountsBlocksAndShortRangesStillRunOneBlock)
@@ -433,7 +467,7 @@ TEST (VAudioFile, ClosingWhileAnActionRunsStopsItBetweenBlocks)
     juce::WaitableEvent started;
     auto* insert = new TestInsertAction (&file, 0, 8000 * 3 * 200, 0.5f);   // 200 blocks
     insert->beforeEachBlock = [&] { ++blocks; started.signal(); juce::Thread::sleep (2); };
-    file.addAction (insert);
+    file.addAction (std::unique_ptr<VAction> (insert));
     ASSERT_TRUE (started.wait (5000));
 
     doc.file.reset();   // waits for the job to stop, however long it takes
@@ -468,8 +502,7 @@ TEST (VAudioFile, CompletedCopyKeepsTheModifiedMarkAndEntersNoHistory)
     doc.apply (new TestRemoveAction (&file, { 0, 10 }));
     ASSERT_TRUE (file.isModified());
 
-    CopyAction copy (&file);   // belongs to its creator, as the clipboard's copy does
-    file.addAction (&copy);
+    file.addAction (std::make_unique<CopyAction> (&file));
     waitForActions (file);
     EXPECT_TRUE (file.isModified());   // closing now must still ask about the edit
     EXPECT_EQ (file.getNumHistoryEntries(), 2);
@@ -511,7 +544,7 @@ TEST (VAudioFile, StoppedEditLandsInTheCancelledListAndChangesNothing)
     juce::WaitableEvent started, release;
     auto* insert = new TestInsertAction (&file, 100, 8000 * 3 * 10, 0.5f);   // ten blocks
     insert->beforeEachBlock = [&] { started.signal(); release.wait (5000); };
-    file.addAction (insert);
+    file.addAction (std::unique_ptr<VAction> (insert));
     ASSERT_TRUE (started.wait (5000));
     file.cancelAllActions();
     release.signal();

@@ -92,7 +92,7 @@ TEST (VLoadAction, StreamsTheFileInThreeSecondBlocks)
 
     VAudioFile file (wav.getFullPathName());
     ReadLog log;
-    file.addAction (new CountingLoadAction (&file, log));
+    file.addAction (std::unique_ptr<VAction> (new CountingLoadAction (&file, log)));
     ASSERT_TRUE (waitForActions (file));
 
     ASSERT_EQ (file.getLength(), frames);
@@ -113,7 +113,7 @@ TEST (VLoadAction, BlockCountsAtTheEdges)
         ASSERT_TRUE (writeWav (wav, 1, 8000.0, 16, c.frames, [] (int, int i) { return (float) (i % 7) / 8.0f; }));
         VAudioFile file (wav.getFullPathName());
         ReadLog log;
-        file.addAction (new CountingLoadAction (&file, log));
+        file.addAction (std::unique_ptr<VAction> (new CountingLoadAction (&file, log)));
         ASSERT_TRUE (waitForActions (file));
         EXPECT_EQ (log.reads.load(), c.reads) << c.frames;
         EXPECT_EQ (file.getLength(), c.frames);

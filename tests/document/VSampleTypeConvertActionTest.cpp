@@ -1,4 +1,4 @@
-#include "DocumentTestHelpers.h"
+#include "EditTestHelpers.h"
 
 #include "document/actions/VSampleTypeConvertAction.h"
 #include "document/settings/VSettings.h"
@@ -30,7 +30,7 @@ struct Document
     {
         auto* action = new VSampleTypeConvertAction (file.get(), rate, channels, bits, quality, dither);
         action->setDitherSeed (seed);
-        file->addAction (action);
+        file->addAction (std::unique_ptr<VAction> (action));
         waitForActions (*file, 60000);
         return action;
     }
@@ -186,7 +186,7 @@ TEST (VSampleTypeConvertAction, StopEndsTheRunningJobsAndKeepsTheDocument)
 {
     Document doc (2, 8000 * 600, 16, 8000.0, [] (int c, int i) { return (float) (0.3 * std::sin (0.01 * i + c)); });
     const auto before = readAll (*doc.file);
-    doc.file->addAction (new VSampleTypeConvertAction (doc.file.get(), 192000.0, 2, 16, 3, 0));
+    doc.file->addAction (std::unique_ptr<VAction> (new VSampleTypeConvertAction (doc.file.get(), 192000.0, 2, 16, 3, 0)));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return doc.file->getStatus() == statusBusy; }, 10000));
     juce::Thread::sleep (200);
     doc.file->cancelAllActions();
@@ -255,3 +255,38 @@ TEST (VSampleTypeConvertAction, SameDitherSeedGivesTheSameResult)
     EXPECT_TRUE (differs);
 }
 } // namespace
+
+// The document's own entry point queues one undoable conversion.
+TEST (VSampleTypeConvertAction, DocumentConvertsThroughItsOwnCall)
+{
+    Document doc (2, 4410, 16, 44100.0, [] (int c, int i) { return (float) (0.25 * std::sin (0.02 * i + c)); });
+    auto& file = *doc.file;
+    doc.file->convertSampleType (48000.0, 1, 16, 3, 0);
+    ASSERT_TRUE (waitForActions (file, 60000));
+    EXPECT_EQ (file.getHistoryIndex(), 1);
+    EXPECT_EQ (file.getSampleRate(), 48000);
+    EXPECT_EQ (file.getNumChannels(), 1);
+    EXPECT_EQ (file.getLength(), 4800);
+    ASSERT_TRUE (file.undo());
+    EXPECT_EQ (file.getSampleRate(), 44100);
+}
+
+// A pair of rates the converter cannot handle fails with a message; the document stays as it was.
+TEST (VSampleTypeConvertAction, UnusableTargetFailsWithAMessageAndKeepsTheDocument)
+{
+    struct Case { double rate; int channels; };
+    const Case cases[] = { { 0.0, 2 }, { -8000.0, 2 }, { 1.0e7, 2 }, { std::nan (""), 2 }, { 48000.0, 0 }, { 48000.0, 33 } };
+    Document doc (2, 4410, 16, 44100.0, [] (int c, int i) { return (float) (0.25 * std::sin (0.02 * i + c)); });
+    MessageRecorder messages;
+    for (const auto& c : cases)
+    {
+        const int shownBefore = messages.count();
+        doc.file->addAction (std::unique_ptr<VAction> (new VSampleTypeConvertAction (doc.file.get(), c.rate, c.channels, 16, 3, 0)));
+        ASSERT_TRUE (waitForActions (*doc.file, 60000)) << c.rate;
+        pumpMessagesUntil ([&] { return messages.count() > shownBefore; }, 2000);
+        EXPECT_EQ (messages.count(), shownBefore + 1) << c.rate << " Hz, " << c.channels << " channels";
+        EXPECT_EQ (doc.file->getHistoryIndex(), 0);
+        EXPECT_EQ (doc.file->getSampleRate(), 44100);
+        expectIdentical (readAll (*doc.file), doc.original);
+    }
+}

@@ -1,6 +1,7 @@
 #include "AudioFixtures.h"
 #include "KlangornChildProcess.h"
 #include "DocumentTestHelpers.h"
+#include "FileSizeLimit.h"
 
 #include "document/formats/VAudioFormatManager.h"
 #include "document/actions/VSaveAction.h"
@@ -35,12 +36,15 @@ struct RecordedBoxes
     juce::StringArray titles, texts;
 };
 
-// A document loaded from a 16-bit WAV sine of the given length.
+// A document loaded from a 16-bit WAV sine of the given length; a loud one (made by sox) peaks at
+// 0.99 of full scale, where a truncating float to integer conversion shows.
 struct LoadedDocument
 {
-    LoadedDocument (const juce::File& source, int channels, double rate, juce::int64 frames)
+    LoadedDocument (const juce::File& source, int channels, double rate, juce::int64 frames, bool loud = false)
     {
-        ok = writeSineWav (source, rate, channels, 16, frames);
+        ok = loud ? runTool ({ "sox", "-r", juce::String ((int) rate), "-c", juce::String (channels), "-n", "-b", "16", source.getFullPathName(),
+                               "synth", juce::String (frames) + "s", "sine", "441", "gain", "-n", "-0.09" })
+                  : writeSineWav (source, rate, channels, 16, frames);
         file = std::make_unique<VAudioFile> (source.getFullPathName());
         file->load();
         ok = ok && waitForActions (*file) && file->getStatus() == statusReady && file->getLength() == frames;
@@ -56,11 +60,6 @@ struct LoadedDocument
     std::unique_ptr<VAudioFile> file;
 };
 
-struct SaveInstalled
-{
-    SaveInstalled() { VSaveAction::install(); }
-};
-
 juce::MemoryBlock contentsOf (const juce::File& file)
 {
     juce::MemoryBlock block;
@@ -71,7 +70,6 @@ juce::MemoryBlock contentsOf (const juce::File& file)
 
 TEST (VSaveAction, WritesEveryFrameInBlocks)
 {
-    SaveInstalled installed;
     TempFolder temp;
     for (const juce::int64 frames : { (juce::int64) 264600, (juce::int64) 264601, (juce::int64) 1 })
     {
@@ -105,7 +103,6 @@ TEST (VSaveAction, WritesEveryFrameInBlocks)
 
 TEST (VSaveAction, EmptyDocumentSavesAsAValidFileOfNoFrames)
 {
-    SaveInstalled installed;
     TempFolder temp;
     VAudioFile file ({});
     file.setInfo (VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
@@ -133,9 +130,8 @@ TEST (VSaveAction, EmptyDocumentSavesAsAValidFileOfNoFrames)
 
 TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
 {
-    SaveInstalled installed;
     TempFolder temp;
-    LoadedDocument doc (temp["source.wav"], 2, 44100, 50000);
+    LoadedDocument doc (temp["source.wav"], 2, 44100, 50000, true);
     ASSERT_TRUE (doc.ok);
     const VAudioFileTags tags { juce::String::fromUTF8 ("\xe6\xb5\x8b\xe8\xaf\x95"), "Artist", "Album" };
     doc.file->setTags (tags);
@@ -177,7 +173,8 @@ TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
         ASSERT_EQ (info.lengthInSamples, 50000);
         juce::AudioBuffer<float> back (2, 50000);
         ASSERT_TRUE (reader->read (&back, 0, 50000, 0, true, true));
-        const float tolerance = c.exact ? 0.0f : (c.format.codec == codecVorbis ? 0.05f : 1.0f / 128.0f);
+        // Vorbis: a tenth of the 0.99 peak, the same share of the signal as before it was made loud.
+        const float tolerance = c.exact ? 0.0f : (c.format.codec == codecVorbis ? 0.099f : 1.0f / 128.0f);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 50000; ++i)
                 ASSERT_NEAR (back.getSample (ch, i), original.getSample (ch, i), tolerance) << ch << " " << i;
@@ -186,13 +183,12 @@ TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
 
 TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
 {
-    SaveInstalled installed;
     RecordedBoxes boxes;
     TempFolder temp;
     LoadedDocument doc (temp["source.wav"], 2, 44100, 200000);
     ASSERT_TRUE (doc.ok);
     TestInsertAction* insert = new TestInsertAction (doc.file.get(), 0, 1000, 0.25f);
-    doc.file->addAction (insert);
+    doc.file->addAction (std::unique_ptr<VAction> (insert));
     ASSERT_TRUE (waitForActions (*doc.file));
     ASSERT_TRUE (doc.file->isModified());
 
@@ -227,15 +223,12 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
 
     // The disk fills up mid-way: files may not grow past 64 KB for a while.
     {
-        rlimit previous {};
-        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
-        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = 65536;
-        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-        const bool finished = doc.saveAs (target, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
+        bool finished = false;
+        {
+            const FileSizeLimit diskFull (65536);
+            ASSERT_TRUE (diskFull.isActive());
+            finished = doc.saveAs (target, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
+        }
         ASSERT_TRUE (finished);
         expectUntouched ("disk full");
     }
@@ -249,7 +242,6 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
 
 TEST (VSaveAction, StoppedSaveKeepsTheTarget)
 {
-    SaveInstalled installed;
     TempFolder temp;
     LoadedDocument doc (temp["source.wav"], 2, 44100, 44100 * 60);
     ASSERT_TRUE (doc.ok);
@@ -274,7 +266,6 @@ TEST (VSaveActionKill, Child)
     if (path == nullptr)
         GTEST_SKIP() << "runs as the child of TargetSurvivesSigkill";
 
-    VSaveAction::install();
     VAudioFile file (juce::String::fromUTF8 (path));
     file.load();
     ASSERT_TRUE (waitForActions (file));
@@ -351,7 +342,6 @@ TEST (VSaveActionKill, TargetSurvivesSigkill)
 
 TEST (VSaveAction, ReadOnlyFolderLeavesTheTarget)
 {
-    SaveInstalled installed;
     RecordedBoxes boxes;
     TempFolder temp;
     LoadedDocument doc (temp["source.wav"], 1, 44100, 10000);
@@ -411,7 +401,6 @@ TEST (VSaveAction, DocumentOverloadsOfTheFormatManager)
 
 TEST (VSaveAction, ReplacedFileKeepsItsPermissions)
 {
-    SaveInstalled installed;
     TempFolder temp;
     LoadedDocument doc (temp["source.wav"], 1, 44100, 1000);
     ASSERT_TRUE (doc.ok);

@@ -4,8 +4,10 @@
 
 #include "document/actions/VRecordAction.h"
 #include "processors/VAmplification.h"
+#include "processors/VAudioProcessor.h"
 
 #include <cstdlib>
+#include <thread>
 
 using namespace klangorn::test;
 
@@ -195,10 +197,9 @@ TEST_F (TransportTest, RecordingTwoBlocksInsertsThemAtTheRecordPositionAsOneUndo
     // Before any block is written the live peaks continue the document at the record position.
     device->runBlocks (11);   // ten blocks reach the record buffer: 3000 frames, 30 entries
     {
-        const juce::ScopedLock l1 (file->getCacheMap().getLock());
-        const juce::ScopedLock l2 (file->getCacheMap().getPeakLock());
-        const juce::ScopedLock l3 (file->getCacheMap().getRecordingPeakLock());
         EXPECT_EQ (file->getNumPeaks(), 10 + 33);   // live peaks also cover the input not yet blocked
+        VPeak peaks[30];
+        ASSERT_EQ (file->readPeaks (5, 1, peaks, 30), 30);
         for (int entry = 0; entry < 30; ++entry)
         {
             float low = 1.0f, high = -1.0f;
@@ -207,9 +208,8 @@ TEST_F (TransportTest, RecordingTwoBlocksInsertsThemAtTheRecordPositionAsOneUndo
                 low = juce::jmin (low, testInput (1, entry * 100 + k));
                 high = juce::jmax (high, testInput (1, entry * 100 + k));
             }
-            const auto peak = file->getPeak (5 + entry, 1);
-            ASSERT_EQ (peak.minimum, low) << entry;
-            ASSERT_EQ (peak.maximum, high) << entry;
+            ASSERT_EQ (peaks[entry].minimum, low) << entry;
+            ASSERT_EQ (peaks[entry].maximum, high) << entry;
         }
     }
 
@@ -225,8 +225,6 @@ TEST_F (TransportTest, RecordingTwoBlocksInsertsThemAtTheRecordPositionAsOneUndo
     ASSERT_EQ (file->getLength(), 1000 + 264600);
     {
         // The recording's cache grew while shown; its peaks take in both blocks.
-        const juce::ScopedLock l1 (file->getCacheMap().getLock());
-        const juce::ScopedLock l2 (file->getCacheMap().getPeakLock());
         ASSERT_EQ (file->getNumPeaks(), 2656);
         for (const int entry : { 0, 1322, 1323, 2645 })
         {
@@ -236,7 +234,9 @@ TEST_F (TransportTest, RecordingTwoBlocksInsertsThemAtTheRecordPositionAsOneUndo
                 low = juce::jmin (low, testInput (0, entry * 100 + k));
                 high = juce::jmax (high, testInput (0, entry * 100 + k));
             }
-            EXPECT_EQ (file->getPeak (5 + entry, 0), (VPeak { low, high })) << entry;
+            VPeak peak[1];
+            ASSERT_EQ (file->readPeaks (5 + entry, 0, peak, 1), 1);
+            EXPECT_EQ (peak[0], (VPeak { low, high })) << entry;
         }
     }
     const auto after = readAll (*file);
@@ -353,4 +353,133 @@ TEST_F (TransportTest, StartWithoutDeviceOrChannelsShowsTheErrorAndRollsBackARec
     EXPECT_EQ (recorder.count ("recordState"), 2);
     EXPECT_EQ (recorder.count ("playbackState"), 0);
     EXPECT_EQ (file->getRecording(), nullptr);
+}
+
+TEST_F (TransportTest, CallbackNeverWaitsForTheDocumentLockWhileLoopingASelection)
+{
+    startEngine ("48000");
+    auto* file = openDocument (44100.0, 20000);
+    ASSERT_NE (file, nullptr);
+    file->setSelection ({ 1000, 5000 });
+    engine->setPlayPosition (1000);
+    engine->setLooping (true);
+    ASSERT_TRUE (startAndWait());
+    device->clearCapturedOutput();
+
+    // Another thread holds the document's lock, as a clip-map rebuild does, while the device runs.
+    juce::WaitableEvent locked, release, blocksDone;
+    std::thread holder ([&] {
+        const juce::ScopedLock sl (file->getStateLock());
+        locked.signal();
+        release.wait (-1);
+    });
+    ASSERT_TRUE (locked.wait (5000));
+    constexpr int numBlocks = 20;
+    std::thread clock ([&] {
+        device->runBlocks (numBlocks);
+        blocksDone.signal();
+    });
+    const bool finishedWhileLocked = blocksDone.wait (10000);
+    release.signal();
+    holder.join();
+    clock.join();
+    ASSERT_TRUE (finishedWhileLocked) << "the audio callback waited for the document's lock";
+
+    juce::int64 expected = 1000;
+    for (int i = 0; i < numBlocks; ++i)
+        expected = expected + 470 >= 5000 ? 1000 + (expected + 470 - 5000) % 4000 : expected + 470;
+    EXPECT_EQ (engine->getPlayPosition(), expected);
+    const auto captured = device->getCapturedOutput();
+    ASSERT_GE (captured.getNumSamples(), numBlocks * blockSize);
+    for (int b = 0; b < numBlocks; ++b)
+        EXPECT_GT (captured.getMagnitude (0, b * blockSize, blockSize), 0.0f) << "silent block " << b;
+    engine->stopPlayback();
+}
+
+namespace
+{
+/** An edit that fails at once, or runs until it is told to stop, without touching the audio. */
+class ScriptedEdit : public VAction
+{
+public:
+    ScriptedEdit (VAudioFile* owner, bool shouldFail) : VAction (owner, "Scripted Edit"), failing (shouldFail) {}
+
+protected:
+    void run() override
+    {
+        if (failing)
+        {
+            fail ("The edit failed.");
+            return;
+        }
+        started.signal();
+        while (! shouldExit())
+            juce::Thread::sleep (1);
+    }
+
+public:
+    juce::WaitableEvent started;
+
+private:
+    const bool failing;
+};
+} // namespace
+
+TEST_F (TransportTest, PlaybackResumesAfterEveryActionThatStoppedIt)
+{
+    startEngine ("44100");
+    auto* file = openDocument (44100.0, 44100);
+    ASSERT_NE (file, nullptr);
+    TransportRecorder recorder;   // takes the failure's message box
+    file->setSelection ({ 100, 2000 });
+    const int entriesBefore = file->getNumHistoryEntries();
+
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "copy", [&] { EXPECT_TRUE (engine->copy()); } },
+        { "failed edit", [&] { file->addAction (std::unique_ptr<VAction> (new ScriptedEdit (file, true))); } },
+        { "stopped edit", [&] {
+              auto edit = std::make_unique<ScriptedEdit> (file, false);
+              auto& started = edit->started;
+              file->addAction (std::move (edit));
+              EXPECT_TRUE (started.wait (5000));
+              file->cancelAllActions();
+          } },
+    };
+    for (const auto& [name, queueAction] : cases)
+    {
+        ASSERT_TRUE (startAndWait()) << name;
+        queueAction();
+        EXPECT_TRUE (waitForActions (*file)) << name;
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000)) << name << " left playback stopped";
+        engine->stopPlayback();
+        pumpMessagesUntil ([&] { return ! engine->isPlaying() && ! engine->isStartPending(); });
+    }
+    EXPECT_EQ (file->getNumHistoryEntries(), entriesBefore);
+    engine->clearClipboard();
+}
+
+TEST_F (TransportTest, RecordingEndedBeforeAnyAudioLeavesNoHistoryEntry)
+{
+    startEngine ("44100");
+    auto* file = openDocument (44100.0, 1000);
+    ASSERT_NE (file, nullptr);
+    const int entriesBefore = file->getNumHistoryEntries();
+    const int indexBefore = file->getHistoryIndex();
+
+    // Cancelled while its start is prepared, and ended once started but before any audio came.
+    for (const bool waitForStart : { false, true })
+    {
+        engine->toggleRecording();
+        if (waitForStart)
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+        engine->toggleRecording();
+        pumpMessagesUntil ([&] { return ! engine->isStartPending(); });
+        pumpMessages (50);
+        EXPECT_FALSE (engine->isRecording());
+        EXPECT_EQ (file->getRecording(), nullptr) << waitForStart;
+        EXPECT_EQ (file->getNumHistoryEntries(), entriesBefore) << waitForStart;
+        EXPECT_EQ (file->getHistoryIndex(), indexBefore) << waitForStart;
+        EXPECT_FALSE (file->isModified()) << waitForStart;
+        EXPECT_EQ (file->getLength(), 1000);
+    }
 }

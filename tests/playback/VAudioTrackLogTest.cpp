@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 
 #include "processors/VAmplification.h"
+#include "processors/VAudioProcessor.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 
 #include "processors/VAmplification.h"
+#include "processors/VAudioProcessor.h"
 
 #include <cstdlib>
 

@@ -30,7 +30,16 @@ struct ConformanceCase
     ParameterSetter makeAudible = nullptr;
     /** Fixes whatever makes two instances differ besides their parameters (a noise seed). */
     ParameterSetter makeRepeatable = nullptr;
+    /** An analyser: the audio must pass unchanged instead of audibly changed. */
+    bool passesThrough = false;
 };
+
+void setPlain (VInternalAudioProcessor& p, const char* name, float value)
+{
+    for (int i = 0; i < p.getParameters().size(); ++i)
+        if (p.getParameterAt (i)->getParameterName() == name)
+            p.setParameterValue (i, value, false);
+}
 
 const ConformanceCase conformanceCases[] = {
     { "Amplification",
@@ -47,6 +56,23 @@ const ConformanceCase conformanceCases[] = {
     { "Dither",
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setBitDepth (8); },
       [] (VInternalAudioProcessor& p) { dynamic_cast<VDither&> (p).setSeed (7); } },
+    { "DeEsser",
+      [] (VInternalAudioProcessor& p) {
+          setPlain (p, "Treshold", -50.0f); setPlain (p, "Reduction", 30.0f); setPlain (p, "LookAhead", 2.0f);
+          setPlain (p, "Low_Cutoff", 20.0f); setPlain (p, "High_Cutoff", 20000.0f); } },
+    { "LevelMeter", nullptr, nullptr, true },
+    { "analyzer.LoudnessMeter", nullptr, nullptr, true },
+    { "Limiter", [] (VInternalAudioProcessor& p) { setPlain (p, "ThreshDB", -30.0f); } },
+    { "SingleBandCompressor",
+      [] (VInternalAudioProcessor& p) { setPlain (p, "Ratio", 8.0f); setPlain (p, "ThreshDB", -30.0f); } },
+    { "MultiBandCompressor",
+      [] (VInternalAudioProcessor& p) {
+          for (const char* band : { "Band0_", "Band1_", "Band2_", "Band3_" })
+          {
+              setPlain (p, (juce::String (band) + "Ratio").toRawUTF8(), 8.0f);
+              setPlain (p, (juce::String (band) + "ThreshDB").toRawUTF8(), -35.0f);
+          }
+          setPlain (p, "Crossover1", 2500.0f); } },
     { "PhaseVocoder", [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); } },
     { "Autotune", [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); } },
     { "Doppler",
@@ -69,6 +95,8 @@ const ConformanceCase conformanceCases[] = {
           dynamic_cast<VNoiseReduction&> (p).learnNoiseProfileFrom (noise);
       } },
 };
+
+bool passesThrough (const juce::String& identifier);
 
 const ConformanceCase* findCase (const juce::String& identifier)
 {
@@ -96,6 +124,12 @@ VAudioProcessor::Ptr create (const juce::String& identifier)
         if (const auto* c = findCase (identifier); c != nullptr && c->makeRepeatable != nullptr)
             c->makeRepeatable (*element->getInternalProcessor());
     return element;
+}
+
+bool passesThrough (const juce::String& identifier)
+{
+    const auto* c = findCase (identifier);
+    return c != nullptr && c->passesThrough;
 }
 
 void makeAudible (const juce::String& identifier, VInternalAudioProcessor& processor)
@@ -304,7 +338,10 @@ TEST (ProcessorConformance, PreviewInTheMainTrackEqualsTheProcessorRunBlockByBlo
         for (int c = 0; c < 2; ++c)
             heard.copyFrom (c, 0, captured, c, 0, numFrames);
         EXPECT_TRUE (sameSamples (heard, expected));
-        EXPECT_FALSE (sameSamples (heard, source)) << "the preview was not heard";
+        if (passesThrough (identifier))
+            EXPECT_TRUE (sameSamples (heard, source)) << "an analyser changed the audio";
+        else
+            EXPECT_FALSE (sameSamples (heard, source)) << "the preview was not heard";
     }
 
     ::unsetenv (VTestAudioDeviceType::environmentVariable);
@@ -327,18 +364,24 @@ TEST (ProcessorConformance, ApplyToASelectionUndoesBitExactlyAndRedoRepeatsIt)
         const auto applied = readAll (*doc);
         ASSERT_EQ (applied.getNumSamples(), before.getNumSamples());
         bool changedInside = false;
+        float largestChange = 0.0f;
         for (int c = 0; c < 2; ++c)
         {
             for (int i = 0; i < before.getNumSamples(); ++i)
             {
                 const bool same = applied.getSample (c, i) == before.getSample (c, i);
+                largestChange = std::max (largestChange, std::abs (applied.getSample (c, i) - before.getSample (c, i)));
                 if (selection.contains (i))
                     changedInside = changedInside || ! same;
                 else
                     ASSERT_TRUE (same) << "channel " << c << " frame " << i << " outside the selection";
             }
         }
-        EXPECT_TRUE (changedInside);
+        // An analyser's pass-through may differ only by the rounding of the crossfades at the edges.
+        if (passesThrough (identifier))
+            EXPECT_LE (largestChange, 1.0e-6f);
+        else
+            EXPECT_TRUE (changedInside);
 
         ASSERT_TRUE (doc->undo());
         ASSERT_TRUE (waitForActions (*doc));

@@ -67,11 +67,15 @@ TEST (VAudioProcessorFactory, EveryIdentifierCreatesOrIsListed)
         ASSERT_NE (element->getProcessor(), nullptr) << identifier;
         EXPECT_EQ (element->getIdentifier(), identifier);
         // The editor frame names the preset folder after the processor, the batch after the identifier's long name.
-        EXPECT_EQ (element->getName(), factory->getLongName (identifier)) << identifier;
+        // The level meter is the program's own, never offered: its name is its settings tag.
+        const bool levelMeter = identifier == id ("LevelMeter");
+        EXPECT_EQ (element->getName(), levelMeter ? juce::String ("LevelMeter") : factory->getLongName (identifier)) << identifier;
         auto* internal = element->getInternalProcessor();
         ASSERT_NE (internal, nullptr);
-        // The dither is set through its own setters and the fade keeps a curve: neither has parameters.
-        EXPECT_EQ (internal->getParameters().size() > 0, identifier != id ("Dither") && identifier != id ("FadeEnvelope"))
+        // The dither is set through its own setters, the fade keeps a curve and the level meter measures
+        // only: none of them has parameters.
+        EXPECT_EQ (internal->getParameters().size() > 0,
+                   identifier != id ("Dither") && identifier != id ("FadeEnvelope") && ! levelMeter)
             << identifier;
     }
     EXPECT_GE (created, 1);

@@ -35,6 +35,10 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
+    // JUCE installs its X error handlers only for a standalone application; without them a window
+    // on a fresh X display ends the process ("X Error BadAtom"). No application object is made.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
     const auto home = makePrivateHome();
     if (home.empty())
     {

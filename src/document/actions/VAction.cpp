@@ -32,8 +32,38 @@ bool VAction::openOutputCache (int numChannels, int sampleRate)
     if (outputCache.openForWriting())
         return true;
 
-    fail ("The cache file " + outputCache.getSampleFile().getFullPathName().quoted()
-          + " cannot be written. Check that the disk is not full and the folder is writable.");
+    failCacheWrite (outputCache);
+    return false;
+}
+
+void VAction::failCacheWrite (const VAudioCache& cache)
+{
+    fail (TRANS ("The cache file PATH cannot be written. Check that the disk is not full and the folder is writable.")
+              .replace ("PATH", cache.getSampleFile().getFullPathName().quoted()));
+}
+
+bool VAction::writeToOutputCache (const juce::AudioBuffer<float>& block)
+{
+    if (outputCache.writeSamples (block) && outputCache.addPeaks (block))
+        return true;
+    failCacheWrite (outputCache);
+    return false;
+}
+
+bool VAction::closeOutputCache()
+{
+    if (outputCache.close())
+        return true;
+    if (! hasFailed())
+        failCacheWrite (outputCache);
+    return false;
+}
+
+bool VAction::readFromDocument (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64* framesRead)
+{
+    if (file->readSamplesForEdit (buffer, position, framesRead))
+        return true;
+    fail (file->getMissingAudioMessage());
     return false;
 }
 

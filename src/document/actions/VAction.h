@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 class VAudioFile;
 
 /** Kind of an action, as the cache map reads a history entry. */
@@ -62,14 +64,13 @@ public:
     void setFormatAfter (const VAudioFileInfo& info) noexcept { formatAfter = info; }
 
     bool shouldAddToHistory() const noexcept { return addToHistory; }
-    bool shouldDeleteWhenFinished() const noexcept { return deleteWhenFinished; }
 
     /** Selection restored when the history steps onto an entry that is not a remove, process or insert. */
     juce::Range<juce::int64> getSavedSelection() const noexcept { return savedSelection; }
     void setSavedSelection (juce::Range<juce::int64> selection) noexcept { savedSelection = selection; }
 
     /** True after fail(): the action's result is not to be used. */
-    bool hasFailed() const noexcept { return failed; }
+    bool hasFailed() const noexcept { return failed.load(); }
     const juce::String& getFailureMessage() const noexcept { return failureMessage; }
 
     VAudioFile* getFile() const noexcept { return file; }
@@ -91,6 +92,17 @@ protected:
         On failure the action is failed with a message naming the cache folder. */
     bool openOutputCache (int numChannels, int sampleRate);
 
+    /** Appends a block and its peaks to the output cache. A refused write (full disk, folder gone)
+        fails the action with the cache folder's message and returns false. */
+    bool writeToOutputCache (const juce::AudioBuffer<float>& block);
+    /** Closes the output cache; false (and the action failed) when any of its writes failed. */
+    bool closeOutputCache();
+    /** Fails the action with the message about a cache that cannot be written. */
+    void failCacheWrite (const VAudioCache& cache);
+    /** Reads the document's audio at a position for an edit. A cache that cannot deliver its
+        frames fails the action (never copying silence in their place) and returns false. */
+    bool readFromDocument (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64* framesRead = nullptr);
+
     /** Reports progress (blockIndex + 1) / numBlocks to the document. */
     void reportBlockProgress (int blockIndex, int numBlocks);
 
@@ -100,13 +112,12 @@ protected:
     juce::Range<juce::int64> replacedRange;
     VAudioFileInfo formatAfter;
     bool addToHistory = true;
-    bool deleteWhenFinished = false;
     bool wholeFile = false;
     juce::Range<juce::int64> savedSelection;
     VAudioFile* const file;
 
 private:
-    bool failed = false;
+    std::atomic<bool> failed { false };   // a recording fails on the disk thread while others ask
     juce::String failureMessage;
 
     JUCE_DECLARE_NON_COPYABLE (VAction)

@@ -2,11 +2,14 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace juce { class AudioPlayHead; }
+
 class VAudioFile;
 
-/** What the edit actions need of a processor: the processor chain element (VAudioProcessor)
-    implements it, so the document side holds processors without depending on the processor
-    framework. Reference counted: an action keeps its processor alive while it runs. */
+/** What the edit actions and the playback track need of a processor: the processor chain element
+    (VAudioProcessor) implements it, so the document side holds processors without depending on the
+    processor framework. Reference counted: an action or the track's chain keeps its processor alive
+    while it runs. */
 class VActionProcessor : public juce::ReferenceCountedObject
 {
 public:
@@ -16,8 +19,9 @@ public:
 
     virtual juce::String getName() const = 0;
     virtual void setNonRealtime (bool isNonRealtime) = 0;
-    /** Fits the processor to the document's channel layout and prepares it. */
-    virtual void prepare (double sampleRate, int blockSize, VAudioFile* file) = 0;
+    /** Fits the processor to the document's channel layout and prepares it; playHead (may be null)
+        is what the processor asks for the transport position. Not while another thread processes. */
+    virtual void prepare (double sampleRate, int blockSize, VAudioFile* file, juce::AudioPlayHead* playHead) = 0;
     /** One block of at most the prepared size, in place. */
     virtual void process (juce::AudioBuffer<float>& buffer) = 0;
     /** A processor that needs the whole range fills output; any other works on input in place. */

@@ -11,7 +11,6 @@ public:
         type = actionCopy;
         range = copy->getRange();
         addToHistory = false;
-        deleteWhenFinished = true;
     }
 
     ~Job() override
@@ -45,9 +44,9 @@ VCopyAction::VCopyAction (VAudioFile* owner, juce::Range<juce::int64> copied)
 
 VCopyAction::~VCopyAction() = default;
 
-VAction* VCopyAction::createJob (const Ptr& copy)
+std::unique_ptr<VAction> VCopyAction::createJob (const Ptr& copy)
 {
-    return copy != nullptr ? new Job (copy) : nullptr;
+    return copy != nullptr ? std::make_unique<Job> (copy) : nullptr;
 }
 
 bool VCopyAction::waitUntilDone (int timeoutMs) const
@@ -87,22 +86,22 @@ void VCopyAction::copyBlocks (const juce::ThreadPoolJob& job)
             const int wanted = (int) juce::jmin ((juce::int64) blockSize, end - position);
             block.setSize (block.getNumChannels(), wanted, false, false, true);
             block.clear();
-            file->getSamples (block, position);
-            outputCache.writeSamples (block);
-            outputCache.addPeaks (block);
+            if (! readFromDocument (block, position) || ! writeToOutputCache (block))
+                break;
             reportBlockProgress (i, numBlocks);
             if (job.shouldExit())
                 break;
             position += wanted;
         }
 
-        outputCache.close();
+        closeOutputCache();
     }
     else
     {
         fail ("The clipboard cannot be written to " + outputCache.getSampleFile().getFullPathName().quoted() + ".");
     }
 
-    range = { 0, outputCache.getNumFrames() };
+    // A copy that failed holds nothing to paste: no partial or silent audio.
+    range = { 0, hasFailed() ? 0 : outputCache.getNumFrames() };
     file->setStatus (statusReady);
 }

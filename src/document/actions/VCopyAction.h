@@ -21,7 +21,7 @@ public:
 
     /** The job to queue on the document's pool. The pool deletes it when it has run or was dropped
         without running; either way the copy then counts as done. */
-    static VAction* createJob (const Ptr& copy);
+    static std::unique_ptr<VAction> createJob (const Ptr& copy);
 
     /** Blocks until the copy's job has ended (written, stopped or dropped); false on timeout. */
     bool waitUntilDone (int timeoutMs = -1) const;

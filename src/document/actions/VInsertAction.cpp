@@ -57,21 +57,27 @@ VAudioCache* VInsertAction::generateFromProcessor()
     }
 
     generator->setNonRealtime (true);
-    generator->prepare ((double) rate, layout.getLongest(), file);
+    generator->prepare ((double) rate, layout.getLongest(), file, file->getHostPlayHead());
 
     juce::AudioBuffer<float> block;
-    for (int i = 0; i < layout.numBlocks; ++i)
+    bool written = true;
+    for (int i = 0; i < layout.numBlocks && written; ++i)
     {
         block.setSize (numChannels, layout.getLength (i), false, false, true);
         block.clear();
         generator->process (block);
-        generated->writeSamples (block);
-        generated->addPeaks (block);
+        written = generated->writeSamples (block) && generated->addPeaks (block);
         file->setProgress ((float) (i + 1) / (float) (2 * layout.numBlocks));
     }
 
-    generated->close();
+    written = generated->close() && written;
     generator->setNonRealtime (false);
+    if (! written)
+    {
+        failCacheWrite (*generated);
+        generated.reset();
+        return nullptr;
+    }
     return generated.get();
 }
 
@@ -111,7 +117,8 @@ void VInsertAction::run()
 
     if (source == nullptr || source->getNumFrames() <= 0 || source->getSampleRate() <= 0 || source->getNumChannels() <= 0)
     {
-        fail ("There is no audio to insert. The file is unchanged.");
+        if (! hasFailed())
+            fail ("There is no audio to insert. The file is unchanged.");
         file->setStatus (statusReady);
         return;
     }
@@ -166,14 +173,19 @@ void VInsertAction::run()
         output.setSize (numChannels, outputLength, false, false, true);
         output.clear();
 
-        source->readSamples (input, scratch, readPosition, 0, length);
+        if (source->readSamples (input, scratch, readPosition, 0, length) < length)
+        {
+            fail ("The audio to insert cannot be read. The file is unchanged.");
+            break;
+        }
         const int unused = converter->process (input, output);
 
         if (i == 0 && fadeIn > 0 && outputLength >= fadeIn)
         {
             other.setSize (numChannels, fadeIn, false, false, true);
             other.clear();
-            file->getSamples (other, start);
+            if (! readFromDocument (other, start))
+                break;
             curve.applyFade (output, other, fadeIn, true);
         }
 
@@ -181,14 +193,14 @@ void VInsertAction::run()
         {
             other.setSize (numChannels, fadeOut, false, false, true);
             other.clear();
-            if (start - fadeOut >= 0)
-                file->getSamples (other, start - fadeOut);
+            if (start - fadeOut >= 0 && ! readFromDocument (other, start - fadeOut))
+                break;
             juce::AudioBuffer<float> tail (output.getArrayOfWritePointers(), numChannels, outputLength - fadeOut, fadeOut);
             curve.applyFade (tail, other, fadeOut, false);
         }
 
-        outputCache.writeSamples (output);
-        outputCache.addPeaks (output);
+        if (! writeToOutputCache (output))
+            break;
         readPosition += length - unused;
 
         const float done = (float) (i + 1) / (float) layout.numBlocks;
@@ -198,11 +210,11 @@ void VInsertAction::run()
     }
 
     range = { start, start + outputCache.getNumFrames() };
-    outputCache.close();
+    closeOutputCache();
     converter->reset();
     generated.reset();
 
-    if (range.isEmpty())
+    if (range.isEmpty() && ! hasFailed())
         fail ("There is no audio to insert. The file is unchanged.");
 
     file->setStatus (statusReady);

@@ -70,12 +70,13 @@ void VLoadAction::run()
             block.clear();
             // A reader that delivers fewer frames than it announced leaves silence.
             reader->read (&block, 0, n, position, true, true);
-            outputCache.writeSamples (block);
-            outputCache.addPeaks (block);
+            if (! writeToOutputCache (block))
+                break;
         }
         reportBlockProgress (i, numBlocks);
         if (shouldExit())
             break;
     }
-    outputCache.close();
+    if (! closeOutputCache() || hasFailed())
+        file->setStatus (statusLoadFailed);
 }

@@ -36,7 +36,11 @@ void VNormalizeAction::run()
             const int k = (int) juce::jmin ((juce::int64) blockSize, length - p);
             block.setSize (numChannels, k, false, false, true);
             block.clear();
-            file->getSamples (block, p);
+            if (! readFromDocument (block, p))
+            {
+                file->setStatus (statusReady);
+                return;
+            }
             for (int c = 0; c < numChannels; ++c)
             {
                 const float* samples = block.getReadPointer (c);
@@ -60,8 +64,7 @@ void VNormalizeAction::run()
     temporary.setFormat (rate, numChannels);
     if (! temporary.openForWriting())
     {
-        fail ("The cache file " + temporary.getSampleFile().getFullPathName().quoted()
-              + " cannot be written. Check that the disk is not full and the folder is writable.");
+        failCacheWrite (temporary);
         file->setStatus (statusReady);
         return;
     }
@@ -71,16 +74,27 @@ void VNormalizeAction::run()
         const int k = (int) juce::jmin ((juce::int64) blockSize, length - p);
         block.setSize (numChannels, k, false, false, true);
         block.clear();
-        file->getSamples (block, p);
+        if (! readFromDocument (block, p))
+            break;
         if (removeDC)
             for (int c = 0; c < numChannels; ++c)
                 juce::FloatVectorOperations::add (block.getWritePointer (c), (float) -means[(size_t) c], k);
-        temporary.writeSamples (block);
+        if (! temporary.writeSamples (block))
+        {
+            failCacheWrite (temporary);
+            break;
+        }
         p += k;
         if (shouldExit())
             break;
     }
-    temporary.close();
+    if (! temporary.close() && ! hasFailed())
+        failCacheWrite (temporary);
+    if (hasFailed())
+    {
+        file->setStatus (statusReady);
+        return;
+    }
 
     const int secondBlockSize = getBlockSize (rate, secondPassBlockSeconds);
     const auto temporaryLength = temporary.getNumFrames();
@@ -93,14 +107,14 @@ void VNormalizeAction::run()
         const int k = (int) juce::jlimit ((juce::int64) 0, (juce::int64) secondBlockSize, temporaryLength - position);
         block.setSize (numChannels, k, false, false, true);
         block.clear();
-        if (k > 0)
-            temporary.readSamples (block, scratch, position, 0, k);
+        if (k > 0 && temporary.readSamples (block, scratch, position, 0, k) < k && ! hasFailed())
+            fail (file->getMissingAudioMessage());
         return k;
     };
 
     // The peak is the largest magnitude: a channel reaching -0.9 must not be scaled as if 0.3 were its peak.
     std::vector<float> peaks ((size_t) numChannels, 0.0f);
-    for (int i = 0; i < numSecondBlocks && ! shouldExit(); ++i)
+    for (int i = 0; i < numSecondBlocks && ! shouldExit() && ! hasFailed(); ++i)
     {
         const int k = readSecondPassBlock (i);
         for (int c = 0; c < numChannels && k > 0; ++c)
@@ -123,22 +137,24 @@ void VNormalizeAction::run()
 
     file->setProgress (0.5f);
 
-    if (openOutputCache (numChannels, rate))
+    if (! hasFailed() && openOutputCache (numChannels, rate))
     {
         for (int i = 0; i < numSecondBlocks; ++i)
         {
             const int k = readSecondPassBlock (i);
+            if (hasFailed())
+                break;
             if (k > 0)
             {
                 for (int c = 0; c < numChannels; ++c)
                     block.applyGain (c, 0, k, gains[(size_t) c]);
-                outputCache.writeSamples (block);
-                outputCache.addPeaks (block);
+                if (! writeToOutputCache (block))
+                    break;
             }
             if (shouldExit())
                 break;
         }
-        outputCache.close();
+        closeOutputCache();
     }
     temporary.close();
 

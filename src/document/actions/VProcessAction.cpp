@@ -15,20 +15,6 @@ VProcessAction::VProcessAction (VAudioFile* owner, VActionProcessor* processorTo
 
 namespace
 {
-/** Reads frames at any position: what lies before the file start or past its end is silence. */
-void readPadded (VAudioFile& file, juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64 fileLength)
-{
-    buffer.clear();
-    const auto first = juce::jmax (position, (juce::int64) 0);
-    const auto last = juce::jmin (position + buffer.getNumSamples(), fileLength);
-    if (last <= first)
-        return;
-
-    juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
-                                   (int) (first - position), (int) (last - first));
-    file.getSamples (part, first);
-}
-
 /** Runs a buffer through an in-place processor in pieces no longer than it was prepared for. */
 void processInPieces (VActionProcessor& processor, juce::AudioBuffer<float>& buffer, int pieceLength,
                       juce::AudioBuffer<float>& unused)
@@ -41,6 +27,19 @@ void processInPieces (VActionProcessor& processor, juce::AudioBuffer<float>& buf
     }
 }
 } // namespace
+
+bool VProcessAction::readPadded (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64 fileLength)
+{
+    buffer.clear();
+    const auto first = juce::jmax (position, (juce::int64) 0);
+    const auto last = juce::jmin (position + buffer.getNumSamples(), fileLength);
+    if (last <= first)
+        return true;
+
+    juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                   (int) (first - position), (int) (last - first));
+    return readFromDocument (part, first);
+}
 
 void VProcessAction::run()
 {
@@ -67,21 +66,23 @@ void VProcessAction::run()
     input.clear();
 
     processor->setNonRealtime (true);
-    processor->prepare ((double) rate, blocks.getLongest(), file);
+    processor->prepare ((double) rate, blocks.getLongest(), file, file->getHostPlayHead());
 
     // An in-place processor whose output lags by `latency` frames reads that far ahead: it is
     // pre-rolled over the latency's frames before the range and the range's first ones, and each
     // block then yields exactly the processed frames of its own range; reading past the range
     // end flushes the last ones. Silence stands in beyond the file's ends.
     const int latency = offline ? 0 : processor->getLatencySamples();
+    bool preRolled = true;
     if (latency > 0)
     {
         juce::AudioBuffer<float> preRoll (numChannels, 2 * latency);
-        readPadded (*file, preRoll, start - latency, mapLength);
-        processInPieces (*processor, preRoll, blocks.getLongest(), output);
+        preRolled = readPadded (preRoll, start - latency, mapLength);
+        if (preRolled)
+            processInPieces (*processor, preRoll, blocks.getLongest(), output);
     }
 
-    if (openOutputCache (numChannels, rate))
+    if (preRolled && openOutputCache (numChannels, rate))
     {
         file->setProgress (0.0f);
         auto position = start;
@@ -92,11 +93,13 @@ void VProcessAction::run()
             const bool lastBlock = i == blocks.numBlocks - 1;
             input.setSize (numChannels, blockLength, false, false, true);
             unprocessed.setSize (numChannels, blockLength, false, false, true);
-            readPadded (*file, unprocessed, position, mapLength);
+            if (! readPadded (unprocessed, position, mapLength))
+                break;
 
             if (latency > 0)
             {
-                readPadded (*file, input, position + latency, mapLength);
+                if (! readPadded (input, position + latency, mapLength))
+                    break;
                 processInPieces (*processor, input, blocks.getLongest(), output);
             }
             else
@@ -140,8 +143,8 @@ void VProcessAction::run()
                     curve.applyFade (resultTail, unprocessedTail, crossfade, false);
                 }
 
-                outputCache.writeSamples (*result);
-                outputCache.addPeaks (*result);
+                if (! writeToOutputCache (*result))
+                    break;
             }
 
             // The next block reads on, whatever this one returned: reading the same frames again
@@ -154,10 +157,10 @@ void VProcessAction::run()
         }
 
         range = { start, start + outputCache.getNumFrames() };
-        outputCache.close();
+        closeOutputCache();
 
         // A processor that returned nothing would delete the range: leave the file as it was.
-        if (outputCache.getNumFrames() == 0)
+        if (outputCache.getNumFrames() == 0 && ! hasFailed())
             fail (getJobName() + " produced no audio. The file is unchanged.");
     }
 

@@ -15,4 +15,9 @@ protected:
     void run() override;
 
     VActionProcessor::Ptr processor;
+
+private:
+    /** Reads frames at any position: what lies before the file start or past its end is silence.
+        False (and the action failed) when the document cannot deliver its frames. */
+    bool readPadded (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64 fileLength);
 };

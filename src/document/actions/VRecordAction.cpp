@@ -1,6 +1,7 @@
 #include "document/actions/VRecordAction.h"
 
 #include "document/VAudioFile.h"
+#include "platform/VMessageBox.h"
 
 namespace
 {
@@ -29,14 +30,21 @@ VRecordAction::~VRecordAction()
     outputCache.close();
 }
 
-void VRecordAction::writeBlock (const juce::AudioBuffer<float>& block)
+bool VRecordAction::writeBlock (const juce::AudioBuffer<float>& block)
 {
-    if (! outputCache.openForWriting())
-        return;
-    outputCache.writeSamples (block);
-    outputCache.addPeaks (block);
-    outputCache.close();
-    ++blocksWritten;
+    if (hasFailed())
+        return false;
+
+    const bool written = outputCache.writeSamples (block) && outputCache.addPeaks (block);
+    if (outputCache.close() && written)
+    {
+        ++blocksWritten;
+        return true;
+    }
+
+    failCacheWrite (outputCache);
+    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, TRANS ("Error"), getFailureMessage());
+    return false;
 }
 
 void VRecordAction::advanceLivePeaks (int numFrames)

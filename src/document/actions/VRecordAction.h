@@ -17,10 +17,11 @@ public:
     VRecordAction (VAudioFile* file, juce::int64 position);
     ~VRecordAction() override;
 
-    /** Appends one block (one write run of the cache: samples and peaks); a block whose cache
-        cannot be opened is lost and not counted. Disk thread, and the message thread for the
-        last, shorter block. */
-    void writeBlock (const juce::AudioBuffer<float>& block);
+    /** Appends one block (one write run of the cache: samples and peaks). A block the disk
+        refuses (full, or the folder gone) fails the recording: the frames that reached the file
+        stay, nothing is appended after them, the user is told once and the call returns false,
+        as does every later one. Disk thread, and the message thread for the last, shorter block. */
+    bool writeBlock (const juce::AudioBuffer<float>& block);
     int getNumBlocksWritten() const noexcept { return blocksWritten.load(); }
 
     /** Peaks of the recorded input not yet in the cache; fed by the audio thread under their lock. */

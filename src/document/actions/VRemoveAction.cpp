@@ -28,11 +28,12 @@ void VRemoveAction::run()
         if (! openOutputCache (numChannels, file->getSampleRate()))
             return;
 
-        auto readBlock = [this, numChannels, d] (juce::int64 position)
+        bool readable = true;
+        auto readBlock = [this, numChannels, d, &readable] (juce::int64 position)
         {
             juce::AudioBuffer<float> block (numChannels, d);
             block.clear();
-            file->getSamples (block, position);
+            readable = readable && readFromDocument (block, position);
             return block;
         };
 
@@ -41,11 +42,13 @@ void VRemoveAction::run()
         const auto leftOuter = readBlock (start - d);
         const auto rightOuter = readBlock (end);
 
-        juce::AudioBuffer<float> join;
-        VCrossfadeCurve().crossfadeJoin (join, leftInner, rightInner, leftOuter, rightOuter, d);
-        outputCache.writeSamples (join);
-        outputCache.addPeaks (join);
-        outputCache.close();
+        if (readable)
+        {
+            juce::AudioBuffer<float> join;
+            VCrossfadeCurve().crossfadeJoin (join, leftInner, rightInner, leftOuter, rightOuter, d);
+            writeToOutputCache (join);
+        }
+        closeOutputCache();
     }
 
     file->setStatus (statusReady);

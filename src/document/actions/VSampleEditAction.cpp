@@ -29,11 +29,10 @@ void VSampleEditAction::run()
     if (openOutputCache (file->getNumChannels(), file->getSampleRate()))
     {
         file->setProgress (0.0f);
-        outputCache.writeSamples (block);
-        outputCache.addPeaks (block);
+        writeToOutputCache (block);
         range = { range.getStart(), range.getStart() + outputCache.getNumFrames() };
         file->setProgress (1.0f);
-        outputCache.close();
+        closeOutputCache();
     }
 
     file->setStatus (statusReady);

@@ -1,6 +1,7 @@
 #include "document/actions/VSampleTypeConvertAction.h"
 
 #include "document/VAudioFile.h"
+#include "document/formats/VAudioFormatLimits.h"
 #include "document/storage/VCacheMap.h"
 #include "document/settings/VLogger.h"
 #include "dsp/DitherNoise.h"
@@ -37,14 +38,6 @@ VSampleTypeConvertAction::VSampleTypeConvertAction (VAudioFile* owner, double ra
 
 VSampleTypeConvertAction::~VSampleTypeConvertAction() = default;
 
-void VSampleTypeConvertAction::installAsConvertActionMaker()
-{
-    VAudioFile::setConvertActionMaker ([] (VAudioFile& file, double sampleRate, int numChannels, int bitsPerSample,
-                                           int qualityType, int ditherType) -> VAction* {
-        return new VSampleTypeConvertAction (&file, sampleRate, numChannels, bitsPerSample, qualityType, ditherType);
-    });
-}
-
 bool VSampleTypeConvertAction::willDither() const noexcept
 {
     return dither >= 1 && dither <= 3 && targetBits < sourceBits;
@@ -56,18 +49,44 @@ void VSampleTypeConvertAction::run()
     file->setStatus (statusBusy);
     file->setProgress (0.0f);
 
+    // A pair the converter cannot handle fails here, with the document as it was: nothing may
+    // throw out of the pool thread.
+    const auto refuse = [this]
+    {
+        fail ("The document cannot be converted from " + juce::String (sourceRate) + " Hz, "
+              + juce::String (sourceChannels) + " channels to " + juce::String (targetRate) + " Hz, "
+              + juce::String (targetChannels) + " channels.");
+    };
+    if (! VSincRateConverter::canConvert (sourceRate, targetRate)
+        || ! VAudioFormatLimits::isValidChannelCount (targetChannels))
+    {
+        refuse();
+        return;
+    }
+
+    juce::OwnedArray<STCSingleChannelProcessor> jobs;
+    try
+    {
+        for (int c = 0; c < sourceChannels; ++c)
+            jobs.add (new STCSingleChannelProcessor (this, c));
+    }
+    catch (const std::exception&)
+    {
+        refuse();
+        return;
+    }
+
     if (! openOutputCache (targetChannels, (int) targetRate))
         return;
 
     juce::ThreadPool pool (juce::jmax (1, sourceChannels));
-    juce::OwnedArray<STCSingleChannelProcessor> jobs;
-    for (int c = 0; c < sourceChannels; ++c)
-        pool.addJob (jobs.add (new STCSingleChannelProcessor (this, c)), false);
+    for (auto* job : jobs)
+        pool.addJob (job, false);
 
     // The channels are mixed while the jobs convert them; the jobs end with the mixing (or on a
     // stop request, which is passed on to each of them).
     mixChannels (jobs, juce::jmax (1, (int) (targetRate * mixBlockSeconds)));
-    outputCache.close();
+    closeOutputCache();
     for (auto* job : jobs)
         job->signalJobShouldExit();
     for (bool running = true; running;)
@@ -77,6 +96,8 @@ void VSampleTypeConvertAction::run()
             if (! pool.waitForJobToFinish (job, jobWaitMs))
                 running = true;
     }
+    if (sourceUnreadable.load() && ! hasFailed())
+        fail (file->getMissingAudioMessage());
 
     auto format = file->getInfo();
     format.sampleRate = (int) targetRate;
@@ -171,8 +192,8 @@ void VSampleTypeConvertAction::mixChannels (juce::OwnedArray<STCSingleChannelPro
                 clipToFullScale (output.getWritePointer (d), length);
             }
 
-        outputCache.writeSamples (output);
-        outputCache.addPeaks (output);
+        if (! writeToOutputCache (output))
+            return;
         if (length < blockSize)
             break;
     }
@@ -271,7 +292,14 @@ juce::ThreadPoolJob::JobStatus VSampleTypeConvertAction::STCSingleChannelProcess
     while (position < mapLength)
     {
         input.clear();
-        const auto read = map.readSamples (input, position);
+        juce::int64 missing = 0;
+        const auto read = map.readSamples (input, position, &missing);
+        if (missing > 0)
+        {
+            // Converting silence in place of lost audio would pass it off as the file's.
+            action->sourceUnreadable = true;
+            return jobHasFinished;
+        }
         if (read <= 0)
             break;
 

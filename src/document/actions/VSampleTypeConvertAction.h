@@ -23,9 +23,6 @@ public:
                               int quality, int dither);
     ~VSampleTypeConvertAction() override;
 
-    /** Makes VAudioFile's conversions (saveAs in another format) use this action. */
-    static void installAsConvertActionMaker();
-
     /** Fixes the dither noise sequence, so that a run can be repeated exactly. */
     void setDitherSeed (std::uint64_t seed) { ditherSeed = seed; }
 
@@ -79,6 +76,7 @@ private:
     const double sourceRate;
     std::optional<std::uint64_t> ditherSeed;
     juce::WaitableEvent framesReady;  // a job made frames or ended
+    std::atomic<bool> sourceUnreadable { false };   // a job met audio a cache could not deliver
 
     JUCE_DECLARE_NON_COPYABLE (VSampleTypeConvertAction)
 };

@@ -46,14 +46,7 @@ VSaveAction::VSaveAction (VAudioFile* owner, const VAudioFileInfo& format, const
 {
     type = actionSave;
     addToHistory = false;
-    deleteWhenFinished = true;
     formatAfter = format;
-}
-
-void VSaveAction::install()
-{
-    VAudioFile::setSaveActionMaker ([] (VAudioFile& file, const juce::String& target, const VAudioFileInfo& format, int, int)
-                                    { return new VSaveAction (&file, format, target); });
 }
 
 // The document shows the message in a box titled "Error" when the action finishes.
@@ -146,7 +139,13 @@ bool VSaveAction::writeTo (const juce::File& temporary, const VAudioFileInfo& fo
     {
         const int count = (int) juce::jmin ((juce::int64) blockSize, length - position);
         block.clear();
-        file->getSamples (block, position);
+        if (! file->readSamplesForEdit (block, position))
+        {
+            writer.reset();
+            failWith (TRANS ("The file NAME cannot be saved: part of the document's audio is no longer available "
+                             "(its cache files were removed or cut short).").replace ("NAME", name));
+            return false;
+        }
         if (! writer->writeFromAudioSampleBuffer (block, 0, count))
         {
             writer.reset();

@@ -18,9 +18,6 @@ public:
     /** An empty path saves to the document's own path. */
     VSaveAction (VAudioFile* file, const VAudioFileInfo& format, const juce::String& path);
 
-    /** Lets VAudioFile::save and saveAs make save actions. */
-    static void install();
-
     const juce::String& getPath() const noexcept { return path; }
 
 protected:

@@ -1,5 +1,7 @@
 #include "document/conversion/VSincRateConverter.h"
 
+#include "document/formats/VAudioFormatLimits.h"
+
 #include <cmath>
 #include <vector>
 
@@ -13,6 +15,12 @@ VSincRateConverter::VSincRateConverter (double sourceRate, double targetRate, in
 }
 
 VSincRateConverter::~VSincRateConverter() = default;
+
+bool VSincRateConverter::canConvert (double sourceRate, double targetRate) noexcept
+{
+    return std::isfinite (sourceRate) && std::isfinite (targetRate)
+        && VAudioFormatLimits::isValidSampleRate (sourceRate) && VAudioFormatLimits::isValidSampleRate (targetRate);
+}
 
 int VSincRateConverter::process (const float* source, int sourceCount, float* target, int targetCapacity, int& produced)
 {

@@ -18,7 +18,12 @@ public:
     static constexpr float transitionWidth = 0.001953125f; // 2^-9 of the upsampled Nyquist frequency
     static constexpr int streamBlockSize = 4096;
 
-    /** qualityType 1 to 3; signalLength -1 when the length is not known. */
+    /** True for a pair of rates the converter handles: both finite, above 0 and within the
+        bounds of VAudioFormatLimits. Construct only for such a pair. */
+    static bool canConvert (double sourceRate, double targetRate) noexcept;
+
+    /** qualityType 1 to 3; signalLength -1 when the length is not known. The filter design may
+        throw for a pair canConvert refuses. */
     VSincRateConverter (double sourceRate, double targetRate, int qualityType, juce::int64 signalLength);
     ~VSincRateConverter();
 

@@ -2,11 +2,10 @@
 
 #include "document/actions/VAction.h"
 #include "document/VAudioFile.h"
+#include "document/VPropertyNames.h"
 #include "document/engine/VAudioTrack.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VLogger.h"
-#include "document/actions/VSaveAction.h"
-#include "document/actions/VSampleTypeConvertAction.h"
 #include "document/conversion/VSincResampleTest.h"
 #include "document/settings/VSettings.h"
 #include "platform/VTestAudioDeviceType.h"
@@ -29,8 +28,6 @@ VAudioEngine::VAudioEngine()
         tracks.add (new VAudioTrack());
     }
     tracks.getFirst()->setPlayHead (this);
-    VSaveAction::install();
-    VSampleTypeConvertAction::installAsConvertActionMaker();
     VSincResampleTest::getInstance(); // registers the self test with the framework's list
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
     deviceManager->addAudioCallback (this);
@@ -123,6 +120,7 @@ VAudioFile* VAudioEngine::openFile (const juce::String& path, const VAudioFileIn
     auto* document = new VAudioFile (fullPath);
     document->setInfo (info);
     document->setDisplayName (file.getFileName());
+    document->setHost (this);
     document->addChangeListener (this);
     document->load();
     {
@@ -153,6 +151,7 @@ VAudioFile* VAudioEngine::newFile (const juce::String& name, double sampleRate, 
     info.sampleRate = rate;
     info.numChannels = numChannels;
     document->setInfo (info);
+    document->setHost (this);
     document->addChangeListener (this);
     document->load();
     document->setStatus (statusReady);
@@ -211,6 +210,11 @@ void VAudioEngine::removeAndDeleteFile (VAudioFile* file)
     closing.reset();
     notifyFilesChanged();
     quitWhenAllClosed();
+}
+
+void VAudioEngine::closeRequested (VAudioFile& file)
+{
+    closeFile (&file, VAudioEngineObserver::closeWithoutSaving);
 }
 
 int VAudioEngine::closeAllFiles()
@@ -379,18 +383,18 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
             call (*observer);
     };
 
-    if (property == "status" || property == "progress")
+    if (property == VPropertyNames::status || property == VPropertyNames::progress)
     {
         each ([file] (auto& o) { o.audioEngineFileStatusChanged (file); });
     }
-    else if (property == "data")
+    else if (property == VPropertyNames::data)
     {
         if (file != nullptr && file->getNewestActionType() == actionLoad)
             each ([file] (auto& o) { o.audioEngineFileLoaded (file); });
         else
             each ([file] (auto& o) { o.audioEngineFileDataChanged (file); });
     }
-    else if (property == "action")
+    else if (property == VPropertyNames::action)
     {
         // A save that failed or was stopped leaves its document open: a quit waiting for the
         // documents to close is abandoned, and the user decides again.
@@ -400,31 +404,31 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
 
         each ([file] (auto& o) { o.audioEngineActionFinished (file); });
     }
-    else if (property == "playbackState")
+    else if (property == VPropertyNames::playbackState)
     {
         each ([] (auto& o) { o.audioEnginePlaybackStateChanged(); });
     }
-    else if (property == "recordState")
+    else if (property == VPropertyNames::recordState)
     {
         each ([] (auto& o) { o.audioEngineRecordStateChanged(); });
     }
-    else if (property == "playHead")
+    else if (property == VPropertyNames::playHead)
     {
         if (file != nullptr && file == currentFile.load())
             playPosition = file->getPlayHead();
         each ([] (auto& o) { o.audioEnginePlayHeadChanged(); });
     }
-    else if (property.startsWith ("selection"))
+    else if (property == VPropertyNames::selection || property == VPropertyNames::selectionUpdate)
     {
-        const bool isUpdate = property == "selectionUpdate";
+        const bool isUpdate = property == VPropertyNames::selectionUpdate;
         each ([file, isUpdate] (auto& o) { o.audioEngineSelectionChanged (file, isUpdate); });
     }
-    else if (property.startsWith ("view"))
+    else if (property == VPropertyNames::view || property == VPropertyNames::viewUpdate)
     {
-        const bool isUpdate = property == "viewUpdate";
+        const bool isUpdate = property == VPropertyNames::viewUpdate;
         each ([file, isUpdate] (auto& o) { o.audioEngineViewRangeChanged (file, isUpdate); });
     }
-    else if (property == "saveAs")
+    else if (property == VPropertyNames::saveAs)
     {
         each ([file] (auto& o) { o.audioEngineSaveAsRequested (file); });
     }

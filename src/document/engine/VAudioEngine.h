@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/VAudioFileHost.h"
 #include "document/engine/VAudioEngineObserver.h"
 #include "document/formats/VAudioFileInfo.h"
 #include "document/settings/VChangeBroadcaster.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class VAudioFile;
 class VAudioTrack;
@@ -27,7 +29,8 @@ class VAudioEngine : public juce::DeletedAtShutdown,
                      public juce::AudioIODeviceCallback,
                      public VChangeListener,
                      public VChangeBroadcaster,
-                     public juce::AudioPlayHead
+                     public juce::AudioPlayHead,
+                     public VAudioFileHost
 {
 public:
     static constexpr int maxRecentFiles = 10;
@@ -62,7 +65,7 @@ public:
     juce::StringArray getRecentFiles() const { return recentFiles; }
     /** Moves or inserts the path at the front, keeps at most maxRecentFiles and stores the list in
         the setting "recentFiles". */
-    void addRecentFile (const juce::String& path);
+    void addRecentFile (const juce::String& path) override;
 
     juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
     VAudioFormatManager& getFormatManager() noexcept { return *formatManager; }
@@ -128,13 +131,24 @@ public:
     juce::Optional<juce::AudioPlayHead::PositionInfo> getPosition() const override;
 
     //==============================================================================
-    // Audio device thread: renders the tracks and advances the play position. No file access,
-    // no allocation, no waiting on the disk thread.
+    // What the documents ask of their owner (VAudioFileHost).
+    bool stopPlaybackForAction (VAudioFile& file) override;
+    void resumePlaybackAfterAction (VAudioFile& file) override;
+    void selectionChanged (VAudioFile& file, juce::Range<juce::int64> selection) override;
+    void closeRequested (VAudioFile& file) override;
+    juce::AudioPlayHead* getPlayHead() override { return this; }
+
+    //==============================================================================
+    // Audio device thread: renders the tracks and advances the play position. No file access, no
+    // allocation, no lock it waits for: it reads what was published for it (the track's prepared
+    // rate and length, the document's lock-free selection copy), never a document's lock.
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,
                                            int numSamples, const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
-    void audioDeviceStopped() override {}
+    /** The device closed under the engine (its server went away, or another device was chosen):
+        the disk thread ends playback and recording as a stop would. */
+    void audioDeviceStopped() override;
 
 private:
     void restoreDeviceState();
@@ -159,10 +173,13 @@ private:
     void runFirstStep (juce::uint32 startId);
     void failStart (juce::uint32 startId, const juce::String& message);
     void finishStop();
+    /** The open device, reopened from the last setup when it was closed under the engine. */
+    juce::AudioIODevice* getRunningDevice();
     /** Offers the device without hardware when KLANGORN_TEST_AUDIO_DEVICE or the setting
         "testAudioDevice" asks for it; true when it was added. */
     bool addTestDeviceTypeIfRequested();
-    juce::int64 advancePosition (VAudioFile& file, juce::int64 position, int numFrames) const;
+    juce::int64 advancePosition (const VAudioTrack& track, const VAudioFile& file, juce::int64 position,
+                                 int numFrames) const noexcept;
 
     std::atomic<bool> playing { false }, recording { false };
     std::atomic<juce::int64> playPosition { 0 }, readPosition { 0 };
@@ -175,6 +192,9 @@ private:
     juce::OwnedArray<VAudioTrack> tracks;
     std::unique_ptr<juce::Thread> diskThread;
     std::atomic<bool> endReached { false };
+    std::atomic<bool> deviceStopped { false };
+    std::atomic<bool> reconfiguringDevice { false };   // the disk thread changes the device itself
+    std::optional<juce::AudioDeviceManager::AudioDeviceSetup> lostDeviceSetup;   // disk thread only
 
     std::unique_ptr<VAudioFormatManager> formatManager;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;

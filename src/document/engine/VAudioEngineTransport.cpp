@@ -3,7 +3,9 @@
 #include "document/engine/VAudioEngine.h"
 
 #include "document/VAudioFile.h"
+#include "document/VPropertyNames.h"
 #include "document/engine/VAudioTrack.h"
+#include "document/settings/VLogger.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 #include "platform/VTestAudioDeviceType.h"
@@ -118,7 +120,7 @@ void VAudioEngine::stopPlayback()
         toggleRecording();
 
     if (wasPlaying)
-        sendChangeMessage ("playbackState");
+        sendChangeMessage (VPropertyNames::playbackState);
 }
 
 void VAudioEngine::togglePlayback()
@@ -156,7 +158,7 @@ void VAudioEngine::setLooping (bool shouldLoop)
         startPlayback();
 
     positionLooping = shouldLoop;
-    sendChangeMessage ("playbackState");
+    sendChangeMessage (VPropertyNames::playbackState);
 }
 
 void VAudioEngine::toggleLooping()
@@ -217,7 +219,31 @@ void VAudioEngine::toggleRecording()
             startPlayback();
         }
     }
-    sendChangeMessage ("recordState");
+    sendChangeMessage (VPropertyNames::recordState);
+}
+
+bool VAudioEngine::stopPlaybackForAction (VAudioFile&)
+{
+    if (recording.load())
+        return false;
+    const bool wasRunning = playing.load() || isStartPending();
+    stopPlayback();
+    return wasRunning;
+}
+
+void VAudioEngine::resumePlaybackAfterAction (VAudioFile& file)
+{
+    if (recording.load())
+        return;
+    if (file.getPlayHead() < file.getLength())
+        startPlayback();
+}
+
+void VAudioEngine::selectionChanged (VAudioFile& file, juce::Range<juce::int64> selection)
+{
+    // A looping playback follows the new selection at once.
+    if (playing.load() && isLooping() && currentFile.load() == &file && ! selection.isEmpty())
+        setPlayPosition (selection.getStart());
 }
 
 juce::int64 VAudioEngine::getTotalLength() const
@@ -268,6 +294,15 @@ void VAudioEngine::runDiskStep()
             continue;
         }
 
+        if (deviceStopped.exchange (false))
+        {
+            // No callback will come any more: what was recorded up to the last complete block
+            // is written by the stop, and the next start opens a device again.
+            if (playing.load())
+                stopPlayback();
+            continue;
+        }
+
         if (const auto startId = pendingStart.load())
         {
             runFirstStep (startId);
@@ -279,9 +314,18 @@ void VAudioEngine::runDiskStep()
             if (playing.load())
             {
                 auto position = readPosition.load();
+                bool recordingFailed = false;
                 for (auto* track : getTracks())
+                {
                     track->fillBuffer (position);
+                    recordingFailed = recordingFailed || (track->isRecording() && track->hasRecordingFailed());
+                }
                 readPosition = position;
+
+                // The disk refused a recorded block: the recording ends at the last frame that
+                // reached it, as a stop by the user would end it (the record action told the user).
+                if (recordingFailed && recording.load())
+                    stopPlayback();
             }
             continue;
         }
@@ -289,9 +333,36 @@ void VAudioEngine::runDiskStep()
     }
 }
 
-void VAudioEngine::runFirstStep (juce::uint32 startId)
+juce::AudioIODevice* VAudioEngine::getRunningDevice()
 {
     auto* device = deviceManager->getCurrentAudioDevice();
+    if (device != nullptr && device->isOpen())
+    {
+        lostDeviceSetup.reset();
+        return device;
+    }
+
+    // A device that closed under the engine (its sound server stopped) cannot be started again,
+    // and the manager forgets its name when a new one of that setup fails to open; the setup is
+    // kept here, so every start tries again until the server is back. A device the user chose to
+    // close is deleted, not left closed, and is not reopened.
+    if (device != nullptr)
+        lostDeviceSetup = deviceManager->getAudioDeviceSetup();
+    if (! lostDeviceSetup.has_value()
+        || (lostDeviceSetup->inputDeviceName.isEmpty() && lostDeviceSetup->outputDeviceName.isEmpty()))
+        return device;
+
+    reconfiguringDevice = true;
+    const juce::ScopeGuard reconfigured { [this] { reconfiguringDevice = false; } };
+    deviceManager->closeAudioDevice();
+    const auto error = deviceManager->setAudioDeviceSetup (*lostDeviceSetup, false);
+    VLogger::log (false, "audio device reopened: " + (error.isEmpty() ? juce::String ("ok") : error));
+    return deviceManager->getCurrentAudioDevice();
+}
+
+void VAudioEngine::runFirstStep (juce::uint32 startId)
+{
+    auto* device = getRunningDevice();
     if (device == nullptr)
     {
         failStart (startId, noDeviceMessage);
@@ -306,6 +377,8 @@ void VAudioEngine::runFirstStep (juce::uint32 startId)
         {
             auto setup = deviceManager->getAudioDeviceSetup();
             setup.sampleRate = fileRate;
+            reconfiguringDevice = true;
+            const juce::ScopeGuard reconfigured { [this] { reconfiguringDevice = false; } };
             deviceManager->setAudioDeviceSetup (setup, false);
             device = deviceManager->getCurrentAudioDevice();
         }
@@ -345,13 +418,16 @@ void VAudioEngine::runFirstStep (juce::uint32 startId)
     if (pendingStart.compare_exchange_strong (expected, 0))
     {
         playing = true;
-        sendChangeMessage ("playbackState");
+        sendChangeMessage (VPropertyNames::playbackState);
     }
 }
 
 void VAudioEngine::failStart (juce::uint32 startId, const juce::String& message)
 {
-    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, "Error", message);
+    if (auto* file = currentFile.load())
+        file->reportError (VAudioFile::errorTitle, message);
+    else
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VAudioFile::errorTitle, message);
     auto expected = startId;
     pendingStart.compare_exchange_strong (expected, 0);
 
@@ -360,7 +436,7 @@ void VAudioEngine::failStart (juce::uint32 startId, const juce::String& message)
     {
         if (auto* track = getMainTrack())
             track->setRecording (false);
-        sendChangeMessage ("recordState");
+        sendChangeMessage (VPropertyNames::recordState);
     }
 }
 
@@ -369,7 +445,7 @@ void VAudioEngine::finishStop()
     // The end of a document reached by the audio thread: announced here, off the audio thread.
     if (auto* file = currentFile.load())
         file->setPlayHead (playPosition.load(), false);
-    sendChangeMessage ("playbackState");
+    sendChangeMessage (VPropertyNames::playbackState);
     if (! playing.load() && ! isStartPending())
         setPlayPosition (0);
 }
@@ -380,16 +456,28 @@ void VAudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     callbackSampleRate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
 }
 
-juce::int64 VAudioEngine::advancePosition (VAudioFile& file, juce::int64 position, int numFrames) const
+void VAudioEngine::audioDeviceStopped()
 {
-    const double deviceRate = callbackSampleRate.load() > 0.0 ? callbackSampleRate.load() : sampleRateWithoutDevice;
-    const double step = (double) ((juce::int64) file.getSampleRate() * numFrames) / deviceRate;
+    // Called on whatever thread closed the device, under the device manager's callback lock:
+    // only a signal here, the stop itself runs on the disk thread.
+    if (reconfiguringDevice.load() || diskThread == nullptr)
+        return;
+    deviceStopped = true;
+    diskThread->notify();
+}
 
-    auto* track = tracks.getFirst();
-    const auto length = track != nullptr ? track->getPreparedLength() : 0;
+juce::int64 VAudioEngine::advancePosition (const VAudioTrack& track, const VAudioFile& file, juce::int64 position,
+                                           int numFrames) const noexcept
+{
+    // Audio thread: only what was published for it (the track's prepared rate and length, the
+    // document's lock-free selection copy); the document's own lock may be held by a rebuild.
+    const double deviceRate = callbackSampleRate.load() > 0.0 ? callbackSampleRate.load() : sampleRateWithoutDevice;
+    const double step = (double) ((juce::int64) track.getPreparedSampleRate() * numFrames) / deviceRate;
+
+    const auto length = track.getPreparedLength();
     if (file.getLoop())
     {
-        auto range = file.getSelection();
+        auto range = file.getSelectionWithoutLocking();
         if (range.isEmpty())
             range = { 0, juce::jmax ((juce::int64) 0, length) };
         if (! range.isEmpty())
@@ -441,7 +529,7 @@ void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputCh
     const auto length = main->getPreparedLength();
     const bool isRecordingNow = recording.load();
     const bool loopingNow = ! isRecordingNow && file->getLoop();
-    const auto position = advancePosition (*file, playPosition.load(), numSamples);
+    const auto position = advancePosition (*main, *file, playPosition.load(), numSamples);
     playPosition = position;
     file->storePlayHead (juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, length - 1), position));
 

@@ -51,6 +51,7 @@ void VAudioTrack::setFile (VAudioFile* newFile)
     {
         file = newFile;
         preparedLength = newFile != nullptr ? newFile->getLength() : 0;
+        preparedSampleRate = newFile != nullptr ? newFile->getSampleRate() : 0;
     }
 }
 
@@ -76,6 +77,7 @@ void VAudioTrack::prepare (double newDeviceRate, int newBlockSize, int numChanne
         return;
 
     const double fileRate = document->getSampleRate();
+    preparedSampleRate = document->getSampleRate();
     const int fileChannels = juce::jmax (1, document->getNumChannels());
     const bool convert = std::abs (fileRate - newDeviceRate) > rateTolerance;
     const int diskLength = (int) (diskBufferSeconds * fileRate);
@@ -89,7 +91,7 @@ void VAudioTrack::prepare (double newDeviceRate, int newBlockSize, int numChanne
     const auto chainNow = getChainCopy();
     // The chain always runs on blocks at the document's rate, recording or not.
     for (auto* processor : chainNow)
-        processor->prepare (fileRate, blockSize, document->getChannelSet(), document, playHead);
+        processor->prepare (fileRate, blockSize, document, playHead);
 
     block.setSize (fileChannels, blockSize);
     block.clear();
@@ -329,6 +331,13 @@ void VAudioTrack::setRecording (bool shouldRecord)
     recording = shouldRecord;
 }
 
+bool VAudioTrack::hasRecordingFailed() const
+{
+    auto* document = file.load();
+    auto* action = document != nullptr ? document->getRecording() : nullptr;
+    return action != nullptr && action->hasFailed();
+}
+
 //==============================================================================
 juce::int64 VAudioTrack::readSamples (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64* nextPosition)
 {
@@ -350,13 +359,13 @@ void VAudioTrack::processChain (juce::AudioBuffer<float>& buffer)
         processor->process (buffer);
 }
 
-juce::ReferenceCountedArray<VAudioProcessor> VAudioTrack::getChainCopy() const
+juce::ReferenceCountedArray<VActionProcessor> VAudioTrack::getChainCopy() const
 {
     const juce::ScopedLock cl (chainLock);
     return chain;
 }
 
-void VAudioTrack::addProcessor (VAudioProcessor::Ptr processor)
+void VAudioTrack::addProcessor (VActionProcessor::Ptr processor)
 {
     if (processor == nullptr)
         return;
@@ -369,7 +378,7 @@ void VAudioTrack::addProcessor (VAudioProcessor::Ptr processor)
     const juce::ScopedLock sl (trackLock);
     // Blocks run at the document's rate, so that is the rate the processor is prepared for.
     if (auto* document = file.load())
-        processor->prepare (document->getSampleRate(), blockSize, document->getChannelSet(), document, playHead);
+        processor->prepare (document->getSampleRate(), blockSize, document, playHead);
     {
         const juce::ScopedLock cl (chainLock);
         chain.add (processor);
@@ -377,12 +386,12 @@ void VAudioTrack::addProcessor (VAudioProcessor::Ptr processor)
     VLogger::writeToLog ("AudioProcessor " + processor->getName() + " added");
 }
 
-void VAudioTrack::removeProcessor (VAudioProcessor* processor)
+void VAudioTrack::removeProcessor (VActionProcessor* processor)
 {
     const juce::ScopedLock sl (trackLock);
     VLogger::writeToLog ("About to remove AudioProcessor " + (processor != nullptr ? processor->getName() : juce::String()));
     int before = 0, after = 0;
-    VAudioProcessor::Ptr keep (processor);   // released outside the chain lock
+    VActionProcessor::Ptr keep (processor);   // released outside the chain lock
     {
         const juce::ScopedLock cl (chainLock);
         before = chain.size();
@@ -393,14 +402,14 @@ void VAudioTrack::removeProcessor (VAudioProcessor* processor)
         VLogger::writeToLog ("1 AudioProcessor removed");
 }
 
-void VAudioTrack::applyProcessor (VAudioProcessor::Ptr processor)
+void VAudioTrack::applyProcessor (VActionProcessor::Ptr processor)
 {
     const juce::ScopedLock sl (trackLock);
     auto* document = file.load();
     if (document == nullptr || processor == nullptr)
         return;
     const auto selection = document->getSelection();
-    const bool generates = processor->getInternalProcessor() != nullptr && processor->getGeneratedLength() != 0;
+    const bool generates = processor->getGeneratedLength() != 0;
     if (generates && selection.isEmpty())
         document->applyProcessor (processor.get(), {}, document->getPlayHead());
     else
@@ -413,7 +422,7 @@ int VAudioTrack::getNumProcessors() const
     return chain.size();
 }
 
-VAudioProcessor::Ptr VAudioTrack::getProcessor (int index) const
+VActionProcessor::Ptr VAudioTrack::getProcessor (int index) const
 {
     const juce::ScopedLock cl (chainLock);
     return chain[index];

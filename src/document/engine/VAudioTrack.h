@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VAudioProcessor.h"
+#include "document/actions/VActionProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -55,6 +55,9 @@ public:
     /** Switching off writes the frames recorded since the last full buffer, after any running
         disk write, and ends the document's recording. */
     void setRecording (bool shouldRecord);
+    /** True when the running recording could not write a block (the disk is full or the cache
+        folder gone): the engine then ends it. */
+    bool hasRecordingFailed() const;
     bool isRecording() const noexcept { return recording.load(); }
 
     /** The document's samples with looping; 0 frames without a document. */
@@ -65,14 +68,14 @@ public:
 
     /** Appends a processor (prepared for the document when one is set); a null one or one
         already in the chain is ignored. */
-    void addProcessor (VAudioProcessor::Ptr processor);
-    void removeProcessor (VAudioProcessor* processor);
-    /** Applies the processor to the document: a built-in generator's output is inserted at the
+    void addProcessor (VActionProcessor::Ptr processor);
+    void removeProcessor (VActionProcessor* processor);
+    /** Applies the processor to the document: a generator's output is inserted at the
         play head when nothing is selected, otherwise the selection (or the whole document) is
         processed. */
-    void applyProcessor (VAudioProcessor::Ptr processor);
+    void applyProcessor (VActionProcessor::Ptr processor);
     int getNumProcessors() const;
-    VAudioProcessor::Ptr getProcessor (int index) const;
+    VActionProcessor::Ptr getProcessor (int index) const;
 
     /** The play head handed to every processor prepared here (the engine). */
     void setPlayHead (juce::AudioPlayHead* head) noexcept { playHead = head; }
@@ -82,6 +85,9 @@ public:
     /** The document's length when the track was last prepared or filled; read by the audio
         thread instead of asking the document. */
     juce::int64 getPreparedLength() const noexcept { return preparedLength.load(); }
+    /** The document's sample rate when the track was last given a document or prepared; read by
+        the audio thread instead of asking the document (whose lock a rebuild may hold). */
+    int getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
     /** Disk thread: writes the log lines of the buffer switches made by the audio thread since
         the last call (the audio thread itself writes nothing). */
     void logBufferSwitches();
@@ -97,7 +103,7 @@ public:
 private:
     void switchReadBuffer();
     void writeRecordedFrames (const juce::AudioBuffer<float>& buffer, int numFrames);
-    juce::ReferenceCountedArray<VAudioProcessor> getChainCopy() const;
+    juce::ReferenceCountedArray<VActionProcessor> getChainCopy() const;
 
     std::atomic<VAudioFile*> file { nullptr };
     juce::AudioPlayHead* playHead = nullptr;
@@ -106,7 +112,7 @@ private:
     std::unique_ptr<VSampleTypeConverter> playConverter;
     std::unique_ptr<VSampleTypeConverter> recordConverter;
 
-    juce::ReferenceCountedArray<VAudioProcessor> chain;
+    juce::ReferenceCountedArray<VActionProcessor> chain;
     juce::CriticalSection chainLock;
     juce::CriticalSection trackLock;
     juce::CriticalSection fillLock;   // held by a disk fill or write; joined by setFile and setRecording
@@ -123,6 +129,7 @@ private:
     juce::AudioBuffer<float> diskBuffers[2];
 
     std::atomic<juce::int64> preparedLength { 0 };
+    std::atomic<int> preparedSampleRate { 0 };
     std::atomic<int> switchesToLog { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (VAudioTrack)

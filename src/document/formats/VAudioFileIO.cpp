@@ -1,12 +1,17 @@
 #include "document/formats/VAudioFileIO.h"
 
 #include "document/formats/VAudioFormatLimits.h"
+#include "document/formats/VChunkWalker.h"
 #include "document/formats/VMP3Encoder.h"
 #include "document/formats/VSoundFileReader.h"
 #include "document/formats/VTagFile.h"
-#include "document/formats/VWmaReader.h"
+#include "document/formats/VLibavReader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
+
 
 namespace
 {
@@ -58,23 +63,9 @@ std::unique_ptr<juce::AudioFormatReader> tryFormat (juce::AudioFormat& format, s
 bool wavChunksFitInFile (juce::InputStream& stream)
 {
     const auto total = stream.getTotalLength();
-    char id[4] = {};
-    stream.setPosition (0);
-    const bool fits = [&] {
-        if (stream.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
-            return true; // not RIFF: the reader declines it by itself
-        juce::int64 position = 12;
-        while (position + 8 <= total && stream.setPosition (position) && stream.read (id, 4) == 4)
-        {
-            const auto length = (juce::int64) (juce::uint32) stream.readInt();
-            if (std::memcmp (id, "data", 4) != 0 && length > total - position - 8)
-                return false;
-            position += 8 + length + (length & 1);
-        }
-        return true;
-    }();
-    stream.setPosition (0);
-    return fits;
+    return VChunkWalker::walkFile (stream, [total] (const VChunkWalker::Chunk& chunk) {
+        return chunk.is ("data") || chunk.endsBy (total);
+    });
 }
 
 // JUCE's AIFF reader trusts its chunk headers too: it allocates an "INST" chunk at its claimed
@@ -87,30 +78,128 @@ bool wavChunksFitInFile (juce::InputStream& stream)
 bool aiffChunksFitInFile (juce::InputStream& stream)
 {
     const auto total = stream.getTotalLength();
-    char id[4] = {};
-    stream.setPosition (0);
-    const bool fits = [&] {
-        if (stream.read (id, 4) != 4 || std::memcmp (id, "FORM", 4) != 0)
-            return true; // not AIFF: the reader declines it by itself
-        const auto end = juce::jmin (total, 8 + (juce::int64) stream.readIntBigEndian());
-        juce::int64 position = 12;
-        while (position + 8 <= end && stream.setPosition (position) && stream.read (id, 4) == 4)
+    return VChunkWalker::walkFile (stream, [total, &stream] (const VChunkWalker::Chunk& chunk) {
+        if (chunk.is ("SSND"))
+            return true;
+        if (! chunk.endsBy (total))
+            return false;
+        if (chunk.is ("COMT") || chunk.is ("MARK"))
         {
-            const auto length = (juce::int64) (juce::uint32) stream.readIntBigEndian();
-            if (std::memcmp (id, "SSND", 4) != 0 && length > total - position - 8)
-                return false;
-            if (std::memcmp (id, "COMT", 4) == 0 || std::memcmp (id, "MARK", 4) == 0)
-            {
-                const auto notes = (juce::int64) (juce::uint16) stream.readShortBigEndian();
-                if (2 + 8 * notes > length)
-                    return false;
-            }
-            position += 8 + length + (length & 1);
+            const auto notes = (juce::int64) (juce::uint16) stream.readShortBigEndian();
+            return 2 + 8 * notes <= chunk.length;
         }
         return true;
-    }();
+    });
+}
+
+double readExtended80 (juce::InputStream& stream)
+{
+    juce::uint8 b[10] = {};
+    if (stream.read (b, 10) != 10 || (b[0] & 0x80) != 0)
+        return 0.0;
+    const int exponent = ((b[0] & 0x7f) << 8) | b[1];
+    juce::uint64 mantissa = 0;
+    for (int i = 2; i < 10; ++i)
+        mantissa = (mantissa << 8) | b[i];
+    return std::ldexp ((double) mantissa, exponent - 16383 - 63);
+}
+
+// The rate and channel count that a WAV, AIFF or FLAC header states must lie within the limits,
+// whichever reader would take the file: a fallback reads such a header its own way (libsndfile
+// opens an AIFF stating rate 0 as 1 Hz), so such a file gets no reader at all.
+bool statedHeaderWithinLimits (juce::InputStream& stream)
+{
+    const auto within = [] (double rate, int channels) {
+        return VAudioFormatLimits::isValidSampleRate (rate) && VAudioFormatLimits::isValidChannelCount (channels);
+    };
+
+    char magic[4] = {};
     stream.setPosition (0);
-    return fits;
+    if (stream.read (magic, 4) == 4 && std::memcmp (magic, "fLaC", 4) == 0)
+    {
+        // The block header, then STREAMINFO: block and frame sizes (10 bytes), 20 bits of rate,
+        // 3 bits of channel count less one.
+        juce::uint8 info[17] = {};
+        const bool read = stream.read (info, sizeof (info)) == (int) sizeof (info);
+        stream.setPosition (0);
+        if (! read || (info[0] & 0x7f) != 0)
+            return true; // no STREAMINFO first: the readers decline it by themselves
+        const auto rate = ((juce::uint32) info[14] << 12) | ((juce::uint32) info[15] << 4) | (juce::uint32) (info[16] >> 4);
+        return within ((double) rate, ((info[16] >> 1) & 7) + 1);
+    }
+
+    return VChunkWalker::walkFile (stream, [&] (const VChunkWalker::Chunk& chunk) {
+        if (chunk.is ("fmt "))
+        {
+            stream.skipNextBytes (2); // format tag
+            const int channels = (juce::uint16) stream.readShort();
+            return within ((double) (juce::uint32) stream.readInt(), channels);
+        }
+        if (chunk.is ("COMM"))
+        {
+            const int channels = (juce::uint16) stream.readShortBigEndian();
+            stream.skipNextBytes (6); // frames and bits
+            return within (readExtended80 (stream), channels);
+        }
+        return true;
+    });
+}
+
+// A writer streaming to a pipe cannot go back to fill in the sizes and leaves 0xFFFFFFFF in
+// them; JUCE's readers take that as the length (a billion frames for a second of audio). Sample
+// data that claims more than the file holds ends with the file's last whole frame.
+void boundLengthByFile (juce::AudioFormatReader& reader)
+{
+    auto& stream = *reader.input;
+    const int bytesPerFrame = (int) (reader.numChannels * reader.bitsPerSample / 8);
+    VChunkWalker::walkFile (stream, [&] (const VChunkWalker::Chunk& chunk) {
+        juce::int64 frames = -1;
+        if (chunk.is ("data"))
+            frames = VChunkWalker::framesInFile (stream, chunk, 0, bytesPerFrame);
+        else if (chunk.is ("SSND"))
+            frames = VChunkWalker::framesInFile (stream, chunk, 8 + (juce::int64) (juce::uint32) stream.readIntBigEndian(), bytesPerFrame);
+        if (frames < 0)
+            return true;
+        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, frames);
+        return false; // the first sample data is the one the readers play
+    });
+}
+
+// JUCE's WAV reader walks a RIFF "INFO" list without skipping the pad byte after an entry of odd
+// length (as ffmpeg and sox write them), so every entry after such one is lost or read as
+// garbage. The entries are read again here and replace what JUCE made of the list.
+bool isInfoKey (const juce::String& key)
+{
+    return key.length() == 4 && key.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+}
+
+void readInfoEntries (juce::InputStream& stream, juce::StringPairArray& metadata)
+{
+    juce::StringPairArray entries;
+    bool found = false;
+    const auto total = stream.getTotalLength();
+    VChunkWalker::walkFile (stream, [&] (const VChunkWalker::Chunk& chunk) {
+        char type[4] = {};
+        if (! chunk.is ("LIST") || stream.read (type, 4) != 4 || std::memcmp (type, "INFO", 4) != 0)
+            return true;
+        found = true;
+        const auto end = juce::jmin (total, chunk.start + chunk.length);
+        return VChunkWalker::walkList (stream, chunk, [&] (const VChunkWalker::Chunk& entry) {
+            juce::MemoryBlock text;
+            stream.readIntoMemoryBlock (text, (ssize_t) juce::jmin (entry.length, end - entry.start));
+            const auto* bytes = static_cast<const char*> (text.getData());
+            const auto size = (int) (std::find (bytes, bytes + text.getSize(), '\0') - bytes);
+            entries.set (juce::String (entry.id, 4), juce::String::createStringFromData (bytes, size));
+            return true;
+        });
+    });
+    if (! found)
+        return;
+
+    for (const auto& key : metadata.getAllKeys())
+        if (isInfoKey (key) && ! entries.containsKey (key))
+            metadata.remove (juce::StringRef (key));
+    metadata.addArray (entries);
 }
 
 // JUCE's MP3 reader takes any bytes in which it finds a frame sync, so noise would open as MP3.
@@ -158,13 +247,21 @@ struct Mp3FrameHeader
     }
 
     bool isValid() const noexcept { return length > 0; }
+
+    int samplesPerFrame() const noexcept
+    {
+        if (layer == 1)
+            return 384;
+        return (layer == 3 && version != 3) ? 576 : 1152;
+    }
     bool sameStreamAs (const Mp3FrameHeader& other) const noexcept
     {
         return version == other.version && layer == other.layer && sampleRate == other.sampleRate;
     }
 };
 
-bool startsWithMp3Frames (juce::InputStream& stream)
+// Returns the first of those frames' headers, or an invalid header when there is no such run.
+Mp3FrameHeader findMp3Frames (juce::InputStream& stream)
 {
     constexpr int searchRange = 65536;
     constexpr int framesNeeded = 4;
@@ -203,9 +300,9 @@ bool startsWithMp3Frames (juce::InputStream& stream)
             position += next.length;
         }
         if (frames >= framesNeeded || (blockReachesEnd && position == size))
-            return true;
+            return first;
     }
-    return false;
+    return {};
 }
 
 // JUCE's Ogg reader builds its comment texts from the raw bytes as if they were ASCII; Vorbis
@@ -232,9 +329,10 @@ void decodeVorbisComments (juce::StringPairArray& metadata)
 
 void takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
 {
+    // Other programs keep a WAV's album in "IPRD"; ours goes into "ISRC", which wins when both exist.
     struct Key { const char* name; juce::String VAudioFileTags::* tag; };
     static const Key keys[] = { { "INAM", &VAudioFileTags::title },     { "IART", &VAudioFileTags::artist },
-                                { "ISRC", &VAudioFileTags::album },     { "title", &VAudioFileTags::title },
+                                { "IPRD", &VAudioFileTags::album },     { "ISRC", &VAudioFileTags::album },     { "title", &VAudioFileTags::title },
                                 { "album", &VAudioFileTags::album },    { "artist", &VAudioFileTags::artist },
                                 { "id3title", &VAudioFileTags::title }, { "id3artist", &VAudioFileTags::artist },
                                 { "id3album", &VAudioFileTags::album } };
@@ -265,6 +363,8 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     const bool rawImport = isExplicitRawImport (info);
+    if (! rawImport && ! statedHeaderWithinLimits (*stream))
+        return nullptr;
 
     if (! rawImport)
     {
@@ -280,7 +380,11 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
             if (wavChunksFitInFile (*stream))
                 reader = tryFormat (wav, stream, juceReadsSampleDepth);
             if (reader != nullptr)
+            {
+                boundLengthByFile (*reader);
+                readInfoEntries (*reader->input, reader->metadataValues);
                 VTagFile::addWavId3Keys (path, reader->metadataValues);
+            }
         }
         else if (has ("aiff") || has ("aif"))
         {
@@ -289,6 +393,8 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
             juce::AiffAudioFormat aiff;
             if (aiffChunksFitInFile (*stream))
                 reader = tryFormat (aiff, stream, juceReadsSampleDepth);
+            if (reader != nullptr)
+                boundLengthByFile (*reader);
         }
         else if (has ("ogg"))
         {
@@ -315,15 +421,28 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
         {
             info.format = formatWMA;
             info.codec = codecWMA;
-            auto wma = std::make_unique<VWmaReader> (path);
+            auto wma = std::make_unique<VLibavReader> (path, VLibavReader::Kind::windowsMedia);
             if (wma->isOpen())
                 reader = std::move (wma);
         }
 
-        if (reader == nullptr && startsWithMp3Frames (*stream))
+        if (reader == nullptr)
         {
-            juce::MP3AudioFormat mp3;
-            reader = tryFormat (mp3, stream);
+            // JUCE's MP3 reader counts and seeks in frames of 1152 samples, so MPEG-2 and 2.5
+            // layer III (576 samples a frame) and layer I (384) came out twice as long or more;
+            // those streams are decoded through libavcodec.
+            const auto firstFrame = findMp3Frames (*stream);
+            if (firstFrame.isValid() && firstFrame.samplesPerFrame() == 1152)
+            {
+                juce::MP3AudioFormat mp3;
+                reader = tryFormat (mp3, stream);
+            }
+            else if (firstFrame.isValid())
+            {
+                auto mpeg = std::make_unique<VLibavReader> (path, VLibavReader::Kind::mpegAudio);
+                if (mpeg->isOpen())
+                    reader = std::move (mpeg);
+            }
             if (reader != nullptr)
             {
                 info.format = formatMP3;
@@ -427,6 +546,55 @@ private:
     VAudioFileIO::WriteFailureFlag failure;
 };
 
+// JUCE's writers take floats through writeFromFloatArrays, which scales them by 0x7fffffff and
+// leaves the integer writer to drop the low bits, so every sample at or above half scale came
+// out one step low. This writer declares floating-point data, so floats reach it untouched, and
+// hands the integer writer each sample rounded to its depth and clipped to the depth's range.
+class RoundingIntegerWriter : public juce::AudioFormatWriter
+{
+public:
+    explicit RoundingIntegerWriter (std::unique_ptr<juce::AudioFormatWriter> integerWriter)
+        : juce::AudioFormatWriter (nullptr, integerWriter->getFormatName(), integerWriter->getSampleRate(),
+                                   (unsigned int) integerWriter->getNumChannels(), (unsigned int) integerWriter->getBitsPerSample()),
+          inner (std::move (integerWriter))
+    {
+        usesFloatingPointData = true;
+    }
+
+    bool write (const int** samples, int numSamples) override
+    {
+        const auto channels = (size_t) numChannels;
+        scratch.resize (channels * (size_t) juce::jmax (0, numSamples));
+        pointers.assign (channels + 1, nullptr);
+
+        const double scale = std::ldexp (1.0, (int) bitsPerSample - 1);
+        const int shift = 32 - (int) bitsPerSample;
+        bool sourceEnded = false;
+        for (size_t c = 0; c < channels; ++c)
+        {
+            sourceEnded = sourceEnded || samples[c] == nullptr;
+            const auto* in = sourceEnded ? nullptr : reinterpret_cast<const float*> (samples[c]);
+            auto* out = scratch.data() + c * (size_t) numSamples;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double value = in != nullptr ? (double) in[i] * scale : 0.0;
+                const double clipped = value != value ? 0.0 : juce::jlimit (-scale, scale - 1.0, value); // NaN is silence
+                // The integer writers take full-scale 32-bit words and shift them down to their depth.
+                out[i] = (int) (juce::uint32) ((juce::uint32) (juce::int32) std::lround (clipped) << shift);
+            }
+            pointers[c] = out;
+        }
+        return inner->write (pointers.data(), numSamples);
+    }
+
+    bool flush() override { return inner->flush(); }
+
+private:
+    std::unique_ptr<juce::AudioFormatWriter> inner;
+    std::vector<int> scratch;
+    std::vector<const int*> pointers;
+};
+
 juce::StringPairArray tagKeysFor (WriterKind kind, const VAudioFileTags& tags)
 {
     juce::StringPairArray metadata;
@@ -490,7 +658,11 @@ std::unique_ptr<juce::AudioFormatWriter> VAudioFileIO::createWriter (const juce:
     auto format = juceFormatFor (kind);
     writer.reset (format->createWriterFor (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
                                            info.bitsPerSample, tagKeysFor (kind, tags), 0));
-    if (writer != nullptr)
-        stream.release(); // the writer owns it now
+    if (writer == nullptr)
+        return nullptr;
+    stream.release(); // the writer owns it now
+    const bool pcmOrFlac = kind == WriterKind::wav || kind == WriterKind::aiff || kind == WriterKind::flac;
+    if (pcmOrFlac && ! writer->isFloatingPoint())
+        writer = std::make_unique<RoundingIntegerWriter> (std::move (writer));
     return writer;
 }

@@ -1,8 +1,8 @@
 #include "document/formats/VSoundFileReader.h"
 
 #include "document/formats/VAudioFormatLimits.h"
+#include "document/formats/VChunkWalker.h"
 
-#include <cstring>
 #include <vector>
 
 namespace
@@ -42,29 +42,14 @@ unsigned int bitsForSubType (int subType)
 bool riffListsFit (const juce::File& file)
 {
     juce::FileInputStream in (file);
-    char id[4] = {};
-    if (! in.openedOk() || in.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
-        return true; // not RIFF (or unreadable: sf_open says so)
-
-    const auto total = in.getTotalLength();
-    juce::int64 position = 12;
-    while (position + 8 <= total && in.setPosition (position) && in.read (id, 4) == 4)
-    {
-        const auto length = (juce::int64) (juce::uint32) in.readInt();
-        if (std::memcmp (id, "LIST", 4) == 0)
-        {
-            const auto end = juce::jmin (total, position + 8 + length);
-            for (auto sub = position + 12; sub + 8 <= end && in.setPosition (sub + 4);)
-            {
-                const auto subLength = (juce::int64) (juce::uint32) in.readInt();
-                if (subLength > end - sub - 8)
-                    return false;
-                sub += 8 + subLength + (subLength & 1);
-            }
-        }
-        position += 8 + length + (length & 1);
-    }
-    return true;
+    if (! in.openedOk())
+        return true; // sf_open says so
+    return VChunkWalker::walkFile (in, [&in] (const VChunkWalker::Chunk& chunk) {
+        if (! chunk.is ("LIST"))
+            return true;
+        const auto end = juce::jmin (in.getTotalLength(), chunk.start + chunk.length);
+        return VChunkWalker::walkList (in, chunk, [end] (const VChunkWalker::Chunk& entry) { return entry.endsBy (end); });
+    });
 }
 } // namespace
 

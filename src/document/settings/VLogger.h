@@ -3,8 +3,9 @@
 #include <juce_core/juce_core.h>
 
 /** The debug trace: one line per call, stamped with the calling thread's name and the local time
-    to the millisecond, written to the debugger output (stderr on Linux). Callable from any thread,
-    the audio callback included; nothing is shared between calls. */
+    to the millisecond, written to the debugger output (stderr on Linux). Callable from any thread
+    but the audio callback: every call builds strings, so it allocates (the playback track leaves
+    its audio-thread events to the disk thread to log). Nothing is shared between calls. */
 class VLogger
 {
 public:

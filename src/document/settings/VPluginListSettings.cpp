@@ -1,5 +1,6 @@
 #include "document/settings/VPluginListSettings.h"
 
+#include "document/settings/VLogger.h"
 #include "document/settings/VSettings.h"
 
 JUCE_IMPLEMENT_SINGLETON (VPluginListSettings)
@@ -11,7 +12,8 @@ VPluginListSettings::VPluginListSettings()
 
 VPluginListSettings::~VPluginListSettings()
 {
-    saveIfNeeded();
+    if (! saveIfNeeded())
+        VLogger::log ("The plug-in list could not be written to " + getFile().getFullPathName());
     clearSingletonInstance();
 }
 

@@ -1,5 +1,6 @@
 #include "document/settings/VSettings.h"
 
+#include "document/settings/VLogger.h"
 #include "platform/VPlatform.h"
 
 #include <fcntl.h>
@@ -213,7 +214,9 @@ VSettings::VSettings()
 VSettings::~VSettings()
 {
     setValue ("Version", VPlatform::applicationVersion);
-    saveIfNeeded();
+    // At shut-down nobody is left to tell: the log keeps the reason the changes were lost.
+    if (! saveIfNeeded())
+        VLogger::log ("The settings could not be written to " + getFile().getFullPathName());
     setFallbackPropertySet (nullptr);
     fallback.reset();
     clearSingletonInstance();

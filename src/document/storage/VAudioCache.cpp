@@ -58,7 +58,7 @@ bool VAudioCache::openForWriting()
     const juce::ScopedLock sl (lock);
     if (sampleOutput != nullptr && peakOutput != nullptr)
         return true;
-    if (sampleFile == juce::File() || peakFile == juce::File())
+    if (writeFailed || sampleFile == juce::File() || peakFile == juce::File())
         return false;
 
     if (! peakFile.existsAsFile())
@@ -69,15 +69,17 @@ bool VAudioCache::openForWriting()
         return false;
 
     // A FileOutputStream on an existing file writes at its end, so every write run appends.
+    // Samples and peaks each go to the file in one write per call, so the streams keep no bytes
+    // of their own: a refused write is seen by the call that made it, not later at close.
     if (sampleOutput == nullptr)
     {
-        sampleOutput = std::make_unique<juce::FileOutputStream> (sampleFile, outputBufferSize);
+        sampleOutput = std::make_unique<juce::FileOutputStream> (sampleFile, 0);
         if (sampleOutput->failedToOpen())
             sampleOutput.reset();
     }
     if (peakOutput == nullptr)
     {
-        peakOutput = std::make_unique<juce::FileOutputStream> (peakFile, outputBufferSize);
+        peakOutput = std::make_unique<juce::FileOutputStream> (peakFile, 0);
         if (peakOutput->failedToOpen())
             peakOutput.reset();
     }
@@ -107,18 +109,21 @@ bool VAudioCache::openForReading()
     return sampleInput != nullptr && peakInput != nullptr;
 }
 
-void VAudioCache::writeSamples (const juce::AudioBuffer<float>& buffer)
+bool VAudioCache::writeSamples (const juce::AudioBuffer<float>& buffer)
 {
     const juce::ScopedLock sl (lock);
     if (! openForWriting())
-        return;
+    {
+        writeFailed = true;
+        return false;
+    }
 
     const int frames = buffer.getNumSamples();
     const int channels = numChannels;
     if (frames <= 0 || channels <= 0)
-        return;
+        return true;
 
-    // Interleave the whole block, then hand it to the buffered stream in one write.
+    // Interleave the whole block, then hand it to the stream in one write.
     const auto bytes = (size_t) frames * (size_t) channels * bytesPerSample;
     writeScratch.ensureSize (bytes, false);
     auto* out = static_cast<float*> (writeScratch.getData());
@@ -131,33 +136,53 @@ void VAudioCache::writeSamples (const juce::AudioBuffer<float>& buffer)
             out[(size_t) i * (size_t) channels + (size_t) c] = juce::ByteOrder::swapIfBigEndian (in != nullptr ? in[i] : 0.0f);
     }
 
-    sampleOutput->write (out, bytes);
+    if (! sampleOutput->write (out, bytes))
+    {
+        writeFailed = true;
+        keepOnlyCompleteFrames (frames);
+        return false;
+    }
     numFrames += frames;
+    return true;
 }
 
-void VAudioCache::addPeaks (const juce::AudioBuffer<float>& buffer)
+void VAudioCache::keepOnlyCompleteFrames (int framesOffered)
+{
+    // Whatever part of the refused write reached the file counts as far as it holds whole
+    // frames; a partial frame at the end is never read.
+    sampleOutput.reset();
+    const auto frameBytes = (juce::int64) juce::jmax (1, numChannels) * bytesPerSample;
+    const auto framesInFile = sampleFile.getSize() / frameBytes;
+    numFrames = juce::jlimit (juce::jmin (numFrames, framesInFile), numFrames + framesOffered, framesInFile);
+}
+
+bool VAudioCache::addPeaks (const juce::AudioBuffer<float>& buffer)
 {
     const juce::ScopedLock sl (lock);
     if (! openForWriting())
-        return;
+    {
+        writeFailed = true;
+        return false;
+    }
     if (pendingPeaks == nullptr)
         pendingPeaks = std::make_unique<VAudioPeakBuffer> (numChannels);
     pendingPeaks->addSamples (buffer);
+    return true;
 }
 
-void VAudioCache::readSamples (juce::AudioBuffer<float>& destination, juce::MemoryBlock& scratch,
-                               juce::int64 startFrame, int destinationStart, int frames)
+int VAudioCache::readSamples (juce::AudioBuffer<float>& destination, juce::MemoryBlock& scratch,
+                              juce::int64 startFrame, int destinationStart, int frames)
 {
     const juce::ScopedLock sl (lock);
     if (! openForReading())
-        return;
+        return 0;
 
     if (frames == 0)
         frames = destination.getNumSamples();
     const int channels = juce::jmin (numChannels, destination.getNumChannels());
     frames = juce::jmin (frames, destination.getNumSamples() - destinationStart);
     if (frames <= 0 || numChannels <= 0 || startFrame < 0)
-        return;
+        return 0;
 
     const auto bytes = (size_t) frames * (size_t) numChannels * bytesPerSample;
     if (scratch.getSize() < bytes)
@@ -170,6 +195,8 @@ void VAudioCache::readSamples (juce::AudioBuffer<float>& destination, juce::Memo
     if (bytesRead < bytes)
         std::memset (static_cast<char*> (scratch.getData()) + bytesRead, 0, bytes - bytesRead);
 
+    const int framesFromFile = (int) (bytesRead / ((size_t) numChannels * bytesPerSample));
+
     const auto* in = static_cast<const float*> (scratch.getData());
     if (numChannels == 2 && channels == 2)
     {
@@ -181,7 +208,7 @@ void VAudioCache::readSamples (juce::AudioBuffer<float>& destination, juce::Memo
             left[i] = juce::ByteOrder::swapIfBigEndian (in[2 * (size_t) i]);
             right[i] = juce::ByteOrder::swapIfBigEndian (in[2 * (size_t) i + 1]);
         }
-        return;
+        return framesFromFile;
     }
     for (int c = 0; c < channels; ++c)
     {
@@ -189,6 +216,7 @@ void VAudioCache::readSamples (juce::AudioBuffer<float>& destination, juce::Memo
         for (int i = 0; i < frames; ++i)
             out[i] = juce::ByteOrder::swapIfBigEndian (in[(size_t) i * (size_t) numChannels + (size_t) c]);
     }
+    return framesFromFile;
 }
 
 void VAudioCache::readPeaks (VAudioPeakBuffer& destination, juce::MemoryBlock& scratch,
@@ -236,18 +264,32 @@ std::shared_ptr<VAudioPeakBuffer> VAudioCache::getStoredPeaks (juce::MemoryBlock
     return stored;
 }
 
-void VAudioCache::close()
+bool VAudioCache::close()
 {
     const juce::ScopedLock sl (lock);
     if (pendingPeaks != nullptr)
     {
-        pendingPeaks->flush (peakOutput.get());
+        if (peakOutput != nullptr && ! writeFailed)
+        {
+            const auto before = peakOutput->getPosition();
+            pendingPeaks->flush (peakOutput.get());
+            const auto expected = (juce::int64) pendingPeaks->getNumPeaks() * numChannels * VAudioPeakBuffer::bytesPerPair;
+            if (peakOutput->getPosition() - before != expected)
+                writeFailed = true;
+        }
         pendingPeaks.reset();
     }
     sampleOutput.reset();
     peakOutput.reset();
     sampleInput.reset();
     peakInput.reset();
+    return ! writeFailed;
+}
+
+bool VAudioCache::hasWriteFailed() const
+{
+    const juce::ScopedLock sl (lock);
+    return writeFailed;
 }
 
 void VAudioCache::deleteFiles()

@@ -15,7 +15,6 @@ class VAudioCache
 {
 public:
     static constexpr int bytesPerSample = 4;
-    static constexpr int outputBufferSize = 32768;
 
     VAudioCache() = default;
     VAudioCache (const juce::String& name, int numChannels, int sampleRate);
@@ -34,15 +33,19 @@ public:
     bool openForWriting();
     bool openForReading();
 
-    /** Appends every frame of the buffer (which has this cache's channel count). */
-    void writeSamples (const juce::AudioBuffer<float>& buffer);
+    /** Appends every frame of the buffer (which has this cache's channel count). False when the
+        files cannot be opened or the disk refuses the bytes (full disk, vanished folder): the
+        frame count then holds only the frames that reached the file completely, and every later
+        write of this cache fails too, so no audio is ever appended after a gap. */
+    bool writeSamples (const juce::AudioBuffer<float>& buffer);
     /** Adds the buffer's peaks to this write run; they reach the peak file at close(). */
-    void addPeaks (const juce::AudioBuffer<float>& buffer);
+    bool addPeaks (const juce::AudioBuffer<float>& buffer);
 
     /** Reads numFrames (0: the destination's length) from startFrame into the destination at
         destinationStart. Frames past the end of the file read as zeros. Does nothing when the
-        files cannot be opened. */
-    void readSamples (juce::AudioBuffer<float>& destination, juce::MemoryBlock& scratch,
+        files cannot be opened. Returns the frames that came from the file; fewer than asked
+        means the file vanished or was cut short. */
+    int readSamples (juce::AudioBuffer<float>& destination, juce::MemoryBlock& scratch,
                       juce::int64 startFrame, int destinationStart, int numFrames);
     /** Appends stored peak entries firstEntry .. firstEntry + numEntries - 1 to the destination. */
     void readPeaks (VAudioPeakBuffer& destination, juce::MemoryBlock& scratch,
@@ -54,8 +57,11 @@ public:
         cannot be opened. */
     std::shared_ptr<VAudioPeakBuffer> getStoredPeaks (juce::MemoryBlock& scratch);
 
-    /** Ends a write run (writing its peaks) and closes every stream. */
-    void close();
+    /** Ends a write run (writing its peaks) and closes every stream. False when a write of the
+        run failed, its buffered bytes or peaks included. */
+    bool close();
+    /** True once a write of this cache failed. */
+    bool hasWriteFailed() const;
     /** Deletes both files when both exist and resets the frame count. Callers close first. */
     void deleteFiles();
 
@@ -77,6 +83,9 @@ private:
     std::unique_ptr<VAudioPeakBuffer> pendingPeaks;
     std::weak_ptr<VAudioPeakBuffer> storedPeaks;   // alive while a cache map shows this cache
     juce::MemoryBlock writeScratch;
+    bool writeFailed = false;
+
+    void keepOnlyCompleteFrames (int framesOffered);
 
     JUCE_DECLARE_NON_COPYABLE (VAudioCache)
 };

@@ -67,7 +67,8 @@ std::vector<VCacheMap::Clip> VCacheMap::getClipsInRange (juce::Range<juce::int64
 }
 
 juce::int64 VCacheMap::readFromClips (juce::AudioBuffer<float>& destination, int numFrames,
-                                      const std::vector<Clip>& listed, juce::int64 offset)
+                                      const std::vector<Clip>& listed, juce::int64 offset,
+                                      juce::int64* framesMissing)
 {
     const juce::ScopedLock sl (lock);
     numFrames = juce::jmin (numFrames, destination.getNumSamples());
@@ -83,9 +84,10 @@ juce::int64 VCacheMap::readFromClips (juce::AudioBuffer<float>& destination, int
         if (n > 0)
         {
             auto* cache = clip.cache;
+            juce::int64 delivered = 0;
             if (cache != nullptr && cache->openForReading())
             {
-                cache->readSamples (destination, scratch, clip.start + offset, (int) framesRead, (int) n);
+                delivered = cache->readSamples (destination, scratch, clip.start + offset, (int) framesRead, (int) n);
                 cache->close();
             }
             else
@@ -94,6 +96,8 @@ juce::int64 VCacheMap::readFromClips (juce::AudioBuffer<float>& destination, int
                 for (int c = 0; c < destination.getNumChannels(); ++c)
                     destination.clear (c, (int) framesRead, (int) n);
             }
+            if (framesMissing != nullptr)
+                *framesMissing += n - delivered;
             framesRead += n;
         }
         offset = 0;
@@ -101,7 +105,8 @@ juce::int64 VCacheMap::readFromClips (juce::AudioBuffer<float>& destination, int
     return framesRead;
 }
 
-juce::int64 VCacheMap::readSamples (juce::AudioBuffer<float>& destination, juce::int64 position)
+juce::int64 VCacheMap::readSamples (juce::AudioBuffer<float>& destination, juce::int64 position,
+                                    juce::int64* framesMissing)
 {
     const juce::ScopedLock sl (lock);
     const int frames = destination.getNumSamples();
@@ -110,7 +115,7 @@ juce::int64 VCacheMap::readSamples (juce::AudioBuffer<float>& destination, juce:
 
     juce::int64 offset = 0;
     const auto listed = getClipsInRange ({ position, position + frames }, &offset);
-    return readFromClips (destination, frames, listed, offset);
+    return readFromClips (destination, frames, listed, offset, framesMissing);
 }
 
 void VCacheMap::splitClip (size_t index, juce::int64 position)
@@ -386,6 +391,25 @@ VPeak VCacheMap::getPeak (juce::int64 entry, int channel) const
         return {};
     local -= run.silentEntries;
     return run.stored->getPeak (channel, (int) (run.storedFirst + local));
+}
+
+int VCacheMap::readPeaks (juce::int64 firstEntry, int channel, VPeak* destination, int numEntries) const
+{
+    if (destination == nullptr || numEntries <= 0)
+        return 0;
+    const juce::ScopedLock l1 (getLock());
+    const juce::ScopedLock l2 (getPeakLock());
+    const juce::ScopedLock l3 (getRecordingPeakLock());
+    const auto available = getNumPeaks();
+    int filled = 0;
+    for (int i = 0; i < numEntries; ++i)
+    {
+        const auto entry = firstEntry + i;
+        const bool exists = entry >= 0 && entry < available;
+        destination[i] = exists ? getPeak (entry, channel) : VPeak {};
+        filled += exists ? 1 : 0;
+    }
+    return filled;
 }
 
 juce::CriticalSection& VCacheMap::getRecordingPeakLock() const noexcept

@@ -45,14 +45,18 @@ public:
     std::vector<Clip> getClipsInRange (juce::Range<juce::int64> range, juce::int64* offset = nullptr) const;
 
     /** Reads up to numFrames from the listed clips into the destination from frame 0. A clip whose
-        cache cannot be read gives zeros of its length, so the read still advances. Returns the
+        cache cannot be read (its files vanished or were cut short) gives zeros there, so the read
+        still advances; those frames are added to *framesMissing when it is given. Returns the
         frames placed. */
     juce::int64 readFromClips (juce::AudioBuffer<float>& destination, int numFrames,
-                               const std::vector<Clip>& clips, juce::int64 offset);
+                               const std::vector<Clip>& clips, juce::int64 offset,
+                               juce::int64* framesMissing = nullptr);
 
     /** Reads destination-length frames from a position; frames past the end are not touched.
-        Returns the frames read. */
-    juce::int64 readSamples (juce::AudioBuffer<float>& destination, juce::int64 position);
+        Returns the frames read; *framesMissing (when given) grows by those a cache could not
+        deliver. */
+    juce::int64 readSamples (juce::AudioBuffer<float>& destination, juce::int64 position,
+                             juce::int64* framesMissing = nullptr);
 
     /** Rebuilds the clips and the whole-file peaks from history entries 0..index (none when index
         is negative). numChannels is the document's channel count. */
@@ -62,6 +66,11 @@ public:
     /** (0, 0) without peaks or for an entry out of range; callers hold the map's lock and
         getPeakLock(). */
     VPeak getPeak (juce::int64 entry, int channel) const;
+
+    /** Fills destination with numEntries peaks of one channel from firstEntry on and returns how
+        many of them exist; the rest are (0, 0). Takes the map's, the peak and the recording-peak
+        locks itself, in that order: the call for drawing code. */
+    int readPeaks (juce::int64 firstEntry, int channel, VPeak* destination, int numEntries) const;
 
     juce::CriticalSection& getLock() const noexcept { return lock; }
     /** Lock for the whole-file peaks once the first rebuild made them; the map's lock before. */

@@ -1,11 +1,11 @@
 #include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
 
-#include "document/formats/VWmaReader.h"
+#include "document/formats/VLibavReader.h"
 
 using namespace klangorn::test;
 
-TEST (VWmaReader, DecodesWmaWithItsRateChannelsAndLength)
+TEST (VLibavReader, DecodesWmaWithItsRateChannelsAndLength)
 {
     TempFolder temp;
     struct Case { int rate, channels; const char* codec; };
@@ -15,7 +15,7 @@ TEST (VWmaReader, DecodesWmaWithItsRateChannelsAndLength)
         const auto file = temp["tone.wma"];
         ASSERT_TRUE (makeWithFfmpeg (file, 2.0, c.rate, c.channels, { "-c:a", c.codec, "-b:a", "64k" }));
 
-        VWmaReader reader (file.getFullPathName());
+        VLibavReader reader (file.getFullPathName(), VLibavReader::Kind::windowsMedia);
         ASSERT_TRUE (reader.isOpen());
         EXPECT_EQ (reader.sampleRate, (double) c.rate);
         EXPECT_EQ (reader.numChannels, (unsigned int) c.channels);
@@ -46,7 +46,7 @@ TEST (VWmaReader, DecodesWmaWithItsRateChannelsAndLength)
     }
 }
 
-TEST (VWmaReader, RefusesWhatIsNotWma)
+TEST (VLibavReader, RefusesWhatIsNotWma)
 {
     TempFolder temp;
     ASSERT_TRUE (writeBytes (temp["noise.wma"], randomBytes (20000, 11)));
@@ -56,9 +56,9 @@ TEST (VWmaReader, RefusesWhatIsNotWma)
 
     for (auto name : { "noise.wma", "empty.wma", "mp3.wma", "wave.wma", "missing.wma" })
     {
-        VWmaReader reader (temp[name].getFullPathName());
+        VLibavReader reader (temp[name].getFullPathName(), VLibavReader::Kind::windowsMedia);
         EXPECT_FALSE (reader.isOpen()) << name;
     }
-    VWmaReader folder (temp.getFile().getFullPathName());
+    VLibavReader folder (temp.getFile().getFullPathName(), VLibavReader::Kind::windowsMedia);
     EXPECT_FALSE (folder.isOpen());
 }

@@ -1,4 +1,4 @@
-#include "document/formats/VWmaReader.h"
+#include "document/formats/VLibavReader.h"
 
 #include "document/formats/VAudioFormatLimits.h"
 
@@ -18,9 +18,27 @@ bool isWmaCodec (AVCodecID id)
     return id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2 || id == AV_CODEC_ID_WMAPRO
         || id == AV_CODEC_ID_WMALOSSLESS || id == AV_CODEC_ID_WMAVOICE;
 }
+
+bool isMpegAudioCodec (AVCodecID id)
+{
+    return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
+}
+
+struct Container
+{
+    const char* name;
+    bool (*acceptsCodec) (AVCodecID);
+};
+
+Container containerFor (VLibavReader::Kind kind)
+{
+    if (kind == VLibavReader::Kind::mpegAudio)
+        return { "mp3", isMpegAudioCodec };
+    return { "asf", isWmaCodec };
+}
 } // namespace
 
-struct VWmaReader::Impl
+struct VLibavReader::Impl
 {
     AVFormatContext* formatContext = nullptr;
     AVCodecContext* codecContext = nullptr;
@@ -46,11 +64,11 @@ struct VWmaReader::Impl
         avformat_close_input (&formatContext);
     }
 
-    bool open (const juce::String& path)
+    bool open (const juce::String& path, Container container)
     {
         if (avformat_open_input (&formatContext, path.toRawUTF8(), nullptr, nullptr) < 0)
             return false;
-        if (formatContext->iformat == nullptr || juce::String (formatContext->iformat->name) != "asf")
+        if (formatContext->iformat == nullptr || juce::String (formatContext->iformat->name) != container.name)
             return false;
         if (avformat_find_stream_info (formatContext, nullptr) < 0)
             return false;
@@ -61,7 +79,7 @@ struct VWmaReader::Impl
             return false;
 
         auto* parameters = formatContext->streams[streamIndex]->codecpar;
-        if (! isWmaCodec (parameters->codec_id)
+        if (! container.acceptsCodec (parameters->codec_id)
             || ! VAudioFormatLimits::isValidSampleRate (parameters->sample_rate)
             || ! VAudioFormatLimits::isValidChannelCount (parameters->ch_layout.nb_channels))
             return false;
@@ -96,6 +114,28 @@ struct VWmaReader::Impl
         if (formatContext->duration > 0 && formatContext->duration != AV_NOPTS_VALUE)
             return av_rescale_q (formatContext->duration, AVRational { 1, AV_TIME_BASE }, AVRational { 1, rate });
         return 0;
+    }
+
+    // The frames the decoder will deliver: every packet's duration less the samples the container
+    // marks for skipping (an MP3 encoder's delay and padding). Reads the packets, not decoding them.
+    juce::int64 countFrames()
+    {
+        const auto* stream = formatContext->streams[streamIndex];
+        const AVRational frameTime { 1, codecContext->sample_rate };
+        juce::int64 frames = 0;
+        while (av_read_frame (formatContext, packet) >= 0)
+        {
+            if (packet->stream_index == streamIndex && packet->duration > 0)
+            {
+                frames += av_rescale_q (packet->duration, stream->time_base, frameTime);
+                size_t size = 0;
+                if (const auto* skip = av_packet_get_side_data (packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skip != nullptr && size >= 8)
+                    frames -= (juce::int64) juce::ByteOrder::littleEndianInt (skip) + (juce::int64) juce::ByteOrder::littleEndianInt (skip + 4);
+            }
+            av_packet_unref (packet);
+        }
+        rewind();
+        return juce::jmax ((juce::int64) 0, frames);
     }
 
     void rewind()
@@ -162,25 +202,26 @@ struct VWmaReader::Impl
     }
 };
 
-VWmaReader::VWmaReader (const juce::String& path)
-    : juce::AudioFormatReader (nullptr, "Windows Media Audio file")
+VLibavReader::VLibavReader (const juce::String& path, Kind kind)
+    : juce::AudioFormatReader (nullptr, kind == Kind::mpegAudio ? "MP3 file" : "Windows Media Audio file")
 {
     usesFloatingPointData = true;
 
     auto candidate = std::make_unique<Impl>();
-    if (! candidate->open (path))
+    if (! candidate->open (path, containerFor (kind)))
         return;
 
     sampleRate = candidate->codecContext->sample_rate;
     numChannels = (unsigned int) candidate->channels;
-    lengthInSamples = candidate->lengthInFrames();
-    bitsPerSample = 16;
+    // MPEG audio carries no exact length; the frames are counted (the container reads fast).
+    lengthInSamples = kind == Kind::mpegAudio ? candidate->countFrames() : candidate->lengthInFrames();
+    bitsPerSample = kind == Kind::mpegAudio ? 32 : 16;
     impl = std::move (candidate);
 }
 
-VWmaReader::~VWmaReader() = default;
+VLibavReader::~VLibavReader() = default;
 
-bool VWmaReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+bool VLibavReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                               juce::int64 startSampleInFile, int numSamples)
 {
     if (impl == nullptr || numSamples <= 0 || startSampleInFile < 0)

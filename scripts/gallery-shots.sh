@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Screenshots of the control gallery in English and Chinese at display scale 1 and 2, each on a
+# virtual X display of its own:  scripts/gallery-shots.sh [OUTPUT_FOLDER]   (default gallery-shots)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="${KLANGORN_BUILD_DIR:-$top/build}"
+out=$(realpath -m "${1:-gallery-shots}")
+mkdir -p "$out"
+
+for lang in en_GB.UTF-8 zh_CN.UTF-8; do
+    for scale in 1 2; do
+        fifo=$(mktemp -u)
+        mkfifo "$fifo"
+        Xvfb -displayfd 3 -screen 0 3300x1500x24 -nolisten tcp 3>"$fifo" &
+        xvfb=$!
+        display=":$(head -n 1 "$fifo")"
+        rm -f "$fifo"
+        shot="$out/gallery-${lang%%_*}-scale$scale.png"
+        LC_ALL= LANG=$lang DISPLAY=$display "$build/bin/klangorn_gallery" --scale "$scale" --shot "$shot" || true
+        kill "$xvfb"; wait "$xvfb" 2>/dev/null || true
+        # Only the part of the display the windows cover.
+        convert "$shot" -trim +repage "$shot"
+        echo "$shot"
+    done
+done

@@ -1,0 +1,71 @@
+#include "document/formats/VChunkWalker.h"
+
+namespace
+{
+constexpr juce::int64 headerSize = 8;
+constexpr juce::int64 firstChunk = 12; // after the container id, its size and the form type
+} // namespace
+
+bool VChunkWalker::walk (juce::InputStream& stream, juce::int64 begin, juce::int64 end, ByteOrder order, const Visitor& visit)
+{
+    end = juce::jmin (end, stream.getTotalLength());
+    for (auto position = begin; position + headerSize <= end;)
+    {
+        Chunk chunk;
+        if (! stream.setPosition (position) || stream.read (chunk.id, 4) != 4)
+            break;
+        const auto length = order == ByteOrder::littleEndian ? stream.readInt() : stream.readIntBigEndian();
+        chunk.length = (juce::int64) (juce::uint32) length;
+        chunk.start = position + headerSize;
+        if (! visit (chunk))
+            return false;
+        position = chunk.start + chunk.length + (chunk.length & 1);
+    }
+    return true;
+}
+
+VChunkWalker::Container VChunkWalker::containerOf (juce::InputStream& stream)
+{
+    char id[4] = {};
+    stream.setPosition (0);
+    const bool read = stream.read (id, 4) == 4;
+    stream.setPosition (0);
+    if (read && (std::memcmp (id, "RIFF", 4) == 0 || std::memcmp (id, "RF64", 4) == 0))
+        return Container::riff;
+    if (read && std::memcmp (id, "FORM", 4) == 0)
+        return Container::aiff;
+    return Container::other;
+}
+
+bool VChunkWalker::walkFile (juce::InputStream& stream, const Visitor& visit)
+{
+    const auto container = containerOf (stream);
+    if (container == Container::other)
+        return true;
+
+    auto end = stream.getTotalLength();
+    if (container == Container::aiff)
+    {
+        stream.setPosition (4);
+        end = juce::jmin (end, headerSize + (juce::int64) (juce::uint32) stream.readIntBigEndian());
+    }
+    const auto order = container == Container::riff ? ByteOrder::littleEndian : ByteOrder::bigEndian;
+    const bool result = walk (stream, firstChunk, end, order, visit);
+    stream.setPosition (0);
+    return result;
+}
+
+bool VChunkWalker::walkList (juce::InputStream& stream, const Chunk& list, const Visitor& visit)
+{
+    // The body starts with the list type ("INFO", "adtl", ...).
+    return walk (stream, list.start + 4, list.start + list.length, ByteOrder::littleEndian, visit);
+}
+
+juce::int64 VChunkWalker::framesInFile (juce::InputStream& stream, const Chunk& data, juce::int64 dataOffset, int bytesPerFrame)
+{
+    if (bytesPerFrame <= 0)
+        return 0;
+    const auto first = data.start + dataOffset;
+    const auto bytes = juce::jmin (data.length - dataOffset, stream.getTotalLength() - first);
+    return juce::jmax ((juce::int64) 0, bytes) / bytesPerFrame;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** Reader over libavformat, libavcodec and libswresample for what JUCE does not read, or not
+    right: Windows Media Audio (an ASF container whose best audio stream is a WMA codec) and MPEG
+    audio (MP1, MP2, MP3 streams at any MPEG version's rates, with the encoder's delay and padding
+    removed as ffmpeg removes them). The rate and channel count must be in range. Decodes forward;
+    a read before the decoded position starts again from the beginning of the file. Delivers
+    32-bit floats. */
+class VLibavReader : public juce::AudioFormatReader
+{
+public:
+    enum class Kind { windowsMedia, mpegAudio };
+
+    VLibavReader (const juce::String& path, Kind kind);
+    ~VLibavReader() override;
+
+    /** False when the file is not a readable WMA file; the caller deletes such a reader. */
+    bool isOpen() const noexcept { return impl != nullptr; }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLibavReader)
+};

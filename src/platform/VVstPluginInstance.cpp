@@ -1,0 +1,541 @@
+#include "platform/VVstPluginInstance.h"
+
+// The ABI header marks its function pointers with a Windows calling convention that GCC does not know.
+#define __cdecl
+#include <distrho/src/xaymar-vst2/vst.h>
+#undef __cdecl
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace
+{
+// Dispatcher opcodes and flags of the VST 2 ABI that the header leaves unnamed.
+enum EffectOpcode : int32_t
+{
+    effectOpen = 0,
+    effectClose = 1,
+    effectGetParameterLabel = 6,
+    effectGetParameterDisplay = 7,
+    effectGetParameterName = 8,
+    effectSetSampleRate = 10,
+    effectSetBlockSize = 11,
+    effectMainsChanged = 12,
+    effectGetChunk = 23,
+    effectSetChunk = 24,
+    effectCanBeAutomated = 26,
+    effectGetCategory = 35,
+    effectGetName = 45,
+    effectGetVendor = 47,
+    effectGetProduct = 48,
+    effectGetVendorVersion = 49,
+    effectGetTailSize = 52,
+    effectStartProcess = 71,
+    effectStopProcess = 72
+};
+
+enum HostOpcode : int32_t
+{
+    hostAutomate = 0,
+    hostVersion = 1,
+    hostGetSampleRate = 16,
+    hostGetBlockSize = 17,
+    hostGetAutomationState = 24,
+    hostGetVendor = 32,
+    hostGetProduct = 33,
+    hostGetVendorVersion = 34,
+    hostGetLanguage = 38,
+    hostUpdateDisplay = 42,
+    hostBeginEdit = 43,
+    hostEndEdit = 44
+};
+
+enum EffectFlag : int32_t
+{
+    flagCanReplacing = 1 << 4,
+    flagProgramChunks = 1 << 5,
+    flagIsSynth = 1 << 8
+};
+
+constexpr int32_t shellCategory = 10;
+constexpr int maxChannels = 32;
+// Larger chunks are taken for a plug-in's fault, not for state.
+constexpr intptr_t maxChunkSize = 256 * 1024 * 1024;
+// Our parameter state for plug-ins without chunks: this tag, the count, then the values.
+constexpr const char parameterStateTag[] = "KVP1";
+
+// The host callback as plug-ins call it: the last argument is a float (the header types it as an
+// integer), and the value argument is pointer-sized. It is never read here.
+intptr_t hostCallback (vst_effect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float)
+{
+    try
+    {
+        if (effect != nullptr && effect->host_internal != nullptr)
+            return static_cast<VVstPluginInstance*> (effect->host_internal)->handleHostCall (opcode, index, value, ptr);
+
+        // During the entry point the plug-in does not know its instance yet.
+        return opcode == hostVersion ? 2400 : 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+void copyToPluginString (void* ptr, const char* text)
+{
+    if (ptr != nullptr)
+        std::strcpy (static_cast<char*> (ptr), text);
+}
+
+juce::String categoryName (intptr_t category)
+{
+    switch (category)
+    {
+        case 1: return "Effect";
+        case 2: return "Synth";
+        case 3: return "Analyser";
+        case 4: return "Mastering";
+        case 5: return "Spatial";
+        case 6: return "Reverb";
+        case 7: return "Surround";
+        case 8: return "Restoration";
+        case 9: return "Offline";
+        case 11: return "Generator";
+        default: return {};
+    }
+}
+} // namespace
+
+//==============================================================================
+/** The loaded shared object; unloaded when its last instance goes. */
+class VVstPluginInstance::Module
+{
+public:
+    using EntryPoint = vst_effect* (*) (vst_host_callback);
+
+    static std::shared_ptr<Module> open (const juce::File& file, juce::String& error)
+    {
+        ::dlerror();
+        void* handle = ::dlopen (file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+        {
+            const char* reason = ::dlerror();
+            error = reason != nullptr ? juce::String (reason) : juce::String ("cannot load " + file.getFullPathName());
+            return {};
+        }
+
+        auto entry = reinterpret_cast<EntryPoint> (::dlsym (handle, "VSTPluginMain"));
+        if (entry == nullptr)
+            entry = reinterpret_cast<EntryPoint> (::dlsym (handle, "main"));
+
+        if (entry == nullptr)
+        {
+            error = "no VST entry point in " + file.getFullPathName();
+            ::dlclose (handle);
+            return {};
+        }
+
+        return std::shared_ptr<Module> (new Module (handle, entry));
+    }
+
+    ~Module() { ::dlclose (handle); }
+
+    vst_effect* createEffect() const
+    {
+        try
+        {
+            return entry (reinterpret_cast<vst_host_callback> (&hostCallback));
+        }
+        catch (...)
+        {
+            return nullptr;
+        }
+    }
+
+private:
+    Module (void* h, EntryPoint e) : handle (h), entry (e) {}
+
+    void* handle;
+    EntryPoint entry;
+};
+
+//==============================================================================
+/** One plug-in parameter; values are read back from the plug-in itself. */
+class VVstPluginInstance::Parameter : public juce::HostedAudioProcessorParameter
+{
+public:
+    Parameter (VVstPluginInstance& ownerToUse, int32_t indexToUse)
+        : owner (ownerToUse), index (indexToUse)
+    {
+        defaultValue = getValue();
+        name = owner.getPluginString (effectGetParameterName, index);
+        label = owner.getPluginString (effectGetParameterLabel, index);
+        automatable = owner.dispatch (effectCanBeAutomated, index) != 0;
+    }
+
+    float getValue() const override
+    {
+        if (owner.effect == nullptr || owner.effect->get_parameter == nullptr)
+            return 0.0f;
+        try
+        {
+            return juce::jlimit (0.0f, 1.0f, owner.effect->get_parameter (owner.effect, (uint32_t) index));
+        }
+        catch (...)
+        {
+            return 0.0f;
+        }
+    }
+
+    void setValue (float newValue) override
+    {
+        if (owner.effect == nullptr || owner.effect->set_parameter == nullptr)
+            return;
+        try
+        {
+            owner.effect->set_parameter (owner.effect, (uint32_t) index, juce::jlimit (0.0f, 1.0f, newValue));
+        }
+        catch (...)
+        {
+        }
+    }
+
+    float getDefaultValue() const override { return defaultValue; }
+    juce::String getName (int maximumLength) const override { return name.substring (0, maximumLength); }
+    juce::String getLabel() const override { return label; }
+    bool isAutomatable() const override { return automatable; }
+
+    juce::String getText (float value, int maximumLength) const override
+    {
+        // The plug-in only formats its current value.
+        if (std::abs (value - getValue()) > 1.0e-6f)
+            return juce::String (value, 3).substring (0, maximumLength);
+        return owner.getPluginString (effectGetParameterDisplay, index).substring (0, maximumLength);
+    }
+
+    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+    juce::String getParameterID() const override { return juce::String (index); }
+
+private:
+    VVstPluginInstance& owner;
+    int32_t index;
+    float defaultValue = 0.0f;
+    juce::String name, label;
+    bool automatable = true;
+};
+
+//==============================================================================
+std::unique_ptr<VVstPluginInstance> VVstPluginInstance::create (const juce::File& file, double sampleRate, int blockSize,
+                                                                juce::String& error)
+{
+    auto module = Module::open (file, error);
+    if (module == nullptr)
+        return {};
+
+    auto* effect = module->createEffect();
+    if (effect == nullptr || effect->magic_number != VST_MAGICNUMBER)
+    {
+        error = "the entry point of " + file.getFullPathName() + " gave no VST plug-in";
+        return {};
+    }
+
+    std::unique_ptr<VVstPluginInstance> instance (new VVstPluginInstance (std::move (module), effect, file, sampleRate, blockSize));
+    if (instance->numPluginInputs > maxChannels * 4 || instance->numPluginOutputs > maxChannels * 4
+        || instance->numPluginInputs < 0 || instance->numPluginOutputs < 0)
+    {
+        error = file.getFullPathName() + " declares an impossible number of channels";
+        return {};
+    }
+
+    instance->dispatch (effectSetSampleRate, 0, 0, nullptr, (float) sampleRate);
+    instance->dispatch (effectSetBlockSize, 0, blockSize);
+    return instance;
+}
+
+VVstPluginInstance::VVstPluginInstance (std::shared_ptr<Module> moduleToUse, vst_effect* effectToUse, const juce::File& fileToUse,
+                                        double sampleRate, int blockSize)
+    : AudioPluginInstance (BusesProperties()
+                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      module (std::move (moduleToUse)), effect (effectToUse), file (fileToUse)
+{
+    // The plug-in may ask for the rate and block size while it opens.
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
+    effect->host_internal = this;
+    dispatch (effectOpen);
+
+    numPluginInputs = effect->num_inputs;
+    numPluginOutputs = effect->num_outputs;
+    uniqueId = effect->unique_id;
+    isSynth = (effect->flags & flagIsSynth) != 0;
+
+    name = getPluginString (effectGetName);
+    product = getPluginString (effectGetProduct);
+    if (name.isEmpty())
+        name = product.isNotEmpty() ? product : file.getFileNameWithoutExtension();
+    vendor = getPluginString (effectGetVendor);
+    const auto categoryCode = dispatch (effectGetCategory);
+    category = categoryName (categoryCode);
+    shell = categoryCode == shellCategory;
+
+    const auto vendorVersion = dispatch (effectGetVendorVersion);
+    if (vendorVersion > 0)
+        version = juce::String ((juce::int64) vendorVersion);
+
+    const int numParameters = juce::jlimit (0, 100000, (int) effect->num_params);
+    for (int32_t i = 0; i < numParameters; ++i)
+        addHostedParameter (std::make_unique<Parameter> (*this, i));
+}
+
+VVstPluginInstance::~VVstPluginInstance()
+{
+    setMains (false);
+    dispatch (effectClose);
+    // From here on the parameters (deleted by the base class) no longer call into the plug-in.
+    effect = nullptr;
+}
+
+intptr_t VVstPluginInstance::dispatch (int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) const
+{
+    if (effect == nullptr || effect->control == nullptr)
+        return 0;
+
+    try
+    {
+        return effect->control (effect, static_cast<VST_EFFECT_OPCODE> (opcode), index, value, ptr, opt);
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+juce::String VVstPluginInstance::getPluginString (int32_t opcode, int32_t index) const
+{
+    // Plug-ins write past the ABI's nominal lengths; give them room and terminate ourselves.
+    char text[512] = {};
+    dispatch (opcode, index, 0, text);
+    text[sizeof (text) - 1] = 0;
+    return juce::String (juce::CharPointer_UTF8 (text)).trim();
+}
+
+bool VVstPluginInstance::keepsStateAsChunk() const noexcept
+{
+    return effect != nullptr && (effect->flags & flagProgramChunks) != 0;
+}
+
+void VVstPluginInstance::setMains (bool on)
+{
+    if (mainsOn == on)
+        return;
+    mainsOn = on;
+
+    if (on)
+    {
+        dispatch (effectMainsChanged, 0, 1);
+        dispatch (effectStartProcess);
+    }
+    else
+    {
+        dispatch (effectStopProcess);
+        dispatch (effectMainsChanged, 0, 0);
+    }
+}
+
+void VVstPluginInstance::fillInPluginDescription (juce::PluginDescription& description) const
+{
+    description.name = name;
+    description.descriptiveName = product.isNotEmpty() ? product : name;
+    description.pluginFormatName = formatName;
+    description.category = category;
+    description.manufacturerName = vendor;
+    description.version = version;
+    description.fileOrIdentifier = file.getFullPathName();
+    description.lastFileModTime = file.getLastModificationTime();
+    description.lastInfoUpdateTime = juce::Time::getCurrentTime();
+    description.uniqueId = description.deprecatedUid = (int) uniqueId;
+    description.isInstrument = isSynth;
+    description.numInputChannels = numPluginInputs;
+    description.numOutputChannels = numPluginOutputs;
+    description.hasSharedContainer = false;
+}
+
+void VVstPluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    setMains (false);
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
+    dispatch (effectSetSampleRate, 0, 0, nullptr, (float) sampleRate);
+    dispatch (effectSetBlockSize, 0, blockSize);
+
+    silentInputs.setSize (juce::jmax (1, numPluginInputs), blockSize);
+    silentInputs.clear();
+    outputs.setSize (juce::jmax (1, numPluginOutputs), blockSize);
+    outputs.clear();
+    inputPointers.calloc ((size_t) juce::jmax (1, numPluginInputs));
+    outputPointers.calloc ((size_t) juce::jmax (1, numPluginOutputs));
+    preparedBlockSize = blockSize;
+
+    setMains (true);
+}
+
+void VVstPluginInstance::releaseResources()
+{
+    setMains (false);
+}
+
+void VVstPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (effect == nullptr || preparedBlockSize == 0 || ! mainsOn)
+        return;
+
+    const int numChannels = buffer.getNumChannels();
+    const bool replacing = (effect->flags & flagCanReplacing) != 0 && effect->process_float != nullptr;
+    if (! replacing && effect->process == nullptr)
+        return;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, buffer.getNumSamples() - start);
+
+        for (int i = 0; i < numPluginInputs; ++i)
+        {
+            if (i < numChannels)
+                inputPointers[i] = buffer.getReadPointer (i, start);
+            else
+            {
+                // Cleared every block: a plug-in may have written into what it was given.
+                silentInputs.clear (i, 0, length);
+                inputPointers[i] = silentInputs.getReadPointer (i);
+            }
+        }
+
+        for (int i = 0; i < numPluginOutputs; ++i)
+            outputPointers[i] = outputs.getWritePointer (i);
+
+        try
+        {
+            if (replacing)
+                effect->process_float (effect, inputPointers.get(), outputPointers.get(), (int32_t) length);
+            else
+            {
+                // The old accumulating call adds to its outputs.
+                outputs.clear (0, length);
+                effect->process (effect, inputPointers.get(), outputPointers.get(), (int32_t) length);
+            }
+        }
+        catch (...)
+        {
+            return;
+        }
+
+        for (int c = 0; c < juce::jmin (numChannels, numPluginOutputs); ++c)
+            buffer.copyFrom (c, start, outputs, c, 0, length);
+    }
+}
+
+bool VVstPluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannels();
+    const auto out = layouts.getMainOutputChannels();
+    return in == out && in >= 1 && in <= maxChannels;
+}
+
+double VVstPluginInstance::getTailLengthSeconds() const
+{
+    const auto samples = dispatch (effectGetTailSize);
+    const auto rate = getSampleRate();
+    return samples > 1 && rate > 0.0 ? (double) samples / rate : 0.0;
+}
+
+juce::AudioProcessorEditor* VVstPluginInstance::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void VVstPluginInstance::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+    if (effect == nullptr)
+        return;
+
+    if (keepsStateAsChunk())
+    {
+        void* chunk = nullptr;
+        const auto size = dispatch (effectGetChunk, 0, 0, &chunk);
+        if (chunk != nullptr && size > 0 && size <= maxChunkSize)
+            destData.append (chunk, (size_t) size);
+        return;
+    }
+
+    juce::MemoryOutputStream stream (destData, false);
+    stream.write (parameterStateTag, 4);
+    const auto& parameters = getParameters();
+    stream.writeInt (parameters.size());
+    for (auto* parameter : parameters)
+        stream.writeFloat (parameter->getValue());
+}
+
+void VVstPluginInstance::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (effect == nullptr || data == nullptr || sizeInBytes <= 0)
+        return;
+
+    if (keepsStateAsChunk())
+    {
+        dispatch (effectSetChunk, 0, sizeInBytes, const_cast<void*> (data));
+    }
+    else
+    {
+        juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
+        char tag[4] = {};
+        if (stream.read (tag, 4) != 4 || std::memcmp (tag, parameterStateTag, 4) != 0)
+            return;
+
+        const auto& parameters = getParameters();
+        const int count = stream.readInt();
+        if (count < 0 || (juce::int64) count * 4 > stream.getNumBytesRemaining())
+            return;
+
+        for (int i = 0; i < juce::jmin (count, parameters.size()); ++i)
+            parameters.getUnchecked (i)->setValue (stream.readFloat());
+    }
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
+intptr_t VVstPluginInstance::handleHostCall (int32_t opcode, int32_t index, intptr_t, void* ptr)
+{
+    switch (opcode)
+    {
+        case hostAutomate:
+            // The value the plug-in passes is not read (see hostCallback); ask the plug-in itself.
+            if (auto* parameter = getParameters()[index])
+                parameter->sendValueChangedMessageToListeners (parameter->getValue());
+            return 0;
+        case hostVersion: return 2400;
+        case hostGetSampleRate: return (intptr_t) getSampleRate();
+        case hostGetBlockSize: return (intptr_t) getBlockSize();
+        case hostGetAutomationState: return 1;
+        case hostGetVendor: copyToPluginString (ptr, "Quellmoor"); return 1;
+        case hostGetProduct: copyToPluginString (ptr, "Klangorn"); return 1;
+        case hostGetVendorVersion: return 1105;
+        case hostGetLanguage: return 1;
+        case hostBeginEdit:
+        case hostEndEdit:
+            if (auto* parameter = getParameters()[index])
+            {
+                if (opcode == hostBeginEdit)
+                    parameter->beginChangeGesture();
+                else
+                    parameter->endChangeGesture();
+            }
+            return 0;
+        case hostUpdateDisplay:
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+struct vst_effect;
+
+/** One loaded Linux VST 2 plug-in (a shared object with a "VSTPluginMain" or "main" entry point)
+    as a framework processor. It has one input and one output bus that take any equal layout of
+    1 to 32 channels: the plug-in always gets as many channel pointers as it declares, inputs
+    beyond the buffer's channels read silence, outputs beyond them are dropped, and buffer channels
+    beyond the plug-in's outputs keep their input. Every call into the plug-in is guarded: an
+    exception it throws never reaches our code. The state is the plug-in's own chunk when it keeps
+    one, else its parameter values. */
+class VVstPluginInstance : public juce::AudioPluginInstance
+{
+public:
+    /** Loads the file and opens the plug-in at the given rate and block size; null with an error
+        text when the file is no loadable VST 2 plug-in. */
+    static std::unique_ptr<VVstPluginInstance> create (const juce::File& file, double sampleRate, int blockSize,
+                                                       juce::String& error);
+
+    ~VVstPluginInstance() override;
+
+    static constexpr const char* formatName = "VST";
+
+    void fillInPluginDescription (juce::PluginDescription& description) const override;
+
+    const juce::String getName() const override { return name; }
+    juce::String getVendor() const { return vendor; }
+    int getNumPluginInputs() const noexcept { return numPluginInputs; }
+    int getNumPluginOutputs() const noexcept { return numPluginOutputs; }
+    /** A container of several plug-ins, which this host does not open. */
+    bool isShell() const noexcept { return shell; }
+    /** Whether the plug-in keeps its state as an opaque chunk. */
+    bool keepsStateAsChunk() const noexcept;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    /** Audio thread: allocates nothing; buffers longer than the prepared block run in pieces. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioPluginInstance::processBlock;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    /** A generic parameter editor; the plug-in's own X11 window is not embedded. */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    /** Empty when the plug-in gave no usable state (no chunk, a null or absurd one, or it threw). */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Called by the plug-in through the host callback. */
+    intptr_t handleHostCall (int32_t opcode, int32_t index, intptr_t value, void* ptr);
+
+private:
+    class Module;
+    class Parameter;
+
+    VVstPluginInstance (std::shared_ptr<Module> module, vst_effect* effect, const juce::File& file,
+                        double sampleRate, int blockSize);
+
+    intptr_t dispatch (int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) const;
+    juce::String getPluginString (int32_t opcode, int32_t index = 0) const;
+    void setMains (bool on);
+
+    std::shared_ptr<Module> module;
+    vst_effect* effect = nullptr;
+    juce::File file;
+    juce::String name, vendor, product, category, version;
+    int32_t uniqueId = 0;
+    int numPluginInputs = 0, numPluginOutputs = 0;
+    bool isSynth = false;
+    bool shell = false;
+    bool mainsOn = false;
+
+    // Prepared outside the audio thread: silent inputs, every output, and the pointer arrays.
+    juce::AudioBuffer<float> silentInputs, outputs;
+    juce::HeapBlock<const float*> inputPointers;
+    juce::HeapBlock<float*> outputPointers;
+    int preparedBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VVstPluginInstance)
+};

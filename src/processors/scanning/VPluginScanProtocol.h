@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The messages between the plug-in list page and its scan child: one value tree per message,
+    named by its "Status", in the framework's binary value-tree form. Names are defined once here
+    for both sides. */
+namespace VPluginScanProtocol
+{
+/** Command-line identifier of the scan child. */
+inline constexpr const char* childIdentifier = "VPluginScan";
+/** The crash list ("dead-man's pedal") beside "PluginList.xml". */
+inline constexpr const char* crashListFileName = "PluginCrashList";
+/** Connection time-out in ms; 0 is the framework's default of 8000 ms. */
+inline constexpr int connectionTimeoutMs = 0;
+
+inline constexpr const char* messageType = "MESSAGE";
+inline constexpr const char* replyType = "REPLY";
+
+namespace Status
+{
+inline constexpr const char* init = "Init";
+inline constexpr const char* cancel = "Cancel";
+inline constexpr const char* finishedOnCancelReceived = "FinishedOnCancelReiceived";
+inline constexpr const char* helloWorld = "HelloWorld";
+inline constexpr const char* testing = "Testing";
+inline constexpr const char* listUpdate = "ListUpdate";
+inline constexpr const char* finished = "Finished";
+inline constexpr const char* finishedOnCancel = "FinishedOnCancel";
+} // namespace Status
+
+namespace Property
+{
+inline constexpr const char* status = "Status";
+inline constexpr const char* pluginType = "PluginType";
+inline constexpr const char* numSearchPaths = "NumSearchPaths";
+inline constexpr const char* searchPath = "SearchPath";
+inline constexpr const char* pluginName = "PluginName";
+inline constexpr const char* progress = "Progress";
+inline constexpr const char* numFailedPlugins = "NumFailedPlugins";
+inline constexpr const char* failedPlugin = "FailedPlugin";
+} // namespace Property
+
+/** Bounds on the numbered entries a receiver reads, whatever count a message claims. */
+inline constexpr int maxSearchPaths = 1024;
+inline constexpr int maxFailedPlugins = 65536;
+
+/** A message of the given type and status. */
+juce::ValueTree makeMessage (const char* type, const char* status);
+
+/** Appends the numbered entries prefix + "0", prefix + "1", ... and the count under countKey. */
+void writeList (juce::ValueTree& message, const char* countKey, const char* prefix, const juce::StringArray& items,
+                bool countAsText);
+
+/** The numbered entries present, at most min (the count in countKey, limit). */
+juce::StringArray readList (const juce::ValueTree& message, const char* countKey, const char* prefix, int limit);
+} // namespace VPluginScanProtocol
+
+/** The message's bytes (the framework's binary value-tree stream). */
+juce::MemoryBlock encodeScanMessage (const juce::ValueTree& message);
+
+/** The message back from its bytes; bytes that are not one complete, well-formed message give an
+    invalid tree, never a hang or a huge allocation. */
+juce::ValueTree decodeScanMessage (const juce::MemoryBlock& bytes);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** Free functions shared by many views: the logarithmic frequency grid and its two mappings, the
+    scale of the display a component is on, fitted text, icon buttons from the resource folder and
+    the message boxes that first tell the main view to lower its floating windows. Message thread
+    only, except the message boxes, which may be called from any thread. */
+
+/** Fills the area, draws grid lines from 20 Hz to maxFrequency with labels below the area and,
+    with two or more levels, labelled level lines from the top (first) to the bottom (last). */
+void drawFrequencyGrid (juce::Graphics&, juce::Rectangle<float> area, const juce::Array<int>& levels,
+                        float maxFrequency);
+
+/** The frequency at pixel x of a logarithmic axis from 20 Hz (x 0) to maxFrequency (x width). */
+float positionToFrequency (int x, float width, float maxFrequency);
+
+/** The whole pixel of a frequency on that axis, never beyond width − 1; non-finite results are
+    clamped to the axis (NaN gives 0). */
+float frequencyToPosition (float frequency, float width, float maxFrequency);
+
+/** The scale factor of the display holding the component's top-left corner. */
+float getDisplayScale (const juce::Component&);
+
+/** Word-wrapped text in the default typeface, cut at its end (no ellipsis) to fit the area's width. */
+void drawAttributedText (juce::Graphics&, const juce::String& text, juce::Colour, float fontHeight,
+                         juce::Rectangle<float> area, juce::Justification, bool bold);
+
+/** A button drawing "icons/<name>_normal.svg", "_hover.svg" and "_pressed.svg" from the resource
+    folder; null when the normal or the hover image is missing. */
+std::unique_ptr<juce::DrawableButton> createIconButton (const juce::String& iconName);
+
+/** The icon button, or when its images are missing a text button named after the icon and
+    captioned with its translated caption, so a missing resource never leaves a hole. */
+std::unique_ptr<juce::Button> createIconOrTextButton (const juce::String& iconName);
+
+/** The caption a text button shows in place of the icon (untranslated). */
+juce::String getIconCaption (const juce::String& iconName);
+
+/** Modal OK/Cancel question on the message thread; true for OK. The main view is told before the
+    box appears and after it closes. */
+bool showOkCancelBox (const juce::String& title, const juce::String& message);
+
+/** Message box with one OK button; returns at once. Callable from any thread. */
+void showMessageBoxAsync (juce::MessageBoxIconType, const juce::String& title, const juce::String& message);
+
+/** Name of the main window's content component, which hears of every message box. */
+inline constexpr const char* mainViewComponentName = "VMainView";

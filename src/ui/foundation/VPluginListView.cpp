@@ -1,0 +1,579 @@
+#include "ui/foundation/VPluginListView.h"
+
+#include "document/settings/VPluginListSettings.h"
+#include "platform/VMessageBox.h"
+#include "processors/scanning/VPluginScanProtocol.h"
+
+using namespace VPluginScanProtocol;
+
+namespace
+{
+const juce::Colour backgroundColour (0xff33363a);
+const juce::Colour listTextColour (0xff9a9ca1);
+const juce::Colour listOutlineColour (0xff202224);
+const juce::Colour highlightColour (0xff1993a9);
+const juce::Colour excludedTextColour (0xfffc2f41);
+
+constexpr int headerHeight = 22;
+constexpr int rowHeight = 20;
+constexpr int pageMargin = 2;
+
+juce::String joinFileNames (const juce::StringArray& files)
+{
+    juce::StringArray names;
+    for (const auto& file : files)
+        names.add (file.fromLastOccurrenceOf ("/", false, false));
+    return names.joinIntoString (", ");
+}
+
+/** Without a real chooser and progress window: scan the offered folders, show nothing. */
+class WindowlessScan : public VPluginListView::ScanWindows
+{
+public:
+    void chooseFolders (const juce::FileSearchPath& folders,
+                        std::function<void (bool, const juce::FileSearchPath&)> done) override
+    {
+        done (true, folders);
+    }
+    void showProgress (const juce::String&, const juce::String&, const double&) override {}
+    void setProgressText (const juce::String&) override {}
+    bool isProgressShowing() const override { return true; }
+    void closeWindows() override {}
+};
+} // namespace
+
+//==============================================================================
+VPluginListView::VPluginListView (juce::AudioPluginFormatManager& manager, juce::KnownPluginList& knownPluginList,
+                                  const juce::File& crashListFile, juce::PropertiesFile* properties)
+    : formatManager (manager),
+      list (knownPluginList),
+      deadMansPedalFile (crashListFile),
+      propertiesToUse (properties),
+      scanExecutable (juce::File::getSpecialLocation (juce::File::currentExecutableFile))
+{
+    tableModel = std::make_unique<TableModel> (*this, list);
+
+    auto& header = table.getHeader();
+    header.addColumn (TRANS ("Plug-in Name"), TableModel::nameColumn, 200, 100, 700,
+                      juce::TableHeaderComponent::defaultFlags | juce::TableHeaderComponent::sortedForwards);
+    header.addColumn (TRANS ("Format"), TableModel::formatColumn, 80, 80, 80, juce::TableHeaderComponent::notResizable);
+    header.addColumn (TRANS ("Manufacturer"), TableModel::manufacturerColumn, 200, 100, 300);
+    header.addColumn (TRANS ("Category"), TableModel::categoryColumn, 100, 100, 200);
+    header.addColumn (TRANS ("Description"), TableModel::descriptionColumn, 300, 100, 500,
+                      juce::TableHeaderComponent::notSortable);
+    table.setHeaderHeight (headerHeight);
+    table.setRowHeight (rowHeight);
+    table.setMultipleSelectionEnabled (true);
+    table.setColour (juce::ListBox::backgroundColourId, backgroundColour);
+    table.setColour (juce::ListBox::textColourId, listTextColour);
+    table.setColour (juce::ListBox::outlineColourId, listOutlineColour);
+    table.setModel (tableModel.get());
+    setColour (juce::TextEditor::highlightColourId, highlightColour);
+    addAndMakeVisible (table);
+
+    setSize (400, 600);
+    list.addChangeListener (this);
+    changeListenerCallback (nullptr);
+
+    juce::PluginDirectoryScanner::applyBlacklistingsFromDeadMansPedal (list, deadMansPedalFile);
+    deadMansPedalFile.deleteFile();
+    setOpaque (true);
+}
+
+VPluginListView::~VPluginListView()
+{
+    list.removeChangeListener (this);
+    stopScanProcess();
+    scanner.reset();
+    table.setModel (nullptr);
+    tableModel.reset();
+}
+
+void VPluginListView::paint (juce::Graphics& g)
+{
+    g.fillAll (backgroundColour);
+}
+
+void VPluginListView::resized()
+{
+    table.setBounds (getLocalBounds().reduced (pageMargin));
+}
+
+bool VPluginListView::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return true;
+}
+
+void VPluginListView::filesDropped (const juce::StringArray& files, int, int)
+{
+    juce::OwnedArray<juce::PluginDescription> typesFound;
+    list.scanAndAddDragAndDroppedFiles (formatManager, files, typesFound);
+}
+
+void VPluginListView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    table.getHeader().reSortTable();
+    table.updateContent();
+    table.repaint();
+}
+
+void VPluginListView::scanFor (juce::AudioPluginFormat& format)
+{
+    auto windows = scanWindowsFactory ? scanWindowsFactory() : nullptr;
+    if (windows == nullptr)
+        windows = std::make_unique<WindowlessScan>();
+
+    scanner = std::make_unique<Scanner> (*this, format, propertiesToUse, allowAsync,
+                                         dialogTitle.isNotEmpty() ? dialogTitle : TRANS ("Scanning for plug-ins..."),
+                                         dialogText.isNotEmpty() ? dialogText : TRANS ("Searching for all possible plug-in files..."),
+                                         std::move (windows));
+    scanner->begin();
+}
+
+void VPluginListView::startScanProcess (const juce::String& formatName, const juce::StringArray& searchPaths)
+{
+    if (scanMaster != nullptr)
+        return;
+
+    scanMaster = std::make_unique<PluginScanMasterProcess> (this, formatName, searchPaths);
+    // A program that is not there would only be noticed by the connection's time-out.
+    if (scanExecutable.existsAsFile()
+        && scanMaster->launchWorkerProcess (scanExecutable, childIdentifier, connectionTimeoutMs))
+        return;
+
+    // Nothing will ever answer: say so and end the scan now, so a later scan can start.
+    scanMaster.reset();
+    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, TRANS ("Scan message"),
+                                      TRANS ("The plug-in scan process could not be started.") + "\n"
+                                          + scanExecutable.getFullPathName());
+    scanFinished ({});
+}
+
+void VPluginListView::updateScanProgress (const juce::String& text, double progress)
+{
+    scanProgress = progress;
+    if (scanner != nullptr)
+        scanner->getWindows().setProgressText (text);
+}
+
+juce::StringArray VPluginListView::excludeCrashedFiles()
+{
+    juce::StringArray lines, newlyExcluded;
+    deadMansPedalFile.readLines (lines);
+    lines.removeEmptyStrings();
+
+    for (const auto& file : lines)
+    {
+        if (list.getBlacklistedFiles().contains (file))
+            continue;
+        list.addToBlacklist (file);
+        newlyExcluded.add (file);
+    }
+    return newlyExcluded;
+}
+
+void VPluginListView::scanFinished (const juce::StringArray& failed)
+{
+    const auto failedNames = joinFileNames (failed);
+
+    // The scanner may be what called us; it goes once this call has returned.
+    if (scanner != nullptr)
+    {
+        scanner->closeWindows();
+        std::shared_ptr<Scanner> finishedScanner (scanner.release());
+        juce::MessageManager::callAsync ([finishedScanner] {});
+    }
+
+    if (propertiesToUse != nullptr)
+    {
+        propertiesToUse->reload();
+        if (auto xml = propertiesToUse->getXmlValue (VPluginListSettings::pluginListKey))
+            list.recreateFromXml (*xml);
+    }
+
+    table.getHeader().reSortTable();
+    table.updateContent();
+    table.repaint();
+
+    if (scanMaster != nullptr && scanMaster->hasLostConnection())
+    {
+        // Only a file that this scan's child left in the crash list is to blame; older exclusions
+        // and ends without a crashing file (a time-out, a killed child) name nobody.
+        const auto crashed = excludeCrashedFiles();
+        const auto message = crashed.isEmpty()
+                                 ? TRANS ("The scan process ended unexpectedly.")
+                                 : crashed[crashed.size() - 1] + "\n" + TRANS ("crashed during scanning.") + "\n"
+                                       + TRANS ("Please scan again and we will skip it.");
+        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, TRANS ("Scan message"), message);
+    }
+
+    if (failed.size() > 0)
+        VMessageBox::showMessageBoxAsync (VMessageBox::infoIcon, TRANS ("Scan complete"),
+                                          TRANS ("Note that the following files appeared to be plugin files, but failed to load correctly")
+                                              + ":\n\n" + failedNames);
+}
+
+void VPluginListView::stopScanProcess()
+{
+    scanMaster.reset();
+}
+
+void VPluginListView::changeMessageCallback (VChangeBroadcaster* source, const juce::String& property)
+{
+    if (scanMaster == nullptr || source != scanMaster.get())
+        return;
+
+    if (property == PluginScanMasterProcess::finishedProperty)
+    {
+        scanFinished (failedFiles);
+        stopScanProcess();
+    }
+    else if (property == PluginScanMasterProcess::updateProgressProperty)
+    {
+        updateScanProgress (TRANS ("Testing") + ":\n\n" + pluginBeingScanned, scanProgress);
+    }
+}
+
+void VPluginListView::removeSelectedPlugins()
+{
+    const auto selected = table.getSelectedRows();
+    const int numTypes = list.getNumTypes();
+    for (int i = selected.size(); --i >= 0;)
+    {
+        const int row = selected[i];
+        if (row < numTypes)
+            list.removeType (list.getTypes()[row]);
+        else
+            list.removeFromBlacklist (list.getBlacklistedFiles()[row - numTypes]);
+    }
+}
+
+juce::FileSearchPath VPluginListView::getLastSearchPath (juce::PropertiesFile& properties, juce::AudioPluginFormat& format)
+{
+    auto path = juce::FileSearchPath (properties.getValue (lastSearchPathKeyPrefix + format.getName(),
+                                                           format.getDefaultLocationsToSearch().toString()));
+    return path;
+}
+
+void VPluginListView::setLastSearchPath (juce::PropertiesFile& properties, juce::AudioPluginFormat& format,
+                                         const juce::FileSearchPath& newPath)
+{
+    properties.setValue (lastSearchPathKeyPrefix + format.getName(), newPath.toString());
+}
+
+//==============================================================================
+VPluginListView::PluginScanMasterProcess::PluginScanMasterProcess (VPluginListView* ownerToUse, const juce::String& format,
+                                                                    const juce::StringArray& paths)
+    : owner (ownerToUse), formatName (format), searchPaths (paths)
+{
+    // Made here, so the connection thread only copies it.
+    self = this;
+    addChangeListener (owner);
+    owner->failedFiles.clear();
+}
+
+VPluginListView::PluginScanMasterProcess::~PluginScanMasterProcess()
+{
+    // Ends the child and the connection thread while this object is whole.
+    killWorkerProcess();
+    removeChangeListener (owner);
+}
+
+void VPluginListView::PluginScanMasterProcess::handleMessageFromWorker (const juce::MemoryBlock& bytes)
+{
+    auto message = decodeScanMessage (bytes);
+    auto target = self;
+    juce::MessageManager::callAsync ([target, message]
+    {
+        if (auto* master = target.get())
+            master->handleMessage (message);
+    });
+}
+
+void VPluginListView::PluginScanMasterProcess::handleConnectionLost()
+{
+    auto target = self;
+    juce::MessageManager::callAsync ([target]
+    {
+        if (auto* master = target.get())
+        {
+            master->connectionLost = true;
+            master->sendChangeMessage (finishedProperty);
+        }
+    });
+}
+
+void VPluginListView::PluginScanMasterProcess::handleMessage (const juce::ValueTree& message)
+{
+    const auto status = message.getProperty (Property::status).toString();
+
+    if (status.startsWith (Status::finished))
+    {
+        const auto failed = readList (message, Property::numFailedPlugins, Property::failedPlugin, maxFailedPlugins);
+        if (status == Status::finishedOnCancel)
+            send (makeMessage (messageType, Status::finishedOnCancelReceived));
+        owner->failedFiles = failed;
+        sendChangeMessage (finishedProperty);
+    }
+    else if (status == Status::testing)
+    {
+        owner->pluginBeingScanned = message.getProperty (Property::pluginName).toString();
+        owner->scanProgress = message.getProperty (Property::progress).toString().getDoubleValue();
+        sendChangeMessage (updateProgressProperty);
+    }
+    else if (status == Status::helloWorld)
+    {
+        connectionLost = false;
+        auto init = makeMessage (messageType, Status::init);
+        init.setProperty (Property::pluginType, formatName, nullptr);
+        writeList (init, Property::numSearchPaths, Property::searchPath, searchPaths, false);
+        send (init);
+    }
+    else if (status == Status::listUpdate)
+    {
+        if (auto* properties = owner->propertiesToUse)
+        {
+            properties->reload();
+            if (auto xml = properties->getXmlValue (VPluginListSettings::pluginListKey))
+                owner->list.recreateFromXml (*xml);
+        }
+    }
+}
+
+void VPluginListView::PluginScanMasterProcess::sendCancel()
+{
+    if (! connectionLost)
+        send (makeMessage (messageType, Status::cancel));
+}
+
+void VPluginListView::PluginScanMasterProcess::send (const juce::ValueTree& message)
+{
+    sendMessageToWorker (encodeScanMessage (message));
+}
+
+//==============================================================================
+VPluginListView::Scanner::Scanner (VPluginListView& ownerToUse, juce::AudioPluginFormat& formatToScan,
+                                   juce::PropertiesFile* properties, bool allowAsyncInstantiation,
+                                   const juce::String& titleToUse, const juce::String& textToUse,
+                                   std::unique_ptr<ScanWindows> windowsToUse)
+    : owner (ownerToUse), format (formatToScan), propertiesToUse (properties), windows (std::move (windowsToUse)),
+      title (titleToUse), text (textToUse), allowAsync (allowAsyncInstantiation)
+{
+}
+
+VPluginListView::Scanner::~Scanner()
+{
+    stopTimer();
+    scanner.reset();
+    closeWindows();
+}
+
+void VPluginListView::Scanner::begin()
+{
+    auto folders = format.getDefaultLocationsToSearch();
+    if (folders.getNumPaths() == 0)
+    {
+        startScan (folders);
+        return;
+    }
+
+    if (propertiesToUse != nullptr)
+        folders = getLastSearchPath (*propertiesToUse, format);
+
+    juce::WeakReference<Scanner> target (this);
+    windows->chooseFolders (folders, [target] (bool scan, const juce::FileSearchPath& chosen)
+    {
+        if (auto* s = target.get())
+            s->chooserDone (scan, chosen);
+    });
+}
+
+void VPluginListView::Scanner::chooserDone (bool scan, const juce::FileSearchPath& folders)
+{
+    if (! scan)
+    {
+        finishedScan();
+        return;
+    }
+
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+    {
+        const auto folder = folders[i];
+        if (! isDoubtfulFolder (folder))
+            continue;
+
+        // Only the first doubtful folder is asked about.
+        const bool confirmed = VMessageBox::showOkCancelBox (
+            TRANS ("Plugin Scanning"),
+            TRANS ("If you choose to scan folders that contain non-plugin files, then scanning may take a long time, "
+                   "and can cause crashes when attempting to load unsuitable files.")
+                + "\n" + TRANS ("Are you sure you want to scan the folder \"XYZ\"?").replace ("XYZ", folder.getFullPathName()));
+        if (confirmed)
+            startScan (folders);
+        else
+            finishedScan();
+        return;
+    }
+
+    startScan (folders);
+}
+
+bool VPluginListView::Scanner::isDoubtfulFolder (const juce::File& folder)
+{
+    if (folder.isRoot())
+        return true;
+
+    for (auto location : { juce::File::globalApplicationsDirectory, juce::File::userHomeDirectory,
+                           juce::File::userDocumentsDirectory, juce::File::userDesktopDirectory, juce::File::tempDirectory,
+                           juce::File::userMusicDirectory, juce::File::userMoviesDirectory, juce::File::userPicturesDirectory })
+    {
+        const auto special = juce::File::getSpecialLocation (location);
+        if (special.getFullPathName().isEmpty())
+            continue;
+        if (folder == special || special.isAChildOf (folder))
+            return true;
+    }
+    return false;
+}
+
+void VPluginListView::Scanner::startScan (const juce::FileSearchPath& folders)
+{
+    // Applies the crash list to the page's list; the scanning itself happens in the child.
+    scanner = std::make_unique<juce::PluginDirectoryScanner> (owner.list, format, folders, true, owner.deadMansPedalFile,
+                                                              allowAsync);
+
+    if (propertiesToUse != nullptr)
+    {
+        setLastSearchPath (*propertiesToUse, format, folders);
+        propertiesToUse->saveIfNeeded();
+    }
+
+    windows->showProgress (title, text, progress);
+
+    juce::StringArray paths;
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+        paths.add (folders[i].getFullPathName());
+
+    juce::WeakReference<Scanner> target (this);
+    owner.startScanProcess (format.getName(), paths);
+    // A child that could not start ends the scan, and with it this scanner, at once.
+    if (target != nullptr && owner.scanner.get() == this)
+        startTimer (pollIntervalMs);
+}
+
+void VPluginListView::Scanner::timerCallback()
+{
+    if (! windows->isProgressShowing() || (owner.scanMaster != nullptr && owner.scanMaster->hasLostConnection()))
+        finished = true;
+
+    progress = owner.scanProgress;
+
+    if (finished)
+        finishedScan();
+}
+
+void VPluginListView::Scanner::finishedScan()
+{
+    if (owner.scanMaster != nullptr)
+        owner.scanMaster->sendCancel();
+    else
+        owner.scanFinished ({});
+}
+
+void VPluginListView::Scanner::closeWindows()
+{
+    stopTimer();
+    if (windows != nullptr)
+        windows->closeWindows();
+}
+
+//==============================================================================
+VPluginListView::TableModel::TableModel (VPluginListView& ownerToUse, juce::KnownPluginList& listToShow)
+    : owner (ownerToUse), list (listToShow)
+{
+}
+
+int VPluginListView::TableModel::getNumRows()
+{
+    return list.getNumTypes() + list.getBlacklistedFiles().size();
+}
+
+void VPluginListView::TableModel::paintRowBackground (juce::Graphics& g, int, int, int, bool selected)
+{
+    if (selected)
+        g.fillAll (owner.findColour (juce::TextEditor::highlightColourId));
+}
+
+juce::String VPluginListView::TableModel::getCellText (int row, int column) const
+{
+    const auto types = list.getTypes();
+    if (row >= 0 && row < types.size())
+    {
+        const auto& description = types.getReference (row);
+        switch (column)
+        {
+            case nameColumn: return description.name;
+            case formatColumn: return description.pluginFormatName;
+            case categoryColumn: return description.category.isNotEmpty() ? description.category : juce::String ("-");
+            case manufacturerColumn: return description.manufacturerName;
+            case descriptionColumn:
+            {
+                juce::StringArray items;
+                if (description.descriptiveName != description.name)
+                    items.add (description.descriptiveName);
+                items.add (description.version);
+                items.removeEmptyStrings();
+                return items.joinIntoString (" - ");
+            }
+            default: return {};
+        }
+    }
+
+    const auto excluded = list.getBlacklistedFiles();
+    const int index = row - types.size();
+    if (index < 0 || index >= excluded.size())
+        return {};
+
+    if (column == nameColumn)
+        return excluded[index].fromLastOccurrenceOf ("/", false, false);
+    if (column == descriptionColumn)
+        return TRANS (deactivatedText);
+    return {};
+}
+
+juce::Colour VPluginListView::TableModel::getTextColour (int row, bool selected) const
+{
+    if (row >= list.getNumTypes())
+        return excludedTextColour;
+    return selected ? juce::Colours::white : listTextColour;
+}
+
+void VPluginListView::TableModel::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool selected)
+{
+    const auto text = getCellText (row, column);
+    if (text.isEmpty())
+        return;
+
+    juce::AttributedString attributed;
+    attributed.append (text, juce::Font (juce::jlimit (0.1f, 10000.0f, (float) height * 0.7f)), getTextColour (row, selected));
+    attributed.setJustification (juce::Justification::centredLeft);
+    attributed.setWordWrap (juce::AttributedString::none);
+    attributed.draw (g, juce::Rectangle<float> (4.0f, 0.0f, (float) (width - 6), (float) height));
+}
+
+void VPluginListView::TableModel::sortOrderChanged (int column, bool forwards)
+{
+    switch (column)
+    {
+        case nameColumn: list.sort (juce::KnownPluginList::sortAlphabetically, forwards); break;
+        case formatColumn: list.sort (juce::KnownPluginList::sortByFormat, forwards); break;
+        case categoryColumn: list.sort (juce::KnownPluginList::sortByCategory, forwards); break;
+        case manufacturerColumn: list.sort (juce::KnownPluginList::sortByManufacturer, forwards); break;
+        default: break;
+    }
+}
+
+void VPluginListView::TableModel::deleteKeyPressed (int)
+{
+    owner.removeSelectedPlugins();
+}

@@ -1,0 +1,38 @@
+#include "VSelectionTimeDisplayLookAndFeel.h"
+#include "ui/foundation/VInterfaceHelpers.h"
+
+#include <cmath>
+
+VSelectionTimeDisplayLookAndFeel* VSelectionTimeDisplayLookAndFeel::instance = nullptr;
+
+VSelectionTimeDisplayLookAndFeel::~VSelectionTimeDisplayLookAndFeel()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+VSelectionTimeDisplayLookAndFeel* VSelectionTimeDisplayLookAndFeel::getInstance()
+{
+    if (instance == nullptr)
+        instance = new VSelectionTimeDisplayLookAndFeel();
+    return instance;
+}
+
+void VSelectionTimeDisplayLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (label.isBeingEdited())
+        return;
+
+    g.setColour (label.findColour (juce::Label::backgroundColourId));
+    g.fillRoundedRectangle (label.getLocalBounds().toFloat(), 20.0f);
+
+    auto colour = label.findColour (juce::Label::textColourId);
+    if (! label.isEnabled())
+        colour = colour.darker (0.3f);
+
+    const auto text = label.getText();
+    auto font = juce::Font (label.getFont().getHeight());
+    while (font.getStringWidthFloat (text) > (float) label.getWidth() && font.getHeight() > 0.1f)
+        font.setHeight (juce::jmax (0.1f, font.getHeight() - 1.0f));
+    drawSingleLineText (g, text, colour, font, label.getLocalBounds().toFloat(), label.getJustificationType());
+}

@@ -1,0 +1,50 @@
+#include "VTimeDisplayLookAndFeel.h"
+#include "ui/foundation/VInterfaceHelpers.h"
+
+#include <cmath>
+
+VTimeDisplayLookAndFeel* VTimeDisplayLookAndFeel::instance = nullptr;
+
+VTimeDisplayLookAndFeel::~VTimeDisplayLookAndFeel()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+VTimeDisplayLookAndFeel* VTimeDisplayLookAndFeel::getInstance()
+{
+    if (instance == nullptr)
+        instance = new VTimeDisplayLookAndFeel();
+    return instance;
+}
+
+void VTimeDisplayLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                                    const juce::Colour& backgroundColour, bool isHighlighted,
+                                                    bool isDown)
+{
+    VLookAndFeel::drawButtonBackground (g, button, backgroundColour, isHighlighted, isDown);
+    g.setColour (juce::Colour (0xff2f3034));
+    g.drawRect (button.getLocalBounds(), 1);
+}
+
+juce::Font VTimeDisplayLookAndFeel::getTextButtonFont (juce::TextButton&, int)
+{
+    return languageFont (13.0f, 17.0f);
+}
+
+void VTimeDisplayLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (label.isBeingEdited())
+        return;
+
+    g.setColour (label.findColour (juce::Label::backgroundColourId));
+    g.fillRoundedRectangle (label.getLocalBounds().toFloat(), 20.0f);
+
+    auto colour = label.findColour (juce::Label::textColourId);
+    if (! label.isEnabled())
+        colour = colour.darker (0.3f);
+    g.setColour (colour);
+    g.setFont (juce::Font (label.getFont().getHeight()));
+    g.drawFittedText (label.getText(), label.getLocalBounds(), label.getJustificationType(), 1,
+                      label.getMinimumHorizontalScale());
+}

@@ -1,0 +1,245 @@
+// Files written by other programs (sox, ffmpeg, flac, lame), read as a user opens them and judged
+// by what ffprobe and ffmpeg make of the same file.
+#include "AudioFixtures.h"
+#include "KlangornTestSupport.h"
+
+#include "document/VAudioFile.h"
+#include "document/actions/VSaveAction.h"
+#include "document/formats/VAudioFileIO.h"
+
+#include <cmath>
+
+using namespace klangorn::test;
+
+namespace
+{
+juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
+bool shell (const juce::String& command) { return runTool ({ "sh", "-c", command }); }
+
+juce::String toolOutput (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return output;
+}
+
+struct PeerView
+{
+    int sampleRate = 0, channels = 0;
+    juce::int64 frames = 0;
+    std::vector<float> samples; // interleaved, as ffmpeg decodes the file
+    VAudioFileTags tags;
+};
+
+/** What ffprobe reports of the first audio stream and what ffmpeg decodes from it. */
+PeerView peerView (const juce::File& file, const juce::File& scratch)
+{
+    PeerView view;
+    const auto probe = juce::StringArray::fromLines (toolOutput ({ "ffprobe", "-v", "error", "-select_streams", "a:0",
+                                                                   "-show_entries", "stream=sample_rate,channels:format_tags=title,artist,album:stream_tags=title,artist,album",
+                                                                   "-of", "default=noprint_wrappers=1", file.getFullPathName() }));
+    for (const auto& line : probe)
+    {
+        const auto key = line.upToFirstOccurrenceOf ("=", false, false).fromLastOccurrenceOf (":", false, false).toLowerCase();
+        const auto value = line.fromFirstOccurrenceOf ("=", false, false);
+        if (key == "sample_rate") view.sampleRate = value.getIntValue();
+        if (key == "channels")    view.channels = value.getIntValue();
+        if (key == "title")       view.tags.title = value;
+        if (key == "artist")      view.tags.artist = value;
+        if (key == "album")       view.tags.album = value;
+    }
+
+    if (view.channels > 0 && runTool ({ "ffmpeg", "-v", "error", "-y", "-i", file.getFullPathName(), "-map", "0:a:0",
+                                        "-f", "f32le", "-acodec", "pcm_f32le", scratch.getFullPathName() }))
+    {
+        juce::MemoryBlock raw;
+        scratch.loadFileAsData (raw);
+        view.samples.resize (raw.getSize() / sizeof (float));
+        std::memcpy (view.samples.data(), raw.getData(), view.samples.size() * sizeof (float));
+        view.frames = (juce::int64) view.samples.size() / view.channels;
+    }
+    return view;
+}
+
+/** The best normalised correlation of channel 0 over the shared length, at a lag of up to maxLag
+    frames either way (lossy decoders differ by their start delay). */
+double alignedCorrelation (const juce::AudioBuffer<float>& ours, const PeerView& peer, int maxLag)
+{
+    const auto peerSample = [&peer] (juce::int64 frame) { return (double) peer.samples[(size_t) (frame * peer.channels)]; };
+    const auto correlationAt = [&] (int lag, juce::int64 from, juce::int64 count) {
+        double sum = 0, ourEnergy = 0, peerEnergy = 0;
+        for (auto i = from; i < from + count; ++i)
+        {
+            const auto j = i + lag;
+            if (i < 0 || j < 0 || i >= ours.getNumSamples() || j >= peer.frames)
+                continue;
+            const double a = ours.getSample (0, (int) i), b = peerSample (j);
+            sum += a * b;
+            ourEnergy += a * a;
+            peerEnergy += b * b;
+        }
+        return ourEnergy > 0 && peerEnergy > 0 ? sum / std::sqrt (ourEnergy * peerEnergy) : 0.0;
+    };
+
+    // The lag from a window near the start, then the correlation over everything.
+    int bestLag = 0;
+    double best = -2;
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+        if (const auto c = correlationAt (lag, maxLag, 8192); c > best)
+            best = c, bestLag = lag;
+    return correlationAt (bestLag, 0, juce::jmax ((juce::int64) ours.getNumSamples(), peer.frames));
+}
+
+/** sox arguments for a test signal: a different sweep on each channel, at 0.9 of full scale. */
+juce::String sweepSignal (int sampleRate, int channels, double seconds)
+{
+    const int top = juce::jmin (4000, sampleRate * 2 / 5);
+    juce::String synth = "synth " + juce::String (seconds);
+    for (int c = 0; c < channels; ++c)
+        synth << " sine " << (100 + 70 * c) << "-" << (top - 150 * c);
+    return "-r " + juce::String (sampleRate) + " -c " + juce::String (channels) + " -n -b 24 -e signed-integer %SOURCE% "
+         + synth + " gain -n -0.9";
+}
+
+enum class Match { exact, lossy };
+
+struct Case
+{
+    const char* name;    // file name: its extension chooses the reader
+    int sampleRate, channels;
+    const char* command; // %SOURCE% is a 24-bit WAV of the test signal, %OUT% the file to make
+    Match match;
+    int lengthSlack;     // frames our length may differ from ffmpeg's decode (lossy codecs' padding)
+};
+} // namespace
+
+TEST (VPeerFileConformance, FilesFromOtherProgramsReadAsFfmpegReadsThem)
+{
+    TempFolder temp;
+    const Case cases[] = {
+        { "sox16.wav", 44100, 2, "sox %SOURCE% -b 16 %OUT%", Match::exact, 0 },
+        { "sox24-6ch.wav", 48000, 6, "sox %SOURCE% -b 24 %OUT%", Match::exact, 0 },
+        { "sox32int.wav", 44100, 1, "sox %SOURCE% -b 32 -e signed-integer %OUT%", Match::exact, 0 },
+        { "sox32float.wav", 96000, 2, "sox %SOURCE% -b 32 -e floating-point %OUT%", Match::exact, 0 },
+        { "sox64float.wav", 44100, 2, "sox %SOURCE% -b 64 -e floating-point %OUT%", Match::exact, 0 },
+        // A "JUNK" chunk before "fmt ", kept free for an RF64 header.
+        { "junk-first.wav", 44100, 2, "ffmpeg -v error -y -i %SOURCE% -c:a pcm_s16le -rf64 auto %OUT%", Match::exact, 0 },
+        // INFO entries of odd length with their pad byte: "Ten chars!" and "Art" take 11 and 3 bytes.
+        { "odd-info.wav", 44100, 2, "ffmpeg -v error -y -i %SOURCE% -c:a pcm_s16le -metadata title='Ten chars!' "
+                                    "-metadata artist=Art -metadata album='An album' %OUT%", Match::exact, 0 },
+        // Written to a pipe: the RIFF and data sizes stay 0xFFFFFFFF.
+        { "streamed.wav", 44100, 2, "ffmpeg -v error -i %SOURCE% -c:a pcm_s16le -f wav - > %OUT%", Match::exact, 0 },
+        { "sox.aiff", 44100, 2, "sox %SOURCE% -b 16 %OUT%", Match::exact, 0 },
+        { "sox24.aifc", 48000, 1, "sox %SOURCE% -b 24 %OUT%", Match::exact, 0 },
+        { "flac16.flac", 44100, 2, "sox %SOURCE% -b 16 %OUT%.wav && flac -s -f -T TITLE=Flac -T ARTIST=Someone -o %OUT% %OUT%.wav", Match::exact, 0 },
+        { "flac24-6ch.flac", 48000, 6, "flac -s -f -o %OUT% %SOURCE%", Match::exact, 0 },
+        { "vorbis.ogg", 44100, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libvorbis -metadata title=Ogg %OUT%", Match::lossy, 0 },
+        { "vorbis-6ch.ogg", 48000, 6, "ffmpeg -v error -y -i %SOURCE% -c:a libvorbis %OUT%", Match::lossy, 0 },
+        // Every MPEG version's rates: MPEG-1 (32000 to 48000), MPEG-2 (16000 to 24000) and MPEG-2.5
+        // (8000 to 12000), constant and variable bit rate, mono and stereo, from lame and ffmpeg.
+        { "lame-cbr-8000.mp3", 8000, 1, "lame --quiet -b 32 %SOURCE% %OUT%", Match::lossy, 2400 },
+        { "lame-vbr-11025.mp3", 11025, 2, "lame --quiet -V 4 %SOURCE% %OUT%", Match::lossy, 2400 },
+        { "ffmpeg-cbr-12000.mp3", 12000, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -b:a 48k %OUT%", Match::lossy, 2400 },
+        { "lame-vbr-16000.mp3", 16000, 1, "lame --quiet -V 2 --tt Lame --ta Someone --tl Album %SOURCE% %OUT%", Match::lossy, 2400 },
+        { "lame-cbr-22050.mp3", 22050, 2, "lame --quiet -b 64 %SOURCE% %OUT%", Match::lossy, 2400 },
+        { "ffmpeg-vbr-22050.mp3", 22050, 1, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 4 %OUT%", Match::lossy, 2400 },
+        { "ffmpeg-vbr-24000.mp3", 24000, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 2 %OUT%", Match::lossy, 2400 },
+        { "lame-cbr-32000.mp3", 32000, 1, "lame --quiet -b 96 %SOURCE% %OUT%", Match::lossy, 2400 },
+        { "lame-vbr-44100.mp3", 44100, 2, "lame --quiet -V 2 %SOURCE% %OUT%", Match::lossy, 2400 },
+        { "ffmpeg-cbr-48000.mp3", 48000, 1, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -b:a 128k %OUT%", Match::lossy, 2400 },
+        { "ffmpeg.wma", 44100, 2, "ffmpeg -v error -y -i %SOURCE% -c:a wmav2 %OUT%", Match::lossy, 2048 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto source = temp[juce::String (c.name) + ".source.wav"];
+        const auto file = temp[c.name];
+        ASSERT_TRUE (shell ("sox " + sweepSignal (c.sampleRate, c.channels, 2.0).replace ("%SOURCE%", quoted (source))));
+        ASSERT_TRUE (shell (juce::String (c.command).replace ("%SOURCE%", quoted (source)).replace ("%OUT%", quoted (file))));
+
+        const auto peer = peerView (file, temp["decoded.f32"]);
+        ASSERT_EQ (peer.sampleRate, c.sampleRate);
+        ASSERT_EQ (peer.channels, c.channels);
+        ASSERT_GT (peer.frames, 0);
+
+        VAudioFileInfo info;
+        VAudioFileTags tags;
+        auto reader = VAudioFileIO::createReader (file.getFullPathName(), info, tags);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (info.sampleRate, peer.sampleRate);
+        EXPECT_EQ (info.numChannels, peer.channels);
+        EXPECT_NEAR ((double) info.lengthInSamples, (double) peer.frames, c.lengthSlack);
+        EXPECT_EQ (tags, peer.tags);
+
+        const auto length = (int) juce::jmin (info.lengthInSamples, (juce::int64) 10 * c.sampleRate);
+        juce::AudioBuffer<float> ours (info.numChannels, length);
+        ours.clear();
+        reader->read (&ours, 0, length, 0, true, true);
+
+        if (c.match == Match::exact)
+        {
+            int differing = 0;
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < juce::jmin ((juce::int64) length, peer.frames); ++i)
+                    differing += ours.getSample (ch, i) != peer.samples[(size_t) i * (size_t) c.channels + (size_t) ch] ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
+        else
+        {
+            EXPECT_GT (alignedCorrelation (ours, peer, 3000), 0.99);
+        }
+    }
+}
+
+// Saves judged by the tools users trust: a file made by sox at 0.99 of full scale, opened and
+// saved unedited at its own depth, decodes in ffmpeg to the same samples as the original, passes
+// "flac -t", and sox and ffprobe report its rate, channels and length.
+TEST (VPeerFileConformance, UneditedSavesReproduceTheSamplesForOtherPrograms)
+{
+    TempFolder temp;
+    struct Case { const char* name; const char* soxEncoding; VAudioFileInfo format; };
+    const Case cases[] = {
+        { "s16.wav", "-b 16", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16) },
+        { "s24.wav", "-b 24", VAudioFileInfo::make (codecPCM, formatWAV, 48000, 1, 24) },
+        { "f32.wav", "-b 32 -e floating-point", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 32) },
+        { "s16.aiff", "-b 16", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 16) },
+        { "s24.aiff", "-b 24", VAudioFileInfo::make (codecPCM, formatAIFF, 96000, 2, 24) },
+        { "s16.flac", "-b 16", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16) },
+        { "s24.flac", "-b 24", VAudioFileInfo::make (codecFLAC, formatFLAC, 48000, 6, 24) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto source = temp[juce::String ("source-") + c.name];
+        const auto saved = temp[juce::String ("saved-") + c.name];
+        ASSERT_TRUE (shell ("sox " + sweepSignal (c.format.sampleRate, c.format.numChannels, 1.0).replace ("-b 24 -e signed-integer", c.soxEncoding)
+                                         .replace ("gain -n -0.9", "gain -n -0.09").replace ("%SOURCE%", quoted (source))));
+
+        VAudioFile document (source.getFullPathName());
+        document.load();
+        ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }, 20000));
+        ASSERT_EQ (document.getStatus(), statusReady);
+        document.saveAs (saved.getFullPathName(), c.format, 0, 0);
+        ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }, 20000));
+        ASSERT_TRUE (saved.existsAsFile());
+
+        const auto original = peerView (source, temp["original.f32"]);
+        const auto peer = peerView (saved, temp["saved.f32"]);
+        EXPECT_EQ (peer.sampleRate, c.format.sampleRate);
+        EXPECT_EQ (peer.channels, c.format.numChannels);
+        ASSERT_EQ (peer.frames, original.frames);
+        EXPECT_TRUE (peer.samples == original.samples);
+
+        const auto soxInfo = [&saved] (const char* option) { return toolOutput ({ "sox", "--i", option, saved.getFullPathName() }).trim(); };
+        EXPECT_EQ (soxInfo ("-r"), juce::String (c.format.sampleRate));
+        EXPECT_EQ (soxInfo ("-c"), juce::String (c.format.numChannels));
+        EXPECT_EQ (soxInfo ("-s"), juce::String (original.frames));
+        if (c.format.format == formatFLAC)
+            EXPECT_TRUE (runTool ({ "flac", "-s", "-t", saved.getFullPathName() }));
+    }
+}

@@ -1,0 +1,148 @@
+// The JACK server going away under the engine: a dummy server of this test's own (under a private
+// server name, so the machine's shared server is never touched), killed by its process id during
+// playback and during recording, then started again.
+
+#include "EngineTestSupport.h"
+
+#include "document/actions/VRecordAction.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace klangorn::test;
+
+namespace
+{
+/** jackd on the dummy backend (48000 Hz, 512-frame periods) under a server name of its own. */
+class PrivateJackServer
+{
+public:
+    PrivateJackServer (juce::String serverName, juce::File logFile) : name (std::move (serverName)), log (std::move (logFile)) {}
+    ~PrivateJackServer()
+    {
+        kill();
+        // Clients whose server went away leave their semaphores; these belong to this server alone.
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/dev/shm"), false, "jack_sem.*_" + name + "_*"))
+            entry.getFile().deleteFile();
+    }
+
+    /** Starts the server and waits until a client can connect to it. */
+    bool start()
+    {
+        std::vector<std::string> arguments { "jackd", "-n", name.toStdString(), "-d", "dummy", "-r", "48000", "-p", "512" };
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+        argv.push_back (nullptr);
+        const auto logPath = log.getFullPathName().toStdString();
+
+        pid = ::fork();
+        if (pid == 0)
+        {
+            // The server ends with this test process, even when the test dies.
+            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+            const int output = ::open (logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (output >= 0)
+            {
+                ::dup2 (output, 1);
+                ::dup2 (output, 2);
+            }
+            ::execvp ("jackd", argv.data());
+            ::_exit (127);
+        }
+        if (pid < 0)
+            return false;
+        return pumpMessagesUntil ([] { return isJackServerRunning(); }, 10000);
+    }
+
+    /** Ends the server by its process id. SIGTERM rather than SIGKILL: a killed server would leave
+        its entry in the machine's JACK registry and its shared memory behind. Its clients learn
+        of the end exactly as when it crashes: the connection goes. */
+    void kill()
+    {
+        if (pid <= 0)
+            return;
+        ::kill (pid, SIGTERM);
+        ::waitpid (pid, nullptr, 0);
+        pid = -1;
+    }
+
+    juce::String getLog() const { return log.loadFileAsString(); }
+
+private:
+    juce::String name;
+    juce::File log;
+    pid_t pid = -1;
+};
+} // namespace
+
+TEST (JackServerLoss, PlaybackAndRecordingEndWhenTheServerGoesAndPlayAgainWhenItIsBack)
+{
+    ScopedEnv noTestDevice (VTestAudioDeviceType::environmentVariable, nullptr);
+    ScopedEnv serverName ("JACK_DEFAULT_SERVER", "klangorn-test-" + juce::String (::getpid()));
+    ScopedEnv noAutostart ("JACK_NO_START_SERVER", "1");
+    TempFolder folder;
+    PrivateJackServer server (juce::SystemStats::getEnvironmentVariable ("JACK_DEFAULT_SERVER", {}), folder["jackd.log"]);
+    // Without a JACK client library for this build (the 32-bit one) or without jackd, this is
+    // skipped like every JACK test.
+    juce::DynamicLibrary jackLibrary;
+    if (jackLibrary.open ("libjack.so.0"))
+        server.start();
+    KLANGORN_REQUIRE_JACK_SERVER();
+
+    auto* engine = VAudioEngine::getInstance();
+    auto* device = engine->getDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->getName(), "system");
+    auto* file = openTestDocument (folder, 48000.0, 10 * 48000);
+    ASSERT_NE (file, nullptr);
+    TransportRecorder recorder;
+
+    // Playback: the server goes, and the engine stops as a stop by the user would.
+    engine->startPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying() && engine->getPlayPosition() > 0; }, 5000));
+    server.kill();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }, 1000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("playbackState") == 2; }, 1000));
+
+    // A play request without a server says so.
+    engine->startPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.getBoxes().size() == 1; }, 5000));
+    EXPECT_TRUE (recorder.getBoxes()[0].contains ("No audio interface selected")) << recorder.getBoxes()[0];
+    EXPECT_FALSE (engine->isPlaying());
+
+    // The server is back: the next play request opens it again and plays.
+    ASSERT_TRUE (server.start()) << server.getLog();
+    engine->setPlayPosition (0);
+    engine->startPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying() && engine->getPlayPosition() > 4800; }, 5000))
+        << recorder.getBoxes().joinIntoString ("\n");
+    engine->stopPlayback();
+
+    // Recording: the frames captured before the server went stay, in whole device blocks.
+    const auto lengthBefore = file->getLength();
+    const int entriesBefore = file->getNumHistoryEntries();
+    engine->setPlayPosition (1000);
+    engine->toggleRecording();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
+    auto* action = file->getRecording();
+    ASSERT_NE (action, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return file->getLength() >= lengthBefore + 3 * 48000; }, 15000));
+    pumpMessages (300);   // part of the next block
+    server.kill();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isRecording() && ! engine->isPlaying(); }, 1000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return file->getRecording() == nullptr; }, 1000));
+
+    const auto recorded = file->getLength() - lengthBefore;
+    EXPECT_GT (recorded, 3 * 48000);
+    EXPECT_EQ (recorded % 512, 0) << recorded;
+    EXPECT_EQ (recorded, action->getOutputCache().getNumFrames());
+    EXPECT_EQ (file->getNumHistoryEntries(), entriesBefore + 1);
+    ASSERT_TRUE (file->undo());
+    EXPECT_EQ (file->getLength(), lengthBefore);
+    EXPECT_EQ (recorder.getBoxes().size(), 1);
+}

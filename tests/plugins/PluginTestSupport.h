@@ -1,0 +1,75 @@
+// Shared pieces of the plug-in hosting tests: where the Debian plug-ins and our fixture plug-ins
+// are, the built program to start as scan child, and a sine to pass through plug-ins.
+#pragma once
+
+#include "platform/VVstPluginFormat.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace klangorn::test
+{
+/** Under the emulator (the 32-bit run) the plug-ins are the i386 ones that
+    scripts/extract-i386-plugins.sh put into the build folder's "vst-i386"; VST_PATH names them,
+    for the tests and the scan children they start. Set once, before any test runs. */
+inline const bool i386PluginFoldersChosen = []
+{
+    if (juce::SystemStats::getEnvironmentVariable ("KLANGORN_TEST_EMULATOR", {}).isEmpty()
+        || juce::SystemStats::getEnvironmentVariable ("VST_PATH", {}).isNotEmpty())
+        return false;
+    const auto root = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getParentDirectory().getSiblingFile ("vst-i386").getChildFile ("usr/lib");
+    const auto path = root.getChildFile ("vst").getFullPathName() + ":" + root.getChildFile ("lxvst").getFullPathName();
+    return setenv ("VST_PATH", path.toRawUTF8(), 1) == 0;
+}();
+
+/** A plug-in file of the format's default folders ($VST_PATH in the 32-bit run), searched below
+    them; a nonexistent file when it is not installed. */
+inline juce::File findInstalledPlugin (const juce::String& fileName)
+{
+    VVstPluginFormat format;
+    for (const auto& path : format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true))
+        if (juce::File (path).getFileName() == fileName)
+            return juce::File (path);
+    return {};
+}
+
+/** One of our fixture plug-ins ("pass", "abort", "dotdot", "throwing"), each alone in its folder. */
+inline juce::File fixturePlugin (const juce::String& variant)
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getSiblingFile ("fixture-plugins").getChildFile (variant).getChildFile ("FixturePlugin.so");
+}
+
+/** The built program, started as scan child. Under an emulator (the 32-bit run) a small script
+    next to it starts it through the emulator, since the kernel cannot. */
+inline juce::File scanChildExecutable()
+{
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Klangorn");
+    const auto emulator = juce::SystemStats::getEnvironmentVariable ("KLANGORN_TEST_EMULATOR", {});
+    if (emulator.isEmpty())
+        return program;
+
+    const auto script = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("klangorn-emulated-child.sh");
+    script.replaceWithText ("#!/bin/sh\nexec '" + emulator + "' '" + program.getFullPathName() + "' \"$@\"\n");
+    script.setExecutePermission (true);
+    return script;
+}
+
+/** Skips the calling test when the Debian plug-in is missing (the 32-bit run without its
+    extracted i386 plug-ins). */
+#define KLANGORN_REQUIRE_PLUGIN(file)                                                                         \
+    if (! (file).existsAsFile())                                                                            \
+        GTEST_SKIP() << "plug-in not found in the VST folders (for the 32-bit build run "                   \
+                        "scripts/extract-i386-plugins.sh and point VST_PATH at its folders)";
+
+inline void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude, int offset = 0)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (i + offset) / sampleRate));
+}
+} // namespace klangorn::test

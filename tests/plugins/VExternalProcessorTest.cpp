@@ -1,0 +1,224 @@
+#include "PluginTestSupport.h"
+
+#include "../document/DocumentTestHelpers.h"
+#include "../playback/EngineTestSupport.h"
+#include "document/engine/VAudioEngine.h"
+#include "platform/VMessageBox.h"
+#include "platform/VVstPluginInstance.h"
+#include "processors/VAudioProcessorFactory.h"
+#include "processors/VProcessorPresets.h"
+
+#include <KlangornTestSupport.h>
+
+using namespace klangorn::test;
+
+namespace
+{
+struct Box { int icon; juce::String title, text; };
+
+/** Records message boxes instead of showing them; OK/Cancel questions are answered with answer. */
+struct BoxRecorder
+{
+    explicit BoxRecorder (bool answer = false)
+    {
+        VMessageBox::setHook ([this, answer] (int icon, const juce::String& title, const juce::String& text)
+        {
+            const juce::ScopedLock sl (lock);
+            boxes.push_back ({ icon, title, text });
+            return answer;
+        });
+    }
+    ~BoxRecorder() { VMessageBox::setHook (nullptr); }
+
+    std::vector<Box> get() const { const juce::ScopedLock sl (lock); return boxes; }
+
+    juce::CriticalSection lock;
+    std::vector<Box> boxes;
+};
+
+/** The description of a plug-in file as a scan finds it, added to the factory's known list. */
+juce::PluginDescription listPlugin (const juce::File& file)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    VVstPluginFormat().findAllTypesForFile (types, file.getFullPathName());
+    EXPECT_EQ (types.size(), 1) << file.getFullPathName();
+    if (types.isEmpty())
+        return {};
+    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (*types[0]);
+    return *types[0];
+}
+
+/** A plug-in created through the factory, as the menu's completion hands it over. */
+VAudioProcessor::Ptr createThroughFactory (const juce::PluginDescription& description, juce::String* identifier = nullptr)
+{
+    VAudioProcessor::Ptr created;
+    juce::String createdIdentifier;
+    VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
+        &description, [&] (const juce::String& id, VAudioProcessor::Ptr processor) { createdIdentifier = id; created = processor; });
+    pumpMessagesUntil ([&] { return created != nullptr; });
+    if (identifier != nullptr)
+        *identifier = createdIdentifier;
+    return created;
+}
+
+constexpr const char* loadFailed = "Load plug-in failed. Be sure to load the right version of the plug-in (32bit or 64bit).";
+} // namespace
+
+TEST (VExternalProcessor, IdentifierIsTheInstanceNameAndTheRateWithoutDevice44100)
+{
+    ASSERT_EQ (VAudioEngine::getInstanceWithoutCreating(), nullptr);
+    const auto file = findInstalledPlugin ("3BandEQ-vst.so");
+    KLANGORN_REQUIRE_PLUGIN (file);
+    const auto description = listPlugin (file);
+
+    juce::String first, second;
+    auto a = createThroughFactory (description, &first);
+    auto b = createThroughFactory (description, &second);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    EXPECT_EQ (first, "com.quellmooraudio.processor.external.3 Band EQ");
+    EXPECT_EQ (second, first);
+    EXPECT_EQ (a->getIdentifier(), first);
+    EXPECT_EQ (a->getProcessor()->getSampleRate(), 44100.0);
+}
+
+TEST (VExternalProcessor, FailedLoadShowsTheQuellmoorBoxAndOpensNothing)
+{
+    TempFolder folder;
+    const auto broken = folder["Broken.so"];
+    broken.replaceWithText ("no plug-in");
+    juce::PluginDescription listedButBroken;
+    listedButBroken.name = "Broken";
+    listedButBroken.pluginFormatName = "VST";
+    listedButBroken.fileOrIdentifier = broken.getFullPathName();
+    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (listedButBroken);
+
+    auto unlisted = listedButBroken;
+    unlisted.fileOrIdentifier = fixturePlugin ("pass").getFullPathName();
+
+    const auto crashedFile = folder["Crashed.so"].getFullPathName();
+    auto excluded = listedButBroken;
+    excluded.fileOrIdentifier = crashedFile;
+    VAudioProcessorFactory::getInstance()->getKnownPlugins().addToBlacklist (crashedFile);
+
+    for (const auto* description : { &listedButBroken, &unlisted, &excluded })
+    {
+        SCOPED_TRACE (description->fileOrIdentifier);
+        BoxRecorder boxes;
+        bool opened = false;
+        VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
+            description, [&] (const juce::String&, VAudioProcessor::Ptr) { opened = true; });
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! boxes.get().empty(); }));
+        pumpMessages (50);
+        const auto shown = boxes.get();
+        ASSERT_EQ (shown.size(), 1u);
+        EXPECT_EQ (shown[0].icon, VMessageBox::noIcon);
+        EXPECT_EQ (shown[0].title, "Quellmoor");
+        EXPECT_EQ (shown[0].text, loadFailed);
+        EXPECT_FALSE (opened);
+    }
+}
+
+class VExternalProcessorBatch : public ::testing::Test
+{
+protected:
+    void TearDown() override { VAudioEngine::deleteInstance(); }
+
+    /** The pass-through fixture's state with its gain at one half. */
+    static juce::MemoryBlock halfGainState (const juce::PluginDescription& description)
+    {
+        auto processor = createThroughFactory (description);
+        processor->getProcessor()->getParameters()[0]->setValue (0.5f);
+        return processor->getState();
+    }
+
+    TempFolder folder;
+};
+
+TEST_F (VExternalProcessorBatch, EndBeforeStartProcessesTheWholeDocument)
+{
+    const auto description = listPlugin (fixturePlugin ("pass"));
+    auto* file = openTestDocument (folder, 44100.0, 3000);
+    ASSERT_NE (file, nullptr);
+    const auto before = readAll (*file);
+
+    VAudioProcessorFactory::getInstance()->createPluginInstance (
+        &description, VAudioProcessorFactory::makeBatchCompletion (file, halfGainState (description), 0.05, 0.01));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return file->canUndo(); }));
+    ASSERT_TRUE (waitForActions (*file));
+
+    const auto after = readAll (*file);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_EQ (after.getSample (c, i), 0.5f * before.getSample (c, i)) << c << " " << i;
+
+    // Undo gives the original back bit for bit.
+    ASSERT_TRUE (file->undo());
+    ASSERT_TRUE (waitForActions (*file));
+    const auto undone = readAll (*file);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_EQ (undone.getSample (c, i), before.getSample (c, i)) << c << " " << i;
+}
+
+TEST_F (VExternalProcessorBatch, FailedLoadLeavesEveryFileUnchangedWithOneBoxEach)
+{
+    const auto broken = folder["Broken.so"];
+    broken.replaceWithText ("no plug-in");
+    juce::PluginDescription description;
+    description.pluginFormatName = "VST";
+    description.fileOrIdentifier = broken.getFullPathName();
+    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (description);
+
+    TempFolder otherFolder;
+    VAudioFile* files[] = { openTestDocument (folder, 44100.0, 1000), openTestDocument (otherFolder, 44100.0, 1000) };
+
+    BoxRecorder boxes;
+    for (auto* file : files)
+    {
+        ASSERT_NE (file, nullptr);
+        VAudioProcessorFactory::getInstance()->createPluginInstance (
+            &description, VAudioProcessorFactory::makeBatchCompletion (file, {}, 0.0, 0.0));
+    }
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return boxes.get().size() == 2; }));
+    pumpMessages (50);
+    EXPECT_EQ (boxes.get().size(), 2u);
+    for (auto* file : files)
+        EXPECT_FALSE (file->canUndo());
+}
+
+TEST_F (VExternalProcessorBatch, DocumentClosedBeforeTheCompletionIsLeftAlone)
+{
+    const auto description = listPlugin (fixturePlugin ("pass"));
+    auto* file = openTestDocument (folder, 44100.0, 1000);
+    ASSERT_NE (file, nullptr);
+    auto completion = VAudioProcessorFactory::makeBatchCompletion (file, {}, 0.0, 0.0);
+    VAudioEngine::getInstance()->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+    ASSERT_EQ (VAudioEngine::getInstance()->getNumFiles(), 0);
+
+    juce::String error;
+    completion (VVstPluginInstance::create (fixturePlugin ("pass"), 44100.0, 512, error), {});
+    pumpMessages (50);
+    EXPECT_EQ (VAudioEngine::getInstance()->getNumFiles(), 0);
+}
+
+TEST (VExternalProcessorPresets, NameThatClimbsStaysInsideTheFolderAndAThrowingChunkSavesNothing)
+{
+    const auto presets = VProcessorPresets::getPresetsFolder();
+
+    auto climbing = createThroughFactory (listPlugin (fixturePlugin ("dotdot")));
+    ASSERT_NE (climbing, nullptr);
+    EXPECT_EQ (climbing->getIdentifier(), "com.quellmooraudio.processor.external.../../x");
+    climbing->saveLastUsedPreset();
+    const auto lastUsed = climbing->getPresetFolder().getChildFile ("Last used.klfxpreset");
+    EXPECT_TRUE (lastUsed.existsAsFile());
+    EXPECT_EQ (lastUsed.getParentDirectory().getParentDirectory(), presets);
+
+    auto throwing = createThroughFactory (listPlugin (fixturePlugin ("throwing")));
+    ASSERT_NE (throwing, nullptr);
+    BoxRecorder boxes;
+    EXPECT_FALSE (throwing->savePreset ("Mine"));
+    EXPECT_FALSE (throwing->getPresetFolder().getChildFile ("Mine.klfxpreset").exists());
+    ASSERT_EQ (boxes.get().size(), 1u);
+    EXPECT_TRUE (boxes.get()[0].text.contains ("not saved"));
+}

@@ -1,0 +1,255 @@
+#include "PluginTestSupport.h"
+
+#include "document/settings/VPluginListSettings.h"
+#include "platform/VMessageBox.h"
+#include "processors/scanning/VPluginScanProtocol.h"
+#include "ui/foundation/VPluginListView.h"
+
+#include <KlangornTestSupport.h>
+
+using namespace klangorn::test;
+
+namespace
+{
+struct Box { int icon; juce::String title, text; };
+
+class VPluginListViewTest : public ::testing::Test
+{
+protected:
+    VPluginListViewTest()
+    {
+        VMessageBox::setHook ([this] (int icon, const juce::String& title, const juce::String& text)
+        {
+            const juce::ScopedLock sl (lock);
+            boxes.push_back ({ icon, title, text });
+            return answer;
+        });
+        settings->removeValue (juce::String (VPluginListView::lastSearchPathKeyPrefix) + "VST");
+        settings->removeValue (VPluginListSettings::pluginListKey);
+        settings->saveIfNeeded();
+        crashList().deleteFile();
+        manager.addFormat (new VVstPluginFormat());
+        page = std::make_unique<VPluginListView> (manager, list, crashList(), settings);
+        page->setScanExecutable (scanChildExecutable());
+    }
+
+    ~VPluginListViewTest() override
+    {
+        page.reset();
+        VMessageBox::setHook (nullptr);
+    }
+
+    juce::File crashList() const { return settings->getFile().getSiblingFile (VPluginScanProtocol::crashListFileName); }
+    juce::AudioPluginFormat& format() { return *manager.getFormat (0); }
+
+    std::vector<Box> shown() const { const juce::ScopedLock sl (lock); return boxes; }
+    std::vector<Box> takeBoxes() { const juce::ScopedLock sl (lock); auto b = boxes; boxes.clear(); return b; }
+
+    /** Scans the folder as the user would and waits until the page has ended the scan. */
+    void scan (const juce::File& folder)
+    {
+        ScopedEnv env ("VST_PATH", folder.getFullPathName());
+        page->scanFor (format());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return page->getScanMaster() == nullptr && page->getScanner() == nullptr; }, 60000));
+        pumpMessages (50);
+    }
+
+    VPluginListSettings* settings = VPluginListSettings::getInstance();
+    juce::AudioPluginFormatManager manager;
+    juce::KnownPluginList list;
+    std::unique_ptr<VPluginListView> page;
+    juce::CriticalSection lock;
+    std::vector<Box> boxes;
+    bool answer = true;
+    TempFolder folder;
+};
+
+juce::PluginDescription makeDescription (const juce::String& name, const juce::String& descriptive, const juce::String& version,
+                                         const juce::String& category = {})
+{
+    juce::PluginDescription d;
+    d.name = name;
+    d.descriptiveName = descriptive;
+    d.version = version;
+    d.category = category;
+    d.manufacturerName = "Maker";
+    d.pluginFormatName = "VST";
+    d.fileOrIdentifier = "/plugins/" + name + ".so";
+    return d;
+}
+} // namespace
+
+TEST_F (VPluginListViewTest, MissingExecutableReportsEndsTheScanAndANewScanStarts)
+{
+    page->setScanExecutable (folder["no-such-program"]);
+    scan (folder.getFile());
+    auto reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_EQ (reported[0].title, "Scan message");
+    EXPECT_TRUE (reported[0].text.contains ("could not be started"));
+
+    // Nothing of the failed scan is left to block the next one.
+    fixturePlugin ("pass").copyFileTo (folder["Pass.so"]);
+    page->setScanExecutable (scanChildExecutable());
+    scan (folder.getFile());
+    EXPECT_TRUE (takeBoxes().empty());
+    EXPECT_NE (list.getTypeForFile (folder["Pass.so"].getFullPathName()), nullptr);
+}
+
+TEST_F (VPluginListViewTest, CrashingPluginIsBlamedOnceAndSkippedByTheNextScan)
+{
+    const auto eq = findInstalledPlugin ("3BandEQ-vst.so");
+    KLANGORN_REQUIRE_PLUGIN (eq);
+    ASSERT_TRUE (eq.copyFileTo (folder["3BandEQ-vst.so"]));
+    const auto crashing = folder["Crash.so"];
+    ASSERT_TRUE (fixturePlugin ("abort").copyFileTo (crashing));
+
+    // The child scans the last file first: the aborting one.
+    scan (folder.getFile());
+    juce::StringArray crashLines;
+    crashList().readLines (crashLines);
+    crashLines.removeEmptyStrings();
+    EXPECT_EQ (crashLines, juce::StringArray (crashing.getFullPathName()));
+    auto reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_EQ (reported[0].title, "Scan message");
+    EXPECT_EQ (reported[0].text, crashing.getFullPathName() + "\ncrashed during scanning.\nPlease scan again and we will skip it.");
+    EXPECT_TRUE (list.getBlacklistedFiles().contains (crashing.getFullPathName()));
+
+    scan (folder.getFile());
+    EXPECT_TRUE (takeBoxes().empty());
+    // The child deleted the list at its start; its own scan leaves it empty.
+    EXPECT_TRUE (crashList().loadFileAsString().trim().isEmpty());
+    EXPECT_TRUE (list.getBlacklistedFiles().contains (crashing.getFullPathName()));
+    ASSERT_NE (list.getTypeForFile (folder["3BandEQ-vst.so"].getFullPathName()), nullptr);
+    EXPECT_EQ (list.getTypeForFile (folder["3BandEQ-vst.so"].getFullPathName())->name, "3 Band EQ");
+
+    // A later child that never answers is lost at the connection's time-out; the old exclusion
+    // is not blamed for it.
+    const auto silent = folder["silent-child.sh"];
+    silent.replaceWithText ("#!/bin/sh\nexec sleep 15\n");
+    silent.setExecutePermission (true);
+    page->setScanExecutable (silent);
+    scan (folder.getFile());
+    reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_EQ (reported[0].text, "The scan process ended unexpectedly.");
+}
+
+TEST_F (VPluginListViewTest, ScanFinishedReloadsTheListFileAndNamesTheFailedFiles)
+{
+    juce::KnownPluginList onDisk;
+    onDisk.addType (makeDescription ("Saved", "Saved", "1"));
+    settings->setValue (VPluginListSettings::pluginListKey, onDisk.createXml().get());
+    settings->saveIfNeeded();
+
+    page->scanFinished ({ "/somewhere/a.so", "/else/b.so" });
+    pumpMessages (50);
+    ASSERT_EQ (list.getNumTypes(), 1);
+    EXPECT_EQ (list.getTypes()[0].name, "Saved");
+
+    const auto reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_EQ (reported[0].title, "Scan complete");
+    EXPECT_EQ (reported[0].text, "Note that the following files appeared to be plugin files, but failed to load correctly:\n\na.so, b.so");
+}
+
+TEST_F (VPluginListViewTest, RowsArePluginsThenExcludedFilesWithTheirTexts)
+{
+    for (const auto& d : { makeDescription ("Alpha", "Alpha", ""), makeDescription ("Beta", "Beta Pro", "1.2", "Reverb"),
+                           makeDescription ("Gamma", "Gamma", "3") })
+        list.addType (d);
+    list.addToBlacklist ("/plugins/bad/One.so");
+    list.addToBlacklist ("/plugins/Two.so");
+
+    VPluginListView::TableModel model (*page, list);
+    ASSERT_EQ (model.getNumRows(), 5);
+    model.sortOrderChanged (VPluginListView::TableModel::nameColumn, true);
+
+    struct Cell { int row, column; const char* text; };
+    const Cell cells[] = {
+        { 0, 1, "Alpha" }, { 0, 2, "VST" }, { 0, 3, "-" }, { 0, 4, "Maker" }, { 0, 5, "" },
+        { 1, 3, "Reverb" }, { 1, 5, "Beta Pro - 1.2" }, { 2, 5, "3" },
+        { 3, 1, "One.so" }, { 3, 2, "" }, { 3, 5, "Deactivated after failing to initialise correctly" }, { 4, 1, "Two.so" },
+    };
+    for (const auto& c : cells)
+        EXPECT_EQ (model.getCellText (c.row, c.column), c.text) << c.row << "," << c.column;
+
+    EXPECT_EQ (model.getTextColour (4, false), juce::Colour (0xfffc2f41));
+    EXPECT_EQ (model.getTextColour (0, false), juce::Colour (0xff9a9ca1));
+    EXPECT_EQ (model.getTextColour (0, true), juce::Colours::white);
+
+    // Sorting by the description column keeps the order.
+    const auto before = list.getTypes();
+    model.sortOrderChanged (VPluginListView::TableModel::descriptionColumn, false);
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_EQ (list.getTypes()[i].name, before[i].name);
+}
+
+TEST_F (VPluginListViewTest, DoubtfulFoldersAreRootsAndFoldersHoldingTheUsersOwn)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto documentsSub = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("plugins");
+    struct Case { juce::File folder; bool doubtful; };
+    const Case cases[] = { { home, true }, { juce::File ("/"), true }, { home.getParentDirectory(), true },
+                           { documentsSub, false }, { juce::File ("/usr/lib/vst"), false } };
+    for (const auto& c : cases)
+        EXPECT_EQ (VPluginListView::Scanner::isDoubtfulFolder (c.folder), c.doubtful) << c.folder.getFullPathName();
+
+    // The user is asked with the folder's full path; declining starts no child.
+    answer = false;
+    scan (home);
+    const auto reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_EQ (reported[0].title, "Plugin Scanning");
+    EXPECT_TRUE (reported[0].text.endsWith ("Are you sure you want to scan the folder \"" + home.getFullPathName() + "\"?"));
+}
+
+TEST_F (VPluginListViewTest, LastSearchPathIsKeptPerFormat)
+{
+    EXPECT_EQ (VPluginListView::getLastSearchPath (*settings, format()).toString(),
+               format().getDefaultLocationsToSearch().toString());
+    juce::FileSearchPath path;
+    path.add (folder.getFile());
+    VPluginListView::setLastSearchPath (*settings, format(), path);
+    EXPECT_EQ (settings->getValue ("lastPluginScanPath_VST"), path.toString());
+    EXPECT_EQ (VPluginListView::getLastSearchPath (*settings, format()).toString(), path.toString());
+}
+
+TEST_F (VPluginListViewTest, TablePaintsPluginRowsGreyAndExcludedRowsRed)
+{
+    list.addType (makeDescription ("Alpha", "Alpha Deluxe", "2"));
+    list.addToBlacklist ("/plugins/Broken.so");
+    page->setSize (600, 200);
+    pumpMessages (50);
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto image = page->createComponentSnapshot (page->getLocalBounds(), true, scale);
+        // Optional: keep the picture for a person to look at.
+        const auto folderForShots = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SCREENSHOT_DIR", {});
+        if (folderForShots.isNotEmpty())
+        {
+            juce::FileOutputStream out (juce::File (folderForShots).getChildFile ("plugin-list-page-x" + juce::String ((int) scale) + ".png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+
+        // Row 2 (the excluded file) holds red text, row 1 none.
+        auto countRed = [&] (int row)
+        {
+            int red = 0;
+            const int top = (int) ((2 + 22 + row * 20) * scale), bottom = (int) ((2 + 22 + (row + 1) * 20) * scale);
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    red += (c.getRed() > 180 && c.getGreen() < 120 && c.getBlue() < 120) ? 1 : 0;
+                }
+            return red;
+        };
+        EXPECT_EQ (countRed (0), 0) << scale;
+        EXPECT_GT (countRed (1), 10) << scale;
+    }
+}

@@ -1,0 +1,85 @@
+// Shared pieces of the interface tests: a fresh resource state for the look and feel, images to
+// draw into and pixel helpers.
+#pragma once
+
+#include "KlangornTestSupport.h"
+#include "platform/VMessageBox.h"
+#include "ui/foundation/VLookAndFeel.h"
+
+#include <atomic>
+
+namespace klangorn::test
+{
+/** Points the look and feel at a resource folder (or at none) for the objects made while it lives:
+    the process-wide resource state is forgotten now and again when it goes. Counts the message
+    boxes shown meanwhile instead of showing them. */
+class ScopedResourceFolder
+{
+public:
+    explicit ScopedResourceFolder (const juce::String& path)
+        : env ("KLANGORN_RESOURCE_DIR", path)
+    {
+        VLookAndFeel::resetResourcesForTesting();
+        VMessageBox::setHook ([this] (int, const juce::String& title, const juce::String&)
+        {
+            lastTitle = title;
+            ++boxes;
+            return true;
+        });
+    }
+
+    ~ScopedResourceFolder()
+    {
+        VMessageBox::setHook (nullptr);
+        VLookAndFeel::resetResourcesForTesting();
+    }
+
+    int boxesShown() const { return boxes.load(); }
+    juce::String lastTitle;
+
+private:
+    ScopedEnv env;
+    std::atomic<int> boxes { 0 };
+};
+
+/** The resource folder the build writes beside the test executables. */
+inline juce::File builtResourceFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resource");
+}
+
+/** The user's language for the lifetime of the object. */
+class ScopedLanguage
+{
+public:
+    explicit ScopedLanguage (const char* lang) : all ("LC_ALL", nullptr), messages ("LC_MESSAGES", nullptr), langEnv ("LANG", lang) {}
+
+private:
+    ScopedEnv all, messages, langEnv;
+};
+
+inline juce::Image blankImage (int w, int h, juce::Colour background = juce::Colours::black)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    image.clear (image.getBounds(), background);
+    return image;
+}
+
+inline bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 0)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+           && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+           && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+}
+
+inline bool imagesEqual (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace klangorn::test

@@ -1,0 +1,229 @@
+// The shared interface helpers: frequency axis and grid, fitted text, icon buttons and the
+// message boxes' notices to the main view.
+#include "UiTestSupport.h"
+
+#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/foundation/VPreferenceLookAndFeel.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace klangorn::test;
+
+namespace
+{
+const float notANumber = std::numeric_limits<float>::quiet_NaN();
+const float inf = std::numeric_limits<float>::infinity();
+
+int countGridLines (const juce::Image& image, int y)
+{
+    int lines = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+    {
+        const auto c = image.getPixelAt (x, y);
+        lines += sameColour (c, juce::Colour (0xff5d6169)) || sameColour (c, juce::Colour (0xff373b41)) ? 1 : 0;
+    }
+    return lines;
+}
+
+int rightmostColumnWithLight (const juce::Image& image)
+{
+    for (int x = image.getWidth(); --x >= 0;)
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt (x, y).getBrightness() > 0.1f)
+                return x;
+    return -1;
+}
+
+void writeIcon (const juce::File& folder, const juce::String& file)
+{
+    folder.getChildFile ("icons").createDirectory();
+    folder.getChildFile ("icons/" + file).replaceWithText (
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path fill=\"#ffffff\" d=\"M4 4 L20 4 L20 20 Z\"/></svg>");
+}
+
+/** A main window as the shell builds it: a document window whose content is "VMainView". */
+struct MainView : juce::Component, juce::ChangeBroadcaster, juce::ChangeListener
+{
+    MainView()
+    {
+        setName (mainViewComponentName);
+        setSize (200, 100);
+        addChangeListener (this);
+    }
+    ~MainView() override { removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
+    int messages = 0;
+};
+} // namespace
+
+TEST (VInterfaceHelpers, FrequencyAxisEnds)
+{
+    for (const auto width : { 500.0f, 333.7f, 1.5f })
+        for (const auto maximum : { 20000.0f, 22050.0f, 100000.0f })
+        {
+            EXPECT_EQ (frequencyToPosition (maximum, width, maximum), std::floor (width - 1.0f)) << width << " " << maximum;
+            EXPECT_FLOAT_EQ (positionToFrequency (0, width, maximum), 20.0f);
+            EXPECT_EQ (frequencyToPosition (20.0f, width, maximum), 0.0f);
+        }
+    // A round trip through the middle of the axis lands on the same pixel.
+    EXPECT_EQ (frequencyToPosition (positionToFrequency (250, 500.0f, 20000.0f), 500.0f, 20000.0f), 250.0f);
+}
+
+TEST (VInterfaceHelpers, NonFiniteAndDegenerateInputsStayOnTheAxis)
+{
+    struct Case { float frequency, width, maximum, position; };
+    const Case cases[] = {
+        { 0.0f, 500.0f, 20000.0f, 0.0f },    // log10 (0) is minus infinity
+        { -5.0f, 500.0f, 20000.0f, 0.0f },   // log10 of a negative is NaN
+        { notANumber, 500.0f, 20000.0f, 0.0f },
+        { inf, 500.0f, 20000.0f, 499.0f },
+        { 1000.0f, 500.0f, 20.0f, 0.0f },    // zero-length axis
+        { 1000.0f, 500.0f, 10.0f, 0.0f },    // axis running backwards
+        { 1000.0f, 500.0f, notANumber, 0.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (frequencyToPosition (c.frequency, c.width, c.maximum), c.position)
+            << c.frequency << " Hz on " << c.width << " px up to " << c.maximum;
+
+    for (const auto maximum : { 20.0f, 10.0f, notANumber })
+        EXPECT_FLOAT_EQ (positionToFrequency (100, 500.0f, maximum), 20.0f) << maximum;
+
+    EXPECT_EQ (VPreferenceLookAndFeel::litBlocks (notANumber), 0);
+    EXPECT_EQ (VPreferenceLookAndFeel::litBlocks (-inf), 0);
+    EXPECT_EQ (VPreferenceLookAndFeel::litBlocks (inf), 7);
+
+    // Degenerate grids draw without crashing and show only the background.
+    auto image = blankImage (120, 60);
+    juce::Graphics g (image);
+    drawFrequencyGrid (g, { 0.0f, 0.0f, 100.0f, 30.0f }, { 0, -6 }, 20.0f);
+    drawFrequencyGrid (g, { 0.0f, 0.0f, 100.0f, 30.0f }, {}, notANumber);
+    EXPECT_EQ (countGridLines (image, 10), 0);
+}
+
+TEST (VInterfaceHelpers, GridLinesAndLabelsUpToTheMaximum)
+{
+    struct Case { float maximum; int lines; };
+    for (const auto& c : { Case { 100000.0f, 36 }, Case { 20000.0f, 28 }, Case { 1000.0f, 18 } })
+    {
+        auto image = blankImage (2100, 60);
+        juce::Graphics g (image);
+        drawFrequencyGrid (g, { 0.0f, 0.0f, 2000.0f, 30.0f }, {}, c.maximum);
+        EXPECT_EQ (countGridLines (image, 15), c.lines) << c.maximum;
+    }
+
+    // The "20" label starts at the area's left; labels below the area, none to the right of "20k".
+    auto image = blankImage (1100, 60);
+    juce::Graphics g (image);
+    drawFrequencyGrid (g, { 0.0f, 0.0f, 1000.0f, 30.0f }, {}, 20000.0f);
+    int firstLabelX = -1;
+    for (int x = 0; x < image.getWidth() && firstLabelX < 0; ++x)
+        for (int y = 35; y < 50; ++y)
+            if (image.getPixelAt (x, y).getBrightness() > 0.1f)
+            {
+                firstLabelX = x;
+                break;
+            }
+    EXPECT_GE (firstLabelX, 0);
+    EXPECT_LE (firstLabelX, 2);
+}
+
+TEST (VInterfaceHelpers, LevelLinesRunFromTopToBottom)
+{
+    auto image = blankImage (200, 80);
+    juce::Graphics g (image);
+    drawFrequencyGrid (g, { 0.0f, 10.0f, 150.0f, 60.0f }, { 0, -20, -40 }, 20000.0f);
+    for (int y : { 10, 40, 70 })
+        EXPECT_TRUE (sameColour (image.getPixelAt (75, y), juce::Colour (0xff3d424c))) << y;
+    EXPECT_FALSE (sameColour (image.getPixelAt (75, 25), juce::Colour (0xff3d424c)));
+}
+
+TEST (VInterfaceHelpers, AttributedTextIsCutWithoutEllipsisKeepingOneCharacter)
+{
+    const auto draw = [] (const juce::String& text, float width)
+    {
+        auto image = blankImage (120, 24);
+        juce::Graphics g (image);
+        drawAttributedText (g, text, juce::Colours::white, 16.0f, { 2.0f, 2.0f, width, 20.0f },
+                            juce::Justification::centredLeft, false);
+        return image;
+    };
+
+    const juce::Font font (16.0f);
+    const auto fits = std::ceil (font.getStringWidthFloat ("Klan")) + 1.0f;
+    EXPECT_TRUE (imagesEqual (draw ("Klangorn", fits), draw ("Klan", fits)));
+
+    const auto narrow = draw ("Klangorn", 1.0f);
+    EXPECT_TRUE (imagesEqual (narrow, draw ("K", 1.0f)));
+    EXPECT_GT (rightmostColumnWithLight (narrow), 2) << "the first character is drawn even when it does not fit";
+}
+
+TEST (VInterfaceHelpers, IconButtonNeedsNormalAndHoverImages)
+{
+    TempFolder folder;
+    writeIcon (folder.getFile(), "a_normal.svg");
+    writeIcon (folder.getFile(), "b_normal.svg");
+    writeIcon (folder.getFile(), "b_hover.svg");
+
+    ScopedResourceFolder resources (folder.getFile().getFullPathName());
+    VLookAndFeel lf;
+
+    EXPECT_EQ (createIconButton ("a"), nullptr);
+    EXPECT_EQ (createIconButton ("missing"), nullptr);
+    const auto button = createIconButton ("b");
+    ASSERT_NE (button, nullptr);
+    EXPECT_EQ (button->getName(), "b");
+    EXPECT_NE (button->getNormalImage(), nullptr);
+    EXPECT_NE (button->getOverImage(), nullptr);
+    EXPECT_EQ (button->getEdgeIndent(), 20);
+    EXPECT_EQ (button->findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xff232527));
+
+    // The fallback is a text button named after the icon when the images are missing.
+    const auto fallback = createIconOrTextButton ("play");
+    ASSERT_NE (dynamic_cast<juce::TextButton*> (fallback.get()), nullptr);
+    EXPECT_EQ (fallback->getName(), "play");
+    EXPECT_EQ (fallback->getButtonText(), "Play");
+    EXPECT_NE (dynamic_cast<juce::DrawableButton*> (createIconOrTextButton ("b").get()), nullptr);
+}
+
+TEST (VInterfaceHelpers, MessageBoxesNoticeTheMainViewBeforeAndAfter)
+{
+    juce::DocumentWindow window ("main", juce::Colours::black, 0);
+    auto* mainView = new MainView();
+    window.setContentOwned (mainView, true);
+    window.addToDesktop (0);
+
+    int messagesWhileShown = -1;
+    VMessageBox::setHook ([&] (int, const juce::String&, const juce::String&)
+    {
+        messagesWhileShown = mainView->messages;
+        return true;
+    });
+
+    EXPECT_TRUE (showOkCancelBox ("t", "m"));
+    EXPECT_EQ (messagesWhileShown, 1);
+    EXPECT_EQ (mainView->messages, 2);
+
+    showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "t", "m");
+    EXPECT_EQ (messagesWhileShown, 3);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return mainView->messages == 4; }));
+    pumpMessages (50);
+    EXPECT_EQ (mainView->messages, 4);
+
+    VMessageBox::setHook (nullptr);
+    window.removeFromDesktop();
+}
+
+TEST (VInterfaceHelpers, DisplayScaleFollowsTheDesktop)
+{
+    juce::Component component;
+    component.setBounds (20, 20, 100, 60);
+    component.addToDesktop (0);
+    EXPECT_FLOAT_EQ (getDisplayScale (component), 1.0f);
+
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
+    const auto scaled = getDisplayScale (component);
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    EXPECT_FLOAT_EQ (scaled, 1.5f);
+    component.removeFromDesktop();
+}
