@@ -1,4 +1,5 @@
 #include "../document/EditTestHelpers.h"
+#include "document/engine/VAudioTrack.h"
 #include "processors/VAudioProcessor.h"
 #include "processors/effects/VNoiseGenerator.h"
 
@@ -84,5 +85,30 @@ TEST (VNoiseGenerator, EverySampleIsOverwrittenAndWhiteNoiseHasTheScaledLevel)
         if (type == 1.0f)
             EXPECT_NEAR (block.getRMSLevel (0, 0, 44100), 0.1f, 0.005f);
         EXPECT_NE (block.getSample (0, 100), block.getSample (1, 100));
+    }
+}
+
+TEST (VNoiseGenerator, TheTrackInsertsWithNothingSelectedAndProcessesLikeAnEffectOtherwise)
+{
+    struct Case { const char* name; float duration; juce::Range<juce::int64> selection; int expectedLength; int changedFrame; };
+    const Case cases[] = {
+        { "nothing selected: inserted at the play head", 0.01f, {}, 1000 + 441, 220 },
+        { "duration 0: the whole document", 0.0f, {}, 1000, 500 },
+        { "a selection: replaced", 5.0f, { 100, 300 }, 1000, 200 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoadedDocument doc (2, 44100.0, 1000, [] (int, int) { return 0.25f; });
+        doc->setSelection (c.selection);
+        VAudioTrack track;
+        track.setFile (doc.file.get());
+        auto generator = makeGenerator (c.duration);
+        generator->prepare (44100.0, 512, doc->getChannelSet(), doc.file.get());
+        track.applyProcessor (generator);
+        ASSERT_TRUE (waitForActions (*doc));
+        EXPECT_EQ (doc->getLength(), c.expectedLength);
+        EXPECT_NE (readAll (*doc).getSample (0, c.changedFrame), 0.25f);
+        track.setFile (nullptr);
     }
 }

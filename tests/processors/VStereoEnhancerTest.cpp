@@ -107,7 +107,7 @@ TEST (VStereoEnhancer, IndependentLeftLevelAbove100BoostsByUpTo1Point5Decibels)
 
 TEST (VStereoEnhancer, LinesStayInBoundsWhenTheRateDropsOrTheDelayShrinks)
 {
-    // Run under AddressSanitizer: an index left beyond a shorter line reads outside it.
+    // An index left beyond a shorter line would read outside it (AddressSanitizer shows the read).
     VStereoEnhancer enhancer;
     enhancer.prepareToPlay (96000.0, 512);
     enhancer.setParameterValue (VStereoEnhancer::delayParameter, 100.0f, false);
@@ -115,14 +115,19 @@ TEST (VStereoEnhancer, LinesStayInBoundsWhenTheRateDropsOrTheDelayShrinks)
     auto block = noise (9590);
     process (enhancer, block);
 
+    EXPECT_GT (enhancer.getRightWriteIndex(), 8000);
+
     enhancer.prepareToPlay (8000.0, 512);
     EXPECT_EQ (enhancer.getDelayCapacity(), 8000);
     EXPECT_EQ (enhancer.getRightDelayLength(), 800);
+    EXPECT_LT (enhancer.getRightWriteIndex(), 800);
     block = noise (2000);
     process (enhancer, block);
 
     enhancer.setParameterValue (VStereoEnhancer::delayParameter, 1.0f, false);
     EXPECT_EQ (enhancer.getRightDelayLength(), 8);
+    EXPECT_LT (enhancer.getRightWriteIndex(), 8);
+    EXPECT_EQ (enhancer.getLeftWriteIndex(), 0);
     juce::AudioBuffer<float> impulse (2, 20);
     impulse.clear();
     impulse.setSample (1, 0, 1.0f);

@@ -33,6 +33,9 @@ public:
     int getLeftDelayLength() const noexcept { return leftLength; }
     int getRightDelayLength() const noexcept { return rightLength; }
     int getDelayCapacity() const noexcept { return (int) leftLine.size(); }
+    /** Where each line writes next; always below max(1, its delay length). */
+    int getLeftWriteIndex() const noexcept { return leftIndex; }
+    int getRightWriteIndex() const noexcept { return rightIndex; }
 
 private:
     void rebuildDelayLines();
