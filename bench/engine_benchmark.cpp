@@ -2,13 +2,18 @@
 // command-line tool a user would otherwise reach for, on the same generated input.
 #include "BenchSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include "document/engine/VAudioEngine.h"
 #include "document/VAudioFile.h"
 #include "document/actions/VSampleTypeConvertAction.h"
 #include "document/actions/VSaveAction.h"
 #include "platform/VMessageBox.h"
+#include "processors/VAudioProcessorFactory.h"
+#include "processors/VInternalAudioProcessor.h"
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace
@@ -255,4 +260,40 @@ KLANGORN_BENCHMARK ("resample_48k_best_10min")
                       [] (VAudioFile& file) { file.addAction (std::unique_ptr<VAction> (new VSampleTypeConvertAction (&file, 48000.0, 2, 16, 3, 0))); },
                       { "sox", input.getFullPathName(), "-r", "48000", ctx.scratch.getChildFile ("rate.wav").getFullPathName(), "rate", "-v" },
                       "sox " + input.getFileName() + " -r 48000 out.wav rate -v");
+}
+
+KLANGORN_BENCHMARK ("stretch_x2_10min")
+{
+    // Time and Pitch at Time_Ratio 0.5 over the whole document; its result is exactly twice as
+    // long. Both output lengths go into the peer column.
+    const auto input = ctx.input ("stereo-44k-16bit-10min.wav");
+    auto& file = openReady (input);
+    const auto loaded = file.getHistoryIndex();
+    const auto inputLength = file.getLength();
+    juce::int64 stretchedLength = 0;
+    resetPeakMemory();
+    Result r { "stretch_x2_10min" };
+    r.klangornSeconds = medianOf (
+        ctx.runs, [&] { while (file.getHistoryIndex() > loaded && file.undo()) {} waitIdle (file); },
+        [&] {
+            VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
+                juce::String (VAudioProcessorFactory::identifierPrefix) + "PhaseVocoder"));
+            element->getInternalProcessor()->setParameterValue (0, 0.5f, false);
+            file.process (element.get(), { 0, inputLength });
+            waitIdle (file);
+            stretchedLength = file.getLength();
+        });
+    r.peakKiB = peakMemoryKiB();
+    close (file);
+
+    const auto output = ctx.scratch.getChildFile ("stretched.wav");
+    r.peerSeconds = medianCommandSeconds (ctx.runs, { "rubberband", "-q", "-t", "2", input.getFullPathName(), output.getFullPathName() },
+                                          &r.peerPeakKiB);
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::WavAudioFormat wav;
+    reader.reset (wav.createReaderFor (new juce::FileInputStream (output), true));
+    const auto peerLength = reader != nullptr ? reader->lengthInSamples : (juce::int64) -1;
+    r.peer = "rubberband -t 2 " + input.getFileName() + " out.wav (frames: " + juce::String (inputLength) + " in, "
+             + juce::String (stretchedLength) + " Klangorn, " + juce::String (peerLength) + " rubberband)";
+    report (r);
 }

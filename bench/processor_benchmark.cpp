@@ -5,8 +5,10 @@
 // Usage: processor_benchmark [seconds] [identifier suffix filter]   (default 60, all)
 
 #include "processors/VAudioProcessorFactory.h"
+#include "processors/VDoppler.h"
 #include "processors/VDynamicsProcessor.h"
 #include "processors/VInternalAudioProcessor.h"
+#include "processors/VNoiseReduction.h"
 
 #include <juce_events/juce_events.h>
 
@@ -67,6 +69,33 @@ const Setting worstCases[] = {
           if (block % 8 == 0)
               p.setParameterValue (12, (block / 8) % 2 == 0 ? 3000.0f : 300.0f, false);
       } },
+    { "Autotune", "key C major",
+      [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); }, nullptr },
+    { "NoiseReduction", "learnt profile",
+      nullptr,
+      // Learnt after preparing (a new rate drops the profile), before the first timed block.
+      [] (VInternalAudioProcessor& p, int block)
+      {
+          if (block != 0)
+              return;
+          juce::Random random (3);
+          juce::AudioBuffer<float> noise (2, 48000);
+          for (int c = 0; c < 2; ++c)
+              for (int i = 0; i < noise.getNumSamples(); ++i)
+                  noise.setSample (c, i, 0.2f * (2.0f * random.nextFloat() - 1.0f));
+          dynamic_cast<VNoiseReduction&> (p).learnNoiseProfileFrom (noise);
+      } },
+    { "Doppler", "path past the listener",
+      [] (VInternalAudioProcessor& p)
+      {
+          // The pitch ratio changes every 5 ms: each change redesigns the vocoders' resamplers.
+          auto& doppler = dynamic_cast<VDoppler&> (p);
+          doppler.getPathData().addPoint ({ 0.0f, 0.1f });
+          doppler.getPathData().addPoint ({ 1.0f, 0.3f });
+          doppler.getPathData().addPoint ({ 0.2f, 0.9f });
+          doppler.setUnboundLength ((juce::int64) (600 * sampleRate));
+      },
+      nullptr },
     { "MultiBandCompressor", "ratio 4, crossovers gliding",
       [] (VInternalAudioProcessor& p) {
           for (int band = 0; band < 4; ++band)
@@ -145,6 +174,40 @@ void measure (const juce::String& identifier, const char* label, const Setting* 
                  identifier.fromLastOccurrenceOf (".", false, false).toRawUTF8(), label, seconds / total,
                  worst * 1e3, 100.0 * worst * 1e3 / budgetMs, budgetMs, checksum);
 }
+void measureOffline (const juce::String& identifier, const juce::AudioBuffer<float>& input)
+{
+    for (const float timeRatio : { 1.0f, 0.5f, 2.0f })
+    {
+        VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (identifier));
+        if (element == nullptr || element->getInternalProcessor() == nullptr)
+            return;
+        element->getInternalProcessor()->setParameterValue (0, timeRatio, false);
+        element->setNonRealtime (true);
+        const int block = (int) (3.0 * sampleRate);
+        element->prepare (sampleRate, block, juce::AudioChannelSet::stereo(), nullptr);
+
+        juce::AudioBuffer<float> in (numChannels, block), out (numChannels, 0);
+        juce::int64 produced = 0;
+        double worst = 0.0;
+        const auto t0 = Clock::now();
+        for (int start = 0; start + block <= input.getNumSamples(); start += block)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                in.copyFrom (c, 0, input, c, start, block);
+            const auto b0 = Clock::now();
+            element->processOffline (in, out);
+            worst = std::max (worst, std::chrono::duration<double> (Clock::now() - b0).count());
+            produced += out.getNumSamples();
+        }
+        element->finishOffline (out);
+        produced += out.getNumSamples();
+        const double total = std::chrono::duration<double> (Clock::now() - t0).count();
+        const double seconds = (double) (input.getNumSamples() / block * block) / sampleRate;
+        std::printf ("%-22s %-34s real-time factor %9.1f  worst 3 s block %7.1f ms  frames out %lld\n",
+                     "PhaseVocoder", ("offline, Time_Ratio " + juce::String (timeRatio, 1)).toRawUTF8(),
+                     seconds / total, worst * 1e3, (long long) produced);
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -153,6 +216,10 @@ int main (int argc, char** argv)
     const double seconds = argc > 1 ? std::atof (argv[1]) : 60.0;
     const juce::String filter = argc > 2 ? juce::String (argv[2]) : juce::String();
     const auto input = makeInput ((int) (seconds * sampleRate));
+
+    // Time and Pitch is applied offline: 3-second blocks as the apply path hands them over.
+    if (juce::String ("PhaseVocoder").contains (filter) || filter.isEmpty())
+        measureOffline (juce::String (VAudioProcessorFactory::identifierPrefix) + "PhaseVocoder", input);
 
     for (const auto& identifier : VAudioProcessorFactory::getAllIdentifiers())
     {

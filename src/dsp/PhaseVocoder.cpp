@@ -62,6 +62,7 @@ PhaseVocoder::PhaseVocoder (std::int64_t hop, std::uint64_t block, std::uint64_t
     padded.assign (fftSize, 0.0f);
     spectrum.assign (numBins, {});
     resampled.assign ((std::size_t) std::ceil ((double) block * ResamplingLowPass::maximumRateRatio) + 1, 0.0f);
+    resampledWindow.assign (resampled.size(), 0.0f);
     previousPeaks.reserve (numBins);
     peaks.reserve (numBins);
     rotationBase.reserve (numBins);
@@ -279,8 +280,15 @@ void PhaseVocoder::synthesizeFrame()
         resampled.resize (length); // only for P below 1/16, which no user sets
     frameResampler.resample (frame.data(), -v, resampled.data());
     frameAccumulator.addFrame (resampled.data(), length);
-    frameResampler.resample (windowProduct.data(), -v, resampled.data());
-    normAccumulator.addFrame (resampled.data(), length);
+    if (v != resampledWindowFraction || pitchRatio != resampledWindowPitch || resampledWindow.size() < length)
+    {
+        if (resampledWindow.size() < length)
+            resampledWindow.resize (std::max<std::size_t> (length, resampled.size()));
+        frameResampler.resample (windowProduct.data(), -v, resampledWindow.data());
+        resampledWindowFraction = v;
+        resampledWindowPitch = pitchRatio;
+    }
+    normAccumulator.addFrame (resampledWindow.data(), length);
 
     for (std::int64_t i = 0; i < whole; ++i)
     {

@@ -74,6 +74,9 @@ private:
     // Work storage of one hop, sized once.
     std::uint64_t fftSize, numBins;
     std::vector<float> frame, padded, resampled;
+    // The rate-changed window product depends only on the fraction and the pitch ratio.
+    std::vector<float> resampledWindow;
+    float resampledWindowFraction = -1.0f, resampledWindowPitch = 0.0f;
     std::vector<std::complex<float>> spectrum;
     Eigen::VectorXf magnitudes, phases, smoothed, medians, envelope, excess;
     // Phase advances are kept in double: a float rounding of these large values would repeat in

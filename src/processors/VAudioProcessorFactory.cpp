@@ -10,6 +10,7 @@
 #include "processors/VAutotune.h"
 #include "processors/VDeEsser.h"
 #include "processors/VDither.h"
+#include "processors/VDoppler.h"
 #include "processors/VLevelMeter.h"
 #include "processors/VLimiter.h"
 #include "processors/VLoudnessMeter.h"
@@ -64,7 +65,7 @@ const ProcessorEntry processorTable[] = {
     { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, make<VNoiseReduction> },
     { "DeEsser", "DeEsser", "DeEsser", true, make<VDeEsser> },
     { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, nullptr },
-    { "Doppler", "Doppler Effect", "Doppler Effect", true, nullptr },
+    { "Doppler", "Doppler Effect", "Doppler Effect", true, make<VDoppler> },
     { "analyzer.Oscilloscope", "Oscilloscope", "Oscilloscope", true, nullptr },
     { "analyzer.Spectrum", "Spectrum", "Spectrum", true, nullptr },
     { "analyzer.Phasescope", "Phasescope", "Phasescope", true, nullptr },

@@ -34,8 +34,7 @@ VPhaseVocoder::VPhaseVocoder()
 
 VPhaseVocoder::~VPhaseVocoder()
 {
-    if (audioFile != nullptr)
-        audioFile->removeChangeListener (this);
+    setAudioFile (nullptr);
 }
 
 void VPhaseVocoder::createVocoders()
@@ -99,11 +98,12 @@ void VPhaseVocoder::setParameter (int index, float normalisedValue)
 
 void VPhaseVocoder::setAudioFile (VAudioFile* file)
 {
-    if (file == audioFile)
-        return;
-    if (audioFile != nullptr)
-        audioFile->removeChangeListener (this);
     VInternalAudioProcessor::setAudioFile (file);
+    if (file == listenedFile)
+        return;
+    if (listenedFile != nullptr)
+        listenedFile->removeChangeListener (this);
+    listenedFile = file;
     if (file != nullptr)
     {
         file->addChangeListener (this);
@@ -112,9 +112,16 @@ void VPhaseVocoder::setAudioFile (VAudioFile* file)
     }
 }
 
+void VPhaseVocoder::audioFileClosed()
+{
+    if (listenedFile != nullptr)
+        listenedFile->removeChangeListener (this);
+    listenedFile = nullptr;
+}
+
 void VPhaseVocoder::changeMessageCallback (VChangeBroadcaster* source, const juce::String& property)
 {
-    if (property != selectionProperty || source != audioFile || audioFile == nullptr)
+    if (property != selectionProperty || source != listenedFile || audioFile == nullptr)
         return;
     const auto selection = audioFile->getSelection();
     loopEnd = selection.isEmpty() ? audioFile->getLength() : selection.getEnd();

@@ -43,6 +43,9 @@ public:
     /** The bound document's length in seconds; 0 without one. */
     float getInputDurationSeconds() const;
 
+protected:
+    void audioFileClosed() override;
+
 private:
     void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
     void createVocoders();
@@ -61,6 +64,7 @@ private:
     bool suspended = false;
     juce::AudioBuffer<float> readBuffer;
     std::atomic<juce::int64> loopEnd { 0 };
+    VAudioFile* listenedFile = nullptr; // the document whose "selection" messages arrive here
 
     // The offline stream of one application.
     bool offlineStarted = false;

@@ -8,6 +8,7 @@
 
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/VDither.h"
+#include "processors/VDoppler.h"
 #include "processors/VNoiseReduction.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/effects/VNoiseGenerator.h"
@@ -74,6 +75,15 @@ const ConformanceCase conformanceCases[] = {
           setPlain (p, "Crossover1", 2500.0f); } },
     { "PhaseVocoder", [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); } },
     { "Autotune", [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 2.0f, false); } },
+    { "Doppler",
+      [] (VInternalAudioProcessor& p)
+      {
+          auto& doppler = dynamic_cast<VDoppler&> (p);
+          doppler.getPathData().addPoint ({ 0.0f, 0.2f });
+          doppler.getPathData().addPoint ({ 1.0f, 0.4f });
+          doppler.setUnboundLength (20000);
+          doppler.rebuildPath();
+      } },
     { "NoiseReduction",
       [] (VInternalAudioProcessor& p)
       {

@@ -150,3 +150,21 @@ TEST (VNoiseReduction, ApplyStaysAlignedWithTheRangeToItsLastFrames)
         }
     }
 }
+
+TEST (VNoiseReduction, ARebuildThatDropsTheProfileSaysSo)
+{
+    VNoiseReduction processor;
+    processor.prepareToPlay (rate, 512);
+    processor.learnNoiseProfileFrom (noiseBuffer (2, 20000, 0.1f, 5));
+    ASSERT_TRUE (processor.isProfileReady());
+
+    // A new rate rebuilds the engines without a profile: blocks pass unchanged and undelayed.
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_FALSE (processor.isProfileReady());
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    auto block = noiseBuffer (2, 512, 0.5f, 6);
+    const auto before = block;
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    EXPECT_TRUE (sameSamples (block, before));
+}
