@@ -2,6 +2,7 @@
 #include "document/VPropertyNames.h"
 
 #include "document/VAudioFileHost.h"
+#include "document/formats/VAudioFormatLimits.h"
 #include "document/actions/VLoadAction.h"
 #include "document/actions/VNewAction.h"
 #include "document/actions/VRecordAction.h"
@@ -13,7 +14,7 @@
 
 bool VAudioFile::isUsableFormat (double sampleRate, int numChannels) noexcept
 {
-    return sampleRate > 0.0 && sampleRate <= maxSampleRate && numChannels >= 1 && numChannels <= maxNumChannels;
+    return VAudioFormatLimits::isValidSampleRate (sampleRate) && VAudioFormatLimits::isValidChannelCount (numChannels);
 }
 
 VAudioFile::VAudioFile (const juce::String& filePath)
@@ -148,7 +149,7 @@ void VAudioFile::setTags (const VAudioFileTags& newTags)
 }
 
 //==============================================================================
-void VAudioFile::setStatus (int newStatus)
+void VAudioFile::setStatus (VFileStatus newStatus)
 {
     if (status.exchange (newStatus) == newStatus)
         return;

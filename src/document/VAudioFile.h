@@ -46,9 +46,7 @@ class VAudioFile : public VChangeBroadcaster,
                    private juce::AsyncUpdater
 {
 public:
-    /** Header values beyond these are taken as damaged data, not as a format. */
-    static constexpr int maxSampleRate = 768000;
-    static constexpr int maxNumChannels = 32;
+    /** Within VAudioFormatLimits: values beyond are taken as damaged data, not as a format. */
     static bool isUsableFormat (double sampleRate, int numChannels) noexcept;
 
     explicit VAudioFile (const juce::String& path);
@@ -90,8 +88,8 @@ public:
     void setTags (const VAudioFileTags& tags);
 
     //==============================================================================
-    int getStatus() const noexcept { return status.load(); }
-    void setStatus (int newStatus);
+    VFileStatus getStatus() const noexcept { return status.load(); }
+    void setStatus (VFileStatus newStatus);
     float getProgress() const noexcept { return progress.load(); }
     void setProgress (float newProgress);
 
@@ -153,9 +151,6 @@ public:
     void convertSampleType (double sampleRate, int numChannels, int bitsPerSample, int quality, int dither);
 
     //==============================================================================
-    /** Called by every action at the end of its job, on the pool thread. */
-    void actionFinished (VAction* action);
-
     bool undo();
     bool redo();
     bool setHistoryIndex (int index);
@@ -207,23 +202,8 @@ public:
                             juce::int64* nextPosition = nullptr, bool loop = false);
 
     //==============================================================================
-    /** Disk thread: enters a VRecordAction at the play head into the history (dropping undone
-        entries) before any audio arrives; nothing when a recording runs. */
-    void startRecording();
-    /** Ends the running recording and rebuilds the audio from the history. A recording that
-        received no audio (its start was cancelled) leaves no entry behind. */
-    void stopRecording();
     /** The record action of the running recording, or null. */
     VRecordAction* getRecording() const noexcept { return recording.load(); }
-    /** Rebuilds the audio from the history up to the current entry and announces "data". */
-    void updateFromHistory();
-    /** Audio thread: stores an already clamped play head without announcing or locking. */
-    void storePlayHead (juce::int64 position) noexcept { playHead = position; }
-
-    /** Stops the host's playback before the audio changes and remembers that it ran. */
-    void prepareForAction();
-    /** Starts the host's playback again when the last change stopped it; once per stop. */
-    void resumePlayback();
 
     int getBatchState() const noexcept { return batchState; }
     void setBatchState (int state) noexcept { batchState = state; }
@@ -231,6 +211,29 @@ public:
     void setBatchHistoryIndex (int index) noexcept { batchHistoryIndex = index; }
 
 private:
+    // The parts of the document that only its actions (actionFinished), the playback track
+    // (recording, rebuilds while recording) and the engine (the audio thread's play head) use.
+    friend class VAction;
+    friend class VAudioTrack;
+    friend class VAudioEngine;
+
+    /** Called by every action at the end of its job, on the pool thread. */
+    void actionFinished (VAction* action);
+    /** Disk thread: enters a VRecordAction at the play head into the history (dropping undone
+        entries) before any audio arrives; nothing when a recording runs. */
+    void startRecording();
+    /** Ends the running recording and rebuilds the audio from the history. A recording that
+        received no audio (its start was cancelled) leaves no entry behind. */
+    void stopRecording();
+    /** Rebuilds the audio from the history up to the current entry and announces "data". */
+    void updateFromHistory();
+    /** Audio thread: stores an already clamped play head without announcing or locking. */
+    void storePlayHead (juce::int64 position) noexcept { playHead = position; }
+    /** Stops the host's playback before the audio changes and remembers that it ran. */
+    void prepareForAction();
+    /** Starts the host's playback again when the last change stopped it; once per stop. */
+    void resumePlayback();
+
     void handleAsyncUpdate() override;
     void deleteFinishedCancelledActions();
     juce::Array<VAction*> getHistoryArray() const;
@@ -242,7 +245,7 @@ private:
     juce::String path;
     const juce::Uuid identifier;
     std::atomic<int> cacheCounter { 0 };
-    std::atomic<int> status { statusNew };
+    std::atomic<VFileStatus> status { statusNew };
     std::atomic<float> progress { 0.0f };
     int batchState = 0;
     int batchHistoryIndex = 0;

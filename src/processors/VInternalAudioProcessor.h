@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/formats/VAudioFormatLimits.h"
 #include "processors/QMParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -77,7 +78,7 @@ public:
     using EditorCreator = std::function<juce::AudioProcessorEditor* (VInternalAudioProcessor&)>;
     static void registerEditor (const juce::String& processorName, EditorCreator creator);
 
-    static constexpr int maximumChannelCount = 32;
+    static constexpr int maximumChannelCount = VAudioFormatLimits::maxChannels;
 
 protected:
     /** Adds a parameter at the next index; the processor owns it. */

@@ -48,10 +48,10 @@ public:
     VAudioFile* newFile (const juce::String& name, double sampleRate, int numChannels);
     /** Runs the close protocol for one document and returns the answer acted on (see
         VAudioEngineObserver::CloseAnswer). */
-    int closeFile (VAudioFile* file, int answer);
+    VAudioEngineObserver::CloseAnswer closeFile (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer);
     /** Closes every document, modified ones first (newest first): 1 cancelled, 2 saves still
         running (documents close when they finish), 4 all closed. */
-    int closeAllFiles();
+    VAudioEngineObserver::CloseAnswer closeAllFiles();
 
     void setCurrentFile (VAudioFile* file);
     void setCurrentFileIndex (int index);
@@ -76,7 +76,7 @@ public:
     /** The quit sequence of the application: stores the device state in the setting "audio",
         then closes all files. At 4 quit is called at once; at 2 it is called when the last
         document has closed after its save; at 1 nothing more happens. Returns the answer. */
-    int closeAllFilesForQuit (std::function<void()> quit);
+    VAudioEngineObserver::CloseAnswer closeAllFilesForQuit (std::function<void()> quit);
 
     //==============================================================================
     // Clipboard (VAudioEngineClipboard.cpp); message thread.
@@ -96,7 +96,7 @@ public:
     void notifyFilesChanged();
     void notifyCurrentFileChanged();
     /** The first non-zero answer of the observers, or 2 (save) when none answers. */
-    int askFileModified (VAudioFile* file);
+    VAudioEngineObserver::CloseAnswer askFileModified (VAudioFile* file);
 
     void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
 
