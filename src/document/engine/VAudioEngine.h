@@ -2,6 +2,7 @@
 
 #include "document/VAudioFileHost.h"
 #include "document/engine/VAudioEngineObserver.h"
+#include "document/engine/VClipboard.h"
 #include "document/formats/VAudioFileInfo.h"
 #include "document/settings/VChangeBroadcaster.h"
 
@@ -79,16 +80,12 @@ public:
     VAudioEngineObserver::CloseAnswer closeAllFilesForQuit (std::function<void()> quit);
 
     //==============================================================================
-    // Clipboard (VAudioEngineClipboard.cpp); message thread.
-    /** Copies the current document's selection (all of it, then selected, when nothing is) into a
-        new clipboard; the previous clipboard lives on only while a job still uses it. */
-    bool copy();
-    /** copy(), then removes the selection. */
-    bool cut();
-    /** Inserts the clipboard at the play head, or in place of the selection. */
-    bool paste();
-    void clearClipboard();
-    std::shared_ptr<VCopyAction> getClipboard() const;
+    // The clipboard against the current document (VClipboard); message thread.
+    bool copy() { auto* file = getCurrentFile(); return file != nullptr && clipboard.copy (*file); }
+    bool cut() { auto* file = getCurrentFile(); return file != nullptr && clipboard.cut (*file); }
+    bool paste() { auto* file = getCurrentFile(); return file != nullptr && clipboard.paste (*file); }
+    void clearClipboard() { clipboard.clear(); }
+    std::shared_ptr<VCopyAction> getClipboard() const { return clipboard.get(); }
 
     //==============================================================================
     void addObserver (VAudioEngineObserver* observer);
@@ -190,8 +187,7 @@ private:
 
     std::unique_ptr<VAudioFormatManager> formatManager;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
-    mutable juce::CriticalSection clipboardLock;
-    std::shared_ptr<VCopyAction> clipboard;
+    VClipboard clipboard;
     std::function<void()> pendingQuit;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioEngine)
