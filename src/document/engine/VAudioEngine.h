@@ -23,8 +23,10 @@ class VAudioFormatManager;
     and turns document announcements into observer calls on the message thread.
 
     Playback and recording plug in here: the transport state below is what documents consult
-    before and after an edit; the device callback renders silence until a playback track is
-    attached. All operations run on the message thread unless said otherwise. */
+    (through VAudioFileHost) before and after an edit. The transport's members live in
+    VAudioEngineTransport.cpp: they share the engine's tracks, current document and device
+    callback, so they stay members rather than a class of their own; the clipboard is VClipboard.
+    All operations run on the message thread unless said otherwise. */
 class VAudioEngine : public juce::DeletedAtShutdown,
                      public juce::AudioIODeviceCallback,
                      public VChangeListener,
