@@ -235,11 +235,11 @@ bool VAudioFile::save (bool shouldCloseAfterSave)
     return true;
 }
 
-void VAudioFile::saveAs (const juce::String& newPath, const VAudioFileInfo& format, int quality, int dither,
-                         bool shouldCloseAfterSave)
+void VAudioFile::saveAs (const juce::String& newPath, const VAudioFileInfo& format, VConversionQuality quality,
+                         VDitherType dither, bool shouldCloseAfterSave)
 {
     const auto current = getInfo();
-    if (format.sampleRate != current.sampleRate || format.numChannels != current.numChannels || dither > 0)
+    if (format.sampleRate != current.sampleRate || format.numChannels != current.numChannels || dither != ditherOff)
         convertSampleType (format.sampleRate, format.numChannels, format.bitsPerSample, quality, dither);
 
     {
@@ -252,7 +252,8 @@ void VAudioFile::saveAs (const juce::String& newPath, const VAudioFileInfo& form
         owner->addRecentFile (newPath);
 }
 
-void VAudioFile::convertSampleType (double sampleRate, int numChannels, int bitsPerSample, int quality, int dither)
+void VAudioFile::convertSampleType (double sampleRate, int numChannels, int bitsPerSample, VConversionQuality quality,
+                                    VDitherType dither)
 {
     addAction (std::unique_ptr<VAction> (new VSampleTypeConvertAction (this, sampleRate, numChannels, bitsPerSample, quality, dither)));
 }

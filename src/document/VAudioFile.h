@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/actions/VAction.h"
+#include "document/conversion/VConversionSettings.h"
 #include "document/formats/VAudioFileInfo.h"
 #include "document/storage/VCacheMap.h"
 #include "document/settings/VChangeBroadcaster.h"
@@ -111,8 +112,8 @@ public:
     bool save (bool closeAfterSave);
     /** Converts first when the format asks for it, then saves to path with that format. With
         closeAfterSave the document closes when the save completes. */
-    void saveAs (const juce::String& path, const VAudioFileInfo& format, int quality, int dither,
-                 bool closeAfterSave = false);
+    void saveAs (const juce::String& path, const VAudioFileInfo& format, VConversionQuality quality,
+                 VDitherType dither, bool closeAfterSave = false);
     bool isCloseAfterSavePending() const;
 
     /** The title of the box for errors of saving, and of the transport's errors. */
@@ -146,9 +147,10 @@ public:
     /** Scales the whole document so its peak reaches targetMaximum. */
     void normalize (bool channelsIndependent, bool removeDC, float targetMaximum);
 
-    /** Converts the whole document to another sample rate, channel count and bit depth (quality
-        1 to 3; dither 0 off, 1 rectangle, 2 triangle, 3 Gaussian), as one undoable entry. */
-    void convertSampleType (double sampleRate, int numChannels, int bitsPerSample, int quality, int dither);
+    /** Converts the whole document to another sample rate, channel count and bit depth, as one
+        undoable entry. */
+    void convertSampleType (double sampleRate, int numChannels, int bitsPerSample, VConversionQuality quality,
+                            VDitherType dither);
 
     //==============================================================================
     bool undo();

@@ -33,7 +33,7 @@ TEST (VAudioEngineWiring, EngineRegistersTheSelfTestAndSaveAsConverts)
     target.numChannels = 1;
     target.bitsPerSample = 16;
     const auto output = temp["converted.wav"];
-    file.saveAs (output.getFullPathName(), target, 3, 0);
+    file.saveAs (output.getFullPathName(), target, conversionQualityHigh, ditherOff);
     ASSERT_TRUE (waitForActions (file));
 
     juce::AudioFormatManager formats;
