@@ -195,7 +195,7 @@ void saveBenchmark (const Context& ctx, const char* material, const VAudioFileIn
     const auto seconds = medianOf (
         ctx.runs, [&] { target.deleteFile(); },
         [&] {
-            file.saveAs (target.getFullPathName(), format, 3, 0);
+            file.saveAs (target.getFullPathName(), format, conversionQualityHigh, ditherOff);
             waitIdle (file);
             if (target.getSize() <= 0)
                 fail ("nothing saved to " + target.getFullPathName());

@@ -2,6 +2,7 @@
 #include "document/VPropertyNames.h"
 
 #include "document/VAudioFileHost.h"
+#include "document/formats/VAudioFormatLimits.h"
 #include "document/actions/VLoadAction.h"
 #include "document/actions/VNewAction.h"
 #include "document/actions/VRecordAction.h"
@@ -13,7 +14,7 @@
 
 bool VAudioFile::isUsableFormat (double sampleRate, int numChannels) noexcept
 {
-    return sampleRate > 0.0 && sampleRate <= maxSampleRate && numChannels >= 1 && numChannels <= maxNumChannels;
+    return VAudioFormatLimits::isValidSampleRate (sampleRate) && VAudioFormatLimits::isValidChannelCount (numChannels);
 }
 
 VAudioFile::VAudioFile (const juce::String& filePath)
@@ -176,7 +177,7 @@ void VAudioFile::setTags (const VAudioFileTags& newTags)
 }
 
 //==============================================================================
-void VAudioFile::setStatus (int newStatus)
+void VAudioFile::setStatus (VFileStatus newStatus)
 {
     if (status.exchange (newStatus) == newStatus)
         return;
@@ -262,11 +263,11 @@ bool VAudioFile::save (bool shouldCloseAfterSave)
     return true;
 }
 
-void VAudioFile::saveAs (const juce::String& newPath, const VAudioFileInfo& format, int quality, int dither,
-                         bool shouldCloseAfterSave)
+void VAudioFile::saveAs (const juce::String& newPath, const VAudioFileInfo& format, VConversionQuality quality,
+                         VDitherType dither, bool shouldCloseAfterSave)
 {
     const auto current = getInfo();
-    if (format.sampleRate != current.sampleRate || format.numChannels != current.numChannels || dither > 0)
+    if (format.sampleRate != current.sampleRate || format.numChannels != current.numChannels || dither != ditherOff)
         convertSampleType (format.sampleRate, format.numChannels, format.bitsPerSample, quality, dither);
 
     {
@@ -279,7 +280,8 @@ void VAudioFile::saveAs (const juce::String& newPath, const VAudioFileInfo& form
         owner->addRecentFile (newPath);
 }
 
-void VAudioFile::convertSampleType (double sampleRate, int numChannels, int bitsPerSample, int quality, int dither)
+void VAudioFile::convertSampleType (double sampleRate, int numChannels, int bitsPerSample, VConversionQuality quality,
+                                    VDitherType dither)
 {
     addAction (std::unique_ptr<VAction> (new VSampleTypeConvertAction (this, sampleRate, numChannels, bitsPerSample, quality, dither)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/actions/VAction.h"
+#include "document/conversion/VConversionSettings.h"
 #include "document/formats/VAudioFileInfo.h"
 #include "document/storage/VCacheMap.h"
 #include "document/settings/VChangeBroadcaster.h"
@@ -46,9 +47,7 @@ class VAudioFile : public VChangeBroadcaster,
                    private juce::AsyncUpdater
 {
 public:
-    /** Header values beyond these are taken as damaged data, not as a format. */
-    static constexpr int maxSampleRate = 768000;
-    static constexpr int maxNumChannels = 32;
+    /** Within VAudioFormatLimits: values beyond are taken as damaged data, not as a format. */
     static bool isUsableFormat (double sampleRate, int numChannels) noexcept;
 
     explicit VAudioFile (const juce::String& path);
@@ -90,8 +89,8 @@ public:
     void setTags (const VAudioFileTags& tags);
 
     //==============================================================================
-    int getStatus() const noexcept { return status.load(); }
-    void setStatus (int newStatus);
+    VFileStatus getStatus() const noexcept { return status.load(); }
+    void setStatus (VFileStatus newStatus);
     float getProgress() const noexcept { return progress.load(); }
     void setProgress (float newProgress);
 
@@ -113,8 +112,8 @@ public:
     bool save (bool closeAfterSave);
     /** Converts first when the format asks for it, then saves to path with that format. With
         closeAfterSave the document closes when the save completes. */
-    void saveAs (const juce::String& path, const VAudioFileInfo& format, int quality, int dither,
-                 bool closeAfterSave = false);
+    void saveAs (const juce::String& path, const VAudioFileInfo& format, VConversionQuality quality,
+                 VDitherType dither, bool closeAfterSave = false);
     bool isCloseAfterSavePending() const;
 
     /** The title of the box for errors of saving, and of the transport's errors. */
@@ -148,14 +147,12 @@ public:
     /** Scales the whole document so its peak reaches targetMaximum. */
     void normalize (bool channelsIndependent, bool removeDC, float targetMaximum);
 
-    /** Converts the whole document to another sample rate, channel count and bit depth (quality
-        1 to 3; dither 0 off, 1 rectangle, 2 triangle, 3 Gaussian), as one undoable entry. */
-    void convertSampleType (double sampleRate, int numChannels, int bitsPerSample, int quality, int dither);
+    /** Converts the whole document to another sample rate, channel count and bit depth, as one
+        undoable entry. */
+    void convertSampleType (double sampleRate, int numChannels, int bitsPerSample, VConversionQuality quality,
+                            VDitherType dither);
 
     //==============================================================================
-    /** Called by every action at the end of its job, on the pool thread. */
-    void actionFinished (VAction* action);
-
     bool undo();
     bool redo();
     bool setHistoryIndex (int index);
@@ -214,23 +211,8 @@ public:
     juce::String getMissingAudioMessage() const;
 
     //==============================================================================
-    /** Disk thread: enters a VRecordAction at the play head into the history (dropping undone
-        entries) before any audio arrives; nothing when a recording runs. */
-    void startRecording();
-    /** Ends the running recording and rebuilds the audio from the history. A recording that
-        received no audio (its start was cancelled) leaves no entry behind. */
-    void stopRecording();
     /** The record action of the running recording, or null. */
     VRecordAction* getRecording() const noexcept { return recording.load(); }
-    /** Rebuilds the audio from the history up to the current entry and announces "data". */
-    void updateFromHistory();
-    /** Audio thread: stores an already clamped play head without announcing or locking. */
-    void storePlayHead (juce::int64 position) noexcept { playHead = position; }
-
-    /** Stops the host's playback before the audio changes and remembers that it ran. */
-    void prepareForAction();
-    /** Starts the host's playback again when the last change stopped it; once per stop. */
-    void resumePlayback();
 
     //==============================================================================
     /** Told once when a document closes, after its last action has ended, so that whatever
@@ -258,6 +240,29 @@ public:
 private:
     juce::Array<CloseListener*> closeListeners;   // guarded by closeListenerLock()
 
+    // The parts of the document that only its actions (actionFinished), the playback track
+    // (recording, rebuilds while recording) and the engine (the audio thread's play head) use.
+    friend class VAction;
+    friend class VAudioTrack;
+    friend class VAudioEngine;
+
+    /** Called by every action at the end of its job, on the pool thread. */
+    void actionFinished (VAction* action);
+    /** Disk thread: enters a VRecordAction at the play head into the history (dropping undone
+        entries) before any audio arrives; nothing when a recording runs. */
+    void startRecording();
+    /** Ends the running recording and rebuilds the audio from the history. A recording that
+        received no audio (its start was cancelled) leaves no entry behind. */
+    void stopRecording();
+    /** Rebuilds the audio from the history up to the current entry and announces "data". */
+    void updateFromHistory();
+    /** Audio thread: stores an already clamped play head without announcing or locking. */
+    void storePlayHead (juce::int64 position) noexcept { playHead = position; }
+    /** Stops the host's playback before the audio changes and remembers that it ran. */
+    void prepareForAction();
+    /** Starts the host's playback again when the last change stopped it; once per stop. */
+    void resumePlayback();
+
     void handleAsyncUpdate() override;
     void deleteFinishedCancelledActions();
     juce::Array<VAction*> getHistoryArray() const;
@@ -271,7 +276,7 @@ private:
     juce::String path;
     const juce::Uuid identifier;
     std::atomic<int> cacheCounter { 0 };
-    std::atomic<int> status { statusNew };
+    std::atomic<VFileStatus> status { statusNew };
     std::atomic<float> progress { 0.0f };
     int batchState = 0;
     int batchHistoryIndex = 0;

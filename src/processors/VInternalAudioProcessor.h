@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/VAudioFile.h"
+#include "document/formats/VAudioFormatLimits.h"
 #include "processors/QMParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -83,7 +84,7 @@ public:
     using EditorCreator = std::function<juce::AudioProcessorEditor* (VInternalAudioProcessor&)>;
     static void registerEditor (const juce::String& processorName, EditorCreator creator);
 
-    static constexpr int maximumChannelCount = 32;
+    static constexpr int maximumChannelCount = VAudioFormatLimits::maxChannels;
 
 protected:
     /** Called under the processor lock when the document the processor was prepared for closes,

@@ -4,7 +4,7 @@
 #include "document/storage/VCrossfadeCurve.h"
 #include "document/actions/VLoadAction.h"
 #include "document/settings/VSettings.h"
-#include "dsp/VCurveInterpolation.h"
+#include "dsp/CurveInterpolation.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace klangorn::test;
+using Orbalune::SignalProcessing::interpolateCurve;
 
 namespace
 {

@@ -75,8 +75,8 @@ TEST (MissingCacheAudio, SavesExportsAndEditsFailWhileTargetsAndTheDocumentStayA
         };
         const Operation operations[] = {
             { "save", [&] { EXPECT_TRUE (doc->save (false)); } },
-            { "save as over an existing file", [&] { doc->saveAs (existingWav.getFullPathName(), wav, 0, 0); } },
-            { "export to FLAC", [&] { doc->saveAs (existingFlac.getFullPathName(), flac, 0, 0); } },
+            { "save as over an existing file", [&] { doc->saveAs (existingWav.getFullPathName(), wav, conversionQualityHigh, ditherOff); } },
+            { "export to FLAC", [&] { doc->saveAs (existingFlac.getFullPathName(), flac, conversionQualityHigh, ditherOff); } },
             { "normalise", [&] { doc->normalize (false, false, 0.9f); } },
             { "sample rate conversion", [&] { doc->addAction (std::make_unique<VSampleTypeConvertAction> (doc.file.get(), 22050.0, 2, 16, 1, 0)); } },
             { "remove with a crossfade", [&] { doc->removeRange ({ 2000, 25000 }); } },

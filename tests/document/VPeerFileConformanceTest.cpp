@@ -226,7 +226,7 @@ TEST (VPeerFileConformance, UneditedSavesReproduceTheSamplesForOtherPrograms)
         document.load();
         ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }, 20000));
         ASSERT_EQ (document.getStatus(), statusReady);
-        document.saveAs (saved.getFullPathName(), c.format, 0, 0);
+        document.saveAs (saved.getFullPathName(), c.format, conversionQualityHigh, ditherOff);
         ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }, 20000));
         ASSERT_TRUE (saved.existsAsFile());
 

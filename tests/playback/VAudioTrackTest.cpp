@@ -97,6 +97,6 @@ TEST_F (TrackTest, ApplyingAProcessorProcessesTheSelectionOrTheWholeDocument)
             else if (i >= processed.getStart() + processed.getLength() / 4 && i < processed.getEnd() - processed.getLength() / 4)
                 ASSERT_FLOAT_EQ (after.getSample (1, i), before.getSample (1, i) * gain) << i;
         }
-        engine->closeFile (file, 5);
+        engine->closeFile (file, VAudioEngineObserver::closeAllWithoutSaving);
     }
 }

@@ -73,7 +73,7 @@ TEST (VNoiseReduction, LearnsAtMostThirtySecondsOfTheSelection)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (messages.count(), 1);
 
-    VAudioEngine::getInstance()->closeFile (file, 0);
+    VAudioEngine::getInstance()->closeFile (file, VAudioEngineObserver::noAnswer);
 }
 
 TEST (VNoiseReduction, ChannelSettingsReachOnlyTheirChannel)

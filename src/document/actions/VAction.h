@@ -78,7 +78,9 @@ public:
     /** Block size of blockSeconds at a rate, at least one frame. */
     static int getBlockSize (double sampleRate, double seconds = blockSeconds);
     /** Blocks needed for length frames: at least one, so progress and loops are well defined for
-        ranges shorter than a block and for empty ones. */
+        ranges shorter than a block and for empty ones. This layout (full blocks, a short last one)
+        serves the passes that stream a whole file: load, copy, normalise and save. Process, insert
+        and generate use VActionBlocks instead, whose last block takes the remainder. */
     static int getNumBlocks (juce::int64 length, int blockSize);
 
 protected:

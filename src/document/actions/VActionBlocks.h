@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 /** Block layout of the process, insert and generate passes: one block for a length below the
-    block size, otherwise floor(length / block) blocks, the last one taking the remainder too. */
+    block size, otherwise floor(length / block) blocks, the last one taking the remainder too.
+    Load, copy, normalise and save stream with VAction::getNumBlocks (full blocks, a short last one). */
 struct VActionBlocks
 {
     VActionBlocks (juce::int64 length, int blockSizeToUse) : blockSize (blockSizeToUse)

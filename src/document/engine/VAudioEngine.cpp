@@ -4,9 +4,10 @@
 #include "document/VAudioFile.h"
 #include "document/VPropertyNames.h"
 #include "document/engine/VAudioTrack.h"
+#include "document/formats/VAudioFormatLimits.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VLogger.h"
-#include "document/conversion/VSincResampleTest.h"
+#include "document/selftest/VSampleTypeConvertSelfTest.h"
 #include "document/settings/VSettings.h"
 #include "platform/VTestAudioDeviceType.h"
 
@@ -28,7 +29,7 @@ VAudioEngine::VAudioEngine()
         tracks.add (new VAudioTrack());
     }
     tracks.getFirst()->setPlayHead (this);
-    VSincResampleTest::getInstance(); // registers the self test with the framework's list
+    VSampleTypeConvertSelfTest::getInstance(); // registers the self test with the framework's list
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
     deviceManager->addAudioCallback (this);
     restoreDeviceState();
@@ -138,7 +139,7 @@ VAudioFile* VAudioEngine::openFile (const juce::String& path, const VAudioFileIn
 
 VAudioFile* VAudioEngine::newFile (const juce::String& name, double sampleRate, int numChannels)
 {
-    const int rate = sampleRate > 0.0 && sampleRate <= VAudioFile::maxSampleRate ? (int) sampleRate : 0;
+    const int rate = sampleRate > 0.0 && sampleRate <= VAudioFormatLimits::maxSampleRate ? (int) sampleRate : 0;
     if (! VAudioFile::isUsableFormat (rate, numChannels))
         return nullptr;
 
@@ -163,7 +164,7 @@ VAudioFile* VAudioEngine::newFile (const juce::String& name, double sampleRate, 
     return document;
 }
 
-int VAudioEngine::closeFile (VAudioFile* file, int answer)
+VAudioEngineObserver::CloseAnswer VAudioEngine::closeFile (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer)
 {
     if (file == nullptr || indexOfFile (file) < 0)
         return answer;
@@ -217,7 +218,7 @@ void VAudioEngine::closeRequested (VAudioFile& file)
     closeFile (&file, VAudioEngineObserver::closeWithoutSaving);
 }
 
-int VAudioEngine::closeAllFiles()
+VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFiles()
 {
     juce::Array<VAudioFile*> order;
     {
@@ -231,14 +232,14 @@ int VAudioEngine::closeAllFiles()
         }
     }
 
-    int answer = VAudioEngineObserver::noAnswer;
+    auto answer = VAudioEngineObserver::noAnswer;
     bool saving = false;
     for (auto* file : order)
     {
         if (indexOfFile (file) < 0)
             continue;
 
-        const int result = closeFile (file, answer);
+        const auto result = closeFile (file, answer);
         if (result == VAudioEngineObserver::cancel)
             return VAudioEngineObserver::cancel;
 
@@ -255,14 +256,14 @@ int VAudioEngine::closeAllFiles()
     return saving ? VAudioEngineObserver::saveAndClose : VAudioEngineObserver::closeWithoutSaving;
 }
 
-int VAudioEngine::closeAllFilesForQuit (std::function<void()> quit)
+VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFilesForQuit (std::function<void()> quit)
 {
     if (auto state = deviceManager->createStateXml())
         if (auto* settings = VSettings::getInstance())
             settings->setValue ("audio", state.get());
 
     pendingQuit = nullptr;
-    const int answer = closeAllFiles();
+    const auto answer = closeAllFiles();
     if (answer == VAudioEngineObserver::closeWithoutSaving)
     {
         if (quit)
@@ -365,11 +366,11 @@ void VAudioEngine::notifyCurrentFileChanged()
         observer->audioEngineCurrentFileChanged();
 }
 
-int VAudioEngine::askFileModified (VAudioFile* file)
+VAudioEngineObserver::CloseAnswer VAudioEngine::askFileModified (VAudioFile* file)
 {
     for (auto* observer : juce::Array<VAudioEngineObserver*> (observers))
         if (const int answer = observer->audioEngineFileModifiedAlert (file))
-            return answer;
+            return (VAudioEngineObserver::CloseAnswer) answer;
     return VAudioEngineObserver::saveAndClose;
 }
 

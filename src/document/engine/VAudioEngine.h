@@ -2,6 +2,7 @@
 
 #include "document/VAudioFileHost.h"
 #include "document/engine/VAudioEngineObserver.h"
+#include "document/engine/VClipboard.h"
 #include "document/formats/VAudioFileInfo.h"
 #include "document/settings/VChangeBroadcaster.h"
 
@@ -23,8 +24,10 @@ class VAudioFormatManager;
     and turns document announcements into observer calls on the message thread.
 
     Playback and recording plug in here: the transport state below is what documents consult
-    before and after an edit; the device callback renders silence until a playback track is
-    attached. All operations run on the message thread unless said otherwise. */
+    (through VAudioFileHost) before and after an edit. The transport's members live in
+    VAudioEngineTransport.cpp: they share the engine's tracks, current document and device
+    callback, so they stay members rather than a class of their own; the clipboard is VClipboard.
+    All operations run on the message thread unless said otherwise. */
 class VAudioEngine : public juce::DeletedAtShutdown,
                      public juce::AudioIODeviceCallback,
                      public VChangeListener,
@@ -49,10 +52,10 @@ public:
     VAudioFile* newFile (const juce::String& name, double sampleRate, int numChannels);
     /** Runs the close protocol for one document and returns the answer acted on (see
         VAudioEngineObserver::CloseAnswer). */
-    int closeFile (VAudioFile* file, int answer);
+    VAudioEngineObserver::CloseAnswer closeFile (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer);
     /** Closes every document, modified ones first (newest first): 1 cancelled, 2 saves still
         running (documents close when they finish), 4 all closed. */
-    int closeAllFiles();
+    VAudioEngineObserver::CloseAnswer closeAllFiles();
 
     void setCurrentFile (VAudioFile* file);
     void setCurrentFileIndex (int index);
@@ -77,19 +80,15 @@ public:
     /** The quit sequence of the application: stores the device state in the setting "audio",
         then closes all files. At 4 quit is called at once; at 2 it is called when the last
         document has closed after its save; at 1 nothing more happens. Returns the answer. */
-    int closeAllFilesForQuit (std::function<void()> quit);
+    VAudioEngineObserver::CloseAnswer closeAllFilesForQuit (std::function<void()> quit);
 
     //==============================================================================
-    // Clipboard (VAudioEngineClipboard.cpp); message thread.
-    /** Copies the current document's selection (all of it, then selected, when nothing is) into a
-        new clipboard; the previous clipboard lives on only while a job still uses it. */
-    bool copy();
-    /** copy(), then removes the selection. */
-    bool cut();
-    /** Inserts the clipboard at the play head, or in place of the selection. */
-    bool paste();
-    void clearClipboard();
-    std::shared_ptr<VCopyAction> getClipboard() const;
+    // The clipboard against the current document (VClipboard); message thread.
+    bool copy() { auto* file = getCurrentFile(); return file != nullptr && clipboard.copy (*file); }
+    bool cut() { auto* file = getCurrentFile(); return file != nullptr && clipboard.cut (*file); }
+    bool paste() { auto* file = getCurrentFile(); return file != nullptr && clipboard.paste (*file); }
+    void clearClipboard() { clipboard.clear(); }
+    std::shared_ptr<VCopyAction> getClipboard() const { return clipboard.get(); }
 
     //==============================================================================
     void addObserver (VAudioEngineObserver* observer);
@@ -97,7 +96,7 @@ public:
     void notifyFilesChanged();
     void notifyCurrentFileChanged();
     /** The first non-zero answer of the observers, or 2 (save) when none answers. */
-    int askFileModified (VAudioFile* file);
+    VAudioEngineObserver::CloseAnswer askFileModified (VAudioFile* file);
 
     void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
 
@@ -198,8 +197,7 @@ private:
 
     std::unique_ptr<VAudioFormatManager> formatManager;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
-    mutable juce::CriticalSection clipboardLock;
-    std::shared_ptr<VCopyAction> clipboard;
+    VClipboard clipboard;
     std::function<void()> pendingQuit;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioEngine)

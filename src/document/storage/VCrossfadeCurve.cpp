@@ -1,7 +1,7 @@
 #include "document/storage/VCrossfadeCurve.h"
 
 #include "document/settings/VSettings.h"
-#include "dsp/VCurveInterpolation.h"
+#include "dsp/CurveInterpolation.h"
 
 VCrossfadeCurve::VCrossfadeCurve()
     : points { { 0.0f, 0.0f }, { 0.5f, 0.5f }, { 1.0f, 1.0f } },
@@ -16,7 +16,7 @@ float VCrossfadeCurve::getValue (double x) const
         const auto& a = points[i];
         const auto& b = points[i + 1];
         if (a.x <= x && x < b.x)
-            return interpolateCurve ((float) ((x - a.x) / (b.x - a.x)), curvatures[i], a.y, b.y);
+            return Orbalune::SignalProcessing::interpolateCurve ((float) ((x - a.x) / (b.x - a.x)), curvatures[i], a.y, b.y);
     }
     return 1.0f;
 }

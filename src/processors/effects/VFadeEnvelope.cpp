@@ -1,7 +1,7 @@
 #include "processors/effects/VFadeEnvelope.h"
 
 #include "document/VAudioFile.h"
-#include "dsp/VCurveInterpolation.h"
+#include "dsp/CurveInterpolation.h"
 #include "processors/VPreviewGate.h"
 
 #include <cmath>
@@ -78,7 +78,7 @@ float VFadeEnvelope::getCurveValue (float x) const
         const auto& a = points.getReference (i);
         const auto& b = points.getReference (i + 1);
         if (a.x <= x && x < b.x)
-            value = interpolateCurve ((x - a.x) / (b.x - a.x), ratios[i], a.y, b.y);
+            value = Orbalune::SignalProcessing::interpolateCurve ((x - a.x) / (b.x - a.x), ratios[i], a.y, b.y);
     }
     return value;
 }

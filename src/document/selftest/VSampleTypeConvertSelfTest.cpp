@@ -1,4 +1,4 @@
-#include "document/conversion/VSincResampleTest.h"
+#include "document/selftest/VSampleTypeConvertSelfTest.h"
 
 #include "document/engine/VAudioEngine.h"
 #include "document/VAudioFile.h"
@@ -39,7 +39,7 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, i
     if (stream->failedToOpen())
         return {};
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), VSincResampleTest::targetRate,
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), VSampleTypeConvertSelfTest::targetRate,
                                                                           (unsigned int) numChannels, 32, {}, 0));
     if (writer != nullptr)
         stream.release(); // the writer owns it now
@@ -48,22 +48,22 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, i
 
 juce::File outputFile (const juce::String& suffix)
 {
-    return VPlatform::getDesktopFolder().getChildFile (juce::String (outputStem) + juce::String (VSincResampleTest::quality) + suffix);
+    return VPlatform::getDesktopFolder().getChildFile (juce::String (outputStem) + juce::String (VSampleTypeConvertSelfTest::quality) + suffix);
 }
 } // namespace
 
-VSincResampleTest::VSincResampleTest() : juce::UnitTest (testName) {}
+VSampleTypeConvertSelfTest::VSampleTypeConvertSelfTest() : juce::UnitTest (testName) {}
 
-VSincResampleTest& VSincResampleTest::getInstance()
+VSampleTypeConvertSelfTest& VSampleTypeConvertSelfTest::getInstance()
 {
-    static VSincResampleTest instance;
+    static VSampleTypeConvertSelfTest instance;
     return instance;
 }
 
-juce::File VSincResampleTest::getFirstOutputFile() { return outputFile ("-temp.wav"); }
-juce::File VSincResampleTest::getSecondOutputFile() { return outputFile (".wav"); }
+juce::File VSampleTypeConvertSelfTest::getFirstOutputFile() { return outputFile ("-temp.wav"); }
+juce::File VSampleTypeConvertSelfTest::getSecondOutputFile() { return outputFile (".wav"); }
 
-void VSincResampleTest::runTest()
+void VSampleTypeConvertSelfTest::runTest()
 {
     auto* engine = VAudioEngine::getInstance();
     beginTest ("Load a file");

@@ -6,8 +6,9 @@
     "Swept_float.wav" to 44100 Hz at quality 3 with VSincRateConverter, writes the result as a 32-bit
     float WAV "VTestSinc96kTo441_Quality3-temp.wav" to the desktop, opens it, and writes a second
     copy "VTestSinc96kTo441_Quality3.wav" scaled so that its peak equals the source's. Both the
-    source and the first output stay open in the editor. Runs on the message thread. */
-class VSincResampleTest : public juce::UnitTest
+    source and the first output stay open in the editor. Runs on the message thread. Product code:
+    the program offers it among its self tests; the unit tests only run it. */
+class VSampleTypeConvertSelfTest : public juce::UnitTest
 {
 public:
     static constexpr const char* testName = "Sample Type Convert Test";
@@ -16,10 +17,10 @@ public:
     /** How long a background load may take before the test gives up. */
     static constexpr int loadTimeoutMs = 10000;
 
-    VSincResampleTest();
+    VSampleTypeConvertSelfTest();
 
     /** The one test object, created and added to the framework's list of all tests on first use. */
-    static VSincResampleTest& getInstance();
+    static VSampleTypeConvertSelfTest& getInstance();
 
     /** The two output files on the desktop. */
     static juce::File getFirstOutputFile();

@@ -52,7 +52,7 @@ struct LoadedDocument
 
     bool saveAs (const juce::File& target, const VAudioFileInfo& format)
     {
-        file->saveAs (target.getFullPathName(), format, 0, 0);
+        file->saveAs (target.getFullPathName(), format, conversionQualityHigh, ditherOff);
         return waitForActions (*file);
     }
 
@@ -114,7 +114,7 @@ TEST (VSaveAction, EmptyDocumentSavesAsAValidFileOfNoFrames)
                                 VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 128000) })
     {
         const auto target = temp["empty." + VAudioFormatManager().getFileExtension (format.format)];
-        file.saveAs (target.getFullPathName(), format, 0, 0);
+        file.saveAs (target.getFullPathName(), format, conversionQualityHigh, ditherOff);
         ASSERT_TRUE (waitForActions (file));
         ASSERT_TRUE (target.existsAsFile()) << target.getFileName();
         if (format.codec != codecMP3) // an MP3 of no frames is no decodable stream
@@ -234,7 +234,7 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
     }
 
     // A folder that does not exist.
-    doc.file->saveAs (temp["missing"].getChildFile ("x.wav").getFullPathName(), VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), 0, 0);
+    doc.file->saveAs (temp["missing"].getChildFile ("x.wav").getFullPathName(), VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), conversionQualityHigh, ditherOff);
     ASSERT_TRUE (waitForActions (*doc.file));
     expectUntouched ("missing folder");
     EXPECT_FALSE (temp["missing"].exists());
@@ -249,7 +249,7 @@ TEST (VSaveAction, StoppedSaveKeepsTheTarget)
     const auto before = contentsOf (target);
 
     // A save over the document's own file, stopped as soon as it runs.
-    doc.file->saveAs ({}, VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 24), 0, 0);
+    doc.file->saveAs ({}, VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 24), conversionQualityHigh, ditherOff);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return doc.file->getStatus() == statusBusy; }, 5000));
     doc.file->cancelAllActions();
     ASSERT_TRUE (waitForActions (*doc.file));

@@ -2,7 +2,7 @@
 
 #include "document/engine/VAudioEngine.h"
 #include "document/conversion/VSincRateConverter.h"
-#include "document/conversion/VSincResampleTest.h"
+#include "document/selftest/VSampleTypeConvertSelfTest.h"
 #include "document/conversion/VSweptTestSignal.h"
 #include "platform/VPlatform.h"
 
@@ -16,10 +16,10 @@ TEST (SampleTypeConvertTest, PassesAndWritesBothFiles)
 {
     const auto source = VPlatform::getResourceFolder().getChildFile (VSweptTestSignal::fileName);
     ASSERT_TRUE (source.existsAsFile()) << "the build writes " << source.getFullPathName();
-    VSincResampleTest::getFirstOutputFile().deleteFile();
-    VSincResampleTest::getSecondOutputFile().deleteFile();
+    VSampleTypeConvertSelfTest::getFirstOutputFile().deleteFile();
+    VSampleTypeConvertSelfTest::getSecondOutputFile().deleteFile();
 
-    auto& test = VSincResampleTest::getInstance();
+    auto& test = VSampleTypeConvertSelfTest::getInstance();
     EXPECT_TRUE (juce::UnitTest::getAllTests().contains (&test));
     EXPECT_EQ (test.getName(), juce::String ("Sample Type Convert Test"));
 
@@ -31,8 +31,8 @@ TEST (SampleTypeConvertTest, PassesAndWritesBothFiles)
     EXPECT_GE (runner.getResult (0)->passes, 3);
 
     const auto input = decodeWav (source);
-    const auto first = decodeWav (VSincResampleTest::getFirstOutputFile());
-    const auto second = decodeWav (VSincResampleTest::getSecondOutputFile());
+    const auto first = decodeWav (VSampleTypeConvertSelfTest::getFirstOutputFile());
+    const auto second = decodeWav (VSampleTypeConvertSelfTest::getSecondOutputFile());
     const auto expectedLength = VSincRateConverter::getConvertedLength (input.getNumSamples(), 96000.0, 44100.0);
     ASSERT_EQ (first.getNumChannels(), 2);
     ASSERT_EQ (first.getNumSamples(), expectedLength);
@@ -40,7 +40,7 @@ TEST (SampleTypeConvertTest, PassesAndWritesBothFiles)
 
     // Written as 32-bit float at 44100 Hz.
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (VSincResampleTest::getFirstOutputFile().createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (VSampleTypeConvertSelfTest::getFirstOutputFile().createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->sampleRate, 44100.0);
     EXPECT_EQ (reader->bitsPerSample, 32u);
@@ -63,7 +63,7 @@ TEST (SampleTypeConvertTest, PassesAndWritesBothFiles)
 
     auto* engine = VAudioEngine::getInstance();
     while (engine->getNumFiles() > 0)
-        engine->closeFile (engine->getFile (0), 4);
+        engine->closeFile (engine->getFile (0), VAudioEngineObserver::closeWithoutSaving);
     pumpMessagesUntil ([engine] { return engine->getNumFiles() == 0; }, 10000);
     VAudioEngine::deleteInstance();
 }

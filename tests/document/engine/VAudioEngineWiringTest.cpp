@@ -2,7 +2,7 @@
 #include "DocumentTestHelpers.h"
 
 #include "document/engine/VAudioEngine.h"
-#include "document/conversion/VSincResampleTest.h"
+#include "document/selftest/VSampleTypeConvertSelfTest.h"
 #include "document/conversion/VSincRateConverter.h"
 
 using namespace klangorn::test;
@@ -13,7 +13,7 @@ TEST (VAudioEngineWiring, EngineRegistersTheSelfTestAndSaveAsConverts)
 
     bool registered = false;
     for (auto* test : juce::UnitTest::getAllTests())
-        registered = registered || test->getName() == VSincResampleTest::testName;
+        registered = registered || test->getName() == VSampleTypeConvertSelfTest::testName;
     EXPECT_TRUE (registered);
 
     // A save as at another rate and channel count runs the conversion before writing.
@@ -33,7 +33,7 @@ TEST (VAudioEngineWiring, EngineRegistersTheSelfTestAndSaveAsConverts)
     target.numChannels = 1;
     target.bitsPerSample = 16;
     const auto output = temp["converted.wav"];
-    file.saveAs (output.getFullPathName(), target, 3, 0);
+    file.saveAs (output.getFullPathName(), target, conversionQualityHigh, ditherOff);
     ASSERT_TRUE (waitForActions (file));
 
     juce::AudioFormatManager formats;

@@ -1,4 +1,4 @@
-#include "dsp/VCurveInterpolation.h"
+#include "dsp/CurveInterpolation.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@ float curvePower (float base, float exponent)
 }
 } // namespace
 
-float interpolateCurve (float t, float k, float start, float end)
+float Orbalune::SignalProcessing::interpolateCurve (float t, float k, float start, float end)
 {
     if (! (t > 0.0f))
         return start;

@@ -261,7 +261,7 @@ TEST (VSampleTypeConvertAction, DocumentConvertsThroughItsOwnCall)
 {
     Document doc (2, 4410, 16, 44100.0, [] (int c, int i) { return (float) (0.25 * std::sin (0.02 * i + c)); });
     auto& file = *doc.file;
-    doc.file->convertSampleType (48000.0, 1, 16, 3, 0);
+    doc.file->convertSampleType (48000.0, 1, 16, conversionQualityHigh, ditherOff);
     ASSERT_TRUE (waitForActions (file, 60000));
     EXPECT_EQ (file.getHistoryIndex(), 1);
     EXPECT_EQ (file.getSampleRate(), 48000);

@@ -23,7 +23,7 @@ struct EngineDocument
         if (file != nullptr)
         {
             waitForActions (*file);
-            VAudioEngine::getInstance()->closeFile (file, 4);
+            VAudioEngine::getInstance()->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
         }
     }
     TempFolder temp;
