@@ -409,10 +409,10 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
         }
         else if (has ("flac"))
         {
+            // libsndfile decodes FLAC: JUCE's reader indexes a frame's channels by the count the
+            // stream header states, so a frame with fewer channels made it read wild pointers.
             info.format = formatFLAC;
             info.codec = codecFLAC;
-            juce::FlacAudioFormat flac;
-            reader = tryFormat (flac, stream);
         }
         else if (has ("pcm"))
         {

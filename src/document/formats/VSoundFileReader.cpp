@@ -100,8 +100,31 @@ VSoundFileReader::VSoundFileReader (const juce::String& path, VAudioFileInfo inf
     sampleRate = soundInfo.samplerate;
     numChannels = (unsigned int) soundInfo.channels;
     lengthInSamples = raw ? rawFrames : soundInfo.frames;
+    // A stream that does not state its length (a FLAC whose header says 0 samples) reads as
+    // SF_COUNT_MAX frames: count what it holds instead.
+    if (! raw && soundInfo.frames == SF_COUNT_MAX)
+    {
+        lengthInSamples = countFramesByReading();
+        if (lengthInSamples < 0)
+            return;
+    }
     bitsPerSample = bitsForSubType (soundInfo.format & SF_FORMAT_SUBMASK);
     opened = true;
+}
+
+juce::int64 VSoundFileReader::countFramesByReading()
+{
+    constexpr int blockFrames = 16384;
+    std::vector<float> block ((size_t) blockFrames * (size_t) soundInfo.channels);
+    juce::int64 frames = 0;
+    for (;;)
+    {
+        const auto got = sf_readf_float (soundFile, block.data(), blockFrames);
+        if (got <= 0)
+            break;
+        frames += got;
+    }
+    return frames == 0 || sf_seek (soundFile, 0, SEEK_SET) == 0 ? frames : -1;
 }
 
 VSoundFileReader::~VSoundFileReader()
@@ -156,6 +179,11 @@ VAudioFileInfo VSoundFileReader::getAudioFileInfo() const
     {
         info.codec = codecPCM;
         info.format = formatWAV;
+    }
+    else if (majorType == SF_FORMAT_FLAC)
+    {
+        info.codec = codecFLAC;
+        info.format = formatFLAC;
     }
     return info;
 }

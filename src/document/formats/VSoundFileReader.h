@@ -18,7 +18,7 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
-    /** The record describing the opened file: codec and format for raw and WAV data, else zero. */
+    /** The record describing the opened file: codec and format for raw, WAV and FLAC data, else zero. */
     VAudioFileInfo getAudioFileInfo() const;
 
     /** False when libsndfile could not open the file or its parameters are out of range; the
@@ -29,6 +29,9 @@ public:
     static constexpr int majorTypeWav = 0x10000;
 
 private:
+    /** Decodes the whole stream to count its frames, then returns to the start; -1 on failure. */
+    juce::int64 countFramesByReading();
+
     SNDFILE* soundFile = nullptr;
     SF_INFO soundInfo {};
     juce::int32 rawDataOffset = 0;
