@@ -27,7 +27,8 @@ timings=()
 # Tests the 32-bit run leaves out (a ctest -E regex). A test left out here must be named, with the
 # reason, in the README: the peer-file tests, whose many ffmpeg/sox/flac starts from the emulated
 # process hung once in a forked child before its exec, and the tests that start the plug-in scan
-# child, which never greets its parent when both run under the emulator.
+# child, which never greets its parent when both run under the emulator, and three hosting tests
+# that failed with the extracted i386 plug-ins (not yet examined).
 i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VPluginScanChild|VPluginListViewTest\.(MissingExecutable|CrashingPlugin|PluginThatCrashes)}"
 
 # run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
