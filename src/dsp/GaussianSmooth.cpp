@@ -58,12 +58,12 @@ Eigen::VectorXf gaussianSmooth (const Eigen::VectorXf& x, float sigma)
     if (sigma < 2.0f)
         return convolveWithSampledKernel (x, sigma);
 
-    Eigen::VectorXf y (x.size());
-    gaussianSmooth (x, sigma, y);
+    Eigen::VectorXf y (x.size()), work (x.size());
+    gaussianSmooth (x, sigma, y, work);
     return y;
 }
 
-void gaussianSmooth (const Eigen::VectorXf& x, float sigma, Eigen::VectorXf& y)
+void gaussianSmooth (const Eigen::VectorXf& x, float sigma, Eigen::VectorXf& y, Eigen::VectorXf& work)
 {
     const auto n = std::int64_t (x.size());
     if (y.size() != x.size())
@@ -75,48 +75,66 @@ void gaussianSmooth (const Eigen::VectorXf& x, float sigma, Eigen::VectorXf& y)
         y = convolveWithSampledKernel (x, sigma);
         return;
     }
+    if (work.size() != x.size())
+        work.resize (x.size());
 
-    const Section sections[2] = { makeSection (1.68, 3.735, 1.783, 0.6318, sigma),
-                                  makeSection (-0.6803, -0.2598, 1.723, 1.997, sigma) };
+    const Section a = makeSection (1.68, 3.735, 1.783, 0.6318, sigma);
+    const Section b = makeSection (-0.6803, -0.2598, 1.723, 1.997, sigma);
     const auto m = std::int64_t (std::floor (3.0f * sigma));
-    auto at = [&] (std::int64_t j) { return x[mirrorIndex (j, n)]; };
+    const float* const in = x.data();
+    auto at = [in, n] (std::int64_t j) { return in[mirrorIndex (j, n)]; };
 
-    // y collects the four runs, then becomes the result in place.
-    auto& sum = y;
-    sum.setZero();
-    for (const auto& s : sections)
+    // The two sections run side by side (their recursions are independent), each first causally,
+    // warmed up from zero state over the mirrored samples -m ... -1, then anticausally, warmed up
+    // over n + m - 1 ... n. The causal runs go to y (section a) and work (section b); the sum is
+    // formed in the order a causal, a anticausal, b causal, b anticausal.
+    float* const causalA = y.data();
+    float* const causalB = work.data();
     {
-        // Causal run, warmed up from zero state over the mirrored samples -m ... -1.
-        float xPrev = 0.0f, u1 = 0.0f, u2 = 0.0f;
-        for (std::int64_t j = -m; j < n; ++j)
+        float xPrev = 0.0f, ua1 = 0.0f, ua2 = 0.0f, ub1 = 0.0f, ub2 = 0.0f;
+        auto step = [&] (float xj)
         {
-            const float xj = at (j);
-            const float u = s.p0 * xj + s.p1 * xPrev + s.q1 * u1 + s.q2 * u2;
-            u2 = u1;
-            u1 = u;
+            const float ua = a.p0 * xj + a.p1 * xPrev + a.q1 * ua1 + a.q2 * ua2;
+            const float ub = b.p0 * xj + b.p1 * xPrev + b.q1 * ub1 + b.q2 * ub2;
+            ua2 = ua1;
+            ua1 = ua;
+            ub2 = ub1;
+            ub1 = ub;
             xPrev = xj;
-            if (j >= 0)
-                sum[j] += u;
-        }
-
-        // Anticausal run, warmed up over n + m - 1 ... n.
-        float xNext = 0.0f, w1 = 0.0f, w2 = 0.0f;
-        for (std::int64_t j = n + m - 1; j >= 0; --j)
+        };
+        for (std::int64_t j = -m; j < 0; ++j)
+            step (at (j));
+        for (std::int64_t j = 0; j < n; ++j)
         {
-            const float xj = at (j);
-            const float w = s.p0 * xj + s.p1 * xNext + s.q1 * w1 + s.q2 * w2;
-            w2 = w1;
-            w1 = w;
-            xNext = xj;
-            if (j < n)
-                sum[j] += w;
+            step (in[j]);
+            causalA[j] = ua1;
+            causalB[j] = ub1;
         }
     }
 
     // The current sample entered both directions of both sections; count it once.
-    const float p0Total = sections[0].p0 + sections[1].p0;
+    const float p0Total = a.p0 + b.p0;
     const float norm = sigma * std::sqrt (2.0f * float (M_PI));
-    for (std::int64_t j = 0; j < n; ++j)
-        y[j] = (sum[j] - p0Total * x[j]) / norm;
+    {
+        float xNext = 0.0f, wa1 = 0.0f, wa2 = 0.0f, wb1 = 0.0f, wb2 = 0.0f;
+        auto step = [&] (float xj)
+        {
+            const float wa = a.p0 * xj + a.p1 * xNext + a.q1 * wa1 + a.q2 * wa2;
+            const float wb = b.p0 * xj + b.p1 * xNext + b.q1 * wb1 + b.q2 * wb2;
+            wa2 = wa1;
+            wa1 = wa;
+            wb2 = wb1;
+            wb1 = wb;
+            xNext = xj;
+        };
+        for (std::int64_t j = n + m - 1; j >= n; --j)
+            step (at (j));
+        for (std::int64_t j = n - 1; j >= 0; --j)
+        {
+            step (in[j]);
+            const float sum = ((causalA[j] + wa1) + causalB[j]) + wb1;
+            y[j] = (sum - p0Total * in[j]) / norm;
+        }
+    }
 }
 } // namespace Orbalune::SignalProcessing

@@ -10,7 +10,7 @@ namespace Orbalune::SignalProcessing
     For sigma below 2 (not used by the engines) a sampled, normalised kernel is convolved directly. */
 Eigen::VectorXf gaussianSmooth (const Eigen::VectorXf& x, float sigma);
 
-/** The same into y (resized only when its size differs); allocates nothing for sigma >= 2.
-    y must not be x. */
-void gaussianSmooth (const Eigen::VectorXf& x, float sigma, Eigen::VectorXf& y);
+/** The same into y, with work as scratch (both resized only when their sizes differ); allocates
+    nothing for sigma >= 2. Neither may be x. */
+void gaussianSmooth (const Eigen::VectorXf& x, float sigma, Eigen::VectorXf& y, Eigen::VectorXf& work);
 } // namespace Orbalune::SignalProcessing

@@ -22,6 +22,37 @@ inline double wrap (double x) noexcept
     return x - twoPi * std::ceil ((x - pi) / twoPi);
 }
 
+/** atan2 (im, re) rounded to float, computed in double: the same as std::atan2 on the floats but
+    for an occasional last-bit rounding, without the library call per bin. The ratio of the
+    smaller to the larger part is folded below tan (pi/8), where the series to the 23rd power is
+    exact to about 1e-11. */
+inline float phaseOf (float re, float im) noexcept
+{
+    constexpr double tanPiOver8 = 0.41421356237309503;
+    const double x = re, y = im;
+    const double ax = std::abs (x), ay = std::abs (y);
+    const double larger = std::max (ax, ay), smaller = std::min (ax, ay);
+    const double t = larger > 0.0 ? smaller / larger : 0.0;
+    const bool folded = t > tanPiOver8;
+    const double u = folded ? (t - 1.0) / (t + 1.0) : t;
+    const double u2 = u * u;
+    double series = -1.0 / 23.0;
+    for (int n = 21; n >= 1; n -= 2)
+        series = series * u2 + ((n & 2) != 0 ? -1.0 : 1.0) / (double) n;
+    double a = (folded ? pi / 4.0 : 0.0) + u * series;
+    if (ay > ax)
+        a = pi / 2.0 - a;
+    if (std::signbit (x))
+        a = pi - a;
+    return (float) std::copysign (a, y);
+}
+
+/** |z| rounded to float, through double. */
+inline float magnitudeOf (float re, float im) noexcept
+{
+    return (float) std::sqrt ((double) re * (double) re + (double) im * (double) im);
+}
+
 std::uint64_t nextPowerOfTwo (std::uint64_t n)
 {
     std::uint64_t p = 1;
@@ -60,6 +91,7 @@ PhaseVocoder::PhaseVocoder (std::int64_t hop, std::uint64_t block, std::uint64_t
 
     frame.assign (block, 0.0f);
     padded.assign (fftSize, 0.0f);
+    synthesised.assign (fftSize, 0.0f);
     spectrum.assign (numBins, {});
     resampled.assign ((std::size_t) std::ceil ((double) block * ResamplingLowPass::maximumRateRatio) + 1, 0.0f);
     resampledWindow.assign (resampled.size(), 0.0f);
@@ -133,9 +165,10 @@ void PhaseVocoder::flushToInternalBuffer() noexcept
 
 void PhaseVocoder::findPeaks()
 {
-    gaussianSmooth (magnitudes, peakSmoothingSigma, smoothed);
+    // excess serves as the smoother's scratch until it is computed.
+    gaussianSmooth (magnitudes, peakSmoothingSigma, smoothed, excess);
     envelopeQuantile.filter (smoothed, 0.5f, medians);
-    gaussianSmooth (medians, envelopeSigma, envelope);
+    gaussianSmooth (medians, envelopeSigma, envelope, excess);
     for (Eigen::Index k = 0; k < smoothed.size(); ++k)
         excess[k] = smoothed[k] - std::min (envelope[k], smoothed[k]);
 
@@ -160,11 +193,11 @@ void PhaseVocoder::processBlock()
     const auto G = (std::uint64_t) blockSize;
     const auto upperHalf = (G + 1) / 2, lowerHalf = G / 2;
 
-    // Windowed frame in zero-phase arrangement: its centre moves to sample 0.
+    // Windowed frame in zero-phase arrangement: its centre moves to sample 0. The zeros between
+    // the halves are never overwritten.
     getInputBlock (frame.data());
     for (std::uint64_t i = 0; i < G; ++i)
         frame[i] *= analysisWindow[(Eigen::Index) i];
-    std::fill (padded.begin(), padded.end(), 0.0f);
     for (std::uint64_t i = 0; i < lowerHalf; ++i)
         padded[i] = frame[upperHalf + i];
     for (std::uint64_t i = 0; i < upperHalf; ++i)
@@ -173,8 +206,8 @@ void PhaseVocoder::processBlock()
     fft.forward (padded.data(), fftSize, spectrum.data());
     for (std::uint64_t k = 0; k < numBins; ++k)
     {
-        magnitudes[(Eigen::Index) k] = std::abs (spectrum[k]);
-        phases[(Eigen::Index) k] = std::atan2 (spectrum[k].imag(), spectrum[k].real());
+        magnitudes[(Eigen::Index) k] = magnitudeOf (spectrum[k].real(), spectrum[k].imag());
+        phases[(Eigen::Index) k] = phaseOf (spectrum[k].real(), spectrum[k].imag());
     }
 
     findPeaks();
@@ -263,12 +296,12 @@ void PhaseVocoder::synthesizeFrame()
 
     for (std::uint64_t k = 0; k < numBins; ++k)
         spectrum[k] = std::polar (magnitudes[(Eigen::Index) k], synthesisPhases[(Eigen::Index) k]);
-    fft.inverse (spectrum.data(), padded.data());
+    fft.inverse (spectrum.data(), synthesised.data());
 
     for (std::uint64_t i = 0; i < upperHalf; ++i)
-        frame[i] = padded[fftSize - upperHalf + i] * synthesisWindow[(Eigen::Index) i];
+        frame[i] = synthesised[fftSize - upperHalf + i] * synthesisWindow[(Eigen::Index) i];
     for (std::uint64_t i = 0; i < lowerHalf; ++i)
-        frame[upperHalf + i] = padded[i] * synthesisWindow[(Eigen::Index) (upperHalf + i)];
+        frame[upperHalf + i] = synthesised[i] * synthesisWindow[(Eigen::Index) (upperHalf + i)];
 
     const float v = (float) outputPosition.numerator / (float) outputPosition.denominator;
     outputPosition = addRational (synthesisHop, outputPosition);

@@ -73,7 +73,7 @@ private:
 
     // Work storage of one hop, sized once.
     std::uint64_t fftSize, numBins;
-    std::vector<float> frame, padded, resampled;
+    std::vector<float> frame, padded, synthesised, resampled;
     // The rate-changed window product depends only on the fraction and the pitch ratio.
     std::vector<float> resampledWindow;
     float resampledWindowFraction = -1.0f, resampledWindowPitch = 0.0f;

@@ -53,7 +53,6 @@ RealFft<T>::RealFft (std::uint64_t N)
     fullOut.assign (size, Complex());
     halfIn.assign (halfSize (size), Complex());
     halfOut.assign (halfSize (size), Complex());
-    bins.assign (numBins, Complex());
 }
 
 template <typename T>
@@ -78,13 +77,22 @@ void RealFft<T>::forward (const T* x, std::uint64_t length, Complex* result)
             halfIn[m] = Complex (input[2 * m], input[2 * m + 1]);
         halfForwardPlan.transform (halfIn.data(), halfOut.data());
 
+        // In real arithmetic, operation for operation what the complex expression
+        //   (zk + zmk) / 2 - i (zk - zmk) / 2 * twiddle,  zmk = conj (z[M - k])
+        // computes for finite values, without the complex product's checks for infinities.
+        const T* z = reinterpret_cast<const T*> (halfOut.data());
+        const T* w = reinterpret_cast<const T*> (forwardTwiddles.data());
+        T* out = reinterpret_cast<T*> (result);
         for (std::uint64_t k = 0; k <= M; ++k)
         {
-            const auto zk = halfOut[k % M];
-            const auto zmk = std::conj (halfOut[(M - k) % M]);
-            const auto evenPart = (zk + zmk) * T (0.5);
-            const auto oddPart = (zk - zmk) * Complex (0, T (-0.5));
-            result[k] = evenPart + forwardTwiddles[k] * oddPart;
+            const auto i = k == M ? 0 : k, j = k == 0 ? 0 : M - k;
+            const T zr = z[2 * i], zi = z[2 * i + 1], mr = z[2 * j], mi = -z[2 * j + 1];
+            const T evenR = (zr + mr) * T (0.5), evenI = (zi + mi) * T (0.5);
+            const T dr = zr - mr, di = zi - mi;
+            const T oddR = dr * T (0) - di * T (-0.5), oddI = dr * T (-0.5) + di * T (0);
+            const T wr = w[2 * k], wi = w[2 * k + 1];
+            out[2 * k] = evenR + (wr * oddR - wi * oddI);
+            out[2 * k + 1] = evenI + (wr * oddI + wi * oddR);
         }
     }
     else
@@ -134,17 +142,22 @@ void RealFft<T>::inverse (const Complex* input, T* x)
 
     if (usesHalfSizePath (N))
     {
-        bins.assign (input, input + M + 1);
-        bins[0] = Complex (bins[0].real() * sqrtTwo<T>, T (0));
-        bins[M] = Complex (bins[M].real() * sqrtTwo<T>, T (0));
-
         // Rebuild the half-size spectrum whose transform holds the even samples in its real parts
-        // and the odd samples in its imaginary parts.
+        // and the odd samples in its imaginary parts: (a + b) + twiddle (a - b) with
+        // b = conj (bin[M - k]), in real arithmetic as the complex expression computes it for
+        // finite values. Only the real parts of the edge bins count.
+        const T* in = reinterpret_cast<const T*> (input);
+        const T* w = reinterpret_cast<const T*> (inverseTwiddles.data());
+        T* h = reinterpret_cast<T*> (halfIn.data());
+        const T edge0 = in[0] * sqrtTwo<T>, edgeM = in[2 * M] * sqrtTwo<T>;
         for (std::uint64_t k = 0; k < M; ++k)
         {
-            const auto a = bins[k];
-            const auto b = std::conj (bins[M - k]);
-            halfIn[k] = (a + b) + inverseTwiddles[k] * (a - b);
+            const T ar = k == 0 ? edge0 : in[2 * k], ai = k == 0 ? T (0) : in[2 * k + 1];
+            const T br = k == 0 ? edgeM : in[2 * (M - k)], bi = k == 0 ? -T (0) : -in[2 * (M - k) + 1];
+            const T dr = ar - br, di = ai - bi;
+            const T wr = w[2 * k], wi = w[2 * k + 1];
+            h[2 * k] = (ar + br) + (wr * dr - wi * di);
+            h[2 * k + 1] = (ai + bi) + (wr * di + wi * dr);
         }
         halfInversePlan.transform (halfIn.data(), halfOut.data());
 

@@ -76,7 +76,6 @@ private:
     std::vector<T> paddedInput;
     std::vector<Complex> fullIn, fullOut;
     std::vector<Complex> halfIn, halfOut;
-    std::vector<Complex> bins;
 };
 
 extern template class RealFft<float>;

@@ -3,8 +3,8 @@
 #include "dsp/MirrorIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
-#include <numeric>
 
 namespace Orbalune::SignalProcessing
 {
@@ -12,6 +12,7 @@ RunningQuantile::SortedBlock::SortedBlock (int length)
     : size (length),
       values (size_t (length) + 1, std::numeric_limits<float>::max()),
       order (size_t (length)),
+      keys (size_t (length)),
       prev (size_t (length) + 1),
       next (size_t (length) + 1)
 {
@@ -23,13 +24,19 @@ void RunningQuantile::SortedBlock::load (const Eigen::VectorXf& x, std::int64_t 
     for (int i = 0; i < size; ++i)
         values[size_t (i)] = x[mirrorIndex (firstIndex + i, n)];
 
-    std::iota (order.begin(), order.end(), 0);
-    // Ties by position, as a stable sort would give, without its temporary buffer.
-    std::sort (order.begin(), order.end(), [this] (int a, int b)
+    // Sorted by value, ties by position, as one integer sort: the value's bits mapped to an
+    // unsigned key of the same order (-0 counts as +0) above the position.
+    for (int i = 0; i < size; ++i)
     {
-        const float va = values[size_t (a)], vb = values[size_t (b)];
-        return va < vb || (va == vb && a < b);
-    });
+        const float v = values[size_t (i)] + 0.0f;
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+        keys[size_t (i)] = (std::uint64_t (bits) << 32) | std::uint32_t (i);
+    }
+    std::sort (keys.begin(), keys.end());
+    for (int i = 0; i < size; ++i)
+        order[size_t (i)] = int (keys[size_t (i)] & 0xffffffffu);
 
     int last = size;
     for (int i : order)

@@ -47,6 +47,7 @@ private:
         int size;
         std::vector<float> values;   // the block's values by position, then the sentinel
         std::vector<int> order;      // positions sorted by value, ties by position
+        std::vector<std::uint64_t> keys; // sort keys: value order above position
         std::vector<int> prev, next; // links over the positions still in the list; index size is the sentinel
         int cursor = 0;              // candidate for the wanted rank
         int below = 0;               // entries in the list before the cursor
