@@ -22,37 +22,6 @@ inline double wrap (double x) noexcept
     return x - twoPi * std::ceil ((x - pi) / twoPi);
 }
 
-/** atan2 (im, re) rounded to float, computed in double: the same as std::atan2 on the floats but
-    for an occasional last-bit rounding, without the library call per bin. The ratio of the
-    smaller to the larger part is folded below tan (pi/8), where the series to the 23rd power is
-    exact to about 1e-11. */
-inline float phaseOf (float re, float im) noexcept
-{
-    constexpr double tanPiOver8 = 0.41421356237309503;
-    const double x = re, y = im;
-    const double ax = std::abs (x), ay = std::abs (y);
-    const double larger = std::max (ax, ay), smaller = std::min (ax, ay);
-    const double t = larger > 0.0 ? smaller / larger : 0.0;
-    const bool folded = t > tanPiOver8;
-    const double u = folded ? (t - 1.0) / (t + 1.0) : t;
-    const double u2 = u * u;
-    double series = -1.0 / 23.0;
-    for (int n = 21; n >= 1; n -= 2)
-        series = series * u2 + ((n & 2) != 0 ? -1.0 : 1.0) / (double) n;
-    double a = (folded ? pi / 4.0 : 0.0) + u * series;
-    if (ay > ax)
-        a = pi / 2.0 - a;
-    if (std::signbit (x))
-        a = pi - a;
-    return (float) std::copysign (a, y);
-}
-
-/** |z| rounded to float, through double. */
-inline float magnitudeOf (float re, float im) noexcept
-{
-    return (float) std::sqrt ((double) re * (double) re + (double) im * (double) im);
-}
-
 std::uint64_t nextPowerOfTwo (std::uint64_t n)
 {
     std::uint64_t p = 1;
@@ -206,8 +175,8 @@ void PhaseVocoder::processBlock()
     fft.forward (padded.data(), fftSize, spectrum.data());
     for (std::uint64_t k = 0; k < numBins; ++k)
     {
-        magnitudes[(Eigen::Index) k] = magnitudeOf (spectrum[k].real(), spectrum[k].imag());
-        phases[(Eigen::Index) k] = phaseOf (spectrum[k].real(), spectrum[k].imag());
+        magnitudes[(Eigen::Index) k] = std::abs (spectrum[k]);
+        phases[(Eigen::Index) k] = std::atan2 (spectrum[k].imag(), spectrum[k].real());
     }
 
     findPeaks();
@@ -308,16 +277,19 @@ void PhaseVocoder::synthesizeFrame()
     const auto whole = outputPosition.numerator / outputPosition.denominator;
     outputPosition = subtractRational (outputPosition, { whole, 1 });
 
+    // The frame starts v output samples into the current slot: v P input samples before the
+    // first output sample.
+    const float start = -v * pitchRatio;
     const auto length = frameResampler.getOutputLength();
     if (length > resampled.size())
         resampled.resize (length); // only for P below 1/16, which no user sets
-    frameResampler.resample (frame.data(), -v, resampled.data());
+    frameResampler.resample (frame.data(), start, resampled.data());
     frameAccumulator.addFrame (resampled.data(), length);
     if (v != resampledWindowFraction || pitchRatio != resampledWindowPitch || resampledWindow.size() < length)
     {
         if (resampledWindow.size() < length)
             resampledWindow.resize (std::max<std::size_t> (length, resampled.size()));
-        frameResampler.resample (windowProduct.data(), -v, resampledWindow.data());
+        frameResampler.resample (windowProduct.data(), start, resampledWindow.data());
         resampledWindowFraction = v;
         resampledWindowPitch = pitchRatio;
     }

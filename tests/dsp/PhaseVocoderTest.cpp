@@ -4,6 +4,7 @@
 #include "dsp/RealFft.h"
 #include "dsp/WindowFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -165,6 +166,47 @@ TEST (PhaseVocoder, SeveralFramesPerHopKeepASteadySineAtAnEvenLevel)
         }
         EXPECT_LT (20.0 * std::log10 (highest / lowest), 0.5);
         EXPECT_NEAR (highest, 0.5 / std::sqrt (2.0), 0.05);
+    }
+}
+
+TEST (PhaseVocoder, TapeSpeedRatiosPlaceAPulseAtItsExactOutputPosition)
+{
+    // With T = 1 / P every frame is the input frame rate-changed by P and overlap-added at its exact
+    // rational position, so the vocoder plays the input at P times the speed: input n lands at
+    // (n + D) / P, D the unit ratios' delay in the queue. Hops of 204.8 and 853.33 samples leave a fraction at
+    // most frames, which a frame read from the wrong sub-sample start displaces by up to
+    // |P - 1| / P samples. The pulse's centroid must lie within 0.1 sample.
+    const double width = 8.0, pulseAt = 30000.0;
+    std::vector<float> x (60000);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = (float) std::exp (-0.5 * std::pow (((double) i - pulseAt) / width, 2.0));
+
+    // Around the loudest sample: the pulse at P = 0.6 is 13 samples wide.
+    auto centroid = [] (const std::vector<float>& y)
+    {
+        const auto peak = (std::size_t) (std::max_element (y.begin(), y.end()) - y.begin());
+        double moment = 0.0, mass = 0.0;
+        for (auto i = peak < 200 ? 0 : peak - 200; i < std::min (y.size(), peak + 200); ++i)
+        {
+            moment += (double) i * y[i];
+            mass += y[i];
+        }
+        return moment / mass;
+    };
+
+    auto unit = makeVocoder ({ 512, 4096, 4096 }, false);
+    // In the queue: one block less one hop.
+    const double delay = centroid (runQueue (unit, x)) - pulseAt;
+    ASSERT_NEAR (delay, 3584.0, 0.01);
+
+    for (const float pitchRatio : { 2.5f, 0.6f, 3.0f })
+    {
+        SCOPED_TRACE (pitchRatio);
+        auto vocoder = makeVocoder ({ 512, 4096, 4096 }, false);
+        vocoder.setTimeAndPitchRatio (1.0f / pitchRatio, pitchRatio);
+        ASSERT_NE (vocoder.getSynthesisHop().denominator, 1);
+        const double expected = (pulseAt + delay) / (double) pitchRatio;
+        EXPECT_NEAR (centroid (runQueue (vocoder, x)), expected, 0.1);
     }
 }
 
