@@ -14,6 +14,22 @@ struct Section
     float p0, p1, q1, q2;
 };
 
+/** One second-order section's recursion in one direction, from zero state. */
+struct Recursion
+{
+    const Section& s;
+    float xPrev = 0.0f, u1 = 0.0f, u2 = 0.0f;
+
+    float step (float xj) noexcept
+    {
+        const float u = s.p0 * xj + s.p1 * xPrev + s.q1 * u1 + s.q2 * u2;
+        u2 = u1;
+        u1 = u;
+        xPrev = xj;
+        return u;
+    }
+};
+
 Section makeSection (double a, double b, double beta, double omega, float sigma)
 {
     const float decay = std::exp (float (-beta) / sigma);
@@ -91,50 +107,33 @@ void gaussianSmooth (const Eigen::VectorXf& x, float sigma, Eigen::VectorXf& y, 
     float* const causalA = y.data();
     float* const causalB = work.data();
     {
-        float xPrev = 0.0f, ua1 = 0.0f, ua2 = 0.0f, ub1 = 0.0f, ub2 = 0.0f;
-        auto step = [&] (float xj)
-        {
-            const float ua = a.p0 * xj + a.p1 * xPrev + a.q1 * ua1 + a.q2 * ua2;
-            const float ub = b.p0 * xj + b.p1 * xPrev + b.q1 * ub1 + b.q2 * ub2;
-            ua2 = ua1;
-            ua1 = ua;
-            ub2 = ub1;
-            ub1 = ub;
-            xPrev = xj;
-        };
+        Recursion ua { a }, ub { b };
         for (std::int64_t j = -m; j < 0; ++j)
-            step (at (j));
+        {
+            ua.step (at (j));
+            ub.step (at (j));
+        }
         for (std::int64_t j = 0; j < n; ++j)
         {
-            step (in[j]);
-            causalA[j] = ua1;
-            causalB[j] = ub1;
+            causalA[j] = ua.step (in[j]);
+            causalB[j] = ub.step (in[j]);
         }
     }
 
     // The current sample entered both directions of both sections; count it once.
     const float p0Total = a.p0 + b.p0;
     const float norm = sigma * std::sqrt (2.0f * float (M_PI));
+    Recursion wa { a }, wb { b };
+    for (std::int64_t j = n + m - 1; j >= n; --j)
     {
-        float xNext = 0.0f, wa1 = 0.0f, wa2 = 0.0f, wb1 = 0.0f, wb2 = 0.0f;
-        auto step = [&] (float xj)
-        {
-            const float wa = a.p0 * xj + a.p1 * xNext + a.q1 * wa1 + a.q2 * wa2;
-            const float wb = b.p0 * xj + b.p1 * xNext + b.q1 * wb1 + b.q2 * wb2;
-            wa2 = wa1;
-            wa1 = wa;
-            wb2 = wb1;
-            wb1 = wb;
-            xNext = xj;
-        };
-        for (std::int64_t j = n + m - 1; j >= n; --j)
-            step (at (j));
-        for (std::int64_t j = n - 1; j >= 0; --j)
-        {
-            step (in[j]);
-            const float sum = ((causalA[j] + wa1) + causalB[j]) + wb1;
-            y[j] = (sum - p0Total * in[j]) / norm;
-        }
+        wa.step (at (j));
+        wb.step (at (j));
+    }
+    for (std::int64_t j = n - 1; j >= 0; --j)
+    {
+        const float fromA = wa.step (in[j]), fromB = wb.step (in[j]);
+        const float sum = ((causalA[j] + fromA) + causalB[j]) + fromB;
+        y[j] = (sum - p0Total * in[j]) / norm;
     }
 }
 } // namespace Orbalune::SignalProcessing

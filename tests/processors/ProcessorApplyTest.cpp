@@ -65,21 +65,15 @@ TEST (ProcessorApply, PreviewDoesNotWaitForARebuildingDocument)
     doc->setSelection ({ 0, 0 });
     playHead.position = 950;
 
-    juce::WaitableEvent held, release, processed;
-    std::thread rebuilding ([&]
-    {
-        const juce::ScopedLock sl (doc->getCacheMap().getLock());
-        held.signal();
-        release.wait (20000);
-    });
-    ASSERT_TRUE (held.wait (5000));
+    LockHeldElsewhere rebuilding (doc->getCacheMap().getLock());
+    ASSERT_TRUE (rebuilding.waitUntilHeld());
 
+    juce::WaitableEvent processed;
     juce::AudioBuffer<float> block (1, 100);
     juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.5f, 100);
     std::thread audio ([&] { amp->process (block); processed.signal(); });
     const bool finished = processed.wait (5000);
-    release.signal();
-    rebuilding.join();
+    rebuilding.release();
     audio.join();
 
     ASSERT_TRUE (finished);

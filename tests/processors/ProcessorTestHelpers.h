@@ -2,8 +2,40 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <thread>
+
 namespace klangorn::test
 {
+/** Holds a lock on a thread of its own, as a rebuild or a slow read would, from construction
+    until release() (at the latest 20 s, or destruction). */
+class LockHeldElsewhere
+{
+public:
+    explicit LockHeldElsewhere (const juce::CriticalSection& lockToHold)
+        : holder ([this, &lockToHold]
+          {
+              const juce::ScopedLock sl (lockToHold);
+              held.signal();
+              released.wait (20000);
+          })
+    {
+    }
+
+    ~LockHeldElsewhere()
+    {
+        release();
+        holder.join();
+    }
+
+    /** True once the lock is held (waits up to 5 s). */
+    bool waitUntilHeld() { return held.wait (5000); }
+    void release() { released.signal(); }
+
+private:
+    juce::WaitableEvent held, released;
+    std::thread holder;
+};
+
 /** A play head that answers a fixed position and loop state. */
 class FixedPlayHead : public juce::AudioPlayHead
 {

@@ -1,18 +1,16 @@
 #include "processors/spectral/VDoppler.h"
 
+#include "processors/spectral/ChannelVocoders.h"
+
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
-#include "dsp/WindowFunctions.h"
 
 #include <cmath>
 
 namespace
 {
-using Orbalune::SignalProcessing::PhaseVocoder;
-
 constexpr double soundSpeedPixelsPerSecond = 5666.667;
 constexpr double updateSeconds = 0.005;
-constexpr float frameGrowthLimit = 16.0f;
 constexpr int bypassParameterIndex = 3;
 const char* const selectionProperty = "selection";
 const char* const playHeadProperty = "playHead";
@@ -58,18 +56,7 @@ void VDoppler::initialise()
     outputGain = 1.0;
     source = { -10.0f, -10.0f };
 
-    vocoders.clear();
-    for (int c = 0; c < channelCount; ++c)
-    {
-        auto vocoder = std::make_unique<PhaseVocoder> (hopSize, (std::uint64_t) blockSize, (std::uint64_t) padLength,
-                                                       Orbalune::SignalProcessing::hammingWindow (blockSize),
-                                                       Orbalune::SignalProcessing::triangularWindow (blockSize),
-                                                       1.0f, 1.0f, frameGrowthLimit);
-        vocoder->setTimeAndPitchRatio (1.0f, 1.0f);
-        vocoder->outputToInternalBuffer = true;
-        vocoder->reset();
-        vocoders.push_back (std::move (vocoder));
-    }
+    vocoders = ChannelVocoders::create (channelCount, hopSize, blockSize, padLength, true);
     setLatencySamples (pitchBypass ? 0 : blockSize - 1);
 }
 
@@ -128,20 +115,12 @@ VDoppler::State VDoppler::getState() const
 void VDoppler::setAudioFile (VAudioFile* file)
 {
     VInternalAudioProcessor::setAudioFile (file);
-    if (file == listenedFile)
-        return;
-    if (listenedFile != nullptr)
-        listenedFile->removeChangeListener (this);
-    listenedFile = file;
-    if (file != nullptr)
-        file->addChangeListener (this);
+    ChannelVocoders::follow (listenedFile, file, *this);
 }
 
 void VDoppler::audioFileClosed()
 {
-    if (listenedFile != nullptr)
-        listenedFile->removeChangeListener (this);
-    listenedFile = nullptr;
+    ChannelVocoders::follow (listenedFile, nullptr, *this);
 }
 
 void VDoppler::changeMessageCallback (VChangeBroadcaster* broadcaster, const juce::String& property)
@@ -168,16 +147,26 @@ void VDoppler::changeMessageCallback (VChangeBroadcaster* broadcaster, const juc
     }
 }
 
-void VDoppler::getRange (juce::int64& start, juce::int64& end) const
+juce::Range<juce::int64> VDoppler::getSelection (bool onAudioThread) const
+{
+    return onAudioThread ? audioFile->getSelectionWithoutLocking() : audioFile->getSelection();
+}
+
+juce::int64 VDoppler::getDocumentLength (bool onAudioThread) const
+{
+    return onAudioThread ? audioFile->getCacheMap().getLengthWithoutLocking() : audioFile->getLength();
+}
+
+void VDoppler::getRange (juce::int64& start, juce::int64& end, bool onAudioThread) const
 {
     start = 0;
     end = audioFile == nullptr ? unboundLength : 0;
     if (audioFile == nullptr)
         return;
-    const auto selection = audioFile->getSelection();
+    const auto selection = getSelection (onAudioThread);
     if (selection.isEmpty())
     {
-        end = juce::jmax ((juce::int64) 0, audioFile->getLength() - 1);
+        end = juce::jmax ((juce::int64) 0, getDocumentLength (onAudioThread) - 1);
         return;
     }
     start = selection.getStart();
@@ -192,7 +181,7 @@ void VDoppler::rebuildPath()
         placeSource (audioFile->getPlayHead());
 }
 
-void VDoppler::rebuildPathLocked()
+void VDoppler::rebuildPathLocked (bool onAudioThread)
 {
     listener = { pathData.listenerX, pathData.listenerY };
     path.clearQuick();
@@ -207,8 +196,8 @@ void VDoppler::rebuildPathLocked()
     juce::int64 length = unboundLength;
     if (audioFile != nullptr)
     {
-        const auto selection = audioFile->getSelection();
-        length = selection.isEmpty() ? audioFile->getLength() : selection.getLength();
+        const auto selection = getSelection (onAudioThread);
+        length = selection.isEmpty() ? getDocumentLength (onAudioThread) : selection.getLength();
     }
 
     double total = 0.0;
@@ -375,8 +364,8 @@ void VDoppler::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     const juce::ScopedLock sl (lock);
 
     juce::int64 start = 0, end = 0;
-    getRange (start, end);
-    const auto length = audioFile != nullptr ? audioFile->getSelection().getLength() : (juce::int64) 0;
+    getRange (start, end, true);
+    const auto length = audioFile != nullptr ? getSelection (true).getLength() : (juce::int64) 0;
 
     if (auto* head = getPlayHead(); head != nullptr && ! isNonRealtime())
     {
@@ -385,7 +374,7 @@ void VDoppler::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
             gateBase = position->getTimeInSamples().orFallback (0);
             gateCounter = 0;
             gateOpen = false;
-            rebuildPathLocked();
+            rebuildPathLocked (true);
             placeSource (gateBase);
         }
     }

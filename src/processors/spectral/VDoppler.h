@@ -69,11 +69,14 @@ protected:
 private:
     void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
     void initialise();
-    void rebuildPathLocked();
+    /** On the audio thread (onAudioThread) the document is read from its lock-free copies. */
+    void rebuildPathLocked (bool onAudioThread = false);
     void nextSegment();
     void update (int framesElapsed);
     void placeSource (juce::int64 playPosition);
-    void getRange (juce::int64& start, juce::int64& end) const;
+    void getRange (juce::int64& start, juce::int64& end, bool onAudioThread = false) const;
+    juce::Range<juce::int64> getSelection (bool onAudioThread) const;
+    juce::int64 getDocumentLength (bool onAudioThread) const;
 
     VPathData pathData;
     VAudioFile* listenedFile = nullptr;

@@ -1,15 +1,14 @@
 #include "processors/spectral/VPhaseVocoder.h"
 
+#include "processors/spectral/ChannelVocoders.h"
+
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
-#include "dsp/WindowFunctions.h"
 
 #include <cmath>
 
 namespace
 {
-using Orbalune::SignalProcessing::PhaseVocoder;
-
 constexpr int initialReadFrames = 256;
 const char* const selectionProperty = "selection";
 } // namespace
@@ -39,22 +38,12 @@ VPhaseVocoder::~VPhaseVocoder()
 
 void VPhaseVocoder::createVocoders()
 {
-    vocoders.clear();
-    for (int c = 0; c < channelCount; ++c)
-    {
-        auto vocoder = std::make_unique<PhaseVocoder> (hopSize, (std::uint64_t) blockSize, (std::uint64_t) padLength,
-                                                       Orbalune::SignalProcessing::hammingWindow (blockSize),
-                                                       Orbalune::SignalProcessing::triangularWindow (blockSize),
-                                                       1.0f, 1.0f, frameGrowthLimit);
-        vocoder->outputToInternalBuffer = false;
-        vocoder->setTimeAndPitchRatio (1.0f, 1.0f);
-        vocoder->reset();
-        vocoders.push_back (std::move (vocoder));
-    }
+    vocoders = ChannelVocoders::create (channelCount, hopSize, blockSize, padLength, false);
     fillPositions.assign ((size_t) channelCount, 0);
     readBuffer.setSize (channelCount, initialReadFrames);
     offlinePending.assign ((size_t) channelCount, {});
     offlineStarted = false;
+    prefetch.setSource (audioFile, channelCount, readPosition, false);
 }
 
 void VPhaseVocoder::numChannelsChanged()
@@ -99,24 +88,21 @@ void VPhaseVocoder::setParameter (int index, float normalisedValue)
 void VPhaseVocoder::setAudioFile (VAudioFile* file)
 {
     VInternalAudioProcessor::setAudioFile (file);
-    if (file == listenedFile)
+    if (! ChannelVocoders::follow (listenedFile, file, *this))
         return;
-    if (listenedFile != nullptr)
-        listenedFile->removeChangeListener (this);
-    listenedFile = file;
     if (file != nullptr)
     {
-        file->addChangeListener (this);
         const auto selection = file->getSelection();
         loopEnd = selection.isEmpty() ? file->getLength() : selection.getEnd();
     }
+    const juce::ScopedLock sl (lock);
+    prefetch.setSource (file, channelCount, readPosition, false);
 }
 
 void VPhaseVocoder::audioFileClosed()
 {
-    if (listenedFile != nullptr)
-        listenedFile->removeChangeListener (this);
-    listenedFile = nullptr;
+    ChannelVocoders::follow (listenedFile, nullptr, *this);
+    prefetch.setSource (nullptr, channelCount, 0, false);
 }
 
 void VPhaseVocoder::changeMessageCallback (VChangeBroadcaster* source, const juce::String& property)
@@ -160,8 +146,9 @@ void VPhaseVocoder::prepareToPlay (double sampleRate, int maximumExpectedSamples
         if (auto position = head->getPosition())
             readPosition = position->getTimeInSamples().orFallback (0);
     lastPlayPosition = readPosition;
-    endReached = false;
     offlineStarted = false;
+    // The first part is read here, so the preview starts without a gap.
+    prefetch.setSource (audioFile, channelCount, readPosition, true);
 }
 
 void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -199,12 +186,14 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     if (readBuffer.getNumSamples() != n || readBuffer.getNumChannels() != numChannels)
         readBuffer.setSize (numChannels, n, false, false, true);
+    if (readPosition != prefetch.getPosition())
+        prefetch.seek (readPosition);
 
+    // Channels are filled one after the other; a read feeds every channel at once. The document
+    // comes only through the prefetch ring: where it has nothing (after a seek, or at the
+    // document's end) the rest of the block is silent, and the next block tries again.
     const int numVocoders = juce::jmin (numChannels, (int) vocoders.size());
-    const auto documentLength = audioFile->getLength();
-    bool wroteSilence = false;
-
-    // Channels are filled one after the other; a read feeds every channel at once.
+    bool starved = false;
     for (int c = 0; c < numVocoders; ++c)
     {
         auto& vocoder = *vocoders[(size_t) c];
@@ -217,22 +206,15 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
             {
                 samples[fill++] = vocoder.popOutput();
             }
-            else if (endReached)
+            else if (starved)
             {
                 samples[fill++] = 0.0f;
-                wroteSilence = true;
             }
             else
             {
-                readBuffer.clear();
-                const auto r = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, documentLength - readPosition);
-                if (r > 0)
-                {
-                    juce::AudioBuffer<float> part (readBuffer.getArrayOfWritePointers(), numChannels, 0, r);
-                    audioFile->getSamples (part, readPosition);
-                }
+                const int r = prefetch.read (readBuffer.getArrayOfWritePointers(), numChannels, n);
+                starved = r == 0;
                 readPosition += r;
-                endReached = r < n || readPosition >= documentLength;
                 for (int k = 0; k < numVocoders; ++k)
                 {
                     auto& v = *vocoders[(size_t) k];
@@ -246,9 +228,6 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
             }
         }
     }
-
-    if (wroteSilence)
-        endReached = false;
 }
 
 void VPhaseVocoder::startOfflineStream()

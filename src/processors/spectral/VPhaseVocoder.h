@@ -2,6 +2,7 @@
 
 #include "document/settings/VChangeBroadcaster.h"
 #include "dsp/PhaseVocoder.h"
+#include "processors/VDocumentPrefetch.h"
 #include "processors/VInternalAudioProcessor.h"
 
 #include <atomic>
@@ -12,7 +13,8 @@
     pitch (Freq_Ratio) with one phase vocoder per channel. Applied offline: consecutive
     processOffline calls form one stream, and finishOffline completes it to exactly
     round (input frames / Time_Ratio) frames, aligned with the input. Live preview ignores the
-    block it is given and reads the bound document itself at the stretched speed. */
+    block it is given and plays the bound document at the stretched speed, read ahead for it by
+    a background thread (the audio thread never reads the document). */
 class VPhaseVocoder : public VInternalAudioProcessor,
                       private VChangeListener
 {
@@ -23,7 +25,6 @@ public:
     static constexpr int hopSize = 512;
     static constexpr int blockSize = 4096;
     static constexpr int padLength = 4096;
-    static constexpr float frameGrowthLimit = 16.0f;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     /** Audio thread, live preview: the stretched document from the preview's read position. */
@@ -60,11 +61,11 @@ private:
     std::vector<int> fillPositions;
     juce::int64 readPosition = 0;
     juce::int64 lastPlayPosition = 0;
-    bool endReached = false;
     bool suspended = false;
     juce::AudioBuffer<float> readBuffer;
     std::atomic<juce::int64> loopEnd { 0 };
     VAudioFile* listenedFile = nullptr; // the document whose "selection" messages arrive here
+    VDocumentPrefetch prefetch;         // the document as the preview reads it, filled ahead
 
     // The offline stream of one application.
     bool offlineStarted = false;

@@ -112,11 +112,82 @@ TEST (VPhaseVocoder, PreviewReadsTheDocumentItself)
     for (int b = 0; b < 12; ++b)
         element->process (buffer);
     EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f);
+    // The document is read ahead on a thread of its own: blocks come at about the device's pace,
+    // and the preview must sound again before the play head reaches the end.
     head.position = 1000;
-    for (int b = 0; b < 12; ++b)
+    for (int b = 0; b < 36 && buffer.getMagnitude (0, block) <= 0.1f; ++b)
     {
+        juce::Thread::sleep (block * 1000 / (int) rate);
         element->process (buffer);
         head.position += block;
     }
     EXPECT_GT (buffer.getMagnitude (0, block), 0.1f);
+}
+
+TEST (VPhaseVocoder, PreviewDoesNotWaitForTheDocumentsLock)
+{
+    // The audio thread takes the document only from the ring filled ahead of it: with the clip
+    // map's lock held elsewhere (a rebuild, a slow read) every block still returns, first with what
+    // was read ahead, then, after a jump of the play head past it, silent until the lock is free.
+    // The tone's level rises along the file, so a frame read from the wrong place shows.
+    const int frames = 150000, block = 512, lag = 3584;
+    LoadedDocument doc (2, rate, frames, [] (int, int frame)
+    {
+        return (0.1f + 0.8f * (float) frame / 150000.0f) * std::sin (0.0628f * (float) frame);
+    });
+    const auto source = readAll (*doc);
+    auto* processor = new VPhaseVocoder();
+    const VAudioProcessor::Ptr element (new VAudioProcessor (processor, "com.quellmooraudio.processor.PhaseVocoder"));
+    FixedPlayHead head;
+    element->prepare (rate, block, doc->getChannelSet(), doc.file.get(), &head);
+
+    LockHeldElsewhere rebuilding (doc->getCacheMap().getLock());
+    ASSERT_TRUE (rebuilding.waitUntilHeld());
+    juce::WaitableEvent processed;
+
+    juce::AudioBuffer<float> buffer (2, block);
+    auto processBlock = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.125f, block);
+        element->process (buffer);
+        head.position += block;
+    };
+    auto expectedAt = [&] (int i) { return source.getSample (1, (int) head.position - block + i - lag); };
+
+    float readAhead = 0.0f, expectedReadAhead = 0.0f, loudestAfterJump = 1.0f;
+    std::thread audio ([&]
+    {
+        for (int b = 0; b < 20; ++b)
+            processBlock();
+        readAhead = buffer.getSample (1, 100);
+        expectedReadAhead = expectedAt (100);
+        head.position = 100000;
+        loudestAfterJump = 0.0f;
+        for (int b = 0; b < 4; ++b)
+        {
+            processBlock();
+            loudestAfterJump = juce::jmax (loudestAfterJump, buffer.getMagnitude (0, block));
+        }
+        processed.signal();
+    });
+    const bool finished = processed.wait (5000);
+    rebuilding.release();
+    audio.join();
+    ASSERT_TRUE (finished) << "a block waited for the document";
+    EXPECT_NEAR (readAhead, expectedReadAhead, 1e-3f);
+    EXPECT_EQ (loudestAfterJump, 0.0f);
+
+    // With the lock free, the ring is filled from the new position and the preview follows it
+    // (once the vocoder has a block and a lag of the new audio).
+    while (buffer.getMagnitude (0, block) == 0.0f && head.position < frames - 20 * block)
+    {
+        juce::Thread::sleep (block * 1000 / (int) rate);
+        processBlock();
+    }
+    ASSERT_LT (head.position, frames - 20 * block) << "the preview stayed silent";
+    for (int b = 0; b < 16; ++b)
+        processBlock();
+    for (const int i : { 0, 100, 511 })
+        EXPECT_NEAR (buffer.getSample (1, i), expectedAt (i), 1e-3f) << i;
 }
