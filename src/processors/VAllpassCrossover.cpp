@@ -10,16 +10,16 @@ namespace
 constexpr double remainingAfterGlide = 0.05;
 constexpr double negligibleStep = 1.0e-13;
 
-AllpassPairCoefficients design (double frequency, double sampleRate)
+Orbalune::SignalProcessing::AllpassPairCoefficients design (double frequency, double sampleRate)
 {
-    IirDesignSpec spec;
+    Orbalune::SignalProcessing::IirDesignSpec<double> spec;
     spec.transitionRatio = 0.499;
     spec.passRippleDecibels = -10.0 * std::log10 (2.0);
     spec.stopAttenuationDecibels = -60.0;
     spec.referenceGainDecibels = 0.0;
     spec.stopGainDecibels = -std::numeric_limits<double>::infinity();
     spec.order = VAllpassCrossover::order;
-    return Orbalune::zpkToAllpassPair (Orbalune::designButterworthLowPass (frequency / (sampleRate * 0.5), spec));
+    return Orbalune::SignalProcessing::zpkToAllpassPair (Orbalune::SignalProcessing::designButterworthLowPass (frequency / (sampleRate * 0.5), spec));
 }
 
 void glideToward (std::vector<double>& k, const std::vector<double>& target, double s) noexcept
@@ -38,7 +38,7 @@ VAllpassCrossover::VAllpassCrossover (double frequencyToUse, double rate)
     smoothing = std::pow (perSample, (double) glideStride);
     glideLength = (int) std::ceil (std::log (negligibleStep) / std::log (perSample));
     targets = design (frequency, sampleRate);
-    pair = AllpassLatticePair (targets);
+    pair = Orbalune::SignalProcessing::AllpassLatticePair (targets);
     cosines1.resize (pair.branch1.k.size());
     cosines2.resize (pair.branch2.k.size());
     updateCosines();
@@ -53,7 +53,7 @@ void VAllpassCrossover::updateCosines() noexcept
     ++version;
 }
 
-double VAllpassCrossover::runLattice (AllpassLattice& lattice, const std::vector<double>& c, double x) noexcept
+double VAllpassCrossover::runLattice (Orbalune::SignalProcessing::AllpassLattice& lattice, const std::vector<double>& c, double x) noexcept
 {
     const size_t m = std::min (lattice.k.size(), c.size());
     if (m == 0)
@@ -84,7 +84,7 @@ void VAllpassCrossover::setFrequency (double newFrequency)
     if (targets.branch1Coefficients.size() != pair.branch1.k.size()
         || targets.branch2Coefficients.size() != pair.branch2.k.size())
     {
-        pair = AllpassLatticePair (targets);
+        pair = Orbalune::SignalProcessing::AllpassLatticePair (targets);
         cosines1.resize (pair.branch1.k.size());
         cosines2.resize (pair.branch2.k.size());
         updateCosines();
