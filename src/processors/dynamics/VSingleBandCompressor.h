@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processors/VCompressorEngine.h"
-#include "processors/VDynamicsProcessor.h"
+#include "processors/dynamics/VCompressorEngine.h"
+#include "processors/dynamics/VDynamicsProcessor.h"
 
 #include <utility>
 

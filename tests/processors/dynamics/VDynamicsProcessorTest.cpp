@@ -1,9 +1,9 @@
-#include "../document/EditTestHelpers.h"
+#include "../../document/EditTestHelpers.h"
 #include "processors/VAudioProcessorFactory.h"
-#include "processors/VDeEsser.h"
-#include "processors/VLimiter.h"
-#include "processors/VMultiBandCompressor.h"
-#include "processors/VSingleBandCompressor.h"
+#include "processors/dynamics/VDeEsser.h"
+#include "processors/dynamics/VLimiter.h"
+#include "processors/dynamics/VMultiBandCompressor.h"
+#include "processors/dynamics/VSingleBandCompressor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processors/VInternalAudioProcessor.h"
-#include "processors/VMeterEngine.h"
+#include "processors/meters/VMeterEngine.h"
 
 /** The "Loudness Meter" analyser: passes the audio unchanged and measures momentary, short-term
     and integrated loudness, the loudness range and each channel's sample and true peak, which its

@@ -1,4 +1,4 @@
-#include "processors/VLevelMeter.h"
+#include "processors/meters/VLevelMeter.h"
 
 VLevelMeter::VLevelMeter()
     : VInternalAudioProcessor ("LevelMeter")

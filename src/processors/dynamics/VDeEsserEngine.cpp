@@ -1,4 +1,4 @@
-#include "processors/VDeEsserEngine.h"
+#include "processors/dynamics/VDeEsserEngine.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processors/VAllpassCrossover.h"
+#include "processors/dynamics/VAllpassCrossover.h"
 #include "processors/VCascadeFilter.h"
-#include "processors/VCompressorEngine.h"
+#include "processors/dynamics/VCompressorEngine.h"
 
 #include <array>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "processors/VCompressorEngine.h"
+#include "processors/dynamics/VCompressorEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "../document/EditTestHelpers.h"
+#include "../../document/EditTestHelpers.h"
 #include "processors/VAudioProcessorFactory.h"
-#include "processors/VLevelMeter.h"
-#include "processors/VLoudnessMeter.h"
+#include "processors/meters/VLevelMeter.h"
+#include "processors/meters/VLoudnessMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processors/VSingleBandCompressor.h"
+#include "processors/dynamics/VSingleBandCompressor.h"
 
 namespace
 {

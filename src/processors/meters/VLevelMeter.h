@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processors/VInternalAudioProcessor.h"
-#include "processors/VMeterEngine.h"
+#include "processors/meters/VMeterEngine.h"
 
 /** The processor behind the main view's level meter ("LevelMeter"): it sits in the playback chain,
     passes the audio unchanged and measures each channel's true peak, which the meter view reads

@@ -1,4 +1,4 @@
-#include "processors/VAllpassCrossover.h"
+#include "processors/dynamics/VAllpassCrossover.h"
 
 #include "dsp/IirDesign.h"
 #include "dsp/SecondOrderSections.h"

@@ -1,7 +1,7 @@
-#include "../document/EditTestHelpers.h"
+#include "../../document/EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
 #include "processors/VAudioProcessorFactory.h"
-#include "processors/VDeEsser.h"
+#include "processors/dynamics/VDeEsser.h"
 
 #include <gtest/gtest.h>
 

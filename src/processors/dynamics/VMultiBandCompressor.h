@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processors/VDynamicsProcessor.h"
-#include "processors/VMultibandEngine.h"
+#include "processors/dynamics/VDynamicsProcessor.h"
+#include "processors/dynamics/VMultibandEngine.h"
 
 /** The "MultiBand Compressor": per channel a VMultibandEngine splits the signal at three
     crossovers into four bands, compresses each with its own settings and the processor adds the

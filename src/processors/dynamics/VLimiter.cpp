@@ -1,4 +1,4 @@
-#include "processors/VLimiter.h"
+#include "processors/dynamics/VLimiter.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processors/VAllpassCrossover.h"
-#include "processors/VCompressorEngine.h"
+#include "processors/dynamics/VAllpassCrossover.h"
+#include "processors/dynamics/VCompressorEngine.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
-#include "processors/VMultiBandCompressor.h"
+#include "processors/dynamics/VMultiBandCompressor.h"
 
-#include "processors/VSingleBandCompressor.h"
+#include "processors/dynamics/VSingleBandCompressor.h"
 
 VMultiBandCompressor::VMultiBandCompressor()
     : VDynamicsProcessor ("MultiBand Compressor", VMultibandEngine::numBands)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processors/VCompressorEngine.h"
-#include "processors/VDynamicsProcessor.h"
+#include "processors/dynamics/VCompressorEngine.h"
+#include "processors/dynamics/VDynamicsProcessor.h"
 
 /** The "Limiter": per channel a gain computer at a fixed ratio of 30 behind an input gain, with
     the output gain as make-up. Feeds a level history with one gain-reduction trace and, while

@@ -1,4 +1,4 @@
-#include "processors/VMeterEngine.h"
+#include "processors/meters/VMeterEngine.h"
 
 #include <algorithm>
 #include <cmath>

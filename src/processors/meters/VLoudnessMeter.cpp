@@ -1,4 +1,4 @@
-#include "processors/VLoudnessMeter.h"
+#include "processors/meters/VLoudnessMeter.h"
 
 #include "document/VAudioFile.h"
 

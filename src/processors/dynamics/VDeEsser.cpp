@@ -1,4 +1,4 @@
-#include "processors/VDeEsser.h"
+#include "processors/dynamics/VDeEsser.h"
 
 #include "document/VAudioFile.h"
 

@@ -1,4 +1,4 @@
-#include "processors/VMultibandEngine.h"
+#include "processors/dynamics/VMultibandEngine.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "processors/VDeEsserEngine.h"
-#include "processors/VMultibandEngine.h"
+#include "processors/dynamics/VDeEsserEngine.h"
+#include "processors/dynamics/VMultibandEngine.h"
 
 #include <gtest/gtest.h>
 

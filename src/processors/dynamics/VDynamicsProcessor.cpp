@@ -1,4 +1,4 @@
-#include "processors/VDynamicsProcessor.h"
+#include "processors/dynamics/VDynamicsProcessor.h"
 
 #include "document/VAudioFile.h"
 

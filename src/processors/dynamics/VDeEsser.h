@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VDeEsserEngine.h"
+#include "processors/dynamics/VDeEsserEngine.h"
 #include "processors/VInternalAudioProcessor.h"
 
 #include <memory>
