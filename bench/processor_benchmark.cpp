@@ -6,7 +6,7 @@
 
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/spectral/VDoppler.h"
-#include "processors/VDynamicsProcessor.h"
+#include "processors/dynamics/VDynamicsProcessor.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/spectral/VNoiseReduction.h"
 
