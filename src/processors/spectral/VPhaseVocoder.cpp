@@ -147,8 +147,9 @@ void VPhaseVocoder::prepareToPlay (double sampleRate, int maximumExpectedSamples
             readPosition = position->getTimeInSamples().orFallback (0);
     lastPlayPosition = readPosition;
     offlineStarted = false;
-    // The first part is read here, so the preview starts without a gap.
-    prefetch.setSource (audioFile, channelCount, readPosition, true);
+    // The first part is read here, so the preview starts without a gap; applying reads nothing
+    // ahead (the range comes in the blocks).
+    prefetch.setSource (isNonRealtime() ? nullptr : audioFile, channelCount, readPosition, true);
 }
 
 void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
