@@ -1,6 +1,7 @@
 #include "processors/VPhaseVocoder.h"
 
 #include "document/VAudioFile.h"
+#include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
 #include "dsp/WindowFunctions.h"
 
@@ -11,7 +12,6 @@ namespace
 using Orbalune::SignalProcessing::PhaseVocoder;
 
 constexpr int initialReadFrames = 256;
-const char* const selectionProperty = "selection";
 } // namespace
 
 VPhaseVocoder::VPhaseVocoder()
@@ -121,7 +121,7 @@ void VPhaseVocoder::audioFileClosed()
 
 void VPhaseVocoder::changeMessageCallback (VChangeBroadcaster* source, const juce::String& property)
 {
-    if (property != selectionProperty || source != listenedFile || audioFile == nullptr)
+    if (property != VPropertyNames::selection || source != listenedFile || audioFile == nullptr)
         return;
     const auto selection = audioFile->getSelection();
     loopEnd = selection.isEmpty() ? audioFile->getLength() : selection.getEnd();
