@@ -17,38 +17,15 @@ using Orbalune::SignalProcessing::interpolateCurve;
 
 namespace
 {
-/** A document loaded from a generated WAV, waiting until the load has finished. */
-struct LoadedDocument
+/** A document at 8000 Hz (16-bit unless asked otherwise) holding a repeating ramp. */
+struct RampDocument : LoadedDocument
 {
-    LoadedDocument (int channels, int frames, int bits = 16, double rate = 8000.0)
+    RampDocument (int channels, int frames, int bits = 16, double rate = 8000.0)
+        : LoadedDocument (channels, rate, frames, [] (int c, int i) { return (float) (((i * 37 + c * 11) % 200) - 100) / 128.0f; },
+                          bits)
     {
-        wavFile = folder["source.wav"];
-        writeWav (wavFile, channels, rate, bits, frames,
-                  [] (int c, int i) { return (float) (((i * 37 + c * 11) % 200) - 100) / 128.0f; });
-        file = std::make_unique<VAudioFile> (wavFile.getFullPathName());
-        file->load();
-        waitForActions (*file);
     }
-
-    void apply (VAction* action)
-    {
-        file->addAction (std::unique_ptr<VAction> (action));
-        waitForActions (*file);
-    }
-
-    TempFolder folder;
-    juce::File wavFile;
-    std::unique_ptr<VAudioFile> file;
 };
-
-void expectSameAudio (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
-{
-    ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
-    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
-    for (int c = 0; c < expected.getNumChannels(); ++c)
-        for (int i = 0; i < expected.getNumSamples(); ++i)
-            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " frame " << i;
-}
 
 juce::AudioBuffer<float> withoutRange (const juce::AudioBuffer<float>& source, int start, int end)
 {
@@ -123,7 +100,7 @@ TEST (VCrossfadeCurve, JoinBlendsOutgoingIntoIncoming)
 //==============================================================================
 TEST (VCacheMap, RemoveSplitsTheLoadClipAndRebuildBeforeTheFirstEntryIsEmpty)
 {
-    LoadedDocument doc (1, 1000);
+    RampDocument doc (1, 1000);
     auto& file = *doc.file;
     ASSERT_EQ (file.getStatus(), statusReady);
     auto* loadCache = &file.getHistoryEntry (0)->getOutputCache();
@@ -146,7 +123,7 @@ TEST (VCacheMap, RemoveSplitsTheLoadClipAndRebuildBeforeTheFirstEntryIsEmpty)
 
 TEST (VCacheMap, InsertsSplitRemovesTrimAndPeaksFollowTheClips)
 {
-    LoadedDocument doc (2, 1000);
+    RampDocument doc (2, 1000);
     auto& file = *doc.file;
     doc.apply (new TestInsertAction (&file, 0, 50, 0.5f));     // before everything
     doc.apply (new TestInsertAction (&file, 550, 30, -0.25f)); // inside the load clip: splits it
@@ -191,33 +168,33 @@ TEST (VCacheMap, InsertsSplitRemovesTrimAndPeaksFollowTheClips)
 
 TEST (VAudioFile, ThreeChannelTwentyFourBitRemoveUndoRedoIsBitExact)
 {
-    LoadedDocument doc (3, 20000, 24, 8000.0);
+    RampDocument doc (3, 20000, 24, 8000.0);
     auto& file = *doc.file;
     const auto original = decodeWav (doc.wavFile);
     ASSERT_EQ (file.getNumChannels(), 3);
     EXPECT_EQ (file.getInfo().bitsPerSample, 24);
     EXPECT_FALSE (file.isModified());
-    expectSameAudio (readAll (file), original);
+    EXPECT_TRUE (sameSamples (readAll (file), original));
 
     doc.apply (new TestRemoveAction (&file, { 4000, 13000 }));
     const auto shorter = withoutRange (original, 4000, 13000);
-    expectSameAudio (readAll (file), shorter);
+    EXPECT_TRUE (sameSamples (readAll (file), shorter));
     EXPECT_TRUE (file.isModified());
     EXPECT_EQ (file.getPlayHead(), 4000);
 
     EXPECT_TRUE (file.undo());
-    expectSameAudio (readAll (file), original);
+    EXPECT_TRUE (sameSamples (readAll (file), original));
     EXPECT_FALSE (file.undo());
     EXPECT_EQ (file.getHistoryIndex(), 0);
 
     EXPECT_TRUE (file.redo());
-    expectSameAudio (readAll (file), shorter);
+    EXPECT_TRUE (sameSamples (readAll (file), shorter));
     EXPECT_FALSE (file.redo());
 }
 
 TEST (VAudioFile, NewEditAfterTwoUndosDeletesTheUndoneEntriesAndTheirCaches)
 {
-    LoadedDocument doc (1, 1000);
+    RampDocument doc (1, 1000);
     auto& file = *doc.file;
     doc.apply (new TestInsertAction (&file, 10, 100, 0.5f));
     doc.apply (new TestInsertAction (&file, 20, 100, 0.25f));
@@ -238,7 +215,7 @@ TEST (VAudioFile, NewEditAfterTwoUndosDeletesTheUndoneEntriesAndTheirCaches)
 
 TEST (VAudioFile, RandomRemovesUndosAndRedosMatchAnInMemoryModel)
 {
-    LoadedDocument doc (2, 3000);
+    RampDocument doc (2, 3000);
     auto& file = *doc.file;
     const auto original = decodeWav (doc.wavFile);
 
@@ -280,7 +257,7 @@ TEST (VAudioFile, RandomRemovesUndosAndRedosMatchAnInMemoryModel)
 
         ASSERT_EQ (file.getLength(), states[position].getNumSamples()) << "step " << step;
         if (step % 5 == 0)
-            expectSameAudio (readAll (file), states[position]);
+            ASSERT_TRUE (sameSamples (readAll (file), states[position])) << "step " << step;
         if (HasFatalFailure())
             return;
     }
@@ -313,7 +290,7 @@ void expectPeaksOfAudio (VAudioFile& file, const juce::AudioBuffer<float>& audio
 // are made right after undone ones are deleted, so a reused address cannot pass for an old cache.
 TEST (VCacheMap, PeaksMatchTheAudioThroughAlignedEditsUndosAndRedos)
 {
-    LoadedDocument doc (2, 3000);
+    RampDocument doc (2, 3000);
     auto& file = *doc.file;
     std::mt19937 random (1213);
 
@@ -350,22 +327,22 @@ TEST (VCacheMap, PeaksMatchTheAudioThroughAlignedEditsUndosAndRedos)
 //==============================================================================
 TEST (VAudioFile, EditsThatWriteNothingLeaveTheAudioAlone)
 {
-    LoadedDocument doc (1, 1000);
+    RampDocument doc (1, 1000);
     auto& file = *doc.file;
     const auto before = readAll (file);
 
     doc.apply (new TestInsertAction (&file, 500, 0, 1.0f));   // range (500, 500): not a whole-file entry
     EXPECT_EQ (file.getNumHistoryEntries(), 2);
-    expectSameAudio (readAll (file), before);
+    EXPECT_TRUE (sameSamples (readAll (file), before));
 
     doc.apply (new TestRemoveAction (&file, { 300, 300 }));
-    expectSameAudio (readAll (file), before);
+    EXPECT_TRUE (sameSamples (readAll (file), before));
 }
 
 TEST (VAudioFile, ActionWhoseCacheCannotBeOpenedFailsWithoutAnEntry)
 {
     BoxRecorder boxes;
-    LoadedDocument doc (1, 1000);
+    RampDocument doc (1, 1000);
     auto& file = *doc.file;
     const auto before = readAll (file);
 
@@ -379,7 +356,7 @@ TEST (VAudioFile, ActionWhoseCacheCannotBeOpenedFailsWithoutAnEntry)
     EXPECT_EQ (file.getNumCancelledActions(), 1);
     EXPECT_FALSE (file.isModified());
     EXPECT_EQ (file.getStatus(), statusReady);
-    expectSameAudio (readAll (file), before);
+    EXPECT_TRUE (sameSamples (readAll (file), before));
     pumpMessagesUntil ([&boxes] { return boxes.get().size() > 0; }, 2000);
     ASSERT_EQ (boxes.get().size(), 1);
     EXPECT_TRUE (boxes.get()[0].contains ("cannot be written"));
@@ -389,7 +366,7 @@ TEST (VAudioFile, ActionWhoseCacheCannotBeOpenedFailsWithoutAnEntry)
 TEST (VAudioFile, ErrorHandlerReceivesFailuresInsteadOfABox)
 {
     BoxRecorder boxes;
-    LoadedDocument doc (1, 1000);
+    RampDocument doc (1, 1000);
     auto& file = *doc.file;
     juce::CriticalSection lock;
     juce::StringArray collected;
@@ -419,7 +396,7 @@ TEST (VAudioFile, ProgressCountsBlocksAndShortRangesStillRunOneBlock)
     EXPECT_EQ (VAction::getNumBlocks (24001, 24000), 2);
     EXPECT_EQ (VAction::getBlockSize (0.0), 1);
 
-    LoadedDocument doc (1, 1000);
+    RampDocument doc (1, 1000);
     auto& file = *doc.file;
     doc.apply (new TestInsertAction (&file, 0, 10, 0.5f));   // far shorter than a block
     EXPECT_EQ (file.getProgress(), 1.0f);
@@ -435,7 +412,7 @@ TEST (VAudioFile, SelectionViewAndPlayHeadRules)
     empty.setPlayHead (100, false);
     EXPECT_EQ (empty.getPlayHead(), 0);
 
-    LoadedDocument doc (1, 1000);
+    RampDocument doc (1, 1000);
     auto& file = *doc.file;
     EXPECT_EQ (file.getEditRange(), (juce::Range<juce::int64> (0, 1000)));
 
@@ -462,7 +439,7 @@ TEST (VAudioFile, SelectionViewAndPlayHeadRules)
 
 TEST (VAudioFile, ClosingWhileAnActionRunsStopsItBetweenBlocks)
 {
-    LoadedDocument doc (1, 1000);
+    RampDocument doc (1, 1000);
     auto& file = *doc.file;
     std::atomic<int> blocks { 0 };
     juce::WaitableEvent started;
@@ -498,7 +475,7 @@ TEST (VAudioFile, CompletedCopyKeepsTheModifiedMarkAndEntersNoHistory)
         void run() override {}
     };
 
-    LoadedDocument doc (1, 1000);
+    RampDocument doc (1, 1000);
     auto& file = *doc.file;
     doc.apply (new TestRemoveAction (&file, { 0, 10 }));
     ASSERT_TRUE (file.isModified());
@@ -512,7 +489,7 @@ TEST (VAudioFile, CompletedCopyKeepsTheModifiedMarkAndEntersNoHistory)
 
 TEST (VCacheMap, ClipsWhoseCacheIsGoneReadAsSilenceOfTheirLength)
 {
-    LoadedDocument doc (1, 1000);
+    RampDocument doc (1, 1000);
     auto& file = *doc.file;
     doc.apply (new TestInsertAction (&file, 500, 100, 0.5f));
     doc.apply (new TestInsertAction (&file, 0, 100, 0.25f));
@@ -539,7 +516,7 @@ TEST (VCacheMap, ClipsWhoseCacheIsGoneReadAsSilenceOfTheirLength)
 
 TEST (VAudioFile, StoppedEditLandsInTheCancelledListAndChangesNothing)
 {
-    LoadedDocument doc (1, 1000);
+    RampDocument doc (1, 1000);
     auto& file = *doc.file;
     const auto before = readAll (file);
     juce::WaitableEvent started, release;
@@ -554,12 +531,12 @@ TEST (VAudioFile, StoppedEditLandsInTheCancelledListAndChangesNothing)
     EXPECT_EQ (file.getNumCancelledActions(), 1);
     EXPECT_EQ (file.getNumHistoryEntries(), 1);
     EXPECT_FALSE (file.isModified());
-    expectSameAudio (readAll (file), before);
+    EXPECT_TRUE (sameSamples (readAll (file), before));
 }
 
 TEST (VAudioFile, LoopedReadsWrapInsideTheSelection)
 {
-    LoadedDocument doc (1, 100);
+    RampDocument doc (1, 100);
     auto& file = *doc.file;
     const auto audio = readAll (file);
     file.setSelection ({ 10, 20 });

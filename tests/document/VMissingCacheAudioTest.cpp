@@ -14,12 +14,6 @@ using namespace klangorn::test;
 
 namespace
 {
-juce::MemoryBlock contentsOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
 } // namespace
 
 TEST (MissingCacheAudio, SavesExportsAndEditsFailWhileTargetsAndTheDocumentStayAsTheyWere)

@@ -1,3 +1,5 @@
+#include "SampleStatistics.h"
+
 #include <gtest/gtest.h>
 
 #include "dsp/DenoiseKun.h"
@@ -8,6 +10,7 @@
 #include <vector>
 
 using namespace Orbalune::SignalProcessing;
+using klangorn::test::rms;
 
 namespace
 {
@@ -33,13 +36,6 @@ std::vector<float> whiteNoise (std::size_t length, unsigned seed, float level)
     return x;
 }
 
-double rms (const std::vector<float>& x, std::size_t from, std::size_t to)
-{
-    double sum = 0.0;
-    for (auto i = from; i < to; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / double (to - from));
-}
 } // namespace
 
 TEST (SpectralDenoiser, ZeroProfilePassesTheInputDelayedByOneBlockLessOneSample)

@@ -1,3 +1,5 @@
+#include "SampleStatistics.h"
+
 #include <gtest/gtest.h>
 
 #include "dsp/PhaseVocoder.h"
@@ -10,6 +12,7 @@
 #include <vector>
 
 using namespace Orbalune::SignalProcessing;
+using klangorn::test::rms;
 
 namespace
 {
@@ -68,13 +71,6 @@ std::vector<float> runQueue (PhaseVocoder& vocoder, const std::vector<float>& x,
     return y;
 }
 
-double rms (const std::vector<float>& x, std::size_t from, std::size_t to)
-{
-    double sum = 0.0;
-    for (auto i = from; i < to; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / double (to - from));
-}
 } // namespace
 
 TEST (PhaseVocoder, UnitRatiosDelayASteadyInputByOneBlockLessOneSample)

@@ -1,7 +1,7 @@
 #include "PluginTestSupport.h"
 
-#include "../document/DocumentTestHelpers.h"
-#include "../playback/EngineTestSupport.h"
+#include "DocumentTestHelpers.h"
+#include "EngineTestSupport.h"
 #include "document/engine/VAudioEngine.h"
 #include "platform/VMessageBox.h"
 #include "platform/VVstPluginInstance.h"

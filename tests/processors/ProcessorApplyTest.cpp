@@ -1,4 +1,4 @@
-#include "../document/EditTestHelpers.h"
+#include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
 #include "processors/VAmplification.h"
 #include "processors/VAudioProcessorFactory.h"

@@ -1,8 +1,8 @@
 // What every processor the factory creates must do, checked for each identifier it accepts: one
 // row per processor in the table below (a new processor without a row fails the first test).
 
-#include "../document/EditTestHelpers.h"
-#include "../playback/EngineTestSupport.h"
+#include "EditTestHelpers.h"
+#include "EngineTestSupport.h"
 #include "AllocationCounter.h"
 #include "ProcessorTestHelpers.h"
 

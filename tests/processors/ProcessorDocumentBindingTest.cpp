@@ -1,7 +1,7 @@
 // Processors keep a pointer to the document they are prepared for; a closing document must take
 // it back, whichever of the two goes first.
 
-#include "../document/EditTestHelpers.h"
+#include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
 #include "processors/VAmplification.h"
 #include "processors/VAudioProcessor.h"

@@ -1,4 +1,4 @@
-#include "../document/EditTestHelpers.h"
+#include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
 #include "processors/effects/VFadeEnvelope.h"
 

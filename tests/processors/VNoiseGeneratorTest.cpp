@@ -1,4 +1,4 @@
-#include "../document/EditTestHelpers.h"
+#include "EditTestHelpers.h"
 #include "document/engine/VAudioTrack.h"
 #include "processors/VAudioProcessor.h"
 #include "processors/effects/VNoiseGenerator.h"

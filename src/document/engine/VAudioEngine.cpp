@@ -29,7 +29,7 @@ VAudioEngine::VAudioEngine()
         tracks.add (new VAudioTrack());
     }
     tracks.getFirst()->setPlayHead (this);
-    VSampleTypeConvertSelfTest::getInstance(); // registers the self test with the framework's list
+    VSampleTypeConvertSelfTest::getInstance().setEngine (this); // also registers it with the framework's list
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
     deviceManager->addAudioCallback (this);
     restoreDeviceState();
@@ -47,6 +47,7 @@ VAudioEngine::~VAudioEngine()
     deviceManager->closeAudioDevice();
     setMainTrackFile (nullptr);
 
+    VSampleTypeConvertSelfTest::getInstance().setEngine (nullptr);
     removeChangeListener (this);
     currentFile = nullptr;
     {

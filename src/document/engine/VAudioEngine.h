@@ -24,9 +24,14 @@ class VAudioFormatManager;
     and turns document announcements into observer calls on the message thread.
 
     Playback and recording plug in here: the transport state below is what documents consult
-    (through VAudioFileHost) before and after an edit. The transport's members live in
-    VAudioEngineTransport.cpp: they share the engine's tracks, current document and device
-    callback, so they stay members rather than a class of their own; the clipboard is VClipboard.
+    (through VAudioFileHost) before and after an edit. The class spans two source files:
+    VAudioEngine.cpp holds the documents, the current one, the recent files, the close protocol
+    and the announcements to observers; VAudioEngineTransport.cpp holds the transport (start and
+    stop, looping, play position, recording, the disk thread, the audio callback and the play
+    head). The transport stays members rather than a class of its own because the engine itself
+    is the device's callback, the disk thread's owner and the processors' play head, and opening,
+    closing and switching documents stop it and hand the main track over under the same locks.
+    The clipboard, which needs none of that, is VClipboard.
     All operations run on the message thread unless said otherwise. */
 class VAudioEngine : public juce::DeletedAtShutdown,
                      public juce::AudioIODeviceCallback,

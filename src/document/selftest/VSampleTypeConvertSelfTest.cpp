@@ -65,8 +65,11 @@ juce::File VSampleTypeConvertSelfTest::getSecondOutputFile() { return outputFile
 
 void VSampleTypeConvertSelfTest::runTest()
 {
-    auto* engine = VAudioEngine::getInstance();
     beginTest ("Load a file");
+    auto* engine = this->engine.load();
+    expect (engine != nullptr, "No audio engine to open the files");
+    if (engine == nullptr)
+        return;
 
     const auto source = VPlatform::getResourceFolder().getChildFile (VSweptTestSignal::fileName);
     auto* file = source.existsAsFile() ? engine->openFile (source.getFullPathName(), VAudioFileInfo()) : nullptr;

@@ -3,6 +3,7 @@
 #include "processors/spectral/ChannelVocoders.h"
 
 #include "document/VAudioFile.h"
+#include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
 
 #include <cmath>
@@ -12,8 +13,6 @@ namespace
 constexpr double soundSpeedPixelsPerSecond = 5666.667;
 constexpr double updateSeconds = 0.005;
 constexpr int bypassParameterIndex = 3;
-const char* const selectionProperty = "selection";
-const char* const playHeadProperty = "playHead";
 const char* const pointCountAttribute = "N_DragPoints";
 
 juce::String pointAttribute (int index, const char* axis)
@@ -130,15 +129,15 @@ void VDoppler::changeMessageCallback (VChangeBroadcaster* broadcaster, const juc
 
     // While playback runs the processor follows the play head by itself; a moved play head
     // places the source for the next preview.
-    if (property == playHeadProperty)
+    if (property == VPropertyNames::playHead)
         if (auto* engine = VAudioEngine::getInstanceWithoutCreating(); engine != nullptr && engine->isPlaying())
             return;
 
     const juce::ScopedLock sl (lock);
     const auto playHead = audioFile->getPlayHead();
-    if (property == selectionProperty)
+    if (property == VPropertyNames::selection)
         rebuildPathLocked();
-    else if (property != playHeadProperty || playHead == placedAt)
+    else if (property != VPropertyNames::playHead || playHead == placedAt)
         return;
     if (path.size() > 1)
     {

@@ -3,6 +3,7 @@
 #include "processors/spectral/ChannelVocoders.h"
 
 #include "document/VAudioFile.h"
+#include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@
 namespace
 {
 constexpr int initialReadFrames = 256;
-const char* const selectionProperty = "selection";
 } // namespace
 
 VPhaseVocoder::VPhaseVocoder()
@@ -107,7 +107,7 @@ void VPhaseVocoder::audioFileClosed()
 
 void VPhaseVocoder::changeMessageCallback (VChangeBroadcaster* source, const juce::String& property)
 {
-    if (property != selectionProperty || source != listenedFile || audioFile == nullptr)
+    if (property != VPropertyNames::selection || source != listenedFile || audioFile == nullptr)
         return;
     const auto selection = audioFile->getSelection();
     loopEnd = selection.isEmpty() ? audioFile->getLength() : selection.getEnd();

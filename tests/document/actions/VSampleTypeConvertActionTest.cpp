@@ -12,17 +12,13 @@ namespace
 {
 constexpr double twoPi = 2.0 * 3.14159265358979323846;
 
-/** A document loaded from a WAV file written with the given content. */
-struct Document
+/** A document loaded from a WAV file written with the given content, and that content as decoded. */
+struct Document : LoadedDocument
 {
     Document (int channels, int frames, int bits, double rate, const std::function<float (int, int)>& value)
+        : LoadedDocument (channels, rate, frames, value, bits),
+          original (decodeWav (wavFile))
     {
-        const auto wav = folder["source.wav"];
-        writeWav (wav, channels, rate, bits, frames, value);
-        original = decodeWav (wav);
-        file = std::make_unique<VAudioFile> (wav.getFullPathName());
-        file->load();
-        waitForActions (*file);
     }
 
     VSampleTypeConvertAction* convert (double rate, int channels, int bits, int quality, int dither,
@@ -30,24 +26,12 @@ struct Document
     {
         auto* action = new VSampleTypeConvertAction (file.get(), rate, channels, bits, quality, dither);
         action->setDitherSeed (seed);
-        file->addAction (std::unique_ptr<VAction> (action));
-        waitForActions (*file, 60000);
+        apply (action, 60000);
         return action;
     }
 
-    TempFolder folder;
     juce::AudioBuffer<float> original;
-    std::unique_ptr<VAudioFile> file;
 };
-
-void expectIdentical (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
-{
-    ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels());
-    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
-    for (int c = 0; c < expected.getNumChannels(); ++c)
-        for (int i = 0; i < expected.getNumSamples(); ++i)
-            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " frame " << i;
-}
 
 // 441000 frames at 44100 Hz make exactly 480000 at 48000 Hz; the channels keep their places and
 // each holds its own tone at the new rate. Undo brings back the original bit for bit.
@@ -88,7 +72,7 @@ TEST (VSampleTypeConvertAction, RateChangeKeepsChannelsGivesTheExactLengthAndUnd
     ASSERT_TRUE (file.undo());
     waitForActions (file);
     EXPECT_EQ (file.getInfo(), formatBefore);
-    expectIdentical (readAll (file), before);
+    EXPECT_TRUE (sameSamples (readAll (file), before));
 
     ASSERT_TRUE (file.redo());
     waitForActions (file);
@@ -192,7 +176,7 @@ TEST (VSampleTypeConvertAction, StopEndsTheRunningJobsAndKeepsTheDocument)
     doc.file->cancelAllActions();
     ASSERT_TRUE (waitForActions (*doc.file, 10000));
     EXPECT_EQ (doc.file->getSampleRate(), 8000);
-    expectIdentical (readAll (*doc.file), before);
+    EXPECT_TRUE (sameSamples (readAll (*doc.file), before));
 }
 
 struct DitherCase
@@ -216,7 +200,7 @@ TEST_P (ConversionDither, AddsNoiseOfTheTargetDepthOnlyWhenTheDepthGoesDown)
     const auto result = readAll (*doc.file);
     if (param.largestNoise == 0.0)
     {
-        expectIdentical (result, doc.original);
+        EXPECT_TRUE (sameSamples (result, doc.original));
         return;
     }
 
@@ -247,7 +231,7 @@ TEST (VSampleTypeConvertAction, SameDitherSeedGivesTheSameResult)
         return readAll (*doc.file);
     };
     const auto first = run (99);
-    expectIdentical (run (99), first);
+    EXPECT_TRUE (sameSamples (run (99), first));
     const auto other = run (100);
     bool differs = false;
     for (int i = 0; i < 2000 && ! differs; ++i)
@@ -287,6 +271,6 @@ TEST (VSampleTypeConvertAction, UnusableTargetFailsWithAMessageAndKeepsTheDocume
         EXPECT_EQ (messages.count(), shownBefore + 1) << c.rate << " Hz, " << c.channels << " channels";
         EXPECT_EQ (doc.file->getHistoryIndex(), 0);
         EXPECT_EQ (doc.file->getSampleRate(), 44100);
-        expectIdentical (readAll (*doc.file), doc.original);
+        EXPECT_TRUE (sameSamples (readAll (*doc.file), doc.original));
     }
 }

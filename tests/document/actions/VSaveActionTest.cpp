@@ -38,9 +38,9 @@ struct RecordedBoxes
 
 // A document loaded from a 16-bit WAV sine of the given length; a loud one (made by sox) peaks at
 // 0.99 of full scale, where a truncating float to integer conversion shows.
-struct LoadedDocument
+struct SineDocument
 {
-    LoadedDocument (const juce::File& source, int channels, double rate, juce::int64 frames, bool loud = false)
+    SineDocument (const juce::File& source, int channels, double rate, juce::int64 frames, bool loud = false)
     {
         ok = loud ? runTool ({ "sox", "-r", juce::String ((int) rate), "-c", juce::String (channels), "-n", "-b", "16", source.getFullPathName(),
                                "synth", juce::String (frames) + "s", "sine", "441", "gain", "-n", "-0.09" })
@@ -60,12 +60,6 @@ struct LoadedDocument
     std::unique_ptr<VAudioFile> file;
 };
 
-juce::MemoryBlock contentsOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
 } // namespace
 
 TEST (VSaveAction, WritesEveryFrameInBlocks)
@@ -74,7 +68,7 @@ TEST (VSaveAction, WritesEveryFrameInBlocks)
     for (const juce::int64 frames : { (juce::int64) 264600, (juce::int64) 264601, (juce::int64) 1 })
     {
         SCOPED_TRACE (frames);
-        LoadedDocument doc (temp["source.wav"], 2, 44100, frames);
+        SineDocument doc (temp["source.wav"], 2, 44100, frames);
         ASSERT_TRUE (doc.ok);
         const auto target = temp["saved.wav"];
         ASSERT_TRUE (doc.saveAs (target, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16)));
@@ -131,7 +125,7 @@ TEST (VSaveAction, EmptyDocumentSavesAsAValidFileOfNoFrames)
 TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
 {
     TempFolder temp;
-    LoadedDocument doc (temp["source.wav"], 2, 44100, 50000, true);
+    SineDocument doc (temp["source.wav"], 2, 44100, 50000, true);
     ASSERT_TRUE (doc.ok);
     const VAudioFileTags tags { juce::String::fromUTF8 ("\xe6\xb5\x8b\xe8\xaf\x95"), "Artist", "Album" };
     doc.file->setTags (tags);
@@ -185,7 +179,7 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
 {
     RecordedBoxes boxes;
     TempFolder temp;
-    LoadedDocument doc (temp["source.wav"], 2, 44100, 200000);
+    SineDocument doc (temp["source.wav"], 2, 44100, 200000);
     ASSERT_TRUE (doc.ok);
     TestInsertAction* insert = new TestInsertAction (doc.file.get(), 0, 1000, 0.25f);
     doc.file->addAction (std::unique_ptr<VAction> (insert));
@@ -243,7 +237,7 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
 TEST (VSaveAction, StoppedSaveKeepsTheTarget)
 {
     TempFolder temp;
-    LoadedDocument doc (temp["source.wav"], 2, 44100, 44100 * 60);
+    SineDocument doc (temp["source.wav"], 2, 44100, 44100 * 60);
     ASSERT_TRUE (doc.ok);
     const auto target = temp["source.wav"];
     const auto before = contentsOf (target);
@@ -344,7 +338,7 @@ TEST (VSaveAction, ReadOnlyFolderLeavesTheTarget)
 {
     RecordedBoxes boxes;
     TempFolder temp;
-    LoadedDocument doc (temp["source.wav"], 1, 44100, 10000);
+    SineDocument doc (temp["source.wav"], 1, 44100, 10000);
     ASSERT_TRUE (doc.ok);
     const auto folder = temp["locked"];
     ASSERT_TRUE (folder.createDirectory());
@@ -402,7 +396,7 @@ TEST (VSaveAction, DocumentOverloadsOfTheFormatManager)
 TEST (VSaveAction, ReplacedFileKeepsItsPermissions)
 {
     TempFolder temp;
-    LoadedDocument doc (temp["source.wav"], 1, 44100, 1000);
+    SineDocument doc (temp["source.wav"], 1, 44100, 1000);
     ASSERT_TRUE (doc.ok);
     const auto target = temp["shared.wav"];
     ASSERT_TRUE (writeSineWav (target, 44100, 1, 16, 10));

@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
+#include "MalformedAudioInputs.h"
 
 #include "document/formats/VAudioFileIO.h"
 
@@ -204,38 +205,14 @@ TEST (VAudioFileIORead, TagsComeFromTheReaderOrTagLib)
 TEST (VAudioFileIORead, MalformedInputsOpenNothing)
 {
     TempFolder temp;
-    const auto good = temp["good.wav"];
-    ASSERT_TRUE (writeSineWav (good, 44100, 2, 16, 4000));
-    juce::MemoryBlock wav;
-    ASSERT_TRUE (good.loadFileAsData (wav));
+    const auto cases = makeMalformedAudioInputs (temp.getFile());
+    ASSERT_FALSE (cases.empty());
 
-    // Fields of the "fmt " chunk, which JUCE's writer puts after a "JUNK" chunk.
-    const auto fmt = findWavFormatChunk (wav);
-    ASSERT_GT (fmt, 0u);
-    const auto patched = [&wav] (size_t field, juce::uint32 value, int bytes) { return withWavFormatField (wav, field, value, bytes); };
-
-    struct Case { const char* name; juce::MemoryBlock bytes; };
-    const Case cases[] = {
-        { "truncated.wav", juce::MemoryBlock (wav.getData(), fmt + 12) },
-        { "rate0.wav", patched (12, 0, 4) },
-        { "rate4e9.wav", patched (12, 4000000000u, 4) },
-        { "channels65535.wav", patched (10, 65535, 2) },
-        { "channels0.wav", patched (10, 0, 2) },
-        { "noise.wav", randomBytes (30000, 1) },
-        { "noise.flac", randomBytes (30000, 2) },
-        { "noise.mp3", randomBytes (30000, 3) },
-        { "noise.ogg", randomBytes (30000, 4) },
-        { "noise.wma", randomBytes (30000, 5) },
-        { "noise.aiff", randomBytes (30000, 6) },
-        { "noise.pcm", randomBytes (30000, 7) },
-        { "empty.wav", {} },
-        { "empty.mp3", {} },
-    };
     for (const auto& c : cases)
     {
         const auto file = temp[c.name];
         ASSERT_TRUE (writeBytes (file, c.bytes));
-        auto opened = open (file);
+        auto opened = open (file, c.given);
         EXPECT_EQ (opened.reader, nullptr) << c.name;
         EXPECT_EQ (opened.tags, VAudioFileTags {}) << c.name;
     }

@@ -19,6 +19,7 @@ TEST (SampleTypeConvertTest, PassesAndWritesBothFiles)
     VSampleTypeConvertSelfTest::getFirstOutputFile().deleteFile();
     VSampleTypeConvertSelfTest::getSecondOutputFile().deleteFile();
 
+    VAudioEngine::getInstance();   // the program's engine registers the test and opens its files
     auto& test = VSampleTypeConvertSelfTest::getInstance();
     EXPECT_TRUE (juce::UnitTest::getAllTests().contains (&test));
     EXPECT_EQ (test.getName(), juce::String ("Sample Type Convert Test"));

@@ -1,4 +1,4 @@
-#include "../../document/EditTestHelpers.h"
+#include "EditTestHelpers.h"
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"

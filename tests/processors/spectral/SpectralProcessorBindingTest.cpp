@@ -1,7 +1,7 @@
 // Time and Pitch and Doppler listen to their document's change messages; a closing document must
 // take both the binding and the listener back.
 
-#include "../../document/EditTestHelpers.h"
+#include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
 
 #include "processors/VAudioProcessor.h"

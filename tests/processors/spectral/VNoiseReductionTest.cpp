@@ -1,5 +1,5 @@
-#include "../../document/EditTestHelpers.h"
-#include "../../playback/EngineTestSupport.h"
+#include "EditTestHelpers.h"
+#include "EngineTestSupport.h"
 #include "ProcessorTestHelpers.h"
 #include "SignalMeasures.h"
 

@@ -11,25 +11,6 @@
 
 namespace klangorn::test
 {
-/** A document loaded from a generated 32-bit float WAV, so every sample is exact. */
-struct LoadedDocument
-{
-    LoadedDocument (int numChannels, double sampleRate, int numFrames, const std::function<float (int, int)>& value)
-    {
-        const auto wav = temp["source.wav"];
-        writeWav (wav, numChannels, sampleRate, 32, numFrames, value);
-        file = std::make_unique<VAudioFile> (wav.getFullPathName());
-        file->load();
-        waitForActions (*file);
-    }
-
-    VAudioFile& operator*() { return *file; }
-    VAudioFile* operator->() { return file.get(); }
-
-    TempFolder temp;
-    std::unique_ptr<VAudioFile> file;
-};
-
 /** A smooth, channel-dependent test signal. */
 inline float testSignal (int channel, int frame)
 {
@@ -129,17 +110,4 @@ private:
     std::vector<std::vector<float>> delayLine;
 };
 
-/** True when both buffers have the same shape and bit-identical samples. */
-inline ::testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return ::testing::AssertionFailure() << "shape " << a.getNumChannels() << "x" << a.getNumSamples()
-                                             << " vs " << b.getNumChannels() << "x" << b.getNumSamples();
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-                return ::testing::AssertionFailure() << "channel " << c << " frame " << i << ": "
-                                                     << a.getSample (c, i) << " vs " << b.getSample (c, i);
-    return ::testing::AssertionSuccess();
-}
 } // namespace klangorn::test

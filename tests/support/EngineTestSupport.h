@@ -2,7 +2,7 @@
 
 #include "PlaybackTestSupport.h"
 
-#include "../document/DocumentTestHelpers.h"
+#include "DocumentTestHelpers.h"
 
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioEngineObserver.h"

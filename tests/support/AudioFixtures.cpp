@@ -70,6 +70,13 @@ bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
     return file.replaceWithData (bytes.getData(), bytes.getSize());
 }
 
+juce::MemoryBlock contentsOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
 juce::MemoryBlock randomBytes (size_t size, juce::int64 seed)
 {
     juce::Random random (seed);

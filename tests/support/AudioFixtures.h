@@ -34,6 +34,9 @@ juce::MemoryBlock withWavFormatField (const juce::MemoryBlock& wav, size_t field
 /** Writes the given bytes. */
 bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes);
 
+/** The file's bytes; empty when it cannot be read. */
+juce::MemoryBlock contentsOf (const juce::File& file);
+
 /** Deterministic pseudo-random bytes. */
 juce::MemoryBlock randomBytes (size_t size, juce::int64 seed);
 } // namespace klangorn::test

@@ -75,6 +75,48 @@ inline juce::AudioBuffer<float> readAll (VAudioFile& file)
     return buffer;
 }
 
+/** A document loaded from a WAV written with the given content (32-bit float unless asked
+    otherwise, so every sample is exact), once its load has finished. */
+struct LoadedDocument
+{
+    LoadedDocument (int numChannels, double sampleRate, int numFrames, const std::function<float (int, int)>& value,
+                    int bitsPerSample = 32)
+    {
+        wavFile = temp["source.wav"];
+        writeWav (wavFile, numChannels, sampleRate, bitsPerSample, numFrames, value);
+        file = std::make_unique<VAudioFile> (wavFile.getFullPathName());
+        file->load();
+        waitForActions (*file);
+    }
+
+    /** Queues the action (the document owns it) and waits until the document is idle again. */
+    void apply (VAction* action, int timeoutMs = 20000)
+    {
+        file->addAction (std::unique_ptr<VAction> (action));
+        waitForActions (*file, timeoutMs);
+    }
+
+    VAudioFile& operator*() { return *file; }
+    VAudioFile* operator->() { return file.get(); }
+
+    TempFolder temp;
+    juce::File wavFile;
+    std::unique_ptr<VAudioFile> file;
+};
+
+/** True when both buffers have the same shape and bit-identical samples. */
+inline ::testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return ::testing::AssertionFailure() << "shape " << a.getNumChannels() << "x" << a.getNumSamples()
+                                             << " vs " << b.getNumChannels() << "x" << b.getNumSamples();
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return ::testing::AssertionFailure() << "channel " << c << " frame " << i << ": "
+                                                     << a.getSample (c, i) << " vs " << b.getSample (c, i);
+    return ::testing::AssertionSuccess();
+}
 /** A remove without crossfade: the entry removes its range and holds no frames. */
 class TestRemoveAction : public VAction
 {

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Checks the layering rules of src/ that the compiler cannot see:
+#   1. nothing in src/document includes a header of src/processors, the interface or the application;
+#   2. no document class outside src/document/engine calls the engine singleton (documents reach
+#      their owner through VAudioFileHost);
+#   3. no change-message property name is written as a literal outside VPropertyNames.h.
+#   scripts/check-layering.sh [TOP]   (TOP defaults to this checkout)
+# Prints each offending line and exits 1 when a rule is broken. Comments do not count.
+set -uo pipefail
+top="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+src="$top/src"
+status=0
+
+# Source lines with comments removed, as "file:line:code" (block comments are tracked per file).
+code_lines() {
+  find "$@" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z | xargs -0 -r awk '
+    FNR == 1 { inBlock = 0 }
+    {
+      line = $0; out = ""
+      while (length (line) > 0) {
+        if (inBlock) {
+          end = index (line, "*/")
+          if (end == 0) { line = ""; break }
+          line = substr (line, end + 2); inBlock = 0
+        } else {
+          start = index (line, "/*"); lineComment = index (line, "//")
+          if (lineComment > 0 && (start == 0 || lineComment < start)) { out = out substr (line, 1, lineComment - 1); line = ""; break }
+          if (start == 0) { out = out line; line = ""; break }
+          out = out substr (line, 1, start - 1); line = substr (line, start + 2); inBlock = 1
+        }
+      }
+      if (out ~ /[^ \t]/) print FILENAME ":" FNR ":" out
+    }'
+}
+
+report() {
+  local rule=$1 found=$2
+  if [[ -n "$found" ]]; then
+    echo "$rule:"
+    echo "$found" | sed "s|^$top/||"
+    status=1
+  fi
+}
+
+report "src/document includes a header from a folder above it" \
+  "$(code_lines "$src/document" | grep -E '#[[:space:]]*include[[:space:]]*"(processors|ui|app|batch)/')"
+
+report "a document class calls the engine singleton" \
+  "$(code_lines "$src/document" | grep -v "^$src/document/engine/" | grep -E 'VAudioEngine::getInstance')"
+
+# The names VPropertyNames.h defines; a literal that merely spells one of them for another purpose
+# (a RIFF chunk id, an icon name) is listed here with the file it stands in.
+names=$(grep -oE '\{ "[A-Za-z]+" \}' "$src/document/VPropertyNames.h" | grep -oE '[A-Za-z]+' | paste -sd '|')
+if [[ -z "$names" ]]; then
+  echo "no property names found in src/document/VPropertyNames.h"
+  exit 1
+fi
+report "a property name written as a literal outside VPropertyNames.h" \
+  "$(code_lines "$src" | grep -v "^$src/document/VPropertyNames.h:" | grep -E "\"($names)\"" \
+     | grep -vE '^[^:]*/formats/VAudioFileIO\.cpp:[0-9]+:.*chunk\.is \("data"\)' \
+     | grep -vE '^[^:]*/ui/foundation/VInterfaceHelpers\.cpp:[0-9]+:.*\{ "saveAs", "Save As" \}')"
+
+exit $status

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Shows that scripts/check-layering.sh passes a clean tree and fails on each kind of violation,
+# including one hidden next to a comment, and ignores the same text inside comments.
+#   check-layering-catches.sh PATH/TO/check-layering.sh
+set -uo pipefail
+check=$1
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree/src/document/engine" "$tree/src/document/formats" "$tree/src/processors" "$tree/src/ui/foundation"
+cat > "$tree/src/document/VPropertyNames.h" <<'H'
+inline const juce::String selection { "selection" };
+inline const juce::String data { "data" };
+H
+cat > "$tree/src/document/VAudioFile.cpp" <<'C'
+#include "document/VPropertyNames.h"
+// A comment may say "selection" and mention #include "processors/VAudioProcessor.h".
+/* Or VAudioEngine::getInstance() in a block
+   comment over "data" lines. */
+void f() { sendChangeMessage (VPropertyNames::selection); }
+C
+echo 'void g() { auto* e = VAudioEngine::getInstance(); }' > "$tree/src/document/engine/VAudioEngine.cpp"
+echo 'bool h() { return chunk.is ("data"); }' > "$tree/src/document/formats/VAudioFileIO.cpp"
+
+failures=0
+expect() {
+  local want=$1 what=$2 output rc
+  output=$(bash "$check" "$tree" 2>&1); rc=$?
+  if [[ $rc -ne $want ]]; then
+    echo "FAILED: $what: exit $rc, expected $want"; echo "$output"; failures=$((failures + 1))
+  fi
+}
+
+expect 0 "a clean tree"
+
+violation() {
+  local file=$1 line=$2 what=$3
+  echo "$line" > "$tree/$file"
+  expect 1 "$what"
+  rm "$tree/$file"
+}
+violation src/document/Up.cpp '#include "processors/VAudioProcessor.h"' "an include from document into processors"
+violation src/document/UpUi.h '#  include "ui/foundation/VDialog.h"' "an include from document into the interface"
+violation src/document/Owner.cpp 'void k() { VAudioEngine::getInstanceWithoutCreating()->stopPlayback(); } // fine?' "a document class calling the engine singleton"
+violation src/processors/Listener.cpp 'if (property == "selection") {}' "a property literal in a processor"
+violation src/ui/foundation/View.cpp 'const char* p = "data"; /* a note */' "a property literal in a view"
+violation src/document/formats/Other.cpp 'bool h() { return chunk.is ("data"); }' "the chunk-id exception in another file"
+
+exit $((failures > 0))
