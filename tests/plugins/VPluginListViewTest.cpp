@@ -127,8 +127,7 @@ TEST_F (VPluginListViewTest, CrashingPluginIsBlamedOnceAndSkippedByTheNextScan)
     // A later child that never answers is lost at the connection's time-out; the old exclusion
     // is not blamed for it.
     const auto silent = folder["silent-child.sh"];
-    silent.replaceWithText ("#!/bin/sh\nexec sleep 15\n");
-    silent.setExecutePermission (true);
+    ASSERT_TRUE (writeShellScript (silent, "#!/bin/sh\nexec sleep 15\n"));
     page->setScanExecutable (silent);
     scan (folder.getFile());
     reported = takeBoxes();
