@@ -26,10 +26,9 @@ timings=()
 
 # Tests the 32-bit run leaves out (a ctest -E regex). A test left out here must be named, with the
 # reason, in the README: the peer-file tests, whose many ffmpeg/sox/flac starts from the emulated
-# process hung once in a forked child before its exec, and the tests that start the plug-in scan
-# child, which never greets its parent when both run under the emulator, and three hosting tests
-# that failed with the extracted i386 plug-ins (not yet examined).
-i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VPluginScanChild|VPluginListViewTest\.(MissingExecutable|CrashingPlugin|PluginThatCrashes)|VVstPluginFormat\.ScanOfTheInstalled|VVstPluginInstance\.(StateRestores|PluginsWithOtherChannelCounts)}"
+# process hung once in a forked child before its exec, and the two page scans whose child dies
+# mid-scan, whose clean-up hangs under the emulator (see the README).
+i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VPluginListViewTest\.(CrashingPlugin|PluginThatCrashes)}"
 
 # run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
 run_build() {
@@ -91,7 +90,8 @@ run_fuzz
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   # No 32-bit JACK client library is installed: the i386 build's end-to-end JACK tests skip
   # (they say so); its playback and recording tests on the device without hardware still run.
-  # The plug-in hosting tests load the i386 builds of the Debian plug-ins from the build folder.
+  # The plug-in hosting tests load the i386 builds of the Debian plug-ins from the build folder
+  # (a link to a tmpfs copy: see scripts/extract-i386-plugins.sh).
   "$top/scripts/extract-i386-plugins.sh" "$top/build-i386/vst-i386" \
     || echo "=== i386: the i386 plug-ins could not be fetched; the tests that need them skip and say so"
   KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake"

@@ -11,30 +11,11 @@
 
 namespace
 {
-// Dispatcher opcodes and flags of the VST 2 ABI that the header leaves unnamed.
-enum EffectOpcode : int32_t
-{
-    effectOpen = 0,
-    effectClose = 1,
-    effectGetParameterLabel = 6,
-    effectGetParameterDisplay = 7,
-    effectGetParameterName = 8,
-    effectSetSampleRate = 10,
-    effectSetBlockSize = 11,
-    effectMainsChanged = 12,
-    effectGetChunk = 23,
-    effectSetChunk = 24,
-    effectCanBeAutomated = 26,
-    effectGetCategory = 35,
-    effectGetName = 45,
-    effectGetVendor = 47,
-    effectGetProduct = 48,
-    effectGetVendorVersion = 49,
-    effectGetTailSize = 52,
-    effectStartProcess = 71,
-    effectStopProcess = 72
-};
+// The ABI header names most dispatcher opcodes; the chunk calls it only numbers.
+constexpr auto effectGetChunk = VST_EFFECT_OPCODE_17;
+constexpr auto effectSetChunk = VST_EFFECT_OPCODE_18;
 
+// Host callback opcodes, which the header only numbers.
 enum HostOpcode : int32_t
 {
     hostAutomate = 0,
@@ -58,7 +39,6 @@ enum EffectFlag : int32_t
     flagIsSynth = 1 << 8
 };
 
-constexpr int32_t shellCategory = 10;
 constexpr int maxChannels = 32;
 // Larger chunks are taken for a plug-in's fault, not for state.
 constexpr intptr_t maxChunkSize = 256 * 1024 * 1024;
@@ -170,9 +150,9 @@ public:
         : owner (ownerToUse), index (indexToUse)
     {
         defaultValue = getValue();
-        name = owner.getPluginString (effectGetParameterName, index);
-        label = owner.getPluginString (effectGetParameterLabel, index);
-        automatable = owner.dispatch (effectCanBeAutomated, index) != 0;
+        name = owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETNAME, index);
+        label = owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETLABEL, index);
+        automatable = owner.dispatch (VST_EFFECT_OPCODE_PARAM_ISAUTOMATABLE, index) != 0;
     }
 
     float getValue() const override
@@ -212,7 +192,7 @@ public:
         // The plug-in only formats its current value.
         if (std::abs (value - getValue()) > 1.0e-6f)
             return juce::String (value, 3).substring (0, maximumLength);
-        return owner.getPluginString (effectGetParameterDisplay, index).substring (0, maximumLength);
+        return owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETVALUE, index).substring (0, maximumLength);
     }
 
     float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
@@ -249,8 +229,8 @@ std::unique_ptr<VVstPluginInstance> VVstPluginInstance::create (const juce::File
         return {};
     }
 
-    instance->dispatch (effectSetSampleRate, 0, 0, nullptr, (float) sampleRate);
-    instance->dispatch (effectSetBlockSize, 0, blockSize);
+    instance->dispatch (VST_EFFECT_OPCODE_SET_SAMPLE_RATE, 0, 0, nullptr, (float) sampleRate);
+    instance->dispatch (VST_EFFECT_OPCODE_SET_BLOCK_SIZE, 0, blockSize);
     return instance;
 }
 
@@ -264,23 +244,23 @@ VVstPluginInstance::VVstPluginInstance (std::shared_ptr<Module> moduleToUse, vst
     // The plug-in may ask for the rate and block size while it opens.
     setRateAndBufferSizeDetails (sampleRate, blockSize);
     effect->host_internal = this;
-    dispatch (effectOpen);
+    dispatch (VST_EFFECT_OPCODE_CREATE);
 
     numPluginInputs = effect->num_inputs;
     numPluginOutputs = effect->num_outputs;
     uniqueId = effect->unique_id;
     isSynth = (effect->flags & flagIsSynth) != 0;
 
-    name = getPluginString (effectGetName);
-    product = getPluginString (effectGetProduct);
+    name = getPluginString (VST_EFFECT_OPCODE_EFFECT_NAME);
+    product = getPluginString (VST_EFFECT_OPCODE_PRODUCT_NAME);
     if (name.isEmpty())
         name = product.isNotEmpty() ? product : file.getFileNameWithoutExtension();
-    vendor = getPluginString (effectGetVendor);
-    const auto categoryCode = dispatch (effectGetCategory);
+    vendor = getPluginString (VST_EFFECT_OPCODE_VENDOR_NAME);
+    const auto categoryCode = dispatch (VST_EFFECT_OPCODE_EFFECT_CATEGORY);
     category = categoryName (categoryCode);
-    shell = categoryCode == shellCategory;
+    shell = categoryCode == VST_CATEGORY_CONTAINER;
 
-    const auto vendorVersion = dispatch (effectGetVendorVersion);
+    const auto vendorVersion = dispatch (VST_EFFECT_OPCODE_VENDOR_VERSION);
     if (vendorVersion > 0)
         version = juce::String ((juce::int64) vendorVersion);
 
@@ -292,7 +272,7 @@ VVstPluginInstance::VVstPluginInstance (std::shared_ptr<Module> moduleToUse, vst
 VVstPluginInstance::~VVstPluginInstance()
 {
     setMains (false);
-    dispatch (effectClose);
+    dispatch (VST_EFFECT_OPCODE_DESTROY);
     // From here on the parameters (deleted by the base class) no longer call into the plug-in.
     effect = nullptr;
 }
@@ -332,15 +312,16 @@ void VVstPluginInstance::setMains (bool on)
         return;
     mainsOn = on;
 
+    // The "suspend" opcode takes 1 to resume processing and 0 to suspend it.
     if (on)
     {
-        dispatch (effectMainsChanged, 0, 1);
-        dispatch (effectStartProcess);
+        dispatch (VST_EFFECT_OPCODE_SUSPEND, 0, 1);
+        dispatch (VST_EFFECT_OPCODE_PROCESS_BEGIN);
     }
     else
     {
-        dispatch (effectStopProcess);
-        dispatch (effectMainsChanged, 0, 0);
+        dispatch (VST_EFFECT_OPCODE_PROCESS_END);
+        dispatch (VST_EFFECT_OPCODE_SUSPEND, 0, 0);
     }
 }
 
@@ -367,8 +348,8 @@ void VVstPluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSa
     const int blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
     setMains (false);
     setRateAndBufferSizeDetails (sampleRate, blockSize);
-    dispatch (effectSetSampleRate, 0, 0, nullptr, (float) sampleRate);
-    dispatch (effectSetBlockSize, 0, blockSize);
+    dispatch (VST_EFFECT_OPCODE_SET_SAMPLE_RATE, 0, 0, nullptr, (float) sampleRate);
+    dispatch (VST_EFFECT_OPCODE_SET_BLOCK_SIZE, 0, blockSize);
 
     silentInputs.setSize (juce::jmax (1, numPluginInputs), blockSize);
     silentInputs.clear();
@@ -445,7 +426,7 @@ bool VVstPluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) con
 
 double VVstPluginInstance::getTailLengthSeconds() const
 {
-    const auto samples = dispatch (effectGetTailSize);
+    const auto samples = dispatch (VST_EFFECT_OPCODE_TAIL_SAMPLES);
     const auto rate = getSampleRate();
     return samples > 1 && rate > 0.0 ? (double) samples / rate : 0.0;
 }

@@ -44,8 +44,15 @@ inline juce::File fixturePlugin (const juce::String& variant)
         .getSiblingFile ("fixture-plugins").getChildFile (variant).getChildFile ("FixturePlugin.so");
 }
 
+/** Writes an executable shell script. Its lines end in a bare line feed: with the framework's
+    default "\r\n" the kernel looks for the interpreter "/bin/sh\r" and the start fails. */
+inline bool writeShellScript (const juce::File& script, const juce::String& text)
+{
+    return script.replaceWithText (text, false, false, "\n") && script.setExecutePermission (true);
+}
+
 /** The built program, started as scan child. Under an emulator (the 32-bit run) a small script
-    next to it starts it through the emulator, since the kernel cannot. */
+    in this process's private home starts it through the emulator, since the kernel cannot. */
 inline juce::File scanChildExecutable()
 {
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Klangorn");
@@ -53,9 +60,8 @@ inline juce::File scanChildExecutable()
     if (emulator.isEmpty())
         return program;
 
-    const auto script = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("klangorn-emulated-child.sh");
-    script.replaceWithText ("#!/bin/sh\nexec '" + emulator + "' '" + program.getFullPathName() + "' \"$@\"\n");
-    script.setExecutePermission (true);
+    const auto script = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("emulated-scan-child.sh");
+    EXPECT_TRUE (writeShellScript (script, "#!/bin/sh\nexec '" + emulator + "' '" + program.getFullPathName() + "' \"$@\"\n"));
     return script;
 }
 

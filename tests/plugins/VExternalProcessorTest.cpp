@@ -1,5 +1,6 @@
 #include "PluginTestSupport.h"
 
+#include "AllocationCounter.h"
 #include "DocumentTestHelpers.h"
 #include "EngineTestSupport.h"
 #include "document/engine/VAudioEngine.h"
@@ -221,4 +222,50 @@ TEST (VExternalProcessorPresets, NameThatClimbsStaysInsideTheFolderAndAThrowingC
     EXPECT_FALSE (throwing->getPresetFolder().getChildFile ("Mine.klfxpreset").exists());
     ASSERT_EQ (boxes.get().size(), 1u);
     EXPECT_TRUE (boxes.get()[0].text.contains ("not saved"));
+}
+
+TEST (VExternalProcessor, ProcessingAllocatesNothingWhateverThePluginsChannelCount)
+{
+    // Our side of a block: the work buffer, scratch inputs for channels the document lacks,
+    // outputs beyond its channels dropped, blocks shorter than the prepared size. Each plug-in is
+    // warmed up first, since some set themselves up on their first blocks.
+    struct Case { const char* plugin; bool fixture; int channels, prepared, length; };
+    const Case cases[] = {
+        { "pass", true, 1, 512, 512 },
+        { "pass", true, 2, 512, 100 },
+        { "3BandEQ-vst.so", false, 2, 512, 512 },
+        { "DragonflyPlateReverb-vst.so", false, 2, 1024, 1000 },
+        { "spectrum-analyzer-x16.so", false, 2, 256, 256 },
+        { "multisampler-x48-do.so", false, 2, 256, 256 },
+        { "multisampler-x48-do.so", false, 1, 256, 256 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.plugin) + ", " + juce::String (c.channels) + " channels, "
+                      + juce::String (c.length) + " of " + juce::String (c.prepared) + " frames");
+        const auto file = c.fixture ? fixturePlugin (c.plugin) : findInstalledPlugin (c.plugin);
+        KLANGORN_REQUIRE_PLUGIN (file);
+        auto element = createThroughFactory (listPlugin (file));
+        ASSERT_NE (element, nullptr);
+        element->prepare (44100.0, c.prepared, juce::AudioChannelSet::canonicalChannelSet (c.channels), nullptr);
+        ASSERT_TRUE (element->isPrepared());
+
+        juce::AudioBuffer<float> block (c.channels, c.length);
+        for (int warmUp = 0; warmUp < 4; ++warmUp)
+        {
+            fillSine (block, 1000.0, 44100.0, 0.5f, warmUp * c.length);
+            element->process (block);
+        }
+
+        int allocations = 0;
+        for (int i = 0; i < 16; ++i)
+        {
+            fillSine (block, 1000.0, 44100.0, 0.5f, (i + 4) * c.length);
+            AllocationCounter counter;
+            element->process (block);
+            allocations += counter.count();
+        }
+        EXPECT_EQ (allocations, 0);
+    }
 }

@@ -1,3 +1,4 @@
+#include "KlangornChildProcess.h"
 #include "PluginTestSupport.h"
 
 #include "document/settings/VPluginListSettings.h"
@@ -64,6 +65,69 @@ protected:
     TempFolder folder;
 };
 
+constexpr const char* fakeChildLogVariable = "KLANGORN_FAKE_SCAN_CHILD_LOG";
+constexpr const char* fakeChildRepliesVariable = "KLANGORN_FAKE_SCAN_CHILD_REPLIES";
+constexpr const char* fakeChildEnd = "(connection lost)";
+
+/** A stand-in for the scan child, run in a copy of this test executable: it greets its parent,
+    answers "Init" with the statuses named in KLANGORN_FAKE_SCAN_CHILD_REPLIES (one failed file
+    each) and writes every status it receives, then the end of the connection, as lines of
+    KLANGORN_FAKE_SCAN_CHILD_LOG. */
+class FakeScanChild : public juce::ChildProcessWorker
+{
+public:
+    void handleConnectionMade() override { send (VPluginScanProtocol::Status::helloWorld); }
+
+    void handleMessageFromCoordinator (const juce::MemoryBlock& bytes) override
+    {
+        const auto status = decodeScanMessage (bytes).getProperty (VPluginScanProtocol::Property::status).toString();
+        log (status);
+        if (status == VPluginScanProtocol::Status::init)
+            for (const auto& reply : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable (fakeChildRepliesVariable, {}), ",", {}))
+                send (reply);
+    }
+
+    void handleConnectionLost() override
+    {
+        log (fakeChildEnd);
+        lost = true;
+    }
+
+    std::atomic<bool> lost { false };
+
+private:
+    void send (const juce::String& status)
+    {
+        auto message = VPluginScanProtocol::makeMessage (VPluginScanProtocol::replyType, status.toRawUTF8());
+        VPluginScanProtocol::writeList (message, VPluginScanProtocol::Property::numFailedPlugins,
+                                        VPluginScanProtocol::Property::failedPlugin, { "/plugins/Failed.so" }, true);
+        sendMessageToCoordinator (encodeScanMessage (message));
+    }
+
+    static void log (const juce::String& line)
+    {
+        juce::File (juce::SystemStats::getEnvironmentVariable (fakeChildLogVariable, {})).appendText (line + "\n", false, false, "\n");
+    }
+};
+
+/** In the copy started as the fake child: serves the connection its command line names until the
+    parent ends it, and returns true. False in the test's own process. */
+bool runAsFakeScanChild()
+{
+    if (juce::SystemStats::getEnvironmentVariable (fakeChildLogVariable, {}).isEmpty())
+        return false;
+
+    juce::String commandLine;
+    for (const auto& argument : ::testing::internal::GetArgvs())
+        if (juce::String (argument).startsWith ("--" + juce::String (VPluginScanProtocol::childIdentifier) + ":"))
+            commandLine = argument;
+
+    FakeScanChild child;
+    if (child.initialiseFromCommandLine (commandLine, VPluginScanProtocol::childIdentifier, VPluginScanProtocol::connectionTimeoutMs))
+        pumpMessagesUntil ([&] { return child.lost.load(); }, 30000);
+    return true;
+}
+
 juce::PluginDescription makeDescription (const juce::String& name, const juce::String& descriptive, const juce::String& version,
                                          const juce::String& category = {})
 {
@@ -127,8 +191,7 @@ TEST_F (VPluginListViewTest, CrashingPluginIsBlamedOnceAndSkippedByTheNextScan)
     // A later child that never answers is lost at the connection's time-out; the old exclusion
     // is not blamed for it.
     const auto silent = folder["silent-child.sh"];
-    silent.replaceWithText ("#!/bin/sh\nexec sleep 15\n");
-    silent.setExecutePermission (true);
+    ASSERT_TRUE (writeShellScript (silent, "#!/bin/sh\nexec sleep 15\n"));
     page->setScanExecutable (silent);
     scan (folder.getFile());
     reported = takeBoxes();
@@ -289,4 +352,50 @@ TEST_F (VPluginListViewTest, TablePaintsPluginRowsGreyAndExcludedRowsRed)
 
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (nullptr);
+}
+
+TEST_F (VPluginListViewTest, OnlyFinishedOnCancelIsAcknowledged)
+{
+    if (runAsFakeScanChild())
+        return;
+
+    // A cancelled child sends "FinishedOnCancel" and then "Finished": the first is acknowledged
+    // once, the second and a plain "Finished" are not.
+    struct Case { const char* replies; int acknowledgements; };
+    const Case cases[] = { { "FinishedOnCancel,Finished", 1 }, { "Finished", 0 } };
+
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto script = folder["fake-child.sh"];
+    juce::String command ("exec");
+    for (const auto& part : commandForThisExecutable())
+        command << " '" << part << "'";
+    command << " '--gtest_filter=" << info->test_suite_name() << "." << info->name() << "' \"$@\"";
+    ASSERT_TRUE (writeShellScript (script, "#!/bin/sh\n" + command + "\n"));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.replies);
+        const auto childLog = folder["fake-child.log"];
+        childLog.deleteFile();
+        ScopedEnv logEnv (fakeChildLogVariable, childLog.getFullPathName());
+        ScopedEnv repliesEnv (fakeChildRepliesVariable, c.replies);
+        page->setScanExecutable (script);
+
+        scan (folder.getFile());
+        // The page ended the connection once it had its answer; the child notes that last.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return childLog.loadFileAsString().contains (fakeChildEnd); }, 30000));
+
+        juce::StringArray received;
+        childLog.readLines (received);
+        received.removeEmptyStrings();
+        EXPECT_EQ (received[0], VPluginScanProtocol::Status::init);
+        EXPECT_EQ (received.size() - 2, c.acknowledgements) << received.joinIntoString (" ");
+        for (int i = 1; i < received.size() - 1; ++i)
+            EXPECT_EQ (received[i], VPluginScanProtocol::Status::finishedOnCancelReceived);
+
+        const auto reported = takeBoxes();
+        ASSERT_EQ (reported.size(), 1u);
+        EXPECT_EQ (reported[0].title, "Scan complete");
+        EXPECT_TRUE (reported[0].text.endsWith ("Failed.so"));
+    }
 }

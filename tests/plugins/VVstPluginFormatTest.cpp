@@ -211,6 +211,44 @@ TEST (VVstPluginInstance, PluginsWithOtherChannelCountsProcessAStereoBuffer)
     }
 }
 
+TEST (VVstPluginInstance, EveryInstalledPluginProcessesMonoAndStereoAndTakesItsStateBack)
+{
+    // Our channel handling meets every layout the Debian plug-ins have (1 to 98 outputs, side
+    // chains, instruments); the sanitizer builds run this over all of them.
+    const auto eq = findInstalledPlugin ("3BandEQ-vst.so");
+    KLANGORN_REQUIRE_PLUGIN (eq);
+
+    VVstPluginFormat format;
+    int opened = 0;
+    for (const auto& path : format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true))
+    {
+        const juce::File file (path);
+        SCOPED_TRACE (path);
+        juce::String error;
+        auto instance = VVstPluginInstance::create (file, 44100.0, 256, error);
+        if (instance == nullptr)
+        {
+            // LSP's shared core is no plug-in; the extracted i386 plug-ins may lack a library
+            // that only the installed package would have pulled in (projectM's).
+            EXPECT_TRUE (file.getFileName().startsWith ("lsp-plugins-vst2-")
+                         || error.contains ("cannot open shared object file")) << error;
+            continue;
+        }
+        ++opened;
+
+        for (int channels : { 1, 2 })
+        {
+            const auto out = runSine (*instance, channels, 2, 256);
+            ASSERT_EQ (out.getNumChannels(), channels);
+        }
+
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+    }
+    EXPECT_GT (opened, 100);
+}
+
 TEST (VVstPluginInstance, BufferLongerThanThePreparedBlockRunsInPieces)
 {
     auto instance = load (fixturePlugin ("pass"));
