@@ -316,9 +316,10 @@ void VTimeRulerView::renderTicks (float scale)
     {
         const float x = (float) tickPositions[i];
         g.fillRect (x, markTop, 1.0f, (float) tickMarkHeight);
-        const float textWidth = font.getStringWidthFloat (tickLabels[i]);
-        g.drawText (tickLabels[i], juce::Rectangle<float> (x - textWidth / 2.0f, markTop - font.getHeight(),
-                                                           textWidth + 1.0f, font.getHeight()),
+        // Centred on the tick, but kept inside the strip so the first and last labels stay whole.
+        const float textWidth = font.getStringWidthFloat (tickLabels[i]) + 1.0f;
+        const float left = juce::jlimit (0.0f, juce::jmax (0.0f, (float) w - textWidth), x - textWidth / 2.0f);
+        g.drawText (tickLabels[i], juce::Rectangle<float> (left, markTop - font.getHeight(), textWidth, font.getHeight()),
                     juce::Justification::centredLeft, false);
     }
 }

@@ -42,32 +42,6 @@ struct KaiserWindow
 /** Computed once, at program start. */
 const KaiserWindow kaiserWindow;
 
-/** Peaks of one channel read forward in chunks through the document's one locking call, so the
-    cache map's lock is held for one chunk at a time, never for a whole build. */
-class PeakCursor
-{
-public:
-    static constexpr int chunkSize = 8192;
-
-    PeakCursor (const VAudioFile& f, int c) : file (f), channel (c), chunk ((size_t) chunkSize) {}
-
-    const VPeak& operator[] (juce::int64 entry)
-    {
-        if (entry < chunkStart || entry >= chunkStart + chunkSize)
-        {
-            chunkStart = entry;
-            file.readPeaks (entry, channel, chunk.data(), chunkSize);
-        }
-        return chunk[(size_t) (entry - chunkStart)];
-    }
-
-private:
-    const VAudioFile& file;
-    const int channel;
-    std::vector<VPeak> chunk;
-    juce::int64 chunkStart = -1 - (juce::int64) chunkSize;
-};
-
 /** Halves to even, as the sample columns' bounds are rounded. */
 juce::int64 roundHalfEven (double value)
 {
@@ -194,7 +168,6 @@ void VUiPeakBuffer::buildFromPeaks (const VAudioFile& file, juce::int64 displayL
 
     for (int c = 0; c < numChannels; ++c)
     {
-        PeakCursor peaks (file, c);
         auto& out = columns[(size_t) c];
         for (int k = juce::jmax (0, fromColumn); k < numColumns; ++k)
         {
@@ -212,17 +185,15 @@ void VUiPeakBuffer::buildFromPeaks (const VAudioFile& file, juce::int64 displayL
                 }
             }
 
+            // Both ends inclusive: neighbouring columns share their boundary peak. The document
+            // summarises whole blocks of peaks, so a whole-file view stays fast on long files;
+            // each call holds the cache map's lock for one column only.
             Entry entry;
-            if (lo <= hi)
+            VPeak extremes;
+            if (lo <= hi && file.readPeakExtremes (lo, hi, c, extremes))
             {
-                entry.minimum = 1.0f;
-                entry.maximum = -1.0f;
-                for (auto i = lo; i <= hi; ++i)
-                {
-                    const auto& peak = peaks[i];
-                    entry.minimum = juce::jmin (entry.minimum, peak.minimum);
-                    entry.maximum = juce::jmax (entry.maximum, peak.maximum);
-                }
+                entry.minimum = juce::jmin (1.0f, extremes.minimum);
+                entry.maximum = juce::jmax (-1.0f, extremes.maximum);
             }
             out[(size_t) k] = entry;
         }
