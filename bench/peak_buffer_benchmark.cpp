@@ -2,7 +2,8 @@
 // the whole file, 10 s and one frame per column. Each view reports the median wall time per build,
 // the building thread's processor time per build ("cpu") and the longest time a probe thread
 // waited for the cache map's lock meanwhile ("lock wait": what a build makes the document's other
-// users wait). A build from the stored peaks that reads samples fails the case.
+// users wait; "lock wait idle" is the same probe without builds, the machine's own latency). A
+// build from the stored peaks that reads samples fails the case.
 #include "BenchSupport.h"
 
 #include "document/engine/VAudioEngine.h"
@@ -93,7 +94,13 @@ void buildBenchmark (const Context& ctx, const char* name, juce::int64 viewFrame
 
     resetPeakMemory();
     const auto readBefore = VUiPeakBuffer::getSampleFramesRead();
-    double seconds = 0.0, lockWait = 0.0;
+    double seconds = 0.0, lockWait = 0.0, idleWait = 0.0;
+    {
+        // The same probe without builds: what the machine's scheduling alone makes it wait.
+        LockProbe probe (file);
+        juce::Thread::sleep (300);
+        idleWait = probe.longestWaitSeconds();
+    }
     {
         LockProbe probe (file);
         seconds = medianSeconds (juce::jmax (ctx.runs, 20), [&] { VUiPeakBuffer::create (screenColumns, start, end, file, length); });
@@ -125,6 +132,9 @@ void buildBenchmark (const Context& ctx, const char* name, juce::int64 viewFrame
     Result lock { juce::String (name) + " lock wait" };
     lock.klangornSeconds = lockWait;
     report (lock);
+    Result idle { juce::String (name) + " lock wait idle" };
+    idle.klangornSeconds = idleWait;
+    report (idle);
 }
 } // namespace
 
