@@ -29,12 +29,16 @@ inline float editorTestSample (int channel, int frame)
 class ScopedTestEngine
 {
 public:
-    ScopedTestEngine()
+    /** The device runs blocks of blockSize frames, only through runBlocks; input empty: its sine. */
+    explicit ScopedTestEngine (int blockSize = 512, VTestAudioDevice::InputSignal input = {})
     {
         ::setenv (VTestAudioDeviceType::environmentVariable, "44100", 1);
         auto& options = VTestAudioDevice::getDefaultOptions();
         options = {};
         options.startPaused = true;
+        options.bufferSizes = { blockSize };
+        options.input = std::move (input);
+        options.captureCapacity = 20 * 48000;
         engine = VAudioEngine::getInstance();
         device = dynamic_cast<VTestAudioDevice*> (engine->getDeviceManager().getCurrentAudioDevice());
     }

@@ -13,16 +13,9 @@ using namespace klangorn::test;
 
 TEST (TimeAxisRecording, PeakBuildsDuringARecordingNeitherDisturbItNorRecomputeClosedColumns)
 {
-    constexpr int blockSize = 300;   // 441 callbacks fill one 3-second record block
-    ::setenv (VTestAudioDeviceType::environmentVariable, "44100", 1);
-    auto& options = VTestAudioDevice::getDefaultOptions();
-    options = {};
-    options.startPaused = true;
-    options.bufferSizes = { blockSize };
-    options.input = testInput;
-    options.captureCapacity = 20 * 48000;
-    auto* engine = VAudioEngine::getInstance();
-    auto* device = dynamic_cast<VTestAudioDevice*> (engine->getDeviceManager().getCurrentAudioDevice());
+    ScopedTestEngine scoped (300, testInput);   // 441 callbacks fill one 3-second record block
+    auto* engine = scoped.engine;
+    auto* device = scoped.device;
     ASSERT_NE (device, nullptr);
 
     // Recording into an empty document: the refresh keeps the columns that were complete.
@@ -93,9 +86,4 @@ TEST (TimeAxisRecording, PeakBuildsDuringARecordingNeitherDisturbItNorRecomputeC
         for (int i = 0; i < 264600; ++i)
             ASSERT_EQ (recorded.getSample (c, i), testInput (c, i)) << "recorded frame " << i << " channel " << c;
 
-    live.reset();
-    engine->stopPlayback();
-    shutdownSingletons();
-    ::unsetenv (VTestAudioDeviceType::environmentVariable);
-    VTestAudioDevice::getDefaultOptions() = {};
 }

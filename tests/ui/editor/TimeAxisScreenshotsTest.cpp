@@ -47,15 +47,27 @@ juce::Array<int> tickColumns (const juce::Image& shot, float scale)
             xs.add (x);
     return xs;
 }
+
+class TimeAxisScreenshots : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        file = engine.openDocument (441000);
+        ASSERT_NE (file, nullptr);
+        window.setAudioFile (file);
+    }
+
+    void TearDown() override { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+
+    ScopedTestEngine engine;
+    VAudioFile* file = nullptr;
+    TimeAxisTestWindow window { 600, 200 };   // fits the 1280 x 800 display also at scale 2
+};
 } // namespace
 
-TEST (TimeAxisScreenshots, RulerDrawsItsTicksInTimeAndFramesAtScaleOneAndTwo)
+TEST_F (TimeAxisScreenshots, RulerDrawsItsTicksInTimeAndFramesAtScaleOneAndTwo)
 {
-    ScopedTestEngine engine;
-    auto* file = engine.openDocument (441000);
-    ASSERT_NE (file, nullptr);
-    TimeAxisTestWindow window (600, 200);   // fits the 1280 x 800 display also at scale 2
-    window.setAudioFile (file);
 
     struct Zoom
     {
@@ -95,16 +107,10 @@ TEST (TimeAxisScreenshots, RulerDrawsItsTicksInTimeAndFramesAtScaleOneAndTwo)
             }
         }
     }
-    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 }
 
-TEST (TimeAxisScreenshots, DragSelectShowsTheSelectionInTheView)
+TEST_F (TimeAxisScreenshots, DragSelectShowsTheSelectionInTheView)
 {
-    ScopedTestEngine engine;
-    auto* file = engine.openDocument (441000);
-    ASSERT_NE (file, nullptr);
-    TimeAxisTestWindow window (600, 200);   // fits the 1280 x 800 display also at scale 2
-    window.setAudioFile (file);
     window.showRange ({ 0.1, 0.6 });
     pumpMessages (30);
 
@@ -122,7 +128,7 @@ TEST (TimeAxisScreenshots, DragSelectShowsTheSelectionInTheView)
         EXPECT_TRUE (sameColour (shot.getPixelAt ((int) (250 * scale), y), juce::Colour (0xff3a4f6b), 8)) << "inside the selection";
         EXPECT_FALSE (sameColour (shot.getPixelAt ((int) (80 * scale), y), juce::Colour (0xff3a4f6b), 8)) << "left of it";
     }
-    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    setDisplayScale (window, 1.0f);
     window.release (window.view, { 350, 80 });
     pumpMessages (80);
     EXPECT_FALSE (file->getSelection().isEmpty());
