@@ -1,5 +1,6 @@
 #include "ui/editor/VTimeBasedFeatureView.h"
 
+#include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
@@ -368,6 +369,8 @@ void VTimeBasedFeatureView::commitSelection (bool notify)
         audioFile->setSelection ({ 0, 0 }, false);
     }
     selectionChanged();
+    // Selection-dependent commands of the menu bar update.
+    VMainMenu::getInstance()->menuItemsChanged();
 }
 
 void VTimeBasedFeatureView::updatePlayHead (juce::int64 position, bool following)

@@ -2,6 +2,7 @@
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "app/VMainMenu.h"
 #include "document/settings/VSettings.h"
 #include "ui/foundation/VInterfaceHelpers.h"
 
@@ -418,7 +419,7 @@ void VTimeRulerView::mouseDown (const juce::MouseEvent& e)
         return;
     if (e.mods.isCtrlDown() || e.mods.isPopupMenu())
     {
-        showTimeUnitMenu();
+        showTimeUnitMenu (e.getScreenPosition());
         return;
     }
     pressX = lastDragX = e.x;
@@ -488,6 +489,17 @@ void VTimeRulerView::timerCallback (int timerId)
     post (getVisibleRange(), VRangeUpdateManager::VisibleRange, 0);
 }
 
-void VTimeRulerView::showTimeUnitMenu()
+void VTimeRulerView::showTimeUnitMenu (juce::Point<int> screenPosition)
 {
+    juce::PopupMenu menu;
+    VMainMenu::getInstance()->addTimeUnitItems (menu);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (screenPosition)),
+                        [] (int itemId)
+                        {
+                            // A command first; otherwise the menu's own items (the units). A
+                            // dismissed menu gives 0, which neither answers.
+                            auto* mainMenu = VMainMenu::getInstance();
+                            if (! mainMenu->commandManager.invokeDirectly (itemId, false))
+                                mainMenu->menuItemSelected (itemId, 0);
+                        });
 }

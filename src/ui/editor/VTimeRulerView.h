@@ -107,7 +107,8 @@ public:
 private:
     void updateTicks (double samplesPerPixel);
     void renderTicks (float scale);
-    void showTimeUnitMenu();
+    /** The time units of the main menu, at the pointer. */
+    void showTimeUnitMenu (juce::Point<int> screenPosition);
     bool isOverMarker (juce::Point<int> position) const;
     static juce::Font makeLabelFont();
 

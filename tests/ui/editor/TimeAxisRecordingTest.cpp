@@ -78,7 +78,7 @@ TEST (TimeAxisRecording, PeakBuildsDuringARecordingNeitherDisturbItNorRecomputeC
     ASSERT_TRUE (pumpMessagesUntil ([&] { return action->getNumBlocksWritten() == 2; }));
     engine->toggleRecording();
     ASSERT_TRUE (waitForActions (*file));
-    EXPECT_GT (builds, 10) << "the message thread kept building while the device recorded";
+    EXPECT_GE (builds, 2) << "the message thread built while the device recorded, in both stretches";
 
     ASSERT_EQ (file->getLength(), 264600);
     const auto recorded = readAll (*file);

@@ -323,3 +323,75 @@ TEST_F (TimeAxisViewTest, RulerMarkerDragScrollsAtTheEdgeAndResumesOnlyWhatPlaye
         waitForUpdates (window->manager);
     }
 }
+
+namespace
+{
+/** The open pop-up menu window, or null. */
+juce::Component* findMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->isShowing() && dynamic_cast<TimeAxisTestWindow*> (c) == nullptr)
+            return c;
+    return nullptr;
+}
+
+/** The X display as an image file when KLANGORN_SHOT_DIR is set. */
+void saveScreen (const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
+    if (folder.isEmpty())
+        return;
+    juce::ChildProcess import;
+    if (import.start ({ "import", "-window", "root", juce::File (folder).getChildFile (name + ".png").getFullPathName() }))
+        import.waitForProcessToFinish (10000);
+}
+} // namespace
+
+TEST (TimeRulerMenu, RightClickOffersTheTimeUnitsInTheUsersLanguageAndNeverMovesThePlayPosition)
+{
+    struct Case
+    {
+        const char* language;
+        const char* samplesText;
+    };
+    for (const auto& c : { Case { "en_GB.UTF-8", "Samples" }, Case { "zh_CN.UTF-8", "\xe9\x87\x87\xe6\xa0\xb7" } })
+    {
+        ScopedLanguage language (c.language);
+        ScopedTestEngine engine;   // the settings read the translation for the language
+        auto* file = engine.openDocument (tenSeconds);
+        ASSERT_NE (file, nullptr);
+        EXPECT_EQ (TRANS ("Samples"), juce::CharPointer_UTF8 (c.samplesText)) << c.language;
+        {
+            TimeAxisTestWindow window (600, 200);
+            window.setAudioFile (file);
+            pumpMessages (50);
+            VSettings::getInstance()->setValue ("Time Unit", 0);
+            engine.engine->setPlayPosition (777);
+
+            // Pop-up menus close at once while no window of the process has the focus.
+            window.setWantsKeyboardFocus (true);
+            window.toFront (true);
+            pumpMessagesUntil ([] { return juce::Process::isForegroundProcess(); }, 2000);
+            window.press (window.ruler, { 300, 10 }, true);
+            window.release (window.ruler, { 300, 10 });
+            ASSERT_TRUE (pumpMessagesUntil ([] { return findMenuWindow() != nullptr; }, 3000)) << c.language;
+            EXPECT_EQ (engine.engine->getPlayPosition(), 777) << "a right click never moves the play position";
+            pumpMessages (100);
+            saveScreen (juce::String ("time-ruler-menu-") + juce::String (c.language).substring (0, 2));
+
+            // Down twice reaches "Samples"; return chooses it, which the main menu stores.
+            auto* menuPeer = findMenuWindow()->getPeer();
+            ASSERT_NE (menuPeer, nullptr);
+            menuPeer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+            menuPeer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+            menuPeer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+            EXPECT_TRUE (pumpMessagesUntil ([] { return VSettings::getInstance()->getIntValue ("Time Unit") == 1; }, 3000))
+                << c.language;
+            EXPECT_EQ (engine.engine->getPlayPosition(), 777);
+            juce::PopupMenu::dismissAllActiveMenus();
+            pumpMessages (50);
+        }
+    }
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
