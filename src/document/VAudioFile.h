@@ -196,6 +196,12 @@ public:
     {
         return cacheMap->readPeaks (firstEntry, channel, destination, numEntries);
     }
+    /** The extremes of one channel's peaks first..last, as readPeaks would give them, summarised
+        from the coarse level; false when none of the entries exists. Takes every lock it needs. */
+    bool readPeakExtremes (juce::int64 first, juce::int64 last, int channel, VPeak& result) const
+    {
+        return cacheMap->readPeakExtremes (first, last, channel, result);
+    }
     VCacheMap& getCacheMap() noexcept { return *cacheMap; }
 
     /** Reads the current audio at a position into the buffer. With loop on, reads wrap inside the

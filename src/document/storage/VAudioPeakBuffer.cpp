@@ -34,6 +34,52 @@ void VAudioPeakBuffer::appendEntry (const juce::AudioBuffer<float>& source, int 
 
     dataSize += entryBytes;
     ++numEntries;
+    addCompletedBlocks();
+}
+
+void VAudioPeakBuffer::addCompletedBlocks() noexcept
+{
+    if (numChannels <= 0)
+        return;
+    const auto wholeBlocks = (size_t) (numEntries / entriesPerBlock);
+    // Within the reserved capacity (reserve) this never allocates: live peaks grow on the audio thread.
+    while (blocks.size() / (size_t) numChannels < wholeBlocks)
+    {
+        const int first = (int) (blocks.size() / (size_t) numChannels) * entriesPerBlock;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            VPeak block = getPeak (c, first);
+            for (int i = first + 1; i < first + entriesPerBlock; ++i)
+            {
+                const auto p = getPeak (c, i);
+                block.minimum = juce::jmin (block.minimum, p.minimum);
+                block.maximum = juce::jmax (block.maximum, p.maximum);
+            }
+            blocks.push_back (block);
+        }
+    }
+}
+
+VPeak VAudioPeakBuffer::getPeakExtremes (int channel, int first, int last) const noexcept
+{
+    VPeak result = getPeak (channel, first);
+    const int numBlocks = numChannels > 0 ? (int) (blocks.size() / (size_t) numChannels) : 0;
+    for (int i = first + 1; i <= last;)
+    {
+        VPeak p;
+        if (i % entriesPerBlock == 0 && i + entriesPerBlock - 1 <= last && i / entriesPerBlock < numBlocks)
+        {
+            p = blocks[(size_t) (i / entriesPerBlock) * (size_t) numChannels + (size_t) channel];
+            i += entriesPerBlock;
+        }
+        else
+        {
+            p = getPeak (channel, i++);
+        }
+        result.minimum = juce::jmin (result.minimum, p.minimum);
+        result.maximum = juce::jmax (result.maximum, p.maximum);
+    }
+    return result;
 }
 
 int VAudioPeakBuffer::addSamples (const juce::AudioBuffer<float>& buffer)
@@ -94,6 +140,7 @@ void VAudioPeakBuffer::appendPeakData (const juce::MemoryBlock& data, int numByt
     peakData.copyFrom (data.getData(), (size_t) dataSize, (size_t) wholeBytes);
     dataSize += (juce::uint64) wholeBytes;
     numEntries += wholeBytes / entryBytes;
+    addCompletedBlocks();
 }
 
 bool VAudioPeakBuffer::flush (juce::OutputStream* stream)
@@ -128,6 +175,9 @@ void VAudioPeakBuffer::removeFirstPeaks (int count)
     std::memmove (data, data + bytes, (size_t) dataSize - bytes);
     dataSize -= bytes;
     numEntries -= count;
+    // The blocks start at entry 0: summarise them again (the capacity stays).
+    blocks.clear();
+    addCompletedBlocks();
 }
 
 void VAudioPeakBuffer::reserve (int entries)
@@ -136,6 +186,7 @@ void VAudioPeakBuffer::reserve (int entries)
     const auto bytes = (size_t) juce::jmax (0, entries) * (size_t) numChannels * bytesPerPair;
     if (peakData.getSize() < bytes)
         peakData.setSize (bytes, false);
+    blocks.reserve ((size_t) (juce::jmax (0, entries) / entriesPerBlock + 1) * (size_t) numChannels);
 }
 
 void VAudioPeakBuffer::clear()
@@ -145,6 +196,7 @@ void VAudioPeakBuffer::clear()
     numEntries = 0;
     pendingFrames = 0;
     accumulator.clear();
+    blocks.clear();
 }
 
 VPeak VAudioPeakBuffer::getPeak (int channel, int entry) const noexcept

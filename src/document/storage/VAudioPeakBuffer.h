@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** Minimum and maximum of one channel over one run of frames. */
@@ -20,6 +22,8 @@ class VAudioPeakBuffer
 public:
     static constexpr int framesPerPeak = 100;
     static constexpr int bytesPerPair = 8;
+    /** Entries summarised by one block of the coarse level kept beside them. */
+    static constexpr int entriesPerBlock = 64;
 
     explicit VAudioPeakBuffer (int numChannels);
     virtual ~VAudioPeakBuffer() = default;
@@ -42,6 +46,10 @@ public:
 
     /** Reads without locking: callers hold getLock() and pass valid indices. */
     VPeak getPeak (int channel, int entry) const noexcept;
+    /** The smallest minimum and largest maximum of entries first..last (inclusive) of one channel,
+        the whole blocks among them read from the coarse level. Callers hold getLock() and pass
+        valid indices with first <= last. */
+    VPeak getPeakExtremes (int channel, int first, int last) const noexcept;
 
     int getNumPeaks() const noexcept { return numEntries; }
     int getNumChannels() const noexcept { return numChannels; }
@@ -50,6 +58,8 @@ public:
 
 private:
     void appendEntry (const juce::AudioBuffer<float>& source, int startFrame, int numFrames);
+    /** Summarises the entries that completed a block since the last call. */
+    void addCompletedBlocks() noexcept;
 
     juce::MemoryBlock peakData;
     juce::uint64 dataSize = 0;
@@ -57,6 +67,7 @@ private:
     int numEntries = 0;
     int pendingFrames = 0;
     juce::AudioBuffer<float> accumulator;
+    std::vector<VPeak> blocks;   // block b, channel c at b * numChannels + c; whole blocks only
     juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioPeakBuffer)

@@ -426,6 +426,57 @@ int VCacheMap::readPeaks (juce::int64 firstEntry, int channel, VPeak* destinatio
     return filled;
 }
 
+bool VCacheMap::readPeakExtremes (juce::int64 first, juce::int64 last, int channel, VPeak& result) const
+{
+    const juce::ScopedLock l1 (getLock());
+    const juce::ScopedLock l2 (getPeakLock());
+    const juce::ScopedLock l3 (getRecordingPeakLock());
+    first = juce::jmax ((juce::int64) 0, first);
+    last = juce::jmin (getNumPeaks() - 1, last);
+    if (first > last)
+        return false;
+
+    bool any = false;
+    const auto add = [&result, &any] (VPeak p)
+    {
+        result = any ? VPeak { juce::jmin (result.minimum, p.minimum), juce::jmax (result.maximum, p.maximum) } : p;
+        any = true;
+    };
+
+    if (recording.load() != nullptr || ! hasPeaks || channel < 0 || channel >= peakChannels || peakRuns.empty())
+    {
+        for (auto entry = first; entry <= last; ++entry)
+            add (getPeak (entry, channel));
+        return any;
+    }
+
+    auto run = std::upper_bound (peakRuns.begin(), peakRuns.end(), first,
+                                 [] (juce::int64 e, const PeakRun& r) { return e < r.firstEntry; });
+    if (run != peakRuns.begin())
+        --run;
+    for (auto entry = first; entry <= last && run != peakRuns.end(); ++run)
+    {
+        const auto runEnd = juce::jmin (last + 1, run->firstEntry + run->getNumEntries());
+        auto local = entry - run->firstEntry;
+        for (; entry < runEnd && local < run->headEntries; ++entry, ++local)
+            add (run->head[(size_t) local * (size_t) peakChannels + (size_t) channel]);
+        if (entry < runEnd && local < run->headEntries + run->silentEntries)
+        {
+            add ({});
+            const auto silentEnd = juce::jmin (runEnd - entry, run->headEntries + run->silentEntries - local);
+            entry += silentEnd;
+            local += silentEnd;
+        }
+        if (entry < runEnd)
+        {
+            const auto storedStart = run->storedFirst + local - run->headEntries - run->silentEntries;
+            add (run->stored->getPeakExtremes (channel, (int) storedStart, (int) (storedStart + (runEnd - entry) - 1)));
+            entry = runEnd;
+        }
+    }
+    return any;
+}
+
 juce::CriticalSection& VCacheMap::getRecordingPeakLock() const noexcept
 {
     if (auto* running = recording.load())

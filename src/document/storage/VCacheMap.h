@@ -72,6 +72,12 @@ public:
         locks itself, in that order: the call for drawing code. */
     int readPeaks (juce::int64 firstEntry, int channel, VPeak* destination, int numEntries) const;
 
+    /** The smallest minimum and largest maximum of one channel's entries first..last (inclusive),
+        equal to those of readPeaks over the same entries, but summarised from the stored peaks'
+        coarse level where whole blocks lie inside. Entries that do not exist are left out; false
+        (and result untouched) when none exists. Takes the same locks as readPeaks. */
+    bool readPeakExtremes (juce::int64 first, juce::int64 last, int channel, VPeak& result) const;
+
     juce::CriticalSection& getLock() const noexcept { return lock; }
     /** Lock for the whole-file peaks once the first rebuild made them; the map's lock before. */
     juce::CriticalSection& getPeakLock() const noexcept;

@@ -1,0 +1,80 @@
+#include "ui/editor/VRangeUpdateManager.h"
+
+#include "document/engine/VAudioEngine.h"
+
+VRangeUpdateManager::VRangeUpdateManager (Owner& ownerToUse) : owner (ownerToUse) {}
+
+VRangeUpdateManager::~VRangeUpdateManager()
+{
+    stopTimer();
+}
+
+void VRangeUpdateManager::postUpdate (const RangeUpdate& update)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        queue.add (update);
+    }
+    if (isTimerRunning())
+        return;
+    if (update.delay <= 0)
+        applyPendingUpdates();
+    else
+        startTimer (update.delay);
+}
+
+void VRangeUpdateManager::timerCallback()
+{
+    const juce::ScopedLock sl (lock);
+    if (! queue.isEmpty())
+    {
+        applyPendingUpdates();
+        stopTimer();
+    }
+}
+
+void VRangeUpdateManager::applyPendingUpdates()
+{
+    juce::Array<RangeUpdate> batch;
+    {
+        const juce::ScopedLock sl (lock);
+        batch.swapWith (queue);
+    }
+
+    juce::Array<RangeUpdate> kept;
+    for (int i = batch.size(); --i >= 0;)
+    {
+        const auto& update = batch.getReference (i);
+        const bool seen = std::any_of (kept.begin(), kept.end(),
+                                       [&update] (const RangeUpdate& k) { return k.type == update.type; });
+        if (! seen)
+            kept.add (update);
+    }
+
+    const bool hasVisibleRange = std::any_of (kept.begin(), kept.end(),
+                                              [] (const RangeUpdate& k) { return k.type == VisibleRange; });
+    if (hasVisibleRange)
+        kept.removeIf ([] (const RangeUpdate& k) { return k.type == PlaybackScroll; });
+
+    for (const auto& update : kept)
+        owner.applyRangeUpdate (update);
+}
+
+bool VRangeUpdateManager::hasPendingUpdates() const
+{
+    const juce::ScopedLock sl (lock);
+    return ! queue.isEmpty();
+}
+
+juce::int64 VRangeUpdateManager::getTotalLength() const
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    if (engine == nullptr)
+        return 0;
+    return engine->isRecording() ? recordingLength : engine->getTotalLength();
+}
+
+void VRangeUpdateManager::extendRecordingLength (double sampleRate)
+{
+    recordingLength += (juce::int64) (recordingExtensionSeconds * sampleRate);
+}

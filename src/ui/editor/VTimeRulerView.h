@@ -1,0 +1,128 @@
+#pragma once
+
+#include "ui/editor/VTimeBasedFeatureView.h"
+
+/** The strip above the waveform that labels the visible part of the file with tick marks, in time
+    (hours, minutes, seconds and decimals) or in frames after the setting "Time Unit". It shows a
+    draggable play-head marker and a hover bar that follows the pointer over any view of the
+    editor; a right click offers the time units. Other views snap clicks to its ticks. */
+class VTimeRulerView : public VTimeBasedFeatureView
+{
+public:
+    enum TimeUnit : int
+    {
+        unitTime = 0,
+        unitFrames = 1,
+        unitUnset = 2   // before the first setTimeUnit
+    };
+
+    static constexpr float labelFontHeight = 13.0f;
+    /** At most one tick per this many pixels before the labels are fitted. */
+    static constexpr int minimumTickSpacing = 30;
+    static constexpr int tickMarkHeight = 7;
+    /** Files up to this long label their ticks without minutes. */
+    static constexpr double compactLabelSeconds = 60.0;
+    static constexpr juce::uint32 backgroundColour = 0xff232527;
+    static constexpr juce::uint32 bottomLineColour = 0xff383b3f;
+    static constexpr juce::uint32 tickColour = 0xffa9a9a9;
+    static constexpr juce::uint32 markerColour = 0xffb1b1b1;
+    static constexpr juce::uint32 hoverColour = 0xfff5df18;
+    static constexpr float hoverAlpha = 0.18f;
+
+    explicit VTimeRulerView (VRangeUpdateManager& manager);
+    ~VTimeRulerView() override;
+
+    /** 0 time, 1 frames; rebuilds the step candidates and the ticks. */
+    void setTimeUnit (int unit);
+    int getTimeUnit() const noexcept { return timeUnit; }
+    juce::Array<double> getStepCandidates() const;
+
+    /** Frames per pixel of the visible range; 10 without a file, width or range. */
+    double getSamplesPerPixel() const;
+    /** Shows the hover bar at pixel x, or hides it for an x outside the view. */
+    void setHoverPosition (double x);
+    bool isHoverBarVisible() const;
+
+    /** The frame of tick i; 0 for an index outside the ticks. */
+    juce::int64 getTickFrame (int index) const;
+    juce::Array<int> getTickPositions() const;
+    juce::StringArray getTickLabels() const;
+    /** The tick image at the display scale it was rendered for. */
+    juce::Image getTickImage() const;
+
+    /** A time as [h:]m:ss with the given decimals, rounded as a whole first. compact leaves out
+        the minutes below one minute; 0 reads "0" compact and "0:00.000" otherwise. */
+    static juce::String formatTimeLabel (double seconds, int decimals, bool compact);
+    /** Candidate distances between ticks, ascending: seconds for unit 0, frames for unit 1; none
+        for another unit. */
+    static juce::Array<double> makeStepCandidates (int unit);
+    /** Decimals a label needs for a step: 0 from 1 on, else how often it is multiplied by 10 to
+        reach 1. */
+    static int getDecimals (double step);
+
+    /** What the tick marks are computed from. */
+    struct TickRequest
+    {
+        int unit = unitTime;
+        int width = 0;
+        double sampleRate = 0.0;
+        juce::int64 totalFrames = 0;   // the file's (or the recording's) length
+        double startFrame = 0.0, endFrame = 0.0;
+        double samplesPerPixel = 0.0;
+    };
+
+    struct TickLayout
+    {
+        double firstStep = 0.0;          // the first step that gives at most width / 30 ticks
+        juce::int64 firstCount = 0;      // its tick count before the labels are fitted
+        double step = 0.0;               // the step after fitting the labels
+        juce::Array<int> positions;
+        juce::StringArray labels;
+        juce::Array<double> values;
+    };
+
+    /** The ticks for a request: the densest step that leaves 30 pixels per tick, then larger
+        steps while two label widths per tick do not fit. Pure: used by the ruler and its tests. */
+    static TickLayout computeTicks (const TickRequest& request, const juce::Array<double>& candidates,
+                                    const juce::Font& font);
+
+    //==============================================================================
+    void audioFileChanged() override;
+    void visibleRangeChanged (juce::int64 startFrame, juce::int64 endFrame) override;
+    bool keepsPlayHeadCentred() const override { return true; }
+    bool isSelectable() const override { return false; }
+    void audioDataChanged() override;
+    void setPlayHeadPosition (float x) override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void timerCallback (int timerId) override;
+
+private:
+    void updateTicks (double samplesPerPixel);
+    void renderTicks (float scale);
+    /** The time units of the main menu, at the pointer. */
+    void showTimeUnitMenu (juce::Point<int> screenPosition);
+    bool isOverMarker (juce::Point<int> position) const;
+    static juce::Font makeLabelFont();
+
+    int timeUnit = unitUnset;
+    juce::Array<double> stepCandidates;
+    juce::Array<int> tickPositions;
+    juce::StringArray tickLabels;
+    std::unique_ptr<juce::DrawableRectangle> hoverMarker;
+    juce::DrawablePath* marker = nullptr;   // the base's play-head marker
+    juce::Image tickImage;
+    float tickImageScale = 1.0f;
+    bool resumePlayback = false;
+    float markerGrabX = 0.0f;
+    juce::Array<double> tickValues;
+
+    JUCE_DECLARE_NON_COPYABLE (VTimeRulerView)
+};
