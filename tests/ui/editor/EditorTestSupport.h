@@ -4,7 +4,7 @@
 #pragma once
 
 #include "UiTestSupport.h"
-#include "../../document/DocumentTestHelpers.h"
+#include "DocumentTestHelpers.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"

@@ -2,7 +2,7 @@
 // own thread: the recording stays exact, and the refresh while recording recomputes only the
 // columns that were still open.
 #include "EditorTestSupport.h"
-#include "../../playback/EngineTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include "document/actions/VRecordAction.h"
 
