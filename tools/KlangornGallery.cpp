@@ -3,17 +3,23 @@
 //   klangorn_gallery [--scale S] [--shot FILE] [--menu]
 //
 // With --shot it opens the combo box's pop-up (with --menu the "File" menu instead), a tooltip and
-// an alert, saves a picture of the whole X display to FILE (ImageMagick's "import") and quits.
+// an alert, saves a picture of the whole X display to FILE (ImageMagick's "import") and quits. With
+// --edit it instead clicks the number slider, so the shot shows its text entry being edited.
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 #include "ui/foundation/VAmpSliderNumberSliderLookAndFeel.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
+#include "ui/foundation/VEditableLabel.h"
 #include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/foundation/VKnobLabelLookAndFeel.h"
+#include "ui/foundation/VLabel.h"
 #include "ui/foundation/VLookAndFeel.h"
+#include "ui/foundation/VMLTextEditor.h"
+#include "ui/foundation/VNumberSlider.h"
 #include "ui/foundation/VNumberSliderLookAndFeel.h"
 #include "ui/foundation/VPreferenceLookAndFeel.h"
 #include "ui/foundation/VSelectionTimeDisplayLookAndFeel.h"
+#include "ui/foundation/VTabbedView.h"
 #include "ui/foundation/VTimeDisplayLookAndFeel.h"
 
 namespace
@@ -36,6 +42,18 @@ juce::Label* shownHeading (juce::Component& parent, juce::OwnedArray<juce::Compo
     auto* label = heading (owner, text);
     parent.addAndMakeVisible (label);
     return label;
+}
+
+/** A time display: centred text of one height and colour on the display field. */
+void setUpTimeDisplay (juce::Label& label, const juce::String& text, float height, juce::Colour textColour,
+                       juce::LookAndFeel* lookAndFeel)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (height));
+    label.setJustificationType (juce::Justification::centred);
+    label.setColour (juce::Label::backgroundColourId, juce::Colour (0xff1e2023));
+    label.setColour (juce::Label::textColourId, textColour);
+    label.setLookAndFeel (lookAndFeel);
 }
 
 struct LevelMeters : juce::Component
@@ -158,19 +176,10 @@ public:
             iconButtons.add (button.release());
         }
 
-        timeDisplay.setText ("0:01:23.456", juce::dontSendNotification);
-        timeDisplay.setFont (juce::Font (20.0f));
-        timeDisplay.setJustificationType (juce::Justification::centred);
-        timeDisplay.setColour (juce::Label::backgroundColourId, juce::Colour (0xff1e2023));
-        timeDisplay.setColour (juce::Label::textColourId, juce::Colour (0xff1993a9));
-        timeDisplay.setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
+        setUpTimeDisplay (timeDisplay, "0:01:23.456", 20.0f, juce::Colour (0xff1993a9), VTimeDisplayLookAndFeel::getInstance());
         addAndMakeVisible (timeDisplay);
-        selectionDisplay.setText ("0:00:02.500", juce::dontSendNotification);
-        selectionDisplay.setFont (juce::Font (15.0f));
-        selectionDisplay.setJustificationType (juce::Justification::centred);
-        selectionDisplay.setColour (juce::Label::backgroundColourId, juce::Colour (0xff1e2023));
-        selectionDisplay.setColour (juce::Label::textColourId, juce::Colour (0xff9a9ca1));
-        selectionDisplay.setLookAndFeel (VSelectionTimeDisplayLookAndFeel::getInstance());
+        setUpTimeDisplay (selectionDisplay, "0:00:02.500", 15.0f, juce::Colour (0xff9a9ca1),
+                          VSelectionTimeDisplayLookAndFeel::getInstance());
         addAndMakeVisible (selectionDisplay);
         timeButton.setButtonText (TRANS ("Files"));
         timeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1e2023));
@@ -196,22 +205,29 @@ public:
         channelsBox.setSelectedId (2, juce::dontSendNotification);
         addAndMakeVisible (channelsBox);
 
+        // Labels and text
+        captionLabel.setColour (juce::Label::textColourId, juce::Colour (0xff9a9ca1));
+        addAndMakeVisible (captionLabel);
+        setUpTimeDisplay (editableTime, "0:00:02.500", 15.0f, juce::Colour (0xff9a9ca1),
+                          VSelectionTimeDisplayLookAndFeel::getInstance());
+        addAndMakeVisible (editableTime);
+        notes.setMultiLine (true);
+        notes.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1e2023));
+        notes.setTextToShowWhenEmpty (TRANS ("Type a comment for this recording; it is saved with the file's tags."),
+                                      juce::Colour (0xff6b6e73));
+        addAndMakeVisible (notes);
         // Sliders
         headings.add (shownHeading (*this, owned, TRANS ("Sliders")));
         const std::tuple<const char*, double, double, double, const char*> knobs[] = {
             { "Gain", -24.0, 24.0, 12.5, " dB" }, { "Frequency", 20.0, 20000.0, 440.0, " Hz" }, { "Amplify", 0.0, 100.0, 0.0, " %" } };
         for (const auto& [name, low, high, value, suffix] : knobs)
         {
-            auto* knob = new juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::TextBoxBelow);
+            auto* knob = new VSlider();
+            knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
             knob->setName (TRANS (name));
             knob->setRange (low, high, 0.1);
             knob->setValue (value, juce::dontSendNotification);
             knob->setTextValueSuffix (suffix);
-            knob->setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffdddddd));
-            knob->setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-            knob->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-            knob->setLookAndFeel (VKnobLabelLookAndFeel::getInstance());
-            knob->setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
             sliders.add (knob);
             addAndMakeVisible (knob);
         }
@@ -232,7 +248,7 @@ public:
         horizontalFader.getProperties().set (VLookAndFeel::scaleMarksProperty, true);
         addAndMakeVisible (horizontalFader);
 
-        for (auto* s : { &numberSlider, &ampSlider })
+        for (juce::Slider* s : { static_cast<juce::Slider*> (&numberSlider), &ampSlider })
         {
             s->setSliderStyle (juce::Slider::LinearVertical);
             s->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -245,7 +261,7 @@ public:
             s->setColour (juce::Label::textColourId, juce::Colour (0xffdddddd));
             addAndMakeVisible (*s);
         }
-        numberSlider.setLookAndFeel (VNumberSliderLookAndFeel::getInstance());
+        numberSlider.setShowsNameLabel();
         ampSlider.setColour (juce::Label::backgroundColourId, juce::Colour (0xfff5df18));
         ampSlider.setLookAndFeel (VAmpSliderNumberSliderLookAndFeel::getInstance());
 
@@ -262,7 +278,6 @@ public:
         tabs.addTab (TRANS ("General"), panel, new juce::Component(), true);
         tabs.addTab (TRANS ("Audio Device"), panel, new juce::Component(), true);
         tabs.addTab (TRANS ("Plug-ins"), panel, new juce::Component(), true);
-        tabs.setTabBarDepth (28);
         addAndMakeVisible (tabs);
 
         auto& header = table.getHeader();
@@ -301,6 +316,7 @@ public:
     juce::ComboBox& getRateBox() { return rateBox; }
     juce::MenuBarComponent& getMenuBar() { return menuBar; }
     juce::Component& tooltipTarget() { return timeButton; }
+    VNumberSlider& getNumberSlider() { return numberSlider; }
 
     void paint (juce::Graphics& g) override
     {
@@ -363,6 +379,12 @@ public:
         row = left.removeFromTop (30);
         channelsLabel.setBounds (row.removeFromLeft (100).withSizeKeepingCentre (100, 22));
         channelsBox.setBounds (row.removeFromLeft (90));
+        left.removeFromTop (10);
+        row = left.removeFromTop (26);
+        captionLabel.setBounds (row.removeFromLeft (100));
+        editableTime.setBounds (row.removeFromLeft (110));
+        left.removeFromTop (8);
+        notes.setBounds (left.removeFromTop (64));
 
         // Sliders
         middle.reduce (12, 8);
@@ -449,12 +471,16 @@ private:
     juce::TextButton timeButton;
     juce::ComboBox rateBox, channelsBox;
     juce::OwnedArray<juce::Slider> sliders, faders;
-    juce::Slider horizontalFader, numberSlider, ampSlider;
+    juce::Slider horizontalFader, ampSlider;
+    VNumberSlider numberSlider;
+    VLabel captionLabel { "caption", TRANS ("Gain") };
+    VEditableLabel editableTime { "selection" };
+    VMLTextEditor notes { "notes" };
     LevelMeters meters;
     double progress = 0.0;
     juce::ProgressBar progressBar;
     FrequencyGrid grid;
-    juce::TabbedComponent tabs { juce::TabbedButtonBar::TabsAtTop };
+    VTabbedView tabs;
     HeaderModel headerModel;
     juce::TreeView tree;
     std::unique_ptr<TreeItem> root;
@@ -500,6 +526,8 @@ public:
                 juce::Desktop::getInstance().setGlobalScaleFactor ((float) args[i + 1].getDoubleValue());
             if (args[i] == "--menu" || args[i + 1] == "--menu")
                 openMenu = true;
+            if (args[i] == "--edit" || args[i + 1] == "--edit")
+                editNumber = true;
             if (args[i] == "--shot")
                 shotFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[i + 1]);
         }
@@ -527,8 +555,10 @@ private:
     void openPopups()
     {
         auto& gallery = window->getGallery();
-        showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Klangorn",
-                             TRANS ("The file could not be saved because the disk is full."));
+        // The alert is modal: with it open the number slider would not take the click.
+        if (! editNumber)
+            showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Klangorn",
+                                 TRANS ("The file could not be saved because the disk is full."));
         juce::Timer::callAfterDelay (400, [this, &gallery]
         {
             // The alert goes to the right of the window so the gallery stays visible.
@@ -537,7 +567,9 @@ private:
                 if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
                     alert->setTopLeftPosition (window->getRight() + 20, 60);
             window->repaint();
-            if (openMenu)
+            if (editNumber)
+                clickNumberSlider (gallery.getNumberSlider());
+            else if (openMenu)
                 gallery.getMenuBar().showMenu (0);
             else
                 gallery.getRateBox().showPopup();
@@ -545,6 +577,19 @@ private:
             tooltips->displayTip (target.localPointToGlobal (juce::Point<int> (110, 0)), TRANS ("This is a tooltip."));
             juce::Timer::callAfterDelay (700, [this] { takeShot(); });
         });
+    }
+
+    /** A real click through the window's peer: the number slider opens its entry. */
+    void clickNumberSlider (VNumberSlider& slider)
+    {
+        auto* peer = window->getPeer();
+        if (peer == nullptr)
+            return;
+        const auto at = window->getLocalPoint (&slider, slider.getLocalBounds().getCentre()).toFloat();
+        auto time = juce::Time::currentTimeMillis();
+        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 20);
     }
 
     void takeShot()
@@ -560,6 +605,7 @@ private:
 
     juce::File shotFile;
     bool openMenu = false;
+    bool editNumber = false;
     std::unique_ptr<GalleryWindow> window;
     std::unique_ptr<juce::TooltipWindow> tooltips;
 };

@@ -29,6 +29,25 @@ QMParameter::QMParameter (const juce::String& nameToUse, float minimumValue, flo
 
 QMParameter::~QMParameter() = default;
 
+QMParameterControl* QMParameter::getBoundControl() const noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (boundControlLock);
+    return boundControl;
+}
+
+void QMParameter::setBoundControl (QMParameterControl* control) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (boundControlLock);
+    boundControl = control;
+}
+
+void QMParameter::notifyBoundControl() const
+{
+    const juce::SpinLock::ScopedLockType sl (boundControlLock);
+    if (boundControl != nullptr)
+        boundControl->parameterChangedElsewhere();
+}
+
 float QMParameter::convertToNormalised (float plainValue) const
 {
     const float range = maximum - minimum;

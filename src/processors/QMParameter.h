@@ -7,13 +7,16 @@
 class VInternalAudioProcessor;
 
 /** What a parameter-bound control offers the processor side: a way to be told that its parameter
-    changed from elsewhere (preset, reset, settings load). Implemented by the editors' controls. */
+    changed from elsewhere (preset, reset, settings load, automation). Implemented by the editors'
+    controls. */
 class QMParameterControl
 {
 public:
     virtual ~QMParameterControl() = default;
 
-    /** Called on the message thread; the control re-reads the parameter asynchronously. */
+    /** Called on any thread that changes the parameter, while the binding is held (see
+        QMParameter::notifyBoundControl); it only marks the control and posts its refresh, which
+        re-reads the parameter on the message thread. */
     virtual void parameterChangedElsewhere() = 0;
 };
 
@@ -56,8 +59,12 @@ public:
     bool isSwitch() const noexcept { return switchParameter; }
     float getSkew() const noexcept { return skew; }
 
-    QMParameterControl* getBoundControl() const noexcept { return boundControl; }
-    void setBoundControl (QMParameterControl* control) noexcept { boundControl = control; }
+    QMParameterControl* getBoundControl() const noexcept;
+    /** Binds a control (or, given null, none). Message thread; waits for a notification under way
+        on another thread, so a control that unbinds itself is never called afterwards. */
+    void setBoundControl (QMParameterControl* control) noexcept;
+    /** Tells the bound control, if any, that the parameter changed; callable from any thread. */
+    void notifyBoundControl() const;
 
     /** True only while the bound control writes this parameter; message thread only. */
     bool isChangingFromControl() const noexcept { return changingFromControl; }
@@ -79,6 +86,8 @@ private:
     bool meta;
     float skew;
     QMParameterControl* boundControl = nullptr;
+    // Held only while the pointer is swapped or the control is told (an atomic flag and a posted message).
+    mutable juce::SpinLock boundControlLock;
     bool changingFromControl = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QMParameter)

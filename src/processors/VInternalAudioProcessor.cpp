@@ -140,8 +140,7 @@ void VInternalAudioProcessor::updateParameterControl (int index)
         return;
 
     if (auto* parameter = getParameterAt (index))
-        if (auto* control = parameter->getBoundControl())
-            control->parameterChangedElsewhere();
+        parameter->notifyBoundControl();
 }
 
 void VInternalAudioProcessor::processOffline (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&)

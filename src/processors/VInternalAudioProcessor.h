@@ -70,7 +70,8 @@ public:
     void setParameterValue (int index, float plainValue, bool notify);
     /** setParameterValue with a normalised value. */
     void setNormalisedParameterValue (int index, float normalisedValue, bool notify);
-    /** Tells the bound control of a parameter to refresh, when an editor is open. */
+    /** Tells the bound control of a parameter to refresh, when an editor is open. Any thread: the
+        control only posts its refresh to the message thread. */
     void updateParameterControl (int index);
 
     QMParameter* getParameterAt (int index) const;

@@ -55,7 +55,12 @@ public:
         // Clicks are a second apart unless the test asks for a double click, so none is taken
         // for a double click by accident.
         clock += pressGapMs;
+        // The mouse source takes keyboard modifiers from the platform's key state, which the
+        // X event handling keeps in currentModifiers: a held Shift or Ctrl is set there.
+        const auto keys = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = keys.withFlags (extraModifiers);
         send (c, p, juce::ModifierKeys (button | extraModifiers));
+        juce::ModifierKeys::currentModifiers = keys;
     }
     void drag (juce::Component& c, juce::Point<int> p, juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier)
     {

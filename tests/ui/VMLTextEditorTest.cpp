@@ -163,21 +163,30 @@ TEST (VMLTextEditor, ListenersHearEachChangeOnceAfterItLastAddedFirst)
     input.type ("a");
     input.type ("b");
     pumpMessages (30);
+    events.removeString ("second focus lost");
+    events.removeString ("first focus lost");
     EXPECT_EQ (events.joinIntoString ("|"), "second changed a|first changed a|second changed ab|first changed ab");
 
     // Two changes before the messages are delivered: two announcements, each reading the text then.
     events.clear();
     input.type ("cd");
     pumpMessages (30);
+    events.removeString ("second focus lost");
+    events.removeString ("first focus lost");
     EXPECT_EQ (events.joinIntoString ("|"), "second changed abcd|first changed abcd|second changed abcd|first changed abcd");
 
     events.clear();
     panel.editor.setText ("set", true);
     panel.editor.setText ("quiet", false);
     pumpMessages (30);
+    events.removeString ("second focus lost");
+    events.removeString ("first focus lost");
     EXPECT_EQ (events.joinIntoString ("|"), "second changed quiet|first changed quiet")
         << "the message is read after the change; a silent setText adds none";
 
+    // A moment without the window's focus (a late X focus event) is announced too; it is not
+    // what this test is about, so the focus is taken again before the keys.
+    ASSERT_TRUE (input.waitForFocus (panel.editor));
     events.clear();
     input.key (juce::KeyPress (juce::KeyPress::returnKey));
     input.key (juce::KeyPress (juce::KeyPress::escapeKey));

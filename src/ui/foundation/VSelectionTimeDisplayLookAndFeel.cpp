@@ -23,13 +23,7 @@ void VSelectionTimeDisplayLookAndFeel::drawLabel (juce::Graphics& g, juce::Label
     if (label.isBeingEdited())
         return;
 
-    g.setColour (label.findColour (juce::Label::backgroundColourId));
-    g.fillRoundedRectangle (label.getLocalBounds().toFloat(), 20.0f);
-
-    auto colour = label.findColour (juce::Label::textColourId);
-    if (! label.isEnabled())
-        colour = colour.darker (0.3f);
-
+    const auto colour = drawDisplayField (g, label);
     const auto text = label.getText();
     auto font = juce::Font (label.getFont().getHeight());
     while (font.getStringWidthFloat (text) > (float) label.getWidth() && font.getHeight() > 0.1f)

@@ -32,18 +32,21 @@ juce::Font VTimeDisplayLookAndFeel::getTextButtonFont (juce::TextButton&, int)
     return languageFont (13.0f, 17.0f);
 }
 
+juce::Colour VTimeDisplayLookAndFeel::drawDisplayField (juce::Graphics& g, juce::Label& label)
+{
+    g.setColour (label.findColour (juce::Label::backgroundColourId));
+    g.fillRoundedRectangle (label.getLocalBounds().toFloat(), 20.0f);
+
+    auto colour = label.findColour (juce::Label::textColourId);
+    return label.isEnabled() ? colour : colour.darker (0.3f);
+}
+
 void VTimeDisplayLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     if (label.isBeingEdited())
         return;
 
-    g.setColour (label.findColour (juce::Label::backgroundColourId));
-    g.fillRoundedRectangle (label.getLocalBounds().toFloat(), 20.0f);
-
-    auto colour = label.findColour (juce::Label::textColourId);
-    if (! label.isEnabled())
-        colour = colour.darker (0.3f);
-    g.setColour (colour);
+    g.setColour (drawDisplayField (g, label));
     g.setFont (juce::Font (label.getFont().getHeight()));
     g.drawFittedText (label.getText(), label.getLocalBounds(), label.getJustificationType(), 1,
                       label.getMinimumHorizontalScale());

@@ -17,6 +17,11 @@ public:
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
 
+protected:
+    /** The rounded field behind a time display; returns the colour its text takes (darker when
+        the label is disabled). */
+    static juce::Colour drawDisplayField (juce::Graphics&, juce::Label&);
+
 private:
     static VTimeDisplayLookAndFeel* instance;
 

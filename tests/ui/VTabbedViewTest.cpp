@@ -1,0 +1,97 @@
+// The tabbed view's bar and colours as drawn, and a drag of several files out of the file browser's
+// tree, under real mouse events.
+#include "PeerInput.h"
+#include "ui/foundation/VFileBrowserComponent.h"
+#include "ui/foundation/VTabbedView.h"
+
+using namespace klangorn::test;
+
+namespace
+{
+/** The brightest pixel of an area (its text, on the dark tabs). */
+juce::Colour brightest (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Colour best (0xff000000);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getPerceivedBrightness() > best.getPerceivedBrightness())
+                best = image.getPixelAt (x, y);
+    return best;
+}
+
+/** Counts the drags the browser starts and remembers their description. */
+struct CountingBrowser : VFileBrowserComponent
+{
+    using VFileBrowserComponent::VFileBrowserComponent;
+    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override
+    {
+        ++drags;
+        description = details.description.toString();
+    }
+    int drags = 0;
+    juce::String description;
+};
+} // namespace
+
+TEST (VTabbedView, BarIs32DeepWithLightFrontTabTextAndGreyOthers)
+{
+    ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+    juce::LookAndFeel::setDefaultLookAndFeel (VLookAndFeel::getInstance());
+    {
+        VTabbedView tabs;
+        for (auto* name : { "Files", "Metadata", "Browser" })
+            tabs.addTab (name, juce::Colour (0xff2d2f33), new juce::Component(), true);
+        tabs.setCurrentTabIndex (1);
+        tabs.setBounds (0, 0, 420, 200);
+
+        auto& bar = tabs.getTabbedButtonBar();
+        EXPECT_EQ (bar.getHeight(), 32);
+        const auto image = tabs.createComponentSnapshot (tabs.getLocalBounds());
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto text = brightest (image, bar.getTabButton (i)->getBounds().reduced (4));
+            const juce::Colour expected (i == 1 ? VTabbedView::frontTabTextColour : VTabbedView::tabTextColour);
+            EXPECT_TRUE (sameColour (text, expected, 12)) << "tab " << i << ": " << text.toDisplayString (false);
+        }
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST (VFileBrowserComponent, DraggingTwoSelectedFilesStartsOneFileTreeDrag)
+{
+    TempFolder folder;
+    for (auto* name : { "first.wav", "second.wav", "third.wav" })
+        ASSERT_TRUE (folder[name].replaceWithText ("x"));
+
+    CountingBrowser browser (folder.getFile());
+    PeerInput input (browser, { 30, 30, 420, 360 });
+    auto* tree = browser.getFileTree();
+    ASSERT_NE (tree, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([tree] { return tree->getNumRowsInTree() >= 3; }, 5000));
+
+    auto rowCentre = [tree] (int row)
+    {
+        return tree->getItemOnRow (row)->getItemPosition (true).getCentre();
+    };
+    input.click (*tree, rowCentre (0));
+    ASSERT_EQ (tree->getNumSelectedItems(), 1);
+    input.move (*tree, rowCentre (1));
+    input.press (*tree, rowCentre (1), juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::shiftModifier);
+    input.release (*tree, rowCentre (1), juce::ModifierKeys::shiftModifier);
+    pumpMessages (50);
+    ASSERT_EQ (tree->getNumSelectedItems(), 2) << rowCentre (0).toString() << " / " << rowCentre (1).toString();
+
+    const auto from = rowCentre (0);
+    input.move (*tree, from);
+    input.press (*tree, from);
+    for (int dy = 5; dy <= 60; dy += 5)
+        input.drag (*tree, from.translated (dy, dy));
+    pumpMessages (50);
+
+    EXPECT_EQ (browser.drags, 1);
+    EXPECT_EQ (browser.description, VFileBrowserComponent::dragDescription);
+    EXPECT_EQ (tree->getNumSelectedItems(), 2) << "the drag carries the selection";
+    input.release (*tree, from.translated (60, 60));
+    EXPECT_TRUE (pumpMessagesUntil ([&browser] { return ! browser.isDragAndDropActive(); }, 3000));
+    pumpMessages (200);
+}
