@@ -1,0 +1,63 @@
+#include "ui/foundation/VNewFileView.h"
+
+#include "document/formats/VAudioFormatManager.h"
+#include "ui/foundation/VDialogOptions.h"
+
+namespace
+{
+constexpr int defaultChannelsIndex = 1;   // "2"
+constexpr int defaultBitDepthIndex = 1;   // 16 bits
+} // namespace
+
+VNewFileView::VNewFileView (VDialogResultListener* listener)
+    : VDialogView (listener)
+{
+    const VAudioFormatManager formats;
+    sampleRates = formats.getPossibleSampleRates (codecPCM);
+    bitDepths = formats.getPossibleBitDepths (codecPCM);
+
+    addAndMakeVisible (fileNameField);
+    fileNameField.setText (TRANS ("Untitled"), juce::dontSendNotification);
+    VDialogLayout::makeSingleLineField (fileNameField);
+    fileNameField.setSelectAllWhenFocused (true);
+    fileNameField.addListener (this);
+
+    VDialogOptions::fillSampleRates (sampleRateBox, sampleRates);
+    VDialogOptions::fillChannels (channelsBox, 9);
+    VDialogOptions::fillBitDepths (bitDepthBox, bitDepths);
+    for (auto* box : { &sampleRateBox, &channelsBox, &bitDepthBox })
+        addAndMakeVisible (box);
+    sampleRateBox.setText (VDialogOptions::sampleRateText (44100), juce::dontSendNotification);
+    channelsBox.setSelectedItemIndex (defaultChannelsIndex, juce::dontSendNotification);
+    bitDepthBox.setSelectedItemIndex (defaultBitDepthIndex, juce::dontSendNotification);
+
+    styleLabel (fileNameLabel, TRANS ("File Name"));
+    styleLabel (sampleRateLabel, TRANS ("Samplerate"));
+    styleLabel (channelsLabel, TRANS ("Channels"));
+    styleLabel (bitDepthLabel, TRANS ("Bit Depth"));
+    for (auto* label : { &fileNameLabel, &sampleRateLabel, &channelsLabel, &bitDepthLabel })
+        addAndMakeVisible (label);
+
+    setSize (defaultWidth, defaultHeight);
+    setOpaque (true);
+}
+
+void VNewFileView::resized()
+{
+    VDialogView::resized();
+    VDialogLayout::layoutRows ({ { &fileNameField, &fileNameLabel }, { &sampleRateBox, &sampleRateLabel },
+                                 { &channelsBox, &channelsLabel }, { &bitDepthBox, &bitDepthLabel } });
+}
+
+void VNewFileView::fillResults()
+{
+    results.set (VDialogKeys::fileName, fileNameField.getText());
+    results.set (VDialogKeys::sampleRate, VDialogOptions::valueAtSelection (sampleRateBox, sampleRates));
+    results.set (VDialogKeys::channels, channelsBox.getSelectedId());
+    results.set (VDialogKeys::bitDepth, VDialogOptions::valueAtSelection (bitDepthBox, bitDepths));
+}
+
+void VNewFileView::textEditorReturnKeyPressed (VMLTextEditor&)
+{
+    buttonClicked (&getOkButton());
+}
