@@ -103,6 +103,9 @@ int run (const juce::File& out, float scale)
         overlay.setBounds (editor.getLocalBounds());
         overlay.setTargetArea ({ 0, 20, 640, 220 });
         overlay.setProgress (0.4, "Normalize");
+        editor.addToDesktop (0);   // the bar takes the progress on its own timer while showing
+        editor.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (900);   // the bar moves 0.08 per 100 ms
         ok &= save (editor, scale, out.getChildFile ("progress-" + suffix));
     }
     {

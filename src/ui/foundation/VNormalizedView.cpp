@@ -15,6 +15,8 @@ VNormalizedView::VNormalizedView (VDialogResultListener* listener)
         addAndMakeVisible (toggle);
     }
 
+    targetSlider.setSliderStyle (juce::Slider::LinearBar);
+    targetSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     targetSlider.setRange (0.0, 1.0, 0.01);
     targetSlider.setValue (1.0, juce::dontSendNotification);
     addAndMakeVisible (targetSlider);
