@@ -120,6 +120,16 @@ void selectText (juce::ComboBox& box, const juce::String& text)
             return choose (box, i);
     ADD_FAILURE() << "no item " << text;
 }
+/** Saves the document from the results the listener received, as the main view does. */
+void saveAsTheMainViewWould (VAudioFile& file, const juce::File& target, const RecordingResultListener& listener)
+{
+    VDialogResults results;
+    for (auto& [key, value] : listener.last)
+        results.set (key, value);
+    file.saveAs (target.getFullPathName(), VExportFileView::makeFileInfo (results),
+                 (VConversionQuality) VExportFileView::getQuality (results),
+                 (VDitherType) VExportFileView::getDither (results));
+}
 } // namespace
 
 TEST (VExportFileView, A16BitStereoWavOpensOnPcmWavWithoutResampling)
@@ -363,12 +373,7 @@ TEST (VExportFileView, ResultsSavedThroughSaveAsReadBackWithTheChosenFormat)
         click (panel->getOkButton());
         ASSERT_EQ (listener.calls(), 1) << t.name;
 
-        VDialogResults results;
-        for (auto& [key, value] : listener.last)
-            results.set (key, value);
-        doc.file->saveAs (target.getFullPathName(), VExportFileView::makeFileInfo (results),
-                          (VConversionQuality) VExportFileView::getQuality (results),
-                          (VDitherType) VExportFileView::getDither (results));
+        saveAsTheMainViewWould (*doc.file, target, listener);
         ASSERT_TRUE (waitForActions (*doc.file, 60000)) << t.name;
 
         VAudioFileInfo info;
@@ -408,12 +413,7 @@ TEST (VExportFileView, AlacResultsEndInTheErrorBoxWithTheTargetUntouched)
     ScopedFileChoiceAnswers answers ({ target });
     click (panel->getOkButton());
     ASSERT_EQ (listener.calls(), 1);
-    VDialogResults results;
-    for (auto& [key, value] : listener.last)
-        results.set (key, value);
-    doc.file->saveAs (target.getFullPathName(), VExportFileView::makeFileInfo (results),
-                      (VConversionQuality) VExportFileView::getQuality (results),
-                      (VDitherType) VExportFileView::getDither (results));
+    saveAsTheMainViewWould (*doc.file, target, listener);
     waitForActions (*doc.file, 30000);
     EXPECT_TRUE (pumpMessagesUntil ([&boxes] { return boxes.contains ("Error"); }, 5000));
     EXPECT_EQ (target.loadFileAsString(), "not audio");

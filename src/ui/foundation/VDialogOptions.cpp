@@ -103,6 +103,17 @@ void VDialogOptions::fillDithers (juce::ComboBox& box)
     box.addItem (TRANS ("Gaussian"), 4);
 }
 
+void VDialogOptions::fillPcmFormatBoxes (juce::ComboBox& rateBox, juce::ComboBox& channelsBox, juce::ComboBox& depthBox,
+                                         const juce::Array<int>& rates, const juce::Array<int>& depths)
+{
+    fillSampleRates (rateBox, rates);
+    fillChannels (channelsBox, 9);
+    fillBitDepths (depthBox, depths);
+    rateBox.setText (sampleRateText (44100), juce::dontSendNotification);
+    channelsBox.setSelectedItemIndex (1, juce::dontSendNotification);   // "2"
+    depthBox.setSelectedItemIndex (1, juce::dontSendNotification);      // 16 bits
+}
+
 int VDialogOptions::valueAtSelection (const juce::ComboBox& box, const juce::Array<int>& values)
 {
     const int index = box.getSelectedItemIndex();

@@ -44,6 +44,11 @@ void fillQualities (juce::ComboBox&);
 /** "Off", "Rectangle", "Triangle", "Gaussian"; the selected index is the dither type. */
 void fillDithers (juce::ComboBox&);
 
+/** The PCM format boxes of the new-file and raw-import dialogs: the rates, "1" to "9" and the
+    depths, starting on 44100 Hz, 2 channels and 16 bits (no change notification). */
+void fillPcmFormatBoxes (juce::ComboBox& rateBox, juce::ComboBox& channelsBox, juce::ComboBox& depthBox,
+                         const juce::Array<int>& rates, const juce::Array<int>& depths);
+
 /** The value at the box's selected index, 0 when nothing is selected. */
 int valueAtSelection (const juce::ComboBox&, const juce::Array<int>& values);
 

@@ -18,14 +18,9 @@ VImportRawDataView::VImportRawDataView (VDialogResultListener* listener, const j
     fileField.setEnabled (false);
     fileField.setWantsKeyboardFocus (false);
 
-    VDialogOptions::fillSampleRates (sampleRateBox, sampleRates);
-    VDialogOptions::fillChannels (channelsBox, 9);
-    VDialogOptions::fillBitDepths (bitDepthBox, bitDepths);
+    VDialogOptions::fillPcmFormatBoxes (sampleRateBox, channelsBox, bitDepthBox, sampleRates, bitDepths);
     for (auto* box : { &sampleRateBox, &channelsBox, &bitDepthBox })
         addAndMakeVisible (box);
-    sampleRateBox.setText (VDialogOptions::sampleRateText (44100), juce::dontSendNotification);
-    channelsBox.setSelectedItemIndex (1, juce::dontSendNotification);
-    bitDepthBox.setSelectedItemIndex (1, juce::dontSendNotification);
 
     addAndMakeVisible (offsetField);
     offsetField.setText ("0", juce::dontSendNotification);

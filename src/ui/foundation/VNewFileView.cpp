@@ -3,12 +3,6 @@
 #include "document/formats/VAudioFormatManager.h"
 #include "ui/foundation/VDialogOptions.h"
 
-namespace
-{
-constexpr int defaultChannelsIndex = 1;   // "2"
-constexpr int defaultBitDepthIndex = 1;   // 16 bits
-} // namespace
-
 VNewFileView::VNewFileView (VDialogResultListener* listener)
     : VDialogView (listener)
 {
@@ -22,14 +16,9 @@ VNewFileView::VNewFileView (VDialogResultListener* listener)
     fileNameField.setSelectAllWhenFocused (true);
     fileNameField.addListener (this);
 
-    VDialogOptions::fillSampleRates (sampleRateBox, sampleRates);
-    VDialogOptions::fillChannels (channelsBox, 9);
-    VDialogOptions::fillBitDepths (bitDepthBox, bitDepths);
+    VDialogOptions::fillPcmFormatBoxes (sampleRateBox, channelsBox, bitDepthBox, sampleRates, bitDepths);
     for (auto* box : { &sampleRateBox, &channelsBox, &bitDepthBox })
         addAndMakeVisible (box);
-    sampleRateBox.setText (VDialogOptions::sampleRateText (44100), juce::dontSendNotification);
-    channelsBox.setSelectedItemIndex (defaultChannelsIndex, juce::dontSendNotification);
-    bitDepthBox.setSelectedItemIndex (defaultBitDepthIndex, juce::dontSendNotification);
 
     styleLabel (fileNameLabel, TRANS ("File Name"));
     styleLabel (sampleRateLabel, TRANS ("Samplerate"));
