@@ -225,27 +225,46 @@ TEST (VNormalizedView, OkAtOnceGivesIndependentChannelsNoDcRemovalAndFullScale)
     EXPECT_DOUBLE_EQ ((double) listener["TargetMaximum"], 1.0);
 }
 
-TEST (VNormalizedView, ClickedSwitchesAndATargetDraggedToZeroArePassedOn)
+TEST (VNormalizedView, ClickedSwitchesAndATargetDraggedOrTypedToZeroArePassedOn)
 {
     ScopedDialogCleanup cleanup;
-    RecordingResultListener listener;
-    auto* panel = openDialog<VNormalizedView> (VDialogIds::normalize, listener);
-    ASSERT_NE (panel, nullptr);
-    const auto toggles = childrenOfType<juce::ToggleButton> (*panel);
-    click (*toggles[0]);
-    click (*toggles[1]);
-    auto* slider = childrenOfType<juce::Slider> (*panel)[0];
-    ASSERT_NE (slider, nullptr);
-    EXPECT_EQ (slider->getBounds(), juce::Rectangle<int> (228, 105, 36, 28));
-    const auto centre = slider->getLocalBounds().getCentre();
-    dragFrom (*slider, centre, centre + juce::Point<int> (-400, 400));
-    EXPECT_EQ (slider->getValue(), 0.0);
-    EXPECT_EQ (listener.calls(), 0) << "nothing is handed on before OK";
+    const std::function<void (VNumberSlider&)> ways[] = {
+        [] (VNumberSlider& slider)
+        {
+            const auto centre = slider.getLocalBounds().getCentre();
+            dragFrom (slider, centre, centre + juce::Point<int> (0, 150));   // 100 pixels cover the range
+        },
+        [] (VNumberSlider& slider)
+        {
+            click (slider);   // a click without movement opens the entry
+            ASSERT_TRUE (slider.isEntryOpen());
+            ASSERT_TRUE (focusByClick (slider.getTextEntry()));
+            pressKey (slider.getTextEntry(), juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
+            typeText (slider.getTextEntry(), "0");
+            pressKey (slider.getTextEntry(), juce::KeyPress (juce::KeyPress::returnKey));
+        },
+    };
+    for (auto& setToZero : ways)
+    {
+        RecordingResultListener listener;
+        auto* panel = openDialog<VNormalizedView> (VDialogIds::normalize, listener);
+        ASSERT_NE (panel, nullptr);
+        const auto toggles = childrenOfType<juce::ToggleButton> (*panel);
+        click (*toggles[0]);
+        click (*toggles[1]);
+        auto* slider = childrenOfType<VNumberSlider> (*panel)[0];
+        ASSERT_NE (slider, nullptr);
+        EXPECT_EQ (slider->getBounds(), juce::Rectangle<int> (228, 105, 36, 28));
+        setToZero (*slider);
+        EXPECT_EQ (slider->getValue(), 0.0);
+        EXPECT_EQ (listener.calls(), 0) << "nothing is handed on before OK";
 
-    click (panel->getOkButton());
-    EXPECT_FALSE ((bool) listener["ChannelIndependent"]);
-    EXPECT_TRUE ((bool) listener["RemoveDC"]);
-    EXPECT_EQ ((double) listener["TargetMaximum"], 0.0);
+        click (panel->getOkButton());
+        ASSERT_EQ (listener.calls(), 1);
+        EXPECT_FALSE ((bool) listener["ChannelIndependent"]);
+        EXPECT_TRUE ((bool) listener["RemoveDC"]);
+        EXPECT_EQ ((double) listener["TargetMaximum"], 0.0);
+    }
 }
 
 TEST (VSampleTypeConversionView, StartsFromTheFileAndOkGivesFloatBestNoDither)

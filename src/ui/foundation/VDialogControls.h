@@ -1,10 +1,9 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/foundation/VMLTextEditor.h"
+#include "ui/foundation/VNumberSlider.h"
 
-/** Controls the dialogs share, and the field border and row geometry of their forms. */
-using VMLTextEditor = juce::TextEditor;
-using VNumberSlider = juce::Slider;
+/** The field border and row geometry of the dialogs' forms. */
 
 namespace VDialogLayout
 {

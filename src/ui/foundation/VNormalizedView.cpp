@@ -3,9 +3,8 @@
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 
 VNormalizedView::VNormalizedView (VDialogResultListener* listener)
-    : VDialogView (listener)
+    : VDialogView (listener), targetSlider (this)
 {
-    targetSlider.addListener (this);
 
     channelIndependentSwitch.setToggleState (true, juce::dontSendNotification);
     removeDCSwitch.setToggleState (false, juce::dontSendNotification);
@@ -15,8 +14,6 @@ VNormalizedView::VNormalizedView (VDialogResultListener* listener)
         addAndMakeVisible (toggle);
     }
 
-    targetSlider.setSliderStyle (juce::Slider::LinearBar);
-    targetSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     targetSlider.setRange (0.0, 1.0, 0.01);
     targetSlider.setValue (1.0, juce::dontSendNotification);
     addAndMakeVisible (targetSlider);
