@@ -122,6 +122,9 @@ int run (const juce::File& out, float scale)
 
 int main (int argc, char** argv)
 {
+    // JUCE installs its X error handlers only for a standalone application; without them the
+    // overlay's window on a fresh X display can end the process ("X Error BadAtom").
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI gui;
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile ("dialog-shots");
     float scale = 1.0f;
