@@ -84,10 +84,13 @@ inline void click (juce::Component& target)
     each click is followed by a pause long enough for that answer. */
 inline bool focusByClick (juce::Component& target)
 {
-    for (int attempt = 0; attempt < 4; ++attempt)
+    for (int attempt = 0; attempt < 6; ++attempt)
     {
         click (target);
         pumpMessages (800);
+        if (! target.hasKeyboardFocus (true))
+            continue;
+        pumpMessages (700);   // a late answer on a loaded machine
         if (target.hasKeyboardFocus (true))
             return true;
     }
