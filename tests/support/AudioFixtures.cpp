@@ -85,7 +85,7 @@ juce::MemoryBlock randomBytes (size_t size, juce::int64 seed)
         block[i] = (char) random.nextInt (256);
     return block;
 }
-VAudioFileInfo rawImportRecord (int sampleRate, int numChannels, int bitsPerSample, int rawDataOffset)
+VAudioFileInfo rawImportRecord (int sampleRate, int numChannels, int bitsPerSample, juce::int64 rawDataOffset)
 {
     auto info = VAudioFileInfo::make (codecPCM, formatRawPCM, sampleRate, numChannels, bitsPerSample);
     info.rawDataOffset = rawDataOffset;

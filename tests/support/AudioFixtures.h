@@ -22,7 +22,7 @@ bool makeWithFfmpeg (const juce::File& file, double seconds, int sampleRate, int
 float sineSample (juce::int64 frame, int channel, double sampleRate);
 
 /** The record of a raw-data import: PCM in the raw format at a stated rate, layout and offset. */
-VAudioFileInfo rawImportRecord (int sampleRate, int numChannels, int bitsPerSample, int rawDataOffset);
+VAudioFileInfo rawImportRecord (int sampleRate, int numChannels, int bitsPerSample, juce::int64 rawDataOffset);
 
 /** Offset of the "fmt " chunk id in a WAV image, or 0 when there is none. */
 size_t findWavFormatChunk (const juce::MemoryBlock& wav);

@@ -41,7 +41,7 @@ struct VAudioFileInfo
     juce::int32 numChannels = 0;
     juce::int32 bitRateMode = 0;    // 0 constant, above 0 variable (average)
     juce::int64 lengthInSamples = 0;
-    juce::int32 rawDataOffset = 0;  // bytes before the first sample of a raw import
+    juce::int64 rawDataOffset = 0;  // bytes before the first sample of a raw import (files past 2 GiB)
 
     /** A record as the export and conversion dialogs fill it. */
     static VAudioFileInfo make (int codec, int format, int sampleRate, int numChannels, int bitsPerSample,

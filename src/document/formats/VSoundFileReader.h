@@ -34,7 +34,7 @@ private:
 
     SNDFILE* soundFile = nullptr;
     SF_INFO soundInfo {};
-    juce::int32 rawDataOffset = 0;
+    juce::int64 rawDataOffset = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSoundFileReader)
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** Every file the interface asks the user for goes through chooseFile, which blocks in a modal loop
+    until the user answers (engine messages are delivered meanwhile: callers check afterwards that
+    their component still exists). Tests install a hook that answers instead of a window. */
+namespace VFileChoice
+{
+enum class Mode
+{
+    openExistingFile,
+    saveFile      // asks before an existing file is overwritten
+};
+
+struct Request
+{
+    juce::String title;
+    juce::File initialFileOrFolder;
+    juce::String pattern;
+    Mode mode = Mode::openExistingFile;
+};
+
+/** The chosen file, or juce::File() when the user cancelled. Message thread only. */
+juce::File chooseFile (const Request&);
+
+/** Test hook: receives every request instead of a window; its result is the answer. Pass nullptr to
+    show real choosers again. */
+using Hook = std::function<juce::File (const Request&)>;
+void setHook (Hook);
+} // namespace VFileChoice

@@ -1,0 +1,421 @@
+// The export dialog over a real document: its initial choices, the option lists per codec, the
+// result map as choices are made, the "Save As" chooser, and files written from its results.
+#include "DialogTestSupport.h"
+
+#include "../document/DocumentTestHelpers.h"
+
+#include "document/engine/VAudioEngine.h"
+#include "document/formats/VAudioFormatManager.h"
+#include "document/settings/VSettings.h"
+#include "platform/VMessageBox.h"
+#include "ui/foundation/VExportFileView.h"
+
+using namespace klangorn::test;
+
+namespace
+{
+float ramp (int channel, int frame)
+{
+    return (float) ((frame * 5 + channel * 31) % 200 - 100) / 256.0f;
+}
+
+/** The engine with the no-hardware device and a loaded 16-bit WAV document as its current file. */
+struct LoadedDocument
+{
+    explicit LoadedDocument (double rate = 44100.0, int channels = 2, int frames = 22050)
+    {
+        wav = folder["take.wav"];
+        EXPECT_TRUE (writeWav (wav, channels, rate, 16, frames, ramp));
+        auto* engine = VAudioEngine::getInstance();
+        file = engine->openFile (wav.getFullPathName());
+        if (file != nullptr)
+        {
+            engine->setCurrentFile (file);
+            EXPECT_TRUE (waitForActions (*file));
+        }
+        VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, folder.getFile().getFullPathName());
+    }
+
+    ~LoadedDocument()
+    {
+        if (file != nullptr)
+            VAudioEngine::getInstance()->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+        pumpMessages (20);
+    }
+
+    ScopedEnv testDevice { "KLANGORN_TEST_AUDIO_DEVICE", "1" };
+    TempFolder folder;
+    juce::File wav;
+    VAudioFile* file = nullptr;
+};
+
+/** A document that exists only as a format record (no audio, no path). */
+struct RecordOnly
+{
+    explicit RecordOnly (VAudioFileInfo info) { file.setInfo (info); file.setDisplayName ("Untitled"); }
+    VAudioFile file { "" };
+};
+
+/** The panel shown in a dialog window, as the factory shows it. */
+VExportFileView* showExport (RecordingResultListener& listener, VAudioFile* file = nullptr)
+{
+    std::unique_ptr<VExportFileView> owned = file != nullptr ? std::make_unique<VExportFileView> (&listener, file)
+                                                              : std::make_unique<VExportFileView> (&listener);
+    auto* panel = owned.get();
+    VDialogFactory::showDialogWindow (VDialogIds::exportFile, "Export File", std::move (owned));
+    pumpMessages (30);
+    return panel;
+}
+
+struct ExportControls
+{
+    explicit ExportControls (VExportFileView& panel)
+    {
+        auto boxes = childrenOfType<juce::ComboBox> (panel);
+        codec = boxes[4];   // child order: format, rate, channels, quality, codec, rows...
+        format = boxes[0];
+        sampleRate = boxes[1];
+        channels = boxes[2];
+        quality = boxes[3];
+        for (int i = 5; i < boxes.size(); ++i)
+            rows.add (boxes[i]);
+        for (auto* label : childrenOfType<juce::Label> (panel))
+            for (auto* row : rows)
+                if (label->getY() == row->getY() && label->getX() == 0)
+                    rowLabels.add (label->getText());
+    }
+
+    juce::ComboBox* row (const char* name) const
+    {
+        for (auto* r : rows)
+            if (r->getName() == name)
+                return r;
+        return nullptr;
+    }
+
+    juce::ComboBox *codec, *format, *sampleRate, *channels, *quality;
+    juce::Array<juce::ComboBox*> rows;
+    juce::StringArray rowLabels;
+};
+
+juce::StringArray itemTexts (const juce::ComboBox& box)
+{
+    juce::StringArray texts;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add (box.getItemText (i));
+    return texts;
+}
+
+/** Selects an item as a click in the pop-up does: the listeners hear of it asynchronously. */
+void choose (juce::ComboBox& box, int index)
+{
+    box.setSelectedItemIndex (index, juce::sendNotificationAsync);
+    pumpMessages (20);
+}
+
+void selectText (juce::ComboBox& box, const juce::String& text)
+{
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemText (i) == text)
+            return choose (box, i);
+    ADD_FAILURE() << "no item " << text;
+}
+/** Saves the document from the results the listener received, as the main view does. */
+void saveAsTheMainViewWould (VAudioFile& file, const juce::File& target, const RecordingResultListener& listener)
+{
+    VDialogResults results;
+    for (auto& [key, value] : listener.last)
+        results.set (key, value);
+    file.saveAs (target.getFullPathName(), VExportFileView::makeFileInfo (results),
+                 (VConversionQuality) VExportFileView::getQuality (results),
+                 (VDitherType) VExportFileView::getDither (results));
+}
+} // namespace
+
+TEST (VExportFileView, A16BitStereoWavOpensOnPcmWavWithoutResampling)
+{
+    ScopedDialogCleanup cleanup;
+    LoadedDocument doc;
+    ASSERT_NE (doc.file, nullptr);
+    RecordingResultListener listener;
+    auto* panel = showExport (listener);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getWidth(), 322);
+    EXPECT_EQ (panel->getHeight(), 380);
+
+    ExportControls c (*panel);
+    EXPECT_EQ (c.codec->getText(), "PCM (.wav; .aiff)");
+    EXPECT_EQ (c.format->getText(), ".wav");
+    EXPECT_TRUE (c.format->isEnabled());
+    EXPECT_EQ (c.channels->getText(), "2");
+    EXPECT_EQ (c.sampleRate->getText(), "44100 Hz");
+    EXPECT_FALSE (c.quality->isEnabled());
+    EXPECT_EQ (c.quality->getText(), "No resampling needed");
+    EXPECT_EQ (c.rowLabels, (juce::StringArray { "Bit Depth", "Dither" }));
+    EXPECT_EQ (c.row ("BitDepth")->getText(), "16 bits");
+    EXPECT_EQ (c.row ("Dither")->getText(), "Off");
+    EXPECT_EQ (c.codec->getBounds(), juce::Rectangle<int> (92, 50, 218, 29));
+    EXPECT_EQ (c.quality->getY(), 198);
+    EXPECT_EQ (c.row ("BitDepth")->getY(), 267);
+    EXPECT_EQ (c.row ("Dither")->getY(), 304);
+
+    auto& results = panel->getResults();
+    EXPECT_EQ ((int) results["Codec"], 1);
+    EXPECT_EQ ((int) results["Format"], 2);
+    EXPECT_EQ ((int) results["Samplerate"], 44100);
+    EXPECT_EQ ((int) results["Channels"], 2);
+    EXPECT_EQ ((int) results["BitDepth"], 16);
+    EXPECT_EQ ((int) results["Dither"], 0);
+    EXPECT_FALSE (results.contains ("Quality"));
+    EXPECT_EQ (results["OutputPathName"].toString(), doc.folder["take.wav"].getFullPathName());
+    EXPECT_EQ (itemTexts (*c.codec),
+               (juce::StringArray { "PCM (.wav; .aiff)", "FLAC (.flac)", "ALAC (.m4a)", "VORBIS (.ogg)", "MP3 (.mp3)" }));
+}
+
+TEST (VExportFileView, ResamplingEnablesBestQualityAndGoingBackKeepsIt)
+{
+    ScopedDialogCleanup cleanup;
+    LoadedDocument doc;
+    RecordingResultListener listener;
+    auto* panel = showExport (listener);
+    ExportControls c (*panel);
+
+    selectText (*c.sampleRate, "48000 Hz");
+    EXPECT_TRUE (c.quality->isEnabled());
+    EXPECT_EQ (c.quality->getText(), "3: Best");
+    EXPECT_EQ ((int) panel->getResults()["Quality"], 3);
+
+    choose (*c.quality, 1);
+    EXPECT_EQ ((int) panel->getResults()["Quality"], 2);
+    selectText (*c.sampleRate, "44100 Hz");
+    EXPECT_FALSE (c.quality->isEnabled());
+    EXPECT_EQ (c.quality->getText(), "No resampling needed");
+    EXPECT_EQ ((int) panel->getResults()["Quality"], 2) << "the last value stays";
+}
+
+TEST (VExportFileView, SwitchingCodecReplacesRowsButKeepsTheirKeys)
+{
+    ScopedDialogCleanup cleanup;
+    LoadedDocument doc;
+    RecordingResultListener listener;
+    auto* panel = showExport (listener);
+    ExportControls pcm (*panel);
+    choose (*pcm.row ("BitDepth"), 2);   // 24 bits
+    selectText (*pcm.codec, "MP3 (.mp3)");
+
+    ExportControls mp3 (*panel);
+    EXPECT_EQ (mp3.rowLabels, (juce::StringArray { "VBR", "Bitrate" }));
+    EXPECT_FALSE (mp3.format->isEnabled()) << "one format only";
+    auto& results = panel->getResults();
+    EXPECT_EQ ((int) results["Codec"], 2);
+    EXPECT_EQ ((int) results["Format"], 4);
+    EXPECT_EQ ((int) results["BitDepth"], 24);
+    EXPECT_EQ ((int) results["Dither"], 0);
+    EXPECT_EQ ((int) results["VBR"], 0) << "the WAV file has a constant bit rate";
+    EXPECT_EQ ((int) results["BitRate"], 192000);
+
+    selectText (*mp3.codec, "ALAC (.m4a)");
+    ExportControls alac (*panel);
+    EXPECT_TRUE (alac.rows.isEmpty());
+    EXPECT_EQ ((int) results["BitRate"], 192000);
+}
+
+TEST (VExportFileView, VorbisBitRatesAndTheirInitialChoice)
+{
+    ScopedDialogCleanup cleanup;
+    struct Case { int fileBitRate, vbrMode; const char* bitRate; const char* vbr; };
+    for (auto t : { Case { 0, 0, "192 kbps", "Constant Bitrate" }, Case { 130000, 1, "160 kbps", "Variable Bitrate" },
+                    Case { 300000, 0, "320 kbps", "Constant Bitrate" }, Case { 600000, 0, "500 kbps", "Constant Bitrate" } })
+    {
+        RecordOnly doc (VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 0, t.fileBitRate, t.vbrMode));
+        RecordingResultListener listener;
+        auto* panel = showExport (listener, &doc.file);
+        ExportControls c (*panel);
+        EXPECT_EQ (c.codec->getText(), "VORBIS (.ogg)");
+        ASSERT_NE (c.row ("Bitrate"), nullptr);
+        const auto items = itemTexts (*c.row ("Bitrate"));
+        EXPECT_EQ (items[items.size() - 3], "256 kbps");
+        EXPECT_EQ (items[items.size() - 2], "320 kbps");
+        EXPECT_EQ (items[items.size() - 1], "500 kbps");
+        EXPECT_EQ (c.row ("Bitrate")->getText(), t.bitRate) << t.fileBitRate;
+        EXPECT_EQ (c.row ("CVBR")->getText(), t.vbr);
+        EXPECT_EQ ((int) panel->getResults()["BitRate"], c.row ("Bitrate")->getText().getIntValue() * 1000);
+    }
+}
+
+TEST (VExportFileView, StartsWithinWhatTheCodecOffers)
+{
+    ScopedDialogCleanup cleanup;
+    struct Case { int codec, format, channels; const char* codecText; const char* formatText; const char* channelsText; };
+    for (auto t : { Case { codecPCM, formatWAV, 12, "PCM (.wav; .aiff)", ".wav", "9" },
+                    Case { codecMP3, formatMP3, 12, "MP3 (.mp3)", ".mp3", "2" },
+                    Case { codecWMA, formatWMA, 2, "PCM (.wav; .aiff)", ".wav", "2" },
+                    Case { codecPCM, formatAIFF, 1, "PCM (.wav; .aiff)", ".aiff", "1" },
+                    Case { codecAAC, formatM4A, 6, "PCM (.wav; .aiff)", ".wav", "6" } })
+    {
+        RecordOnly doc (VAudioFileInfo::make (t.codec, t.format, 44100, t.channels, 16));
+        RecordingResultListener listener;
+        auto* panel = showExport (listener, &doc.file);
+        ExportControls c (*panel);
+        EXPECT_EQ (c.codec->getText(), t.codecText) << t.codec;
+        EXPECT_EQ (c.format->getText(), t.formatText) << t.codec;
+        EXPECT_EQ (c.channels->getText(), t.channelsText) << t.codec;
+        EXPECT_EQ ((int) panel->getResults()["Channels"], t.channelsText[0] - '0');
+    }
+}
+
+TEST (VExportFileView, Mp3BitRateRowFollowsTheSampleRate)
+{
+    ScopedDialogCleanup cleanup;
+    RecordOnly doc (VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 320000, 0));
+    RecordingResultListener listener;
+    auto* panel = showExport (listener, &doc.file);
+    ExportControls c (*panel);
+    auto* bitRate = c.row ("Bitrate");
+    ASSERT_NE (bitRate, nullptr);
+    EXPECT_EQ (bitRate->getText(), "320 kbps");
+
+    selectText (*c.sampleRate, "22050 Hz");
+    EXPECT_FALSE (itemTexts (*bitRate).contains ("320 kbps")) << "MPEG-2 rates stop at 160 kbps";
+    EXPECT_EQ (bitRate->getText(), "160 kbps") << "the initial rule: the last below the file's 320 kbps";
+    EXPECT_EQ ((int) panel->getResults()["BitRate"], 160000);
+
+    selectText (*bitRate, "64 kbps");
+    selectText (*c.sampleRate, "48000 Hz");
+    EXPECT_TRUE (itemTexts (*bitRate).contains ("320 kbps"));
+    EXPECT_EQ (bitRate->getText(), "64 kbps") << "a bit rate the new list has is kept";
+    EXPECT_EQ ((int) panel->getResults()["BitRate"], 64000);
+}
+
+TEST (VExportFileView, OutputPathNameJoinsTheSaveFolderAndTheFileName)
+{
+    ScopedDialogCleanup cleanup;
+    LoadedDocument doc;
+    TempFolder other;
+    const auto gone = other["gone"];
+    const auto docs = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    struct Case { juce::String saveAsPath; bool savedFile; juce::File expected; };
+    for (auto& t : { Case { other.getFile().getFullPathName(), true, other["take.wav"] },
+                     Case { "", true, doc.folder["take.wav"] },
+                     Case { gone.getFullPathName(), true, doc.folder["take.wav"] },
+                     Case { "relative/folder", true, doc.folder["take.wav"] },
+                     Case { "", false, docs.getChildFile ("Untitled") },
+                     Case { other.getFile().getFullPathName(), false, other["Untitled"] } })
+    {
+        VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, t.saveAsPath);
+        RecordOnly unsaved (VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
+        RecordingResultListener listener;
+        auto* panel = showExport (listener, t.savedFile ? doc.file : &unsaved.file);
+        EXPECT_EQ (panel->getResults()["OutputPathName"].toString(), t.expected.getFullPathName())
+            << "Save As Path \"" << t.saveAsPath << "\"";
+    }
+}
+
+TEST (VExportFileView, CancelledSaveAsKeepsTheDialogAndChosenFileIsHandedOn)
+{
+    ScopedDialogCleanup cleanup;
+    LoadedDocument doc;
+    RecordingResultListener listener;
+    auto* panel = showExport (listener);
+    const auto before = panel->getResults()["OutputPathName"].toString();
+    auto* field = childrenOfType<juce::TextEditor> (*panel)[0];
+    EXPECT_EQ (field->getText(), "take");
+    field->setText ("mix");
+
+    TempFolder target;
+    ScopedFileChoiceAnswers answers ({ juce::File(), target["final.wav"] });
+    juce::Component::SafePointer<juce::Component> window (panel->getParentComponent());
+    click (panel->getOkButton());
+    ASSERT_EQ (answers.requests.size(), 1);
+    EXPECT_EQ (answers.requests[0].title, "Save As");
+    EXPECT_EQ (answers.requests[0].initialFileOrFolder, doc.folder["mix.wav"]);
+    EXPECT_EQ (answers.requests[0].mode, VFileChoice::Mode::saveFile);
+    EXPECT_EQ (listener.calls(), 0);
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (panel->getResults()["OutputPathName"].toString(), before);
+
+    click (panel->getOkButton());
+    ASSERT_EQ (listener.calls(), 1);
+    EXPECT_EQ (listener["OutputPathName"].toString(), target["final.wav"].getFullPathName());
+    EXPECT_EQ (VSettings::getInstance()->getValue (VDialogSettingsKeys::saveAsPath), target.getFile().getFullPathName());
+    EXPECT_TRUE (waitUntilDeleted (window));
+}
+
+TEST (VExportFileView, ResultsSavedThroughSaveAsReadBackWithTheChosenFormat)
+{
+    ScopedDialogCleanup cleanup;
+    LoadedDocument doc;
+    ASSERT_NE (doc.file, nullptr);
+    struct Case
+    {
+        const char* name;
+        std::function<void (ExportControls&)> choose;
+        int codec, format, rate, channels, bits;
+    };
+    const Case cases[] = {
+        { "wav24.wav", [] (ExportControls& c) { choose (*c.row ("BitDepth"), 2); }, codecPCM, formatWAV, 44100, 2, 24 },
+        { "mono.aiff", [] (ExportControls& c) { selectText (*c.format, ".aiff"); choose (*c.channels, 0); },
+          codecPCM, formatAIFF, 44100, 1, 16 },
+        { "hi.flac", [] (ExportControls& c) { selectText (*c.codec, "FLAC (.flac)"); selectText (*c.sampleRate, "48000 Hz"); },
+          codecFLAC, formatFLAC, 48000, 2, 24 },
+        { "v.ogg", [] (ExportControls& c) { selectText (*c.codec, "VORBIS (.ogg)"); }, codecVorbis, formatOgg, 44100, 2, 0 },
+        { "low.mp3", [] (ExportControls& c) { selectText (*c.codec, "MP3 (.mp3)"); selectText (*c.sampleRate, "22050 Hz"); },
+          codecMP3, formatMP3, 22050, 2, 0 },
+    };
+    for (auto& t : cases)
+    {
+        RecordingResultListener listener;
+        auto* panel = showExport (listener);
+        ExportControls controls (*panel);
+        t.choose (controls);
+        const auto target = doc.folder[t.name];
+        ScopedFileChoiceAnswers answers ({ target });
+        click (panel->getOkButton());
+        ASSERT_EQ (listener.calls(), 1) << t.name;
+
+        saveAsTheMainViewWould (*doc.file, target, listener);
+        ASSERT_TRUE (waitForActions (*doc.file, 60000)) << t.name;
+
+        VAudioFileInfo info;
+        VAudioFileTags tags;
+        auto reader = VAudioFormatManager().createReaderFor (target.getFullPathName(), info, tags);
+        ASSERT_NE (reader, nullptr) << t.name;
+        EXPECT_EQ (info.codec, t.codec) << t.name;
+        EXPECT_EQ (info.format, t.format) << t.name;
+        EXPECT_EQ ((int) reader->sampleRate, t.rate) << t.name;
+        EXPECT_EQ ((int) reader->numChannels, t.channels) << t.name;
+        if (t.bits != 0)
+            EXPECT_EQ (info.bitsPerSample, t.bits) << t.name;
+
+        // A save that changes rate or channels converts the document first: back to the original.
+        while (doc.file->canUndo())
+        {
+            doc.file->undo();
+            ASSERT_TRUE (waitForActions (*doc.file));
+        }
+    }
+}
+
+TEST (VExportFileView, AlacResultsEndInTheErrorBoxWithTheTargetUntouched)
+{
+    ScopedDialogCleanup cleanup;
+    LoadedDocument doc;
+    ASSERT_NE (doc.file, nullptr);
+    juce::StringArray boxes;
+    VMessageBox::setHook ([&boxes] (int, const juce::String& title, const juce::String&) { boxes.add (title); return true; });
+    const auto target = doc.folder["keep.m4a"];
+    ASSERT_TRUE (target.replaceWithText ("not audio"));
+
+    RecordingResultListener listener;
+    auto* panel = showExport (listener);
+    ExportControls c (*panel);
+    selectText (*c.codec, "ALAC (.m4a)");
+    ScopedFileChoiceAnswers answers ({ target });
+    click (panel->getOkButton());
+    ASSERT_EQ (listener.calls(), 1);
+    saveAsTheMainViewWould (*doc.file, target, listener);
+    waitForActions (*doc.file, 30000);
+    EXPECT_TRUE (pumpMessagesUntil ([&boxes] { return boxes.contains ("Error"); }, 5000));
+    EXPECT_EQ (target.loadFileAsString(), "not audio");
+    VMessageBox::setHook (nullptr);
+}
