@@ -274,8 +274,31 @@ T impulseResponseL1Norm (const BiquadT<T>& section, T tolerance)
 }
 
 template <typename T>
+T impulseResponseL2Norm (const BiquadT<T>& section)
+{
+    // H = b0 + (c1 z^-1 + c2 z^-2) / (1 + a1 z^-1 + a2 z^-2) with a0 divided out; the strictly
+    // proper part's energy is c P c' with P the state covariance of the recursion driven by a
+    // unit impulse, whose entries are those of a second-order autoregression's variance.
+    const T a0 = section.a0 != T (0) ? section.a0 : T (1);
+    const T b0 = section.b0 / a0, b1 = section.b1 / a0, b2 = section.b2 / a0;
+    const T a1 = section.a1 / a0, a2 = section.a2 / a0;
+    const T denominator = (T (1) - a2) * ((T (1) + a2) * (T (1) + a2) - a1 * a1);
+
+    // Poles on or beyond the unit circle (by rounding, in very high orders) have no finite
+    // energy: such a section keeps its numerator as designed.
+    if (! (std::abs (a2) < T (1)) || ! (denominator > T (0)))
+        return T (1);
+
+    const T p11 = (T (1) + a2) / denominator;
+    const T p12 = -a1 * p11 / (T (1) + a2);
+    const T c1 = b1 - b0 * a1, c2 = b2 - b0 * a2;
+    const T energy = b0 * b0 + p11 * (c1 * c1 + c2 * c2) + T (2) * c1 * c2 * p12;
+    return energy > T (0) ? std::sqrt (energy) : T (1);
+}
+
+template <typename T>
 void zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, SecondOrderSectionWorkspace<T>& work,
-                               std::vector<BiquadT<T>>& sections)
+                               std::vector<BiquadT<T>>& sections, SectionScaling scaling)
 {
     splitConjugatePairs (design.zeros, work.zeroSplit);
     splitConjugatePairs (design.poles, work.poleSplit);
@@ -326,7 +349,8 @@ void zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, SecondOrderSectio
 
     for (auto& section : sections)
     {
-        const T norm = impulseResponseL1Norm (section, T (normTolerance));
+        const T norm = scaling == SectionScaling::closedFormL2 ? impulseResponseL2Norm (section)
+                                                               : impulseResponseL1Norm (section, T (normTolerance));
         section.b0 /= norm;
         section.b1 /= norm;
         section.b2 /= norm;
@@ -413,9 +437,10 @@ AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain& lowPass, double)
     template void splitConjugatePairs<T> (const std::vector<std::complex<T>>&, ConjugatePairSplit<T>&);          \
     template std::vector<BiquadT<T>> zpkToSecondOrderSections<T> (const ZeroPoleGainT<T>&, double);             \
     template void zpkToSecondOrderSections<T> (const ZeroPoleGainT<T>&, SecondOrderSectionWorkspace<T>&,        \
-                                               std::vector<BiquadT<T>>&);                                        \
+                                               std::vector<BiquadT<T>>&, SectionScaling);                        \
     template BiquadT<T> sectionFromRoots<T> (const std::vector<std::complex<T>>&, const std::vector<std::complex<T>>&, T); \
     template T impulseResponseL1Norm<T> (const BiquadT<T>&, T);                                                 \
+    template T impulseResponseL2Norm<T> (const BiquadT<T>&);                                                    \
     template std::vector<std::complex<T>> sectionPoles<T> (const BiquadT<T>&);                                  \
     template int64_t oscillationPeriod<T> (const BiquadT<T>&);
 

@@ -71,11 +71,23 @@ void splitConjugatePairs (const std::vector<std::complex<T>>& roots, ConjugatePa
 template <typename T>
 std::vector<BiquadT<T>> zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, double unused = 0.0);
 
+/** How each section's numerator is scaled before the design's gain goes into the last one. */
+enum class SectionScaling
+{
+    /** By the sum of the impulse response's magnitudes, run until it has died away: long for
+        poles near the unit circle. */
+    impulseResponseL1,
+    /** By the root of the impulse response's energy, in closed form: a fixed small cost per
+        section, for designs that must keep up with playback. */
+    closedFormL2
+};
+
 /** The same into sections (cleared first). Allocates nothing when work and sections have room
     for the design's roots. */
 template <typename T>
 void zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, SecondOrderSectionWorkspace<T>& work,
-                               std::vector<BiquadT<T>>& sections);
+                               std::vector<BiquadT<T>>& sections,
+                               SectionScaling scaling = SectionScaling::impulseResponseL1);
 
 /** Splits an odd-order low-pass into an all-pass pair. */
 AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain& lowPass, double unused = 0.0);
@@ -86,6 +98,9 @@ BiquadT<T> sectionFromRoots (const std::vector<std::complex<T>>& zeros,
                              const std::vector<std::complex<T>>& poles, T numeratorFactor);
 
 template <typename T> T impulseResponseL1Norm (const BiquadT<T>& section, T tolerance);
+/** sqrt (sum of h[n]^2) of a stable section's impulse response, from the stationary solution of
+    its state equations; 1 for a section whose poles are not inside the unit circle. */
+template <typename T> T impulseResponseL2Norm (const BiquadT<T>& section);
 template <typename T> std::vector<std::complex<T>> sectionPoles (const BiquadT<T>& section);
 
 /** Samples per turn of the section's slowest-turning pole; 0 for none or a real pole. */

@@ -135,7 +135,9 @@ void VCascadeFilter::designSections()
         order = isBandType (type) ? roots / 2 : roots;
     }
 
-    Orbalune::zpkToSecondOrderSections (design, pairingWork, list);
+    // Glide steps redesign on the audio thread: the closed-form section scaling costs the same
+    // for every pole radius, where the impulse-response sum runs long near the unit circle.
+    Orbalune::zpkToSecondOrderSections (design, pairingWork, list, Orbalune::SectionScaling::closedFormL2);
 }
 
 void VCascadeFilter::rebuildSections()

@@ -83,10 +83,14 @@ TEST (IirDesign, SixteenDesignsMatchReferenceMagnitudes)
 
 TEST (IirDesign, SectionsCarryTheDesignedResponse)
 {
+    for (const auto scaling : { Orbalune::SectionScaling::impulseResponseL1, Orbalune::SectionScaling::closedFormL2 })
     for (const auto& r : referenceDesigns)
     {
+        SCOPED_TRACE (scaling == Orbalune::SectionScaling::closedFormL2 ? "closed-form scaling" : "impulse-response scaling");
         const auto design = Orbalune::designIirFilter (r.type, r.lowerEdge, r.upperEdge, specFor (r));
-        const auto sections = Orbalune::zpkToSecondOrderSections (design);
+        SecondOrderSectionWorkspace<double> work;
+        std::vector<Biquad> sections;
+        Orbalune::zpkToSecondOrderSections (design, work, sections, scaling);
         ASSERT_EQ ((int) sections.size(), ((int) design.poles.size() + 1) / 2);
 
         for (int i = 0; i < numReferencePoints; ++i)

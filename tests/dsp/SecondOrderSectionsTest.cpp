@@ -39,6 +39,26 @@ TEST (SecondOrderSections, FourthOrderPairsIntoScaledSections)
         EXPECT_EQ (s.a0, 1.0);
 }
 
+TEST (SecondOrderSections, ClosedFormEnergyNormMatchesTheImpulseResponseSum)
+{
+    // Complex poles near the unit circle, a real pole, no poles, a first-order section.
+    const Biquad sections[] = { { 0.3, -0.2, 0.5, 1.0, -1.9, 0.995 }, { 1.0, 0.5, 0.0, 1.0, -0.8, 0.0 },
+                                { 0.2, 0.3, -0.4, 1.0, 0.0, 0.0 }, { 1.0, 1.0, 0.0, 1.0, 0.9, 0.0 },
+                                { 2.0, 0.0, 0.0, 2.0, 0.5, 0.25 } };
+    for (const auto& s : sections)
+    {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0, energy = 0;
+        for (int n = 0; n < 200000; ++n)
+        {
+            const double x = n == 0 ? 1.0 : 0.0;
+            const double y = (s.b0 * x + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2) / s.a0;
+            x2 = x1; x1 = x; y2 = y1; y1 = y;
+            energy += y * y;
+        }
+        EXPECT_NEAR (Orbalune::impulseResponseL2Norm (s), std::sqrt (energy), 1e-9 * std::sqrt (energy));
+    }
+}
+
 TEST (SecondOrderSections, OddOrdersAndSurplusZeros)
 {
     const auto third = Orbalune::zpkToSecondOrderSections (Orbalune::designButterworthLowPass (0.3, butterworthSpec (3)));
