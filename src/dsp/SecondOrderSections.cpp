@@ -274,26 +274,57 @@ T impulseResponseL1Norm (const BiquadT<T>& section, T tolerance)
 }
 
 template <typename T>
-T impulseResponseL2Norm (const BiquadT<T>& section)
+T peakMagnitude (const BiquadT<T>& section)
 {
-    // H = b0 + (c1 z^-1 + c2 z^-2) / (1 + a1 z^-1 + a2 z^-2) with a0 divided out; the strictly
-    // proper part's energy is c P c' with P the state covariance of the recursion driven by a
-    // unit impulse, whose entries are those of a second-order autoregression's variance.
-    const T a0 = section.a0 != T (0) ? section.a0 : T (1);
-    const T b0 = section.b0 / a0, b1 = section.b1 / a0, b2 = section.b2 / a0;
-    const T a1 = section.a1 / a0, a2 = section.a2 / a0;
-    const T denominator = (T (1) - a2) * ((T (1) + a2) * (T (1) + a2) - a1 * a1);
+    // |H|^2 on the unit circle is N (c) / D (c), both quadratic in c = cos w, so its extremes
+    // lie at c = +-1 or where the quadratic (n2 d1 - n1 d2) c^2 + 2 (n2 d0 - n0 d2) c
+    // + (n1 d0 - n0 d1) vanishes. The pole angles are tried as well: near the unit circle the
+    // quadratic's coefficients cancel and its roots lose precision, while a resonance peaks
+    // there. Magnitudes are evaluated directly at each candidate.
+    const double b0 = (double) section.b0, b1 = (double) section.b1, b2 = (double) section.b2;
+    const double a0 = (double) section.a0, a1 = (double) section.a1, a2 = (double) section.a2;
+    const double n0 = b0 * b0 + b1 * b1 + b2 * b2 - 2.0 * b0 * b2, n1 = 2.0 * (b0 * b1 + b1 * b2), n2 = 4.0 * b0 * b2;
+    const double d0 = a0 * a0 + a1 * a1 + a2 * a2 - 2.0 * a0 * a2, d1 = 2.0 * (a0 * a1 + a1 * a2), d2 = 4.0 * a0 * a2;
 
-    // Poles on or beyond the unit circle (by rounding, in very high orders) have no finite
-    // energy: such a section keeps its numerator as designed.
-    if (! (std::abs (a2) < T (1)) || ! (denominator > T (0)))
-        return T (1);
+    double candidates[6] = { 1.0, -1.0, 2.0, 2.0, 2.0, 2.0 };   // 2 marks an unused slot
+    const double qa = n2 * d1 - n1 * d2, qb = 2.0 * (n2 * d0 - n0 * d2), qc = n1 * d0 - n0 * d1;
+    if (qa != 0.0)
+    {
+        const double discriminant = qb * qb - 4.0 * qa * qc;
+        if (discriminant >= 0.0)
+        {
+            const double root = std::sqrt (discriminant);
+            const double q = -0.5 * (qb + (qb >= 0.0 ? root : -root));
+            candidates[2] = q / qa;
+            if (q != 0.0)
+                candidates[3] = qc / q;
+        }
+    }
+    else if (qb != 0.0)
+    {
+        candidates[2] = -qc / qb;
+    }
+    if (a0 != 0.0 && a2 != 0.0)
+    {
+        const double p = -a1 / (2.0 * a0), r2 = a2 / a0;
+        if (p * p < r2)
+            candidates[4] = p / std::sqrt (r2);   // cos of a complex pole pair's angle
+    }
 
-    const T p11 = (T (1) + a2) / denominator;
-    const T p12 = -a1 * p11 / (T (1) + a2);
-    const T c1 = b1 - b0 * a1, c2 = b2 - b0 * a2;
-    const T energy = b0 * b0 + p11 * (c1 * c1 + c2 * c2) + T (2) * c1 * c2 * p12;
-    return energy > T (0) ? std::sqrt (energy) : T (1);
+    double peak = 0.0;
+    for (const double c : candidates)
+    {
+        if (! (c >= -1.0 && c <= 1.0))
+            continue;
+        const std::complex<double> z1 = std::polar (1.0, -std::acos (c));
+        const auto numerator = b0 + z1 * (b1 + z1 * b2);
+        const auto denominator = a0 + z1 * (a1 + z1 * a2);
+        const double d = std::abs (denominator);
+        if (! (d > 0.0))
+            return T (1);
+        peak = std::max (peak, std::abs (numerator) / d);
+    }
+    return peak > 0.0 && std::isfinite (peak) ? (T) peak : T (1);
 }
 
 template <typename T>
@@ -349,8 +380,8 @@ void zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, SecondOrderSectio
 
     for (auto& section : sections)
     {
-        const T norm = scaling == SectionScaling::closedFormL2 ? impulseResponseL2Norm (section)
-                                                               : impulseResponseL1Norm (section, T (normTolerance));
+        const T norm = scaling == SectionScaling::closedFormPeak ? peakMagnitude (section)
+                                                                 : impulseResponseL1Norm (section, T (normTolerance));
         section.b0 /= norm;
         section.b1 /= norm;
         section.b2 /= norm;
@@ -440,7 +471,7 @@ AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain& lowPass, double)
                                                std::vector<BiquadT<T>>&, SectionScaling);                        \
     template BiquadT<T> sectionFromRoots<T> (const std::vector<std::complex<T>>&, const std::vector<std::complex<T>>&, T); \
     template T impulseResponseL1Norm<T> (const BiquadT<T>&, T);                                                 \
-    template T impulseResponseL2Norm<T> (const BiquadT<T>&);                                                    \
+    template T peakMagnitude<T> (const BiquadT<T>&);                                                           \
     template std::vector<std::complex<T>> sectionPoles<T> (const BiquadT<T>&);                                  \
     template int64_t oscillationPeriod<T> (const BiquadT<T>&);
 

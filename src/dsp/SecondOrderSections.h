@@ -77,9 +77,10 @@ enum class SectionScaling
     /** By the sum of the impulse response's magnitudes, run until it has died away: long for
         poles near the unit circle. */
     impulseResponseL1,
-    /** By the root of the impulse response's energy, in closed form: a fixed small cost per
-        section, for designs that must keep up with playback. */
-    closedFormL2
+    /** By the peak of the magnitude response, found in closed form: a fixed small cost per
+        section, for designs that must keep up with playback. Like the impulse-response sum it
+        keeps every section's gain at or below 1 at all frequencies. */
+    closedFormPeak
 };
 
 /** The same into sections (cleared first). Allocates nothing when work and sections have room
@@ -98,9 +99,9 @@ BiquadT<T> sectionFromRoots (const std::vector<std::complex<T>>& zeros,
                              const std::vector<std::complex<T>>& poles, T numeratorFactor);
 
 template <typename T> T impulseResponseL1Norm (const BiquadT<T>& section, T tolerance);
-/** sqrt (sum of h[n]^2) of a stable section's impulse response, from the stationary solution of
-    its state equations; 1 for a section whose poles are not inside the unit circle. */
-template <typename T> T impulseResponseL2Norm (const BiquadT<T>& section);
+/** The largest magnitude of a section's response on the unit circle; 1 for a section with a
+    pole on it. */
+template <typename T> T peakMagnitude (const BiquadT<T>& section);
 template <typename T> std::vector<std::complex<T>> sectionPoles (const BiquadT<T>& section);
 
 /** Samples per turn of the section's slowest-turning pole; 0 for none or a real pole. */

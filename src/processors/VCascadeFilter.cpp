@@ -137,7 +137,7 @@ void VCascadeFilter::designSections()
 
     // Glide steps redesign on the audio thread: the closed-form section scaling costs the same
     // for every pole radius, where the impulse-response sum runs long near the unit circle.
-    Orbalune::zpkToSecondOrderSections (design, pairingWork, list, Orbalune::SectionScaling::closedFormL2);
+    Orbalune::zpkToSecondOrderSections (design, pairingWork, list, Orbalune::SectionScaling::closedFormPeak);
 }
 
 void VCascadeFilter::rebuildSections()

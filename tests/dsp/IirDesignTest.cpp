@@ -83,10 +83,10 @@ TEST (IirDesign, SixteenDesignsMatchReferenceMagnitudes)
 
 TEST (IirDesign, SectionsCarryTheDesignedResponse)
 {
-    for (const auto scaling : { Orbalune::SectionScaling::impulseResponseL1, Orbalune::SectionScaling::closedFormL2 })
+    for (const auto scaling : { Orbalune::SectionScaling::impulseResponseL1, Orbalune::SectionScaling::closedFormPeak })
     for (const auto& r : referenceDesigns)
     {
-        SCOPED_TRACE (scaling == Orbalune::SectionScaling::closedFormL2 ? "closed-form scaling" : "impulse-response scaling");
+        SCOPED_TRACE (scaling == Orbalune::SectionScaling::closedFormPeak ? "closed-form scaling" : "impulse-response scaling");
         const auto design = Orbalune::designIirFilter (r.type, r.lowerEdge, r.upperEdge, specFor (r));
         SecondOrderSectionWorkspace<double> work;
         std::vector<Biquad> sections;

@@ -39,23 +39,24 @@ TEST (SecondOrderSections, FourthOrderPairsIntoScaledSections)
         EXPECT_EQ (s.a0, 1.0);
 }
 
-TEST (SecondOrderSections, ClosedFormEnergyNormMatchesTheImpulseResponseSum)
+TEST (SecondOrderSections, ClosedFormPeakMatchesADenseSweepAndBoundsTheResponse)
 {
-    // Complex poles near the unit circle, a real pole, no poles, a first-order section.
+    // A sharp resonance, a real pole, no poles, a first-order section, a notch-like section.
     const Biquad sections[] = { { 0.3, -0.2, 0.5, 1.0, -1.9, 0.995 }, { 1.0, 0.5, 0.0, 1.0, -0.8, 0.0 },
                                 { 0.2, 0.3, -0.4, 1.0, 0.0, 0.0 }, { 1.0, 1.0, 0.0, 1.0, 0.9, 0.0 },
-                                { 2.0, 0.0, 0.0, 2.0, 0.5, 0.25 } };
+                                { 1.0, -1.8, 1.0, 1.0, -1.7, 0.9 }, { 2.0, 0.0, 0.0, 2.0, 0.5, 0.25 } };
+    const double pi = 3.14159265358979323846;
     for (const auto& s : sections)
     {
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0, energy = 0;
-        for (int n = 0; n < 200000; ++n)
+        double sweep = 0.0;
+        for (int i = 0; i <= 400000; ++i)
         {
-            const double x = n == 0 ? 1.0 : 0.0;
-            const double y = (s.b0 * x + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2) / s.a0;
-            x2 = x1; x1 = x; y2 = y1; y1 = y;
-            energy += y * y;
+            const auto z1 = std::polar (1.0, -pi * i / 400000.0);
+            sweep = std::max (sweep, std::abs ((s.b0 + z1 * (s.b1 + z1 * s.b2)) / (s.a0 + z1 * (s.a1 + z1 * s.a2))));
         }
-        EXPECT_NEAR (Orbalune::impulseResponseL2Norm (s), std::sqrt (energy), 1e-9 * std::sqrt (energy));
+        const double peak = Orbalune::peakMagnitude (s);
+        EXPECT_GE (peak, sweep * (1.0 - 1e-9));
+        EXPECT_NEAR (peak, sweep, 1e-4 * sweep);
     }
 }
 

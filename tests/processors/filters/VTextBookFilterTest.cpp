@@ -206,3 +206,24 @@ TEST (VTextBookFilter, ADesignThatCannotRunPassesTheSamplesInsteadOfGrowingWitho
     filter.prepareToPlay (48000.0, 512);
     EXPECT_TRUE (filter.isDesignUsable());
 }
+
+TEST (VTextBookFilter, OrderHundredGlidesKeepTheOutputFinite)
+{
+    F filter;
+    filter.setParameterValue (F::orderParameter, 100.0f, false);
+    filter.prepareToPlay (48000.0, 512);
+    juce::Random random (4);
+    juce::AudioBuffer<float> block (2, 512);
+    for (int b = 0; b < 160; ++b)
+    {
+        if (b % 16 == 0)
+            filter.setParameterValue (F::cutoff1Parameter, (b / 16) % 2 == 0 ? 8000.0f : 200.0f, false);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                block.setSample (c, i, 0.4f * std::sin (0.0576f * (float) i) + 0.2f * (random.nextFloat() - 0.5f));
+        process (filter, block);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (block.getSample (0, i))) << "block " << b << " frame " << i
+                                                                << " cutoff " << filter.getFilter (0)->getCutoff();
+    }
+}
