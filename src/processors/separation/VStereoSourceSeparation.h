@@ -48,9 +48,6 @@ private:
     std::unique_ptr<VAllpassCrossover> crossovers[2][2];   // [channel][crossover 1 or 2]
     int inputWriteIndex = 0, outputReadIndex = 0, outputWriteIndex = 0, hopCounter = 0;
     int mode = 0, direction = 45, width = 24;
-    // Kept for stored settings; they change nothing in the separation.
-    int engineSwitch = 0;
-    float engineFrequency = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VStereoSourceSeparation)
 };
