@@ -2,7 +2,7 @@
 // libebur128 measuring the same quantities (integrated loudness, loudness range, sample and true
 // peak) in the same process. Prints the medians of 5 runs, their ratio and both results.
 
-#include "processors/VMeterEngine.h"
+#include "processors/meters/VMeterEngine.h"
 
 #include <ebur128.h>
 

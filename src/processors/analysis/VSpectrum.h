@@ -4,7 +4,7 @@
 #include "processors/VFftProcessor.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/VSpectrumFrame.h"
-#include "processors/YinFFT.h"
+#include "processors/spectral/YinFFT.h"
 
 #include <memory>
 #include <vector>

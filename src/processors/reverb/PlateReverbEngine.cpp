@@ -98,8 +98,9 @@ void PlateReverbEngine::Allpass::clearState() noexcept
 void PlateReverbEngine::Biquad::design (float newCutoff, std::vector<float>& scratch) noexcept
 {
     cutoff = std::max (1.0f, std::min (newCutoff, cutoffRateLimit * sampleRate));
-    BiquadCoefficientRecord record;
-    Orbalune::computeBiquadCoefficients (record, scratch, kind == 0 ? Orbalune::biquadLowPass : Orbalune::biquadHighPass,
+    namespace sp = Orbalune::SignalProcessing;
+    sp::BiquadCoefficientRecord record;
+    sp::computeBiquadCoefficients (record, scratch, kind == 0 ? sp::biquadLowPass : sp::biquadHighPass,
                                          cutoff, sampleRate, bandQ, 0.0, false);
     b0 = record.b0; b1 = record.b1; b2 = record.b2; a1 = record.a1; a2 = record.a2;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VAllpassCrossover.h"
+#include "processors/dynamics/VAllpassCrossover.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/separation/StereoSourceSeparationEngine.h"
 

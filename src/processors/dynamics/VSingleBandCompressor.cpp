@@ -1,0 +1,100 @@
+#include "processors/dynamics/VSingleBandCompressor.h"
+
+namespace
+{
+constexpr double defaultRatio = 1.0;
+constexpr double defaultThresholdDb = -10.5;
+constexpr double defaultAttack = 0.01;
+constexpr double defaultRelease = 0.1;
+constexpr double defaultRmsTime = 0.005;
+} // namespace
+
+void VSingleBandCompressor::addSettingParameters (VInternalAudioProcessor& processor, const juce::String& prefix)
+{
+    struct Row { const char* name; float minimum, maximum, defaultValue; };
+    static const Row rows[numSettings] = {
+        { "Ratio", 1.0f, 30.0f, 1.0f },       { "ThreshDB", -40.0f, 0.0f, -10.5f },
+        { "TAttack", 0.0f, 1000.0f, 10.0f },  { "TRelease", 0.0f, 5000.0f, 100.0f },
+        { "TRMS", 0.0f, 1.0f, 0.005f },       { "TLookAhead", 0.0f, 0.01f, 0.0f },
+        { "MakeUpGain", -20.0f, 20.0f, 0.0f },
+    };
+
+    for (const auto& row : rows)
+        processor.addParameter (new QMParameter (prefix + row.name, row.minimum, row.maximum, row.defaultValue,
+                                                 &processor, false, 0, true, false, 1.0f));
+}
+
+std::pair<int, double> VSingleBandCompressor::toCoreSetting (int setting, double v) noexcept
+{
+    switch (setting)
+    {
+        case ratioSetting:     return { VCompressorEngine::ratioParameter, v };
+        case thresholdSetting: return { VCompressorEngine::thresholdParameter, v };
+        case attackSetting:    return { VCompressorEngine::attackParameter, v / 1000.0 };
+        case releaseSetting:   return { VCompressorEngine::releaseParameter, v / 1000.0 };
+        case rmsSetting:       return { VCompressorEngine::rmsTimeParameter, v };
+        case lookAheadSetting: return { VCompressorEngine::extraTimeParameter, v };
+        case makeUpSetting:    return { VCompressorEngine::makeupParameter, v };
+        default:               return { -1, v };
+    }
+}
+
+VSingleBandCompressor::VSingleBandCompressor()
+    : VDynamicsProcessor ("Compressor", 1)
+{
+    rebuildCores();
+    addSettingParameters (*this, {});
+    pushAllParameters();
+}
+
+VSingleBandCompressor::~VSingleBandCompressor() = default;
+
+void VSingleBandCompressor::rebuildCores()
+{
+    const juce::ScopedLock sl (lock);
+    cores.clear();
+    for (int c = 0; c < channelCount; ++c)
+        cores.push_back (std::make_unique<VCompressorCore> (currentSampleRate, defaultRatio, defaultThresholdDb,
+                                                            defaultAttack, defaultRelease, defaultRmsTime, 0.0, 0.0));
+}
+
+const VCompressorCore* VSingleBandCompressor::getCore (int channel) const
+{
+    return juce::isPositiveAndBelow (channel, (int) cores.size()) ? cores[(size_t) channel].get() : nullptr;
+}
+
+void VSingleBandCompressor::setParameter (int index, float normalisedValue)
+{
+    VInternalAudioProcessor::setParameter (index, normalisedValue);
+    auto* parameter = getParameterAt (index);
+    if (parameter == nullptr)
+        return;
+
+    const auto [which, value] = toCoreSetting (index, parameter->getPlainValue());
+    const juce::ScopedLock sl (lock);
+    for (auto& core : cores)
+        core->setParameter (value, which);
+}
+
+void VSingleBandCompressor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedLock sl (lock);
+
+    const int channels = juce::jmin (buffer.getNumChannels(), (int) cores.size(), channelCount);
+    const int n = buffer.getNumSamples();
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& core = *cores[(size_t) c];
+        auto* samples = buffer.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = core.processSample (samples[i], samples[i]);
+            samples[i] = y;
+            const float reduction = core.getGainDb();
+            record (c, y, &reduction);
+        }
+    }
+
+    feedSpectrum (buffer, channels);
+}

@@ -1,0 +1,69 @@
+#include "processors/meters/VLevelMeter.h"
+
+VLevelMeter::VLevelMeter()
+    : VInternalAudioProcessor ("LevelMeter")
+{
+    engine.setup (currentSampleRate, channelCount);
+
+    BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    setBusesLayout (stereo);
+    channelCount = getTotalNumInputChannels();
+}
+
+VLevelMeter::~VLevelMeter() = default;
+
+void VLevelMeter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const juce::ScopedLock sl (lock);
+    channelCount = juce::jmin (getTotalNumInputChannels(), maximumChannelCount);
+    currentSampleRate = sampleRate;
+    blockSize = maximumExpectedSamplesPerBlock;
+    engine.setup (currentSampleRate, getChannelLayoutOfBus (true, 0));
+}
+
+void VLevelMeter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedLock sl (lock);
+
+    channelCount = juce::jmin (buffer.getNumChannels(), maximumChannelCount);
+    engine.setNumChannels (channelCount);
+
+    if (buffer.getNumSamples() != blockSize)
+    {
+        blockSize = buffer.getNumSamples();
+        engine.reset();
+    }
+
+    engine.processTruePeak (buffer);
+}
+
+void VLevelMeter::reset()
+{
+    const juce::ScopedLock sl (lock);
+    channelCount = juce::jmin (getTotalNumInputChannels(), maximumChannelCount);
+}
+
+void VLevelMeter::numChannelsChanged()
+{
+    layoutChanged();
+}
+
+void VLevelMeter::processorLayoutsChanged()
+{
+    layoutChanged();
+}
+
+void VLevelMeter::layoutChanged()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        channelCount = juce::jmin (getTotalNumInputChannels(), maximumChannelCount);
+        engine.setup (currentSampleRate, getChannelLayoutOfBus (true, 0));
+    }
+
+    // The open meter view re-reads the channel count.
+    if (getActiveEditor() != nullptr)
+        sendChangeMessage();
+}

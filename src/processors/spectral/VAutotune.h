@@ -1,0 +1,60 @@
+#pragma once
+
+#include "processors/spectral/PitchCorrector.h"
+#include "processors/VInternalAudioProcessor.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+/** "Pitch Correction": pulls each channel's pitch toward the nearest note of a key
+    ("Key_ComboBoxSelectedId", 1 C ... 12 B) and scale ("Scale_ComboBoxSelectedId", 1 chromatic,
+    2 major, 3 minor). Every 100 ms per channel a detector names the pitch and the channel's
+    vocoder is retuned; the output lags by 2047 frames (the reported latency). Channels beyond
+    the correctors pass unchanged. The analyses are traced to standard output from the message
+    thread, never from the audio thread. */
+class VAutotune : public VInternalAudioProcessor,
+                  private juce::Timer
+{
+public:
+    VAutotune();
+    ~VAutotune() override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    /** Audio thread: detector and vocoder per sample, an analysis every 100 ms per channel. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void setParameter (int index, float normalisedValue) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    void numChannelsChanged() override;
+    void processorLayoutsChanged() override;
+
+    /** The pitch ratio a channel's vocoder applies now; 1 for a channel without corrector. */
+    float getPitchRatio (int channel) const;
+    /** Analyses run so far on a channel since preparation. */
+    int getNumAnalyses (int channel) const;
+
+private:
+    struct TraceRecord
+    {
+        double detected = 0.0;
+        double target = 0.0;
+        int note = -1;
+    };
+
+    void createCorrectors();
+    void applyKeyAndScale();
+    void timerCallback() override;
+
+    std::vector<std::unique_ptr<PitchCorrector>> correctors;
+    std::vector<int> analysisCounters;
+    std::vector<int> analysisTotals;
+    int keyOffset = 3;
+    int scale = PitchCorrector::chromatic;
+
+    // Single producer (processing, under the lock), single consumer (the timer).
+    static constexpr int traceCapacity = 64;
+    juce::AbstractFifo traceFifo { traceCapacity };
+    std::array<TraceRecord, traceCapacity> traceRecords;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAutotune)
+};
