@@ -1,3 +1,4 @@
+#include "ProcessorTestHelpers.h"
 #include "../../document/EditTestHelpers.h"
 
 #include "processors/analysis/OscilloscopeCapture.h"
@@ -107,6 +108,7 @@ TEST (VOscilloscope, TracesHold1102SamplesAtAnyRateAndTheAudioPassesUnchanged)
 
 TEST (VPhasescope, RingsFollowTheRateAndMonoWritesChannelZeroOnly)
 {
+    const klangorn::test::WithoutEngineDocument noDocument;
     VPhasescope scope;
     struct Case { double rate; int shortLength, longLength; };
     for (const auto& c : { Case { 44100.0, 441, 22050 }, Case { 48000.0, 480, 24000 } })

@@ -1,3 +1,4 @@
+#include "ProcessorTestHelpers.h"
 #include "processors/filters/VTextBookFilter.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ juce::AudioBuffer<float> noise (int numChannels, int numFrames)
 
 TEST (VTextBookFilter, DefaultsAreASecondOrderButterworthLowPassAtFiveKilohertz)
 {
+    const klangorn::test::WithoutEngineDocument noDocument;
     F filter;
     filter.prepareToPlay (44100.0, 512);
     const auto* master = filter.getFilter (0);

@@ -1,3 +1,4 @@
+#include "ProcessorTestHelpers.h"
 #include "processors/reverb/VReverb.h"
 #include "processors/reverb/VSimpleStereoReverb.h"
 
@@ -40,6 +41,7 @@ double tailEnergyAfter (juce::AudioProcessor& processor, Action&& action, int sk
 
 TEST (VReverb, ParametersReachTheEngineConvertedAndLimitedByTheRate)
 {
+    const klangorn::test::WithoutEngineDocument noDocument;
     VReverb reverb;
     reverb.prepareToPlay (22050.0, 512);
     reverb.setParameterValue (VReverb::bandwidthFrequency, 5000.0f, false);
