@@ -138,6 +138,7 @@ int main (int argc, char** argv)
 
     const Setup elliptic { "elliptic band-pass, order 8", 21, 8, 500.0, 4000.0 };
     const Setup butterworth { "Butterworth low-pass, order 100", 7, 100, 2000.0, 0.0 };
+    const Setup ellipticHigh { "elliptic band-pass, order 100", 21, 100, 500.0, 4000.0 };
 
     measureThroughput (elliptic, seconds);
     measureThroughput (butterworth, seconds);
@@ -146,5 +147,7 @@ int main (int argc, char** argv)
     measureGlide (elliptic, 10000.0, 20.0, 20000.0, 40.0);
     measureGlide (butterworth, 20.0, 20000.0, 0.0, 0.0);
     measureGlide (butterworth, 20000.0, 20.0, 0.0, 0.0);
+    measureGlide (ellipticHigh, 20.0, 10000.0, 40.0, 20000.0);
+    measureGlide (ellipticHigh, 10000.0, 20.0, 20000.0, 40.0);
     return 0;
 }

@@ -126,6 +126,34 @@ const Setting worstCases[] = {
     { "SingleBandCompressor", "ratio 8, threshold -30 dB",
       [] (VInternalAudioProcessor& p) { p.setParameterValue (0, 8.0f, false); p.setParameterValue (1, -30.0f, false); },
       nullptr },
+    { "Reverb", "full density and modulation, size 1",
+      [] (VInternalAudioProcessor& p) {
+          p.setParameterValue (1, 1.0f, false);    // density
+          p.setParameterValue (5, 1.0f, false);    // size
+          p.setParameterValue (9, 1.0f, false);    // modulation depth
+          p.setParameterValue (10, 10.0f, false);  // modulation rate
+      },
+      nullptr },
+    { "StereoSourceSeparation", "solo, wide window",
+      [] (VInternalAudioProcessor& p) { p.setParameterValue (1, 1.0f, false); p.setParameterValue (3, 90.0f, false); },
+      nullptr },
+    { "TextBookFilter", "elliptic band-pass order 8, cutoff gliding",
+      [] (VInternalAudioProcessor& p) {
+          p.setParameterValue (0, 4.0f, false);
+          p.setParameterValue (1, 3.0f, false);
+          p.setParameterValue (7, 8.0f, false);
+          p.setParameterValue (5, 6000.0f, false);
+      },
+      [] (VInternalAudioProcessor& p, int block) {
+          if (block % 16 == 0)
+              p.setParameterValue (4, (block / 16) % 2 == 0 ? 3000.0f : 300.0f, false);
+      } },
+    { "TextBookFilter", "Butterworth low-pass order 100, cutoff gliding",
+      [] (VInternalAudioProcessor& p) { p.setParameterValue (7, 100.0f, false); },
+      [] (VInternalAudioProcessor& p, int block) {
+          if (block % 16 == 0)
+              p.setParameterValue (4, (block / 16) % 2 == 0 ? 8000.0f : 200.0f, false);
+      } },
 };
 
 juce::AudioBuffer<float> makeInput (int numFrames)

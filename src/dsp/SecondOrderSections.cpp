@@ -274,8 +274,62 @@ T impulseResponseL1Norm (const Biquad<T>& section, T tolerance)
 }
 
 template <typename T>
+T peakMagnitude (const Biquad<T>& section)
+{
+    // |H|^2 on the unit circle is N (c) / D (c), both quadratic in c = cos w, so its extremes
+    // lie at c = +-1 or where the quadratic (n2 d1 - n1 d2) c^2 + 2 (n2 d0 - n0 d2) c
+    // + (n1 d0 - n0 d1) vanishes. The pole angles are tried as well: near the unit circle the
+    // quadratic's coefficients cancel and its roots lose precision, while a resonance peaks
+    // there. Magnitudes are evaluated directly at each candidate.
+    const double b0 = (double) section.b0, b1 = (double) section.b1, b2 = (double) section.b2;
+    const double a0 = (double) section.a0, a1 = (double) section.a1, a2 = (double) section.a2;
+    const double n0 = b0 * b0 + b1 * b1 + b2 * b2 - 2.0 * b0 * b2, n1 = 2.0 * (b0 * b1 + b1 * b2), n2 = 4.0 * b0 * b2;
+    const double d0 = a0 * a0 + a1 * a1 + a2 * a2 - 2.0 * a0 * a2, d1 = 2.0 * (a0 * a1 + a1 * a2), d2 = 4.0 * a0 * a2;
+
+    double candidates[6] = { 1.0, -1.0, 2.0, 2.0, 2.0, 2.0 };   // 2 marks an unused slot
+    const double qa = n2 * d1 - n1 * d2, qb = 2.0 * (n2 * d0 - n0 * d2), qc = n1 * d0 - n0 * d1;
+    if (qa != 0.0)
+    {
+        const double discriminant = qb * qb - 4.0 * qa * qc;
+        if (discriminant >= 0.0)
+        {
+            const double root = std::sqrt (discriminant);
+            const double q = -0.5 * (qb + (qb >= 0.0 ? root : -root));
+            candidates[2] = q / qa;
+            if (q != 0.0)
+                candidates[3] = qc / q;
+        }
+    }
+    else if (qb != 0.0)
+    {
+        candidates[2] = -qc / qb;
+    }
+    if (a0 != 0.0 && a2 != 0.0)
+    {
+        const double p = -a1 / (2.0 * a0), r2 = a2 / a0;
+        if (p * p < r2)
+            candidates[4] = p / std::sqrt (r2);   // cos of a complex pole pair's angle
+    }
+
+    double peak = 0.0;
+    for (const double c : candidates)
+    {
+        if (! (c >= -1.0 && c <= 1.0))
+            continue;
+        const std::complex<double> z1 = std::polar (1.0, -std::acos (c));
+        const auto numerator = b0 + z1 * (b1 + z1 * b2);
+        const auto denominator = a0 + z1 * (a1 + z1 * a2);
+        const double d = std::abs (denominator);
+        if (! (d > 0.0))
+            return T (1);
+        peak = std::max (peak, std::abs (numerator) / d);
+    }
+    return peak > 0.0 && std::isfinite (peak) ? (T) peak : T (1);
+}
+
+template <typename T>
 void zpkToSecondOrderSections (const ZeroPoleGain<T>& design, SecondOrderSectionWorkspace<T>& work,
-                               std::vector<Biquad<T>>& sections)
+                               std::vector<Biquad<T>>& sections, SectionScaling scaling)
 {
     splitConjugatePairs (design.zeros, work.zeroSplit);
     splitConjugatePairs (design.poles, work.poleSplit);
@@ -326,7 +380,8 @@ void zpkToSecondOrderSections (const ZeroPoleGain<T>& design, SecondOrderSection
 
     for (auto& section : sections)
     {
-        const T norm = impulseResponseL1Norm (section, T (normTolerance));
+        const T norm = scaling == SectionScaling::closedFormPeak ? peakMagnitude (section)
+                                                                 : impulseResponseL1Norm (section, T (normTolerance));
         section.b0 /= norm;
         section.b1 /= norm;
         section.b2 /= norm;
@@ -413,9 +468,10 @@ AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain<double>& lowPass, d
     template void splitConjugatePairs<T> (const std::vector<std::complex<T>>&, ConjugatePairSplit<T>&);          \
     template std::vector<Biquad<T>> zpkToSecondOrderSections<T> (const ZeroPoleGain<T>&, double);             \
     template void zpkToSecondOrderSections<T> (const ZeroPoleGain<T>&, SecondOrderSectionWorkspace<T>&,        \
-                                               std::vector<Biquad<T>>&);                                        \
+                                               std::vector<Biquad<T>>&, SectionScaling);                        \
     template Biquad<T> sectionFromRoots<T> (const std::vector<std::complex<T>>&, const std::vector<std::complex<T>>&, T); \
     template T impulseResponseL1Norm<T> (const Biquad<T>&, T);                                                 \
+    template T peakMagnitude<T> (const Biquad<T>&);                                                           \
     template std::vector<std::complex<T>> sectionPoles<T> (const Biquad<T>&);                                  \
     template int64_t oscillationPeriod<T> (const Biquad<T>&);
 

@@ -71,11 +71,24 @@ void splitConjugatePairs (const std::vector<std::complex<T>>& roots, ConjugatePa
 template <typename T>
 std::vector<Biquad<T>> zpkToSecondOrderSections (const ZeroPoleGain<T>& design, double unused = 0.0);
 
+/** How each section's numerator is scaled before the design's gain goes into the last one. */
+enum class SectionScaling
+{
+    /** By the sum of the impulse response's magnitudes, run until it has died away: long for
+        poles near the unit circle. */
+    impulseResponseL1,
+    /** By the peak of the magnitude response, found in closed form: a fixed small cost per
+        section, for designs that must keep up with playback. Like the impulse-response sum it
+        keeps every section's gain at or below 1 at all frequencies. */
+    closedFormPeak
+};
+
 /** The same into sections (cleared first). Allocates nothing when work and sections have room
     for the design's roots. */
 template <typename T>
 void zpkToSecondOrderSections (const ZeroPoleGain<T>& design, SecondOrderSectionWorkspace<T>& work,
-                               std::vector<Biquad<T>>& sections);
+                               std::vector<Biquad<T>>& sections,
+                               SectionScaling scaling = SectionScaling::impulseResponseL1);
 
 /** Splits an odd-order low-pass into an all-pass pair. */
 AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain<double>& lowPass, double unused = 0.0);
@@ -86,6 +99,9 @@ Biquad<T> sectionFromRoots (const std::vector<std::complex<T>>& zeros,
                              const std::vector<std::complex<T>>& poles, T numeratorFactor);
 
 template <typename T> T impulseResponseL1Norm (const Biquad<T>& section, T tolerance);
+/** The largest magnitude of a section's response on the unit circle; 1 for a section with a
+    pole on it. */
+template <typename T> T peakMagnitude (const Biquad<T>& section);
 template <typename T> std::vector<std::complex<T>> sectionPoles (const Biquad<T>& section);
 
 /** Samples per turn of the section's slowest-turning pole; 0 for none or a real pole. */

@@ -25,7 +25,14 @@
 #include "processors/effects/VFadeEnvelope.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
+#include "processors/analysis/VOscilloscope.h"
+#include "processors/analysis/VPhasescope.h"
+#include "processors/analysis/VSpectrum.h"
 #include "processors/effects/VStereoEnhancer.h"
+#include "processors/filters/VTextBookFilter.h"
+#include "processors/reverb/VReverb.h"
+#include "processors/reverb/VSimpleStereoReverb.h"
+#include "processors/separation/VStereoSourceSeparation.h"
 
 namespace
 {
@@ -53,22 +60,22 @@ const ProcessorEntry processorTable[] = {
     { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, make<VMultiBandCompressor> },
     { "Limiter", "Limiter", "Limiter", true, make<VLimiter> },
     { "Equalizer", "Equalizer", "Equalizer", true, make<VEqualizer> },
-    { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, nullptr },
+    { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, make<VTextBookFilter> },
     { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
     { "Phaser", "Phaser", "Phaser", true, make<VPhaser> },
     { "Delay", "Delay", "Delay", true, make<VDelay> },
-    { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, nullptr },
-    { "Reverb", "Reverb", "Reverb", true, nullptr },
+    { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, make<VSimpleStereoReverb> },
+    { "Reverb", "Reverb", "Reverb", true, make<VReverb> },
     { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, make<VStereoEnhancer> },
     { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, make<VPhaseVocoder> },
     { "Autotune", "Pitch Correction", "Pitch Correction", true, make<VAutotune> },
     { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, make<VNoiseReduction> },
     { "DeEsser", "DeEsser", "DeEsser", true, make<VDeEsser> },
-    { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, nullptr },
+    { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, make<VStereoSourceSeparation> },
     { "Doppler", "Doppler Effect", "Doppler Effect", true, make<VDoppler> },
-    { "analyzer.Oscilloscope", "Oscilloscope", "Oscilloscope", true, nullptr },
-    { "analyzer.Spectrum", "Spectrum", "Spectrum", true, nullptr },
-    { "analyzer.Phasescope", "Phasescope", "Phasescope", true, nullptr },
+    { "analyzer.Oscilloscope", "Oscilloscope", "Oscilloscope", true, make<VOscilloscope> },
+    { "analyzer.Spectrum", "Spectrum", "Spectrum", true, make<VSpectrum> },
+    { "analyzer.Phasescope", "Phasescope", "Phasescope", true, make<VPhasescope> },
     { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, make<VLoudnessMeter> },
     { "NoiseGenerator", "Noise Generator", "Noise Generator", true, make<VNoiseGenerator> },
     { "LevelMeter", "Level Meter", "Level Meter", false, make<VLevelMeter> },

@@ -135,7 +135,10 @@ void VCascadeFilter::designSections()
         order = isBandType (type) ? roots / 2 : roots;
     }
 
-    Orbalune::SignalProcessing::zpkToSecondOrderSections (design, pairingWork, list);
+    // Glide steps redesign on the audio thread: the closed-form section scaling costs the same
+    // for every pole radius, where the impulse-response sum runs long near the unit circle.
+    Orbalune::SignalProcessing::zpkToSecondOrderSections (design, pairingWork, list,
+                                                         Orbalune::SignalProcessing::SectionScaling::closedFormPeak);
 }
 
 void VCascadeFilter::rebuildSections()

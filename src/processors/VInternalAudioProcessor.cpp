@@ -1,5 +1,7 @@
 #include "processors/VInternalAudioProcessor.h"
 
+#include "document/engine/VAudioEngine.h"
+
 #include "document/VAudioFile.h"
 
 #include <cmath>
@@ -306,4 +308,12 @@ bool VInternalAudioProcessor::getPreviewRange (juce::int64& start, juce::int64& 
         end = audioFile->getCacheMap().getLengthWithoutLocking() - 1;
     }
     return true;
+}
+
+double VInternalAudioProcessor::getReadyDocumentRateOr (double fallback)
+{
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        if (auto* current = engine->getCurrentFile(); current != nullptr && current->getStatus() == statusReady)
+            return (double) current->getSampleRate();
+    return fallback;
 }

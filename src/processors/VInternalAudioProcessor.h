@@ -101,6 +101,10 @@ protected:
         one. False when no file is attached, in which case every frame passes. */
     bool getPreviewRange (juce::int64& start, juce::int64& end) const;
 
+    /** The audio engine's current document's rate when it is ready, else fallback: processors
+        that run at the file's rate whatever the device's ask this in prepareToPlay. */
+    static double getReadyDocumentRateOr (double fallback);
+
     juce::CriticalSection lock;
     juce::String name;
     int channelCount = 2;

@@ -85,10 +85,14 @@ TEST (IirDesign, SixteenDesignsMatchReferenceMagnitudes)
 
 TEST (IirDesign, SectionsCarryTheDesignedResponse)
 {
+    for (const auto scaling : { SectionScaling::impulseResponseL1, SectionScaling::closedFormPeak })
     for (const auto& r : referenceDesigns)
     {
+        SCOPED_TRACE (scaling == SectionScaling::closedFormPeak ? "closed-form scaling" : "impulse-response scaling");
         const auto design = designIirFilter (r.type, r.lowerEdge, r.upperEdge, specFor (r));
-        const auto sections = zpkToSecondOrderSections (design);
+        SecondOrderSectionWorkspace<double> work;
+        std::vector<Biquad<double>> sections;
+        zpkToSecondOrderSections (design, work, sections, scaling);
         ASSERT_EQ ((int) sections.size(), ((int) design.poles.size() + 1) / 2);
 
         for (int i = 0; i < numReferencePoints; ++i)

@@ -41,6 +41,27 @@ TEST (SecondOrderSections, FourthOrderPairsIntoScaledSections)
         EXPECT_EQ (s.a0, 1.0);
 }
 
+TEST (SecondOrderSections, ClosedFormPeakMatchesADenseSweepAndBoundsTheResponse)
+{
+    // A sharp resonance, a real pole, no poles, a first-order section, a notch-like section.
+    const Biquad<double> sections[] = { { 0.3, -0.2, 0.5, 1.0, -1.9, 0.995 }, { 1.0, 0.5, 0.0, 1.0, -0.8, 0.0 },
+                                { 0.2, 0.3, -0.4, 1.0, 0.0, 0.0 }, { 1.0, 1.0, 0.0, 1.0, 0.9, 0.0 },
+                                { 1.0, -1.8, 1.0, 1.0, -1.7, 0.9 }, { 2.0, 0.0, 0.0, 2.0, 0.5, 0.25 } };
+    const double pi = 3.14159265358979323846;
+    for (const auto& s : sections)
+    {
+        double sweep = 0.0;
+        for (int i = 0; i <= 400000; ++i)
+        {
+            const auto z1 = std::polar (1.0, -pi * i / 400000.0);
+            sweep = std::max (sweep, std::abs ((s.b0 + z1 * (s.b1 + z1 * s.b2)) / (s.a0 + z1 * (s.a1 + z1 * s.a2))));
+        }
+        const double peak = peakMagnitude (s);
+        EXPECT_GE (peak, sweep * (1.0 - 1e-9));
+        EXPECT_NEAR (peak, sweep, 1e-4 * sweep);
+    }
+}
+
 TEST (SecondOrderSections, OddOrdersAndSurplusZeros)
 {
     const auto third = zpkToSecondOrderSections (designButterworthLowPass (0.3, butterworthSpec (3)));

@@ -94,6 +94,14 @@ const ConformanceCase conformanceCases[] = {
                   noise.setSample (c, i, 0.05f * (2.0f * random.nextFloat() - 1.0f));
           dynamic_cast<VNoiseReduction&> (p).learnNoiseProfileFrom (noise);
       } },
+    { "Reverb" },
+    { "SimpleStereoReverb" },
+    { "analyzer.Spectrum", nullptr, nullptr, true },
+    { "analyzer.Oscilloscope", nullptr, nullptr, true },
+    { "analyzer.Phasescope", nullptr, nullptr, true },
+    { "StereoSourceSeparation" },
+    { "TextBookFilter",
+      [] (VInternalAudioProcessor& p) { setPlain (p, "Filter1_Order", 8.0f); setPlain (p, "Filter1_Cutoff_1", 200.0f); } },
 };
 
 bool passesThrough (const juce::String& identifier);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/engine/VAudioEngine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <thread>
@@ -34,6 +36,24 @@ public:
 private:
     juce::WaitableEvent held, released;
     std::thread holder;
+};
+
+/** While it lives, the audio engine has no current document, so processors that run at a ready
+    document's rate take the rate they are prepared with (an earlier test may have left one). */
+struct WithoutEngineDocument
+{
+    WithoutEngineDocument()
+    {
+        if (engine != nullptr)
+            engine->setCurrentFile (nullptr);
+    }
+    ~WithoutEngineDocument()
+    {
+        if (engine != nullptr && saved != nullptr)
+            engine->setCurrentFile (saved);
+    }
+    VAudioEngine* engine = VAudioEngine::getInstanceWithoutCreating();
+    VAudioFile* saved = engine != nullptr ? engine->getCurrentFile() : nullptr;
 };
 
 /** A play head that answers a fixed position and loop state. */

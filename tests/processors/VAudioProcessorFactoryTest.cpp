@@ -72,10 +72,11 @@ TEST (VAudioProcessorFactory, EveryIdentifierCreatesOrIsListed)
         EXPECT_EQ (element->getName(), levelMeter ? juce::String ("LevelMeter") : factory->getLongName (identifier)) << identifier;
         auto* internal = element->getInternalProcessor();
         ASSERT_NE (internal, nullptr);
-        // The dither is set through its own setters, the fade keeps a curve and the level meter measures
-        // only: none of them has parameters.
+        // The dither is set through its own setters, the fade keeps a curve, the level meter measures
+        // only and the oscilloscope only captures: none of them has parameters.
         EXPECT_EQ (internal->getParameters().size() > 0,
-                   identifier != id ("Dither") && identifier != id ("FadeEnvelope") && ! levelMeter)
+                   identifier != id ("Dither") && identifier != id ("FadeEnvelope") && ! levelMeter
+                       && identifier != id ("analyzer.Oscilloscope"))
             << identifier;
     }
     EXPECT_GE (created, 1);

@@ -230,3 +230,29 @@ TEST (VCascadeFilter, CopyFromCarriesSettingsAndCoefficients)
         EXPECT_EQ (copy.processSample (x), source.processSample (x));
     }
 }
+
+TEST (VCascadeFilter, HighOrderGlidesEndWithTheResponseOfAFreshDesign)
+{
+    struct Case { int type, order; double from, upperFrom, to, upperTo; };
+    const Case cases[] = { { 7, 100, 2000.0, 0.0, 200.0, 0.0 }, { 21, 100, 500.0, 4000.0, 1000.0, 2000.0 },
+                           { 19, 40, 300.0, 0.0, 3000.0, 0.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        VCascadeFilter glided, fresh;
+        configure (glided, c.type, c.order, c.from, c.upperFrom, 48000.0);
+        configure (fresh, c.type, c.order, c.to, c.upperTo, 48000.0);
+        glided.setParameters (c.to, c.upperTo, 1.0, 0.5, 48000.0, VCascadeFilter::glide);
+        for (int i = 0; i < 48000; ++i)
+        {
+            glided.advanceGlides();
+            glided.processSample (0.0);
+        }
+        ASSERT_EQ (glided.getCutoff(), c.to);
+        for (const double ratio : { 0.5, 0.9, 1.0, 1.1 })
+        {
+            const double hz = (c.upperTo > 0.0 ? std::sqrt (c.to * c.upperTo) : c.to) * ratio;
+            EXPECT_NEAR (responseDb (glided, hz), responseDb (fresh, hz), 1e-6) << hz;
+        }
+    }
+}

@@ -1,0 +1,193 @@
+#include "processors/analysis/VSpectrum.h"
+
+#include "document/engine/VAudioEngine.h"
+
+VSpectrum::VSpectrum()
+    : VInternalAudioProcessor ("Spectrum")
+{
+    {
+        const juce::ScopedLock sl (lock);
+        channelCount = 2;
+        createFrames();
+        createDetectors();
+    }
+    addQMParameter (new QMParameter ("GraphType_ComboBoxSelectedId", 1.0f, 2.0f, 1.0f, this, false, 2, false, false, 1.0f));
+    addQMParameter (new QMParameter ("FFTLength_ComboBoxSelectedId", 1.0f, 2.0f, 1.0f, this, false, 2, false, false, 1.0f));
+    pushAllParameters();
+
+    // The engine's observer list belongs to the message thread; a processor made elsewhere (a
+    // batch job) has no play head to follow.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        {
+            engine->addObserver (this);
+            observing = true;
+        }
+}
+
+VSpectrum::~VSpectrum()
+{
+    if (observing)
+    {
+        auto remove = [this]
+        {
+            if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+                engine->removeObserver (this);
+        };
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            remove();
+        else
+            juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* f) -> void* { (*static_cast<decltype (remove)*> (f))(); return nullptr; },
+                                                               &remove);
+    }
+}
+
+void VSpectrum::createFrames()
+{
+    frames.clear();
+    for (int c = 0; c < channelCount; ++c)
+    {
+        frames.push_back (std::make_unique<VSpectrumFrame>());
+        frames.back()->setSize (fftSize);
+    }
+}
+
+void VSpectrum::createDetectors()
+{
+    detectors.clear();
+    for (int c = 0; c < channelCount; ++c)
+    {
+        detectors.push_back (std::make_unique<YinFFT> ((std::uint64_t) fftSize, (std::uint64_t) detectorRate, pitchThreshold));
+        detectors.back()->reset();
+    }
+}
+
+void VSpectrum::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    {
+        const double wanted = getReadyDocumentRateOr (sampleRate);
+        const juce::ScopedLock sl (lock);
+        currentBlockSize = (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock);
+        currentSampleRate = sampleRate;
+        if (wanted != detectorRate)
+        {
+            detectorRate = wanted;
+            createDetectors();
+        }
+    }
+    // Reading the document belongs to the message thread: an action prepares on its own thread
+    // while it holds the document.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        analysePlayHead();
+}
+
+void VSpectrum::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedLock sl (lock);
+    channelCount = buffer.getNumChannels();
+    const int channels = juce::jmin (channelCount, (int) frames.size());
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto* samples = buffer.getReadPointer (c);
+        frames[(size_t) c]->pushSamples (samples, buffer.getNumSamples());
+        if (c < (int) detectors.size())
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                detectors[(size_t) c]->pushSample (samples[i]);
+    }
+}
+
+void VSpectrum::analysePlayHead()
+{
+    const juce::ScopedLock sl (lock);
+    auto* file = getAudioFile();
+    if (file == nullptr)
+        return;
+
+    const int n = fftSize;
+    const int fileChannels = file->getNumChannels();
+    const juce::int64 start = file->getPlayHead() - n / 2;
+    const juce::int64 length = file->getLength();
+    window.setSize (juce::jmax (1, fileChannels), n, false, false, true);
+    window.clear();
+
+    // Only the part of the window inside the document is read; the rest stays zero.
+    const juce::int64 first = juce::jmax ((juce::int64) 0, start);
+    const juce::int64 last = juce::jmin (length, start + n);
+    if (last > first && fileChannels > 0)
+    {
+        juce::AudioBuffer<float> inside (window.getArrayOfWritePointers(), fileChannels, (int) (first - start), (int) (last - first));
+        file->getSamples (inside, first);
+    }
+
+    for (int c = 0; c < (int) frames.size() && c < fileChannels; ++c)
+    {
+        frames[(size_t) c]->clear();
+        frames[(size_t) c]->pushSamples (window.getReadPointer (c), n);
+        if (c < (int) detectors.size())
+            for (int i = 0; i < n; ++i)
+                detectors[(size_t) c]->pushSample (window.getSample (c, i));
+    }
+}
+
+void VSpectrum::numChannelsChanged()
+{
+    const juce::ScopedLock sl (lock);
+    channelCount = getTotalNumInputChannels();
+    createFrames();
+    createDetectors();
+}
+
+void VSpectrum::processorLayoutsChanged()
+{
+    numChannelsChanged();
+}
+
+void VSpectrum::setFftSize (int newSize)
+{
+    const juce::ScopedLock sl (lock);
+    for (auto& frame : frames)
+        frame->setSize (newSize);
+    fftSize = frames.empty() ? newSize : frames.front()->getSize();
+}
+
+double VSpectrum::getPitch (int channel)
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (channel, (int) detectors.size()) ? detectors[(size_t) channel]->getPitch() : 0.0;
+}
+
+int VSpectrum::getNumChannels()
+{
+    const juce::ScopedLock sl (lock);
+    return channelCount;
+}
+
+int VSpectrum::getPitchBufferSize()
+{
+    const juce::ScopedLock sl (lock);
+    return detectors.empty() ? 0 : (int) detectors.front()->getBufferSize();
+}
+
+const double* VSpectrum::getSpectrumData (int channel)
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (channel, (int) frames.size()) ? frames[(size_t) channel]->getSpectrum() : nullptr;
+}
+
+int VSpectrum::getFftSize()
+{
+    const juce::ScopedLock sl (lock);
+    return fftSize;
+}
+
+int VSpectrum::getNumSpectrumChannels()
+{
+    const juce::ScopedLock sl (lock);
+    return juce::jmin (channelCount, (int) frames.size());
+}
+
+double VSpectrum::getSpectrumSampleRate()
+{
+    const juce::ScopedLock sl (lock);
+    return detectorRate;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "document/engine/VAudioEngineObserver.h"
+#include "processors/VFftProcessor.h"
+#include "processors/VInternalAudioProcessor.h"
+#include "processors/VSpectrumFrame.h"
+#include "processors/spectral/YinFFT.h"
+
+#include <memory>
+#include <vector>
+
+/** The spectrum analyser: audio passes unchanged while each channel feeds a VSpectrumFrame and a
+    YinFFT pitch detector. When the play head of its document moves (and when it is prepared on
+    the message thread) it analyses the window of the document centred on the play head, so the
+    display shows the spectrum and pitch there also while nothing plays. Without a document, or
+    once its document has closed, the play-head analysis does nothing. */
+class VSpectrum : public VInternalAudioProcessor,
+                  public VFftProcessor,
+                  private VAudioEngineObserver
+{
+public:
+    static constexpr int defaultFftSize = 1024;
+    static constexpr double pitchThreshold = 0.15;
+
+    VSpectrum();
+    ~VSpectrum() override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    /** Audio thread: under the processor lock; allocates nothing. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    void numChannelsChanged() override;
+    void processorLayoutsChanged() override;
+
+    /** Message thread: every spectrum frame to the new size (cleared); the pitch detectors keep
+        their size until the next rate or layout change. */
+    void setFftSize (int newSize);
+    /** A channel's pitch in Hz (see YinFFT::getPitch); 0 for a channel out of range. */
+    double getPitch (int channel);
+    int getNumChannels();
+    /** The pitch detectors' window length. */
+    int getPitchBufferSize();
+    /** A channel's detector, whose ring holds the latest window; for tests, under the lock. */
+    const YinFFT* getPitchDetector (int channel) const noexcept
+    {
+        return juce::isPositiveAndBelow (channel, (int) detectors.size()) ? detectors[(size_t) channel].get() : nullptr;
+    }
+    /** Reads the window around the document's play head and analyses it at once. */
+    void analysePlayHead();
+
+    // VFftProcessor
+    const double* getSpectrumData (int channel) override;
+    int getFftSize() override;
+    int getNumSpectrumChannels() override;
+    double getSpectrumSampleRate() override;
+
+private:
+    void audioEnginePlayHeadChanged() override { analysePlayHead(); }
+    int audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
+    void createFrames();
+    void createDetectors();
+
+    int fftSize = defaultFftSize;
+    double detectorRate = 44100.0;
+    std::vector<std::unique_ptr<VSpectrumFrame>> frames;
+    std::vector<std::unique_ptr<YinFFT>> detectors;
+    juce::AudioBuffer<float> window;
+    bool observing = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSpectrum)
+};
