@@ -59,6 +59,7 @@ private:
 
     double sampleRate;
     double ratio;
+    double slope = 0.0;              // 1 - 1 / ratio, the share of the overshoot taken off
     double thresholdDb;
     double attackCoefficient = 0.0;
     double releaseCoefficient = 0.0;
