@@ -1,6 +1,6 @@
 #include "processors/dynamics/VCoreDynamicsProcessor.h"
 
-VCoreDynamicsProcessor::VCoreDynamicsProcessor (const juce::String& processorName, CoreDefaults coreDefaults)
+VCoreDynamicsProcessor::VCoreDynamicsProcessor (const juce::String& processorName, VCompressorEngine::Defaults coreDefaults)
     : VDynamicsProcessor (processorName, 1), defaults (coreDefaults)
 {
     rebuildCores();
@@ -13,9 +13,7 @@ void VCoreDynamicsProcessor::rebuildCores()
     const juce::ScopedLock sl (lock);
     cores.clear();
     for (int c = 0; c < channelCount; ++c)
-        cores.push_back (std::make_unique<VCompressorCore> (currentSampleRate, defaults.ratio, defaults.thresholdDb,
-                                                            defaults.attack, defaults.release, defaults.rmsTime,
-                                                            0.0, 0.0));
+        cores.push_back (std::make_unique<VCompressorCore> (currentSampleRate, defaults));
 }
 
 const VCompressorCore* VCoreDynamicsProcessor::getCore (int channel) const

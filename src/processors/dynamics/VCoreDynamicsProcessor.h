@@ -12,13 +12,8 @@
 class VCoreDynamicsProcessor : public VDynamicsProcessor
 {
 public:
-    /** A new gain computer's settings before the parameters are pushed to it. */
-    struct CoreDefaults
-    {
-        double ratio, thresholdDb, attack, release, rmsTime;
-    };
-
-    VCoreDynamicsProcessor (const juce::String& name, CoreDefaults defaults);
+    /** defaults: a new gain computer's settings before the parameters are pushed to it. */
+    VCoreDynamicsProcessor (const juce::String& name, VCompressorEngine::Defaults defaults);
     ~VCoreDynamicsProcessor() override;
 
     /** Audio thread: under the processor lock; allocates nothing. */
@@ -36,7 +31,7 @@ protected:
 private:
     void rebuildCores() override;
 
-    const CoreDefaults defaults;
+    const VCompressorEngine::Defaults defaults;
     std::vector<std::unique_ptr<VCompressorCore>> cores;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VCoreDynamicsProcessor)

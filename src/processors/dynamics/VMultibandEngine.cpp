@@ -4,11 +4,6 @@
 
 namespace
 {
-constexpr double defaultRatio = 1.0;
-constexpr double defaultThresholdDb = -10.5;
-constexpr double defaultAttack = 0.01;
-constexpr double defaultRelease = 0.1;
-constexpr double defaultRmsTime = 0.005;
 constexpr double fullRateFrom = 40000.0;
 constexpr double referenceRate = 44100.0;
 } // namespace
@@ -31,8 +26,7 @@ VMultibandEngine::VMultibandEngine (double rate)
       highCompensator (highSplit)
 {
     for (auto& c : compressors)
-        c = std::make_unique<VCompressorEngine> (sampleRate, defaultRatio, defaultThresholdDb, defaultAttack,
-                                                 defaultRelease, defaultRmsTime, 0.0, 0.0);
+        c = std::make_unique<VCompressorEngine> (sampleRate, VCompressorEngine::compressorDefaults);
 }
 
 VAllpassCrossover& VMultibandEngine::crossover (int index) noexcept

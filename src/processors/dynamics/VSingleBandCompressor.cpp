@@ -1,14 +1,5 @@
 #include "processors/dynamics/VSingleBandCompressor.h"
 
-namespace
-{
-constexpr double defaultRatio = 1.0;
-constexpr double defaultThresholdDb = -10.5;
-constexpr double defaultAttack = 0.01;
-constexpr double defaultRelease = 0.1;
-constexpr double defaultRmsTime = 0.005;
-} // namespace
-
 void VSingleBandCompressor::addSettingParameters (VInternalAudioProcessor& processor, const juce::String& prefix)
 {
     struct Row { const char* name; float minimum, maximum, defaultValue; };
@@ -40,7 +31,7 @@ std::pair<int, double> VSingleBandCompressor::toCoreSetting (int setting, double
 }
 
 VSingleBandCompressor::VSingleBandCompressor()
-    : VCoreDynamicsProcessor ("Compressor", { defaultRatio, defaultThresholdDb, defaultAttack, defaultRelease, defaultRmsTime })
+    : VCoreDynamicsProcessor ("Compressor", VCompressorEngine::compressorDefaults)
 {
     addSettingParameters (*this, {});
     pushAllParameters();
