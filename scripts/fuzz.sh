@@ -9,8 +9,13 @@
 # writing and tagging need (a few minutes on two cores), not the whole program.
 # The corpus grows in build-fuzz/corpus/<target>; a crash, hang or leak leaves its input in
 # build-fuzz/artifacts/ and fails the run (replay: build-fuzz/bin/fuzz_<target> FILE).
+# Before fuzzing, each target replays the inputs that once broke it (fuzz/regressions/<target>/).
 #   KLANGORN_JOBS=N              parallel compile jobs (default: all cores)
 #   KLANGORN_FUZZ_BUILD_DIR=DIR  build folder (default: build-fuzz)
+#   KLANGORN_FUZZ_SEED=N         fixed random seed, starting from the seeds alone (not the grown
+#                                corpus): the same inputs on every machine, a faster machine only
+#                                gets further along the same sequence. CI runs this way, so a
+#                                failure there replays here. Default: a new seed, grown corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${KLANGORN_FUZZ_BUILD_DIR:-$top/build-fuzz}"
@@ -81,10 +86,27 @@ failed=()
 for target in "${targets[@]}"; do
   exe="$build/bin/fuzz_$target"
   [[ -x "$exe" ]] || { echo "no fuzz target '$target'"; exit 2; }
-  corpus="$build/corpus/$target"
+  regressions=("$top/fuzz/regressions/$target"/*)
+  if [[ -e "${regressions[0]}" ]]; then
+    echo "=== fuzz: $target replays ${#regressions[@]} input(s) that once broke it"
+    if ! "$exe" -timeout=20 -rss_limit_mb=2048 "${regressions[@]}" > "$build/$target-regressions.log" 2>&1; then
+      failed+=("$target")
+      tail -60 "$build/$target-regressions.log"
+      echo "=== fuzz: $target FAILED on a regression input"
+      continue
+    fi
+  fi
+  seed_args=()
+  if [[ -n "${KLANGORN_FUZZ_SEED:-}" ]]; then
+    corpus="$build/corpus-seeded/$target"
+    rm -rf "$corpus"
+    seed_args=(-seed="$KLANGORN_FUZZ_SEED")
+  else
+    corpus="$build/corpus/$target"
+  fi
   mkdir -p "$corpus"
-  echo "=== fuzz: $target for ${seconds}s"
-  if ! "$exe" "$corpus" "$seeds/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  echo "=== fuzz: $target for ${seconds}s${KLANGORN_FUZZ_SEED:+ (seed $KLANGORN_FUZZ_SEED)}"
+  if ! "$exe" "$corpus" "$seeds/$target" "${seed_args[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
       > "$build/$target.log" 2>&1; then
     failed+=("$target")

@@ -73,7 +73,10 @@ run_build() {
 run_fuzz() {
   local seconds="${KLANGORN_FUZZ_SECONDS:-7}" start=$SECONDS
   [[ "$seconds" == 0 ]] && return 0
-  KLANGORN_FUZZ_BUILD_DIR="$top/build-fuzz" KLANGORN_JOBS="$jobs" "$top/scripts/fuzz.sh" "$seconds"
+  # A fixed seed: the same inputs here as on a developer's machine (scripts/fuzz.sh without a
+  # seed is how new faults are hunted).
+  KLANGORN_FUZZ_SEED="${KLANGORN_FUZZ_SEED:-1}" KLANGORN_FUZZ_BUILD_DIR="$top/build-fuzz" KLANGORN_JOBS="$jobs" \
+    "$top/scripts/fuzz.sh" "$seconds"
   timings+=("fuzz: build and ${seconds} s per target $((SECONDS - start)) s")
 }
 

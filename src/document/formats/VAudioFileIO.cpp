@@ -189,14 +189,18 @@ void readInfoEntries (juce::InputStream& stream, juce::StringPairArray& metadata
             stream.readIntoMemoryBlock (text, (ssize_t) juce::jmin (entry.length, end - entry.start));
             const auto* bytes = static_cast<const char*> (text.getData());
             const auto size = (int) (std::find (bytes, bytes + text.getSize(), '\0') - bytes);
-            entries.set (juce::String (entry.id, 4), juce::String::createStringFromData (bytes, size));
+            const juce::String key (entry.id, 4);
+            if (isInfoKey (key))
+                entries.set (key, juce::String::createStringFromData (bytes, size));
             return true;
         });
     });
     if (! found)
         return;
 
-    for (const auto& key : metadata.getAllKeys())
+    // getAllKeys() refers to the array that remove() shrinks: walk a copy.
+    const auto keys = metadata.getAllKeys();
+    for (const auto& key : keys)
         if (isInfoKey (key) && ! entries.containsKey (key))
             metadata.remove (juce::StringRef (key));
     metadata.addArray (entries);

@@ -228,6 +228,36 @@ TEST (VAudioFileIODamagedFile, RiffListEntryLongerThanItsListDoesNotReachLibsndf
     }
 }
 
+// fuzz_reader_wav: an INFO list whose first entry has no valid id and claims more than the list.
+// JUCE's reader reads on in steps of four bytes and finds the entries inside that first one;
+// replacing its entries with ours removed keys from the array being walked (a use after free,
+// and every other key was skipped). None of those entries is in the list as a walker sees it.
+TEST (VAudioFileIODamagedFile, InfoListThatJuceReadsOutOfStepKeepsNoneOfItsEntries)
+{
+    juce::MemoryOutputStream list;
+    list.write ("INFO", 4);
+    list.write ("AT\0\x0c", 4);
+    list.writeInt (0x5249);
+    for (const auto* id : { "INAM", "ICMT", "IART", "ICOP" })
+    {
+        list.write (id, 4);
+        list.writeInt (4);
+        list.write ("abc\0", 4);
+    }
+    const auto data = wavWithChunk ("LIST", (juce::uint32) list.getDataSize(), list.getData(), list.getDataSize());
+
+    klangorn::test::TempFolder temp;
+    const auto file = temp["info.wav"];
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+    VAudioFileInfo info;
+    VAudioFileTags tags;
+    auto reader = VAudioFormatManager().createReaderFor (file.getFullPathName(), info, tags);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 4);
+    for (const auto& key : reader->metadataValues.getAllKeys())
+        EXPECT_FALSE ((key.length() <= 4 && key.startsWithChar ('I')) || key == "AT") << key;
+}
+
 // fuzz_reader_mp3 crashed the MPEG audio reader in libswresample: a stream that switches from
 // stereo to mono frames handed the converter, set up for two channels, a frame of one. Such
 // frames now read as silence of their length; the frames of the first layout keep their sound.
