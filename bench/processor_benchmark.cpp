@@ -6,10 +6,10 @@
 // Usage: processor_benchmark [seconds] [identifier suffix filter]   (default 60, all)
 
 #include "processors/VAudioProcessorFactory.h"
-#include "processors/VDoppler.h"
+#include "processors/spectral/VDoppler.h"
 #include "processors/dynamics/VDynamicsProcessor.h"
 #include "processors/VInternalAudioProcessor.h"
-#include "processors/VNoiseReduction.h"
+#include "processors/spectral/VNoiseReduction.h"
 
 #include <juce_events/juce_events.h>
 

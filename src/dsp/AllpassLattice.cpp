@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Orbalune::SignalProcessing
+{
 AllpassLattice::AllpassLattice (std::vector<double> reflectionCoefficients)
     : k (std::move (reflectionCoefficients)),
       state (k.size(), 0.0)
@@ -51,3 +53,4 @@ void AllpassLatticePair::reset() noexcept
     output1 = 0.0;
     output2 = 0.0;
 }
+} // namespace Orbalune::SignalProcessing

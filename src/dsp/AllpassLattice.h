@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace Orbalune::SignalProcessing
+{
 /** One all-pass branch as a normalised lattice; k holds the reflection coefficients, outermost
     stage first, each below 1 in magnitude. An empty branch passes samples through. Real-time safe.
 */
@@ -47,3 +49,4 @@ public:
     double output2 = 0.0;
     double gain = 1.0;
 };
+} // namespace Orbalune::SignalProcessing

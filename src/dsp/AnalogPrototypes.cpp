@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace Orbalune
+namespace Orbalune::SignalProcessing
 {
 namespace
 {
@@ -40,7 +40,7 @@ constexpr double ellipticTolerance = 1e-32;
 } // namespace
 
 template <typename T>
-void butterworthPrototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T referenceGainDb, T stopGainDb)
+void butterworthPrototype (ZeroPoleGain<T>& result, int order, T passRippleDb, T referenceGainDb, T stopGainDb)
 {
     result.clear();
     const T eps = epsilonOf (passRippleDb);
@@ -68,15 +68,15 @@ void butterworthPrototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, 
 }
 
 template <typename T>
-ZeroPoleGainT<T> butterworthPrototype (int order, T passRippleDb, T referenceGainDb, T stopGainDb)
+ZeroPoleGain<T> butterworthPrototype (int order, T passRippleDb, T referenceGainDb, T stopGainDb)
 {
-    ZeroPoleGainT<T> result;
+    ZeroPoleGain<T> result;
     butterworthPrototype (result, order, passRippleDb, referenceGainDb, stopGainDb);
     return result;
 }
 
 template <typename T>
-void chebyshev1Prototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T referenceGainDb, T stopGainDb)
+void chebyshev1Prototype (ZeroPoleGain<T>& result, int order, T passRippleDb, T referenceGainDb, T stopGainDb)
 {
     result.clear();
     const T e = T (1) / epsilonOf (passRippleDb);
@@ -111,15 +111,15 @@ void chebyshev1Prototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T
 }
 
 template <typename T>
-ZeroPoleGainT<T> chebyshev1Prototype (int order, T passRippleDb, T referenceGainDb, T stopGainDb)
+ZeroPoleGain<T> chebyshev1Prototype (int order, T passRippleDb, T referenceGainDb, T stopGainDb)
 {
-    ZeroPoleGainT<T> result;
+    ZeroPoleGain<T> result;
     chebyshev1Prototype (result, order, passRippleDb, referenceGainDb, stopGainDb);
     return result;
 }
 
 template <typename T>
-void chebyshev2Prototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T stopAttenuationDb,
+void chebyshev2Prototype (ZeroPoleGain<T>& result, int order, T passRippleDb, T stopAttenuationDb,
                           T referenceGainDb, T stopGainDb)
 {
     result.clear();
@@ -160,16 +160,16 @@ void chebyshev2Prototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T
 }
 
 template <typename T>
-ZeroPoleGainT<T> chebyshev2Prototype (int order, T passRippleDb, T stopAttenuationDb,
+ZeroPoleGain<T> chebyshev2Prototype (int order, T passRippleDb, T stopAttenuationDb,
                                       T referenceGainDb, T stopGainDb)
 {
-    ZeroPoleGainT<T> result;
+    ZeroPoleGain<T> result;
     chebyshev2Prototype (result, order, passRippleDb, stopAttenuationDb, referenceGainDb, stopGainDb);
     return result;
 }
 
 template <typename T>
-void ellipticPrototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T stopAttenuationDb,
+void ellipticPrototype (ZeroPoleGain<T>& result, int order, T passRippleDb, T stopAttenuationDb,
                         T referenceGainDb, T stopGainDb)
 {
     using Complex = std::complex<T>;
@@ -242,16 +242,16 @@ void ellipticPrototype (ZeroPoleGainT<T>& result, int order, T passRippleDb, T s
 }
 
 template <typename T>
-ZeroPoleGainT<T> ellipticPrototype (int order, T passRippleDb, T stopAttenuationDb,
+ZeroPoleGain<T> ellipticPrototype (int order, T passRippleDb, T stopAttenuationDb,
                                     T referenceGainDb, T stopGainDb)
 {
-    ZeroPoleGainT<T> result;
+    ZeroPoleGain<T> result;
     ellipticPrototype (result, order, passRippleDb, stopAttenuationDb, referenceGainDb, stopGainDb);
     return result;
 }
 
 template <typename T>
-IirDesignSpecT<T> normaliseShelvingSpec (IirDesignSpecT<T> spec)
+IirDesignSpec<T> normaliseShelvingSpec (IirDesignSpec<T> spec)
 {
     const T g0 = spec.stopGainDecibels;
 
@@ -270,17 +270,17 @@ IirDesignSpecT<T> normaliseShelvingSpec (IirDesignSpecT<T> spec)
 }
 
 #define ORBALUNE_INSTANTIATE_PROTOTYPES(T)                                                        \
-    template ZeroPoleGainT<T> butterworthPrototype<T> (int, T, T, T);                               \
-    template ZeroPoleGainT<T> chebyshev1Prototype<T> (int, T, T, T);                                \
-    template ZeroPoleGainT<T> chebyshev2Prototype<T> (int, T, T, T, T);                             \
-    template ZeroPoleGainT<T> ellipticPrototype<T> (int, T, T, T, T);                               \
-    template void butterworthPrototype<T> (ZeroPoleGainT<T>&, int, T, T, T);                        \
-    template void chebyshev1Prototype<T> (ZeroPoleGainT<T>&, int, T, T, T);                         \
-    template void chebyshev2Prototype<T> (ZeroPoleGainT<T>&, int, T, T, T, T);                      \
-    template void ellipticPrototype<T> (ZeroPoleGainT<T>&, int, T, T, T, T);                        \
-    template IirDesignSpecT<T> normaliseShelvingSpec<T> (IirDesignSpecT<T>);
+    template ZeroPoleGain<T> butterworthPrototype<T> (int, T, T, T);                               \
+    template ZeroPoleGain<T> chebyshev1Prototype<T> (int, T, T, T);                                \
+    template ZeroPoleGain<T> chebyshev2Prototype<T> (int, T, T, T, T);                             \
+    template ZeroPoleGain<T> ellipticPrototype<T> (int, T, T, T, T);                               \
+    template void butterworthPrototype<T> (ZeroPoleGain<T>&, int, T, T, T);                        \
+    template void chebyshev1Prototype<T> (ZeroPoleGain<T>&, int, T, T, T);                         \
+    template void chebyshev2Prototype<T> (ZeroPoleGain<T>&, int, T, T, T, T);                      \
+    template void ellipticPrototype<T> (ZeroPoleGain<T>&, int, T, T, T, T);                        \
+    template IirDesignSpec<T> normaliseShelvingSpec<T> (IirDesignSpec<T>);
 
 ORBALUNE_INSTANTIATE_PROTOTYPES (float)
 ORBALUNE_INSTANTIATE_PROTOTYPES (double)
 #undef ORBALUNE_INSTANTIATE_PROTOTYPES
-} // namespace Orbalune
+} // namespace Orbalune::SignalProcessing

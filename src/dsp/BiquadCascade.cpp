@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+namespace Orbalune::SignalProcessing
+{
 template <typename T>
-BiquadCascadeT<T>::BiquadCascadeT (std::vector<BiquadT<T>> s)
+BiquadCascade<T>::BiquadCascade (std::vector<Biquad<T>> s)
     : sections (std::move (s)),
       state (sections.size() * 2, T (0)),
       error (sections.size() * 2, T (0))
@@ -11,7 +13,7 @@ BiquadCascadeT<T>::BiquadCascadeT (std::vector<BiquadT<T>> s)
 }
 
 template <typename T>
-T BiquadCascadeT<T>::processSample (T x) noexcept
+T BiquadCascade<T>::processSample (T x) noexcept
 {
     T v = x * inputGain;
 
@@ -30,7 +32,7 @@ T BiquadCascadeT<T>::processSample (T x) noexcept
 }
 
 template <typename T>
-T BiquadCascadeT<T>::processSampleCompensated (T x) noexcept
+T BiquadCascade<T>::processSampleCompensated (T x) noexcept
 {
     T v = x * inputGain;
 
@@ -41,14 +43,14 @@ T BiquadCascadeT<T>::processSampleCompensated (T x) noexcept
 }
 
 template <typename T>
-void BiquadCascadeT<T>::reset() noexcept
+void BiquadCascade<T>::reset() noexcept
 {
     std::fill (state.begin(), state.end(), T (0));
     std::fill (error.begin(), error.end(), T (0));
 }
 
 template <typename T>
-void BiquadCascadeT<T>::setSections (const std::vector<BiquadT<T>>& newSections)
+void BiquadCascade<T>::setSections (const std::vector<Biquad<T>>& newSections)
 {
     sections.assign (newSections.begin(), newSections.end());
     state.assign (sections.size() * 2, T (0));
@@ -56,12 +58,13 @@ void BiquadCascadeT<T>::setSections (const std::vector<BiquadT<T>>& newSections)
 }
 
 template <typename T>
-void BiquadCascadeT<T>::reserve (std::size_t numSections)
+void BiquadCascade<T>::reserve (std::size_t numSections)
 {
     sections.reserve (numSections);
     state.reserve (numSections * 2);
     error.reserve (numSections * 2);
 }
 
-template class BiquadCascadeT<float>;
-template class BiquadCascadeT<double>;
+template class BiquadCascade<float>;
+template class BiquadCascade<double>;
+} // namespace Orbalune::SignalProcessing

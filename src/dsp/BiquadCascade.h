@@ -3,20 +3,20 @@
 #include <cstddef>
 #include <vector>
 
+namespace Orbalune::SignalProcessing
+{
 /** One second-order section b0 b1 b2 / a0 a1 a2. Every section the library builds has a0 = 1. */
 template <typename T>
-struct BiquadT
+struct Biquad
 {
     T b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
 };
 
-using Biquad = BiquadT<double>;
-using BiquadFloat = BiquadT<float>;
 
 /** One compensated direct-form II step of a single section: state w1 w2 (w[n-1], w[n-2]) and
     the rounding errors e1 e2 of those values, all updated. Allocates nothing. */
 template <typename T>
-inline T compensatedSectionStep (const BiquadT<T>& s, T v, T& w1, T& w2, T& e1, T& e2) noexcept
+inline T compensatedSectionStep (const Biquad<T>& s, T v, T& w1, T& w2, T& e1, T& e2) noexcept
 {
     const T u = s.a0 * v;
     const T g = s.a1 * e1 - (s.a2 * w2 + s.a1 * w1) + s.a2 * e2;
@@ -34,34 +34,32 @@ inline T compensatedSectionStep (const BiquadT<T>& s, T v, T& w1, T& w2, T& e1, 
     coefficients. Real-time safe: processing allocates nothing. Instantiated for float and double.
 */
 template <typename T>
-class BiquadCascadeT
+class BiquadCascade
 {
 public:
-    BiquadCascadeT() = default;
-    explicit BiquadCascadeT (std::vector<BiquadT<T>> sections);
+    BiquadCascade() = default;
+    explicit BiquadCascade (std::vector<Biquad<T>> sections);
 
     T processSample (T x) noexcept;
     T processSampleCompensated (T x) noexcept;
 
     /** Replaces the sections and zeroes the states, reusing the storage when it has room. */
-    void setSections (const std::vector<BiquadT<T>>& newSections);
+    void setSections (const std::vector<Biquad<T>>& newSections);
     /** Makes room for this many sections, so that setSections allocates nothing up to it. */
     void reserve (std::size_t numSections);
 
     /** Zeroes the states and error terms; coefficients and gains stay. */
     void reset() noexcept;
 
-    const std::vector<BiquadT<T>>& getSections() const noexcept { return sections; }
+    const std::vector<Biquad<T>>& getSections() const noexcept { return sections; }
     int getNumSections() const noexcept { return (int) sections.size(); }
 
     T inputGain = 1;
     T outputGain = 1;
 
 private:
-    std::vector<BiquadT<T>> sections;
+    std::vector<Biquad<T>> sections;
     std::vector<T> state;   // w[n-1], w[n-2] per section
     std::vector<T> error;   // rounding errors of those two values per section
 };
-
-using BiquadCascade = BiquadCascadeT<double>;
-using BiquadCascadeFloat = BiquadCascadeT<float>;
+} // namespace Orbalune::SignalProcessing

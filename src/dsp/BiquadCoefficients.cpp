@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace Orbalune
+namespace Orbalune::SignalProcessing
 {
 bool computeBiquadCoefficients (BiquadCoefficientRecord& record, std::vector<float>& list, int kind,
                                 double frequency, double sampleRate, double q,
@@ -99,4 +99,4 @@ bool computeBiquadCoefficients (BiquadCoefficientRecord& record, std::vector<flo
     list = { record.b0, record.b1, record.b2, 1.0f, record.a1, record.a2 };
     return true;
 }
-} // namespace Orbalune
+} // namespace Orbalune::SignalProcessing

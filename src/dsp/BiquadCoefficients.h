@@ -2,14 +2,14 @@
 
 #include <vector>
 
+namespace Orbalune::SignalProcessing
+{
 /** Normalised second-order coefficients (a0 = 1) in single precision. */
 struct BiquadCoefficientRecord
 {
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
 };
 
-namespace Orbalune
-{
 /** The classic audio-EQ cookbook sections by kind. Only these kinds exist; others are refused. */
 enum BiquadKind
 {
@@ -29,4 +29,4 @@ enum BiquadKind
 bool computeBiquadCoefficients (BiquadCoefficientRecord& record, std::vector<float>& list, int kind,
                                 double frequency, double sampleRate, double qOrBandwidth,
                                 double gainDecibels, bool bandwidthInOctaves);
-} // namespace Orbalune
+} // namespace Orbalune::SignalProcessing

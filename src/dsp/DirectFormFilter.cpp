@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+namespace Orbalune::SignalProcessing
+{
 DirectFormFilter::DirectFormFilter()
 {
     setOrder (2);
@@ -48,3 +50,4 @@ void DirectFormFilter::clearHistory() noexcept
     std::fill (inputHistory.begin(), inputHistory.end(), 0.0);
     std::fill (outputHistory.begin(), outputHistory.end(), 0.0);
 }
+} // namespace Orbalune::SignalProcessing

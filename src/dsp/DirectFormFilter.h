@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace Orbalune::SignalProcessing
+{
 /** One filter section of any order in direct form I. The owner fills b (b0 b1 ...) and a
     (a0 a1 ...; a0 is never read, sections are stored normalised) after construction and may
     rewrite them between samples; the histories then carry on. Real-time safe.
@@ -61,3 +63,4 @@ private:
     std::vector<double> inputHistory;    // [i] is the input i samples back; [0] is scratch
     std::vector<double> outputHistory;   // [i] is the output i samples back; [0] is unused
 };
+} // namespace Orbalune::SignalProcessing

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace Orbalune
+namespace Orbalune::SignalProcessing
 {
 namespace
 {
@@ -214,4 +214,4 @@ std::complex<T> complexArcCos (std::complex<T> w)
 ORBALUNE_INSTANTIATE_ELLIPTIC (float)
 ORBALUNE_INSTANTIATE_ELLIPTIC (double)
 #undef ORBALUNE_INSTANTIATE_ELLIPTIC
-} // namespace Orbalune
+} // namespace Orbalune::SignalProcessing

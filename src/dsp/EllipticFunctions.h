@@ -9,7 +9,7 @@
     and sn in normalised argument (u = 1 is a quarter period) by descending Landen transformations,
     and the inverse of cd by ascending ones. Instantiated for float and double.
 */
-namespace Orbalune
+namespace Orbalune::SignalProcessing
 {
 /** Orders from x = (stop edge / pass edge) - 1, the pass ripple and the stop attenuation (dB). */
 template <typename T> uint64_t butterworthOrder (T x, T passRippleDb, T stopAttenuationDb);
@@ -27,4 +27,4 @@ template <typename T> std::complex<T> jacobiSn (std::complex<T> u, T k, T tolera
 template <typename T> std::complex<T> inverseJacobiCd (std::complex<T> w, T k, T tolerance);
 
 template <typename T> std::complex<T> complexArcCos (std::complex<T> w);
-} // namespace Orbalune
+} // namespace Orbalune::SignalProcessing

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace Orbalune::SignalProcessing
+{
 void FrequencyGlide::setTarget (double newTarget)
 {
     if (newTarget == target)
@@ -73,3 +75,4 @@ double gainToDecibels (double value, double floorDecibels)
 
     return floorDecibels;
 }
+} // namespace Orbalune::SignalProcessing

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace Orbalune::SignalProcessing
+{
 /** A frequency that moves geometrically toward a target in whole steps of 0.9 (or 1/0.9),
     spread evenly over glideTime, always landing exactly on the target.
 
@@ -45,3 +47,4 @@ struct FrequencyGlide
 
 /** 20 log10 (value) when value > 0 and that exceeds floorDecibels, else floorDecibels. */
 double gainToDecibels (double value, double floorDecibels);
+} // namespace Orbalune::SignalProcessing

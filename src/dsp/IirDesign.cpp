@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Orbalune
+namespace Orbalune::SignalProcessing
 {
 namespace
 {
@@ -20,7 +20,7 @@ template <typename T> T warp (T f) { return T (4) * std::tan (pi<T>() * f / T (2
 template <typename T> T decibelsOf (const std::complex<T>& value) { return T (20) * std::log10 (std::abs (value)); }
 
 template <typename T>
-int estimateOrder (Family family, T x, const IirDesignSpecT<T>& spec)
+int estimateOrder (Family family, T x, const IirDesignSpec<T>& spec)
 {
     const T ripple = spec.passRippleDecibels, attenuation = spec.stopAttenuationDecibels;
 
@@ -36,7 +36,7 @@ int estimateOrder (Family family, T x, const IirDesignSpecT<T>& spec)
 }
 
 template <typename T>
-void prototype (Family family, int order, const IirDesignSpecT<T>& spec, ZeroPoleGainT<T>& result)
+void prototype (Family family, int order, const IirDesignSpec<T>& spec, ZeroPoleGain<T>& result)
 {
     const T ripple = spec.passRippleDecibels, attenuation = spec.stopAttenuationDecibels;
     const T g = spec.referenceGainDecibels, g0 = spec.stopGainDecibels;
@@ -53,7 +53,7 @@ void prototype (Family family, int order, const IirDesignSpecT<T>& spec, ZeroPol
 }
 
 template <typename T>
-void designLowPass (Family family, T cutoff, IirDesignSpecT<T> spec, ZeroPoleGainT<T>& result, ZeroPoleGainT<T>& scratch)
+void designLowPass (Family family, T cutoff, IirDesignSpec<T> spec, ZeroPoleGain<T>& result, ZeroPoleGain<T>& scratch)
 {
     spec = normaliseShelvingSpec (spec);
     const T w = warp (cutoff);
@@ -71,8 +71,8 @@ void designLowPass (Family family, T cutoff, IirDesignSpecT<T> spec, ZeroPoleGai
 }
 
 template <typename T>
-void designHighPass (Family family, T cutoff, const IirDesignSpecT<T>& spec, ZeroPoleGainT<T>& result,
-                     ZeroPoleGainT<T>& scratch)
+void designHighPass (Family family, T cutoff, const IirDesignSpec<T>& spec, ZeroPoleGain<T>& result,
+                     ZeroPoleGain<T>& scratch)
 {
     const T w = warp (cutoff);
     int order = spec.order;
@@ -100,8 +100,8 @@ template <typename T> T chooseRatio (T r1, T r2)
 }
 
 template <typename T>
-void designBandPass (Family family, T edgeA, T edgeB, const IirDesignSpecT<T>& spec, ZeroPoleGainT<T>& result,
-                     ZeroPoleGainT<T>& scratch)
+void designBandPass (Family family, T edgeA, T edgeB, const IirDesignSpec<T>& spec, ZeroPoleGain<T>& result,
+                     ZeroPoleGain<T>& scratch)
 {
     const T lo = std::min (edgeA, edgeB), hi = std::max (edgeA, edgeB);
     const T w1 = warp (lo), w2 = warp (hi);
@@ -130,8 +130,8 @@ void designBandPass (Family family, T edgeA, T edgeB, const IirDesignSpecT<T>& s
 }
 
 template <typename T>
-void designBandStop (Family family, T edgeA, T edgeB, const IirDesignSpecT<T>& spec, ZeroPoleGainT<T>& result,
-                     ZeroPoleGainT<T>& scratch)
+void designBandStop (Family family, T edgeA, T edgeB, const IirDesignSpec<T>& spec, ZeroPoleGain<T>& result,
+                     ZeroPoleGain<T>& scratch)
 {
     const T lo = std::min (edgeA, edgeB), hi = std::max (edgeA, edgeB);
     const T w1 = warp (lo), w2 = warp (hi);
@@ -169,7 +169,7 @@ void designBandStop (Family family, T edgeA, T edgeB, const IirDesignSpecT<T>& s
 
 /** Sum of 20 log10 |offset - root| over zeros minus poles, pairwise first, then the surplus. */
 template <typename T>
-T rootGainDecibels (const ZeroPoleGainT<T>& record, std::complex<T> offset, bool negateRoots)
+T rootGainDecibels (const ZeroPoleGain<T>& record, std::complex<T> offset, bool negateRoots)
 {
     auto term = [&] (const std::complex<T>& root) { return decibelsOf (negateRoots ? offset - root : root); };
     const auto common = std::min (record.zeros.size(), record.poles.size());
@@ -189,7 +189,7 @@ T rootGainDecibels (const ZeroPoleGainT<T>& record, std::complex<T> offset, bool
 } // namespace
 
 template <typename T>
-void lowPassToLowPass (const ZeroPoleGainT<T>& prototype, T w, ZeroPoleGainT<T>& result)
+void lowPassToLowPass (const ZeroPoleGain<T>& prototype, T w, ZeroPoleGain<T>& result)
 {
     result.assign (prototype);
 
@@ -200,7 +200,7 @@ void lowPassToLowPass (const ZeroPoleGainT<T>& prototype, T w, ZeroPoleGainT<T>&
 }
 
 template <typename T>
-void lowPassToHighPass (const ZeroPoleGainT<T>& prototype, T w, ZeroPoleGainT<T>& result)
+void lowPassToHighPass (const ZeroPoleGain<T>& prototype, T w, ZeroPoleGain<T>& result)
 {
     result.assign (prototype);
 
@@ -214,7 +214,7 @@ void lowPassToHighPass (const ZeroPoleGainT<T>& prototype, T w, ZeroPoleGainT<T>
 }
 
 template <typename T>
-void lowPassToBandPass (const ZeroPoleGainT<T>& prototype, T w1, T w2, ZeroPoleGainT<T>& result)
+void lowPassToBandPass (const ZeroPoleGain<T>& prototype, T w1, T w2, ZeroPoleGain<T>& result)
 {
     using Complex = std::complex<T>;
     const T bw = (w2 * w2 - w1 * w2) / w2;
@@ -241,7 +241,7 @@ void lowPassToBandPass (const ZeroPoleGainT<T>& prototype, T w1, T w2, ZeroPoleG
 }
 
 template <typename T>
-void lowPassToBandStop (const ZeroPoleGainT<T>& prototype, T w1, T w2, ZeroPoleGainT<T>& result)
+void lowPassToBandStop (const ZeroPoleGain<T>& prototype, T w1, T w2, ZeroPoleGain<T>& result)
 {
     using Complex = std::complex<T>;
     const T p = w1 * w2;
@@ -272,7 +272,7 @@ void lowPassToBandStop (const ZeroPoleGainT<T>& prototype, T w1, T w2, ZeroPoleG
 }
 
 template <typename T>
-void bilinearTransform (const ZeroPoleGainT<T>& analog, T samplingRate, ZeroPoleGainT<T>& result)
+void bilinearTransform (const ZeroPoleGain<T>& analog, T samplingRate, ZeroPoleGain<T>& result)
 {
     using Complex = std::complex<T>;
     const T k = T (2) * samplingRate;
@@ -288,41 +288,41 @@ void bilinearTransform (const ZeroPoleGainT<T>& analog, T samplingRate, ZeroPole
 }
 
 template <typename T>
-ZeroPoleGainT<T> lowPassToLowPass (const ZeroPoleGainT<T>& prototype, T w)
+ZeroPoleGain<T> lowPassToLowPass (const ZeroPoleGain<T>& prototype, T w)
 {
-    ZeroPoleGainT<T> result;
+    ZeroPoleGain<T> result;
     lowPassToLowPass (prototype, w, result);
     return result;
 }
 
 template <typename T>
-ZeroPoleGainT<T> lowPassToHighPass (const ZeroPoleGainT<T>& prototype, T w)
+ZeroPoleGain<T> lowPassToHighPass (const ZeroPoleGain<T>& prototype, T w)
 {
-    ZeroPoleGainT<T> result;
+    ZeroPoleGain<T> result;
     lowPassToHighPass (prototype, w, result);
     return result;
 }
 
 template <typename T>
-ZeroPoleGainT<T> lowPassToBandPass (const ZeroPoleGainT<T>& prototype, T w1, T w2)
+ZeroPoleGain<T> lowPassToBandPass (const ZeroPoleGain<T>& prototype, T w1, T w2)
 {
-    ZeroPoleGainT<T> result;
+    ZeroPoleGain<T> result;
     lowPassToBandPass (prototype, w1, w2, result);
     return result;
 }
 
 template <typename T>
-ZeroPoleGainT<T> lowPassToBandStop (const ZeroPoleGainT<T>& prototype, T w1, T w2)
+ZeroPoleGain<T> lowPassToBandStop (const ZeroPoleGain<T>& prototype, T w1, T w2)
 {
-    ZeroPoleGainT<T> result;
+    ZeroPoleGain<T> result;
     lowPassToBandStop (prototype, w1, w2, result);
     return result;
 }
 
 template <typename T>
-ZeroPoleGainT<T> bilinearTransform (const ZeroPoleGainT<T>& analog, T samplingRate)
+ZeroPoleGain<T> bilinearTransform (const ZeroPoleGain<T>& analog, T samplingRate)
 {
-    ZeroPoleGainT<T> result;
+    ZeroPoleGain<T> result;
     bilinearTransform (analog, samplingRate, result);
     return result;
 }
@@ -367,14 +367,14 @@ std::array<std::complex<T>, 2> solveQuadratic (std::complex<T> a, std::complex<T
 }
 
 #define ORBALUNE_DESIGN_FAMILY(Name, family)                                                          \
-    template <typename T> ZeroPoleGainT<T> design##Name##LowPass (T cutoff, IirDesignSpecT<T> spec)   \
-    { ZeroPoleGainT<T> r, s; designLowPass (family, cutoff, spec, r, s); return r; }                   \
-    template <typename T> ZeroPoleGainT<T> design##Name##HighPass (T cutoff, const IirDesignSpecT<T>& spec) \
-    { ZeroPoleGainT<T> r, s; designHighPass (family, cutoff, spec, r, s); return r; }                  \
-    template <typename T> ZeroPoleGainT<T> design##Name##BandPass (T a, T b, const IirDesignSpecT<T>& spec, int) \
-    { ZeroPoleGainT<T> r, s; designBandPass (family, a, b, spec, r, s); return r; }                    \
-    template <typename T> ZeroPoleGainT<T> design##Name##BandStop (T a, T b, const IirDesignSpecT<T>& spec, int) \
-    { ZeroPoleGainT<T> r, s; designBandStop (family, a, b, spec, r, s); return r; }
+    template <typename T> ZeroPoleGain<T> design##Name##LowPass (T cutoff, IirDesignSpec<T> spec)   \
+    { ZeroPoleGain<T> r, s; designLowPass (family, cutoff, spec, r, s); return r; }                   \
+    template <typename T> ZeroPoleGain<T> design##Name##HighPass (T cutoff, const IirDesignSpec<T>& spec) \
+    { ZeroPoleGain<T> r, s; designHighPass (family, cutoff, spec, r, s); return r; }                  \
+    template <typename T> ZeroPoleGain<T> design##Name##BandPass (T a, T b, const IirDesignSpec<T>& spec, int) \
+    { ZeroPoleGain<T> r, s; designBandPass (family, a, b, spec, r, s); return r; }                    \
+    template <typename T> ZeroPoleGain<T> design##Name##BandStop (T a, T b, const IirDesignSpec<T>& spec, int) \
+    { ZeroPoleGain<T> r, s; designBandStop (family, a, b, spec, r, s); return r; }
 
 ORBALUNE_DESIGN_FAMILY (Butterworth, Family::butterworth)
 ORBALUNE_DESIGN_FAMILY (Chebyshev1, Family::chebyshev1)
@@ -383,8 +383,8 @@ ORBALUNE_DESIGN_FAMILY (Elliptic, Family::elliptic)
 #undef ORBALUNE_DESIGN_FAMILY
 
 template <typename T>
-void designIirFilter (int designType, T lowerEdge, T upperEdge, const IirDesignSpecT<T>& spec,
-                      ZeroPoleGainT<T>& result, ZeroPoleGainT<T>& scratch)
+void designIirFilter (int designType, T lowerEdge, T upperEdge, const IirDesignSpec<T>& spec,
+                      ZeroPoleGain<T>& result, ZeroPoleGain<T>& scratch)
 {
     if (designType < 7 || designType > 22)
     {
@@ -404,40 +404,40 @@ void designIirFilter (int designType, T lowerEdge, T upperEdge, const IirDesignS
 }
 
 template <typename T>
-ZeroPoleGainT<T> designIirFilter (int designType, T lowerEdge, T upperEdge, const IirDesignSpecT<T>& spec)
+ZeroPoleGain<T> designIirFilter (int designType, T lowerEdge, T upperEdge, const IirDesignSpec<T>& spec)
 {
-    ZeroPoleGainT<T> result, scratch;
+    ZeroPoleGain<T> result, scratch;
     designIirFilter (designType, lowerEdge, upperEdge, spec, result, scratch);
     return result;
 }
 
 #define ORBALUNE_INSTANTIATE_FAMILY(Name, T)                                                            \
-    template ZeroPoleGainT<T> design##Name##LowPass<T> (T, IirDesignSpecT<T>);                           \
-    template ZeroPoleGainT<T> design##Name##HighPass<T> (T, const IirDesignSpecT<T>&);                   \
-    template ZeroPoleGainT<T> design##Name##BandPass<T> (T, T, const IirDesignSpecT<T>&, int);           \
-    template ZeroPoleGainT<T> design##Name##BandStop<T> (T, T, const IirDesignSpecT<T>&, int);
+    template ZeroPoleGain<T> design##Name##LowPass<T> (T, IirDesignSpec<T>);                           \
+    template ZeroPoleGain<T> design##Name##HighPass<T> (T, const IirDesignSpec<T>&);                   \
+    template ZeroPoleGain<T> design##Name##BandPass<T> (T, T, const IirDesignSpec<T>&, int);           \
+    template ZeroPoleGain<T> design##Name##BandStop<T> (T, T, const IirDesignSpec<T>&, int);
 
 #define ORBALUNE_INSTANTIATE_DESIGN(T)                                                                   \
     ORBALUNE_INSTANTIATE_FAMILY (Butterworth, T)                                                         \
     ORBALUNE_INSTANTIATE_FAMILY (Chebyshev1, T)                                                          \
     ORBALUNE_INSTANTIATE_FAMILY (Chebyshev2, T)                                                          \
     ORBALUNE_INSTANTIATE_FAMILY (Elliptic, T)                                                            \
-    template ZeroPoleGainT<T> designIirFilter<T> (int, T, T, const IirDesignSpecT<T>&);                  \
-    template void designIirFilter<T> (int, T, T, const IirDesignSpecT<T>&, ZeroPoleGainT<T>&, ZeroPoleGainT<T>&); \
-    template void lowPassToLowPass<T> (const ZeroPoleGainT<T>&, T, ZeroPoleGainT<T>&);                   \
-    template void lowPassToHighPass<T> (const ZeroPoleGainT<T>&, T, ZeroPoleGainT<T>&);                  \
-    template void lowPassToBandPass<T> (const ZeroPoleGainT<T>&, T, T, ZeroPoleGainT<T>&);               \
-    template void lowPassToBandStop<T> (const ZeroPoleGainT<T>&, T, T, ZeroPoleGainT<T>&);               \
-    template void bilinearTransform<T> (const ZeroPoleGainT<T>&, T, ZeroPoleGainT<T>&);                  \
-    template ZeroPoleGainT<T> lowPassToLowPass<T> (const ZeroPoleGainT<T>&, T);                          \
-    template ZeroPoleGainT<T> lowPassToHighPass<T> (const ZeroPoleGainT<T>&, T);                         \
-    template ZeroPoleGainT<T> lowPassToBandPass<T> (const ZeroPoleGainT<T>&, T, T);                      \
-    template ZeroPoleGainT<T> lowPassToBandStop<T> (const ZeroPoleGainT<T>&, T, T);                      \
-    template ZeroPoleGainT<T> bilinearTransform<T> (const ZeroPoleGainT<T>&, T);                         \
+    template ZeroPoleGain<T> designIirFilter<T> (int, T, T, const IirDesignSpec<T>&);                  \
+    template void designIirFilter<T> (int, T, T, const IirDesignSpec<T>&, ZeroPoleGain<T>&, ZeroPoleGain<T>&); \
+    template void lowPassToLowPass<T> (const ZeroPoleGain<T>&, T, ZeroPoleGain<T>&);                   \
+    template void lowPassToHighPass<T> (const ZeroPoleGain<T>&, T, ZeroPoleGain<T>&);                  \
+    template void lowPassToBandPass<T> (const ZeroPoleGain<T>&, T, T, ZeroPoleGain<T>&);               \
+    template void lowPassToBandStop<T> (const ZeroPoleGain<T>&, T, T, ZeroPoleGain<T>&);               \
+    template void bilinearTransform<T> (const ZeroPoleGain<T>&, T, ZeroPoleGain<T>&);                  \
+    template ZeroPoleGain<T> lowPassToLowPass<T> (const ZeroPoleGain<T>&, T);                          \
+    template ZeroPoleGain<T> lowPassToHighPass<T> (const ZeroPoleGain<T>&, T);                         \
+    template ZeroPoleGain<T> lowPassToBandPass<T> (const ZeroPoleGain<T>&, T, T);                      \
+    template ZeroPoleGain<T> lowPassToBandStop<T> (const ZeroPoleGain<T>&, T, T);                      \
+    template ZeroPoleGain<T> bilinearTransform<T> (const ZeroPoleGain<T>&, T);                         \
     template std::array<std::complex<T>, 2> solveQuadratic<T> (std::complex<T>, std::complex<T>, std::complex<T>);
 
 ORBALUNE_INSTANTIATE_DESIGN (float)
 ORBALUNE_INSTANTIATE_DESIGN (double)
 #undef ORBALUNE_INSTANTIATE_DESIGN
 #undef ORBALUNE_INSTANTIATE_FAMILY
-} // namespace Orbalune
+} // namespace Orbalune::SignalProcessing

@@ -32,7 +32,7 @@ template <typename Buffer, typename T, int First = -1, int Last = -1>
 class LagrangeInterpolator;
 
 template <typename Buffer, typename T>
-class LagrangeInterpolator<Buffer, T, -1, -1> : private Orbalune::Common::Noncopyable
+class LagrangeInterpolator<Buffer, T, -1, -1> : private Noncopyable
 {
 public:
     /** The value at index + fraction, 0 <= fraction < 1. */

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace Orbalune::Common
+namespace Orbalune::SignalProcessing
 {
 /** Derive privately to forbid copying. */
 class Noncopyable
@@ -13,4 +13,4 @@ public:
     Noncopyable (const Noncopyable&) = delete;
     Noncopyable& operator= (const Noncopyable&) = delete;
 };
-} // namespace Orbalune::Common
+} // namespace Orbalune::SignalProcessing

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace Orbalune::SignalProcessing
+{
 namespace
 {
 constexpr int designOrder = 4;
@@ -59,15 +61,15 @@ void ResamplingLowPass::design()
 
     cutoff = ratio > 1.0f ? 1.0f / ratio : ratio;
 
-    IirDesignSpecFloat spec;
+    IirDesignSpec<float> spec;
     spec.transitionRatio = 1.0f;
     spec.passRippleDecibels = passRippleDb;
     spec.stopAttenuationDecibels = stopAttenuationDb;
     spec.referenceGainDecibels = 0.0f;
     spec.order = designOrder;
 
-    Orbalune::designIirFilter (chebyshev2LowPassDesign, cutoff, 0.0f, spec, designResult, designScratch);
-    Orbalune::zpkToSecondOrderSections (designResult, sectionWork, sections);
+    designIirFilter (chebyshev2LowPassDesign, cutoff, 0.0f, spec, designResult, designScratch);
+    zpkToSecondOrderSections (designResult, sectionWork, sections);
     cascade.setSections (sections);
 }
 
@@ -85,7 +87,6 @@ void ResamplingLowPass::runZeroPhase (float* z, uint64_t length)
 
 void ResamplingLowPass::resample (const float* y, float s0, float* output)
 {
-    using namespace Orbalune::SignalProcessing;
 
     const float step = (float) (1.0 / (double) ratio);
     float position = s0;
@@ -126,3 +127,4 @@ Eigen::VectorXf ResamplingLowPass::resample (const Eigen::VectorXf& y, float s0)
     resample (y.data(), s0, output.data());
     return output;
 }
+} // namespace Orbalune::SignalProcessing

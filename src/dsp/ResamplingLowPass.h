@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace Orbalune::SignalProcessing
+{
 /** The single-precision anti-alias and smoothing low-pass of a frame's rate change: a fourth-order
     Chebyshev type II low-pass (30 dB ripple, 75 dB attenuation) at the narrower of the two rates.
     With a ratio of exactly 1 the cascade is empty and passes samples unchanged.
@@ -37,7 +39,7 @@ public:
     /** Normalised cutoff of the design (1 is half the sample rate); 1 when nothing is filtered. */
     float getCutoff() const noexcept { return cutoff; }
 
-    BiquadCascadeFloat& getCascade() noexcept { return cascade; }
+    BiquadCascade<float>& getCascade() noexcept { return cascade; }
 
     /** Reads the input length's samples of y at s0, s0 + 1/r, ... (three-point Lagrange, ends
         mirrored) into getOutputLength() samples of output; zero-phase low-pass before the reading
@@ -53,10 +55,11 @@ private:
     uint64_t outputLength;
     float ratio;
     float cutoff = 1.0f;
-    BiquadCascadeFloat cascade;
+    BiquadCascade<float> cascade;
 
-    ZeroPoleGainFloat designResult, designScratch;
+    ZeroPoleGain<float> designResult, designScratch;
     SecondOrderSectionWorkspace<float> sectionWork;
-    std::vector<BiquadFloat> sections;
+    std::vector<Biquad<float>> sections;
     Eigen::VectorXf work; // the filtered frame, or the read samples, plus the filter's tail
 };
+} // namespace Orbalune::SignalProcessing

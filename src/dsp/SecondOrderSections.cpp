@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace Orbalune
+namespace Orbalune::SignalProcessing
 {
 namespace
 {
@@ -73,7 +73,7 @@ struct PoleList
 };
 
 template <typename T>
-PoleList<T> findSectionPoles (const BiquadT<T>& section)
+PoleList<T> findSectionPoles (const Biquad<T>& section)
 {
     using Complex = std::complex<T>;
     const T tiny = T (1e-16);
@@ -103,7 +103,7 @@ PoleList<T> findSectionPoles (const BiquadT<T>& section)
 
 /** b (scaled by factor) and a from up to two zeros and up to two poles. */
 template <typename T>
-BiquadT<T> sectionFromRootArrays (const std::complex<T>* zeros, size_t numZeros,
+Biquad<T> sectionFromRootArrays (const std::complex<T>* zeros, size_t numZeros,
                                   const std::complex<T>* poles, size_t numPoles, T factor)
 {
     auto coefficients = [] (const std::complex<T>* roots, size_t count, T f, T& c0, T& c1, T& c2)
@@ -123,7 +123,7 @@ BiquadT<T> sectionFromRootArrays (const std::complex<T>* zeros, size_t numZeros,
         }
     };
 
-    BiquadT<T> section;
+    Biquad<T> section;
     coefficients (zeros, numZeros, factor, section.b0, section.b1, section.b2);
     coefficients (poles, numPoles, T (1), section.a0, section.a1, section.a2);
     return section;
@@ -200,21 +200,21 @@ ConjugatePairSplit<T> splitConjugatePairs (const std::vector<std::complex<T>>& r
 }
 
 template <typename T>
-BiquadT<T> sectionFromRoots (const std::vector<std::complex<T>>& zeros,
+Biquad<T> sectionFromRoots (const std::vector<std::complex<T>>& zeros,
                              const std::vector<std::complex<T>>& poles, T factor)
 {
     return sectionFromRootArrays (zeros.data(), zeros.size(), poles.data(), poles.size(), factor);
 }
 
 template <typename T>
-std::vector<std::complex<T>> sectionPoles (const BiquadT<T>& section)
+std::vector<std::complex<T>> sectionPoles (const Biquad<T>& section)
 {
     const auto poles = findSectionPoles (section);
     return { poles.roots, poles.roots + poles.size };
 }
 
 template <typename T>
-int64_t oscillationPeriod (const BiquadT<T>& section)
+int64_t oscillationPeriod (const Biquad<T>& section)
 {
     const auto found = findSectionPoles (section);
     const auto* poles = found.roots;
@@ -236,7 +236,7 @@ int64_t oscillationPeriod (const BiquadT<T>& section)
 }
 
 template <typename T>
-T impulseResponseL1Norm (const BiquadT<T>& section, T tolerance)
+T impulseResponseL1Norm (const Biquad<T>& section, T tolerance)
 {
     const int64_t period = oscillationPeriod (section);
     int64_t length = 8 * period + 10;
@@ -274,8 +274,8 @@ T impulseResponseL1Norm (const BiquadT<T>& section, T tolerance)
 }
 
 template <typename T>
-void zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, SecondOrderSectionWorkspace<T>& work,
-                               std::vector<BiquadT<T>>& sections)
+void zpkToSecondOrderSections (const ZeroPoleGain<T>& design, SecondOrderSectionWorkspace<T>& work,
+                               std::vector<Biquad<T>>& sections)
 {
     splitConjugatePairs (design.zeros, work.zeroSplit);
     splitConjugatePairs (design.poles, work.poleSplit);
@@ -346,10 +346,10 @@ void zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, SecondOrderSectio
 }
 
 template <typename T>
-std::vector<BiquadT<T>> zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, double)
+std::vector<Biquad<T>> zpkToSecondOrderSections (const ZeroPoleGain<T>& design, double)
 {
     SecondOrderSectionWorkspace<T> work;
-    std::vector<BiquadT<T>> sections;
+    std::vector<Biquad<T>> sections;
     zpkToSecondOrderSections (design, work, sections);
     return sections;
 }
@@ -379,7 +379,7 @@ std::vector<double> reflectionCoefficients (std::vector<double> a)
     return k;
 }
 
-AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain& lowPass, double)
+AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain<double>& lowPass, double)
 {
     AllpassPairCoefficients result;
     result.gain = std::abs (lowPass.evaluate (1.0));
@@ -411,15 +411,15 @@ AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain& lowPass, double)
 #define ORBALUNE_INSTANTIATE_SECTIONS(T)                                                                      \
     template ConjugatePairSplit<T> splitConjugatePairs<T> (const std::vector<std::complex<T>>&, T);             \
     template void splitConjugatePairs<T> (const std::vector<std::complex<T>>&, ConjugatePairSplit<T>&);          \
-    template std::vector<BiquadT<T>> zpkToSecondOrderSections<T> (const ZeroPoleGainT<T>&, double);             \
-    template void zpkToSecondOrderSections<T> (const ZeroPoleGainT<T>&, SecondOrderSectionWorkspace<T>&,        \
-                                               std::vector<BiquadT<T>>&);                                        \
-    template BiquadT<T> sectionFromRoots<T> (const std::vector<std::complex<T>>&, const std::vector<std::complex<T>>&, T); \
-    template T impulseResponseL1Norm<T> (const BiquadT<T>&, T);                                                 \
-    template std::vector<std::complex<T>> sectionPoles<T> (const BiquadT<T>&);                                  \
-    template int64_t oscillationPeriod<T> (const BiquadT<T>&);
+    template std::vector<Biquad<T>> zpkToSecondOrderSections<T> (const ZeroPoleGain<T>&, double);             \
+    template void zpkToSecondOrderSections<T> (const ZeroPoleGain<T>&, SecondOrderSectionWorkspace<T>&,        \
+                                               std::vector<Biquad<T>>&);                                        \
+    template Biquad<T> sectionFromRoots<T> (const std::vector<std::complex<T>>&, const std::vector<std::complex<T>>&, T); \
+    template T impulseResponseL1Norm<T> (const Biquad<T>&, T);                                                 \
+    template std::vector<std::complex<T>> sectionPoles<T> (const Biquad<T>&);                                  \
+    template int64_t oscillationPeriod<T> (const Biquad<T>&);
 
 ORBALUNE_INSTANTIATE_SECTIONS (float)
 ORBALUNE_INSTANTIATE_SECTIONS (double)
 #undef ORBALUNE_INSTANTIATE_SECTIONS
-} // namespace Orbalune
+} // namespace Orbalune::SignalProcessing

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace Orbalune::SignalProcessing
+{
 /** Turning a digital design into something that runs: second-order sections, each scaled so
     that the magnitudes of its impulse response sum to one with the overall gain in the last
     section, or, for an odd-order low-pass, two all-pass branches whose half-sum and
@@ -59,8 +61,6 @@ struct AllpassPairCoefficients
     double gain = 1.0;
 };
 
-namespace Orbalune
-{
 template <typename T>
 ConjugatePairSplit<T> splitConjugatePairs (const std::vector<std::complex<T>>& roots, T unusedTolerance = T (0));
 
@@ -69,28 +69,28 @@ void splitConjugatePairs (const std::vector<std::complex<T>>& roots, ConjugatePa
 
 /** Sections in running order; an empty record gives an empty list. */
 template <typename T>
-std::vector<BiquadT<T>> zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, double unused = 0.0);
+std::vector<Biquad<T>> zpkToSecondOrderSections (const ZeroPoleGain<T>& design, double unused = 0.0);
 
 /** The same into sections (cleared first). Allocates nothing when work and sections have room
     for the design's roots. */
 template <typename T>
-void zpkToSecondOrderSections (const ZeroPoleGainT<T>& design, SecondOrderSectionWorkspace<T>& work,
-                               std::vector<BiquadT<T>>& sections);
+void zpkToSecondOrderSections (const ZeroPoleGain<T>& design, SecondOrderSectionWorkspace<T>& work,
+                               std::vector<Biquad<T>>& sections);
 
 /** Splits an odd-order low-pass into an all-pass pair. */
-AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain& lowPass, double unused = 0.0);
+AllpassPairCoefficients zpkToAllpassPair (const ZeroPoleGain<double>& lowPass, double unused = 0.0);
 
 /** A section from up to two zeros and up to two poles; b is multiplied by numeratorFactor. */
 template <typename T>
-BiquadT<T> sectionFromRoots (const std::vector<std::complex<T>>& zeros,
+Biquad<T> sectionFromRoots (const std::vector<std::complex<T>>& zeros,
                              const std::vector<std::complex<T>>& poles, T numeratorFactor);
 
-template <typename T> T impulseResponseL1Norm (const BiquadT<T>& section, T tolerance);
-template <typename T> std::vector<std::complex<T>> sectionPoles (const BiquadT<T>& section);
+template <typename T> T impulseResponseL1Norm (const Biquad<T>& section, T tolerance);
+template <typename T> std::vector<std::complex<T>> sectionPoles (const Biquad<T>& section);
 
 /** Samples per turn of the section's slowest-turning pole; 0 for none or a real pole. */
-template <typename T> int64_t oscillationPeriod (const BiquadT<T>& section);
+template <typename T> int64_t oscillationPeriod (const Biquad<T>& section);
 
 /** Reflection coefficients of an all-pass denominator A0 .. An (highest order first out). */
 std::vector<double> reflectionCoefficients (std::vector<double> polynomial);
-} // namespace Orbalune
+} // namespace Orbalune::SignalProcessing

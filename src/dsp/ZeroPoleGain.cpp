@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Orbalune::SignalProcessing
+{
 template <typename T>
-typename ZeroPoleGainT<T>::Complex ZeroPoleGainT<T>::evaluate (Complex z) const
+typename ZeroPoleGain<T>::Complex ZeroPoleGain<T>::evaluate (Complex z) const
 {
     Complex value (std::pow (T (10), gainDecibels / T (20)), T (0));
     const auto common = std::min (zeros.size(), poles.size());
@@ -21,5 +23,6 @@ typename ZeroPoleGainT<T>::Complex ZeroPoleGainT<T>::evaluate (Complex z) const
     return value * linearGain;
 }
 
-template struct ZeroPoleGainT<float>;
-template struct ZeroPoleGainT<double>;
+template struct ZeroPoleGain<float>;
+template struct ZeroPoleGain<double>;
+} // namespace Orbalune::SignalProcessing

@@ -4,11 +4,13 @@
 #include <limits>
 #include <vector>
 
+namespace Orbalune::SignalProcessing
+{
 /** A filter held as zeros, poles and a leading factor in decibels: the form in which the IIR
     designs travel from analog prototype to digital filter. Instantiated for float and double.
 */
 template <typename T>
-struct ZeroPoleGainT
+struct ZeroPoleGain
 {
     using Complex = std::complex<T>;
 
@@ -37,7 +39,7 @@ struct ZeroPoleGainT
     }
 
     /** Copies other into this record, reusing the storage when it has room. */
-    void assign (const ZeroPoleGainT& other)
+    void assign (const ZeroPoleGain& other)
     {
         zeros.assign (other.zeros.begin(), other.zeros.end());
         poles.assign (other.poles.begin(), other.poles.end());
@@ -46,12 +48,10 @@ struct ZeroPoleGainT
     }
 };
 
-using ZeroPoleGain = ZeroPoleGainT<double>;
-using ZeroPoleGainFloat = ZeroPoleGainT<float>;
 
 /** What a design is asked for. Ripple and attenuation are used by magnitude only. */
 template <typename T>
-struct IirDesignSpecT
+struct IirDesignSpec
 {
     T transitionRatio = 1;             // transition band width relative to the pass band
     T passRippleDecibels = 3;          // attenuation at the pass-band edge
@@ -60,6 +60,4 @@ struct IirDesignSpecT
     T stopGainDecibels = -std::numeric_limits<T>::infinity();   // G0; finite means a shelf
     int order = -1;                    // negative: estimate from the values above
 };
-
-using IirDesignSpec = IirDesignSpecT<double>;
-using IirDesignSpecFloat = IirDesignSpecT<float>;
+} // namespace Orbalune::SignalProcessing

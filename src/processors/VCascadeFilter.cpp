@@ -57,7 +57,7 @@ double VCascadeFilter::limitCutoff (double frequency) const noexcept
     return limited;
 }
 
-void VCascadeFilter::putGlideAtRest (FrequencyGlide& g, double position) const noexcept
+void VCascadeFilter::putGlideAtRest (Orbalune::SignalProcessing::FrequencyGlide& g, double position) const noexcept
 {
     g.current = g.target = position;
     g.stepsLeft = 0;
@@ -91,18 +91,18 @@ void VCascadeFilter::designSections()
 
         switch (type)
         {
-            case 0: kind = Orbalune::biquadLowPass;   qOrBandwidth = cookbookQ; break;
-            case 1: kind = Orbalune::biquadHighPass;  qOrBandwidth = cookbookQ; break;
-            case 2: kind = Orbalune::biquadBandPass;  bandwidth = true; break;
-            case 4: kind = Orbalune::biquadPeaking;   bandwidth = true; break;
-            case 5: kind = Orbalune::biquadLowShelf;  break;
-            case 6: kind = Orbalune::biquadHighShelf; break;
+            case 0: kind = Orbalune::SignalProcessing::biquadLowPass;   qOrBandwidth = cookbookQ; break;
+            case 1: kind = Orbalune::SignalProcessing::biquadHighPass;  qOrBandwidth = cookbookQ; break;
+            case 2: kind = Orbalune::SignalProcessing::biquadBandPass;  bandwidth = true; break;
+            case 4: kind = Orbalune::SignalProcessing::biquadPeaking;   bandwidth = true; break;
+            case 5: kind = Orbalune::SignalProcessing::biquadLowShelf;  break;
+            case 6: kind = Orbalune::SignalProcessing::biquadHighShelf; break;
             default: return;   // type 3 has no design
         }
 
         const auto& values = cookbookValues;
 
-        if (Orbalune::computeBiquadCoefficients (cookbookRecord, cookbookValues, kind, cutoff, sampleRate, qOrBandwidth, gainDb, bandwidth))
+        if (Orbalune::SignalProcessing::computeBiquadCoefficients (cookbookRecord, cookbookValues, kind, cutoff, sampleRate, qOrBandwidth, gainDb, bandwidth))
             list.push_back ({ values[0], values[1], values[2], values[3], values[4], values[5] });
 
         return;
@@ -115,7 +115,7 @@ void VCascadeFilter::designSections()
     cutoff = std::min (cutoff, limit);
     upperCutoff = std::min (upperCutoff, limit);
 
-    IirDesignSpec spec;
+    Orbalune::SignalProcessing::IirDesignSpec<double> spec;
     spec.transitionRatio = transitionWidth;
     spec.passRippleDecibels = passbandRipple;
     spec.stopAttenuationDecibels = stopbandAttenuation;
@@ -125,7 +125,7 @@ void VCascadeFilter::designSections()
 
     const double nyquist = sampleRate / 2.0;
     const auto& design = designRecord;
-    Orbalune::designIirFilter (type, cutoff / nyquist, upperCutoff / nyquist, spec, designRecord, designScratch);
+    Orbalune::SignalProcessing::designIirFilter (type, cutoff / nyquist, upperCutoff / nyquist, spec, designRecord, designScratch);
 
     if (order == -1)
     {
@@ -135,7 +135,7 @@ void VCascadeFilter::designSections()
         order = isBandType (type) ? roots / 2 : roots;
     }
 
-    Orbalune::zpkToSecondOrderSections (design, pairingWork, list);
+    Orbalune::SignalProcessing::zpkToSecondOrderSections (design, pairingWork, list);
 }
 
 void VCascadeFilter::rebuildSections()
@@ -153,7 +153,7 @@ void VCascadeFilter::rebuildSections()
 
     for (auto& c : designedSections)
     {
-        auto section = std::make_unique<DirectFormFilter>();
+        auto section = std::make_unique<Orbalune::SignalProcessing::DirectFormFilter>();
         section->b = { c.b0, c.b1, c.b2 };
         section->a = { c.a0, c.a1, c.a2 };
         sections.push_back (std::move (section));
@@ -176,7 +176,7 @@ void VCascadeFilter::setOrder (int newOrder)
     }
 }
 
-bool VCascadeFilter::stepGlide (FrequencyGlide& g, double& drivenCutoff, double target)
+bool VCascadeFilter::stepGlide (Orbalune::SignalProcessing::FrequencyGlide& g, double& drivenCutoff, double target)
 {
     g.setTarget (target);
     g.step();
@@ -276,7 +276,7 @@ bool VCascadeFilter::advanceGlides()
 int VCascadeFilter::getSamplesBeforeGlideStep() const noexcept
 {
     // FrequencyGlide::countSample takes a step on the call that brings its counter to samplesPerStep.
-    auto before = [] (const FrequencyGlide& g)
+    auto before = [] (const Orbalune::SignalProcessing::FrequencyGlide& g)
     {
         return g.isGliding() ? std::max (0, g.samplesPerStep - g.counter - 1) : std::numeric_limits<int>::max();
     };

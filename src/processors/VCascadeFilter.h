@@ -102,13 +102,13 @@ public:
     double getSampleRate() const noexcept        { return sampleRate; }
     bool getHasUpperCutoff() const noexcept      { return hasUpperCutoff; }
 
-    const FrequencyGlide& getLowerGlide() const noexcept { return lowerGlide; }
-    const FrequencyGlide& getUpperGlide() const noexcept { return upperGlide; }
+    const Orbalune::SignalProcessing::FrequencyGlide& getLowerGlide() const noexcept { return lowerGlide; }
+    const Orbalune::SignalProcessing::FrequencyGlide& getUpperGlide() const noexcept { return upperGlide; }
 
     int getNumSections() const noexcept { return (int) sections.size(); }
-    const DirectFormFilter& getSection (int index) const { return *sections[(size_t) index]; }
+    const Orbalune::SignalProcessing::DirectFormFilter& getSection (int index) const { return *sections[(size_t) index]; }
     /** Audio thread, under the owner's lock: a section, for running sections side by side. */
-    DirectFormFilter& getSection (int index) { return *sections[(size_t) index]; }
+    Orbalune::SignalProcessing::DirectFormFilter& getSection (int index) { return *sections[(size_t) index]; }
 
     juce::CriticalSection& getLock() noexcept { return lock; }
 
@@ -116,12 +116,12 @@ private:
     /** Fills designedSections from the present settings, in the reserved storage. */
     void designSections();
     void reserveDesignStorage();
-    bool stepGlide (FrequencyGlide& glide, double& drivenCutoff, double target);
+    bool stepGlide (Orbalune::SignalProcessing::FrequencyGlide& glide, double& drivenCutoff, double target);
     double limitCutoff (double frequency) const noexcept;
-    void putGlideAtRest (FrequencyGlide& glide, double position) const noexcept;
+    void putGlideAtRest (Orbalune::SignalProcessing::FrequencyGlide& glide, double position) const noexcept;
 
-    FrequencyGlide lowerGlide;
-    FrequencyGlide upperGlide;
+    Orbalune::SignalProcessing::FrequencyGlide lowerGlide;
+    Orbalune::SignalProcessing::FrequencyGlide upperGlide;
     int type = 7;
     int order = 2;
     double cutoff = 5000.0;
@@ -135,15 +135,15 @@ private:
     double sampleRate = 44100.0;
     double minCutoffChange = 1.0;
     bool hasUpperCutoff = false;
-    std::vector<std::unique_ptr<DirectFormFilter>> sections;
+    std::vector<std::unique_ptr<Orbalune::SignalProcessing::DirectFormFilter>> sections;
     juce::CriticalSection lock;
 
     // Design work storage, reserved on the message thread and reused by every redesign.
-    ZeroPoleGain designRecord;
-    ZeroPoleGain designScratch;
-    SecondOrderSectionWorkspace<double> pairingWork;
-    std::vector<Biquad> designedSections;
-    BiquadCoefficientRecord cookbookRecord;
+    Orbalune::SignalProcessing::ZeroPoleGain<double> designRecord;
+    Orbalune::SignalProcessing::ZeroPoleGain<double> designScratch;
+    Orbalune::SignalProcessing::SecondOrderSectionWorkspace<double> pairingWork;
+    std::vector<Orbalune::SignalProcessing::Biquad<double>> designedSections;
+    Orbalune::SignalProcessing::BiquadCoefficientRecord cookbookRecord;
     std::vector<float> cookbookValues;
 
     JUCE_DECLARE_NON_COPYABLE (VCascadeFilter)

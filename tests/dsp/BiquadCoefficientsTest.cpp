@@ -5,6 +5,8 @@
 #include <cmath>
 #include <complex>
 
+using namespace Orbalune::SignalProcessing;
+
 namespace
 {
 const double pi = 3.14159265358979323846;
@@ -23,7 +25,7 @@ std::vector<float> design (int kind, double hz, double q, double gainDb, bool ba
 {
     BiquadCoefficientRecord record;
     std::vector<float> list;
-    EXPECT_TRUE (Orbalune::computeBiquadCoefficients (record, list, kind, hz, sampleRate, q, gainDb, bandwidth));
+    EXPECT_TRUE (computeBiquadCoefficients (record, list, kind, hz, sampleRate, q, gainDb, bandwidth));
     EXPECT_EQ (list.size(), 6u);
     EXPECT_EQ (list[3], 1.0f);
     EXPECT_EQ (list[0], record.b0);
@@ -34,7 +36,7 @@ std::vector<float> design (int kind, double hz, double q, double gainDb, bool ba
 
 TEST (BiquadCoefficients, LowPassCoefficientsAtOneKilohertz)
 {
-    const auto c = design (Orbalune::biquadLowPass, 1000.0, 0.7071, 0.0, false);
+    const auto c = design (biquadLowPass, 1000.0, 0.7071, 0.0, false);
     EXPECT_NEAR (c[0], 0.004604, 5e-7);
     EXPECT_NEAR (c[1], 0.009208, 5e-7);
     EXPECT_NEAR (c[2], 0.004604, 5e-7);
@@ -51,33 +53,33 @@ TEST (BiquadCoefficients, KindsMeetTheCookbookValuesAtCentreAndCorners)
     for (double f0 : { 1000.0, 5000.0 })
     {
         const double qDb = 20.0 * std::log10 (q);
-        auto lp = design (Orbalune::biquadLowPass, f0, q, 0.0, false);
+        auto lp = design (biquadLowPass, f0, q, 0.0, false);
         EXPECT_NEAR (responseDb (lp, f0), qDb, tol);
         EXPECT_NEAR (responseDb (lp, 0.0), 0.0, tol);
 
-        auto hp = design (Orbalune::biquadHighPass, f0, q, 0.0, false);
+        auto hp = design (biquadHighPass, f0, q, 0.0, false);
         EXPECT_NEAR (responseDb (hp, f0), qDb, tol);
         EXPECT_NEAR (responseDb (hp, nyquist), 0.0, tol);
 
         for (bool bandwidth : { false, true })
         {
-            auto bp = design (Orbalune::biquadBandPass, f0, bandwidth ? 1.0 : 2.0, 0.0, bandwidth);
+            auto bp = design (biquadBandPass, f0, bandwidth ? 1.0 : 2.0, 0.0, bandwidth);
             EXPECT_NEAR (responseDb (bp, f0), 0.0, tol);
             EXPECT_LT (responseDb (bp, f0 * 4.0), -6.0);
         }
 
         for (double gainDb : { -12.0, 9.0 })
         {
-            auto peak = design (Orbalune::biquadPeaking, f0, 1.0, gainDb, true);
+            auto peak = design (biquadPeaking, f0, 1.0, gainDb, true);
             EXPECT_NEAR (responseDb (peak, f0), gainDb, tol);
             EXPECT_NEAR (responseDb (peak, 0.0), 0.0, tol);
 
-            auto lowShelf = design (Orbalune::biquadLowShelf, f0, q, gainDb, false);
+            auto lowShelf = design (biquadLowShelf, f0, q, gainDb, false);
             EXPECT_NEAR (responseDb (lowShelf, 0.0), gainDb, tol);
             EXPECT_NEAR (responseDb (lowShelf, f0), gainDb / 2.0, tol);
             EXPECT_NEAR (responseDb (lowShelf, nyquist), 0.0, tol);
 
-            auto highShelf = design (Orbalune::biquadHighShelf, f0, q, gainDb, false);
+            auto highShelf = design (biquadHighShelf, f0, q, gainDb, false);
             EXPECT_NEAR (responseDb (highShelf, 0.0), 0.0, tol);
             EXPECT_NEAR (responseDb (highShelf, f0), gainDb / 2.0, tol);
             EXPECT_NEAR (responseDb (highShelf, nyquist), gainDb, tol);
@@ -94,7 +96,7 @@ TEST (BiquadCoefficients, ZeroGainIsFlatAndUnknownKindsAreRefused)
             EXPECT_NEAR (responseDb (c, hz), 0.0, 1e-5) << kind;
     }
 
-    auto peak = design (Orbalune::biquadPeaking, 3000.0, 1.0, 0.0, true);
+    auto peak = design (biquadPeaking, 3000.0, 1.0, 0.0, true);
     EXPECT_FLOAT_EQ (peak[0], 1.0f);
     EXPECT_FLOAT_EQ (peak[2], peak[5]);
 
@@ -102,7 +104,7 @@ TEST (BiquadCoefficients, ZeroGainIsFlatAndUnknownKindsAreRefused)
     {
         BiquadCoefficientRecord record;
         std::vector<float> list { 1.0f };
-        EXPECT_FALSE (Orbalune::computeBiquadCoefficients (record, list, kind, 1000.0, sampleRate, 1.0, 0.0, false));
+        EXPECT_FALSE (computeBiquadCoefficients (record, list, kind, 1000.0, sampleRate, 1.0, 0.0, false));
         EXPECT_TRUE (list.empty());
     }
 }

@@ -11,16 +11,18 @@
 #include <cmath>
 #include <complex>
 
+using namespace Orbalune::SignalProcessing;
+
 namespace
 {
 const double pi = 3.14159265358979323846;
 
-ZeroPoleGain butterworthLowPass (int order, double cutoff)
+ZeroPoleGain<double> butterworthLowPass (int order, double cutoff)
 {
-    IirDesignSpec spec;
+    IirDesignSpec<double> spec;
     spec.passRippleDecibels = 10.0 * std::log10 (2.0);
     spec.order = order;
-    return Orbalune::designButterworthLowPass (cutoff, spec);
+    return designButterworthLowPass (cutoff, spec);
 }
 
 std::complex<double> dtft (const std::vector<double>& h, double normalisedFrequency)
@@ -63,7 +65,7 @@ TEST (AllpassLattice, BranchEqualsTheDirectFormAllpass)
 {
     // A(z) = 1 - 0.5 z^-1 + 0.3 z^-2; the all-pass is z^-2 A(1/z) / A(z).
     const std::vector<double> a { 1.0, -0.5, 0.3 };
-    AllpassLattice lattice (Orbalune::reflectionCoefficients (a));
+    AllpassLattice lattice (reflectionCoefficients (a));
     DirectFormFilter direct;
     direct.b = { a[2], a[1], a[0] };
     direct.a = a;
@@ -86,7 +88,7 @@ TEST (AllpassLattice, SeventhOrderCrossoverIsPowerComplementary)
 {
     const double cutoff = 0.1;
     const auto design = butterworthLowPass (7, cutoff);
-    AllpassLatticePair pair (Orbalune::zpkToAllpassPair (design));
+    AllpassLatticePair pair (zpkToAllpassPair (design));
 
     std::vector<double> low, high;
     for (int n = 0; n < 4096; ++n)
@@ -113,10 +115,10 @@ TEST (AllpassLattice, SeventhOrderCrossoverIsPowerComplementary)
 TEST (AllpassLattice, LatticeAndDirectFormRunTheSameDesign)
 {
     const auto design = butterworthLowPass (7, 0.15);
-    AllpassLatticePair pair (Orbalune::zpkToAllpassPair (design));
+    AllpassLatticePair pair (zpkToAllpassPair (design));
 
     std::vector<DirectFormFilter> sections;
-    for (auto& s : Orbalune::zpkToSecondOrderSections (design))
+    for (auto& s : zpkToSecondOrderSections (design))
     {
         sections.emplace_back();
         sections.back().b = { s.b0, s.b1, s.b2 };
@@ -141,13 +143,13 @@ TEST (AllpassLattice, LatticeAndDirectFormRunTheSameDesign)
 
 TEST (BiquadCascade, PlainAndCompensatedStepsAgree)
 {
-    BiquadCascade none;
+    BiquadCascade<double> none;
     none.inputGain = 2.0;
     none.outputGain = 0.25;
     EXPECT_EQ (none.processSample (3.0), 1.5);
 
-    const auto sections = Orbalune::zpkToSecondOrderSections (butterworthLowPass (6, 0.05));
-    BiquadCascade plain (sections), compensated (sections);
+    const auto sections = zpkToSecondOrderSections (butterworthLowPass (6, 0.05));
+    BiquadCascade<double> plain (sections), compensated (sections);
     Noise noise;
     for (int n = 0; n < 5000; ++n)
     {

@@ -5,17 +5,19 @@
 
 #include <cmath>
 
+using namespace Orbalune::SignalProcessing;
+
 namespace
 {
-IirDesignSpec butterworthSpec (int order)
+IirDesignSpec<double> butterworthSpec (int order)
 {
-    IirDesignSpec spec;
+    IirDesignSpec<double> spec;
     spec.passRippleDecibels = 10.0 * std::log10 (2.0);
     spec.order = order;
     return spec;
 }
 
-double dcGain (const std::vector<Biquad>& sections)
+double dcGain (const std::vector<Biquad<double>>& sections)
 {
     double gain = 1.0;
     for (auto& s : sections)
@@ -26,13 +28,13 @@ double dcGain (const std::vector<Biquad>& sections)
 
 TEST (SecondOrderSections, FourthOrderPairsIntoScaledSections)
 {
-    const auto design = Orbalune::designButterworthLowPass (0.1, butterworthSpec (4));
-    const auto sections = Orbalune::zpkToSecondOrderSections (design);
+    const auto design = designButterworthLowPass (0.1, butterworthSpec (4));
+    const auto sections = zpkToSecondOrderSections (design);
     ASSERT_EQ (sections.size(), 2u);
 
     // The last section holds the poles nearest the unit circle (larger a2 = |p|^2) and the gain.
     EXPECT_GT (sections[1].a2, sections[0].a2);
-    EXPECT_NEAR (Orbalune::impulseResponseL1Norm (sections[0], 1e-5), 1.0, 1e-9);
+    EXPECT_NEAR (impulseResponseL1Norm (sections[0], 1e-5), 1.0, 1e-9);
     EXPECT_NEAR (dcGain (sections), 1.0, 1e-12);
 
     for (auto& s : sections)
@@ -41,29 +43,29 @@ TEST (SecondOrderSections, FourthOrderPairsIntoScaledSections)
 
 TEST (SecondOrderSections, OddOrdersAndSurplusZeros)
 {
-    const auto third = Orbalune::zpkToSecondOrderSections (Orbalune::designButterworthLowPass (0.3, butterworthSpec (3)));
+    const auto third = zpkToSecondOrderSections (designButterworthLowPass (0.3, butterworthSpec (3)));
     ASSERT_EQ (third.size(), 2u);
     const int firstOrderSections = (third[0].a2 == 0.0 ? 1 : 0) + (third[1].a2 == 0.0 ? 1 : 0);
     EXPECT_EQ (firstOrderSections, 1);
     EXPECT_NEAR (dcGain (third), 1.0, 1e-12);
 
-    ZeroPoleGain surplus;
+    ZeroPoleGain<double> surplus;
     surplus.zeros = { { 0.5, 0.5 }, { 0.5, -0.5 }, { -0.5, 0.0 }, { 0.25, 0.0 } };
     surplus.poles = { { 0.1, 0.7 }, { 0.1, -0.7 } };
-    const auto sections = Orbalune::zpkToSecondOrderSections (surplus);
+    const auto sections = zpkToSecondOrderSections (surplus);
     ASSERT_EQ (sections.size(), 2u);
     int poleless = 0;
     for (auto& s : sections)
         poleless += (s.a0 == 1.0 && s.a1 == 0.0 && s.a2 == 0.0) ? 1 : 0;
     EXPECT_EQ (poleless, 1);
 
-    EXPECT_TRUE (Orbalune::zpkToSecondOrderSections (ZeroPoleGain {}).empty());
+    EXPECT_TRUE (zpkToSecondOrderSections (ZeroPoleGain<double> {}).empty());
 }
 
 TEST (SecondOrderSections, SplittingTreatsNearlyRealRootsAsReal)
 {
     const std::vector<std::complex<double>> roots { { 0.5, 1e-7 }, { 0.3, 0.4 }, { 0.3, -0.4 }, { -0.2, 0.0 } };
-    const auto split = Orbalune::splitConjugatePairs (roots);
+    const auto split = splitConjugatePairs (roots);
     ASSERT_EQ (split.complexRoots.size(), 1u);
     EXPECT_EQ (split.complexRoots[0], std::complex<double> (0.3, -0.4));
     EXPECT_EQ (split.realRoots, (std::vector<double> { 0.5, -0.2 }));
@@ -71,10 +73,10 @@ TEST (SecondOrderSections, SplittingTreatsNearlyRealRootsAsReal)
 
 TEST (SecondOrderSections, ReflectionCoefficientsAndAllpassPairShape)
 {
-    EXPECT_EQ (Orbalune::reflectionCoefficients ({ 1.0, 0.3 }), std::vector<double> { 0.3 });
-    EXPECT_TRUE (Orbalune::reflectionCoefficients ({ 2.0 }).empty());
+    EXPECT_EQ (reflectionCoefficients ({ 1.0, 0.3 }), std::vector<double> { 0.3 });
+    EXPECT_TRUE (reflectionCoefficients ({ 2.0 }).empty());
 
-    const auto pair = Orbalune::zpkToAllpassPair (Orbalune::designButterworthLowPass (0.25, butterworthSpec (3)));
+    const auto pair = zpkToAllpassPair (designButterworthLowPass (0.25, butterworthSpec (3)));
     // The complex pair lies nearest the unit circle and goes to branch 1, the real pole to branch 2.
     EXPECT_EQ (pair.branch1Coefficients.size(), 2u);
     EXPECT_EQ (pair.branch2Coefficients.size(), 1u);

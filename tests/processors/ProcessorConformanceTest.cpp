@@ -8,8 +8,8 @@
 
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/VDither.h"
-#include "processors/VDoppler.h"
-#include "processors/VNoiseReduction.h"
+#include "processors/spectral/VDoppler.h"
+#include "processors/spectral/VNoiseReduction.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/effects/VNoiseGenerator.h"
 

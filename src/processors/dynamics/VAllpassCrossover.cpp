@@ -12,16 +12,16 @@ namespace
 constexpr double remainingAfterGlide = 0.05;
 constexpr double negligibleStep = 1.0e-13;
 
-AllpassPairCoefficients design (double frequency, double sampleRate)
+Orbalune::SignalProcessing::AllpassPairCoefficients design (double frequency, double sampleRate)
 {
-    IirDesignSpec spec;
+    Orbalune::SignalProcessing::IirDesignSpec<double> spec;
     spec.transitionRatio = 0.499;
     spec.passRippleDecibels = -10.0 * std::log10 (2.0);
     spec.stopAttenuationDecibels = -60.0;
     spec.referenceGainDecibels = 0.0;
     spec.stopGainDecibels = -std::numeric_limits<double>::infinity();
     spec.order = VAllpassCrossover::order;
-    return Orbalune::zpkToAllpassPair (Orbalune::designButterworthLowPass (frequency / (sampleRate * 0.5), spec));
+    return Orbalune::SignalProcessing::zpkToAllpassPair (Orbalune::SignalProcessing::designButterworthLowPass (frequency / (sampleRate * 0.5), spec));
 }
 
 void glideToward (std::vector<double>& k, const std::vector<double>& target, double s) noexcept
@@ -40,7 +40,7 @@ VAllpassCrossover::VAllpassCrossover (double frequencyToUse, double rate)
     smoothing = std::pow (perSample, (double) glideStride);
     glideLength = (int) std::ceil (std::log (negligibleStep) / std::log (perSample));
     targets = design (frequency, sampleRate);
-    pair = AllpassLatticePair (targets);
+    pair = Orbalune::SignalProcessing::AllpassLatticePair (targets);
     cosines1.resize (pair.branch1.k.size());
     cosines2.resize (pair.branch2.k.size());
     updateCosines();
@@ -55,7 +55,7 @@ void VAllpassCrossover::updateCosines() noexcept
     ++version;
 }
 
-double VAllpassCrossover::runLattice (AllpassLattice& lattice, const std::vector<double>& c, double x) noexcept
+double VAllpassCrossover::runLattice (Orbalune::SignalProcessing::AllpassLattice& lattice, const std::vector<double>& c, double x) noexcept
 {
     const size_t m = std::min (lattice.k.size(), c.size());
     if (m == 0)
@@ -77,7 +77,8 @@ double VAllpassCrossover::runLattice (AllpassLattice& lattice, const std::vector
     return y;
 }
 
-void VAllpassCrossover::runLatticePair (AllpassLattice& a, AllpassLattice& b, const std::vector<double>& c,
+void VAllpassCrossover::runLatticePair (Orbalune::SignalProcessing::AllpassLattice& a,
+                                        Orbalune::SignalProcessing::AllpassLattice& b, const std::vector<double>& c,
                                         double xa, double xb, double& ya, double& yb) noexcept
 {
     const size_t m = std::min ({ a.k.size(), b.k.size(), c.size() });
@@ -139,7 +140,7 @@ void VAllpassCrossover::setFrequency (double newFrequency)
     if (targets.branch1Coefficients.size() != pair.branch1.k.size()
         || targets.branch2Coefficients.size() != pair.branch2.k.size())
     {
-        pair = AllpassLatticePair (targets);
+        pair = Orbalune::SignalProcessing::AllpassLatticePair (targets);
         cosines1.resize (pair.branch1.k.size());
         cosines2.resize (pair.branch2.k.size());
         updateCosines();

@@ -42,14 +42,14 @@ public:
 
     /** One step of a normalised lattice whose sqrt (1 - k^2) terms are precomputed; the same
         arithmetic as AllpassLattice::processSample. */
-    static double runLattice (AllpassLattice& lattice, const std::vector<double>& cosines, double x) noexcept;
+    static double runLattice (Orbalune::SignalProcessing::AllpassLattice& lattice, const std::vector<double>& cosines, double x) noexcept;
     /** runLattice on two lattices with the same coefficients (those of a) side by side. */
-    static void runLatticePair (AllpassLattice& a, AllpassLattice& b, const std::vector<double>& cosines,
-                                double xa, double xb, double& ya, double& yb) noexcept;
+    static void runLatticePair (Orbalune::SignalProcessing::AllpassLattice& a, Orbalune::SignalProcessing::AllpassLattice& b,
+                                const std::vector<double>& cosines, double xa, double xb, double& ya, double& yb) noexcept;
 
     double getLowPass() const noexcept  { return pair.getLowPass(); }
     double getHighPass() const noexcept { return pair.getHighPass(); }
-    const AllpassLatticePair& getPair() const noexcept { return pair; }
+    const Orbalune::SignalProcessing::AllpassLatticePair& getPair() const noexcept { return pair; }
     bool isGliding() const noexcept { return glideSamplesLeft > 0; }
 
     /** An all-pass with the phase of the first branch, for the other half of a crossover tree;
@@ -68,7 +68,7 @@ public:
         void follow() noexcept;
 
         const VAllpassCrossover& source;
-        AllpassLattice lattice;
+        Orbalune::SignalProcessing::AllpassLattice lattice;
         std::vector<double> cosines;
         juce::uint32 version = 0;
     };
@@ -93,8 +93,8 @@ private:
     int glideLength;        // samples until a step has shrunk below the coefficients' precision
     int glideSamplesLeft = 0;
     int strideCount = 1;
-    AllpassLatticePair pair;
-    AllpassPairCoefficients targets;
+    Orbalune::SignalProcessing::AllpassLatticePair pair;
+    Orbalune::SignalProcessing::AllpassPairCoefficients targets;
     std::vector<double> cosines1, cosines2;   // sqrt (1 - k^2) of each branch's coefficients
     juce::uint32 version = 0;                 // counts coefficient changes, for the compensators
 };

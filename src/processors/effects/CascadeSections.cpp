@@ -55,14 +55,14 @@ void runSections (int numSections, Section<Value>* sections, int numSamples, Loa
     }
 }
 
-Section<double> readSection (DirectFormFilter& f) noexcept
+Section<double> readSection (Orbalune::SignalProcessing::DirectFormFilter& f) noexcept
 {
     const double* in = f.getInputHistory();
     const double* out = f.getOutputHistory();
     return { f.b[0], f.b[1], f.b[2], f.a[1], f.a[2], in[1], in[2], out[1], out[2] };
 }
 
-void writeState (DirectFormFilter& f, double in1, double in2, double out1, double out2) noexcept
+void writeState (Orbalune::SignalProcessing::DirectFormFilter& f, double in1, double in2, double out1, double out2) noexcept
 {
     double* in = f.getInputHistory();
     double* out = f.getOutputHistory();

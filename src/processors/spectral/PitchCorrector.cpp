@@ -1,4 +1,4 @@
-#include "processors/PitchCorrector.h"
+#include "processors/spectral/PitchCorrector.h"
 
 #include "dsp/WindowFunctions.h"
 

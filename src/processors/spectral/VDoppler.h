@@ -3,7 +3,7 @@
 #include "document/settings/VChangeBroadcaster.h"
 #include "dsp/PhaseVocoder.h"
 #include "processors/VInternalAudioProcessor.h"
-#include "processors/VPathData.h"
+#include "processors/spectral/VPathData.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/PitchCorrector.h"
+#include "processors/spectral/PitchCorrector.h"
 #include "processors/VInternalAudioProcessor.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "processors/VAutotune.h"
+#include "processors/spectral/VAutotune.h"
 
 #include <iostream>
 

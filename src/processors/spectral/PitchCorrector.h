@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/PhaseVocoder.h"
-#include "processors/YinFFT.h"
+#include "processors/spectral/YinFFT.h"
 
 #include <array>
 #include <memory>

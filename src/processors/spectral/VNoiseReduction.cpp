@@ -1,4 +1,4 @@
-#include "processors/VNoiseReduction.h"
+#include "processors/spectral/VNoiseReduction.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"

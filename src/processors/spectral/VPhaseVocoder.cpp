@@ -1,4 +1,4 @@
-#include "processors/VPhaseVocoder.h"
+#include "processors/spectral/VPhaseVocoder.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"

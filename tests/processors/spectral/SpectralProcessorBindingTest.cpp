@@ -1,12 +1,12 @@
 // Time and Pitch and Doppler listen to their document's change messages; a closing document must
 // take both the binding and the listener back.
 
-#include "../document/EditTestHelpers.h"
+#include "../../document/EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
 
 #include "processors/VAudioProcessor.h"
-#include "processors/VDoppler.h"
-#include "processors/VPhaseVocoder.h"
+#include "processors/spectral/VDoppler.h"
+#include "processors/spectral/VPhaseVocoder.h"
 
 using namespace klangorn::test;
 

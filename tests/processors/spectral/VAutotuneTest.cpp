@@ -1,9 +1,9 @@
-#include "../document/EditTestHelpers.h"
+#include "../../document/EditTestHelpers.h"
 #include "SignalMeasures.h"
 
-#include "processors/PitchCorrector.h"
+#include "processors/spectral/PitchCorrector.h"
 #include "processors/VAudioProcessor.h"
-#include "processors/VAutotune.h"
+#include "processors/spectral/VAutotune.h"
 
 using namespace klangorn::test;
 

@@ -1,4 +1,4 @@
-#include "processors/VDoppler.h"
+#include "processors/spectral/VDoppler.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"

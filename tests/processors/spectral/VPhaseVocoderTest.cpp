@@ -1,9 +1,9 @@
-#include "../document/EditTestHelpers.h"
+#include "../../document/EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
 #include "SignalMeasures.h"
 
 #include "processors/VAudioProcessor.h"
-#include "processors/VPhaseVocoder.h"
+#include "processors/spectral/VPhaseVocoder.h"
 
 using namespace klangorn::test;
 

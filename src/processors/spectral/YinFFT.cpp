@@ -1,4 +1,4 @@
-#include "processors/YinFFT.h"
+#include "processors/spectral/YinFFT.h"
 
 #include <algorithm>
 #include <cmath>

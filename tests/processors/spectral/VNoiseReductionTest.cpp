@@ -1,10 +1,10 @@
-#include "../document/EditTestHelpers.h"
-#include "../playback/EngineTestSupport.h"
+#include "../../document/EditTestHelpers.h"
+#include "../../playback/EngineTestSupport.h"
 #include "ProcessorTestHelpers.h"
 #include "SignalMeasures.h"
 
 #include "processors/VAudioProcessor.h"
-#include "processors/VNoiseReduction.h"
+#include "processors/spectral/VNoiseReduction.h"
 
 using namespace klangorn::test;
 

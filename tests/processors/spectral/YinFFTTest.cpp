@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processors/YinFFT.h"
+#include "processors/spectral/YinFFT.h"
 
 #include <cmath>
 

@@ -1,0 +1,48 @@
+#include "VEditableLabel.h"
+
+#include "app/VMainMenu.h"
+
+VEditableLabel::VEditableLabel (const juce::String& componentName, const juce::String& labelText)
+    : juce::Label (componentName, labelText)
+{
+    setEditable (true, false, false);
+}
+
+VEditableLabel::~VEditableLabel() = default;
+
+void VEditableLabel::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu())
+    {
+        juce::Label::mouseDown (e);
+        return;
+    }
+
+    juce::PopupMenu menu;
+    VMainMenu::getInstance()->addTimeUnitItems (menu);
+
+    juce::Component::SafePointer<VEditableLabel> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (
+                            juce::Rectangle<int> (1, 1).withPosition (e.getScreenPosition())),
+                        [self] (int itemId)
+                        {
+                            if (self == nullptr)
+                                return;
+                            auto* mainMenu = VMainMenu::getInstance();
+                            // A dismissed menu gives 0, which no command and no item answers.
+                            if (! mainMenu->commandManager.invokeDirectly (itemId, false))
+                                mainMenu->menuItemSelected (itemId, 0);
+                        });
+}
+
+juce::TextEditor* VEditableLabel::createEditorComponent()
+{
+    auto* editor = juce::Label::createEditorComponent();
+    editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff232527));
+    editor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff22424b));
+    editor->setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff292b2f));
+    editor->setColour (juce::TextEditor::textColourId, juce::Colour (0xff9a9ca1));
+    editor->setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xff272a2c));
+    editor->setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff9a9ca1));
+    return editor;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The editable time field of the selection display: a single click opens its editor, losing the
+    focus commits the edit, and its right-click menu switches the time unit of the whole program. */
+class VEditableLabel : public juce::Label
+{
+public:
+    VEditableLabel (const juce::String& componentName = {}, const juce::String& labelText = {});
+    ~VEditableLabel() override;
+
+    /** A pop-up click shows the time-unit menu; other clicks are the label's. */
+    void mouseDown (const juce::MouseEvent&) override;
+
+protected:
+    /** The label's editor in the program's dark field colours. */
+    juce::TextEditor* createEditorComponent() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VEditableLabel)
+};
