@@ -1,6 +1,7 @@
 // Processor benchmark: every processor the factory creates, at 48 kHz stereo in 512-frame blocks
 // over 60 s of noise and tone, with its defaults and, where a processor has one, its most costly
-// setting. Prints the real-time factor and the worst block against the block's 10.7 ms budget.
+// setting. Prints the real-time factor (by the wall clock and by the thread's CPU time, which a loaded
+// machine disturbs less) and the worst block against the block's 10.7 ms budget.
 //
 // Usage: processor_benchmark [seconds] [identifier suffix filter]   (default 60, all)
 
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace
 {
@@ -25,6 +27,15 @@ constexpr int numChannels = 2;
 constexpr int blockSize = 512;
 
 using Clock = std::chrono::steady_clock;
+
+/** CPU time of the calling thread in seconds: unlike the wall clock it does not count the time the
+    thread waits for a core, so runs on a shared, loaded machine stay comparable. */
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
 
 struct Setting
 {
@@ -179,7 +190,7 @@ void measure (const juce::String& identifier, const char* label, const Setting* 
     element->prepare (sampleRate, blockSize, juce::AudioChannelSet::stereo(), nullptr);
 
     juce::AudioBuffer<float> block (numChannels, blockSize);
-    double worst = 0.0, total = 0.0, checksum = 0.0;
+    double worst = 0.0, total = 0.0, cpu = 0.0, checksum = 0.0;
     int blockIndex = 0;
     for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize, ++blockIndex)
     {
@@ -188,9 +199,11 @@ void measure (const juce::String& identifier, const char* label, const Setting* 
         if (setting != nullptr && setting->beforeBlock != nullptr)
             setting->beforeBlock (processor, blockIndex);
 
+        const double cpu0 = threadCpuSeconds();
         const auto t0 = Clock::now();
         element->process (block);
         const double t = std::chrono::duration<double> (Clock::now() - t0).count();
+        cpu += threadCpuSeconds() - cpu0;
         worst = std::max (worst, t);
         total += t;
         checksum += std::abs (block.getSample (0, blockSize - 1));
@@ -198,9 +211,9 @@ void measure (const juce::String& identifier, const char* label, const Setting* 
 
     const double seconds = (double) input.getNumSamples() / sampleRate;
     const double budgetMs = 1000.0 * blockSize / sampleRate;
-    std::printf ("%-22s %-34s real-time factor %9.1f  worst block %7.3f ms (%4.1f%% of %.1f ms)  checksum %.3f\n",
+    std::printf ("%-22s %-34s real-time factor %9.1f (on CPU time %9.1f)  worst block %7.3f ms (%4.1f%% of %.1f ms)  checksum %.3f\n",
                  identifier.fromLastOccurrenceOf (".", false, false).toRawUTF8(), label, seconds / total,
-                 worst * 1e3, 100.0 * worst * 1e3 / budgetMs, budgetMs, checksum);
+                 seconds / cpu, worst * 1e3, 100.0 * worst * 1e3 / budgetMs, budgetMs, checksum);
 }
 void measureOffline (const juce::String& identifier, const juce::AudioBuffer<float>& input)
 {

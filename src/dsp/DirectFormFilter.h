@@ -47,6 +47,11 @@ public:
     /** Zeroes both histories. */
     void clearHistory() noexcept;
 
+    /** The histories ([i]: i samples back; [0] of the input is scratch), for code that runs
+        several sections side by side with the same arithmetic and writes the state back. */
+    double* getInputHistory() noexcept  { return inputHistory.data(); }
+    double* getOutputHistory() noexcept { return outputHistory.data(); }
+
     std::vector<double> b;
     std::vector<double> a;
 

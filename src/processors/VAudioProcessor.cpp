@@ -179,43 +179,49 @@ void VAudioProcessor::process (juce::AudioBuffer<float>& buffer)
 
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
-    if (numChannels > workBuffer.getNumChannels() || numSamples > workBuffer.getNumSamples())
+    const int preparedLength = workBuffer.getNumSamples();
+    // An empty block has nothing to process: the processor's state stays where it is.
+    if (numChannels > workBuffer.getNumChannels() || numSamples > preparedLength || numSamples == 0)
         return;
 
-    if (numSamples > 0)
+    for (int c = 0; c < numChannels; ++c)
     {
-        for (int c = 0; c < numChannels; ++c)
+        if (buffer.hasBeenCleared())
         {
-            if (buffer.hasBeenCleared())
-            {
-                if (! workBuffer.hasBeenCleared())
-                    workBuffer.clear (c, 0, numSamples);
-            }
-            else
-            {
-                workBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
-            }
+            if (! workBuffer.hasBeenCleared())
+                workBuffer.clear (c, 0, numSamples);
+        }
+        else
+        {
+            workBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
         }
     }
+
+    // The processor sees all its channels but only the caller's length: samples past the caller's
+    // end are not part of the stream, and running them would advance the processor's state (delay
+    // lines, envelopes, glides) over stale audio. The buffer shrinks and grows back within its
+    // allocation: nothing is allocated here.
+    if (numSamples < preparedLength)
+        workBuffer.setSize (workBuffer.getNumChannels(), numSamples, true, false, true);
 
     juce::MidiBuffer midi;
     processor->processBlock (workBuffer, midi);
 
-    if (numSamples > 0)
+    for (int c = 0; c < numChannels; ++c)
     {
-        for (int c = 0; c < numChannels; ++c)
+        if (workBuffer.hasBeenCleared())
         {
-            if (workBuffer.hasBeenCleared())
-            {
-                if (! buffer.hasBeenCleared())
-                    buffer.clear (c, 0, numSamples);
-            }
-            else
-            {
-                buffer.copyFrom (c, 0, workBuffer, c, 0, numSamples);
-            }
+            if (! buffer.hasBeenCleared())
+                buffer.clear (c, 0, numSamples);
+        }
+        else
+        {
+            buffer.copyFrom (c, 0, workBuffer, c, 0, numSamples);
         }
     }
+
+    if (numSamples < preparedLength)
+        workBuffer.setSize (workBuffer.getNumChannels(), preparedLength, false, false, true);
 }
 
 void VAudioProcessor::processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)

@@ -55,8 +55,9 @@ public:
     int getWorkBufferChannels() const noexcept { return workBuffer.getNumChannels(); }
     int getWorkBufferLength() const noexcept { return workBuffer.getNumSamples(); }
 
-    /** Audio thread or pool thread: runs one block through the work buffer under the lock. A buffer
-        larger than the prepared work buffer, or an unprepared processor, passes unchanged. */
+    /** Audio thread or pool thread: runs one block through the work buffer under the lock; the
+        processor sees the caller's length on all its channels. A buffer larger than the prepared
+        work buffer, or an unprepared processor, passes unchanged; an empty one is not processed. */
     void process (juce::AudioBuffer<float>& buffer) override;
     /** Under the lock: a built-in processor that needs it fills output from the whole input;
         any other processor works on input in place and leaves output untouched. */

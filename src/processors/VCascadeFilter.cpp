@@ -276,6 +276,26 @@ bool VCascadeFilter::advanceGlides()
     return setParameters (lowerGlide.target, requestedUpperCutoff, linearGain, qValue, sampleRate, glide);
 }
 
+int VCascadeFilter::getSamplesBeforeGlideStep() const noexcept
+{
+    // FrequencyGlide::countSample takes a step on the call that brings its counter to samplesPerStep.
+    auto before = [] (const Orbalune::SignalProcessing::FrequencyGlide& g)
+    {
+        return g.isGliding() ? std::max (0, g.samplesPerStep - g.counter - 1) : std::numeric_limits<int>::max();
+    };
+    const int lower = before (lowerGlide);
+    return hasUpperCutoff ? std::min (lower, before (upperGlide)) : lower;
+}
+
+void VCascadeFilter::skipSamplesBeforeGlideStep (int numSamples) noexcept
+{
+    jassert (numSamples <= getSamplesBeforeGlideStep());
+    if (lowerGlide.isGliding())
+        lowerGlide.counter += numSamples;
+    if (hasUpperCutoff && upperGlide.isGliding())
+        upperGlide.counter += numSamples;
+}
+
 void VCascadeFilter::reset()
 {
     for (auto& section : sections)

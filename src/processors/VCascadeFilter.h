@@ -79,6 +79,11 @@ public:
         due. Returns true when the coefficients were redesigned. Allocates nothing. */
     bool advanceGlides();
 
+    /** Audio thread: how many samples advanceGlides would count before one takes a glide step
+        (INT_MAX while nothing glides), and counting that many (or fewer) at once. */
+    int getSamplesBeforeGlideStep() const noexcept;
+    void skipSamplesBeforeGlideStep (int numSamples) noexcept;
+
     /** Copies settings, glides and coefficients (not the histories) from a filter of the same
         type and order. */
     void copyFrom (const VCascadeFilter& other);
@@ -102,6 +107,8 @@ public:
 
     int getNumSections() const noexcept { return (int) sections.size(); }
     const Orbalune::SignalProcessing::DirectFormFilter& getSection (int index) const { return *sections[(size_t) index]; }
+    /** Audio thread, under the owner's lock: a section, for running sections side by side. */
+    Orbalune::SignalProcessing::DirectFormFilter& getSection (int index) { return *sections[(size_t) index]; }
 
     juce::CriticalSection& getLock() noexcept { return lock; }
 

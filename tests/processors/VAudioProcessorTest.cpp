@@ -3,6 +3,7 @@
 #include "platform/VMessageBox.h"
 #include "processors/VAmplification.h"
 #include "processors/VAudioProcessor.h"
+#include "processors/VAudioProcessorFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -69,18 +70,25 @@ TEST (VAudioProcessor, StereoProcessorFitsAMonoDocument)
     EXPECT_EQ (element->getName(), "Amplification");
 }
 
-TEST (VAudioProcessor, ProcessRunsTheFullWorkBufferAndCopiesBackOnlyTheCallersPart)
+TEST (VAudioProcessor, ProcessRunsTheCallersLengthOnEveryPreparedChannel)
 {
     auto* counting = new CountingProcessor();
     VAudioProcessor::Ptr element (new VAudioProcessor (counting, "test"));
     element->prepare (48000.0, 128, juce::AudioChannelSet::stereo(), nullptr);
 
-    auto buffer = makeConstantBuffer (2, 100, 0.25f);
+    // A mono caller's short block: the processor gets both prepared channels, the caller's length.
+    auto buffer = makeConstantBuffer (1, 100, 0.25f);
     element->process (buffer);
     EXPECT_EQ (counting->lastChannels, 2);
-    EXPECT_EQ (counting->lastLength, 128);
+    EXPECT_EQ (counting->lastLength, 100);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 99), 0.5f);
-    EXPECT_FLOAT_EQ (buffer.getSample (1, 0), 0.75f);
+
+    // A full block after the short one: the work buffer is whole again.
+    auto full = makeConstantBuffer (2, 128, 0.25f);
+    element->process (full);
+    EXPECT_EQ (counting->lastLength, 128);
+    EXPECT_EQ (element->getWorkBufferLength(), 128);
+    EXPECT_FLOAT_EQ (full.getSample (1, 127), 0.75f);
 
     juce::AudioBuffer<float> empty (2, 0);
     element->process (empty);
@@ -91,6 +99,44 @@ TEST (VAudioProcessor, ProcessRunsTheFullWorkBufferAndCopiesBackOnlyTheCallersPa
     element->process (untouched);
     EXPECT_EQ (counting->blocks, 2);
     EXPECT_FLOAT_EQ (untouched.getSample (0, 0), 0.25f);
+}
+
+TEST (VAudioProcessor, ShortBlocksContinueTheStreamAsOneLongBlockWould)
+{
+    // A delay's echo lands where the stream puts it only if no stale samples run between blocks.
+    auto makeDelay = []
+    {
+        VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
+            juce::String (VAudioProcessorFactory::identifierPrefix) + "Delay"));
+        return element;
+    };
+    constexpr int total = 6000;
+    juce::AudioBuffer<float> impulse (2, total);
+    impulse.clear();
+    impulse.setSample (0, 3, 1.0f);
+    impulse.setSample (1, 3, 1.0f);
+
+    auto whole = makeDelay();
+    whole->prepare (44100.0, total, juce::AudioChannelSet::stereo(), nullptr);
+    juce::AudioBuffer<float> expected (impulse);
+    whole->process (expected);
+    ASSERT_GT (expected.getMagnitude (0, 1000, total - 1000), 0.0f);   // the echo is in the range
+
+    auto blocked = makeDelay();
+    blocked->prepare (44100.0, 512, juce::AudioChannelSet::stereo(), nullptr);
+    juce::AudioBuffer<float> actual (impulse);
+    const int lengths[] = { 512, 100, 7, 512, 300 };
+    for (int start = 0, k = 0; start < total; ++k)
+    {
+        const int length = juce::jmin (lengths[k % 5], total - start);
+        juce::AudioBuffer<float> block (actual.getArrayOfWritePointers(), 2, start, length);
+        blocked->process (block);
+        start += length;
+    }
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < total; ++i)
+            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << " frame " << i;
 }
 
 TEST (VAudioProcessor, ClearedBuffersTravelAsZeros)

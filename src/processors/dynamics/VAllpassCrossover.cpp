@@ -2,7 +2,9 @@
 
 #include "dsp/IirDesign.h"
 #include "dsp/SecondOrderSections.h"
+#include "processors/DoublePair.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -75,6 +77,60 @@ double VAllpassCrossover::runLattice (Orbalune::SignalProcessing::AllpassLattice
     return y;
 }
 
+void VAllpassCrossover::runLatticePair (Orbalune::SignalProcessing::AllpassLattice& a,
+                                        Orbalune::SignalProcessing::AllpassLattice& b, const std::vector<double>& c,
+                                        double xa, double xb, double& ya, double& yb) noexcept
+{
+    const size_t m = std::min ({ a.k.size(), b.k.size(), c.size() });
+    if (m == 0)
+    {
+        ya = xa;
+        yb = xb;
+        return;
+    }
+
+    // runLattice's operations in the same order, one lane per lattice.
+    const double* k = a.k.data();
+    double* sa = a.state.data();
+    double* sb = b.state.data();
+    const auto x = DoublePair::of (xa, xb);
+    const auto k0 = DoublePair::both (k[0]), c0 = DoublePair::both (c[0]);
+    const auto s0 = DoublePair::of (sa[0], sb[0]);
+    const auto y = s0 * c0 + k0 * x;
+    auto f = c0 * x - k0 * s0;
+
+    for (size_t i = 1; i < m; ++i)
+    {
+        const auto ki = DoublePair::both (k[i]), ci = DoublePair::both (c[i]);
+        const auto old = DoublePair::of (sa[i], sb[i]);
+        (old * ci + ki * f).store (sa[i - 1], sb[i - 1]);
+        f = ci * f - ki * old;
+    }
+
+    f.store (sa[m - 1], sb[m - 1]);
+    y.store (ya, yb);
+}
+
+void VAllpassCrossover::processPair (VAllpassCrossover& a, VAllpassCrossover& b, double xa, double xb) noexcept
+{
+    a.advanceGlide();
+    b.advanceGlide();
+    runLatticePair (a.pair.branch1, b.pair.branch1, a.cosines1, xa, xb, a.pair.output1, b.pair.output1);
+    runLatticePair (a.pair.branch2, b.pair.branch2, a.cosines2, xa, xb, a.pair.output2, b.pair.output2);
+}
+
+bool VAllpassCrossover::isInStepWith (const VAllpassCrossover& other) const noexcept
+{
+    return glideSamplesLeft == other.glideSamplesLeft && strideCount == other.strideCount
+        && smoothing == other.smoothing && pair.gain == other.pair.gain
+        && pair.branch1.k == other.pair.branch1.k && pair.branch2.k == other.pair.branch2.k
+        && pair.branch1.state.size() == other.pair.branch1.state.size()
+        && pair.branch2.state.size() == other.pair.branch2.state.size()
+        && cosines1 == other.cosines1 && cosines2 == other.cosines2
+        && targets.branch1Coefficients == other.targets.branch1Coefficients
+        && targets.branch2Coefficients == other.targets.branch2Coefficients;
+}
+
 void VAllpassCrossover::setFrequency (double newFrequency)
 {
     frequency = newFrequency;
@@ -120,7 +176,7 @@ VAllpassCrossover::Compensator::Compensator (const VAllpassCrossover& crossover)
 {
 }
 
-double VAllpassCrossover::Compensator::processSample (double x) noexcept
+void VAllpassCrossover::Compensator::follow() noexcept
 {
     // Follows the present coefficients of the source's first branch as they glide.
     if (version != source.version && source.pair.branch1.k.size() == lattice.k.size())
@@ -129,5 +185,26 @@ double VAllpassCrossover::Compensator::processSample (double x) noexcept
         std::copy (source.cosines1.begin(), source.cosines1.end(), cosines.begin());
         version = source.version;
     }
+}
+
+double VAllpassCrossover::Compensator::processSample (double x) noexcept
+{
+    follow();
     return runLattice (lattice, cosines, x);
+}
+
+void VAllpassCrossover::Compensator::processPair (Compensator& a, Compensator& b, double xa, double xb,
+                                                  double& ya, double& yb) noexcept
+{
+    a.follow();
+    b.follow();
+    runLatticePair (a.lattice, b.lattice, a.cosines, xa, xb, ya, yb);
+}
+
+bool VAllpassCrossover::Compensator::isInStepWith (const Compensator& other) const noexcept
+{
+    return lattice.k == other.lattice.k && cosines == other.cosines
+        && lattice.state.size() == other.lattice.state.size()
+        && source.isInStepWith (other.source)
+        && (version == source.version) == (other.version == other.source.version);
 }

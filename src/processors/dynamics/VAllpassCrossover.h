@@ -28,18 +28,24 @@ public:
     /** Audio thread: one glide step of the coefficients, then both branches on x. */
     void processSample (double x) noexcept
     {
-        if (glideSamplesLeft > 0 && --strideCount == 0)
-        {
-            strideCount = glideStride;
-            glideStep();
-        }
+        advanceGlide();
         pair.output1 = runLattice (pair.branch1, cosines1, x);
         pair.output2 = runLattice (pair.branch2, cosines2, x);
     }
 
+    /** Audio thread: processSample on two crossovers in step (isInStepWith), one sample each, side
+        by side; the results are exactly those of two processSample calls. */
+    static void processPair (VAllpassCrossover& a, VAllpassCrossover& b, double xa, double xb) noexcept;
+    /** Whether this crossover has the other's coefficients, targets and glide position, so that
+        the two can run as a pair. */
+    bool isInStepWith (const VAllpassCrossover& other) const noexcept;
+
     /** One step of a normalised lattice whose sqrt (1 - k^2) terms are precomputed; the same
         arithmetic as AllpassLattice::processSample. */
     static double runLattice (Orbalune::SignalProcessing::AllpassLattice& lattice, const std::vector<double>& cosines, double x) noexcept;
+    /** runLattice on two lattices with the same coefficients (those of a) side by side. */
+    static void runLatticePair (Orbalune::SignalProcessing::AllpassLattice& a, Orbalune::SignalProcessing::AllpassLattice& b,
+                                const std::vector<double>& cosines, double xa, double xb, double& ya, double& yb) noexcept;
 
     double getLowPass() const noexcept  { return pair.getLowPass(); }
     double getHighPass() const noexcept { return pair.getHighPass(); }
@@ -53,9 +59,14 @@ public:
     public:
         explicit Compensator (const VAllpassCrossover& crossover);
         double processSample (double x) noexcept;
+        /** processSample on two compensators whose sources are in step, side by side. */
+        static void processPair (Compensator& a, Compensator& b, double xa, double xb, double& ya, double& yb) noexcept;
+        bool isInStepWith (const Compensator& other) const noexcept;
         void reset() noexcept { lattice.reset(); }
 
     private:
+        void follow() noexcept;
+
         const VAllpassCrossover& source;
         Orbalune::SignalProcessing::AllpassLattice lattice;
         std::vector<double> cosines;
@@ -65,6 +76,14 @@ public:
     void reset() noexcept { pair.reset(); }
 
 private:
+    void advanceGlide() noexcept
+    {
+        if (glideSamplesLeft > 0 && --strideCount == 0)
+        {
+            strideCount = glideStride;
+            glideStep();
+        }
+    }
     void glideStep() noexcept;
     void updateCosines() noexcept;
 

@@ -19,6 +19,7 @@ VCompressorEngine::VCompressorEngine (double rate, double ratioValue, double thr
     : sampleRate (rate), ratio (ratioValue), thresholdDb (threshold),
       attackTime (attack), releaseTime (release), rmsTime (rms), extraTime (extra)
 {
+    slope = 1.0 - 1.0 / ratio;
     updateCoefficients();
     setMakeupDb (makeupDb);
     updateThresholdPower();
@@ -58,7 +59,7 @@ void VCompressorEngine::setParameter (double value, int which)
     switch (which)
     {
         case sampleRateParameter: sampleRate = value; updateCoefficients(); break;
-        case ratioParameter:      ratio = value; break;
+        case ratioParameter:      ratio = value; slope = 1.0 - 1.0 / ratio; break;
         case thresholdParameter:  thresholdDb = value; updateThresholdPower(); break;
         case attackParameter:     attackTime = value;  attackCoefficient = timeCoefficient (sampleRate, value); break;
         case releaseParameter:    releaseTime = value; releaseCoefficient = timeCoefficient (sampleRate, value); break;
@@ -88,7 +89,7 @@ float VCompressorEngine::processSample (float input, float sidechain) noexcept
 
     if (mayExceed && levelDb > thresholdDb)
     {
-        const double gainDb = (thresholdDb - levelDb) * (1.0 - 1.0 / ratio);
+        const double gainDb = (thresholdDb - levelDb) * slope;
         const double target = gainDb == 0.0 ? 1.0 : (gainDb > floorDb ? std::exp (gainDb * dbToNaturalLog) : 0.0);
         gain = (1.0 - attackCoefficient) * target + attackCoefficient * gain;
     }

@@ -24,6 +24,17 @@ public:
     VCompressorEngine (double sampleRate, double ratio, double thresholdDb, double attackTime,
                        double releaseTime, double rmsTime, double extraTime, double makeupDb);
 
+    /** Starting settings of a gain computer (times in seconds; no extra time, no make-up). */
+    struct Defaults
+    {
+        double ratio, thresholdDb, attack, release, rmsTime;
+    };
+    /** The compressor's, with which each band of the multiband engine starts too: ratio 1. */
+    static constexpr Defaults compressorDefaults { 1.0, -10.5, 0.01, 0.1, 0.005 };
+
+    VCompressorEngine (double sampleRate, const Defaults& d)
+        : VCompressorEngine (sampleRate, d.ratio, d.thresholdDb, d.attack, d.release, d.rmsTime, 0.0, 0.0) {}
+
     void setParameter (double value, int which);
 
     /** Runs the detector on sidechain and returns input times the gain and the make-up gain. */
@@ -59,6 +70,7 @@ private:
 
     double sampleRate;
     double ratio;
+    double slope = 0.0;              // 1 - 1 / ratio, the share of the overshoot taken off
     double thresholdDb;
     double attackCoefficient = 0.0;
     double releaseCoefficient = 0.0;

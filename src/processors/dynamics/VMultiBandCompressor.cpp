@@ -66,24 +66,44 @@ void VMultiBandCompressor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     const int channels = juce::jmin (buffer.getNumChannels(), (int) engines.size(), channelCount);
     const int n = buffer.getNumSamples();
+    auto* const* samples = buffer.getArrayOfWritePointers();
 
-    // Channels in pairs, frame by frame: the two engines' long serial chains then overlap.
+    auto finish = [this] (int channel, const VMultibandEngine& engine, const std::array<float, numBands>& bands,
+                          float& sample) noexcept
+    {
+        const float y = bands[0] + bands[1] + bands[2] + bands[3];
+        sample = y;
+        const auto reductions = engine.getGainsDb();
+        record (channel, y, reductions.data());
+    };
+
+    std::array<float, numBands> bandsA, bandsB;
     for (int c = 0; c < channels; c += 2)
     {
+        auto& a = *engines[(size_t) c];
+        float* xa = samples[c];
+
+        // Two channels with the same settings run their crossovers side by side.
+        if (c + 1 < channels && a.isInStepWith (*engines[(size_t) c + 1]))
+        {
+            auto& b = *engines[(size_t) c + 1];
+            float* xb = samples[c + 1];
+            for (int i = 0; i < n; ++i)
+            {
+                VMultibandEngine::processPair (a, b, xa[i], xb[i], bandsA, bandsB);
+                finish (c, a, bandsA, xa[i]);
+                finish (c + 1, b, bandsB, xb[i]);
+            }
+            continue;
+        }
+
         const int count = juce::jmin (2, channels - c);
         for (int i = 0; i < n; ++i)
-        {
             for (int j = 0; j < count; ++j)
             {
                 auto& engine = *engines[(size_t) (c + j)];
-                auto* samples = buffer.getWritePointer (c + j);
-                const auto bands = engine.processSample (samples[i]);
-                const float y = bands[0] + bands[1] + bands[2] + bands[3];
-                samples[i] = y;
-                const auto reductions = engine.getGainsDb();
-                record (c + j, y, reductions.data());
+                finish (c + j, engine, engine.processSample (samples[c + j][i]), samples[c + j][i]);
             }
-        }
     }
 
     feedSpectrum (buffer, channels);

@@ -4,11 +4,6 @@
 
 namespace
 {
-constexpr double defaultRatio = 1.0;
-constexpr double defaultThresholdDb = -10.5;
-constexpr double defaultAttack = 0.01;
-constexpr double defaultRelease = 0.1;
-constexpr double defaultRmsTime = 0.005;
 constexpr double fullRateFrom = 40000.0;
 constexpr double referenceRate = 44100.0;
 } // namespace
@@ -31,8 +26,7 @@ VMultibandEngine::VMultibandEngine (double rate)
       highCompensator (highSplit)
 {
     for (auto& c : compressors)
-        c = std::make_unique<VCompressorEngine> (sampleRate, defaultRatio, defaultThresholdDb, defaultAttack,
-                                                 defaultRelease, defaultRmsTime, 0.0, 0.0);
+        c = std::make_unique<VCompressorEngine> (sampleRate, VCompressorEngine::compressorDefaults);
 }
 
 VAllpassCrossover& VMultibandEngine::crossover (int index) noexcept
@@ -67,7 +61,35 @@ std::array<float, VMultibandEngine::numBands> VMultibandEngine::processSample (f
 
     lowSplit.processSample (low);
     highSplit.processSample (high);
+    return compressBands();
+}
 
+void VMultibandEngine::processPair (VMultibandEngine& a, VMultibandEngine& b, float xa, float xb,
+                                    std::array<float, numBands>& bandsA, std::array<float, numBands>& bandsB) noexcept
+{
+    // processSample's steps in its order, each crossover of a beside the same one of b.
+    VAllpassCrossover::processPair (a.middleSplit, b.middleSplit, xa, xb);
+    double lowA, lowB, highA, highB;
+    VAllpassCrossover::Compensator::processPair (a.highCompensator, b.highCompensator, a.middleSplit.getLowPass(),
+                                                 b.middleSplit.getLowPass(), lowA, lowB);
+    VAllpassCrossover::Compensator::processPair (a.lowCompensator, b.lowCompensator, a.middleSplit.getHighPass(),
+                                                 b.middleSplit.getHighPass(), highA, highB);
+
+    VAllpassCrossover::processPair (a.lowSplit, b.lowSplit, lowA, lowB);
+    VAllpassCrossover::processPair (a.highSplit, b.highSplit, highA, highB);
+    bandsA = a.compressBands();
+    bandsB = b.compressBands();
+}
+
+bool VMultibandEngine::isInStepWith (const VMultibandEngine& other) const noexcept
+{
+    return lowSplit.isInStepWith (other.lowSplit) && middleSplit.isInStepWith (other.middleSplit)
+        && highSplit.isInStepWith (other.highSplit) && lowCompensator.isInStepWith (other.lowCompensator)
+        && highCompensator.isInStepWith (other.highCompensator);
+}
+
+std::array<float, VMultibandEngine::numBands> VMultibandEngine::compressBands() noexcept
+{
     const double bands[numBands] = { lowSplit.getLowPass(), lowSplit.getHighPass(),
                                      highSplit.getLowPass(), highSplit.getHighPass() };
     std::array<float, numBands> out;

@@ -39,6 +39,14 @@ public:
     /** Audio thread: the four compressed band samples, lowest band first. */
     std::array<float, numBands> processSample (float x) noexcept;
 
+    /** Audio thread: processSample on two engines in step (isInStepWith), their crossovers side by
+        side; the results are exactly those of two processSample calls. */
+    static void processPair (VMultibandEngine& a, VMultibandEngine& b, float xa, float xb,
+                             std::array<float, numBands>& bandsA, std::array<float, numBands>& bandsB) noexcept;
+    /** Whether the crossovers of both engines have the same coefficients and glide position (as
+        two channels that received the same settings have). */
+    bool isInStepWith (const VMultibandEngine& other) const noexcept;
+
     /** Each band's gain in dB (without make-up), at least -100. */
     std::array<float, numBands> getGainsDb() const noexcept;
 
@@ -49,6 +57,8 @@ public:
 
 private:
     VAllpassCrossover& crossover (int index) noexcept;
+    /** The split bands (from lowSplit and highSplit) through the band compressors. */
+    std::array<float, numBands> compressBands() noexcept;
 
     double sampleRate;
     std::array<std::unique_ptr<VCompressorEngine>, numBands> compressors;

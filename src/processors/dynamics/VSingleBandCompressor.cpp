@@ -1,14 +1,5 @@
 #include "processors/dynamics/VSingleBandCompressor.h"
 
-namespace
-{
-constexpr double defaultRatio = 1.0;
-constexpr double defaultThresholdDb = -10.5;
-constexpr double defaultAttack = 0.01;
-constexpr double defaultRelease = 0.1;
-constexpr double defaultRmsTime = 0.005;
-} // namespace
-
 void VSingleBandCompressor::addSettingParameters (VInternalAudioProcessor& processor, const juce::String& prefix)
 {
     struct Row { const char* name; float minimum, maximum, defaultValue; };
@@ -40,28 +31,13 @@ std::pair<int, double> VSingleBandCompressor::toCoreSetting (int setting, double
 }
 
 VSingleBandCompressor::VSingleBandCompressor()
-    : VDynamicsProcessor ("Compressor", 1)
+    : VCoreDynamicsProcessor ("Compressor", VCompressorEngine::compressorDefaults)
 {
-    rebuildCores();
     addSettingParameters (*this, {});
     pushAllParameters();
 }
 
 VSingleBandCompressor::~VSingleBandCompressor() = default;
-
-void VSingleBandCompressor::rebuildCores()
-{
-    const juce::ScopedLock sl (lock);
-    cores.clear();
-    for (int c = 0; c < channelCount; ++c)
-        cores.push_back (std::make_unique<VCompressorCore> (currentSampleRate, defaultRatio, defaultThresholdDb,
-                                                            defaultAttack, defaultRelease, defaultRmsTime, 0.0, 0.0));
-}
-
-const VCompressorCore* VSingleBandCompressor::getCore (int channel) const
-{
-    return juce::isPositiveAndBelow (channel, (int) cores.size()) ? cores[(size_t) channel].get() : nullptr;
-}
 
 void VSingleBandCompressor::setParameter (int index, float normalisedValue)
 {
@@ -71,30 +47,5 @@ void VSingleBandCompressor::setParameter (int index, float normalisedValue)
         return;
 
     const auto [which, value] = toCoreSetting (index, parameter->getPlainValue());
-    const juce::ScopedLock sl (lock);
-    for (auto& core : cores)
-        core->setParameter (value, which);
-}
-
-void VSingleBandCompressor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    const juce::ScopedLock sl (lock);
-
-    const int channels = juce::jmin (buffer.getNumChannels(), (int) cores.size(), channelCount);
-    const int n = buffer.getNumSamples();
-
-    for (int c = 0; c < channels; ++c)
-    {
-        auto& core = *cores[(size_t) c];
-        auto* samples = buffer.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-        {
-            const float y = core.processSample (samples[i], samples[i]);
-            samples[i] = y;
-            const float reduction = core.getGainDb();
-            record (c, y, &reduction);
-        }
-    }
-
-    feedSpectrum (buffer, channels);
+    setOnCores (value, which);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "processors/dynamics/VCompressorEngine.h"
-#include "processors/dynamics/VDynamicsProcessor.h"
+#include "processors/dynamics/VCoreDynamicsProcessor.h"
 
 #include <utility>
 
 /** The "Compressor": per channel one gain computer with every setting a parameter. Feeds a level
     history with one gain-reduction trace and, while shown, a spectrum of the output. With its
     defaults (ratio 1) the output equals the input. */
-class VSingleBandCompressor : public VDynamicsProcessor
+class VSingleBandCompressor : public VCoreDynamicsProcessor
 {
 public:
     /** Parameter positions; the multiband compressor repeats them per band. */
@@ -33,17 +32,7 @@ public:
     VSingleBandCompressor();
     ~VSingleBandCompressor() override;
 
-    /** Audio thread: under the processor lock; allocates nothing. */
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setParameter (int index, float normalisedValue) override;
-
-    int getNumCores() const noexcept { return (int) cores.size(); }
-    const VCompressorCore* getCore (int channel) const;
-
-private:
-    void rebuildCores() override;
-
-    std::vector<std::unique_ptr<VCompressorCore>> cores;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSingleBandCompressor)
 };

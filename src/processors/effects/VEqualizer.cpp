@@ -1,5 +1,7 @@
 #include "processors/effects/VEqualizer.h"
 
+#include "processors/effects/CascadeSections.h"
+
 #include <cmath>
 
 namespace
@@ -78,6 +80,7 @@ void VEqualizer::rebuildBands()
         bandsOfChannel->spectrum.setSize (spectrumSize);
         channels.push_back (std::move (bandsOfChannel));
     }
+    work.assign ((size_t) numChannels * (size_t) workFrames, 0.0);
     channelCount = numChannels;
 
     outputGain.reset (currentSampleRate, rampSeconds);
@@ -179,29 +182,79 @@ void VEqualizer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     const int numFrames = buffer.getNumSamples();
     auto* const* samples = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numFrames; ++i)
+    // Band by band over runs of frames instead of frame by frame: each band's state depends only on
+    // its own input, so the results are the same, and the sections run with their state in registers.
+    for (int start = 0; start < numFrames; start += workFrames)
     {
-        const float g = outputGain.getNextValue();
+        const int n = juce::jmin (workFrames, numFrames - start);
         for (int c = 0; c < numChannels; ++c)
         {
-            auto& channel = *channels[(size_t) c];
-            double x = samples[c][i];
+            double* row = workRow (c);
+            for (int i = 0; i < n; ++i)
+                row[i] = samples[c][start + i];
+        }
+
+        if (numChannels > 0)
             for (int band = 0; band < numBands; ++band)
-            {
-                auto& filter = *channel.filters[(size_t) band];
-                // Glide steps run on channel 0 whether or not the band is on; the others copy them.
-                if (c == 0 && filter.advanceGlides())
-                    for (size_t other = 1; other < channels.size(); ++other)
-                        channels[other]->filters[(size_t) band]->copyFrom (filter);
-                if (! channel.off[(size_t) band])
-                    x = filter.processSample (x);
-            }
-            samples[c][i] = (float) x * g;
+                runBand (band, numChannels, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = outputGain.getNextValue();
+            for (int c = 0; c < numChannels; ++c)
+                samples[c][start + i] = (float) workRow (c)[i] * g;
         }
     }
 
     for (int c = 0; c < numChannels; ++c)
         channels[(size_t) c]->spectrum.pushSamples (samples[c], numFrames);
+}
+
+void VEqualizer::runBand (int band, int numChannels, int numFrames) noexcept
+{
+    auto& first = *channels[0]->filters[(size_t) band];
+
+    for (int i = 0; i < numFrames;)
+    {
+        int length = juce::jmin (numFrames - i, first.getSamplesBeforeGlideStep());
+        if (length == 0)
+        {
+            // Glide steps run on channel 0 whether or not the band is on; the others copy them.
+            if (first.advanceGlides())
+                for (size_t other = 1; other < channels.size(); ++other)
+                    channels[other]->filters[(size_t) band]->copyFrom (first);
+            length = 1;
+        }
+        else
+        {
+            first.skipSamplesBeforeGlideStep (length);
+        }
+
+        // Channels whose band is on, two at a time.
+        for (int c = 0; c < numChannels; ++c)
+        {
+            if (channels[(size_t) c]->off[(size_t) band])
+                continue;
+
+            int pair = c + 1;
+            while (pair < numChannels && channels[(size_t) pair]->off[(size_t) band])
+                ++pair;
+
+            auto& filter = *channels[(size_t) c]->filters[(size_t) band];
+            if (pair < numChannels)
+            {
+                CascadeSections::run (filter, *channels[(size_t) pair]->filters[(size_t) band], workRow (c) + i,
+                                      workRow (pair) + i, length);
+                c = pair;
+            }
+            else
+            {
+                CascadeSections::run (filter, workRow (c) + i, length);
+            }
+        }
+
+        i += length;
+    }
 }
 
 void VEqualizer::numChannelsChanged()

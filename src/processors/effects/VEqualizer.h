@@ -60,8 +60,15 @@ private:
     /** Under the processor lock: a parameter's plain value to the bands or the output gain. */
     void applyParameter (int index, float plainValue);
     static float decibelsToGain (float db) noexcept;
+    /** Audio thread: frames [0, numFrames) of the work rows through one band on every channel,
+        taking that band's glide steps on channel 0 at the frames they fall on. */
+    void runBand (int band, int numChannels, int numFrames) noexcept;
+    double* workRow (int channel) noexcept { return work.data() + (size_t) channel * (size_t) workFrames; }
+
+    static constexpr int workFrames = 512;   // frames per pass through the bands
 
     std::vector<std::unique_ptr<ChannelBands>> channels;
+    std::vector<double> work;                 // workFrames per channel, in double as between bands
     juce::LinearSmoothedValue<float> outputGain { 1.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VEqualizer)

@@ -170,6 +170,25 @@ void VMeterEngine::Histogram::clear() noexcept
     counts.fill (0);
     powers.fill (0.0);
     highestBin = -1;
+    sum = 0.0;
+    count = 0;
+    relativeGate = absoluteGate;
+}
+
+int VMeterEngine::Histogram::admit (double power, double relativeGateLu) noexcept
+{
+    const double loudness = 10.0 * std::log10 (power) + loudnessOffset;
+    if (loudness > absoluteGate)
+    {
+        sum += power;
+        ++count;
+        relativeGate = 10.0 * std::log10 (sum / (double) count) + loudnessOffset + relativeGateLu;
+        add (loudness, power);
+    }
+
+    if (highestBin < 0 || relativeGate >= (highestBin + histogramBottomBin) * 0.1)
+        return -1;
+    return std::max (0, (int) (relativeGate * 10.0) - histogramBottomBin);
 }
 
 void VMeterEngine::Histogram::add (double loudness, double power) noexcept
@@ -201,12 +220,6 @@ void VMeterEngine::reset() noexcept
     samplesInSubBlock = 0;
     subBlocksSeen = 0;
     updateCounter = 1;
-    integratedSum = 0.0;
-    integratedCount = 0;
-    integratedRelativeGate = absoluteGate;
-    rangeSum = 0.0;
-    rangeCount = 0;
-    rangeRelativeGate = absoluteGate;
     integratedHistogram.clear();
     rangeHistogram.clear();
     firPosition = 0;
@@ -447,20 +460,9 @@ void VMeterEngine::updateGating (double momentaryPower, double shortTermPower) n
     // above include the silence before the start.
     if (subBlocksSeen >= momentarySubBlocks && momentaryPower > 0.0)
     {
-        const double lm = 10.0 * std::log10 (momentaryPower) + loudnessOffset;
-        if (lm > absoluteGate)
-        {
-            integratedSum += momentaryPower;
-            ++integratedCount;
-            integratedRelativeGate = 10.0 * std::log10 (integratedSum / (double) integratedCount)
-                                     + loudnessOffset + integratedRelativeGateLu;
-            integratedHistogram.add (lm, momentaryPower);
-        }
-
         const auto& h = integratedHistogram;
-        if (h.highestBin >= 0 && integratedRelativeGate < (h.highestBin + histogramBottomBin) * 0.1)
+        if (const int first = integratedHistogram.admit (momentaryPower, integratedRelativeGateLu); first >= 0)
         {
-            const int first = std::max (0, (int) (integratedRelativeGate * 10.0) - histogramBottomBin);
             double count = 0.0, power = 0.0;
             for (int b = first; b <= h.highestBin; ++b)
             {
@@ -475,20 +477,9 @@ void VMeterEngine::updateGating (double momentaryPower, double shortTermPower) n
 
     if (subBlocksSeen >= numSubBlocks && shortTermPower > 0.0)
     {
-        const double ls = 10.0 * std::log10 (shortTermPower) + loudnessOffset;
-        if (ls > absoluteGate)
-        {
-            rangeSum += shortTermPower;
-            ++rangeCount;
-            rangeRelativeGate = 10.0 * std::log10 (rangeSum / (double) rangeCount)
-                                + loudnessOffset + rangeRelativeGateLu;
-            rangeHistogram.add (ls, shortTermPower);
-        }
-
         const auto& h = rangeHistogram;
-        if (h.highestBin >= 0 && rangeRelativeGate < (h.highestBin + histogramBottomBin) * 0.1)
+        if (const int first = rangeHistogram.admit (shortTermPower, rangeRelativeGateLu); first >= 0)
         {
-            const int first = std::max (0, (int) (rangeRelativeGate * 10.0) - histogramBottomBin);
             double total = 0.0;
             for (int b = first; b <= h.highestBin; ++b)
                 total += h.counts[(size_t) b];

@@ -98,15 +98,24 @@ private:
     static constexpr int histogramTopBin = 300;
     static constexpr int numBins = histogramTopBin - histogramBottomBin + 1;
 
-    /** 0.1 LU bins: how many blocks, and their summed power. */
+    /** The blocks one gating has admitted: in 0.1 LU bins how many and their summed power, and
+        the relative gate from the mean power of all of them. Integrated loudness and loudness
+        range each keep one. */
     struct Histogram
     {
         std::array<juce::uint32, numBins> counts;
         std::array<double, numBins> powers;
         int highestBin = -1;   // index of the highest occupied bin, -1 when empty
+        double sum = 0.0;      // power of every admitted block
+        juce::int64 count = 0;
+        double relativeGate = absoluteGate;
 
         void clear() noexcept;
         void add (double loudness, double power) noexcept;
+        /** Admits a block of this power (> 0) when it is above the absolute gate, relativeGateLu
+            below the mean then setting the relative gate. Returns the first bin above the relative
+            gate, or -1 when no admitted block is above it. */
+        int admit (double power, double relativeGateLu) noexcept;
     };
 
     void configure();
@@ -134,12 +143,6 @@ private:
     int subBlocksSeen = 0;     // up to numSubBlocks: how many sub-blocks hold measured audio
     int updateCounter = 1;
 
-    double integratedSum = 0.0;
-    juce::int64 integratedCount = 0;
-    double integratedRelativeGate = absoluteGate;
-    double rangeSum = 0.0;
-    juce::int64 rangeCount = 0;
-    double rangeRelativeGate = absoluteGate;
     Histogram integratedHistogram;
     Histogram rangeHistogram;
 

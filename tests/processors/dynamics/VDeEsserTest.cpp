@@ -1,3 +1,4 @@
+#include "DynamicsTestHelpers.h"
 #include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
 #include "processors/VAudioProcessorFactory.h"
@@ -11,20 +12,6 @@ using namespace klangorn::test;
 
 namespace
 {
-void prepare (VDeEsser& p, double rate, int block = 512)
-{
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.prepareToPlay (rate, block);
-}
-
-void setPlain (VInternalAudioProcessor& p, const juce::String& name, float value)
-{
-    for (int i = 0; i < p.getParameters().size(); ++i)
-        if (p.getParameterAt (i)->getParameterName() == name)
-            return p.setParameterValue (i, value, false);
-    FAIL() << "no parameter " << name;
-}
-
 /** A quiet low tone with bursts of a loud high one: the sibilants. */
 float sibilantSignal (int channel, int frame)
 {
@@ -32,26 +19,6 @@ float sibilantSignal (int channel, int frame)
     const bool burst = (frame / 4410) % 3 == 1;
     return (float) (0.05 * std::sin (2.0 * juce::MathConstants<double>::pi * 300.0 * t + channel)
                     + (burst ? 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 9000.0 * t) : 0.0) + 0.01);
-}
-
-juce::AudioBuffer<float> run (VDeEsser& p, int channels, int frames, const std::function<float (int, int)>& signal,
-                              int block = 512)
-{
-    juce::AudioBuffer<float> out (channels, frames);
-    juce::AudioBuffer<float> buffer (channels, block);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < frames; start += block)
-    {
-        const int n = std::min (block, frames - start);
-        buffer.setSize (channels, n, false, false, true);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (c, i, signal (c, start + i));
-        p.processBlock (buffer, midi);
-        for (int c = 0; c < channels; ++c)
-            out.copyFrom (c, start, buffer, c, 0, n);
-    }
-    return out;
 }
 } // namespace
 

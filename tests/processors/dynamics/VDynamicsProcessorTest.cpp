@@ -1,3 +1,4 @@
+#include "DynamicsTestHelpers.h"
 #include "EditTestHelpers.h"
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/dynamics/VDeEsser.h"
@@ -14,41 +15,6 @@ using namespace klangorn::test;
 
 namespace
 {
-void prepare (juce::AudioProcessor& p, double rate, int block = 512)
-{
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.prepareToPlay (rate, block);
-}
-
-void setPlain (VInternalAudioProcessor& p, const juce::String& name, float value)
-{
-    for (int i = 0; i < p.getParameters().size(); ++i)
-        if (p.getParameterAt (i)->getParameterName() == name)
-            return p.setParameterValue (i, value, false);
-    FAIL() << "no parameter " << name;
-}
-
-/** Runs a generated signal through p in blocks; returns the whole output. */
-juce::AudioBuffer<float> run (juce::AudioProcessor& p, int channels, int frames, const std::function<float (int, int)>& signal,
-                              int block = 512)
-{
-    juce::AudioBuffer<float> out (channels, frames);
-    juce::AudioBuffer<float> buffer (channels, block);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < frames; start += block)
-    {
-        const int n = std::min (block, frames - start);
-        buffer.setSize (channels, n, false, false, true);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (c, i, signal (c, start + i));
-        p.processBlock (buffer, midi);
-        for (int c = 0; c < channels; ++c)
-            out.copyFrom (c, start, buffer, c, 0, n);
-    }
-    return out;
-}
-
 double sineAt (double frequency, double rate, int frame, double amplitude = 0.5)
 {
     return amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * frame / rate);
