@@ -1,7 +1,7 @@
 // The alert panel, the progress overlay and the about panel.
 #include "DialogTestSupport.h"
 
-#include "../document/DocumentTestHelpers.h"
+#include "DocumentTestHelpers.h"
 
 #include "document/engine/VAudioEngine.h"
 #include "ui/foundation/VAboutPanel.h"

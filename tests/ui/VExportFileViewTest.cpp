@@ -2,7 +2,7 @@
 // result map as choices are made, the "Save As" chooser, and files written from its results.
 #include "DialogTestSupport.h"
 
-#include "../document/DocumentTestHelpers.h"
+#include "DocumentTestHelpers.h"
 
 #include "document/engine/VAudioEngine.h"
 #include "document/formats/VAudioFormatManager.h"

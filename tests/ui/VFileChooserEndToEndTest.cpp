@@ -2,7 +2,7 @@
 // server, and the audio that keeps playing while such a chooser is open.
 #include "DialogTestSupport.h"
 
-#include "../document/DocumentTestHelpers.h"
+#include "DocumentTestHelpers.h"
 
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"

@@ -1,5 +1,5 @@
 #include "ProcessorTestHelpers.h"
-#include "../../document/EditTestHelpers.h"
+#include "EditTestHelpers.h"
 
 #include "processors/analysis/OscilloscopeCapture.h"
 #include "processors/analysis/VOscilloscope.h"

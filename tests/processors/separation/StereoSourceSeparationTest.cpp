@@ -1,4 +1,4 @@
-#include "../../document/EditTestHelpers.h"
+#include "EditTestHelpers.h"
 #include "SignalMeasures.h"
 
 #include "processors/VAudioProcessor.h"
