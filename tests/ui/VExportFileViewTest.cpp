@@ -20,9 +20,9 @@ float ramp (int channel, int frame)
 }
 
 /** The engine with the no-hardware device and a loaded 16-bit WAV document as its current file. */
-struct LoadedDocument
+struct ExportSourceDocument
 {
-    explicit LoadedDocument (double rate = 44100.0, int channels = 2, int frames = 22050)
+    explicit ExportSourceDocument (double rate = 44100.0, int channels = 2, int frames = 22050)
     {
         wav = folder["take.wav"];
         EXPECT_TRUE (writeWav (wav, channels, rate, 16, frames, ramp));
@@ -36,7 +36,7 @@ struct LoadedDocument
         VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, folder.getFile().getFullPathName());
     }
 
-    ~LoadedDocument()
+    ~ExportSourceDocument()
     {
         if (file != nullptr)
             VAudioEngine::getInstance()->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
@@ -135,7 +135,7 @@ void saveAsTheMainViewWould (VAudioFile& file, const juce::File& target, const R
 TEST (VExportFileView, A16BitStereoWavOpensOnPcmWavWithoutResampling)
 {
     ScopedDialogCleanup cleanup;
-    LoadedDocument doc;
+    ExportSourceDocument doc;
     ASSERT_NE (doc.file, nullptr);
     RecordingResultListener listener;
     auto* panel = showExport (listener);
@@ -175,7 +175,7 @@ TEST (VExportFileView, A16BitStereoWavOpensOnPcmWavWithoutResampling)
 TEST (VExportFileView, ResamplingEnablesBestQualityAndGoingBackKeepsIt)
 {
     ScopedDialogCleanup cleanup;
-    LoadedDocument doc;
+    ExportSourceDocument doc;
     RecordingResultListener listener;
     auto* panel = showExport (listener);
     ExportControls c (*panel);
@@ -196,7 +196,7 @@ TEST (VExportFileView, ResamplingEnablesBestQualityAndGoingBackKeepsIt)
 TEST (VExportFileView, SwitchingCodecReplacesRowsButKeepsTheirKeys)
 {
     ScopedDialogCleanup cleanup;
-    LoadedDocument doc;
+    ExportSourceDocument doc;
     RecordingResultListener listener;
     auto* panel = showExport (listener);
     ExportControls pcm (*panel);
@@ -290,7 +290,7 @@ TEST (VExportFileView, Mp3BitRateRowFollowsTheSampleRate)
 TEST (VExportFileView, OutputPathNameJoinsTheSaveFolderAndTheFileName)
 {
     ScopedDialogCleanup cleanup;
-    LoadedDocument doc;
+    ExportSourceDocument doc;
     TempFolder other;
     const auto gone = other["gone"];
     const auto docs = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -314,7 +314,7 @@ TEST (VExportFileView, OutputPathNameJoinsTheSaveFolderAndTheFileName)
 TEST (VExportFileView, CancelledSaveAsKeepsTheDialogAndChosenFileIsHandedOn)
 {
     ScopedDialogCleanup cleanup;
-    LoadedDocument doc;
+    ExportSourceDocument doc;
     RecordingResultListener listener;
     auto* panel = showExport (listener);
     const auto before = panel->getResults()["OutputPathName"].toString();
@@ -344,7 +344,7 @@ TEST (VExportFileView, CancelledSaveAsKeepsTheDialogAndChosenFileIsHandedOn)
 TEST (VExportFileView, ResultsSavedThroughSaveAsReadBackWithTheChosenFormat)
 {
     ScopedDialogCleanup cleanup;
-    LoadedDocument doc;
+    ExportSourceDocument doc;
     ASSERT_NE (doc.file, nullptr);
     struct Case
     {
@@ -399,7 +399,7 @@ TEST (VExportFileView, ResultsSavedThroughSaveAsReadBackWithTheChosenFormat)
 TEST (VExportFileView, AlacResultsEndInTheErrorBoxWithTheTargetUntouched)
 {
     ScopedDialogCleanup cleanup;
-    LoadedDocument doc;
+    ExportSourceDocument doc;
     ASSERT_NE (doc.file, nullptr);
     juce::StringArray boxes;
     VMessageBox::setHook ([&boxes] (int, const juce::String& title, const juce::String&) { boxes.add (title); return true; });
