@@ -126,10 +126,20 @@ inline bool pressKey (juce::Component& anyInWindow, const juce::KeyPress& key)
     return used;
 }
 
-inline void typeText (juce::Component& anyInWindow, const juce::String& text)
+/** Types into target, which must hold the keyboard focus. A late focus event from the X server
+    (seen under the 32-bit emulator) can take the focus away between keys: each key waits for it
+    to come back, and takes it back if it does not, so that no key goes elsewhere. */
+inline void typeText (juce::Component& target, const juce::String& text)
 {
     for (auto c : text)
-        pressKey (anyInWindow, juce::KeyPress (c, juce::ModifierKeys(), c));
+    {
+        if (! pumpMessagesUntil ([&target] { return target.hasKeyboardFocus (true); }, 1000))
+        {
+            target.grabKeyboardFocus();
+            pumpMessages (50);
+        }
+        pressKey (target, juce::KeyPress (c, juce::ModifierKeys(), c));
+    }
 }
 
 /** Closes the dialogs a test left open, when it ends. */

@@ -99,7 +99,6 @@ TEST (VNewFileView, ReturnInTheNameFieldConfirmsWithTheTypedName)
     ASSERT_NE (field, nullptr);
     ASSERT_TRUE (focusByClick (*field));
     typeText (*field, "Take 2");   // replaces the selected "Untitled"
-   // replaces the selected "Untitled"
     juce::Component::SafePointer<juce::Component> window (panel->getParentComponent());
 
     pressKey (*field, juce::KeyPress (juce::KeyPress::returnKey));
