@@ -51,6 +51,9 @@ run_build() {
   echo "=== $label: running the tests"
   ( cd "$build" && xvfb-run -a -s "-screen 0 1280x800x24" \
       ctest --output-on-failure --timeout 900 -j "$jobs" "${exclude_args[@]}" )
+  # Under the emulator a plug-in scan child can outlive its passed test, waiting on a lock after
+  # its parent is gone: leave none behind.
+  pkill -f -- "$build/bin/klangorn_tests_.* --VPluginScan" || true
   echo "=== $label: starting Klangorn under Xvfb (it quits by itself after 2 s)"
   # The settings file shows that the quit sequence ran to the end (the version is written at
   # shut-down).
