@@ -57,11 +57,12 @@ TEST (VVstPluginFormat, ScanOfTheInstalledFoldersListsThePluginsAndTheFileWithou
         { "Compressor Stereo", "LSP VST", 2, 2 },
     };
 
+    const auto types = list.getTypes();   // a copy: found points into it
     for (const auto& e : expected)
     {
         SCOPED_TRACE (e.name);
         const juce::PluginDescription* found = nullptr;
-        for (const auto& type : list.getTypes())
+        for (const auto& type : types)
             if (type.name == e.name)
                 found = &type;
         ASSERT_NE (found, nullptr);
