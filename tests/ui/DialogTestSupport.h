@@ -84,6 +84,9 @@ inline void click (juce::Component& target)
     each click is followed by a pause long enough for that answer. */
 inline bool focusByClick (juce::Component& target)
 {
+    // The X server's focus event for a new window comes late; clicking before it arrives lets it
+    // re-select the field's text between typed keys.
+    pumpMessagesUntil ([&target] { auto* peer = target.getPeer(); return peer != nullptr && peer->isFocused(); }, 3000);
     for (int attempt = 0; attempt < 6; ++attempt)
     {
         click (target);
