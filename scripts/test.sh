@@ -28,7 +28,7 @@ timings=()
 # reason, in the README: the peer-file tests, whose many ffmpeg/sox/flac starts from the emulated
 # process hung once in a forked child before its exec, and the two page scans whose child dies
 # mid-scan, whose clean-up hangs under the emulator (see the README).
-i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VPluginListViewTest\.(CrashingPlugin|PluginThatCrashes)}"
+i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VPluginListViewTest\.(CrashingPlugin|PluginThatCrashes|RealScan)}"
 
 # run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
 run_build() {

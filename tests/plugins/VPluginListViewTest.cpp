@@ -470,3 +470,241 @@ TEST_F (VPluginListViewTest, OnlyFinishedOnCancelIsAcknowledged)
         EXPECT_TRUE (reported[0].text.endsWith ("Failed.so"));
     }
 }
+
+namespace
+{
+/** The page alone in a window on the desktop, so clicks reach it through its peer. */
+struct PageWindow
+{
+    explicit PageWindow (juce::Component& page)
+    {
+        window.setBounds (20, 20, 700, 400);
+        page.setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (page);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        pumpMessagesUntil ([this] { return window.getPeer() != nullptr && window.isShowing(); }, 3000);
+    }
+    ~PageWindow()
+    {
+        window.removeAllChildren();
+        window.removeFromDesktop();
+    }
+    juce::Component window;
+};
+
+/** The items of a menu: id, text and enabling, separators left out. */
+std::vector<std::tuple<int, juce::String, bool>> menuItems (const juce::PopupMenu& menu)
+{
+    std::vector<std::tuple<int, juce::String, bool>> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            items.emplace_back (it.getItem().itemID, it.getItem().text, it.getItem().isEnabled);
+    return items;
+}
+
+/** Opens the page's "Options" menu with a click and picks the item with the given text with the
+    arrow keys and Return, as a user can. */
+void chooseOption (VPluginListView& page, const juce::String& text)
+{
+    clickThroughPeer (page.getOptionsButton());
+    ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 5000));
+    auto* menuWindow = juce::Component::getCurrentlyModalComponent();
+    auto* peer = page.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // The arrow keys step over disabled items.
+    int downs = 1;
+    bool found = false;
+    for (const auto& item : menuItems (page.createOptionsMenu()))
+    {
+        if (std::get<1> (item) == text)
+        {
+            found = true;
+            break;
+        }
+        downs += std::get<2> (item) ? 1 : 0;
+    }
+    ASSERT_TRUE (found) << text;
+    // Keys reach the modal menu whichever component has the focus.
+    for (int i = 0; i < downs; ++i)
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpMessagesUntil ([menuWindow] { return juce::Component::getCurrentlyModalComponent() != menuWindow; }, 3000));
+    pumpMessages (50);
+}
+} // namespace
+
+TEST_F (VPluginListViewTest, ColumnsSizesAndOptionsButtonOfThePage)
+{
+    EXPECT_EQ (page->getWidth(), 400);
+    EXPECT_EQ (page->getHeight(), 600);
+    EXPECT_EQ (page->getOptionsButton().getBounds(), juce::Rectangle<int> (2, 574, 72, 24));
+    EXPECT_EQ (page->getOptionsButton().getButtonText(), "Options...");
+    EXPECT_TRUE (page->getOptionsButton().getTriggeredOnMouseDown());
+    EXPECT_EQ (page->getTable().getBounds(), juce::Rectangle<int> (2, 2, 396, 569));
+    EXPECT_EQ (page->getTable().getHeaderHeight(), 22);
+    EXPECT_EQ (page->getTable().getRowHeight(), 20);
+
+    struct Column { int id; const char* title; int width, minimum, maximum; };
+    const Column columns[] = { { 1, "Plug-in Name", 200, 100, 700 }, { 2, "Format", 80, 80, 80 },
+                               { 4, "Manufacturer", 200, 100, 300 }, { 3, "Category", 100, 100, 200 },
+                               { 5, "Description", 300, 100, 500 } };
+    auto& header = page->getTable().getHeader();
+    ASSERT_EQ (header.getNumColumns (true), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto& c = columns[i];
+        SCOPED_TRACE (c.title);
+        EXPECT_EQ (header.getColumnIdOfIndex (i, true), c.id);
+        EXPECT_EQ (header.getColumnName (c.id), c.title);
+        EXPECT_EQ (header.getColumnWidth (c.id), c.width);
+        header.setColumnWidth (c.id, 1);
+        EXPECT_EQ (header.getColumnWidth (c.id), c.minimum);
+        header.setColumnWidth (c.id, 5000);
+        EXPECT_EQ (header.getColumnWidth (c.id), c.maximum);
+    }
+    EXPECT_EQ (header.getSortColumnId(), 1);
+    EXPECT_TRUE (header.isSortedForwards());
+}
+
+TEST_F (VPluginListViewTest, OptionsItemsAreEnabledByTheSelectionAndActOnIt)
+{
+    const auto present = folder["Here.so"];
+    ASSERT_TRUE (present.replaceWithText ("x"));
+    auto here = makeDescription ("Alpha", "Alpha", "1");
+    here.fileOrIdentifier = present.getFullPathName();
+    list.addType (here);
+    list.addType (makeDescription ("Beta", "Beta", "1"));   // its file does not exist
+    list.addToBlacklist ("/plugins/Broken.so");
+    PageWindow window (*page);
+    pumpMessages (100);
+
+    using Item = std::tuple<int, juce::String, bool>;
+    auto expected = [] (bool removeSelected, bool showFolder)
+    {
+        return std::vector<Item> { { 1, "Clear list", true }, { 2, "Remove selected plug-in from list", removeSelected },
+                                   { 3, "Show folder containing selected plug-in", showFolder },
+                                   { 4, "Remove any plug-ins whose files no longer exist", true },
+                                   { 10, "Scan for new or updated VST plug-ins", true } };
+    };
+    EXPECT_EQ (menuItems (page->createOptionsMenu()), expected (false, false));
+
+    // Rows (sorted by name): Alpha (file present), Beta (file missing), the excluded file.
+    struct Case { int row; bool showFolder; };
+    for (const auto& c : { Case { 0, true }, Case { 1, false }, Case { 2, false } })
+    {
+        page->getTable().selectRow (c.row);
+        EXPECT_EQ (menuItems (page->createOptionsMenu()), expected (true, c.showFolder)) << c.row;
+    }
+
+    // Show folder: the recording opener gets the plug-in's folder, as one argument.
+    TempFolder bin;
+    const auto openerLog = bin["opened.log"];
+    ASSERT_TRUE (writeShellScript (bin["xdg-open"], "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + openerLog.getFullPathName() + "'\n"));
+    {
+        ScopedEnv path ("PATH", bin.getFile().getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
+        page->getTable().selectRow (0);
+        chooseOption (*page, "Show folder containing selected plug-in");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return openerLog.existsAsFile() && openerLog.loadFileAsString().contains ("\n"); }, 5000));
+    }
+    EXPECT_EQ (openerLog.loadFileAsString(), "1\n" + folder.getFile().getFullPathName() + "\n");
+
+    // Remove missing: Beta goes, Alpha and the excluded file stay.
+    chooseOption (*page, "Remove any plug-ins whose files no longer exist");
+    ASSERT_EQ (list.getNumTypes(), 1);
+    EXPECT_EQ (list.getTypes()[0].name, "Alpha");
+    EXPECT_EQ (list.getBlacklistedFiles().size(), 1);
+
+    // Remove selected walks both kinds of rows.
+    page->getTable().selectRangeOfRows (0, 1);
+    chooseOption (*page, "Remove selected plug-in from list");
+    EXPECT_EQ (list.getNumTypes(), 0);
+    EXPECT_TRUE (list.getBlacklistedFiles().isEmpty());
+}
+
+TEST_F (VPluginListViewTest, RealScanListsThePluginsBlamesTheCrashingFixtureAndReportsTheFailedFile)
+{
+    const juce::String names[] = { "3BandEQ-vst.so", "PingPongPan-vst.so" };
+    for (const auto& name : names)
+    {
+        const auto installed = findInstalledPlugin (name);
+        KLANGORN_REQUIRE_PLUGIN (installed);
+        ASSERT_TRUE (installed.copyFileTo (folder[name]));
+    }
+    const auto crashing = folder["Crash.so"];
+    ASSERT_TRUE (fixturePlugin ("abort").copyFileTo (crashing));
+    ASSERT_TRUE (folder["NotAPlugin.so"].replaceWithText ("no shared object at all"));
+
+    // The scan child through a wrapper that counts its starts.
+    const auto starts = folder["child-starts.log"];
+    const auto wrapper = folder["counting-child.sh"];
+    ASSERT_TRUE (writeShellScript (wrapper, "#!/bin/sh\necho start >> '" + starts.getFullPathName() + "'\nexec '"
+                                                + scanChildExecutable().getFullPathName() + "' \"$@\"\n"));
+    page->setScanExecutable (wrapper);
+    auto childStarts = [&] { juce::StringArray lines; starts.readLines (lines); lines.removeEmptyStrings(); return lines.size(); };
+    PageWindow window (*page);
+    auto* model = dynamic_cast<VPluginListView::TableModel*> (page->getTable().getModel());
+    ASSERT_NE (model, nullptr);
+
+    // The first child dies on the fixture: one "Scan message" naming exactly it.
+    scan (folder.getFile());
+    auto reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_EQ (reported[0].title, "Scan message");
+    EXPECT_EQ (reported[0].text, crashing.getFullPathName() + "\ncrashed during scanning.\nPlease scan again and we will skip it.");
+    ASSERT_EQ (list.getBlacklistedFiles(), juce::StringArray (crashing.getFullPathName()));
+    const int excludedRow = list.getNumTypes();
+    EXPECT_EQ (model->getCellText (excludedRow, 1), "Crash.so");
+    EXPECT_EQ (model->getCellText (excludedRow, 5), "Deactivated after failing to initialise correctly");
+    EXPECT_EQ (model->getTextColour (excludedRow, false), juce::Colour (0xfffc2f41));
+
+    // The next one skips it, lists both plug-ins sorted by name and names the failed file.
+    scan (folder.getFile());
+    reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_EQ (reported[0].title, "Scan complete");
+    EXPECT_EQ (reported[0].text, "Note that the following files appeared to be plugin files, but failed to load correctly:\n\nNotAPlugin.so");
+    auto expectBothListed = [&]
+    {
+        ASSERT_EQ (list.getNumTypes(), 2);
+        EXPECT_EQ (model->getCellText (0, 1), "3 Band EQ");
+        EXPECT_EQ (model->getCellText (1, 1), "Ping Pong Pan");
+        EXPECT_EQ (model->getCellText (0, 2), "VST");
+        EXPECT_EQ (model->getCellText (1, 2), "VST");
+        EXPECT_EQ (page->getTable().getNumRows(), 3);
+        EXPECT_EQ (list.getBlacklistedFiles(), juce::StringArray (crashing.getFullPathName()));
+    };
+    expectBothListed();
+    EXPECT_EQ (childStarts(), 2);
+
+    // A cancelled folder choice starts no child and shows nothing.
+    scan (folder.getFile(), false);
+    EXPECT_TRUE (takeBoxes().empty());
+    EXPECT_EQ (childStarts(), 2);
+    expectBothListed();
+
+    // "Clear list", then a scan brings the plug-ins back.
+    chooseOption (*page, "Clear list");
+    EXPECT_EQ (list.getNumTypes(), 0);
+    EXPECT_EQ (page->getTable().getNumRows(), 1);   // the excluded file stays
+    scan (folder.getFile());
+    EXPECT_EQ (childStarts(), 3);
+    expectBothListed();
+    reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_EQ (reported[0].title, "Scan complete");
+}
+
+TEST_F (VPluginListViewTest, ChildThatExitsWithoutConnectingBlamesNoOlderExclusion)
+{
+    list.addToBlacklist ("/plugins/OldCrash.so");
+    const auto quitter = folder["quitting-child.sh"];
+    ASSERT_TRUE (writeShellScript (quitter, "#!/bin/sh\nexit 3\n"));
+    page->setScanExecutable (quitter);
+    scan (folder.getFile());
+    const auto reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_EQ (reported[0].title, "Scan message");
+    EXPECT_EQ (reported[0].text, "The scan process ended unexpectedly.");
+}

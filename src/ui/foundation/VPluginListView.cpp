@@ -210,8 +210,7 @@ void VPluginListView::scanFinished (const juce::StringArray& failed)
         const auto crashed = excludeCrashedFiles();
         const auto message = crashed.isEmpty()
                                  ? TRANS ("The scan process ended unexpectedly.")
-                                 : crashed[crashed.size() - 1] + "\n" + TRANS ("crashed during scanning.") + "\n"
-                                       + TRANS ("Please scan again and we will skip it.");
+                                 : getCrashMessage (crashed[crashed.size() - 1]);
         showScanMessage (message);
     }
 
@@ -274,6 +273,11 @@ void VPluginListView::showScanMessage (const juce::String& text)
     auto view = std::make_unique<VAlertView>();
     view->getMessage().setText (text, false);
     scanMessageWindow = VDialogFactory::showDialogWindow (scanMessageDialogId, TRANS ("Scan message"), std::move (view));
+}
+
+juce::String VPluginListView::getCrashMessage (const juce::String& file)
+{
+    return file + "\n" + TRANS ("crashed during scanning.") + "\n" + TRANS ("Please scan again and we will skip it.");
 }
 
 void VPluginListView::buttonClicked (juce::Button* button)

@@ -63,6 +63,11 @@ public:
     void updateScanProgress (const juce::String& text, double progress);
     void removeSelectedPlugins();
 
+    /** The "Scan message" dialog: the text above an "OK" button, modal without blocking. */
+    void showScanMessage (const juce::String& text);
+    /** What that dialog says of a plug-in file that crashed the scan child. */
+    static juce::String getCrashMessage (const juce::String& file);
+
     /** The "Options" menu as it stands now: items enabled by the selection and the list. */
     juce::PopupMenu createOptionsMenu() const;
     /** Acts on a chosen menu item (0: nothing). */
@@ -110,8 +115,6 @@ private:
     bool canShowSelectedFolder() const;
     void showSelectedFolder();
     void removeMissingPlugins();
-    /** The "Scan message" dialog: the text above an "OK" button, modal without blocking. */
-    void showScanMessage (const juce::String& text);
     /** Adds the crash list's entries that are not yet excluded; returns them. */
     juce::StringArray excludeCrashedFiles();
 
