@@ -1,3 +1,4 @@
+#include "EngineTestSupport.h"
 #include "KlangornChildProcess.h"
 #include "PluginTestSupport.h"
 
@@ -707,4 +708,50 @@ TEST_F (VPluginListViewTest, ChildThatExitsWithoutConnectingBlamesNoOlderExclusi
     ASSERT_EQ (reported.size(), 1u);
     EXPECT_EQ (reported[0].title, "Scan message");
     EXPECT_EQ (reported[0].text, "The scan process ended unexpectedly.");
+}
+
+TEST_F (VPluginListViewTest, PlaybackOnTheDeviceWithoutHardwareLosesNoBlockDuringAScan)
+{
+    for (const juce::String name : { "3BandEQ-vst.so", "PingPongPan-vst.so" })
+    {
+        const auto installed = findInstalledPlugin (name);
+        KLANGORN_REQUIRE_PLUGIN (installed);
+        ASSERT_TRUE (installed.copyFileTo (folder[name]));
+    }
+
+    constexpr double sampleRate = 44100.0;
+    constexpr int numFrames = 6 * 44100;
+    ScopedEnv deviceEnv (VTestAudioDeviceType::environmentVariable, "44100");
+    auto& options = VTestAudioDevice::getDefaultOptions();
+    options = {};
+    options.bufferSizes = { 512 };
+    options.captureCapacity = 10 * 44100;
+
+    auto* engine = VAudioEngine::getInstance();
+    auto* device = dynamic_cast<VTestAudioDevice*> (engine->getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    device->setClockPaused (false);
+    TempFolder documents;
+    auto* file = openTestDocument (documents, sampleRate, numFrames);
+    ASSERT_NE (file, nullptr);
+
+    // The device runs in real time while the page scans, with its windows up, in the child.
+    device->clearCapturedOutput();
+    engine->startPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
+    scan (folder.getFile());
+    EXPECT_TRUE (engine->isPlaying()) << "the scan outlasted the playback, so it proves nothing";
+    EXPECT_EQ (list.getNumTypes(), 2);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }, 20000));
+
+    // Every frame of the document came out in order: no block was dropped or late.
+    const auto captured = device->getCapturedOutput();
+    int start = 0;
+    while (start < captured.getNumSamples() && captured.getSample (0, start) == 0.0f)
+        ++start;
+    ASSERT_LE (start + numFrames, captured.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numFrames; ++i)
+            ASSERT_EQ (captured.getSample (c, start + i), testSample (c, i)) << c << " " << i;
+    engine->closeAllFiles();
 }
