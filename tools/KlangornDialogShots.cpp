@@ -1,8 +1,11 @@
-// Renders every dialog panel, the alert, the progress overlay over a busy editor and the about
-// panel into PNG files, in the language of the environment (LANG) at the display scale given:
+// Renders every dialog panel, the alert, the progress overlay over a busy editor, the about
+// panel and the plug-ins page with its scan windows and messages into PNG files, in the language
+// of the environment (LANG) at the display scale given:
 //   klangorn_dialog_shots --out FOLDER --scale 1|2      (scripts/dialog-shots.sh runs all four)
 #include "document/VAudioFile.h"
+#include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
+#include "platform/VVstPluginFormat.h"
 #include "ui/foundation/VAboutPanel.h"
 #include "ui/foundation/VAlertView.h"
 #include "ui/foundation/VExportFileView.h"
@@ -10,6 +13,8 @@
 #include "ui/foundation/VLookAndFeel.h"
 #include "ui/foundation/VNewFileView.h"
 #include "ui/foundation/VNormalizedView.h"
+#include "ui/foundation/VPluginListView.h"
+#include "ui/foundation/VPluginScanWindows.h"
 #include "ui/foundation/VProgressView.h"
 #include "ui/foundation/VSampleTypeConversionView.h"
 
@@ -44,6 +49,75 @@ bool save (juce::Component& component, float scale, const juce::File& file)
     file.deleteFile();
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** The plug-ins page with a few plug-ins and an excluded file, the scan's folder chooser and
+    progress window, and its two messages. */
+bool savePluginPageShots (const juce::File& out, float scale, const juce::String& suffix)
+{
+    bool ok = true;
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new VVstPluginFormat());
+    juce::KnownPluginList list;
+    struct Row { const char* name; const char* maker; const char* category; const char* version; };
+    for (const auto& row : { Row { "3 Band EQ", "DISTRHO", "EQ", "1.0" }, Row { "Ping Pong Pan", "DISTRHO", "", "1.0" },
+                             Row { "Dragonfly Plate Reverb", "Michael Willis", "Reverb", "3.2.10" } })
+    {
+        juce::PluginDescription d;
+        d.name = d.descriptiveName = row.name;
+        d.manufacturerName = row.maker;
+        d.category = row.category;
+        d.version = row.version;
+        d.pluginFormatName = "VST";
+        d.fileOrIdentifier = juce::String ("/usr/lib/vst/") + row.name + ".so";
+        list.addType (d);
+    }
+    list.addToBlacklist ("/home/user/.vst/Crash.so");
+
+    VPluginListView page (formats, list, juce::File(), nullptr);
+    page.setSize (450, 420);
+    page.getTable().selectRow (1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ok &= save (page, scale, out.getChildFile ("plugin-page-" + suffix));
+
+    {
+        VPluginScanWindows windows;
+        juce::FileSearchPath folders ("/usr/lib/vst;/usr/lib/lxvst;/home/user/.vst");
+        windows.chooseFolders (folders, [] (bool, const juce::FileSearchPath&) {});
+        windows.getPathList().getListBox().selectRow (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        ok &= save (*windows.getChooserWindow(), scale, out.getChildFile ("plugin-folders-" + suffix));
+
+        double progress = 0.45;
+        windows.showProgress (TRANS ("Scanning for plug-ins..."), TRANS ("Searching for all possible plug-in files..."), progress);
+        windows.setProgressText (TRANS ("Testing") + ":\n\n" + "/usr/lib/vst/PingPongPan-vst.so");
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+        ok &= save (*windows.getProgressWindow(), scale, out.getChildFile ("plugin-progress-" + suffix));
+    }
+
+    page.showScanMessage (VPluginListView::getCrashMessage ("/home/user/.vst/Crash.so"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    if (auto* window = page.getScanMessageWindow())
+    {
+        ok &= save (*window, scale, out.getChildFile ("plugin-scan-message-" + suffix));
+        delete window;
+    }
+    else
+        ok = false;
+
+    VMessageBox::showMessageBoxAsync (VMessageBox::infoIcon, TRANS ("Scan complete"),
+                                      TRANS ("Note that the following files appeared to be plugin files, but failed to load correctly")
+                                          + ":\n\n" + "NotAPlugin.so, lsp-plugins-vst2-1.2.5.so");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    if (auto* box = juce::Component::getCurrentlyModalComponent())
+    {
+        ok &= save (*box, scale, out.getChildFile ("plugin-scan-complete-" + suffix));
+        box->exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+    else
+        ok = false;
+    return ok;
 }
 
 int run (const juce::File& out, float scale)
@@ -113,6 +187,7 @@ int run (const juce::File& out, float scale)
         panel.setSize (400, 260);
         ok &= save (panel, scale, out.getChildFile ("about-" + suffix));
     }
+    ok &= savePluginPageShots (out, scale, suffix);
 
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
