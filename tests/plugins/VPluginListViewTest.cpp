@@ -139,11 +139,12 @@ protected:
 
 constexpr const char* fakeChildLogVariable = "KLANGORN_FAKE_SCAN_CHILD_LOG";
 constexpr const char* fakeChildRepliesVariable = "KLANGORN_FAKE_SCAN_CHILD_REPLIES";
+constexpr const char* fakeChildCancelRepliesVariable = "KLANGORN_FAKE_SCAN_CHILD_CANCEL_REPLIES";
 constexpr const char* fakeChildEnd = "(connection lost)";
 
 /** A stand-in for the scan child, run in a copy of this test executable: it greets its parent,
-    answers "Init" with the statuses named in KLANGORN_FAKE_SCAN_CHILD_REPLIES (one failed file
-    each) and writes every status it receives, then the end of the connection, as lines of
+    answers "Init" with the statuses named in KLANGORN_FAKE_SCAN_CHILD_REPLIES and "Cancel" with
+    those in KLANGORN_FAKE_SCAN_CHILD_CANCEL_REPLIES (one failed file each), and writes every status it receives, then the end of the connection, as lines of
     KLANGORN_FAKE_SCAN_CHILD_LOG. */
 class FakeScanChild : public juce::ChildProcessWorker
 {
@@ -154,8 +155,11 @@ public:
     {
         const auto status = decodeScanMessage (bytes).getProperty (VPluginScanProtocol::Property::status).toString();
         log (status);
-        if (status == VPluginScanProtocol::Status::init)
-            for (const auto& reply : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable (fakeChildRepliesVariable, {}), ",", {}))
+        const auto* variable = status == VPluginScanProtocol::Status::init     ? fakeChildRepliesVariable
+                               : status == VPluginScanProtocol::Status::cancel ? fakeChildCancelRepliesVariable
+                                                                               : nullptr;
+        if (variable != nullptr)
+            for (const auto& reply : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable (variable, {}), ",", {}))
                 send (reply);
     }
 
@@ -470,6 +474,33 @@ TEST_F (VPluginListViewTest, OnlyFinishedOnCancelIsAcknowledged)
         EXPECT_EQ (reported[0].title, "Scan complete");
         EXPECT_TRUE (reported[0].text.endsWith ("Failed.so"));
     }
+
+    // The user presses Cancel in the progress window: at the scanner's next poll the page sends
+    // "Cancel", and the child's answer ends the scan as above.
+    const auto childLog = folder["fake-child.log"];
+    childLog.deleteFile();
+    ScopedEnv logEnv (fakeChildLogVariable, childLog.getFullPathName());
+    ScopedEnv repliesEnv (fakeChildRepliesVariable, "");
+    ScopedEnv cancelEnv (fakeChildCancelRepliesVariable, "FinishedOnCancel,Finished");
+    ScopedEnv vstEnv ("VST_PATH", folder.getFile().getFullPathName());
+    page->scanFor (format());
+    answerChooser (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return childLog.loadFileAsString().contains (VPluginScanProtocol::Status::init); }, 30000));
+    auto* progressWindow = scanWindows()->getProgressWindow();
+    ASSERT_TRUE (progressWindow != nullptr && progressWindow->isShowing());
+    auto* cancel = findTextButton (*progressWindow, "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    clickThroughPeer (*cancel);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page->getScanMaster() == nullptr && page->getScanner() == nullptr; }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return childLog.loadFileAsString().contains (fakeChildEnd); }, 30000));
+    juce::StringArray received;
+    childLog.readLines (received);
+    received.removeEmptyStrings();
+    EXPECT_EQ (received, juce::StringArray ({ VPluginScanProtocol::Status::init, VPluginScanProtocol::Status::cancel,
+                                              VPluginScanProtocol::Status::finishedOnCancelReceived, fakeChildEnd }));
+    const auto reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_EQ (reported[0].title, "Scan complete");
 }
 
 namespace

@@ -6,8 +6,6 @@
 
 namespace
 {
-const juce::Colour buttonTextColour (0xff9a9ca1);
-const juce::Colour buttonColour (0xff3a3c43);
 const juce::Colour selectedRowColour (0xff1993a9);
 const juce::Colour rowTextColour (0xff9a9ca1);
 
@@ -29,9 +27,7 @@ VFileSearchPathListComponent::VFileSearchPathListComponent()
     {
         addAndMakeVisible (button);
         button->addListener (this);
-        button->setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
-        button->setColour (juce::TextButton::textColourOffId, buttonTextColour);
-        button->setColour (juce::TextButton::buttonColourId, buttonColour);
+        VTimeDisplayLookAndFeel::styleOutlinedButton (*button);
     }
     updateButtons();
 }

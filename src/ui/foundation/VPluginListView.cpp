@@ -19,8 +19,6 @@ const juce::Colour listTextColour (0xff9a9ca1);
 const juce::Colour listOutlineColour (0xff202224);
 const juce::Colour highlightColour (0xff1993a9);
 const juce::Colour excludedTextColour (0xfffc2f41);
-const juce::Colour buttonTextColour (0xff9a9ca1);
-const juce::Colour buttonColour (0xff3a3c43);
 
 constexpr int headerHeight = 22;
 constexpr int rowHeight = 20;
@@ -67,9 +65,7 @@ VPluginListView::VPluginListView (juce::AudioPluginFormatManager& manager, juce:
 
     optionsButton.setButtonText (TRANS ("Options..."));
     optionsButton.setTriggeredOnMouseDown (true);
-    optionsButton.setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
-    optionsButton.setColour (juce::TextButton::textColourOffId, buttonTextColour);
-    optionsButton.setColour (juce::TextButton::buttonColourId, buttonColour);
+    VTimeDisplayLookAndFeel::styleOutlinedButton (optionsButton);
     optionsButton.addListener (this);
     addAndMakeVisible (optionsButton);
 

@@ -4,19 +4,12 @@
 
 namespace
 {
-const juce::Colour buttonTextColour (0xff9a9ca1);
-const juce::Colour buttonColour (0xff3a3c43);
-
 /** The window's own text buttons in the look of the page's buttons. */
 void styleButtons (juce::AlertWindow& window)
 {
     for (auto* child : window.getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
-        {
-            button->setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
-            button->setColour (juce::TextButton::textColourOffId, buttonTextColour);
-            button->setColour (juce::TextButton::buttonColourId, buttonColour);
-        }
+            VTimeDisplayLookAndFeel::styleOutlinedButton (*button);
 }
 
 void releaseButtons (juce::AlertWindow* window)

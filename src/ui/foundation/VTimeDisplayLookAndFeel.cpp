@@ -18,6 +18,13 @@ VTimeDisplayLookAndFeel* VTimeDisplayLookAndFeel::getInstance()
     return instance;
 }
 
+void VTimeDisplayLookAndFeel::styleOutlinedButton (juce::Button& button)
+{
+    button.setLookAndFeel (getInstance());
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (outlinedButtonTextColour));
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (outlinedButtonColour));
+}
+
 void VTimeDisplayLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
                                                     const juce::Colour& backgroundColour, bool isHighlighted,
                                                     bool isDown)

@@ -12,6 +12,12 @@ public:
     /** The singleton, created on first use on the message thread. */
     static VTimeDisplayLookAndFeel* getInstance();
 
+    /** Gives a text button of a list or panel this look and its grey text on a dark face. The
+        button must drop the look (setLookAndFeel (nullptr)) before the singleton goes. */
+    static void styleOutlinedButton (juce::Button&);
+    static constexpr juce::uint32 outlinedButtonTextColour = 0xff9a9ca1;
+    static constexpr juce::uint32 outlinedButtonColour = 0xff3a3c43;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isHighlighted, bool isDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
