@@ -4,7 +4,10 @@
 #include "document/settings/VPluginListSettings.h"
 #include "platform/VMessageBox.h"
 #include "processors/scanning/VPluginScanProtocol.h"
+#include "ui/foundation/VAlertView.h"
+#include "ui/foundation/VDialogWindow.h"
 #include "ui/foundation/VPluginListView.h"
+#include "ui/foundation/VPluginScanWindows.h"
 
 #include <KlangornTestSupport.h>
 
@@ -13,6 +16,32 @@ using namespace klangorn::test;
 namespace
 {
 struct Box { int icon; juce::String title, text; };
+
+/** A left click on the component through its window's peer (JUCE's whole input path). */
+void clickThroughPeer (juce::Component& c)
+{
+    auto* top = c.getTopLevelComponent();
+    auto* peer = top->getPeer();
+    ASSERT_NE (peer, nullptr) << c.getName();
+    const auto at = top->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+    // Far apart in time, so no two clicks of a test make a double click.
+    static juce::int64 clock = juce::Time::currentTimeMillis();
+    for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+    {
+        clock += 1000;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, clock);
+    }
+    pumpMessages (20);
+}
+
+juce::TextButton* findTextButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
 
 class VPluginListViewTest : public ::testing::Test
 {
@@ -44,13 +73,55 @@ protected:
     juce::AudioPluginFormat& format() { return *manager.getFormat (0); }
 
     std::vector<Box> shown() const { const juce::ScopedLock sl (lock); return boxes; }
-    std::vector<Box> takeBoxes() { const juce::ScopedLock sl (lock); auto b = boxes; boxes.clear(); return b; }
 
-    /** Scans the folder as the user would and waits until the page has ended the scan. */
-    void scan (const juce::File& folder)
+    /** The boxes shown since the last call: the "Scan message" dialog, closed with its "OK", then
+        the message boxes. */
+    std::vector<Box> takeBoxes()
+    {
+        std::vector<Box> taken;
+        if (auto* window = dynamic_cast<VDialogWindow*> (page->getScanMessageWindow()))
+        {
+            auto* view = dynamic_cast<VAlertView*> (window->getContentComponent());
+            EXPECT_NE (view, nullptr);
+            if (view == nullptr)
+                return taken;
+            taken.push_back ({ VMessageBox::noIcon, window->getName(), view->getMessage().getText() });
+            clickThroughPeer (view->getOkButton());
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return page->getScanMessageWindow() == nullptr; }, 5000));
+        }
+        const juce::ScopedLock sl (lock);
+        taken.insert (taken.end(), boxes.begin(), boxes.end());
+        boxes.clear();
+        return taken;
+    }
+
+    VPluginScanWindows* scanWindows() const
+    {
+        auto* scanner = page->getScanner();
+        return scanner != nullptr ? dynamic_cast<VPluginScanWindows*> (&scanner->getWindows()) : nullptr;
+    }
+
+    /** Waits for the folder chooser and clicks its "Scan" or "Cancel". */
+    void answerChooser (bool startScan)
+    {
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+        {
+            auto* windows = scanWindows();
+            return windows != nullptr && windows->getChooserWindow() != nullptr && windows->getChooserWindow()->isShowing()
+                   && windows->getChooserWindow()->getPeer() != nullptr;
+        }, 10000));
+        auto* button = findTextButton (*scanWindows()->getChooserWindow(), startScan ? "Scan" : "Cancel");
+        ASSERT_NE (button, nullptr);
+        clickThroughPeer (*button);
+    }
+
+    /** Scans the folder as the user would (the chooser offers the last folders, else the format's
+        defaults: VST_PATH) and waits until the page has ended the scan. */
+    void scan (const juce::File& folder, bool startScan = true)
     {
         ScopedEnv env ("VST_PATH", folder.getFullPathName());
         page->scanFor (format());
+        answerChooser (startScan);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return page->getScanMaster() == nullptr && page->getScanner() == nullptr; }, 60000));
         pumpMessages (50);
     }

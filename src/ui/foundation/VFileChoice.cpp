@@ -17,8 +17,9 @@ juce::File VFileChoice::chooseFile (const Request& request)
         return hook (request);
 
     juce::FileChooser chooser (TRANS (request.title), request.initialFileOrFolder, request.pattern, true);
-    const bool chosen = request.mode == Mode::saveFile ? chooser.browseForFileToSave (true)
-                                                        : chooser.browseForFileToOpen();
+    const bool chosen = request.mode == Mode::saveFile       ? chooser.browseForFileToSave (true)
+                        : request.mode == Mode::chooseFolder ? chooser.browseForDirectory()
+                                                             : chooser.browseForFileToOpen();
     return chosen ? chooser.getResult() : juce::File();
 }
 

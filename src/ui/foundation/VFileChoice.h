@@ -12,7 +12,8 @@ namespace VFileChoice
 enum class Mode
 {
     openExistingFile,
-    saveFile      // asks before an existing file is overwritten
+    saveFile,     // asks before an existing file is overwritten
+    chooseFolder  // an existing folder
 };
 
 struct Request

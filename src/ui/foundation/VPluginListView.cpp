@@ -2,7 +2,13 @@
 
 #include "document/settings/VPluginListSettings.h"
 #include "platform/VMessageBox.h"
+#include "platform/VDesktopOpener.h"
 #include "processors/scanning/VPluginScanProtocol.h"
+#include "ui/foundation/VAlertView.h"
+#include "ui/foundation/VDialogFactory.h"
+#include "ui/foundation/VDialogWindow.h"
+#include "ui/foundation/VPluginScanWindows.h"
+#include "ui/foundation/VTimeDisplayLookAndFeel.h"
 
 using namespace VPluginScanProtocol;
 
@@ -13,6 +19,8 @@ const juce::Colour listTextColour (0xff9a9ca1);
 const juce::Colour listOutlineColour (0xff202224);
 const juce::Colour highlightColour (0xff1993a9);
 const juce::Colour excludedTextColour (0xfffc2f41);
+const juce::Colour buttonTextColour (0xff9a9ca1);
+const juce::Colour buttonColour (0xff3a3c43);
 
 constexpr int headerHeight = 22;
 constexpr int rowHeight = 20;
@@ -26,20 +34,6 @@ juce::String joinFileNames (const juce::StringArray& files)
     return names.joinIntoString (", ");
 }
 
-/** Without a real chooser and progress window: scan the offered folders, show nothing. */
-class WindowlessScan : public VPluginListView::ScanWindows
-{
-public:
-    void chooseFolders (const juce::FileSearchPath& folders,
-                        std::function<void (bool, const juce::FileSearchPath&)> done) override
-    {
-        done (true, folders);
-    }
-    void showProgress (const juce::String&, const juce::String&, const double&) override {}
-    void setProgressText (const juce::String&) override {}
-    bool isProgressShowing() const override { return true; }
-    void closeWindows() override {}
-};
 } // namespace
 
 //==============================================================================
@@ -71,6 +65,14 @@ VPluginListView::VPluginListView (juce::AudioPluginFormatManager& manager, juce:
     setColour (juce::TextEditor::highlightColourId, highlightColour);
     addAndMakeVisible (table);
 
+    optionsButton.setButtonText (TRANS ("Options..."));
+    optionsButton.setTriggeredOnMouseDown (true);
+    optionsButton.setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
+    optionsButton.setColour (juce::TextButton::textColourOffId, buttonTextColour);
+    optionsButton.setColour (juce::TextButton::buttonColourId, buttonColour);
+    optionsButton.addListener (this);
+    addAndMakeVisible (optionsButton);
+
     setSize (400, 600);
     list.addChangeListener (this);
     changeListenerCallback (nullptr);
@@ -83,6 +85,8 @@ VPluginListView::VPluginListView (juce::AudioPluginFormatManager& manager, juce:
 VPluginListView::~VPluginListView()
 {
     list.removeChangeListener (this);
+    optionsButton.removeListener (this);
+    optionsButton.setLookAndFeel (nullptr);
     stopScanProcess();
     scanner.reset();
     table.setModel (nullptr);
@@ -96,7 +100,10 @@ void VPluginListView::paint (juce::Graphics& g)
 
 void VPluginListView::resized()
 {
-    table.setBounds (getLocalBounds().reduced (pageMargin));
+    auto area = getLocalBounds().reduced (pageMargin);
+    optionsButton.setBounds (area.removeFromBottom (optionsButtonHeight).withWidth (optionsButtonWidth));
+    area.removeFromBottom (gapBelowTable);
+    table.setBounds (area);
 }
 
 bool VPluginListView::isInterestedInFileDrag (const juce::StringArray&)
@@ -121,7 +128,7 @@ void VPluginListView::scanFor (juce::AudioPluginFormat& format)
 {
     auto windows = scanWindowsFactory ? scanWindowsFactory() : nullptr;
     if (windows == nullptr)
-        windows = std::make_unique<WindowlessScan>();
+        windows = std::make_unique<VPluginScanWindows>();
 
     scanner = std::make_unique<Scanner> (*this, format, propertiesToUse, allowAsync,
                                          dialogTitle.isNotEmpty() ? dialogTitle : TRANS ("Scanning for plug-ins..."),
@@ -205,7 +212,7 @@ void VPluginListView::scanFinished (const juce::StringArray& failed)
                                  ? TRANS ("The scan process ended unexpectedly.")
                                  : crashed[crashed.size() - 1] + "\n" + TRANS ("crashed during scanning.") + "\n"
                                        + TRANS ("Please scan again and we will skip it.");
-        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, TRANS ("Scan message"), message);
+        showScanMessage (message);
     }
 
     if (failed.size() > 0)
@@ -260,6 +267,94 @@ void VPluginListView::setLastSearchPath (juce::PropertiesFile& properties, juce:
                                          const juce::FileSearchPath& newPath)
 {
     properties.setValue (lastSearchPathKeyPrefix + format.getName(), newPath.toString());
+}
+
+void VPluginListView::showScanMessage (const juce::String& text)
+{
+    auto view = std::make_unique<VAlertView>();
+    view->getMessage().setText (text, false);
+    scanMessageWindow = VDialogFactory::showDialogWindow (scanMessageDialogId, TRANS ("Scan message"), std::move (view));
+}
+
+void VPluginListView::buttonClicked (juce::Button* button)
+{
+    if (button != &optionsButton)
+        return;
+
+    juce::Component::SafePointer<VPluginListView> page (this);
+    createOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton),
+                                       [page] (int result)
+                                       {
+                                           if (page != nullptr)
+                                               page->optionsMenuCallback (result);
+                                       });
+}
+
+juce::PopupMenu VPluginListView::createOptionsMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (clearListItem, TRANS ("Clear list"));
+    menu.addItem (removeSelectedItem, TRANS ("Remove selected plug-in from list"), table.getNumSelectedRows() > 0);
+    menu.addItem (showFolderItem, TRANS ("Show folder containing selected plug-in"), canShowSelectedFolder());
+    menu.addItem (removeMissingItem, TRANS ("Remove any plug-ins whose files no longer exist"));
+    menu.addSeparator();
+
+    for (int i = 0; i < formatManager.getNumFormats(); ++i)
+    {
+        auto* format = formatManager.getFormat (i);
+        if (format->canScanForPlugins())
+            menu.addItem (firstScanItem + i, TRANS ("Scan for new or updated") + " " + format->getName() + " " + TRANS ("plug-ins"));
+    }
+    return menu;
+}
+
+void VPluginListView::optionsMenuCallback (int result)
+{
+    switch (result)
+    {
+        case 0: break;
+        case clearListItem: list.clear(); break;
+        case removeSelectedItem: removeSelectedPlugins(); break;
+        case showFolderItem: showSelectedFolder(); break;
+        case removeMissingItem: removeMissingPlugins(); break;
+        default:
+            if (auto* format = formatManager.getFormat (result - firstScanItem))
+                scanFor (*format);
+            break;
+    }
+}
+
+const juce::PluginDescription* VPluginListView::getSelectedPlugin (juce::PluginDescription& storage) const
+{
+    const int row = table.getSelectedRow();
+    const auto types = list.getTypes();
+    if (! juce::isPositiveAndBelow (row, types.size()))
+        return nullptr;
+    storage = types.getReference (row);
+    return &storage;
+}
+
+bool VPluginListView::canShowSelectedFolder() const
+{
+    juce::PluginDescription description;
+    if (auto* d = getSelectedPlugin (description))
+        return juce::File::createFileWithoutCheckingPath (d->fileOrIdentifier).exists();
+    return false;
+}
+
+void VPluginListView::showSelectedFolder()
+{
+    juce::PluginDescription description;
+    if (canShowSelectedFolder() && getSelectedPlugin (description) != nullptr)
+        VDesktopOpener::openFolder (juce::File (description.fileOrIdentifier).getParentDirectory());
+}
+
+void VPluginListView::removeMissingPlugins()
+{
+    const auto types = list.getTypes();
+    for (int i = types.size(); --i >= 0;)
+        if (! formatManager.doesPluginStillExist (types.getReference (i)))
+            list.removeType (types.getReference (i));
 }
 
 //==============================================================================
@@ -403,12 +498,16 @@ void VPluginListView::Scanner::chooserDone (bool scan, const juce::FileSearchPat
         if (! isDoubtfulFolder (folder))
             continue;
 
-        // Only the first doubtful folder is asked about.
+        // Only the first doubtful folder is asked about. The question blocks: the page may end
+        // this scan meanwhile.
+        juce::WeakReference<Scanner> self (this);
         const bool confirmed = VMessageBox::showOkCancelBox (
             TRANS ("Plugin Scanning"),
             TRANS ("If you choose to scan folders that contain non-plugin files, then scanning may take a long time, "
                    "and can cause crashes when attempting to load unsuitable files.")
                 + "\n" + TRANS ("Are you sure you want to scan the folder \"XYZ\"?").replace ("XYZ", folder.getFullPathName()));
+        if (self == nullptr)
+            return;
         if (confirmed)
             startScan (folders);
         else

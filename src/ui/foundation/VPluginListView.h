@@ -15,11 +15,12 @@
 class VPluginListView : public juce::Component,
                         public juce::FileDragAndDropTarget,
                         private juce::ChangeListener,
+                        private juce::Button::Listener,
                         private VChangeListener
 {
 public:
-    /** What a scan shows: the folder chooser and the progress window with its Cancel button.
-        Without one, the scan takes the last folders and shows no window. */
+    /** What a scan shows: the folder chooser and the progress window with its Cancel button
+        (VPluginScanWindows unless a factory is set). */
     class ScanWindows
     {
     public:
@@ -28,7 +29,7 @@ public:
         virtual void chooseFolders (const juce::FileSearchPath& folders,
                                     std::function<void (bool scan, const juce::FileSearchPath& chosen)> done) = 0;
         /** Shows the progress window (modal, but returns at once); its bar follows progress until it closes. */
-        virtual void showProgress (const juce::String& title, const juce::String& text, const double& progress) = 0;
+        virtual void showProgress (const juce::String& title, const juce::String& text, double& progress) = 0;
         virtual void setProgressText (const juce::String& text) = 0;
         /** False once the user pressed Cancel or closed the progress window. */
         virtual bool isProgressShowing() const = 0;
@@ -62,6 +63,19 @@ public:
     void updateScanProgress (const juce::String& text, double progress);
     void removeSelectedPlugins();
 
+    /** The "Options" menu as it stands now: items enabled by the selection and the list. */
+    juce::PopupMenu createOptionsMenu() const;
+    /** Acts on a chosen menu item (0: nothing). */
+    void optionsMenuCallback (int result);
+    enum OptionsItem
+    {
+        clearListItem = 1,
+        removeSelectedItem = 2,
+        showFolderItem = 3,
+        removeMissingItem = 4,
+        firstScanItem = 10    // + the format's index in the format manager
+    };
+
     static juce::FileSearchPath getLastSearchPath (juce::PropertiesFile& properties, juce::AudioPluginFormat& format);
     static void setLastSearchPath (juce::PropertiesFile& properties, juce::AudioPluginFormat& format,
                                    const juce::FileSearchPath& newPath);
@@ -74,8 +88,15 @@ public:
     PluginScanMasterProcess* getScanMaster() const noexcept { return scanMaster.get(); }
     Scanner* getScanner() const noexcept { return scanner.get(); }
     juce::TableListBox& getTable() noexcept { return table; }
+    juce::TextButton& getOptionsButton() noexcept { return optionsButton; }
+    /** The last "Scan message" window while it is open. */
+    juce::Component* getScanMessageWindow() const noexcept { return scanMessageWindow.getComponent(); }
 
     static constexpr const char* lastSearchPathKeyPrefix = "lastPluginScanPath_";
+    static constexpr const char* scanMessageDialogId = "com.quellmooraudio.dialog.ScanMessage";
+    static constexpr int optionsButtonWidth = 72;
+    static constexpr int optionsButtonHeight = 24;
+    static constexpr int gapBelowTable = 3;
 
 private:
     friend class PluginScanMasterProcess;
@@ -83,6 +104,14 @@ private:
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
+    void buttonClicked (juce::Button*) override;
+    /** The selected row's plug-in, or null for none or an excluded file. */
+    const juce::PluginDescription* getSelectedPlugin (juce::PluginDescription& storage) const;
+    bool canShowSelectedFolder() const;
+    void showSelectedFolder();
+    void removeMissingPlugins();
+    /** The "Scan message" dialog: the text above an "OK" button, modal without blocking. */
+    void showScanMessage (const juce::String& text);
     /** Adds the crash list's entries that are not yet excluded; returns them. */
     juce::StringArray excludeCrashedFiles();
 
@@ -90,6 +119,8 @@ private:
     juce::KnownPluginList& list;
     juce::File deadMansPedalFile;
     juce::TableListBox table;
+    juce::TextButton optionsButton;
+    juce::Component::SafePointer<juce::Component> scanMessageWindow;
     juce::PropertiesFile* propertiesToUse;
     juce::String dialogTitle, dialogText;
     bool allowAsync = false;

@@ -1,0 +1,70 @@
+#include "platform/VDesktopOpener.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+/** Starts `xdg-open path` and reaps it in the background. The child gets no descriptor of ours
+    beyond the standard three (a lock or pipe must not outlive us in a file browser), default
+    signal handling, an empty signal mask and its own process group. */
+bool spawnOpener (const juce::String& path)
+{
+    const std::string program (VDesktopOpener::openerProgram);
+    const std::string argument (path.toStdString());
+    char* const argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (argument.c_str()), nullptr };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init (&actions) != 0)
+        return false;
+    if (posix_spawnattr_init (&attributes) != 0)
+    {
+        posix_spawn_file_actions_destroy (&actions);
+        return false;
+    }
+
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
+
+    sigset_t noSignals, allSignals;
+    sigemptyset (&noSignals);
+    sigfillset (&allSignals);
+    posix_spawnattr_setsigmask (&attributes, &noSignals);
+    posix_spawnattr_setsigdefault (&attributes, &allSignals);
+    posix_spawnattr_setpgroup (&attributes, 0);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+    pid_t pid = 0;
+    const int result = posix_spawnp (&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+    if (result != 0)
+        return false;
+
+    // xdg-open may stay as long as the application it started: wait for it off this thread.
+    std::thread ([pid]
+    {
+        int status = 0;
+        while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+    }).detach();
+    return true;
+}
+} // namespace
+
+bool VDesktopOpener::openFolder (const juce::File& folder)
+{
+    return folder.isDirectory() && spawnOpener (folder.getFullPathName());
+}
+
+bool VDesktopOpener::openFile (const juce::File& file)
+{
+    return file.existsAsFile() && spawnOpener (file.getFullPathName());
+}
