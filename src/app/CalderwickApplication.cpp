@@ -1,41 +1,25 @@
 #include "CalderwickApplication.h"
 
+#include "app/VFileView.h"
+#include "app/VMainWindow.h"
+#include "app/VMainView.h"
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
+#include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
+#include "platform/VQuitSignals.h"
+#include "platform/VSingleInstanceLock.h"
 #include "processors/scanning/VPluginScanSlaveProcess.h"
 #include "ui/foundation/VLookAndFeel.h"
 
 #include <iostream>
 
-class CalderwickApplication::MainWindow : public juce::DocumentWindow
-{
-public:
-    explicit MainWindow (const juce::String& name)
-        : DocumentWindow (name, juce::Colour (0xff232527), DocumentWindow::allButtons)
-    {
-        // The program draws its own title bar, with its icon buttons (or text buttons without images).
-        setUsingNativeTitleBar (false);
-        setTitleBarHeight (titleBarHeight);
-        const auto icon = juce::ImageFileFormat::loadFrom (VLookAndFeel::getResourceFile (iconFileName));
-        if (icon.isValid())
-            setIcon (icon);
-        setResizable (true, true);
-        centreWithSize (1024, 640);
-        setVisible (true);
-    }
-
-    void closeButtonPressed() override
-    {
-        juce::JUCEApplication::getInstance()->systemRequestedQuit();
-    }
-
-private:
-    static constexpr int titleBarHeight = 30;
-    static constexpr const char* iconFileName = "256.png";
-};
-
 namespace
 {
+constexpr const char* scanChildMarker = "VPluginScan";
+constexpr const char* audioStateKey = "audio";
+
 /** Test hook (KLANGORN_UI_REPORT): lists the top-level windows and what the main window's title
     bar holds, so a process-level test can see which buttons and alerts a start produced. */
 void printInterfaceReport (juce::DocumentWindow* mainWindow)
@@ -53,6 +37,24 @@ void printInterfaceReport (juce::DocumentWindow* mainWindow)
             std::cout << "title-bar button: " << (dynamic_cast<juce::DrawableButton*> (button) != nullptr ? "icon" : "text")
                       << " " << button->getButtonText() << std::endl;
 }
+
+/** Test hook (KLANGORN_AUTOQUIT_MS): a quit request after the given delay. */
+class AutoQuitTimer : public juce::Timer
+{
+public:
+    explicit AutoQuitTimer (juce::DocumentWindow* w) : window (w) {}
+
+    void timerCallback() override
+    {
+        stopTimer();
+        if (juce::SystemStats::getEnvironmentVariable ("KLANGORN_UI_REPORT", {}).isNotEmpty())
+            printInterfaceReport (window);
+        juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    }
+
+private:
+    juce::DocumentWindow* window;
+};
 } // namespace
 
 CalderwickApplication::CalderwickApplication() = default;
@@ -61,55 +63,180 @@ CalderwickApplication::~CalderwickApplication() = default;
 const juce::String CalderwickApplication::getApplicationName()    { return VPlatform::applicationName; }
 const juce::String CalderwickApplication::getApplicationVersion() { return VPlatform::applicationVersion; }
 
+juce::StringArray CalderwickApplication::getPathArguments (const juce::StringArray& arguments, const juce::File& workingFolder)
+{
+    juce::StringArray paths;
+    for (const auto& argument : arguments)
+        if (argument.isNotEmpty())
+            paths.add (workingFolder.getChildFile (argument).getFullPathName());
+    return paths;
+}
+
 void CalderwickApplication::initialise (const juce::String& commandLine)
 {
     // A scan child serves only its parent's plug-in scan: no settings, cache folder or window.
-    if (startPluginScanSlave (commandLine))
+    if (commandLine.contains (scanChildMarker) && startPluginScanSlave (commandLine))
         return;
+
+    // Without arguments this copy is the one later starts hand over to, unless another copy of
+    // this user's already is: then it ends at once, without a window. A copy started with files
+    // never asks for the lock and opens them beside any other.
+    const auto arguments = getCommandLineParameterArray();
+    if (arguments.isEmpty())
+    {
+        instanceLock = std::make_unique<VSingleInstanceLock> (getApplicationName());
+        if (! instanceLock->isHeld())
+        {
+            instanceLock.reset();
+            quit();
+            return;
+        }
+    }
 
     // The look and feel comes first: its construction locates the resource folder (alerting once
     // when there is none) and loads the typeface, which the settings and every window then use.
-    // Creating the settings claims this process's cache folder and removes the caches of runs that
-    // have ended. They are deleted at shut-down, which saves them with "Version".
+    // Creating the settings claims this process's cache folder and removes the caches (and the
+    // temporary save files) of runs that have ended.
     juce::Desktop::getInstance().setDefaultLookAndFeel (VLookAndFeel::getInstance());
     VSettings::getInstance();
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    // Test hook: a display scale for screenshots (a virtual X server reports 1).
+    const auto scale = juce::SystemStats::getEnvironmentVariable ("KLANGORN_DISPLAY_SCALE", {}).getFloatValue();
+    if (scale > 0.0f)
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
 
-    // Test hook: quit by itself after the given delay, so scripts can check a clean start and quit.
+    mainWindow = std::make_unique<VMainWindow> (getApplicationName());
+    if (auto* view = mainWindow->getMainView())
+        view->onSaveAsFinished = [this] (VAudioFile* file, bool saved) { saveAsFinished (file, saved); };
+    VAudioEngine::getInstance()->addObserver (this);
+    quitPending = false;
+    quitInProgress = false;
+
+    // An interrupt or a polite kill asks the user about unsaved work like the close button does.
+    VQuitSignals::install ([this] { systemRequestedQuit(); });
+
+    if (! arguments.isEmpty())
+        VFileView::openFiles (getPathArguments (arguments, juce::File::getCurrentWorkingDirectory()), true);
+
     const auto autoQuitMs = juce::SystemStats::getEnvironmentVariable ("KLANGORN_AUTOQUIT_MS", {}).getIntValue();
     if (autoQuitMs > 0)
     {
-        struct QuitTimer : juce::Timer
-        {
-            explicit QuitTimer (juce::DocumentWindow* w) : window (w) {}
-            void timerCallback() override
-            {
-                stopTimer();
-                if (juce::SystemStats::getEnvironmentVariable ("KLANGORN_UI_REPORT", {}).isNotEmpty())
-                    printInterfaceReport (window);
-                juce::JUCEApplication::getInstance()->systemRequestedQuit();
-            }
-            juce::DocumentWindow* window;
-        };
-        autoQuitTimer = std::make_unique<QuitTimer> (mainWindow.get());
+        autoQuitTimer = std::make_unique<AutoQuitTimer> (mainWindow.get());
         autoQuitTimer->startTimer (autoQuitMs);
     }
 }
 
 void CalderwickApplication::shutdown()
 {
+    VQuitSignals::remove();
     autoQuitTimer.reset();
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        engine->removeObserver (this);
     mainWindow.reset();
+    instanceLock.reset();
     juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
 }
 
-void CalderwickApplication::systemRequestedQuit()
+juce::ApplicationCommandTarget* CalderwickApplication::getNextCommandTarget()
 {
-    // Changes made during the run reach the disk now, not only when the settings are deleted.
-    if (auto* settings = VSettings::getInstanceWithoutCreating())
-        settings->saveIfNeeded();
-    quit();
+    return mainWindow != nullptr ? mainWindow->getMainView() : nullptr;
 }
 
-void CalderwickApplication::anotherInstanceStarted (const juce::String&) {}
+void CalderwickApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    // Not called on Linux (no messages between processes); kept for the other desktops.
+    auto path = commandLine.trim();
+    if ((path.startsWithChar ('"') && path.endsWithChar ('"')) || (path.startsWithChar ('\'') && path.endsWithChar ('\'')))
+        path = path.substring (1, path.length() - 1);
+    if (path.isNotEmpty() && mainWindow != nullptr)
+        VAudioEngine::getInstance()->openFile (path, {});
+}
+
+//==============================================================================
+void CalderwickApplication::systemRequestedQuit()
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    if (mainWindow == nullptr || engine == nullptr)
+    {
+        quit();
+        return;
+    }
+
+    // The device state is stored on every request, even one that is then cancelled or ignored.
+    if (auto state = engine->getDeviceManager().createStateXml())
+        VSettings::getInstance()->setValue (audioStateKey, state.get());
+    VSettings::getInstance()->saveIfNeeded();
+
+    if (quitInProgress)
+        return;
+    quitInProgress = true;
+    quitPending = false;
+
+    auto* view = mainWindow->getMainView();
+    const auto answer = engine->closeAllFiles();
+    if (answer == VAudioEngineObserver::closeWithoutSaving || engine->getNumFiles() == 0)
+    {
+        quit();
+    }
+    else if (answer == VAudioEngineObserver::saveAndClose)
+    {
+        quitPending = true; // audioEngineFilesChanged quits once the last saved file has closed
+    }
+    else if (auto* untitled = view != nullptr ? view->takeSaveWithoutPath() : nullptr)
+    {
+        // "Yes" for a file that was never saved: its export dialog decides whether the quit goes on.
+        quitAwaitingSaveAs = untitled;
+    }
+    else
+    {
+        quitInProgress = false;
+    }
+}
+
+void CalderwickApplication::audioEngineFilesChanged()
+{
+    if (quitPending && VAudioEngine::getInstance()->getNumFiles() == 0)
+    {
+        quitPending = false;
+        quit();
+    }
+}
+
+void CalderwickApplication::audioEngineActionFinished (VAudioFile* file)
+{
+    // A save the quit waits for has failed or was stopped: its file stays open, so the quit can
+    // never complete.
+    auto* engine = VAudioEngine::getInstance();
+    if (! quitPending || file == nullptr || engine->indexOfFile (file) < 0)
+        return;
+    if (file->isModified() && ! file->isCloseAfterSavePending() && ! file->hasPendingActions())
+        abandonQuit (file->getFileName (false));
+}
+
+void CalderwickApplication::saveAsFinished (VAudioFile* file, bool saved)
+{
+    if (file == nullptr || file != quitAwaitingSaveAs)
+        return;
+    quitAwaitingSaveAs = nullptr;
+    if (saved)
+    {
+        // The rest of the quit: the other modified files are asked about again.
+        quitInProgress = false;
+        systemRequestedQuit();
+    }
+    else
+    {
+        quitPending = false;
+        quitInProgress = false;
+    }
+}
+
+void CalderwickApplication::abandonQuit (const juce::String& fileName)
+{
+    quitPending = false;
+    quitInProgress = false;
+    quitAwaitingSaveAs = nullptr;
+    VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName,
+                                      TRANS ("Klangorn keeps running: \"FILE\" could not be saved, so it is still open.")
+                                          .replace ("FILE", fileName));
+}

@@ -1,10 +1,20 @@
 #pragma once
 
+#include "document/engine/VAudioEngineObserver.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
-/** The application object: names the program, opens the main window and quits cleanly.
-    The application shell fills in the main view, menus and the quit sequence. */
-class CalderwickApplication : public juce::JUCEApplication
+class VMainWindow;
+class VSingleInstanceLock;
+
+/** The application object. A start without arguments takes the per-user single-instance lock, or
+    hands over and ends at once while another copy holds it; a start with file or folder arguments
+    runs as an independent copy that opens them; the plug-in scan child runs without any window.
+    Every quit request (close button, "Exit", SIGINT, SIGTERM, the session) goes through the save
+    question; a quit that cannot complete (cancelled, a save that failed, an export dialog closed
+    without saving) is abandoned and the program keeps running. */
+class CalderwickApplication : public juce::JUCEApplication,
+                              public VAudioEngineObserver
 {
 public:
     CalderwickApplication();
@@ -19,8 +29,22 @@ public:
     void systemRequestedQuit() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+
+    void audioEngineFilesChanged() override;
+    void audioEngineActionFinished (VAudioFile*) override;
+
+    /** The paths named on a command line, made absolute against the working folder. */
+    static juce::StringArray getPathArguments (const juce::StringArray& arguments, const juce::File& workingFolder);
+
 private:
-    class MainWindow;
-    std::unique_ptr<MainWindow> mainWindow;
+    void abandonQuit (const juce::String& reason);
+    void saveAsFinished (VAudioFile* file, bool saved);
+
+    std::unique_ptr<VSingleInstanceLock> instanceLock;
+    std::unique_ptr<VMainWindow> mainWindow;
     std::unique_ptr<juce::Timer> autoQuitTimer;
+    bool quitPending = false;
+    bool quitInProgress = false;
+    VAudioFile* quitAwaitingSaveAs = nullptr;
 };

@@ -39,7 +39,10 @@ int main (int argc, char** argv)
     // on a fresh X display ends the process ("X Error BadAtom"). No application object is made.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
 
-    const auto home = makePrivateHome();
+    // A child started by a test may share its parent's profile (KLANGORN_TEST_HOME); the parent
+    // removes it.
+    const char* sharedHome = std::getenv ("KLANGORN_TEST_HOME");
+    const auto home = sharedHome != nullptr && *sharedHome != 0 ? std::string (sharedHome) : makePrivateHome();
     if (home.empty())
     {
         std::fprintf (stderr, "cannot create a private HOME for the tests\n");
@@ -55,7 +58,7 @@ int main (int argc, char** argv)
         klangorn::test::shutdownSingletons();
     }
 
-    if (std::getenv ("KLANGORN_KEEP_TEST_HOME") == nullptr)
+    if (std::getenv ("KLANGORN_KEEP_TEST_HOME") == nullptr && sharedHome == nullptr)
         juce::File (home).deleteRecursively();
     return result;
 }

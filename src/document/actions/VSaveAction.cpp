@@ -2,6 +2,8 @@
 
 #include "document/VAudioFile.h"
 #include "document/formats/VAudioFormatManager.h"
+#include "document/settings/VSettings.h"
+#include "platform/VTemporaryFileJournal.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -92,7 +94,12 @@ void VSaveAction::run()
         return;
     }
 
+    // The temporary file's path is journalled before the file exists and leaves the journal only
+    // after the file was renamed or deleted (the entry outlives `temporary`), so a start after a
+    // kill finds what this save left behind.
+    VTemporaryFileJournal::Entry journalled (VSettings::getCacheFolder().getChildFile (VTemporaryFileJournal::fileName));
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    journalled.add (temporary.getFile());
     const bool written = writeTo (temporary.getFile(), format);
 
     if (shouldExit() || ! written)

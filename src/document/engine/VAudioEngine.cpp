@@ -120,6 +120,18 @@ void VAudioEngine::reportError (const juce::String& title, const juce::String& m
     VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, title, message);
 }
 
+void VAudioEngine::removeMissingRecentFiles()
+{
+    juce::StringArray kept;
+    for (const auto& path : recentFiles)
+        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+            kept.add (path);
+    if (kept == recentFiles)
+        return;
+    recentFiles = kept;
+    storeRecentFiles();
+}
+
 void VAudioEngine::addRecentFile (const juce::String& path)
 {
     recentFiles.removeString (path, false);

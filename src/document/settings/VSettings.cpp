@@ -2,6 +2,7 @@
 
 #include "document/settings/VLogger.h"
 #include "platform/VPlatform.h"
+#include "platform/VTemporaryFileJournal.h"
 
 #include <fcntl.h>
 #include <mutex>
@@ -88,6 +89,8 @@ void deleteUnheldEntries (const juce::File& caches, const juce::File& ownFolder)
             if (! probe.isHeld())
                 continue; // a running process holds it
         }
+        // Temporary files an ended process was saving through (beside their targets) go first.
+        VTemporaryFileJournal::removeListedFiles (file.getChildFile (VTemporaryFileJournal::fileName));
         file.deleteRecursively();
     }
 }

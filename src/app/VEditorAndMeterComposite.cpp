@@ -1,0 +1,115 @@
+#include "VEditorAndMeterComposite.h"
+
+#include "app/VPendingArea.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/engine/VAudioTrack.h"
+#include "document/settings/VSettings.h"
+#include "processors/VAudioProcessorFactory.h"
+
+namespace
+{
+constexpr int initialWidth = 600, initialHeight = 400;
+} // namespace
+
+VMainView::EditorAndMeterComposite::EditorAndMeterComposite()
+{
+    setName (componentName);
+
+    editorArea = std::make_unique<VPendingArea> ("VAudioEditorView", TRANS ("Waveform editor"));
+    addAndMakeVisible (*editorArea);
+
+    levelMeter = VAudioProcessorFactory::getInstance()->createProcessor (levelMeterId);
+    if (levelMeter != nullptr && levelMeter->getProcessor() != nullptr)
+    {
+        VAudioEngine::getInstance()->getMainTrack()->addProcessor (levelMeter);
+        levelMeterView = levelMeter->getProcessor()->createEditorIfNeeded();
+        if (levelMeterView != nullptr)
+            addAndMakeVisible (levelMeterView);
+    }
+
+    auto* settings = VSettings::getInstance();
+    const auto read = [settings] (const juce::String& key, float& value)
+    {
+        const auto stored = (float) settings->getDoubleValue (key, -1.0);
+        if (settings->containsKey (key) && stored >= 0.0f && stored <= 1.0f)
+            value = stored;
+    };
+    read (juce::String (componentName) + " left stack prop", editorProportion);
+    read (juce::String (componentName) + " right stack prop", meterProportion);
+
+    setOpaque (true);
+    setSize (initialWidth, initialHeight);
+}
+
+VMainView::EditorAndMeterComposite::~EditorAndMeterComposite()
+{
+    if (levelMeterView != nullptr)
+    {
+        removeChildComponent (levelMeterView);
+        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (levelMeterView))
+        {
+            levelMeter->getProcessor()->editorBeingDeleted (editor);
+            delete editor;
+        }
+    }
+    if (auto* settings = VSettings::getInstanceWithoutCreating())
+    {
+        settings->setValue (juce::String (componentName) + " left stack prop", editorProportion);
+        settings->setValue (juce::String (componentName) + " right stack prop", meterProportion);
+    }
+}
+
+void VMainView::EditorAndMeterComposite::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void VMainView::EditorAndMeterComposite::resized()
+{
+    const int editorWidth = levelMeterView != nullptr ? (int) (getWidth() * editorProportion) : getWidth();
+    editorArea->setBounds (0, 0, editorWidth, getHeight());
+    if (levelMeterView != nullptr)
+        levelMeterView->setBounds (editorWidth, 0, getWidth() - editorWidth, getHeight());
+}
+
+juce::Rectangle<int> VMainView::EditorAndMeterComposite::getWaveformBounds() const
+{
+    return editorArea->getBounds();
+}
+
+void VMainView::EditorAndMeterComposite::scrollStep (bool) {}
+void VMainView::EditorAndMeterComposite::zoomStep (bool) {}
+void VMainView::EditorAndMeterComposite::setSpectralViewVisible (bool) {}
+void VMainView::EditorAndMeterComposite::setTimeUnit (int) {}
+void VMainView::EditorAndMeterComposite::setAmplitudeUnit (int) {}
+void VMainView::EditorAndMeterComposite::stepSpectralResolution (bool) {}
+
+bool VMainView::EditorAndMeterComposite::setMeterChannels (int numChannels, bool reset)
+{
+    auto* processor = levelMeter != nullptr ? levelMeter->getProcessor() : nullptr;
+    if (processor == nullptr || numChannels < 1)
+        return false;
+
+    juce::AudioProcessor::BusesLayout layout;
+    const auto set = juce::AudioChannelSet::discreteChannels (numChannels);
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (processor->getBusCount (true) != 1 || processor->getBusCount (false) != 1
+        || ! processor->checkBusesLayoutSupported (layout))
+        return false;
+
+    // The chain element fits the processor to the played file; the lock keeps the audio thread
+    // out while the layout changes.
+    {
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        processor->setBusesLayout (layout);
+    }
+    if (reset)
+        processor->reset();
+    return true;
+}
+
+void VMainView::EditorAndMeterComposite::setMeterRunning (bool running)
+{
+    juce::ignoreUnused (running);
+}

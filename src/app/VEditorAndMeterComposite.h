@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/VMainView.h"
+#include "processors/VAudioProcessor.h"
+
+/** The waveform editor of the current file with the level meter of the played signal at its
+    right. The level meter processor joins the playback chain of the engine's first track for the
+    whole run; its editor is shown when the processor gives one, and the editor takes the whole
+    width otherwise. Until the waveform editor is part of the program the left part is an empty,
+    named area ("VAudioEditorView"), and the calls that would reach the editor do nothing. */
+class VMainView::EditorAndMeterComposite : public juce::Component
+{
+public:
+    EditorAndMeterComposite();
+    ~EditorAndMeterComposite() override;
+
+    static constexpr const char* componentName = "EditorAndMeterComposite";
+    static constexpr const char* levelMeterId = "com.quellmooraudio.processor.LevelMeter";
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    juce::Component& getEditorArea() noexcept { return *editorArea; }
+    juce::Component* getLevelMeterView() const noexcept { return levelMeterView; }
+    bool hasLevelMeterView() const noexcept { return levelMeterView != nullptr; }
+    VAudioProcessor* getLevelMeter() const noexcept { return levelMeter.get(); }
+
+    /** The waveform's area inside the editor (the editor's bounds while it has no waveform). */
+    juce::Rectangle<int> getWaveformBounds() const;
+
+    void scrollStep (bool left);
+    void zoomStep (bool in);
+    void setSpectralViewVisible (bool visible);
+    void setTimeUnit (int unit);
+    void setAmplitudeUnit (int unit);
+    void stepSpectralResolution (bool up);
+
+    /** Offers the meter n discrete channels; false when it refuses them. */
+    bool setMeterChannels (int numChannels, bool reset);
+    /** Starts the meter's display, or lets it fall back and stop by itself. */
+    void setMeterRunning (bool running);
+
+    /** Proportions of the editor and meter columns. */
+    float editorProportion = 0.95f, meterProportion = 0.05f;
+
+private:
+    std::unique_ptr<juce::Component> editorArea;
+    VAudioProcessor::Ptr levelMeter;
+    juce::Component* levelMeterView = nullptr;  // owned by the level meter processor
+
+    JUCE_DECLARE_NON_COPYABLE (EditorAndMeterComposite)
+};

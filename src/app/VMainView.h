@@ -1,0 +1,160 @@
+#pragma once
+
+#include "app/VMainMenu.h"
+#include "document/engine/VAudioEngineObserver.h"
+#include "ui/foundation/VDialogResultListener.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class VAudioEngine;
+class VAudioFile;
+class VProgressView;
+class VTabbedView;
+
+/** The main window's content and the hub of the interface: the side panels, the transport bar and
+    the waveform editor with its level meter in two resizable columns; the target of every command;
+    the receiver of dialog results and engine notices (the save question, the export dialog of a
+    save without a path, the progress overlay); and the keeper of the floating windows (processor
+    editors and dialogs), which float above the main window while this program is in front.
+    Message thread only. */
+class VMainView : public juce::Component,
+                  public juce::ApplicationCommandTarget,
+                  public VDialogResultListener,
+                  public VAudioEngineObserver,
+                  public juce::ComponentListener,
+                  public juce::Timer,
+                  public juce::ChangeListener,
+                  public juce::ChangeBroadcaster,
+                  public VMainMenu::MainViewHost,
+                  public VMainMenu::TimeUnitListener
+{
+public:
+    VMainView();
+    ~VMainView() override;
+
+    static constexpr const char* componentName = "VMainView";
+    static constexpr const char* widthKey = "Main view width";
+    static constexpr const char* heightKey = "Main view height";
+    static constexpr const char* saveAlertId = "SaveAlertWindow";
+    static constexpr int floatingWindowTimerMs = 600;
+
+    /** The waveform editor with the level meter at its right. */
+    class EditorAndMeterComposite;
+    EditorAndMeterComposite& getEditorAndMeter() noexcept { return *editorAndMeter; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    //==============================================================================
+    // Commands (VCommandIds): names, keys, enabling and ticks from the engine's state.
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
+
+    //==============================================================================
+    void dialogResultReturned (const juce::String& dialogId, VDialogResults& results) override;
+
+    void audioEngineFileLoaded (VAudioFile*) override;
+    void audioEngineFileStatusChanged (VAudioFile*) override;
+    void audioEngineSaveAsRequested (VAudioFile*) override;
+    int audioEngineFileModifiedAlert (VAudioFile*) override;
+    void audioEngineActionFinished (VAudioFile*) override;
+    void audioEnginePlaybackStateChanged() override;
+    void audioEngineRecordStateChanged() override;
+    void audioEngineCurrentFileChanged() override;
+    void audioEngineFilesChanged() override;
+
+    /** Told when an export dialog opened for a save without a path has ended for its document:
+        saved true once the save has completed, false when the dialog was cancelled, the document
+        closed or the save failed. The application resumes or abandons a quit with it. */
+    std::function<void (VAudioFile*, bool saved)> onSaveAsFinished;
+
+    /** The document of the last save question answered with a save although it has no path to
+        save to (the engine cancels that close and asks for the export dialog instead), once;
+        null otherwise. */
+    VAudioFile* takeSaveWithoutPath();
+
+    /** The save question: the alert window, shown modally; the pressed button's answer. */
+    juce::AlertWindow& getSaveAlertWindow() noexcept { return saveAlertWindow; }
+
+    //==============================================================================
+    // Floating windows, one per component ID.
+    void registerFloatingWindow (juce::Component* window);
+    bool isWindowShowing (const juce::String& identifier) const;
+    /** Opens a dialog unless one with the identifier is showing; the window, or null. */
+    juce::Component* openDialog (const juce::String& identifier, VDialogResultListener* listener);
+    /** Opens the editor window of a processor on the current file (one effect at a time; analysers
+        beside it). A processor passed in is released when nothing opens. */
+    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor,
+                        VProcessorBatchJob* batchJob) override;
+    /** Closes the processor windows (analysers only when asked) and takes their processors out of
+        the playback chain. */
+    void closeProcessorWindows (bool includeAnalysers);
+    int getNumFloatingWindows() const;
+    juce::Component* getFloatingWindow (int index) const;
+
+    void componentBeingDeleted (juce::Component&) override;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    //==============================================================================
+    void setTimeUnit (int unit);
+    void setAmplitudeUnit (int unit);
+    void stepSpectralResolution (bool up) override;
+    void timeUnitChanged (int unit) override { setTimeUnit (unit); }
+
+    /** The placement of a new floating window of that size over this view, in screen pixels. */
+    juce::Point<int> getFloatingWindowPosition (juce::Rectangle<int> windowBounds) const;
+
+    /** The component names of the four parts, for tests and the layout keys. */
+    juce::Component* getFileTabs() const noexcept;
+    juce::Component* getPanelTabs() const noexcept;
+    juce::Component* getTransportArea() const noexcept { return transportArea.get(); }
+    juce::Component* getProgressView() const noexcept;
+
+    /** Proportions of the two columns and of the parts in each column. */
+    struct Layout
+    {
+        float leftColumn = 0.26f, rightColumn = 0.74f;
+        float left[2] { 0.415f, 0.585f };
+        float right[2] { 0.8f, 0.2f };
+    };
+    const Layout& getLayout() const noexcept { return layout; }
+
+private:
+    class SaveAsTarget;
+    class ProcessorWindow;
+
+    void createNewFile (const VDialogResults&);
+    void showOpenFileChooser();
+    void showAboutPanel();
+    void openManual();
+    void runSelfTests (const juce::String& name);
+    void toggleSetting (const char* key, const char* clearedWhenOn);
+    void showOrUpdateProgress (VAudioFile&);
+    void removeProgress();
+    void updateLevelMeterChannels (int numChannels, bool reset);
+    void setFloatingWindowsOnTop (bool onTop);
+    void readLayout();
+    void writeLayout() const;
+    bool isReady() const;
+
+    VAudioEngine* engine = nullptr;
+    juce::AlertWindow saveAlertWindow;
+    std::unique_ptr<VTabbedView> fileTabs, panelTabs;
+    std::unique_ptr<juce::Component> transportArea;
+    std::unique_ptr<EditorAndMeterComposite> editorAndMeter;
+    std::unique_ptr<VProgressView> progressView;
+    std::unique_ptr<juce::UnitTestRunner> testRunner;
+    std::unique_ptr<SaveAsTarget> saveAsTarget;
+    VAudioFile* saveWithoutPath = nullptr;
+    Layout layout;
+
+    juce::Array<juce::Component::SafePointer<juce::Component>> floatingWindows;
+    juce::CriticalSection viewLock;
+
+    JUCE_DECLARE_NON_COPYABLE (VMainView)
+};

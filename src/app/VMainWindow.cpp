@@ -1,0 +1,97 @@
+#include "VMainWindow.h"
+
+#include "app/VMainMenu.h"
+#include "app/VMainView.h"
+#include "document/settings/VSettings.h"
+#include "ui/foundation/VLookAndFeel.h"
+
+namespace
+{
+constexpr juce::uint32 backgroundColour = 0xff33363a;
+constexpr int fallbackWidth = 1000;
+constexpr int fallbackHeight = 800;
+constexpr const char* iconFileName = "256.png";
+} // namespace
+
+VMainWindow::VMainWindow (const juce::String& title)
+    : DocumentWindow (title, juce::Colour (backgroundColour),
+                      DocumentWindow::minimiseButton | DocumentWindow::maximiseButton | DocumentWindow::closeButton, true)
+{
+    // The program draws its own title bar with its icon buttons, so the window has them on any
+    // desktop (a bare X server gives native windows no title bar at all).
+    setUsingNativeTitleBar (false);
+    setTitleBarTextCentred (false);
+    setTitleBarHeight (titleBarHeight);
+
+    iconImage = juce::ImageFileFormat::loadFrom (VLookAndFeel::getResourceFile (iconFileName));
+    if (iconImage.isValid())
+        setIcon (iconImage);
+
+    if (! restoreWindowStateFromString (VSettings::getInstance()->getValue (windowStateKey)))
+        centreWithSize (fallbackWidth, fallbackHeight);
+
+    // The window follows its content's size: the main view's stored or default size.
+    setContentOwned (new VMainView(), true);
+
+    setResizable (true, false);
+    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
+    // A restored position is never kept: the window opens centred on the main display.
+    centreWithSize (getWidth(), getHeight());
+
+    VMainMenu::getInstance()->attachToWindow (this, getMainView());
+
+    setVisible (true);
+    setWantsKeyboardFocus (false);
+    setAlwaysOnTop (true);
+    setAlwaysOnTop (false);
+}
+
+VMainWindow::~VMainWindow()
+{
+    if (juce::Desktop::getInstance().getKioskModeComponent() == this)
+        juce::Desktop::getInstance().setKioskModeComponent (nullptr);
+    if (auto* settings = VSettings::getInstanceWithoutCreating())
+        settings->setValue (windowStateKey, getWindowStateAsString());
+    VMainMenu::getInstance()->attachToWindow (nullptr, nullptr);
+    clearContentComponent();
+}
+
+VMainView* VMainWindow::getMainView() const
+{
+    return dynamic_cast<VMainView*> (getContentComponent());
+}
+
+bool VMainWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::escapeKey
+        || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    auto& desktop = juce::Desktop::getInstance();
+    if (desktop.getKioskModeComponent() != nullptr)
+    {
+        desktop.setKioskModeComponent (nullptr);
+        VMainMenu::getInstance()->menuItemsChanged();
+    }
+    return true;
+}
+
+void VMainWindow::maximiseButtonPressed()
+{
+    // Full screen, never an ordinary maximised window; the menu's item does the same.
+    VMainMenu::getInstance()->menuItemSelected (VMainMenu::fullScreen, 0);
+}
+
+void VMainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+juce::BorderSize<int> VMainWindow::getBorderThickness()
+{
+    if ((isUsingNativeTitleBar() && (isOnDesktop() || ! isShowing()))
+        || juce::Desktop::getInstance().getKioskModeComponent() == this)
+        return {};
+    return juce::BorderSize<int> (isResizable() && ! isFullScreen() ? 3 : 1);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VMainView;
+
+/** The program's top-level window: the application name as title, the icon, the menu bar with the
+    command keys, and the main view as content. It reopens at the main view's stored size, centred
+    on the main display, switches between a normal window and full screen (kiosk mode: the
+    maximise button, the menu's item, Escape to leave), and turns its close button into the
+    application's quit request. Message thread only. */
+class VMainWindow : public juce::DocumentWindow
+{
+public:
+    explicit VMainWindow (const juce::String& title);
+    ~VMainWindow() override;
+
+    static constexpr const char* windowStateKey = "window";
+    static constexpr int minimumWidth = 960;
+    static constexpr int minimumHeight = 680;
+    static constexpr int maximumSize = 9999;
+    static constexpr int titleBarHeight = 28;
+
+    VMainView* getMainView() const;
+
+    bool keyPressed (const juce::KeyPress&) override;
+    juce::BorderSize<int> getBorderThickness() override;
+    void closeButtonPressed() override;
+    void maximiseButtonPressed() override;
+
+private:
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    juce::Image iconImage;
+
+    JUCE_DECLARE_NON_COPYABLE (VMainWindow)
+};

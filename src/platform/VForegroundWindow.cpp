@@ -1,0 +1,54 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "VForegroundWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <unistd.h>
+
+namespace VForegroundWindow
+{
+namespace
+{
+/** The first 32-bit item of a window property of any type (window managers and tools differ in
+    the type they give _NET_ACTIVE_WINDOW), or nothing. */
+bool readFirstItem (::Display* display, ::Window window, const char* propertyName, unsigned long& value)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    const auto property = x->xInternAtom (display, propertyName, True);
+    if (property == None)
+        return false;
+
+    ::Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0, bytesAfter = 0;
+    unsigned char* data = nullptr;
+    const auto result = x->xGetWindowProperty (display, window, property, 0, 1, False, AnyPropertyType, &actualType,
+                                               &actualFormat, &count, &bytesAfter, &data);
+    const bool found = result == Success && data != nullptr && actualFormat == 32 && count >= 1;
+    if (found)
+        value = *reinterpret_cast<unsigned long*> (data); // format 32 items are longs in Xlib
+    if (data != nullptr)
+        x->xFree (data);
+    return found;
+}
+} // namespace
+
+Owner getOwner()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return Owner::none;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* x = juce::X11Symbols::getInstance();
+    unsigned long active = 0;
+    if (! readFirstItem (display, x->xDefaultRootWindow (display), "_NET_ACTIVE_WINDOW", active) || active == 0)
+        return Owner::none;
+
+    unsigned long pid = 0;
+    if (! readFirstItem (display, (::Window) active, "_NET_WM_PID", pid))
+        return Owner::otherProcess;
+    return pid == (unsigned long) ::getpid() ? Owner::thisProcess : Owner::otherProcess;
+}
+} // namespace VForegroundWindow

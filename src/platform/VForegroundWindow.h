@@ -1,0 +1,16 @@
+#pragma once
+
+/** Which program is in front: the window manager's active window (the root window's
+    _NET_ACTIVE_WINDOW) and the process that owns it (that window's _NET_WM_PID). Floating windows
+    drop their always-on-top state while another program is in front. Message thread only. */
+namespace VForegroundWindow
+{
+enum class Owner
+{
+    none,          // no active window (no window manager, or nothing focused)
+    thisProcess,
+    otherProcess   // another process, or a window that does not name its process
+};
+
+Owner getOwner();
+} // namespace VForegroundWindow
