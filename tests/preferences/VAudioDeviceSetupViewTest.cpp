@@ -166,16 +166,21 @@ TEST (VAudioDeviceSetupView, DeviceRunningAtAnUnlistedRateShowsThatRate)
     EXPECT_EQ (audio.page->getSettingsPanel()->getSampleRateBox()->getText(), "44100 Hz");
 }
 
-TEST (VAudioDeviceSetupView, OpenFailureShowsTheManagersErrorInAWarningBox)
+TEST (VAudioDeviceSetupView, OpenFailureWhilePlayingShowsOnlyTheManagersErrorInAWarningBox)
 {
     ScopedDeviceEngine engine;
+    ASSERT_NE (engine.openDocument (48000 * 10), nullptr);
     TransportRecorder recorder;   // keeps the message boxes
     AudioPage audio;
     ASSERT_NE (audio.panel, nullptr);
+    engine.engine->startPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
 
     VTestAudioDevice::getDefaultOptions().openError = "The device is in use by another program";
     stepComboBox (*audio.panel->getOutputDeviceBox());   // to the second device, which cannot open
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! recorder.getBoxes().isEmpty(); }, 3000));
+    pumpMessages (1500);   // no second box from a restart on no device
+    EXPECT_FALSE (engine.engine->isPlaying());
     const auto boxes = recorder.getBoxes();
     ASSERT_EQ (boxes.size(), 1);
     EXPECT_TRUE (boxes[0].endsWith ("|Error when trying to open audio device!|The device is in use by another program")) << boxes[0];

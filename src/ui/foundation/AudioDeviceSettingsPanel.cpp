@@ -186,6 +186,10 @@ void AudioDeviceSettingsPanel::resumePlaybackIfNeeded()
     if (setup.playbackToResume == nullptr || ! *setup.playbackToResume)
         return;
     *setup.playbackToResume = false;
+    // A device that failed to open was reported already; starting would only report it again.
+    auto* device = setup.manager->getCurrentAudioDevice();
+    if (device == nullptr || ! device->isOpen())
+        return;
     auto* engine = VAudioEngine::getInstance();
     engine->stopPlayback();
     engine->startPlayback();
