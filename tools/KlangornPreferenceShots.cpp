@@ -11,18 +11,12 @@
 #include "ui/foundation/VLookAndFeel.h"
 #include "ui/foundation/VPreferenceView.h"
 
+#include "ShotToolSupport.h"
+
 #include <cstdlib>
 
 namespace
 {
-bool save (juce::Component& component, float scale, const juce::File& file)
-{
-    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 void settle (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -30,13 +24,7 @@ void settle (int milliseconds)
 
 int run (const juce::File& out, float scale)
 {
-    juce::Desktop::getInstance().setDefaultLookAndFeel (VLookAndFeel::getInstance());
-    const auto table = VLookAndFeel::getResourceFile ("localizedString_cn.txt");
-    if (VLookAndFeel::isChineseLanguage() && table.existsAsFile())
-        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (table, false));
-    const juce::String suffix = juce::String (VLookAndFeel::isChineseLanguage() ? "cn" : "en") + "-scale"
-                                + juce::String ((int) scale) + ".png";
-    out.createDirectory();
+    const auto suffix = shotSuffix (scale);
 
     // A device with a stereo pair and a few named channels, as a small interface shows them.
     ::setenv (VTestAudioDeviceType::environmentVariable, "44100,48000,96000", 1);
@@ -63,29 +51,11 @@ int run (const juce::File& out, float scale)
             ok &= save (*page, scale, out.getChildFile (juce::String ("page-") + names[tab] + "-" + suffix));
     }
     delete window;
-
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
     return ok ? 0 : 1;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    // JUCE installs its X error handlers only for a standalone application; without them a window
-    // on a fresh X display can end the process ("X Error BadAtom").
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile ("preference-shots");
-    float scale = 1.0f;
-    for (int i = 1; i + 1 < argc; ++i)
-    {
-        if (juce::String (argv[i]) == "--out")
-            out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
-        if (juce::String (argv[i]) == "--scale")
-            scale = (float) juce::String (argv[i + 1]).getDoubleValue();
-    }
-    const int result = run (out, scale);
-    juce::DeletedAtShutdown::deleteAll();
-    return result;
+    return runShotTool (argc, argv, "preference-shots", run);
 }

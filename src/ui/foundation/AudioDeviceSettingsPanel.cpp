@@ -501,19 +501,24 @@ void AudioDeviceSettingsPanel::updateInputsComboBox()
     showCorrectDeviceName (inputDeviceDropDown.get(), true);
 }
 
+void AudioDeviceSettingsPanel::emptyBox (std::unique_ptr<juce::ComboBox>& box, std::unique_ptr<juce::Label>& label,
+                                         const juce::String& labelText)
+{
+    if (box == nullptr)
+    {
+        box = std::make_unique<juce::ComboBox>();
+        addAndMakeVisible (*box);
+        label = makeLabel (labelText, box.get());
+        return;
+    }
+    // Refilled silently: the box listens again once its current item is set.
+    box->removeListener (this);
+    box->clear (juce::dontSendNotification);
+}
+
 void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice& device)
 {
-    if (sampleRateDropDown == nullptr)
-    {
-        sampleRateDropDown = std::make_unique<juce::ComboBox>();
-        addAndMakeVisible (*sampleRateDropDown);
-        sampleRateLabel = makeLabel (TRANS ("Sample Rate"), sampleRateDropDown.get());
-    }
-    else
-    {
-        sampleRateDropDown->removeListener (this);
-        sampleRateDropDown->clear (juce::dontSendNotification);
-    }
+    emptyBox (sampleRateDropDown, sampleRateLabel, TRANS ("Sample Rate"));
 
     for (auto rate : device.getAvailableSampleRates())
     {
@@ -530,17 +535,7 @@ void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice& de
 
 void AudioDeviceSettingsPanel::updateBufferSizeComboBox (juce::AudioIODevice& device)
 {
-    if (bufferSizeDropDown == nullptr)
-    {
-        bufferSizeDropDown = std::make_unique<juce::ComboBox>();
-        addAndMakeVisible (*bufferSizeDropDown);
-        bufferSizeLabel = makeLabel (TRANS ("Buffer Size"), bufferSizeDropDown.get());
-    }
-    else
-    {
-        bufferSizeDropDown->removeListener (this);
-        bufferSizeDropDown->clear (juce::dontSendNotification);
-    }
+    emptyBox (bufferSizeDropDown, bufferSizeLabel, TRANS ("Buffer Size"));
 
     double rate = device.getCurrentSampleRate();
     if (rate == 0.0)

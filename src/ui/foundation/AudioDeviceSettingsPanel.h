@@ -79,6 +79,8 @@ private:
     void updateInputsComboBox();
     void updateControlPanelButton();
     void updateResetButton();
+    /** Makes the box and its label, or empties the box without telling anyone. */
+    void emptyBox (std::unique_ptr<juce::ComboBox>&, std::unique_ptr<juce::Label>&, const juce::String& labelText);
     void updateSampleRateComboBox (juce::AudioIODevice&);
     void updateBufferSizeComboBox (juce::AudioIODevice&);
     void showCurrentRate();
