@@ -272,3 +272,27 @@ TEST (VAudioDeviceSetupView, SwitchingTheTypeWhilePlayingGoesOnOnJackSystem)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.engine->getPlayPosition() > restart + 24000; }, 5000));
     EXPECT_TRUE (engine.engine->isPlaying());
 }
+
+TEST (SimpleDeviceManagerInputLevelMeter, FollowsTheInputLevelWhileShownAndDrawsItWithACubeRootSkew)
+{
+    EXPECT_FLOAT_EQ (SimpleDeviceManagerInputLevelMeter::skew (0.125f), 0.5f);
+    EXPECT_EQ (SimpleDeviceManagerInputLevelMeter::skew (0.0f), 0.0f);
+
+    VTestAudioDevice::getDefaultOptions() = {};
+    VTestAudioDevice::getDefaultOptions().startPaused = true;   // input: a sine of amplitude 0.5
+    juce::AudioDeviceManager manager;
+    auto* device = openTestDevice (manager, 48000.0, 512);
+    ASSERT_NE (device, nullptr);
+
+    SimpleDeviceManagerInputLevelMeter meter (manager);
+    device->runBlocks (20);
+    pumpMessages (200);
+    EXPECT_EQ (meter.getLevel(), 0.0f) << "not shown: no level taken";
+
+    meter.setBounds (40, 40, 60, 20);
+    meter.addToDesktop (0);
+    meter.setVisible (true);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { device->runBlocks (2); return meter.getLevel() > 0.2f; }, 3000));
+    meter.removeFromDesktop();
+    VTestAudioDevice::getDefaultOptions() = {};
+}
