@@ -18,7 +18,7 @@
 #include "ui/foundation/VProgressView.h"
 #include "ui/foundation/VSampleTypeConversionView.h"
 
-#include <juce_gui_extra/juce_gui_extra.h>
+#include "ShotToolSupport.h"
 
 namespace
 {
@@ -42,14 +42,6 @@ struct FakeEditor : juce::Component
         }
     }
 };
-
-bool save (juce::Component& component, float scale, const juce::File& file)
-{
-    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
 
 /** The plug-ins page with a few plug-ins and an excluded file, the scan's folder chooser and
     progress window, and its two messages. */
@@ -122,13 +114,7 @@ bool savePluginPageShots (const juce::File& out, float scale, const juce::String
 
 int run (const juce::File& out, float scale)
 {
-    juce::Desktop::getInstance().setDefaultLookAndFeel (VLookAndFeel::getInstance());
-    const auto table = VLookAndFeel::getResourceFile ("localizedString_cn.txt");
-    if (VLookAndFeel::isChineseLanguage() && table.existsAsFile())
-        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (table, false));
-    const juce::String suffix = juce::String (VLookAndFeel::isChineseLanguage() ? "cn" : "en") + "-scale"
-                                + juce::String ((int) scale) + ".png";
-    out.createDirectory();
+    const auto suffix = shotSuffix (scale);
 
     NoListener listener;
     VAudioFile wav ("");
@@ -188,29 +174,11 @@ int run (const juce::File& out, float scale)
         ok &= save (panel, scale, out.getChildFile ("about-" + suffix));
     }
     ok &= savePluginPageShots (out, scale, suffix);
-
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
     return ok ? 0 : 1;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    // JUCE installs its X error handlers only for a standalone application; without them the
-    // overlay's window on a fresh X display can end the process ("X Error BadAtom").
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile ("dialog-shots");
-    float scale = 1.0f;
-    for (int i = 1; i + 1 < argc; ++i)
-    {
-        if (juce::String (argv[i]) == "--out")
-            out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
-        if (juce::String (argv[i]) == "--scale")
-            scale = (float) juce::String (argv[i + 1]).getDoubleValue();
-    }
-    const int result = run (out, scale);
-    juce::DeletedAtShutdown::deleteAll();
-    return result;
+    return runShotTool (argc, argv, "dialog-shots", run);
 }

@@ -29,8 +29,8 @@ VTestAudioDevice::Options& VTestAudioDevice::getDefaultOptions()
     return defaults;
 }
 
-VTestAudioDevice::VTestAudioDevice (const Options& deviceOptions)
-    : juce::AudioIODevice (deviceName, "Klangorn Test"),
+VTestAudioDevice::VTestAudioDevice (const Options& deviceOptions, const juce::String& name)
+    : juce::AudioIODevice (name, "Klangorn Test"),
       juce::Thread ("VTestAudioDevice Clock"),
       options (deviceOptions)
 {
@@ -41,14 +41,26 @@ VTestAudioDevice::~VTestAudioDevice()
     close();
 }
 
+int VTestAudioDevice::getNumOutputs() const
+{
+    return options.outputChannelNames.isEmpty() ? options.numOutputChannels : options.outputChannelNames.size();
+}
+
+int VTestAudioDevice::getNumInputs() const
+{
+    return options.inputChannelNames.isEmpty() ? options.numInputChannels : options.inputChannelNames.size();
+}
+
 juce::StringArray VTestAudioDevice::getOutputChannelNames()
 {
-    return channelNames ("Output", options.numOutputChannels);
+    return options.outputChannelNames.isEmpty() ? channelNames ("Output", options.numOutputChannels)
+                                                : options.outputChannelNames;
 }
 
 juce::StringArray VTestAudioDevice::getInputChannelNames()
 {
-    return channelNames ("Input", options.numInputChannels);
+    return options.inputChannelNames.isEmpty() ? channelNames ("Input", options.numInputChannels)
+                                               : options.inputChannelNames;
 }
 
 juce::String VTestAudioDevice::open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
@@ -57,14 +69,19 @@ juce::String VTestAudioDevice::open (const juce::BigInteger& inputChannels, cons
     close();
     lastError = {};
 
+    if (options.openError.isNotEmpty())
+        return lastError = options.openError;
     if (options.sampleRates.isEmpty())
         return lastError = "The device offers no sample rate";
 
-    sampleRate = options.sampleRates.contains (requestedRate) ? requestedRate : options.sampleRates[0];
+    if (options.runningSampleRate > 0.0)
+        sampleRate = options.runningSampleRate;
+    else
+        sampleRate = options.sampleRates.contains (requestedRate) ? requestedRate : options.sampleRates[0];
     bufferSize = requestedBufferSize > 0 ? requestedBufferSize : getDefaultBufferSize();
 
-    activeInputs = inputChannels & maskOf (options.numInputChannels);
-    activeOutputs = outputChannels & maskOf (options.numOutputChannels);
+    activeInputs = inputChannels & maskOf (getNumInputs());
+    activeOutputs = outputChannels & maskOf (getNumOutputs());
 
     inputBuffer.setSize (juce::jmax (1, activeInputs.countNumberOfSetBits()), bufferSize);
     outputBuffer.setSize (juce::jmax (1, activeOutputs.countNumberOfSetBits()), bufferSize);

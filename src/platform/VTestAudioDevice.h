@@ -23,6 +23,12 @@ public:
         juce::Array<int> bufferSizes { 512, 256, 1024 };   // the first is the default
         int numInputChannels = 2;
         int numOutputChannels = 2;
+        /** Names of the channels; when given they replace "Output 1", ... and set the count. */
+        juce::StringArray outputChannelNames, inputChannelNames;
+        /** When positive, the rate the device runs at whatever is asked, offered or not. */
+        double runningSampleRate = 0.0;
+        /** When not empty, open fails with this text (a device that is busy or gone). */
+        juce::String openError;
         /** Clock speed relative to real time; 0 runs blocks back to back. */
         double speed = 1.0;
         /** Frames of output kept from the start of the device; later output is dropped. */
@@ -37,8 +43,10 @@ public:
     static Options& getDefaultOptions();
 
     static constexpr const char* deviceName = "Klangorn Test Device";
+    /** A second device of the type, for switching devices; it behaves as the first. */
+    static constexpr const char* secondDeviceName = "Klangorn Test Device 2";
 
-    explicit VTestAudioDevice (const Options& options);
+    explicit VTestAudioDevice (const Options& options, const juce::String& name = deviceName);
     ~VTestAudioDevice() override;
 
     juce::StringArray getOutputChannelNames() override;
@@ -81,6 +89,8 @@ public:
 private:
     void run() override;
     void runOneBlock();
+    int getNumOutputs() const;
+    int getNumInputs() const;
 
     Options options;
     juce::String lastError;

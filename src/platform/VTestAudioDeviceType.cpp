@@ -33,20 +33,26 @@ VTestAudioDevice::Options VTestAudioDeviceType::getOptionsFromEnvironment()
 
 juce::StringArray VTestAudioDeviceType::getDeviceNames (bool) const
 {
-    return { VTestAudioDevice::deviceName };
+    return { VTestAudioDevice::deviceName, VTestAudioDevice::secondDeviceName };
 }
 
 int VTestAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool) const
 {
-    return dynamic_cast<VTestAudioDevice*> (device) != nullptr ? 0 : -1;
+    if (dynamic_cast<VTestAudioDevice*> (device) == nullptr)
+        return -1;
+    return getDeviceNames().indexOf (device->getName());
 }
 
 juce::AudioIODevice* VTestAudioDeviceType::createDevice (const juce::String& outputDeviceName,
                                                          const juce::String& inputDeviceName)
 {
-    const juce::String name (VTestAudioDevice::deviceName);
-    if ((outputDeviceName.isNotEmpty() && outputDeviceName != name)
-        || (inputDeviceName.isNotEmpty() && inputDeviceName != name))
+    // Inputs and outputs are one device: a name given for both must be the same.
+    const auto name = outputDeviceName.isNotEmpty() ? outputDeviceName : inputDeviceName;
+    if (inputDeviceName.isNotEmpty() && inputDeviceName != name)
         return nullptr;
-    return new VTestAudioDevice (getOptionsFromEnvironment());
+    if (name.isEmpty())
+        return new VTestAudioDevice (getOptionsFromEnvironment());
+    if (! getDeviceNames().contains (name))
+        return nullptr;
+    return new VTestAudioDevice (getOptionsFromEnvironment(), name);
 }

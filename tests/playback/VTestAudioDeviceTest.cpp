@@ -138,3 +138,36 @@ TEST (JackDummyServer, OpensAsDeviceSystemAndCallsTheCallback)
     EXPECT_EQ (through.lastNumOutputs.load(), 2);
     manager.removeAudioCallback (&through);
 }
+
+TEST_F (VTestAudioDeviceTest, TypeOffersASecondDeviceAndTheOptionsNameChannelsFixTheRateOrRefuseToOpen)
+{
+    VTestAudioDeviceType type;
+    EXPECT_EQ (type.getDeviceNames(), juce::StringArray ({ VTestAudioDevice::deviceName, VTestAudioDevice::secondDeviceName }));
+    EXPECT_EQ (type.createDevice ("Another Device", {}), nullptr);
+    EXPECT_EQ (type.createDevice (VTestAudioDevice::deviceName, VTestAudioDevice::secondDeviceName), nullptr);
+
+    std::unique_ptr<juce::AudioIODevice> second (type.createDevice (VTestAudioDevice::secondDeviceName, {}));
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->getName(), VTestAudioDevice::secondDeviceName);
+    EXPECT_EQ (type.getIndexOfDevice (second.get(), false), 1);
+    EXPECT_EQ (second->getOutputChannelNames(), juce::StringArray ({ "Output 1", "Output 2" }));
+
+    auto& options = VTestAudioDevice::getDefaultOptions();
+    options.outputChannelNames = { "Analog Out 1", "Out3", "Left" };
+    options.sampleRates = { 48000.0, 96000.0 };
+    options.runningSampleRate = 44100.0;
+    std::unique_ptr<juce::AudioIODevice> named (type.createDevice (VTestAudioDevice::deviceName, {}));
+    ASSERT_NE (named, nullptr);
+    EXPECT_EQ (named->getOutputChannelNames(), options.outputChannelNames);
+    EXPECT_EQ (named->open ({}, juce::BigInteger (0xff), 96000.0, 256), "");
+    EXPECT_EQ (named->getActiveOutputChannels().toInteger(), 7) << "three named channels";
+    EXPECT_EQ (named->getCurrentSampleRate(), 44100.0) << "runs at the fixed rate, listed or not";
+    named->close();
+
+    options.openError = "Device busy";
+    std::unique_ptr<juce::AudioIODevice> refusing (type.createDevice (VTestAudioDevice::deviceName, {}));
+    ASSERT_NE (refusing, nullptr);
+    EXPECT_EQ (refusing->open ({}, juce::BigInteger (3), 48000.0, 256), "Device busy");
+    EXPECT_FALSE (refusing->isOpen());
+    EXPECT_EQ (refusing->getLastError(), "Device busy");
+}

@@ -7,6 +7,7 @@
 #include "ui/foundation/VImportRawDataView.h"
 #include "ui/foundation/VNewFileView.h"
 #include "ui/foundation/VNormalizedView.h"
+#include "ui/foundation/VPreferenceView.h"
 #include "ui/foundation/VSampleTypeConversionView.h"
 
 JUCE_IMPLEMENT_SINGLETON (VDialogFactory)
@@ -70,6 +71,8 @@ VDialogWindow* VDialogFactory::createDialogWindow (const juce::String& dialogId,
         panel = std::make_unique<VSampleTypeConversionView> (listener);
     else if (dialogId == VDialogIds::normalize)
         panel = std::make_unique<VNormalizedView> (listener);
+    else if (dialogId == VDialogIds::preferences)
+        panel = std::make_unique<VPreferenceView> (listener);
     else if (dialogId == VDialogIds::importRawData)
     {
         const auto chosen = chooseRawDataFile();
@@ -77,7 +80,7 @@ VDialogWindow* VDialogFactory::createDialogWindow (const juce::String& dialogId,
             return nullptr;
         panel = std::make_unique<VImportRawDataView> (listener, chosen.getFullPathName());
     }
-    // The preferences and the batch export settings panels are added with the views they belong to.
+    // The batch export settings panel is added with the view it belongs to.
 
     const auto title = getTitle (dialogId);
     return showDialogWindow (dialogId, title.isEmpty() ? juce::String() : TRANS (title), std::move (panel));

@@ -107,8 +107,14 @@ void VNumberSlider::mouseDrag (const juce::MouseEvent& e)
 
     // Back on the row where the drag began the value returns to where it began, so that is not
     // skipped; only the framework's handling has nothing to do there.
+    // The framework's drag sets a value of its own, unheard by the own listeners: put it back, or
+    // a drag whose value ends where the framework put it (at a bound) would never be announced.
     if (e.y != mouseDownY)
+    {
+        const auto before = getValue();
         withOwnListenersDetached ([&] { VSlider::mouseDrag (e); });
+        setValue (before, juce::dontSendNotification);
+    }
 
     const auto proportion = juce::jlimit (0.0, 1.0, valueToProportionOfLength (valueAtMouseDown)
                                                         - (double) (e.y - mouseDownY) / dragPixelsForRange);

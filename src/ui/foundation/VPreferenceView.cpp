@@ -1,0 +1,41 @@
+#include "ui/foundation/VPreferenceView.h"
+
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VPluginListSettings.h"
+#include "processors/VAudioProcessorFactory.h"
+#include "processors/scanning/VPluginScanProtocol.h"
+#include "ui/foundation/VAudioDeviceSetupView.h"
+#include "ui/foundation/VPluginListView.h"
+#include "ui/foundation/VSettingsView.h"
+
+VPreferenceView::VPreferenceView (VDialogResultListener* listener)
+    : VDialogView (listener)
+{
+    // The OK and Cancel buttons of the base are never laid out: they keep a zero size.
+    tabs.setOutline (0);
+
+    auto* factory = VAudioProcessorFactory::getInstance();
+    auto* engine = VAudioEngine::getInstance();
+    knownPluginList = &factory->getKnownPlugins();
+    auto* pluginSettings = VPluginListSettings::getInstance();
+    const auto crashList = pluginSettings->getFile().getSiblingFile (VPluginScanProtocol::crashListFileName);
+
+    const juce::Colour colour (tabColour);
+    tabs.addTab (TRANS ("General"), colour, new VSettingsView(), true);
+    tabs.addTab (TRANS ("Audio"), colour, new VAudioDeviceSetupView (engine->getDeviceManager()), true);
+    tabs.addTab (TRANS ("Plug-ins"), colour,
+                 new VPluginListView (factory->getFormatManager(), *knownPluginList, crashList, pluginSettings), true);
+
+    addAndMakeVisible (tabs);
+    setSize (width, height);
+}
+
+VPreferenceView::~VPreferenceView()
+{
+    tabs.clearTabs();
+}
+
+void VPreferenceView::resized()
+{
+    tabs.setBounds (getLocalBounds());
+}

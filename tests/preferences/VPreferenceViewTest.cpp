@@ -1,0 +1,195 @@
+// The preferences window and its General page: the tabs, what Return, Escape and the close button
+// do, the values shown for missing or unusable settings, what the sliders store, the layout and
+// the fonts in English and Chinese.
+#include "PreferencesTestSupport.h"
+
+#include "document/settings/VSettings.h"
+#include "ui/foundation/VSettingsView.h"
+
+using namespace klangorn::test;
+
+namespace
+{
+const char* const generalKeys[] = { VSettingsView::editCrossfadeKey, VSettingsView::deleteCrossfadeKey,
+                                    VSettingsView::zoomSensitivityKey };
+
+struct ScopedGeneralSettings
+{
+    ScopedGeneralSettings() { clear(); }
+    ~ScopedGeneralSettings() { clear(); }
+    static void clear()
+    {
+        for (auto* key : generalKeys)
+            VSettings::getInstance()->removeValue (key);
+    }
+};
+
+juce::String storedText (const char* key)
+{
+    auto* settings = VSettings::getInstance();
+    return settings->containsKey (key) ? settings->getValue (key) : juce::String ("(absent)");
+}
+} // namespace
+
+TEST (VPreferenceView, FactoryShowsThreeTabsAt450By500WithoutItsOkAndCancelButtons)
+{
+    ScopedDeviceEngine engine;
+    PreferencesWindow prefs;
+    ASSERT_NE (prefs.window, nullptr);
+    ASSERT_NE (prefs.panel, nullptr);
+    EXPECT_EQ (prefs.window->getName(), "Preferences");
+    EXPECT_EQ (prefs.window->getComponentID(), VDialogIds::preferences);
+    EXPECT_EQ (prefs.panel->getBounds().getWidth(), 450);
+    EXPECT_EQ (prefs.panel->getBounds().getHeight(), 500);
+    EXPECT_EQ (prefs.panel->getTabs().getTabNames(), juce::StringArray ({ "General", "Audio", "Plug-ins" }));
+    EXPECT_EQ (prefs.panel->getTabs().getBounds(), prefs.panel->getLocalBounds());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (prefs.panel->getTabs().getTabBackgroundColour (i), juce::Colour (VPreferenceView::tabColour));
+    EXPECT_TRUE (prefs.panel->getOkButton().getBounds().isEmpty());
+    EXPECT_TRUE (prefs.panel->getCancelButton().getBounds().isEmpty());
+
+    EXPECT_NE (prefs.showPage<VAudioDeviceSetupView> (1), nullptr);
+    EXPECT_NE (prefs.showPage<VSettingsView> (0), nullptr);
+}
+
+TEST (VPreferenceView, ReturnCallsTheListenerOnceWithNoValuesWhileEscapeAndCloseCallNothing)
+{
+    ScopedDeviceEngine engine;
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Component&)> close;
+        int calls;
+    };
+    const Case cases[] = {
+        { "Return", [] (juce::Component& w) { pressKey (w, juce::KeyPress (juce::KeyPress::returnKey)); }, 1 },
+        { "Escape", [] (juce::Component& w) { pressKey (w, juce::KeyPress (juce::KeyPress::escapeKey)); }, 0 },
+        { "close button", [] (juce::Component& w) { w.getPeer()->handleUserClosingWindow(); }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RecordingResultListener listener;
+        PreferencesWindow prefs (&listener);
+        ASSERT_NE (prefs.window, nullptr);
+        c.close (*prefs.window);
+        EXPECT_TRUE (waitUntilDeleted (prefs.window));
+        ASSERT_EQ (listener.calls(), c.calls);
+        if (c.calls > 0)
+        {
+            EXPECT_EQ (listener.ids[0], VDialogIds::preferences);
+            EXPECT_TRUE (listener.last.empty());
+        }
+    }
+}
+
+TEST (VSettingsView, ShowsTheStoredValuesOrTheFallbacksAndOpeningAndClosingWritesNothing)
+{
+    ScopedDeviceEngine engine;
+    ScopedGeneralSettings scoped;
+    struct Case
+    {
+        const char* edit;   // null: absent
+        const char* remove;
+        const char* zoom;
+        double shownEdit, shownDelete, shownZoom;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, nullptr, 5, 2, 10 },
+        { "nan", "inf", "nan", 5, 2, 10 },
+        { "-inf", "1e999", "inf", 5, 2, 10 },
+        { "12", "0", "0.25", 12, 0, 25 },
+        { "250", "-4", "0", 100, 0, 1 },   // out of range: shown at the bound, not written back
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.edit == nullptr ? "absent" : c.edit);
+        ScopedGeneralSettings::clear();
+        const char* values[] = { c.edit, c.remove, c.zoom };
+        for (int i = 0; i < 3; ++i)
+            if (values[i] != nullptr)
+                VSettings::getInstance()->setValue (generalKeys[i], values[i]);
+
+        PreferencesWindow prefs;
+        auto* page = prefs.showPage<VSettingsView> (0);
+        ASSERT_NE (page, nullptr);
+        EXPECT_EQ (page->getEditCrossfadeSlider().getValue(), c.shownEdit);
+        EXPECT_EQ (page->getDeleteCrossfadeSlider().getValue(), c.shownDelete);
+        EXPECT_EQ (page->getZoomSlider().getValue(), c.shownZoom);
+        EXPECT_EQ (page->getEditCrossfadeSlider().getTextValueSuffix(), " ms");
+        EXPECT_EQ (page->getZoomSlider().getTextValueSuffix(), " %");
+
+        pressKey (*prefs.window, juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (waitUntilDeleted (prefs.window));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (storedText (generalKeys[i]), values[i] == nullptr ? juce::String ("(absent)") : juce::String (values[i]))
+                << generalKeys[i];
+    }
+}
+
+TEST (VSettingsView, DraggedSlidersStoreTheirValuesAndZoomStopsAtOnePercent)
+{
+    ScopedDeviceEngine engine;
+    ScopedGeneralSettings scoped;
+    PreferencesWindow prefs;
+    auto* page = prefs.showPage<VSettingsView> (0);
+    ASSERT_NE (page, nullptr);
+
+    // 100 pixels cover a slider's range: far down stops at the minimum.
+    auto& zoom = page->getZoomSlider();
+    const auto centre = zoom.getLocalBounds().getCentre();
+    dragFrom (zoom, centre, centre + juce::Point<int> (0, 300));
+    EXPECT_EQ (zoom.getValue(), 1.0);
+    EXPECT_DOUBLE_EQ (VSettings::getInstance()->getDoubleValue (VSettingsView::zoomSensitivityKey), 0.01);
+
+    // Up by 10 pixels: 5 ms + a tenth of 0..100 ms, stored as a whole number.
+    auto& edit = page->getEditCrossfadeSlider();
+    dragFrom (edit, edit.getLocalBounds().getCentre(), edit.getLocalBounds().getCentre() - juce::Point<int> (0, 10));
+    EXPECT_EQ (edit.getValue(), 15.0);
+    EXPECT_EQ (storedText (VSettingsView::editCrossfadeKey), "15");
+    EXPECT_EQ (storedText (VSettingsView::deleteCrossfadeKey), "(absent)") << "an untouched slider writes nothing";
+
+    // Closing keeps what was changed.
+    prefs.window->getPeer()->handleUserClosingWindow();
+    ASSERT_TRUE (waitUntilDeleted (prefs.window));
+    EXPECT_EQ (VSettings::getInstance()->getIntValue (VSettingsView::editCrossfadeKey), 15);
+}
+
+TEST (VSettingsView, LaysOutItsRowsAndUsesTheTypefaceAt17And16InChinese)
+{
+    ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+    struct Case
+    {
+        const char* lang;
+        float titleHeight, labelHeight;
+        bool typeface;
+    };
+    for (auto c : { Case { "en_GB.UTF-8", 15.0f, 13.0f, false }, Case { "zh_CN.UTF-8", 17.0f, 16.0f, true } })
+    {
+        SCOPED_TRACE (c.lang);
+        ScopedLanguage language (c.lang);
+        VSettingsView page;
+        page.setSize (450, 468);
+        EXPECT_EQ (page.getTitleLabel().getBounds(), juce::Rectangle<int> (20, 15, 260, 26));
+        EXPECT_EQ (page.getZoomLabel().getBounds(), juce::Rectangle<int> (20, 111, 260, 26));
+        EXPECT_EQ (page.getEditCrossfadeSlider().getBounds(), juce::Rectangle<int> (380, 50, 50, 20));
+        EXPECT_EQ (page.getDeleteCrossfadeSlider().getBounds(), juce::Rectangle<int> (380, 82, 50, 20));
+        EXPECT_EQ (page.getZoomSlider().getBounds(), juce::Rectangle<int> (380, 114, 50, 20));
+
+        EXPECT_EQ (page.getTitleLabel().getFont().getHeight(), c.titleHeight);
+        EXPECT_EQ (page.getZoomLabel().getFont().getHeight(), c.labelHeight);
+        const auto face = page.getZoomLabel().getFont().getTypefaceName();
+        if (c.typeface)
+            EXPECT_EQ (face, "Noto Sans CJK SC");
+        else
+            EXPECT_EQ (face, juce::Font().getTypefaceName());
+
+        // The rule under the title: 3 px below it, from x 20 to w - 20.
+        juce::Image image (juce::Image::ARGB, 450, 468, true);
+        juce::Graphics g (image);
+        page.paintEntireComponent (g, false);
+        EXPECT_EQ (image.getPixelAt (225, 44), juce::Colour (VSettingsView::labelColour));
+        EXPECT_EQ (image.getPixelAt (19, 44), juce::Colour (VSettingsView::backgroundColour));
+        EXPECT_EQ (image.getPixelAt (431, 44), juce::Colour (VSettingsView::backgroundColour));
+    }
+}
