@@ -303,7 +303,6 @@ TEST (VTransportViewResources, AnEmptyResourceFolderGivesSixTextButtons)
 TEST_F (TransportTest, Screenshots)
 {
     ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
-    const auto shotFolder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
     for (const char* language : { "en", "zh" })
     {
         const bool chinese = juce::String (language) == "zh";
@@ -325,22 +324,11 @@ TEST_F (TransportTest, Screenshots)
                 file->setSelection ({ 44100, 132300 }, true);
                 engine.engine->setPlayPosition (66150);
                 pumpMessages (30);
-                juce::Image image (juce::Image::ARGB, juce::roundToInt (width * scale), juce::roundToInt (150 * scale), true);
-                {
-                    juce::Graphics g (image);
-                    g.addTransform (juce::AffineTransform::scale (scale));
-                    bar->paintEntireComponent (g, true);
-                }
+                const auto image = renderComponentAt (*bar, scale);
+                EXPECT_EQ (image.getWidth(), juce::roundToInt (width * scale));
                 EXPECT_EQ (bar->getTimeDisplay().getText(), "0:01.500");
-                if (shotFolder.isNotEmpty())
-                {
-                    const auto out = juce::File (shotFolder).getChildFile (juce::String ("transport-") + language + "-"
-                                                                          + juce::String (width) + "-scale"
-                                                                          + juce::String ((int) scale) + ".png");
-                    out.deleteFile();
-                    juce::FileOutputStream stream (out);
-                    juce::PNGImageFormat().writeImageToStream (image, stream);
-                }
+                saveShotIfAsked (image, juce::String ("transport-") + language + "-" + juce::String (width) + "-scale"
+                                            + juce::String ((int) scale));
                 TearDown();
             }
         }
