@@ -21,6 +21,12 @@ bool engineRecording()
     return engine != nullptr && engine->isRecording();
 }
 
+/** Ten frames or fewer are visible (within rounding: a view of exactly ten frames counts). */
+bool isHandleZoom (double samplesPerColumn, double columns)
+{
+    return samplesPerColumn * columns <= VAudioThumbnailView::handleFrameCount + 1.0e-9;
+}
+
 /** 10^(dB / 20), and silence at -100 dB and below. */
 double decibelsToGain (double decibels)
 {
@@ -385,7 +391,8 @@ void VAudioThumbnailView::drawWaveform (juce::Graphics& g, float x0, float x1, f
         const double p = 1.0 / spc;
         const double wide = (double) getWidth() * scale;
         const double q = wide / 5.0 - 1.0 != 0.0 ? (p - 1.0) / (wide / 5.0 - 1.0) : 0.0;
-        const float dot = p >= wide / 10.0 ? 11.0f : (float) (3.0 + 8.0 * q);
+        const bool fewFrames = isHandleZoom (spc, wide);
+        const float dot = fewFrames ? 11.0f : (float) (3.0 + 8.0 * q);
         g.setColour (waveColour.withAlpha ((float) juce::jlimit (0.0, 1.0, 1.0 - 0.3 * q)));
         const auto inLane = [top, bottom] (float y) { return y >= top && y < bottom; };
         for (int k = c0; k <= c1 - 2 && k + 1 < numColumns; ++k)
@@ -406,7 +413,7 @@ void VAudioThumbnailView::drawWaveform (juce::Graphics& g, float x0, float x1, f
             yb = juce::jlimit (top, bottom, yb);
             g.drawLine ((float) k, ya * scale, (float) (k + 1), yb * scale, 2.0f);
         }
-        if (p < wide / 10.0)
+        if (! fewFrames)
         {
             g.setColour (waveColour);
             for (const auto& point : buffer.getSamplePoints (channel))
@@ -468,7 +475,7 @@ void VAudioThumbnailView::rebuildSampleHandles()
     const double spc = peakBuffer->getSamplesPerColumn();
     const float scale = getDisplayScale (*this);
     const double wide = (double) getWidth() * scale;
-    if (spc <= 0.0 || spc >= 1.0 || wide / handleFrameCount > 1.0 / spc)
+    if (spc <= 0.0 || spc >= 1.0 || ! isHandleZoom (spc, wide))
         return;
     if (peakBuffer->getNumColumns() == 0)
         return;
