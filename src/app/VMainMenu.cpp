@@ -1,8 +1,41 @@
 #include "VMainMenu.h"
 
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
+#include "processors/VAudioProcessorFactory.h"
 
 JUCE_IMPLEMENT_SINGLETON (VMainMenu)
+
+namespace
+{
+constexpr const char* pluginFormatName = "VST";
+
+/** The first processor item of each group but the first; a separator precedes each. */
+constexpr int processorGroupStarts[] = { 1005, 1007, 1013, 1015, 1019 };
+
+bool isCurrentFileReady()
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    return file != nullptr && file->getStatus() == statusReady;
+}
+
+bool hasCurrentFile()
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    return engine != nullptr && engine->getCurrentFile() != nullptr;
+}
+
+int indexOfPlugin (const juce::Array<juce::PluginDescription>& types, const juce::PluginDescription& plugin)
+{
+    const auto key = plugin.createIdentifierString();
+    for (int i = 0; i < types.size(); ++i)
+        if (types.getReference (i).createIdentifierString() == key)
+            return i;
+    return -1;
+}
+} // namespace
 
 VMainMenu::VMainMenu()
 {
@@ -15,14 +48,12 @@ VMainMenu::~VMainMenu()
     clearSingletonInstance();
 }
 
-void VMainMenu::addTimeUnitListener (TimeUnitListener* listener)
+void VMainMenu::addTimeUnitListener (TimeUnitListener* listener)           { timeUnitListeners.add (listener); }
+void VMainMenu::removeTimeUnitListener (TimeUnitListener* listener)        { timeUnitListeners.remove (listener); }
+void VMainMenu::addAmplitudeUnitListener (AmplitudeUnitListener* listener) { amplitudeUnitListeners.add (listener); }
+void VMainMenu::removeAmplitudeUnitListener (AmplitudeUnitListener* listener)
 {
-    timeUnitListeners.add (listener);
-}
-
-void VMainMenu::removeTimeUnitListener (TimeUnitListener* listener)
-{
-    timeUnitListeners.remove (listener);
+    amplitudeUnitListeners.remove (listener);
 }
 
 int VMainMenu::getTimeUnit()
@@ -30,6 +61,13 @@ int VMainMenu::getTimeUnit()
     return VSettings::getInstance()->getIntValue (timeUnitKey, unitTime) == unitSamples ? unitSamples : unitTime;
 }
 
+int VMainMenu::getAmplitudeUnit()
+{
+    return VSettings::getInstance()->getIntValue (amplitudeUnitKey, unitNormalized) == unitDecibels ? unitDecibels
+                                                                                                      : unitNormalized;
+}
+
+//==============================================================================
 void VMainMenu::addTimeUnitItems (juce::PopupMenu& menu)
 {
     const auto unit = getTimeUnit();
@@ -37,24 +75,294 @@ void VMainMenu::addTimeUnitItems (juce::PopupMenu& menu)
     menu.addItem (timeUnitSamples, TRANS ("Samples"), true, unit == unitSamples);
 }
 
-juce::StringArray VMainMenu::getMenuBarNames()
+void VMainMenu::addAmplitudeUnitItems (juce::PopupMenu& menu)
 {
-    // The bar's menus belong to the main window, which is not built yet.
+    const auto unit = getAmplitudeUnit();
+    menu.addItem (amplitudeNormalized, TRANS ("Normalized"), true, unit == unitNormalized);
+    menu.addItem (amplitudeDecibels, TRANS ("Decibels"), true, unit == unitDecibels);
+}
+
+void VMainMenu::addSpectralResolutionItems (juce::PopupMenu& menu)
+{
+    auto* settings = VSettings::getInstance();
+    const bool shown = settings->getBoolValue (showSpectralViewKey, false) && isCurrentFileReady();
+    const auto fftSize = settings->getIntValue (spectralFftSizeKey, 0);
+    menu.addItem (spectralResolutionUp, TRANS ("Spectral Resolution Up"), shown && fftSize < maxSpectralFftSize, false);
+    menu.addItem (spectralResolutionDown, TRANS ("Spectral Resolution Down"), shown && fftSize > minSpectralFftSize, false);
+}
+
+void VMainMenu::addEditItems (juce::PopupMenu& menu)
+{
+    menu.addCommandItem (&commandManager, VCommandIds::undo);
+    menu.addCommandItem (&commandManager, VCommandIds::redo);
+    menu.addSeparator();
+    menu.addCommandItem (&commandManager, VCommandIds::selectAll);
+    menu.addSeparator();
+    menu.addCommandItem (&commandManager, VCommandIds::cut);
+    menu.addCommandItem (&commandManager, VCommandIds::copy);
+    menu.addCommandItem (&commandManager, VCommandIds::paste);
+    menu.addCommandItem (&commandManager, VCommandIds::deleteSelection);
+}
+
+const juce::StringArray& VMainMenu::getProcessorItemNames()
+{
+    static const juce::StringArray names {
+        "Amplification", "Fade", "Compressor", "MultiBand Compressor", "Limiter",
+        "Equalizer", "Engineering Filter",
+        "Chorus", "Phaser", "Delay", "Simple Reverb", "Reverb", "Stereo Enhancer",
+        "Time and Pitch", "Pitch Correction",
+        "Noise Reduction", "DeEsser", "Vocal Removal", "Doppler Effect",
+        "Oscilloscope", "Spectrum", "Phasescope", "Loudness Meter"
+    };
+    return names;
+}
+
+void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
+{
+    const bool enabled = enableAlways || hasCurrentFile();
+    const auto& names = getProcessorItemNames();
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const int id = processorFirst + i;
+        if (std::find (std::begin (processorGroupStarts), std::end (processorGroupStarts), id) != std::end (processorGroupStarts))
+            menu.addSeparator();
+        menu.addItem (id, TRANS (names[i]), enabled, false);
+    }
+    menu.addSeparator();
+
+    const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+    juce::PopupMenu plugins;
+    if (auto tree = juce::KnownPluginList::createTree (types, juce::KnownPluginList::sortByManufacturer))
+        addPluginFolder (plugins, *tree, types, enabled);
+    // An empty sub-menu is shown disabled.
+    menu.addSubMenu (TRANS ("VST"), plugins, plugins.getNumItems() > 0);
+}
+
+void VMainMenu::addPluginFolder (juce::PopupMenu& menu, const juce::KnownPluginList::PluginTree& folder,
+                                 const juce::Array<juce::PluginDescription>& types, bool enabled)
+{
+    for (auto* sub : folder.subFolders)
+    {
+        juce::PopupMenu subMenu;
+        addPluginFolder (subMenu, *sub, types, enabled);
+        if (subMenu.getNumItems() > 0)
+            menu.addSubMenu (sub->folder, subMenu);
+    }
+
+    for (const auto& plugin : folder.plugins)
+    {
+        if (plugin.pluginFormatName != pluginFormatName || plugin.isInstrument)
+            continue;
+        const auto index = indexOfPlugin (types, plugin);
+        if (index < 0)
+            continue;
+
+        auto text = plugin.name;
+        for (const auto& other : folder.plugins)
+            if (&other != &plugin && other.name == plugin.name)
+            {
+                text << " (" << plugin.pluginFormatName << ")";
+                break;
+            }
+        menu.addItem (pluginFirst + index, text, enabled, false);
+    }
+}
+
+//==============================================================================
+juce::String VMainMenu::getProcessorForMenuId (int menuItemID, std::unique_ptr<juce::PluginDescription>& description) const
+{
+    if (menuItemID >= processorFirst && menuItemID <= processorLast)
+        return VAudioProcessorFactory::getInstance()->getOfferedIdentifiers()[menuItemID - processorFirst];
+
+    if (menuItemID >= pluginFirst)
+    {
+        const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+        const auto index = menuItemID - pluginFirst;
+        if (! juce::isPositiveAndBelow (index, types.size()))
+        {
+            description.reset();
+            return {};
+        }
+        description = std::make_unique<juce::PluginDescription> (types.getReference (index));
+        return VAudioProcessorFactory::getExternalIdentifier (description->name);
+    }
     return {};
 }
 
-juce::PopupMenu VMainMenu::getMenuForIndex (int, const juce::String&)
+void VMainMenu::openProcessorForMenuId (int menuItemID, VProcessorBatchJob* batchJob)
 {
-    return {};
+    std::unique_ptr<juce::PluginDescription> description;
+    const auto identifier = getProcessorForMenuId (menuItemID, description);
+    if (identifier.isEmpty() || mainView == nullptr)
+        return;
+
+    if (menuItemID < pluginFirst)
+    {
+        mainView->openProcessor (identifier, nullptr, batchJob);
+        return;
+    }
+
+    if (description != nullptr)
+        VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
+            description.get(),
+            [batchJob] (const juce::String& id, VAudioProcessor::Ptr processor)
+            {
+                // The main view may have gone while the plug-in loaded.
+                if (auto* host = VMainMenu::getInstance()->getMainView())
+                    host->openProcessor (id, processor, batchJob);
+            });
+}
+
+//==============================================================================
+void VMainMenu::attachToWindow (juce::DocumentWindow* window, MainViewHost* view)
+{
+    if (mainWindow != nullptr && mainWindow != window)
+    {
+        mainWindow->setMenuBar (nullptr);
+        mainWindow->removeKeyListener (commandManager.getKeyMappings());
+    }
+
+    mainView = view;
+    if (window == nullptr || window == mainWindow.getComponent())
+    {
+        mainWindow = window;
+        return;
+    }
+
+    mainWindow = window;
+    window->setMenuBar (this, menuBarHeight);
+    window->addKeyListener (commandManager.getKeyMappings());
+}
+
+juce::StringArray VMainMenu::getMenuBarNames()
+{
+    return { TRANS ("File"), TRANS ("Edit"), TRANS ("View"), TRANS ("Transport"), TRANS ("Processor"), TRANS ("Help") };
+}
+
+void VMainMenu::addRecentFileItems (juce::PopupMenu& menu)
+{
+    auto* engine = VAudioEngine::getInstance();
+    engine->removeMissingRecentFiles();
+    const auto recent = engine->getRecentFiles();
+    for (int i = 0; i < recent.size() && recentFileFirst + i <= recentFileLast; ++i)
+    {
+        const juce::File file (recent[i]);
+        if (file.existsAsFile())
+            menu.addItem (recentFileFirst + i, file.getFileName());
+    }
+}
+
+juce::PopupMenu VMainMenu::getMenuForIndex (int, const juce::String& menuName)
+{
+    juce::PopupMenu menu;
+    auto* cm = &commandManager;
+
+    if (menuName == TRANS ("File"))
+    {
+        juce::PopupMenu recent;
+        addRecentFileItems (recent);
+        menu.addCommandItem (cm, VCommandIds::newFile);
+        menu.addCommandItem (cm, VCommandIds::open);
+        menu.addSubMenu (TRANS ("Open Recent"), recent, recent.getNumItems() > 0);
+        menu.addCommandItem (cm, VCommandIds::importRawData);
+        menu.addCommandItem (cm, VCommandIds::save);
+        menu.addCommandItem (cm, VCommandIds::exportFile);
+        menu.addSeparator();
+        menu.addCommandItem (cm, VCommandIds::batch);
+        menu.addSeparator();
+        menu.addCommandItem (cm, VCommandIds::preferences);
+        menu.addSeparator();
+        menu.addCommandItem (cm, VCommandIds::exitProgram);
+    }
+    else if (menuName == TRANS ("Edit"))
+    {
+        addEditItems (menu);
+    }
+    else if (menuName == TRANS ("View"))
+    {
+        menu.addCommandItem (cm, VCommandIds::zoomIn);
+        menu.addCommandItem (cm, VCommandIds::zoomOut);
+        menu.addSeparator();
+        menu.addCommandItem (cm, VCommandIds::followTurnPage);
+        menu.addCommandItem (cm, VCommandIds::followScroll);
+        menu.addSeparator();
+        menu.addCommandItem (cm, VCommandIds::toggleSpectrogram);
+        addSpectralResolutionItems (menu);
+        menu.addSeparator();
+        juce::PopupMenu timeUnits, amplitudeUnits;
+        addTimeUnitItems (timeUnits);
+        addAmplitudeUnitItems (amplitudeUnits);
+        menu.addSubMenu (TRANS ("Time Unit"), timeUnits);
+        menu.addSubMenu (TRANS ("Amplitude Unit"), amplitudeUnits);
+        menu.addSeparator();
+        const bool isFullScreen = juce::Desktop::getInstance().getKioskModeComponent() != nullptr;
+        menu.addItem (fullScreen, isFullScreen ? TRANS ("Exit Full Screen") + " (Esc)" : TRANS ("Full Screen"));
+    }
+    else if (menuName == TRANS ("Transport"))
+    {
+        menu.addCommandItem (cm, VCommandIds::playPause);
+        menu.addCommandItem (cm, VCommandIds::loop);
+    }
+    else if (menuName == TRANS ("Processor"))
+    {
+        menu.addCommandItem (cm, VCommandIds::sampleTypeConversion);
+        menu.addCommandItem (cm, VCommandIds::normalize);
+        menu.addCommandItem (cm, VCommandIds::generateNoise);
+        menu.addSeparator();
+        addProcessorItems (menu, false);
+    }
+    else if (menuName == TRANS ("Help"))
+    {
+        menu.addCommandItem (cm, VCommandIds::about);
+        menu.addCommandItem (cm, VCommandIds::documentation);
+    }
+    return menu;
+}
+
+void VMainMenu::toggleFullScreen()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    if (desktop.getKioskModeComponent() != nullptr)
+        desktop.setKioskModeComponent (nullptr);
+    else if (mainWindow != nullptr && mainWindow->isOnDesktop())
+        desktop.setKioskModeComponent (mainWindow.getComponent(), false);
+    menuItemsChanged();
 }
 
 void VMainMenu::menuItemSelected (int menuItemID, int)
 {
-    if (menuItemID == timeUnitTime || menuItemID == timeUnitSamples)
+    if ((menuItemID >= processorFirst && menuItemID <= processorLast) || menuItemID >= pluginFirst)
+    {
+        openProcessorForMenuId (menuItemID, nullptr);
+    }
+    else if (menuItemID == timeUnitTime || menuItemID == timeUnitSamples)
     {
         const int unit = menuItemID - timeUnitTime;
-        timeUnitListeners.call ([unit] (TimeUnitListener& l) { l.timeUnitChanged (unit); });
         VSettings::getInstance()->setValue (timeUnitKey, unit);
+        timeUnitListeners.call ([unit] (TimeUnitListener& l) { l.timeUnitChanged (unit); });
         commandManager.commandStatusChanged();
+    }
+    else if (menuItemID == amplitudeNormalized || menuItemID == amplitudeDecibels)
+    {
+        const int unit = menuItemID - amplitudeNormalized;
+        VSettings::getInstance()->setValue (amplitudeUnitKey, unit);
+        amplitudeUnitListeners.call ([unit] (AmplitudeUnitListener& l) { l.amplitudeUnitChanged (unit); });
+        commandManager.commandStatusChanged();
+    }
+    else if (menuItemID == spectralResolutionUp || menuItemID == spectralResolutionDown)
+    {
+        if (mainView != nullptr)
+            mainView->stepSpectralResolution (menuItemID == spectralResolutionUp);
+        menuItemsChanged();
+    }
+    else if (menuItemID == fullScreen)
+    {
+        toggleFullScreen();
+    }
+    else if (menuItemID >= recentFileFirst && menuItemID <= recentFileLast)
+    {
+        const auto path = VAudioEngine::getInstance()->getRecentFiles()[menuItemID - recentFileFirst];
+        if (path.isNotEmpty())
+            VAudioEngine::getInstance()->openFile (path, {});
     }
 }

@@ -100,6 +100,18 @@ void VAudioEngine::storeRecentFiles()
         settings->setValue ("recentFiles", recentFiles.joinIntoString ("\n"));
 }
 
+void VAudioEngine::removeMissingRecentFiles()
+{
+    juce::StringArray kept;
+    for (const auto& path : recentFiles)
+        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+            kept.add (path);
+    if (kept == recentFiles)
+        return;
+    recentFiles = kept;
+    storeRecentFiles();
+}
+
 void VAudioEngine::addRecentFile (const juce::String& path)
 {
     recentFiles.removeString (path, false);

@@ -74,6 +74,8 @@ public:
     /** Moves or inserts the path at the front, keeps at most maxRecentFiles and stores the list in
         the setting "recentFiles". */
     void addRecentFile (const juce::String& path) override;
+    /** Drops the entries whose files no longer exist and stores the list when it changed. */
+    void removeMissingRecentFiles();
 
     juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
     VAudioFormatManager& getFormatManager() noexcept { return *formatManager; }
