@@ -1,0 +1,677 @@
+#include "ui/editor/VAudioEditorView.h"
+
+#include "app/VMainMenu.h"
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
+#include "ui/editor/VUiChangeObserverHub.h"
+#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/foundation/VLookAndFeel.h"
+
+namespace
+{
+VSettings* settings()
+{
+    return VSettings::getInstance();
+}
+
+/** The proportions a divider may take, so neither part vanishes. */
+constexpr double minimumProportion = 0.05;
+constexpr double maximumProportion = 0.95;
+} // namespace
+
+//==============================================================================
+/** The strip between the two composites that the user drags to move the split. */
+class VAudioEditorView::VAudioThumbnailAndSpectralContainer::Divider : public juce::Component
+{
+public:
+    explicit Divider (VAudioThumbnailAndSpectralContainer& c) : container (c)
+    {
+        setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    }
+
+    void mouseDown (const juce::MouseEvent&) override { startY = getY() + dividerHeight / 2; }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (container.getHeight() > 0)
+            container.setWaveformProportion ((double) (startY + e.getDistanceFromDragStartY()) / container.getHeight());
+    }
+
+private:
+    VAudioThumbnailAndSpectralContainer& container;
+    int startY = 0;
+};
+
+VAudioEditorView::VAudioThumbnailAndSpectralContainer::VAudioThumbnailAndSpectralContainer (VRangeUpdateManager& manager)
+    : waveformComposite (manager), spectralComposite (manager)
+{
+    setName ("VAudioThumbnailAndSpectralContainer");
+    addAndMakeVisible (waveformComposite);
+    addAndMakeVisible (spectralComposite);
+    divider = std::make_unique<Divider> (*this);
+    addAndMakeVisible (*divider);
+    if (auto* s = settings())
+    {
+        const double stored = s->getDoubleValue (getProportionKey (0), -1.0);
+        if (stored >= minimumProportion && stored <= maximumProportion)
+            proportion = stored;
+    }
+}
+
+VAudioEditorView::VAudioThumbnailAndSpectralContainer::~VAudioThumbnailAndSpectralContainer()
+{
+    if (auto* s = settings())
+    {
+        s->setValue (getProportionKey (0), proportion);
+        s->setValue (getProportionKey (1), 1.0 - proportion);
+    }
+}
+
+juce::String VAudioEditorView::VAudioThumbnailAndSpectralContainer::getProportionKey (int part)
+{
+    return "VAudioThumbnailAndSpectralContainer left " + juce::String (part);
+}
+
+void VAudioEditorView::VAudioThumbnailAndSpectralContainer::setWaveformProportion (double newProportion)
+{
+    newProportion = juce::jlimit (minimumProportion, maximumProportion, newProportion);
+    if (newProportion == proportion)
+        return;
+    proportion = newProportion;
+    resized();
+}
+
+void VAudioEditorView::VAudioThumbnailAndSpectralContainer::resized()
+{
+    const int h = getHeight();
+    const bool spectral = spectralComposite.isVisible();
+    const int b = spectral ? (int) (h * proportion) : h;
+    waveformComposite.setBounds (0, 0, getWidth(), b);
+    spectralComposite.setBounds (0, b, getWidth(), h - b);
+    divider->setVisible (spectral);
+    divider->setBounds (0, b - dividerHeight / 2, getWidth(), dividerHeight);
+}
+
+//==============================================================================
+VAudioEditorView::VAudioEditorView()
+{
+    setName ("VAudioEditorView");
+    if (auto* engine = VAudioEngine::getInstance())
+        engine->addObserver (this);
+    VUiChangeObserverHub::getInstance().addObserver (this);
+
+    titleLabel.setName ("Title");
+    titleLabel.setFont (juce::Font (14.0f));
+    titleLabel.setJustificationType (juce::Justification::centred);
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (titleColour));
+    overview = std::make_unique<VAudioPreviewView> (rangeUpdateManager);
+    timeRuler = std::make_unique<VTimeRulerView> (rangeUpdateManager);
+    container = std::make_unique<VAudioThumbnailAndSpectralContainer> (rangeUpdateManager);
+    waveformComposite = &container->getWaveformComposite();
+    spectralComposite = &container->getSpectralComposite();
+    waveformView = &waveformComposite->getWaveformView();
+    spectralView = dynamic_cast<VTimeBasedFeatureView*> (spectralComposite->getView());
+
+    for (auto* view : getViews())
+        view->setTickSource (timeRuler.get());
+    addAndMakeVisible (titleLabel);
+    addAndMakeVisible (*overview);
+    addAndMakeVisible (*timeRuler);
+    addAndMakeVisible (*container);
+
+    const bool showSpectral = settings() != nullptr && settings()->getBoolValue (showSpectralViewKey, false);
+    spectralComposite->setVisible (showSpectral);
+    if (auto* view = spectralComposite->getView())
+        view->setVisible (showSpectral);
+
+    logo = juce::ImageCache::getFromFile (VLookAndFeel::getResourceFile (logoFileName));
+    setOpaque (true);
+    setSize (600, 400);
+    showCurrentFile();
+}
+
+VAudioEditorView::~VAudioEditorView()
+{
+    stopTimer (playbackTimer);
+    stopTimer (recordingTimer);
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        engine->removeObserver (this);
+    VUiChangeObserverHub::getInstance().removeObserver (this);
+    container.reset();
+    timeRuler.reset();
+    overview.reset();
+}
+
+juce::Array<VTimeBasedFeatureView*> VAudioEditorView::getViews() const
+{
+    juce::Array<VTimeBasedFeatureView*> views;
+    views.add (overview.get());
+    views.add (waveformView);
+    if (spectralView != nullptr)
+        views.add (spectralView);
+    views.add (timeRuler.get());
+    return views;
+}
+
+VAudioFile* VAudioEditorView::getReadyCurrentFile() const
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    return file != nullptr && file->getStatus() == statusReady ? file : nullptr;
+}
+
+bool VAudioEditorView::showsEmptyState() const
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    return engine == nullptr || engine->getCurrentFile() == nullptr;
+}
+
+//==============================================================================
+void VAudioEditorView::setSpectralViewVisible (bool visible)
+{
+    spectralComposite->setVisible (visible);
+    if (auto* view = spectralComposite->getView())
+        view->setVisible (visible);
+    container->resized();
+    refreshPlayHeads();
+}
+
+bool VAudioEditorView::isSpectralViewVisible() const
+{
+    return spectralComposite->isVisible();
+}
+
+void VAudioEditorView::zoomStep (bool zoomIn)
+{
+    waveformView->zoomStep (zoomIn);
+}
+
+void VAudioEditorView::scrollStep (bool backwards)
+{
+    waveformView->scrollStep (backwards);
+}
+
+void VAudioEditorView::stepFftSize (bool)
+{
+}
+
+void VAudioEditorView::setAmplitudeUnit (int)
+{
+}
+
+void VAudioEditorView::setTimeUnit (int unit)
+{
+    timeRuler->setTimeUnit (unit);
+}
+
+double VAudioEditorView::getSamplesPerPixel (juce::Range<double> fractions, int width) const
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    if (file == nullptr || width == 0)
+        return defaultSamplesPerPixel;
+    const auto n = engine->isRecording() ? rangeUpdateManager.getRecordingLength() : file->getLength();
+    if (! fractions.isEmpty() && n > 0)
+        return fractions.getLength() * (double) n / width;
+    return defaultSamplesPerPixel;
+}
+
+void VAudioEditorView::refreshAllViews()
+{
+    waveformView->refreshIfReady();
+    overview->refreshIfReady();
+    if (spectralView != nullptr)
+        spectralView->refreshIfReady();
+    timeRuler->refreshIfReady();
+}
+
+void VAudioEditorView::refreshPlayHeads()
+{
+    if (getReadyCurrentFile() != nullptr)
+        updatePlayHeads();
+}
+
+juce::Rectangle<int> VAudioEditorView::getWaveformBounds() const
+{
+    return waveformComposite->getBounds();
+}
+
+//==============================================================================
+void VAudioEditorView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+void VAudioEditorView::paintOverChildren (juce::Graphics& g)
+{
+    if (! showsEmptyState())
+        return;
+    drawAttributedText (g, "(" + TRANS (emptyStateText) + ")", juce::Colour (titleColour), 20.0f,
+                        getLocalBounds().toFloat(), juce::Justification::centred, false);
+    if (logo.isValid())
+    {
+        const int s = (int) juce::jmin (0.12 * getHeight(), 0.12 * getWidth());
+        g.drawImage (logo, getWidth() / 2 - s / 2, getHeight() / 2 - s - 20, s, s, 0, 0, logo.getWidth(),
+                     logo.getHeight());
+    }
+}
+
+void VAudioEditorView::resized()
+{
+    const auto bounds = getLocalBounds();
+    const int x0 = bounds.getX(), y0 = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
+    const int o = (int) ((float) h * overviewProportion);
+    const int containerWidth = juce::jmax (0, x0 + w - leftMargin);
+    const int waveformWidth = containerWidth - VTimeBasedFeatureViewComposite::rulerWidthFor (containerWidth);
+    titleLabel.setBounds (leftMargin, y0, waveformWidth, titleHeight);
+    overview->setBounds (leftMargin, y0 + titleHeight, waveformWidth, o);
+    timeRuler->setBounds (leftMargin, y0 + titleHeight + o, waveformWidth, rulerHeight);
+    container->setBounds (leftMargin, y0 + titleHeight + rulerHeight + o, containerWidth,
+                          h - titleHeight - rulerHeight - o - y0);
+    refreshPlayHeads();
+}
+
+//==============================================================================
+void VAudioEditorView::postRange (juce::Range<double> range, VRangeUpdateManager::UpdateType type, int delay)
+{
+    VRangeUpdateManager::RangeUpdate update;
+    update.range = range;
+    update.type = type;
+    update.source = waveformView;
+    update.delay = delay;
+    rangeUpdateManager.postUpdate (update);
+}
+
+void VAudioEditorView::storeViewRange()
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    if (file == nullptr)
+        return;
+    const auto length = (double) file->getLength();
+    const auto range = waveformView->getVisibleRange();
+    const auto start = (juce::int64) (length * range.getStart());
+    file->setViewRange ({ start, juce::jmax (start, (juce::int64) (length * range.getEnd())) }, false);
+}
+
+void VAudioEditorView::applyRangeUpdate (const VRangeUpdateManager::RangeUpdate& update)
+{
+    auto* engine = VAudioEngine::getInstance();
+    if (engine->getCurrentFile() == nullptr)
+        return;
+    const bool playing = engine->isPlaying();
+    if (playing && update.type > VRangeUpdateManager::HoverPosition)
+        rangeUpdateManager.setFollowPlayback (false);   // the user took over
+
+    switch (update.type)
+    {
+        case VRangeUpdateManager::HoverPosition:
+            timeRuler->setHoverPosition (update.range.getStart());
+            break;
+
+        case VRangeUpdateManager::VisibleRange:
+        {
+            timeRuler->setVisibleRange (update.range);
+            waveformView->setVisibleRange (update.range);
+            overview->setVisibleRange (update.range);
+            if (spectralView != nullptr)
+                spectralView->setVisibleRange (update.range);
+            if (playing)
+            {
+                const auto total = (double) engine->getTotalLength();
+                const double x = total > 0.0 ? (double) engine->getPlayPosition() / total : 0.0;
+                if (update.range.contains (x))
+                    rangeUpdateManager.setFollowPlayback (true);
+            }
+            updatePlayHeads();
+            break;
+        }
+
+        case VRangeUpdateManager::Selection:
+        {
+            auto* source = update.source;
+            const bool fromEditView = source != nullptr
+                                      && (source == waveformView || source == timeRuler.get()
+                                          || (spectralView != nullptr && source == spectralView));
+            if (fromEditView)
+            {
+                const auto shown = source->getSelection();
+                for (auto* view : getViews())
+                    if (view != source)
+                        view->showSelection (shown);
+            }
+            waveformView->setVisibleRange (update.range);
+            overview->setVisibleRange (update.range);
+            if (spectralView != nullptr)
+                spectralView->setVisibleRange (update.range);
+            timeRuler->setVisibleRange (update.range);
+            updatePlayHeads();
+            break;
+        }
+
+        case VRangeUpdateManager::PageTurn:
+        case VRangeUpdateManager::PlaybackScroll:
+        case VRangeUpdateManager::PlayStart:
+            waveformView->setVisibleRange (update.range);
+            overview->setVisibleRange (update.range);
+            if (spectralView != nullptr)
+                spectralView->setVisibleRange (update.range);
+            timeRuler->setVisibleRange (update.range);
+            break;
+    }
+    storeViewRange();
+}
+
+//==============================================================================
+void VAudioEditorView::updatePlayHeads()
+{
+    auto* engine = VAudioEngine::getInstance();
+    const auto p = engine->getPlayPosition();
+    const auto total = rangeUpdateManager.getTotalLength();
+    const double x = total > 0 ? (double) p / (double) total : 0.0;
+    bool following = false;
+    followPlayHead (x, following);
+    lastPlayFraction = x;
+    for (auto* view : getViews())
+        view->updatePlayHead (p, following);
+}
+
+void VAudioEditorView::followPlayHead (double x, bool& following)
+{
+    auto* engine = VAudioEngine::getInstance();
+    const auto range = waveformView->getVisibleRange();
+    const double s = range.getStart(), e = range.getEnd(), length = e - s;
+    const bool turnPage = settings() != nullptr && settings()->getBoolValue (turnPageKey, true);
+    const bool scroll = settings() != nullptr && settings()->getBoolValue (scrollKey, false);
+
+    if (engine->isPlaying() && ! engine->isRecording())
+    {
+        const auto pressed = [] (juce::Component* c) { return c != nullptr && c->isMouseButtonDown (true); };
+        if (pressed (waveformView) || pressed (overview.get()) || pressed (spectralView))
+            return;
+        if (! rangeUpdateManager.isFollowingPlayback())
+        {
+            // Following resumes once the play head enters the view from its left edge.
+            if (x >= s && s > lastPlayFraction)
+                rangeUpdateManager.setFollowPlayback (true);
+            return;
+        }
+        if (turnPage)
+        {
+            if (x >= e)
+            {
+                double start = x, end = x + length;
+                VTimeBasedFeatureView::clampRange (start, end);
+                postRange ({ start, juce::jmax (start, end) }, VRangeUpdateManager::PageTurn, VRangeUpdateManager::rangeDelayMs);
+            }
+        }
+        else if (scroll)
+        {
+            double start = x - length / 2.0, end = x + length / 2.0;
+            VTimeBasedFeatureView::clampRange (start, end);
+            const juce::Range<double> next (start, juce::jmax (start, end));
+            if (next != range && length < 1.0)
+            {
+                postRange (next, VRangeUpdateManager::PlaybackScroll, VRangeUpdateManager::rangeDelayMs);
+                following = next.getStart() > 0.0 && next.getEnd() < 1.0;
+            }
+        }
+        return;
+    }
+
+    if (engine->isRecording() && engine->isPlaying() && turnPage && length < 1.0)
+    {
+        auto* file = getReadyCurrentFile();
+        if (file == nullptr)
+            return;
+        const auto frames = waveformView->getVisibleSampleRange();
+        const auto a = frames.getStart(), b = frames.getEnd();
+        const auto p = engine->getPlayPosition();
+        const auto total = (double) rangeUpdateManager.getTotalLength();
+        if (p >= a && p >= b && total > 0.0)
+        {
+            double start = (double) b / total, end = (double) (2 * b - a) / total;
+            VTimeBasedFeatureView::clampRange (start, end);
+            postRange ({ start, juce::jmax (start, end) }, VRangeUpdateManager::PageTurn, VRangeUpdateManager::rangeDelayMs);
+        }
+    }
+}
+
+void VAudioEditorView::timerCallback (int timerId)
+{
+    if (timerId == playbackTimer)
+    {
+        refreshPlayHeads();
+        return;
+    }
+    if (timerId != recordingTimer)
+        return;
+    auto* engine = VAudioEngine::getInstance();
+    auto* file = engine->getCurrentFile();
+    if (! engine->isRecording() || file == nullptr)
+        return;
+    timeRuler->refreshIfReady();
+    waveformView->refreshIfReady();
+    overview->refreshIfReady();
+    const double rate = (double) file->getSampleRate();
+    if (rate <= 0.0)
+        return;
+    const double recordedSeconds = (double) file->getNumPeaks() * VUiPeakBuffer::framesPerPeak / rate;
+    if ((double) rangeUpdateManager.getTotalLength() / rate - recordedSeconds < recordingHeadroomSeconds)
+    {
+        rangeUpdateManager.extendRecordingLength (rate);
+        timeRuler->updateRecordingRange();
+        waveformView->updateRecordingRange();
+        overview->updateRecordingRange();
+    }
+}
+
+void VAudioEditorView::startRecordingRange()
+{
+    auto* file = getReadyCurrentFile();
+    if (file == nullptr)
+        return;
+    const auto length = file->getLength();
+    rangeUpdateManager.setRecordingLength (length > 0 ? length : (juce::int64) file->getSampleRate() * emptyRecordingSeconds);
+    recordingIntoFile = length > 0;
+    for (auto* view : getViews())
+        view->updateRecordingRange();
+    startTimer (recordingTimer, recordingTimerMs);
+}
+
+//==============================================================================
+juce::Range<double> VAudioEditorView::toFractions (VAudioFile& file, juce::Range<juce::int64> frames) const
+{
+    const auto length = (double) file.getLength();
+    if (length <= 0.0)
+        return {};
+    return { (double) frames.getStart() / length, (double) frames.getEnd() / length };
+}
+
+juce::Range<double> VAudioEditorView::getClampedViewFractions (VAudioFile& file) const
+{
+    const auto length = file.getLength();
+    if (length <= 0)
+        return { 0.0, 1.0 };
+    const auto stored = file.getViewRange();
+    // A typed range can reach past the file; the views only show what lies inside it.
+    const auto start = juce::jlimit ((juce::int64) 0, length, stored.getStart());
+    const auto end = juce::jlimit (start, length, stored.getEnd());
+    if (start != stored.getStart() || end != stored.getEnd())
+        file.setViewRange ({ start, end }, false);
+    return toFractions (file, { start, end });
+}
+
+void VAudioEditorView::audioEngineFileLoaded (VAudioFile* file)
+{
+    if (file == nullptr)
+        return;
+    const juce::Range<juce::int64> whole (0, file->getLength());
+    if (file->getViewRange() != whole)
+        file->setViewRange (whole, true);
+    file->setSelection ({ 0, 0 }, true);
+    if (file != VAudioEngine::getInstance()->getCurrentFile())
+        return;
+    for (auto* view : getViews())
+        view->setAudioFile (file);
+    waveformView->refreshIfReady();
+    if (spectralView != nullptr)
+        spectralView->refreshIfReady();
+    rangeUpdateManager.setFollowPlayback (true);
+    lastPlayFraction = 0.0;
+}
+
+void VAudioEditorView::audioEngineFileStatusChanged (VAudioFile*)
+{
+    auto* current = getReadyCurrentFile();
+    if (current != nullptr && current->getNumChannels() != waveformView->getNumDisplayChannels())
+        refreshAllViews();
+}
+
+void VAudioEditorView::audioEngineFileDataChanged (VAudioFile* file)
+{
+    if (file == nullptr || file != getReadyCurrentFile())
+        return;
+    refreshAllViews();
+    if (file->getLength() == 0)
+        postRange ({ 0.0, 1.0 }, VRangeUpdateManager::VisibleRange, VRangeUpdateManager::rangeDelayMs);
+    else
+        storeViewRange();
+}
+
+void VAudioEditorView::audioEnginePlaybackStateChanged()
+{
+    if (getReadyCurrentFile() == nullptr)
+        return;
+    if (VAudioEngine::getInstance()->isPlaying())
+        startTimer (playbackTimer, playbackTimerMs);
+    else
+        stopTimer (playbackTimer);
+}
+
+void VAudioEditorView::audioEngineRecordStateChanged()
+{
+    if (getReadyCurrentFile() == nullptr)
+        return;
+    if (VAudioEngine::getInstance()->isRecording())
+    {
+        startRecordingRange();
+    }
+    else
+    {
+        overview->refreshIfReady();
+        stopTimer (recordingTimer);
+    }
+}
+
+void VAudioEditorView::showCurrentFile()
+{
+    auto* engine = VAudioEngine::getInstance();
+    auto* current = engine->getCurrentFile();
+    if (current == nullptr)
+    {
+        for (auto* view : getViews())
+            view->setAudioFile (nullptr);
+        titleLabel.setText ({}, juce::dontSendNotification);
+        repaint();
+        return;
+    }
+    titleLabel.setText (current->getFileName (true), juce::dontSendNotification);
+    const auto status = current->getStatus();
+    if (status != statusBusy && status != statusReady)
+        return;
+    for (auto* view : getViews())
+        view->setAudioFile (current);
+    refreshAllViews();
+    rangeUpdateManager.setFollowPlayback (true);
+    lastPlayFraction = 0.0;
+    const auto range = getClampedViewFractions (*current);
+    if (! range.isEmpty())
+    {
+        for (auto* view : getViews())
+            view->setVisibleRange (range);
+        updatePlayHeads();
+    }
+    const auto selection = toFractions (*current, current->getSelection());
+    for (auto* view : getViews())
+        view->showSelection (selection);
+    repaint();
+}
+
+void VAudioEditorView::audioEngineCurrentFileChanged()
+{
+    showCurrentFile();
+}
+
+void VAudioEditorView::audioEnginePlayHeadChanged()
+{
+    if (getReadyCurrentFile() != nullptr)
+        updatePlayHeads();
+}
+
+void VAudioEditorView::audioEngineSelectionChanged (VAudioFile* file, bool isUpdate)
+{
+    if (file == nullptr || file != VAudioEngine::getInstance()->getCurrentFile() || file->getStatus() == statusLoading)
+        return;
+    const auto frames = file->getSelection();
+    if (frames.isEmpty())
+    {
+        for (auto* view : getViews())
+            view->clearSelection();
+        return;
+    }
+    if (! isUpdate)
+        return;
+    const auto fractions = toFractions (*file, frames);
+    for (auto* view : getViews())
+        view->showSelection (fractions);
+    VMainMenu::getInstance()->menuItemsChanged();
+}
+
+void VAudioEditorView::audioEngineViewRangeChanged (VAudioFile* file, bool isUpdate)
+{
+    // A "view" message is the echo of the editor's own change.
+    auto* current = getReadyCurrentFile();
+    if (current == nullptr || ! isUpdate || file != current)
+        return;
+    const auto range = getClampedViewFractions (*current);
+    if (range.isEmpty())
+        return;
+    for (auto* view : getViews())
+        view->setVisibleRange (range);
+    updatePlayHeads();
+}
+
+//==============================================================================
+void VAudioEditorView::uiSelectionDragged (VAudioFile* file, juce::Range<juce::int64> frames)
+{
+    auto* engine = VAudioEngine::getInstance();
+    if (file == nullptr || file != engine->getCurrentFile())
+        return;
+    const auto fractions = toFractions (*file, frames);
+    overview->showSelection (fractions);
+    timeRuler->showSelection (fractions);
+    waveformView->showSelection (fractions);
+    if (spectralView != nullptr)
+        spectralView->showSelection (fractions);
+}
+
+void VAudioEditorView::uiPlayStartChanged (VAudioFile* file)
+{
+    auto* engine = VAudioEngine::getInstance();
+    if (file == nullptr || file != engine->getCurrentFile())
+        return;
+    const auto total = rangeUpdateManager.getTotalLength();
+    const double x = total > 0 ? (double) engine->getPlayPosition() / (double) total : 0.0;
+    const auto range = waveformView->getVisibleRange();
+    if (x < range.getStart() || x >= range.getEnd())
+    {
+        double start = x - range.getLength() / 2.0, end = x + range.getLength() / 2.0;
+        VTimeBasedFeatureView::clampRange (start, end);
+        const juce::Range<double> next (start, juce::jmax (start, end));
+        if (next != range)
+            postRange (next, VRangeUpdateManager::PlayStart, 0);
+    }
+    updatePlayHeads();
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "document/engine/VAudioEngineObserver.h"
+#include "ui/editor/VAudioPreviewView.h"
+#include "ui/editor/VRangeUpdateManager.h"
+#include "ui/editor/VTimeBasedFeatureViewComposite.h"
+#include "ui/editor/VTimeRulerView.h"
+#include "ui/editor/VUiChangeObserver.h"
+
+/** The editor of the current file: from top to bottom the title with the file's name, the overview
+    strip, the time ruler and a container with the waveform composite above the optional
+    spectrogram composite. It owns the range update manager its time-axis views share and applies
+    every coalesced update to all of them, keeps them in step with the engine, moves the view along
+    with playback ("Playback Turn Page" or "Playback Scroll"), grows the range while recording and
+    shows an empty state while no file is current. Message thread. */
+class VAudioEditorView : public juce::Component,
+                         public VAudioEngineObserver,
+                         public juce::MultiTimer,
+                         public VUiChangeObserver,
+                         public VRangeUpdateManager::Owner
+{
+public:
+    /** The waveform composite above the spectrogram composite, split by a divider the user drags;
+        the split is kept in the settings under the container's name. */
+    class VAudioThumbnailAndSpectralContainer : public juce::Component
+    {
+    public:
+        static constexpr double defaultWaveformProportion = 0.7;
+        static constexpr int dividerHeight = 4;
+
+        explicit VAudioThumbnailAndSpectralContainer (VRangeUpdateManager& manager);
+        ~VAudioThumbnailAndSpectralContainer() override;
+
+        VAudioThumbnailComposite& getWaveformComposite() noexcept { return waveformComposite; }
+        VSpectralComposite& getSpectralComposite() noexcept { return spectralComposite; }
+        double getWaveformProportion() const noexcept { return proportion; }
+        /** Moves the divider (a proportion of the height, kept inside 0.05..0.95). */
+        void setWaveformProportion (double newProportion);
+        /** The settings key of a part of the stack. */
+        static juce::String getProportionKey (int part);
+
+        void resized() override;
+
+    private:
+        class Divider;
+
+        VAudioThumbnailComposite waveformComposite;
+        VSpectralComposite spectralComposite;
+        std::unique_ptr<Divider> divider;
+        double proportion = defaultWaveformProportion;
+
+        JUCE_DECLARE_NON_COPYABLE (VAudioThumbnailAndSpectralContainer)
+    };
+
+    enum TimerId : int
+    {
+        playbackTimer = 0,
+        recordingTimer = 1
+    };
+
+    static constexpr int playbackTimerMs = 30;
+    static constexpr int recordingTimerMs = 65;
+    static constexpr int titleHeight = 33;
+    static constexpr int rulerHeight = 33;
+    static constexpr int leftMargin = 20;
+    static constexpr float overviewProportion = 0.05f;
+    static constexpr juce::uint32 backgroundColour = 0xff232527;
+    static constexpr juce::uint32 titleColour = 0xffa9a9a9;
+    static constexpr double defaultSamplesPerPixel = 10.0;
+    /** Recording into an empty file starts with this much room. */
+    static constexpr int emptyRecordingSeconds = 10;
+    /** The range grows when less than this many seconds are left. */
+    static constexpr double recordingHeadroomSeconds = 5.0;
+    static constexpr const char* emptyStateText = "Please open or drag a file";
+    static constexpr const char* logoFileName = "Quellmoor Logo.png";
+    static constexpr const char* showSpectralViewKey = "Show Spectral View";
+    static constexpr const char* turnPageKey = "Playback Turn Page";
+    static constexpr const char* scrollKey = "Playback Scroll";
+
+    VAudioEditorView();
+    ~VAudioEditorView() override;
+
+    void setSpectralViewVisible (bool visible);
+    bool isSpectralViewVisible() const;
+    void zoomStep (bool zoomIn);
+    void scrollStep (bool backwards);
+    void stepFftSize (bool up);
+    void setAmplitudeUnit (int unit);
+    void setTimeUnit (int unit);
+
+    /** Frames per pixel of a range of the current file (the recording while recording); 10
+        without a file, at width 0 or for an empty range. */
+    double getSamplesPerPixel (juce::Range<double> fractions, int width) const;
+    void refreshAllViews();
+    void refreshPlayHeads();
+    /** The waveform composite's bounds inside its parent. */
+    juce::Rectangle<int> getWaveformBounds() const;
+
+    void applyRangeUpdate (const VRangeUpdateManager::RangeUpdate& update) override;
+
+    VRangeUpdateManager& getRangeUpdateManager() noexcept { return rangeUpdateManager; }
+    juce::Label& getTitleLabel() noexcept { return titleLabel; }
+    VAudioPreviewView& getOverview() noexcept { return *overview; }
+    VTimeRulerView& getTimeRuler() noexcept { return *timeRuler; }
+    VAudioThumbnailView& getWaveformView() noexcept { return *waveformView; }
+    VAudioThumbnailAndSpectralContainer& getContainer() noexcept { return *container; }
+    /** Whether the empty state is drawn now. */
+    bool showsEmptyState() const;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback (int timerId) override;
+
+    void audioEngineFileLoaded (VAudioFile*) override;
+    void audioEngineFileStatusChanged (VAudioFile*) override;
+    void audioEngineFileDataChanged (VAudioFile*) override;
+    int audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
+    void audioEnginePlaybackStateChanged() override;
+    void audioEngineRecordStateChanged() override;
+    void audioEngineCurrentFileChanged() override;
+    void audioEnginePlayHeadChanged() override;
+    void audioEngineSelectionChanged (VAudioFile*, bool isUpdate) override;
+    void audioEngineViewRangeChanged (VAudioFile*, bool isUpdate) override;
+
+    void uiSelectionDragged (VAudioFile* file, juce::Range<juce::int64> frames) override;
+    void uiPlayStartChanged (VAudioFile* file) override;
+
+private:
+    /** The four time-axis views: overview, waveform, spectrogram (when built) and time ruler. */
+    juce::Array<VTimeBasedFeatureView*> getViews() const;
+    void updatePlayHeads();
+    void followPlayHead (double x, bool& following);
+    void postRange (juce::Range<double> range, VRangeUpdateManager::UpdateType type, int delay);
+    /** The current file when it is ready. */
+    VAudioFile* getReadyCurrentFile() const;
+    /** The file's view range as fractions, kept inside 0..1 with start <= end; a stored range that
+        left the file is written back clamped. (0, 1) for a file without frames. */
+    juce::Range<double> getClampedViewFractions (VAudioFile& file) const;
+    juce::Range<double> toFractions (VAudioFile& file, juce::Range<juce::int64> frames) const;
+    void storeViewRange();
+    void startRecordingRange();
+    void showCurrentFile();
+
+    juce::Label titleLabel;
+    VRangeUpdateManager rangeUpdateManager { *this };
+    std::unique_ptr<VAudioPreviewView> overview;
+    std::unique_ptr<VTimeRulerView> timeRuler;
+    std::unique_ptr<VAudioThumbnailAndSpectralContainer> container;
+    VAudioThumbnailComposite* waveformComposite = nullptr;
+    VSpectralComposite* spectralComposite = nullptr;
+    VAudioThumbnailView* waveformView = nullptr;
+    VTimeBasedFeatureView* spectralView = nullptr;
+    double lastPlayFraction = 0.0;
+    bool recordingIntoFile = false;
+    juce::Image logo;
+
+    JUCE_DECLARE_NON_COPYABLE (VAudioEditorView)
+};

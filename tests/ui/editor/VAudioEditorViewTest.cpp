@@ -1,0 +1,215 @@
+// The editor: its layout, the container's split, the empty state, the clamped view range and the
+// following of the play head during playback, on the device without hardware.
+#include "EditorViewTestSupport.h"
+#include "EngineTestSupport.h"
+
+using namespace klangorn::test;
+
+namespace
+{
+using Container = VAudioEditorView::VAudioThumbnailAndSpectralContainer;
+
+class AudioEditorView : public EditorFixture
+{
+protected:
+    /** Starts playback at a position and waits until the editor has applied what it posted. */
+    void playFrom (juce::int64 position)
+    {
+        engine.engine->setPlayPosition (position);
+        engine.engine->startPlayback();
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }));
+        pumpMessages (150);
+        waitForUpdates (editor.getRangeUpdateManager());
+    }
+};
+} // namespace
+
+TEST_F (AudioEditorView, LaysOutTitleOverviewRulerAndContainer)
+{
+    ASSERT_NE (open (441000), nullptr);
+    const int h = editor.getHeight();
+    const int o = (int) (h * 0.05f);
+    const int containerWidth = editor.getWidth() - 20;
+    const int w = containerWidth - (int) (containerWidth * 0.07f);
+    EXPECT_EQ (editor.getTitleLabel().getBounds(), juce::Rectangle<int> (20, 0, w, 33));
+    EXPECT_EQ (editor.getOverview().getBounds(), juce::Rectangle<int> (20, 33, w, o));
+    EXPECT_EQ (editor.getTimeRuler().getBounds(), juce::Rectangle<int> (20, 33 + o, w, 33));
+    EXPECT_EQ (editor.getContainer().getBounds(), juce::Rectangle<int> (20, 66 + o, containerWidth, h - 66 - o));
+    EXPECT_EQ (editor.getWaveformView().getWidth(), w) << "the strips end where the amplitude ruler begins";
+    EXPECT_TRUE (editor.getTitleLabel().getText().startsWith ("signal-"));
+
+    auto& container = editor.getContainer();
+    editor.setSpectralViewVisible (false);
+    EXPECT_EQ (container.getWaveformComposite().getBounds(), container.getLocalBounds());
+    editor.setSpectralViewVisible (true);
+    const int b = (int) (container.getHeight() * 0.7);
+    EXPECT_EQ (container.getWaveformComposite().getBounds(), juce::Rectangle<int> (0, 0, container.getWidth(), b));
+    EXPECT_EQ (container.getSpectralComposite().getBounds(),
+               juce::Rectangle<int> (0, b, container.getWidth(), container.getHeight() - b));
+}
+
+TEST_F (AudioEditorView, SamplesPerPixelFallsBackToTenWithoutFileWidthOrRange)
+{
+    EXPECT_EQ (editor.getSamplesPerPixel ({ 0.0, 1.0 }, 100), 10.0) << "no file";
+    ASSERT_NE (open (441000), nullptr);
+    EXPECT_EQ (editor.getSamplesPerPixel ({ 0.0, 1.0 }, 0), 10.0) << "width 0";
+    EXPECT_EQ (editor.getSamplesPerPixel ({ 0.5, 0.5 }, 100), 10.0) << "empty range";
+    EXPECT_DOUBLE_EQ (editor.getSamplesPerPixel ({ 0.0, 0.5 }, 100), 2205.0);
+}
+
+TEST_F (AudioEditorView, MovedDividerComesBackInANewEditor)
+{
+    ASSERT_NE (open (44100), nullptr);
+    double moved = 0.0;
+    {
+        VAudioEditorView first;
+        PeerInput window (first, { 40, 40, 700, 450 });
+        first.setSpectralViewVisible (true);
+        auto& container = first.getContainer();
+        const int b = container.getWaveformComposite().getHeight();
+        EXPECT_EQ (b, (int) (container.getHeight() * 0.7));
+        const int x = container.getWidth() / 2;
+        window.press (container, { x, b });
+        window.drag (container, { x, b + 20 });
+        window.drag (container, { x, b + 40 });
+        window.release (container, { x, b + 40 });
+        moved = container.getWaveformProportion();
+        EXPECT_NEAR (moved, (double) (b + 40) / container.getHeight(), 0.01);
+        EXPECT_EQ (container.getWaveformComposite().getHeight(), (int) (container.getHeight() * moved));
+    }
+    VAudioEditorView second;
+    EXPECT_EQ (second.getContainer().getWaveformProportion(), moved);
+}
+
+TEST_F (AudioEditorView, EmptyStateOnlyWhileNoFileIsCurrent)
+{
+    const auto centreText = [this]
+    {
+        // The text's colour somewhere on the middle row, where only the empty state draws.
+        const auto shot = snapshot (editor);
+        const int y = editor.getHeight() / 2 + 8;
+        for (int x = editor.getWidth() / 2 - 60; x < editor.getWidth() / 2 + 60; ++x)
+            if (sameColour (shot.getPixelAt (x, y), juce::Colour (VAudioEditorView::titleColour), 40))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (editor.showsEmptyState());
+    EXPECT_TRUE (centreText());
+
+    auto* file = open (44100);
+    ASSERT_NE (file, nullptr);
+    EXPECT_FALSE (editor.showsEmptyState());
+    EXPECT_FALSE (centreText());
+
+    // Another file stays open, but none is current.
+    engine.engine->setCurrentFile (nullptr);
+    pumpMessages (60);
+    EXPECT_EQ (engine.engine->getNumFiles(), 1);
+    EXPECT_TRUE (editor.showsEmptyState());
+    EXPECT_TRUE (centreText());
+    EXPECT_EQ (editor.getWaveformView().getAudioFile(), nullptr);
+    EXPECT_TRUE (editor.getTitleLabel().getText().isEmpty());
+}
+
+TEST_F (AudioEditorView, ATypedViewRangeBeyondTheFileIsClamped)
+{
+    auto* file = open (441000);
+    ASSERT_NE (file, nullptr);
+    struct Case
+    {
+        juce::int64 start, end;
+        juce::Range<double> shown;
+        juce::Range<juce::int64> stored;
+    };
+    const Case cases[] = {
+        { 220500, 900000, { 0.5, 1.0 }, { 220500, 441000 } },
+        { -1000, 44100, { 0.0, 0.1 }, { 0, 44100 } },
+        { 500000, 600000, {}, { 441000, 441000 } },   // empty once clamped: the view stays
+    };
+    for (const auto& c : cases)
+    {
+        showRange ({ 0.2, 0.3 });
+        file->setViewRange ({ c.start, c.end }, true);
+        pumpMessages (60);
+        const auto expected = c.shown.isEmpty() ? juce::Range<double> (0.2, 0.3) : c.shown;
+        EXPECT_EQ (editor.getWaveformView().getVisibleRange(), expected) << c.start << ".." << c.end;
+        EXPECT_EQ (editor.getOverview().getWindow(), expected);
+        EXPECT_LE (editor.getTimeRuler().getVisibleRange().getEnd(), 1.0);
+        if (! c.shown.isEmpty())
+            EXPECT_EQ (file->getViewRange(), c.stored);
+    }
+}
+
+//==============================================================================
+TEST_F (AudioEditorView, TurnPageStartsTheNextPageAtThePlayHead)
+{
+    ScopedBoolSetting turnPage (VAudioEditorView::turnPageKey, true);
+    const juce::int64 length = 441000;
+    ASSERT_NE (open ((int) length), nullptr);
+    showRange ({ 0.0, 0.1 });
+
+    playFrom (50000);   // beyond the view's end at 44100
+    EXPECT_EQ (editor.getWaveformView().getVisibleRange(), juce::Range<double> (50000.0 / length, 50000.0 / length + 0.1));
+    engine.engine->stopPlayback();
+    pumpMessages (60);
+
+    showRange ({ 0.8, 0.9 });
+    playFrom (420000);   // the page would end past the file: it ends at 1.0
+    const auto range = editor.getWaveformView().getVisibleRange();
+    EXPECT_DOUBLE_EQ (range.getEnd(), 1.0);
+    EXPECT_NEAR (range.getLength(), 0.1, 1e-12);
+}
+
+TEST_F (AudioEditorView, ScrollMovesThePlayHeadToTheMiddleThenKeepsItThere)
+{
+    ScopedBoolSetting turnPage (VAudioEditorView::turnPageKey, false);
+    ScopedBoolSetting scroll (VAudioEditorView::scrollKey, true);
+    ASSERT_NE (open (441000), nullptr);
+    showRange ({ 0.0, 0.2 });
+    auto& waveform = editor.getWaveformView();
+
+    playFrom (22050);   // 0.05: the centred range would start before 0, so the view stays
+    EXPECT_EQ (waveform.getVisibleRange(), juce::Range<double> (0.0, 0.2));
+    const int expectedX = juce::roundToInt (0.25 * waveform.getWidth());
+    EXPECT_EQ (waveform.getPlayHeadBounds().getX(), expectedX) << "the play head moves across the view";
+
+    engine.engine->setPlayPosition (132300);   // 0.3
+    pumpMessages (200);
+    waitForUpdates (editor.getRangeUpdateManager());
+    pumpMessages (100);
+    const auto range = waveform.getVisibleRange();
+    EXPECT_NEAR (range.getStart(), 0.2, 1e-9);
+    EXPECT_NEAR (range.getEnd(), 0.4, 1e-9);
+    EXPECT_NEAR (waveform.getPlayHeadBounds().getX(), waveform.getWidth() / 2, 1) << "centred";
+}
+
+TEST_F (AudioEditorView, AZoomDuringPlaybackStopsFollowingUntilThePlayHeadIsBackInView)
+{
+    ScopedBoolSetting turnPage (VAudioEditorView::turnPageKey, true);
+    ASSERT_NE (open (441000), nullptr);
+    showRange ({ 0.0, 0.5 });
+    playFrom (44100);   // 0.1
+    auto& manager = editor.getRangeUpdateManager();
+    ASSERT_TRUE (manager.isFollowingPlayback());
+
+    showRange ({ 0.3, 0.4 });   // the user zooms away from the play head
+    EXPECT_FALSE (manager.isFollowingPlayback());
+    engine.engine->setPlayPosition (88200);   // 0.2: still left of the view
+    pumpMessages (150);
+    EXPECT_FALSE (manager.isFollowingPlayback());
+    EXPECT_EQ (editor.getWaveformView().getVisibleRange(), juce::Range<double> (0.3, 0.4));
+
+    engine.engine->setPlayPosition (130000);   // just left of the view
+    pumpMessages (150);
+    EXPECT_FALSE (manager.isFollowingPlayback());
+    runBlocksPaced (*engine.device, 12);   // plays across the left edge at 132300
+    pumpMessages (150);
+    ASSERT_GT (engine.engine->getPlayPosition(), 132300);
+    EXPECT_EQ (editor.getWaveformView().getVisibleRange(), juce::Range<double> (0.3, 0.4));
+    EXPECT_TRUE (manager.isFollowingPlayback());
+
+    showRange ({ 0.6, 0.7 });
+    EXPECT_FALSE (manager.isFollowingPlayback());
+    showRange ({ 0.25, 0.45 });   // a range holding the play head
+    EXPECT_TRUE (manager.isFollowingPlayback());
+}

@@ -1,0 +1,348 @@
+// The waveform view inside the editor: bars, line, dots and handles by zoom and display scale, the
+// selection band, the play head at the edge, the quick amplification slider (dragged and typed,
+// during playback) and the sample handles, all driven by real events through the window's peer.
+#include "EditorViewTestSupport.h"
+#include "EngineTestSupport.h"
+
+#include <cmath>
+
+using namespace klangorn::test;
+
+namespace
+{
+class AudioThumbnailView : public EditorFixture
+{
+protected:
+    void TearDown() override { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+
+    VAudioThumbnailView& view() { return editor.getWaveformView(); }
+
+    /** Shows frames [0, frames) of a document of length frames (powers of two keep it exact). */
+    void showFrames (juce::int64 frames, juce::int64 length) { showRange ({ 0.0, (double) frames / (double) length }); }
+
+    /** One frame of the current document. */
+    float sampleAt (VAudioFile& file, int channel, juce::int64 frame)
+    {
+        juce::AudioBuffer<float> one (file.getNumChannels(), 1);
+        one.clear();
+        file.getCacheMap().readSamples (one, frame);
+        return one.getSample (channel, 0);
+    }
+
+    /** The y of a value in a channel's lane of the view. */
+    float laneY (int channel, float value)
+    {
+        const auto lane = view().getChannelLane (channel, view().getNumDisplayChannels());
+        const float centre = (float) (lane.getStart() + lane.getEnd()) / 2.0f;
+        return centre - value * (float) lane.getLength() * (float) view().getVerticalZoom() * 0.5f;
+    }
+
+    int countEntries (VAudioFile& file, const juce::String& name)
+    {
+        int n = 0;
+        for (int i = 0; i < file.getNumHistoryEntries(); ++i)
+            if (auto* action = file.getHistoryEntry (i))
+                n += action->getJobName() == name ? 1 : 0;
+        return n;
+    }
+
+    void setScale (float scale)
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+        pumpMessages (60);
+        view().updatePeakBuffer (false);
+    }
+
+    static constexpr juce::int64 handleLength = 40960;   // ten frames are exactly 1 / 4096 of it
+};
+} // namespace
+
+TEST_F (AudioThumbnailView, OneFramePerPixelDrawsBarsAtScaleOneAndALineAtScaleTwo)
+{
+    const int w = view().getWidth();
+    const juce::int64 length = (juce::int64) w * 64;
+    auto* file = open ((int) length);
+    ASSERT_NE (file, nullptr);
+    showFrames (w, length);
+
+    setScale (1.0f);
+    ASSERT_NE (view().getPeakBuffer(), nullptr);
+    EXPECT_EQ (view().getPeakBuffer()->getSamplesPerColumn(), 1.0);
+    EXPECT_TRUE (view().getPeakBuffer()->getSamplePoints (0).isEmpty()) << "min/max bars, no line";
+    // A bar stands from the column's maximum to its minimum.
+    const auto& column = view().getPeakBuffer()->getColumn (0, 100);
+    const auto& image = view().getImage (0);
+    const int y = (int) laneY (0, column.maximum);
+    bool drawn = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        drawn = drawn || sameColour (image.getPixelAt (100, y + dy), juce::Colour (VAudioThumbnailView::waveformColour), 60);
+    EXPECT_TRUE (drawn);
+
+    setScale (2.0f);
+    ASSERT_NE (view().getPeakBuffer(), nullptr);
+    EXPECT_EQ (view().getPeakBuffer()->getNumColumns(), 2 * w);
+    EXPECT_EQ (view().getPeakBuffer()->getSamplesPerColumn(), 0.5) << "interpolated";
+    EXPECT_FALSE (view().getPeakBuffer()->getSamplePoints (0).isEmpty());
+    EXPECT_EQ (view().getImage (0).getWidth(), 2 * w);
+    EXPECT_EQ (view().getNumSampleHandles(), 0);
+}
+
+TEST_F (AudioThumbnailView, ElevenFramesShowDotsTenShowHandles)
+{
+    auto* file = open ((int) handleLength);
+    ASSERT_NE (file, nullptr);
+
+    showFrames (11, handleLength);
+    EXPECT_EQ (view().getNumSampleHandles(), 0);
+    const auto& points = view().getPeakBuffer()->getSamplePoints (0);
+    ASSERT_GE (points.size(), 11);
+    // A dot covers the sample's pixel beside the line.
+    const auto& p = points.getReference (5);
+    EXPECT_TRUE (sameColour (view().getImage (0).getPixelAt ((int) p.position + 2, (int) laneY (0, p.maximum)),
+                             juce::Colour (VAudioThumbnailView::waveformColour), 30));
+
+    showFrames (10, handleLength);
+    ASSERT_GT (view().getNumSampleHandles(), 0);
+    int expected = 0;
+    for (int c = 0; c < 2; ++c)
+        for (const auto& point : view().getPeakBuffer()->getSamplePoints (c))
+            expected += (point.position >= 0.0f && point.position < (float) view().getWidth()) ? 1 : 0;
+    EXPECT_EQ (view().getNumSampleHandles(), expected);
+    auto* handle = view().getSampleHandle (3);
+    EXPECT_EQ (handle->getWidth(), 11);
+    EXPECT_EQ (handle->getValue(), sampleAt (*file, handle->getChannel(), handle->getSampleIndex()));
+}
+
+TEST_F (AudioThumbnailView, ASelectionOverTheWholeViewIsLightGreyWithTheWaveformDark)
+{
+    auto* file = open (441000);
+    ASSERT_NE (file, nullptr);
+    showRange ({ 0.25, 0.5 });
+    file->setSelection ({ 0, 441000 }, true);
+    pumpMessages (60);
+    const auto shot = snapshot (view());
+    const auto lane = view().getChannelLane (0, 2);
+    const auto light = VAudioThumbnailView::getSelectionColour();
+    EXPECT_EQ (light.getRed(), 216);
+    int lightPixels = 0, darkWave = 0, normalWave = 0;
+    for (int x = 0; x < view().getWidth(); x += 7)
+    {
+        lightPixels += sameColour (shot.getPixelAt (x, lane.getStart() + 1), light, 4) ? 1 : 0;
+        for (int y = lane.getStart(); y < lane.getEnd(); ++y)
+        {
+            darkWave += sameColour (shot.getPixelAt (x, y), juce::Colour (VAudioThumbnailView::selectedWaveformColour), 6) ? 1 : 0;
+            normalWave += sameColour (shot.getPixelAt (x, y), juce::Colour (VAudioThumbnailView::waveformColour), 6) ? 1 : 0;
+        }
+    }
+    EXPECT_GT (lightPixels, view().getWidth() / 7 - 20) << "the band covers the view (the slider stands over a few)";
+    EXPECT_GT (darkWave, 100);
+    EXPECT_EQ (normalWave, 0);
+    // Over the selection the slider's text turns orange.
+    EXPECT_EQ (view().getQuickAmpSlider().findColour (juce::Label::textColourId), juce::Colour (VAudioThumbnailView::sliderOverSelectionColour));
+}
+
+TEST_F (AudioThumbnailView, PlayHeadAtTheWidthDrawsInTheLastColumnOneFurtherHidesIt)
+{
+    ASSERT_NE (open (44100), nullptr);
+    const float w = (float) view().getWidth();
+    view().setPlayHeadPosition (w);
+    EXPECT_TRUE (view().isPlayHeadShown());
+    EXPECT_EQ (view().getPlayHeadBounds().getX(), (int) w - 1);
+    view().setPlayHeadPosition (w + 1.0f);
+    EXPECT_FALSE (view().isPlayHeadShown());
+    view().setPlayHeadPosition (0.0f);
+    EXPECT_TRUE (view().isPlayHeadShown());
+    EXPECT_EQ (view().getPlayHeadBounds().getX(), 0);
+}
+
+TEST_F (AudioThumbnailView, QuickAmpSliderStandsTopRightWithItsRange)
+{
+    auto& slider = view().getQuickAmpSlider();
+    EXPECT_FALSE (slider.isVisible()) << "hidden without a file";
+    ASSERT_NE (open (44100), nullptr);
+    EXPECT_TRUE (slider.isVisible());
+    EXPECT_EQ (slider.getBounds(), juce::Rectangle<int> (view().getWidth() - 88, 1, 88, 23));
+    EXPECT_EQ (slider.getMinimum(), -36.0);
+    EXPECT_EQ (slider.getMaximum(), 12.0);
+    EXPECT_EQ (slider.getName(), "Amp:");
+    EXPECT_EQ (slider.getTextValueSuffix(), " dB");
+}
+
+//==============================================================================
+TEST_F (AudioThumbnailView, QuickDragDuringPlaybackGivesOneEditOfTheFinalValue)
+{
+    auto* file = open (441000);
+    ASSERT_NE (file, nullptr);
+    auto* track = engine.engine->getMainTrack();
+    const int processorsBefore = track->getNumProcessors();
+    file->setSelection ({ 44100, 220500 }, true);
+    pumpMessages (60);
+    engine.engine->setPlayPosition (0);
+    engine.engine->startPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }));
+
+    const auto before = readAll (*file);
+    const int k = (int) (0.2 * view().getPeakBuffer()->getNumColumns());
+    const float unedited = view().getPeakBuffer()->getColumn (0, k).maximum;
+    const int entriesBefore = file->getNumHistoryEntries();
+    auto& slider = view().getQuickAmpSlider();
+    const auto centre = slider.getLocalBounds().getCentre();
+    // A quick gesture: the release comes before the drag's values are delivered.
+    input.press (slider, centre);
+    input.drag (slider, centre.translated (0, 10));
+    input.drag (slider, centre.translated (0, 20));
+    const double finalDb = slider.getValue();
+    ASSERT_LT (finalDb, -5.0);
+    input.release (slider, centre.translated (0, 20));
+    ASSERT_TRUE (settle (*file));
+    pumpMessages (100);
+
+    EXPECT_EQ (file->getNumHistoryEntries(), entriesBefore + 1);
+    EXPECT_EQ (countEntries (*file, "Amplification"), 1);
+    EXPECT_EQ (track->getNumProcessors(), processorsBefore) << "the preview processor left the chain";
+    EXPECT_FALSE (view().hasUnscaledCopy()) << "no stale copy outlives the edit";
+    EXPECT_FALSE (view().isQuickAmplifying());
+    EXPECT_EQ (slider.getValue(), 0.0);
+    const auto after = readAll (*file);
+    const float gain = (float) std::pow (10.0, finalDb / 20.0);
+    for (const int frame : { 50000, 100000, 200000 })
+        EXPECT_NEAR (after.getSample (0, frame), before.getSample (0, frame) * gain, 1e-4) << frame;
+    EXPECT_EQ (after.getSample (0, 300000), before.getSample (0, 300000)) << "outside the selection";
+
+    // The next drag starts from the edited waveform, not from the one before the edit.
+    const auto* buffer = view().getPeakBuffer();
+    ASSERT_NE (buffer, nullptr);
+    const float edited = buffer->getColumn (0, k).maximum;
+    EXPECT_NEAR (edited, unedited * gain, 0.002f);
+    input.press (slider, centre);
+    input.drag (slider, centre.translated (0, 10));
+    pumpMessages (60);
+    const double secondDb = slider.getValue();
+    EXPECT_NEAR (view().getPeakBuffer()->getColumn (0, k).maximum, edited * (float) std::pow (10.0, secondDb / 20.0), 0.01f);
+    input.release (slider, centre.translated (0, 10));
+    ASSERT_TRUE (settle (*file));
+    EXPECT_EQ (countEntries (*file, "Amplification"), 2);
+    engine.engine->stopPlayback();
+}
+
+TEST_F (AudioThumbnailView, ATypedValueAndAReleaseAtZeroDbEachApplyOneEdit)
+{
+    auto* file = open (88200);
+    ASSERT_NE (file, nullptr);
+    const auto before = readAll (*file);
+    auto& slider = view().getQuickAmpSlider();
+    const auto centre = slider.getLocalBounds().getCentre();
+
+    input.click (slider, centre);
+    ASSERT_TRUE (slider.isEntryOpen());
+    ASSERT_TRUE (input.waitForFocus (slider.getTextEntry()));
+    slider.getTextEntry().selectAll();
+    input.type ("-6");
+    input.key (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (settle (*file));
+    EXPECT_EQ (countEntries (*file, "Amplification"), 1);
+    const auto typed = readAll (*file);
+    const float gain = (float) std::pow (10.0, -6.0 / 20.0);
+    EXPECT_NEAR (typed.getSample (1, 1000), before.getSample (1, 1000) * gain, 1e-4) << "the whole file without a selection";
+
+    // Dragged away and back: the release at 0 dB is still an edit.
+    input.press (slider, centre);
+    input.drag (slider, centre.translated (0, 10));
+    input.drag (slider, centre);
+    EXPECT_EQ (slider.getValue(), 0.0);
+    input.release (slider, centre);
+    ASSERT_TRUE (settle (*file));
+    EXPECT_EQ (countEntries (*file, "Amplification"), 2);
+    EXPECT_NEAR (readAll (*file).getSample (1, 1000), typed.getSample (1, 1000), 1e-6);
+}
+
+//==============================================================================
+TEST_F (AudioThumbnailView, SampleHandleDragsWithinTheLaneAndWritesOneSample)
+{
+    auto* file = open ((int) handleLength);
+    ASSERT_NE (file, nullptr);
+    showFrames (10, handleLength);
+    view().setVerticalZoom (2.0);
+    ASSERT_GT (view().getNumSampleHandles(), 3);
+    auto* handle = view().getSampleHandle (3);
+    const int channel = handle->getChannel();
+    const auto frame = handle->getSampleIndex();
+    const auto lane = view().getChannelLane (channel, 2);
+
+    // A press and release without moving writes nothing.
+    input.press (*handle, { 5, 5 });
+    input.release (*handle, { 5, 5 });
+    pumpMessages (60);
+    EXPECT_EQ (file->getNumHistoryEntries(), 1);
+
+    struct Case
+    {
+        int y;           // where the pointer goes, in the view
+        int handleTop;   // where the handle's top ends
+        float value;
+    };
+    const float quarter = ((float) (lane.getStart() + lane.getEnd()) / 2.0f - (float) (lane.getStart() + lane.getLength() / 4))
+                          / ((float) lane.getLength());
+    const Case cases[] = {
+        { lane.getStart(), lane.getStart(), 0.5f },          // the lane's top at zoom 2
+        { lane.getStart() - 40, lane.getStart(), 0.5f },     // pinned above
+        { lane.getEnd() + 40, lane.getEnd(), -0.5f },        // pinned below
+        { lane.getStart() + lane.getLength() / 4, lane.getStart() + lane.getLength() / 4, quarter },
+    };
+    input.press (*handle, { 5, 5 });
+    for (const auto& c : cases)
+    {
+        input.drag (view(), { handle->getX() + 5, c.y });
+        EXPECT_EQ (handle->getY(), c.handleTop) << c.y;
+        EXPECT_FLOAT_EQ (handle->getValue(), c.value) << c.y;
+        EXPECT_TRUE (handle->getValueBox().isVisible());
+        EXPECT_EQ (handle->getValueBox().getText(), juce::String (c.value));
+    }
+    const auto before = readAll (*file);
+    input.release (view(), { handle->getX() + 5, cases[3].y });
+    ASSERT_TRUE (settle (*file));
+    EXPECT_EQ (countEntries (*file, "Sample Edit"), 1);
+    const auto after = readAll (*file);
+    for (int c = 0; c < 2; ++c)
+        for (juce::int64 i = 0; i < 64; ++i)
+            if (c == channel && i == frame)
+                EXPECT_NEAR (after.getSample (c, (int) i), quarter, 1.0 / 32768.0);
+            else
+                EXPECT_EQ (after.getSample (c, (int) i), before.getSample (c, (int) i)) << c << " " << i;
+}
+
+//==============================================================================
+TEST (AudioThumbnailViewRecording, TheBufferIsUpdatedNotRebuilt)
+{
+    ScopedTestEngine scoped (300, testInput);
+    VAudioEditorView editor;
+    PeerInput input (editor, { 20, 20, 900, 500 });
+    auto* engine = scoped.engine;
+    auto* file = engine->newFile ("Recording", 44100.0, 2);
+    ASSERT_NE (file, nullptr);
+    ASSERT_TRUE (waitForActions (*file));
+    engine->setCurrentFile (file);
+    pumpMessages (60);
+    engine->toggleRecording();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isRecording() && engine->isPlaying(); }));
+    pumpMessages (100);
+    EXPECT_EQ (editor.getRangeUpdateManager().getRecordingLength(), 441000) << "ten seconds into an empty file";
+
+    auto& view = editor.getWaveformView();
+    runBlocksPaced (*scoped.device, 300);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getPeakBuffer() != nullptr; }));
+    const auto* first = view.getPeakBuffer();
+    for (int round = 0; round < 3; ++round)
+    {
+        runBlocksPaced (*scoped.device, 200);
+        pumpMessages (150);
+        view.releasePeakBuffer();
+        view.refreshIfReady();
+        EXPECT_EQ (view.getPeakBuffer(), first) << "round " << round;
+    }
+    EXPECT_GT (file->getNumPeaks(), 0);
+    engine->toggleRecording();
+    ASSERT_TRUE (waitForActions (*file));
+    pumpMessages (100);
+    EXPECT_GT (file->getLength(), 0);
+}
