@@ -3,6 +3,7 @@
 #include "dsp/IirDesign.h"
 #include "dsp/InfinityAccessWrapper.h"
 #include "dsp/LagrangeInterpolator.h"
+#include "dsp/MirrorIndex.h"
 
 #include <cmath>
 
@@ -110,6 +111,15 @@ void ResamplingLowPass::resample (const float* y, float s0, float* output)
 
     if (ratio == 1.0f)
     {
+        // At whole positions the three-point reading is the sample itself (the phase vocoder's
+        // frames at T = 1): copy, with the same mirrored ends.
+        if (s0 == std::floor (s0))
+        {
+            const auto first = (std::int64_t) s0;
+            for (uint64_t i = 0; i < outputLength; ++i)
+                output[i] = y[mirrorIndex (first + (std::int64_t) i, (std::int64_t) inputLength)];
+            return;
+        }
         for (uint64_t i = 0; i < outputLength; ++i, position += step)
             output[i] = reader.interpolateAt (position);
         return;
