@@ -230,6 +230,7 @@ void measureOffline (const juce::String& identifier, const juce::AudioBuffer<flo
         juce::AudioBuffer<float> in (numChannels, block), out (numChannels, 0);
         juce::int64 produced = 0;
         double worst = 0.0;
+        const double cpu0 = threadCpuSeconds();
         const auto t0 = Clock::now();
         for (int start = 0; start + block <= input.getNumSamples(); start += block)
         {
@@ -243,10 +244,11 @@ void measureOffline (const juce::String& identifier, const juce::AudioBuffer<flo
         element->finishOffline (out);
         produced += out.getNumSamples();
         const double total = std::chrono::duration<double> (Clock::now() - t0).count();
+        const double cpu = threadCpuSeconds() - cpu0;
         const double seconds = (double) (input.getNumSamples() / block * block) / sampleRate;
-        std::printf ("%-22s %-34s real-time factor %9.1f  worst 3 s block %7.1f ms  frames out %lld\n",
+        std::printf ("%-22s %-34s real-time factor %9.1f (on CPU time %9.1f)  worst 3 s block %7.1f ms  frames out %lld\n",
                      "PhaseVocoder", ("offline, Time_Ratio " + juce::String (timeRatio, 1)).toRawUTF8(),
-                     seconds / total, worst * 1e3, (long long) produced);
+                     seconds / total, seconds / cpu, worst * 1e3, (long long) produced);
     }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "dsp/PhaseVocoder.h"
 
 #include "dsp/GaussianSmooth.h"
+#include "dsp/PolarConversion.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -173,11 +174,7 @@ void PhaseVocoder::processBlock()
         padded[fftSize - upperHalf + i] = frame[i];
 
     fft.forward (padded.data(), fftSize, spectrum.data());
-    for (std::uint64_t k = 0; k < numBins; ++k)
-    {
-        magnitudes[(Eigen::Index) k] = std::abs (spectrum[k]);
-        phases[(Eigen::Index) k] = std::atan2 (spectrum[k].imag(), spectrum[k].real());
-    }
+    toPolar (spectrum.data(), numBins, magnitudes.data(), phases.data());
 
     findPeaks();
 
@@ -263,8 +260,7 @@ void PhaseVocoder::synthesizeFrame()
     const auto G = (std::uint64_t) blockSize;
     const auto upperHalf = (G + 1) / 2, lowerHalf = G / 2;
 
-    for (std::uint64_t k = 0; k < numBins; ++k)
-        spectrum[k] = std::polar (magnitudes[(Eigen::Index) k], synthesisPhases[(Eigen::Index) k]);
+    fromPolar (magnitudes.data(), synthesisPhases.data(), numBins, spectrum.data());
     fft.inverse (spectrum.data(), synthesised.data());
 
     for (std::uint64_t i = 0; i < upperHalf; ++i)

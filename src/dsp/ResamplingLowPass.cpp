@@ -3,6 +3,7 @@
 #include "dsp/IirDesign.h"
 #include "dsp/InfinityAccessWrapper.h"
 #include "dsp/LagrangeInterpolator.h"
+#include "dsp/MirrorIndex.h"
 
 #include <cmath>
 
@@ -76,6 +77,36 @@ void ResamplingLowPass::design()
 void ResamplingLowPass::runZeroPhase (float* z, uint64_t length)
 {
     // Forwards over the values and filterTail zeros, then backwards over all of them without a reset.
+    const auto& sections = cascade.getSections();
+    if (sections.size() == 2)
+    {
+        // The design's two sections with their states in registers, operation for operation what
+        // the cascade computes per sample.
+        const auto a = sections[0], b = sections[1];
+        const float inputGain = cascade.inputGain, outputGain = cascade.outputGain;
+        float a1 = 0.0f, a2 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+        auto step = [&] (float x) noexcept
+        {
+            float v = x * inputGain;
+            const float wa = a.a0 * v - a.a1 * a1 - a.a2 * a2;
+            v = a.b1 * a1 + a.b0 * wa + a.b2 * a2;
+            a2 = a1;
+            a1 = wa;
+            const float wb = b.a0 * v - b.a1 * b1 - b.a2 * b2;
+            v = b.b1 * b1 + b.b0 * wb + b.b2 * b2;
+            b2 = b1;
+            b1 = wb;
+            return v * outputGain;
+        };
+        for (uint64_t j = 0; j < length; ++j)
+            z[j] = step (z[j]);
+        for (int j = 0; j < filterTail; ++j)
+            z[length + (uint64_t) j] = step (0.0f);
+        for (int64_t j = (int64_t) (length + filterTail) - 1; j >= 0; --j)
+            z[j] = step (z[j]);
+        return;
+    }
+
     cascade.reset();
     for (uint64_t j = 0; j < length; ++j)
         z[j] = cascade.processSample (z[j]);
@@ -110,6 +141,15 @@ void ResamplingLowPass::resample (const float* y, float s0, float* output)
 
     if (ratio == 1.0f)
     {
+        // At whole positions the three-point reading is the sample itself (the phase vocoder's
+        // frames at T = 1): copy, with the same mirrored ends.
+        if (s0 == std::floor (s0))
+        {
+            const auto first = (std::int64_t) s0;
+            for (uint64_t i = 0; i < outputLength; ++i)
+                output[i] = y[mirrorIndex (first + (std::int64_t) i, (std::int64_t) inputLength)];
+            return;
+        }
         for (uint64_t i = 0; i < outputLength; ++i, position += step)
             output[i] = reader.interpolateAt (position);
         return;

@@ -4,99 +4,17 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace Orbalune::SignalProcessing
 {
-RunningQuantile::SortedBlock::SortedBlock (int length)
-    : size (length),
-      values (size_t (length) + 1, std::numeric_limits<float>::max()),
-      order (size_t (length)),
-      keys (size_t (length)),
-      prev (size_t (length) + 1),
-      next (size_t (length) + 1)
-{
-}
-
-void RunningQuantile::SortedBlock::load (const Eigen::VectorXf& x, std::int64_t firstIndex)
-{
-    const auto n = std::int64_t (x.size());
-    for (int i = 0; i < size; ++i)
-        values[size_t (i)] = x[mirrorIndex (firstIndex + i, n)];
-
-    // Sorted by value, ties by position, as one integer sort: the value's bits mapped to an
-    // unsigned key of the same order (-0 counts as +0) above the position.
-    for (int i = 0; i < size; ++i)
-    {
-        const float v = values[size_t (i)] + 0.0f;
-        std::uint32_t bits;
-        std::memcpy (&bits, &v, sizeof (bits));
-        bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
-        keys[size_t (i)] = (std::uint64_t (bits) << 32) | std::uint32_t (i);
-    }
-    std::sort (keys.begin(), keys.end());
-    for (int i = 0; i < size; ++i)
-        order[size_t (i)] = int (keys[size_t (i)] & 0xffffffffu);
-
-    int last = size;
-    for (int i : order)
-    {
-        next[size_t (last)] = i;
-        prev[size_t (i)] = last;
-        last = i;
-    }
-    next[size_t (last)] = size;
-    prev[size_t (size)] = last;
-
-    cursor = next[size_t (size)];
-    below = 0;
-}
-
-void RunningQuantile::SortedBlock::unwind()
-{
-    // Removing in reverse position order lets restore() relink them in position order.
-    for (int i = size - 1; i >= 0; --i)
-    {
-        next[size_t (prev[size_t (i)])] = next[size_t (i)];
-        prev[size_t (next[size_t (i)])] = prev[size_t (i)];
-    }
-    cursor = size;
-    below = 0;
-}
-
-bool RunningQuantile::SortedBlock::precedes (int i, int j) const noexcept
-{
-    if (j == size)
-        return i != size;
-    if (i == size)
-        return false;
-    const auto vi = values[size_t (i)], vj = values[size_t (j)];
-    return vi < vj || (vi == vj && i < j);
-}
-
-void RunningQuantile::SortedBlock::remove (int i)
-{
-    if (precedes (i, cursor))
-        --below;
-    else if (i == cursor)
-        cursor = next[size_t (cursor)];
-
-    next[size_t (prev[size_t (i)])] = next[size_t (i)];
-    prev[size_t (next[size_t (i)])] = prev[size_t (i)];
-}
-
-void RunningQuantile::SortedBlock::restore (int i)
-{
-    next[size_t (prev[size_t (i)])] = i;
-    prev[size_t (next[size_t (i)])] = i;
-    if (precedes (i, cursor))
-        ++below;
-}
-
 RunningQuantile::RunningQuantile (std::uint64_t windowLength)
     : k (std::max<std::uint64_t> (windowLength, 1)),
-      blockA (int (k)),
-      blockB (int (k))
+      values ((size_t) k, 0.0f),
+      low ((size_t) k, 0),
+      high ((size_t) k, 0),
+      heapIndex ((size_t) k, 0),
+      inLow ((size_t) k, 0),
+      keys ((size_t) k, 0)
 {
 }
 
@@ -105,6 +23,136 @@ Eigen::VectorXf RunningQuantile::filter (const Eigen::VectorXf& x, float quantil
     Eigen::VectorXf y (x.size());
     filter (x, quantile, y);
     return y;
+}
+
+void RunningQuantile::place (std::vector<int>& heap, int i, int slot, bool isLow) noexcept
+{
+    heap[(size_t) i] = slot;
+    heapIndex[(size_t) slot] = i;
+    inLow[(size_t) slot] = isLow ? 1 : 0;
+}
+
+void RunningQuantile::build (int rank)
+{
+    // Sorted by value, ties by slot, as one integer sort (a total order, NaN included): the
+    // value's bits mapped to an unsigned key of the same order (-0 counts as +0) above the slot.
+    const int size = (int) k;
+    for (int s = 0; s < size; ++s)
+    {
+        const float v = values[(size_t) s] + 0.0f;
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+        keys[(size_t) s] = (std::uint64_t (bits) << 32) | std::uint32_t (s);
+    }
+    std::sort (keys.begin(), keys.end());
+
+    // Descending order is a max-heap, ascending order a min-heap.
+    lowSize = rank;
+    highSize = size - rank;
+    for (int i = 0; i < rank; ++i)
+        place (low, i, (int) (keys[(size_t) (rank - 1 - i)] & 0xffffffffu), true);
+    for (int i = 0; i < highSize; ++i)
+        place (high, i, (int) (keys[(size_t) (rank + i)] & 0xffffffffu), false);
+}
+
+void RunningQuantile::siftUpLow (int i) noexcept
+{
+    const int slot = low[(size_t) i];
+    const float v = values[(size_t) slot];
+    while (i > 0)
+    {
+        const int parent = (i - 1) / 2;
+        if (! (values[(size_t) low[(size_t) parent]] < v))
+            break;
+        place (low, i, low[(size_t) parent], true);
+        i = parent;
+    }
+    place (low, i, slot, true);
+}
+
+void RunningQuantile::siftDownLow (int i) noexcept
+{
+    const int slot = low[(size_t) i];
+    const float v = values[(size_t) slot];
+    for (;;)
+    {
+        int child = 2 * i + 1;
+        if (child >= lowSize)
+            break;
+        if (child + 1 < lowSize && values[(size_t) low[(size_t) child]] < values[(size_t) low[(size_t) child + 1]])
+            ++child;
+        if (! (v < values[(size_t) low[(size_t) child]]))
+            break;
+        place (low, i, low[(size_t) child], true);
+        i = child;
+    }
+    place (low, i, slot, true);
+}
+
+void RunningQuantile::siftUpHigh (int i) noexcept
+{
+    const int slot = high[(size_t) i];
+    const float v = values[(size_t) slot];
+    while (i > 0)
+    {
+        const int parent = (i - 1) / 2;
+        if (! (v < values[(size_t) high[(size_t) parent]]))
+            break;
+        place (high, i, high[(size_t) parent], false);
+        i = parent;
+    }
+    place (high, i, slot, false);
+}
+
+void RunningQuantile::siftDownHigh (int i) noexcept
+{
+    const int slot = high[(size_t) i];
+    const float v = values[(size_t) slot];
+    for (;;)
+    {
+        int child = 2 * i + 1;
+        if (child >= highSize)
+            break;
+        if (child + 1 < highSize && values[(size_t) high[(size_t) child + 1]] < values[(size_t) high[(size_t) child]])
+            ++child;
+        if (! (values[(size_t) high[(size_t) child]] < v))
+            break;
+        place (high, i, high[(size_t) child], false);
+        i = child;
+    }
+    place (high, i, slot, false);
+}
+
+void RunningQuantile::replace (int slot, float value) noexcept
+{
+    const float old = values[(size_t) slot];
+    values[(size_t) slot] = value;
+    const int i = heapIndex[(size_t) slot];
+    if (inLow[(size_t) slot] != 0)
+    {
+        if (old < value)
+            siftUpLow (i);
+        else
+            siftDownLow (i);
+    }
+    else
+    {
+        if (value < old)
+            siftUpHigh (i);
+        else
+            siftDownHigh (i);
+    }
+
+    // Only the changed value can stand on the wrong side; exchanging the tops restores the order.
+    if (lowSize > 0 && values[(size_t) high[0]] < values[(size_t) low[0]])
+    {
+        const int a = low[0], b = high[0];
+        place (low, 0, b, true);
+        place (high, 0, a, false);
+        siftDownLow (0);
+        siftDownHigh (0);
+    }
 }
 
 void RunningQuantile::filter (const Eigen::VectorXf& x, float quantile, Eigen::VectorXf& y)
@@ -117,65 +165,22 @@ void RunningQuantile::filter (const Eigen::VectorXf& x, float quantile, Eigen::V
 
     const int size = int (k);
     const int rank = std::clamp (int (float (size) * quantile), 0, size - 1);
-    const std::int64_t half = std::int64_t (k / 2);
+    const auto half = std::int64_t (k / 2);
+    const float* const in = x.data();
+    auto at = [in, n] (std::int64_t j) { return in[mirrorIndex (j, n)]; };
 
-    // The window of output i is x[i - half ... i - half + k - 1]: all of the old block but its
-    // first (i mod k) values, followed by the first (i mod k) + 1 values of the new block.
-    SortedBlock* oldBlock = &blockA;
-    SortedBlock* newBlock = &blockB;
-    std::int64_t blockStart = -half - 1;
-    oldBlock->load (x, blockStart);
-    for (int r = 0; r < rank; ++r)
-        oldBlock->advance();
-    newBlock->load (x, blockStart + size);
-    newBlock->unwind();
+    // Slot s holds the window's values at positions congruent to s mod k, starting at -half.
+    for (int j = 0; j < size; ++j)
+        values[(size_t) j] = at (j - half);
+    build (rank);
+    y[0] = values[(size_t) high[0]];
 
-    for (std::int64_t i = 0; i < n; ++i)
+    int slot = 0; // where the value leaving the window sits
+    for (std::int64_t i = 1; i < n; ++i)
     {
-        const int slot = int (i % size);
-        if (slot == 0 && i > 0)
-        {
-            std::swap (oldBlock, newBlock);
-            blockStart += size;
-            newBlock->load (x, blockStart + size);
-            newBlock->unwind();
-        }
-
-        oldBlock->remove (slot);
-        newBlock->restore (slot);
-
-        // Together the two cursors must stand on the wanted rank ...
-        auto& a = *oldBlock;
-        auto& b = *newBlock;
-        while (a.below + b.below < rank)
-        {
-            if (! a.atEnd() && (b.atEnd() || a.peek() <= b.peek()))
-                a.advance();
-            else
-                b.advance();
-        }
-        while (a.below + b.below > rank)
-        {
-            if (a.below > 0 && (b.below == 0 || a.previous() >= b.previous()))
-                a.retreat();
-            else
-                b.retreat();
-        }
-
-        // ... with nothing before one cursor larger than the value under the other.
-        while (a.below > 0 && ! b.atEnd() && a.previous() > b.peek())
-        {
-            a.retreat();
-            b.advance();
-        }
-        while (b.below > 0 && ! a.atEnd() && b.previous() > a.peek())
-        {
-            b.retreat();
-            a.advance();
-        }
-
-        y[i] = std::min (a.atEnd() ? std::numeric_limits<float>::max() : a.peek(),
-                         b.atEnd() ? std::numeric_limits<float>::max() : b.peek());
+        replace (slot, at (i - half + size - 1));
+        slot = slot + 1 == size ? 0 : slot + 1;
+        y[i] = values[(size_t) high[0]];
     }
 }
 } // namespace Orbalune::SignalProcessing

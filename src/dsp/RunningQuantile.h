@@ -12,10 +12,11 @@ namespace Orbalune::SignalProcessing
     y[i] is the value of rank min(floor(k q), k - 1) among x[i - k/2] ... x[i - k/2 + k - 1];
     indices outside the vector are mirrored (-1 reads element 0, n reads element n - 1).
 
-    The input is cut into blocks of k values, each sorted once into a linked list; sliding the
-    window removes the oldest value from the old block's list and relinks the newest one into the
-    new block's list, and one cursor per block tracks the rank. Cost O(n log k). The blocks are
-    allocated once, by the constructor. */
+    The window lives in two heaps over its slots: a max-heap of the rank smallest values and a
+    min-heap of the others, whose top is the result. Sliding the window overwrites the oldest
+    slot with the newest value, sifts it within its heap and, when it crossed the boundary,
+    exchanges the two tops: O(log k) per step with no branches that depend on how far the value
+    moved. Storage is allocated once, by the constructor. */
 class RunningQuantile
 {
 public:
@@ -28,32 +29,20 @@ public:
     std::uint64_t getWindowLength() const noexcept { return k; }
 
 private:
-    struct SortedBlock
-    {
-        explicit SortedBlock (int length);
-
-        void load (const Eigen::VectorXf& x, std::int64_t firstIndex);
-        void unwind();
-        void remove (int i);
-        void restore (int i);
-
-        bool precedes (int i, int j) const noexcept;
-        bool atEnd() const noexcept { return cursor == size; }
-        float peek() const noexcept { return values[size_t (cursor)]; }
-        float previous() const noexcept { return values[size_t (prev[size_t (cursor)])]; }
-        void advance() noexcept { cursor = next[size_t (cursor)]; ++below; }
-        void retreat() noexcept { cursor = prev[size_t (cursor)]; --below; }
-
-        int size;
-        std::vector<float> values;   // the block's values by position, then the sentinel
-        std::vector<int> order;      // positions sorted by value, ties by position
-        std::vector<std::uint64_t> keys; // sort keys: value order above position
-        std::vector<int> prev, next; // links over the positions still in the list; index size is the sentinel
-        int cursor = 0;              // candidate for the wanted rank
-        int below = 0;               // entries in the list before the cursor
-    };
+    void build (int rank);
+    void replace (int slot, float value) noexcept;
+    void siftUpLow (int i) noexcept;
+    void siftDownLow (int i) noexcept;
+    void siftUpHigh (int i) noexcept;
+    void siftDownHigh (int i) noexcept;
+    void place (std::vector<int>& heap, int i, int slot, bool low) noexcept;
 
     std::uint64_t k;
-    SortedBlock blockA, blockB;
+    std::vector<float> values;          // the window by slot (position mod k)
+    std::vector<int> low, high;         // slots: max-heap of the smallest values, min-heap of the rest
+    int lowSize = 0, highSize = 0;
+    std::vector<int> heapIndex;         // each slot's index in its heap
+    std::vector<std::uint8_t> inLow;    // each slot's heap (1: the max-heap)
+    std::vector<std::uint64_t> keys;    // the first window's sort keys
 };
 } // namespace Orbalune::SignalProcessing

@@ -212,6 +212,36 @@ TEST (FrequencyGlide, GainToDecibels)
     EXPECT_EQ (gainToDecibels (-1.0, -60.0), -60.0);
 }
 
+TEST (ResamplingLowPass, UnityRatioReadsWholeAndFractionalStarts)
+{
+    // Whole starts give the samples themselves with mirrored ends; a fractional start still
+    // interpolates (three points: exact for a parabola away from the ends).
+    Eigen::VectorXf y (64);
+    for (int i = 0; i < 64; ++i)
+        y[i] = 0.01f * (float) (i * i) - 0.3f * (float) i + 1.0f;
+    ResamplingLowPass unity (64, 1.0f);
+
+    const struct { float start; int first; } whole[] = { { 0.0f, 0 }, { -0.0f, 0 }, { -3.0f, -3 }, { 5.0f, 5 } };
+    for (const auto& c : whole)
+    {
+        const auto out = unity.resample (y, c.start);
+        ASSERT_EQ (out.size(), 64);
+        for (int i = 0; i < 64; ++i)
+        {
+            int j = c.first + i;
+            j = j < 0 ? -1 - j : (j >= 64 ? 127 - j : j);
+            EXPECT_EQ (out[i], y[j]) << c.start << " " << i;
+        }
+    }
+
+    const auto shifted = unity.resample (y, -0.25f);
+    for (int i = 2; i < 60; ++i)
+    {
+        const float x = (float) i - 0.25f;
+        EXPECT_NEAR (shifted[i], 0.01f * x * x - 0.3f * x + 1.0f, 1e-5f) << i;
+    }
+}
+
 TEST (ResamplingLowPass, CutoffAndLengths)
 {
     ResamplingLowPass unity (1024, 1.0f);

@@ -133,10 +133,15 @@ void VDoppler::changeMessageCallback (VChangeBroadcaster* broadcaster, const juc
         if (auto* engine = VAudioEngine::getInstanceWithoutCreating(); engine != nullptr && engine->isPlaying())
             return;
 
+    const bool selectionChanged = property == VPropertyNames::selection;
+    Geometry geometry;
+    if (selectionChanged)
+        geometry = buildGeometry();
+
     const juce::ScopedLock sl (lock);
     const auto playHead = audioFile->getPlayHead();
-    if (property == VPropertyNames::selection)
-        rebuildPathLocked();
+    if (selectionChanged)
+        publishGeometryLocked (geometry);
     else if (property != VPropertyNames::playHead || playHead == placedAt)
         return;
     if (path.size() > 1)
@@ -174,46 +179,67 @@ void VDoppler::getRange (juce::int64& start, juce::int64& end, bool onAudioThrea
 
 void VDoppler::rebuildPath()
 {
+    auto geometry = buildGeometry();
     const juce::ScopedLock sl (lock);
-    rebuildPathLocked();
+    publishGeometryLocked (geometry);
     if (path.size() > 1 && audioFile != nullptr)
         placeSource (audioFile->getPlayHead());
 }
 
-void VDoppler::rebuildPathLocked (bool onAudioThread)
+VDoppler::Geometry VDoppler::buildGeometry() const
 {
-    listener = { pathData.listenerX, pathData.listenerY };
-    path.clearQuick();
+    Geometry geometry;
+    geometry.listener = { pathData.listenerX, pathData.listenerY };
     for (const auto& p : pathData.getPoints())
-        path.add ({ p.x * pathData.padWidth, p.y * pathData.padHeight });
+        geometry.path.add ({ p.x * pathData.padWidth, p.y * pathData.padHeight });
+    if (geometry.path.size() < 2)
+        return geometry;
 
-    segmentEnds.clear();
-    finished = true;
-    if (path.size() < 2)
-        return;
-
-    juce::int64 length = unboundLength;
-    if (audioFile != nullptr)
+    juce::int64 length = 0;
+    VAudioFile* file = nullptr;
     {
-        const auto selection = getSelection (onAudioThread);
-        length = selection.isEmpty() ? getDocumentLength (onAudioThread) : selection.getLength();
+        const juce::ScopedLock sl (lock);
+        length = unboundLength;
+        file = audioFile;
+    }
+    if (file != nullptr)
+    {
+        const auto selection = file->getSelection();
+        length = selection.isEmpty() ? file->getLength() : selection.getLength();
     }
 
+    const auto& path = geometry.path;
     double total = 0.0;
     for (int i = 0; i + 1 < path.size(); ++i)
         total += (double) path[i].getDistanceFrom (path[i + 1]);
     if (length <= 0 || total <= 0.0)
-        return;
+        return geometry;
 
-    speed = total / (double) length;
-    double running = 0.0;
+    geometry.speed = total / (double) length;
+    geometry.segmentEnds.reserve ((size_t) path.size() - 1);
     juce::int64 end = 0;
     for (int i = 0; i + 1 < path.size(); ++i)
     {
-        running += (double) path[i].getDistanceFrom (path[i + 1]);
         end += (juce::int64) ((double) path[i].getDistanceFrom (path[i + 1]) / total * (double) length);
-        segmentEnds.push_back (i + 2 == path.size() ? length - 1 : end);
+        geometry.segmentEnds.push_back (i + 2 == path.size() ? length - 1 : end);
     }
+    return geometry;
+}
+
+void VDoppler::publishGeometryLocked (Geometry& geometry)
+{
+    std::swap (listener, geometry.listener);
+    path.swapWith (geometry.path);
+    segmentEnds.swap (geometry.segmentEnds);
+    std::swap (speed, geometry.speed);
+    restartMotion();
+}
+
+void VDoppler::restartMotion()
+{
+    finished = true;
+    if (path.size() < 2 || segmentEnds.empty())
+        return;
 
     finished = false;
     source = path.getFirst();
@@ -264,10 +290,10 @@ void VDoppler::update (int framesElapsed)
         vocoder->setTimeAndPitchRatio (1.0f, pitchRatio);
 }
 
-void VDoppler::placeSource (juce::int64 playPosition)
+void VDoppler::placeSource (juce::int64 playPosition, bool onAudioThread)
 {
     juce::int64 start = 0, end = 0;
-    getRange (start, end);
+    getRange (start, end, onAudioThread);
     if (path.size() < 2 || segmentEnds.empty())
         return;
 
@@ -316,6 +342,7 @@ void VDoppler::placeSource (juce::int64 playPosition)
 
 void VDoppler::prepareToPlay (double sampleRate, int)
 {
+    auto geometry = buildGeometry();
     const juce::ScopedLock sl (lock);
     if (sampleRate != currentSampleRate)
     {
@@ -340,7 +367,7 @@ void VDoppler::prepareToPlay (double sampleRate, int)
     gateCounter = 0;
     gateOpen = false;
     pathHold = 0;
-    rebuildPathLocked();
+    publishGeometryLocked (geometry);
 
     if (isNonRealtime())
     {
@@ -373,8 +400,9 @@ void VDoppler::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
             gateBase = position->getTimeInSamples().orFallback (0);
             gateCounter = 0;
             gateOpen = false;
-            rebuildPathLocked (true);
-            placeSource (gateBase);
+            // The path itself was built off this thread (a selection or pad change publishes it).
+            restartMotion();
+            placeSource (gateBase, true);
         }
     }
 
@@ -445,9 +473,10 @@ void VDoppler::resetParametersToDefault()
 {
     VInternalAudioProcessor::resetParametersToDefault();
     pathData.clear();
+    auto geometry = buildGeometry();
     const juce::ScopedLock sl (lock);
     source = { -50.0f, -50.0f };
-    rebuildPathLocked();
+    publishGeometryLocked (geometry);
 }
 
 std::unique_ptr<juce::XmlElement> VDoppler::saveSettingsToXml()
@@ -468,8 +497,10 @@ std::unique_ptr<juce::XmlElement> VDoppler::saveSettingsToXml()
 
 void VDoppler::loadSettingsFromXml (const juce::XmlElement* element)
 {
-    const juce::ScopedLock sl (lock);
-    VInternalAudioProcessor::loadSettingsFromXml (element);
+    {
+        const juce::ScopedLock sl (lock);
+        VInternalAudioProcessor::loadSettingsFromXml (element);
+    }
     if (element == nullptr || ! element->hasTagNameIgnoringNamespace (getSettingsTagFor (getName())))
         return;
 
@@ -483,5 +514,8 @@ void VDoppler::loadSettingsFromXml (const juce::XmlElement* element)
     pathData.clear();
     for (int i = 0; i < count; ++i)
         pathData.addPoint ({ (float) coordinate (pointAttribute (i, "X")), (float) coordinate (pointAttribute (i, "Y")) });
-    rebuildPathLocked();
+
+    auto geometry = buildGeometry();
+    const juce::ScopedLock sl (lock);
+    publishGeometryLocked (geometry);
 }

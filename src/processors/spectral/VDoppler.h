@@ -67,13 +67,27 @@ protected:
     void audioFileClosed() override;
 
 private:
+    /** The path in pad pixels and when each segment ends, for one selection length. */
+    struct Geometry
+    {
+        juce::Point<float> listener;
+        juce::Array<juce::Point<float>> path;
+        std::vector<juce::int64> segmentEnds;
+        double speed = 0.0;
+    };
+
     void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
     void initialise();
-    /** On the audio thread (onAudioThread) the document is read from its lock-free copies. */
-    void rebuildPathLocked (bool onAudioThread = false);
+    /** Off the audio thread, without the processor lock: reads the pad's record and the document. */
+    Geometry buildGeometry() const;
+    /** Swaps a built geometry in (the lock held) and restarts the source; the old one is handed
+        back so that it is freed after the lock is released. */
+    void publishGeometryLocked (Geometry& geometry);
+    /** Puts the source at the path's start; allocates nothing, so the audio thread may call it. */
+    void restartMotion();
     void nextSegment();
     void update (int framesElapsed);
-    void placeSource (juce::int64 playPosition);
+    void placeSource (juce::int64 playPosition, bool onAudioThread = false);
     void getRange (juce::int64& start, juce::int64& end, bool onAudioThread = false) const;
     juce::Range<juce::int64> getSelection (bool onAudioThread) const;
     juce::int64 getDocumentLength (bool onAudioThread) const;

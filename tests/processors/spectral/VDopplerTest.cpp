@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
 #include "SignalMeasures.h"
@@ -139,6 +140,40 @@ TEST (VDoppler, SupersonicApproachStaysFinite)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < trace.output.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (trace.output.getSample (c, i))) << i;
+}
+
+TEST (VDoppler, LoopingPlaybackAllocatesNothingAndFollowsThePublishedPath)
+{
+    // While looping every block places the source at the host's play head; the path it moves on
+    // is built when the pad changes, never on the audio thread.
+    VDoppler doppler;
+    FixedPlayHead head;
+    head.looping = true;
+    doppler.setPlayHead (&head);
+    prepare (doppler, { { 0.0f, 0.2f }, { 1.0f, 0.2f } }, 44100);
+
+    juce::MidiBuffer midi;
+    auto block = tone (2, 512);
+    struct Step { float fromX, toX; juce::int64 position; float expectedX; };
+    const Step steps[] = { { 0.0f, 1.0f, 22050, 200.0f }, { 0.0f, 1.0f, 11025, 100.0f }, { 1.0f, 0.0f, 11025, 300.0f } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.fromX) + " to " + juce::String (step.toX) + " at " + juce::String (step.position));
+        doppler.getPathData().clear();
+        doppler.getPathData().addPoint ({ step.fromX, 0.2f });
+        doppler.getPathData().addPoint ({ step.toX, 0.2f });
+        doppler.rebuildPath();
+        head.position = step.position;
+
+        AllocationCounter counter;
+        for (int i = 0; i < 20; ++i)
+            doppler.processBlock (block, midi);
+        EXPECT_EQ (counter.count(), 0);
+        // Placed at the play head, then moved through one block (400 pixels per 44100 frames).
+        const float moved = 512.0f * 400.0f / 44100.0f * (step.toX > step.fromX ? 1.0f : -1.0f);
+        EXPECT_NEAR (doppler.getState().source.x, step.expectedX + moved, 1.0f);
+        EXPECT_FALSE (doppler.getState().finished);
+    }
 }
 
 TEST (VDoppler, PreviewLeavesFramesBeforeTheSelectionAlone)
