@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -77,22 +78,14 @@ double VAllpassCrossover::runLattice (Orbalune::SignalProcessing::AllpassLattice
     return y;
 }
 
-void VAllpassCrossover::runLatticePair (Orbalune::SignalProcessing::AllpassLattice& a,
-                                        Orbalune::SignalProcessing::AllpassLattice& b, const std::vector<double>& c,
-                                        double xa, double xb, double& ya, double& yb) noexcept
+namespace
 {
-    const size_t m = std::min ({ a.k.size(), b.k.size(), c.size() });
-    if (m == 0)
-    {
-        ya = xa;
-        yb = xb;
-        return;
-    }
-
-    // runLattice's operations in the same order, one lane per lattice.
-    const double* k = a.k.data();
-    double* sa = a.state.data();
-    double* sb = b.state.data();
+/** runLattice's operations in the same order, one lane per lattice, for m (at least 1) stages;
+    a compile-time m gives a loop the compiler unrolls. */
+template <typename Size>
+void runLatticePairOf (Size m, const double* k, const double* c, double* sa, double* sb, double xa, double xb,
+                       double& ya, double& yb) noexcept
+{
     const auto x = DoublePair::of (xa, xb);
     const auto k0 = DoublePair::both (k[0]), c0 = DoublePair::both (c[0]);
     const auto s0 = DoublePair::of (sa[0], sb[0]);
@@ -109,6 +102,27 @@ void VAllpassCrossover::runLatticePair (Orbalune::SignalProcessing::AllpassLatti
 
     f.store (sa[m - 1], sb[m - 1]);
     y.store (ya, yb);
+}
+} // namespace
+
+void VAllpassCrossover::runLatticePair (Orbalune::SignalProcessing::AllpassLattice& a,
+                                        Orbalune::SignalProcessing::AllpassLattice& b, const std::vector<double>& c,
+                                        double xa, double xb, double& ya, double& yb) noexcept
+{
+    const size_t m = std::min ({ a.k.size(), b.k.size(), c.size() });
+    const double* k = a.k.data();
+    double* sa = a.state.data();
+    double* sb = b.state.data();
+
+    // The crossover's branches have 3 and 4 stages: those sizes get loops the compiler unrolls.
+    // The crossover's branches have 3 and 4 stages.
+    switch (m)
+    {
+        case 0:  ya = xa; yb = xb; break;
+        case 3:  runLatticePairOf (std::integral_constant<size_t, 3>(), k, c.data(), sa, sb, xa, xb, ya, yb); break;
+        case 4:  runLatticePairOf (std::integral_constant<size_t, 4>(), k, c.data(), sa, sb, xa, xb, ya, yb); break;
+        default: runLatticePairOf (m, k, c.data(), sa, sb, xa, xb, ya, yb); break;
+    }
 }
 
 void VAllpassCrossover::processPair (VAllpassCrossover& a, VAllpassCrossover& b, double xa, double xb) noexcept
