@@ -25,6 +25,24 @@ Orbalune::SignalProcessing::AllpassPairCoefficients design (double frequency, do
     return Orbalune::SignalProcessing::zpkToAllpassPair (Orbalune::SignalProcessing::designButterworthLowPass (frequency / (sampleRate * 0.5), spec));
 }
 
+/** sqrt (1 - k^2) of each coefficient, two at a time where SSE2 is there (the same correctly
+    rounded square roots): a gliding crossover takes them every few samples. */
+void setCosines (const std::vector<double>& k, std::vector<double>& cosines) noexcept
+{
+    const size_t n = std::min (k.size(), cosines.size());
+    size_t i = 0;
+#if KLANGORN_DOUBLE_PAIR_SSE2
+    const __m128d one = _mm_set1_pd (1.0);
+    for (; i + 1 < n; i += 2)
+    {
+        const __m128d ki = _mm_loadu_pd (k.data() + i);
+        _mm_storeu_pd (cosines.data() + i, _mm_sqrt_pd (_mm_sub_pd (one, _mm_mul_pd (ki, ki))));
+    }
+#endif
+    for (; i < n; ++i)
+        cosines[i] = std::sqrt (1.0 - k[i] * k[i]);
+}
+
 void glideToward (std::vector<double>& k, const std::vector<double>& target, double s) noexcept
 {
     const size_t n = std::min (k.size(), target.size());
@@ -49,10 +67,8 @@ VAllpassCrossover::VAllpassCrossover (double frequencyToUse, double rate)
 
 void VAllpassCrossover::updateCosines() noexcept
 {
-    for (size_t i = 0; i < cosines1.size(); ++i)
-        cosines1[i] = std::sqrt (1.0 - pair.branch1.k[i] * pair.branch1.k[i]);
-    for (size_t i = 0; i < cosines2.size(); ++i)
-        cosines2[i] = std::sqrt (1.0 - pair.branch2.k[i] * pair.branch2.k[i]);
+    setCosines (pair.branch1.k, cosines1);
+    setCosines (pair.branch2.k, cosines2);
     ++version;
 }
 
