@@ -12,6 +12,7 @@ constexpr double dbToNaturalLog = 0.11512925464970228;   // ln (10) / 20: 10^(dB
 constexpr double naturalLogToDb = 8.6858896380650366;    // 20 / ln (10)
 constexpr double floorMeanSquare = 1.0e-5;               // where levelDbOf's floor starts
 constexpr double maximumGainDb = 6000.0;                 // keeps exp's argument within its range
+constexpr double releaseMark = 1.0e300;                  // no gain in dB: marks a releasing sample
 
 double timeCoefficient (double sampleRate, double seconds)
 {
@@ -146,40 +147,57 @@ void VCompressorEngine::processRuns (VCompressorEngine* const* engines, float* c
         auto& engine = *engines[e];
         engine.meanSquare = engine.levelMeanSquare = meanSquares[e];
         double* levels = logs[e];
+        double* coefficients = levels;
+        double* offsets = exps[e];
+
+        // Per sample the gain moves as gain = coefficient * gain + offset: toward the target while
+        // the level exceeds the threshold, back toward unity otherwise (the same sums as
+        // processSample's, whose terms come in the other order).
+        const double releaseOffset = 1.0 - engine.releaseCoefficient;
+        bool anyMayExceed = false;
         for (int i = 0; i < n; ++i)
         {
+            const bool mayExceed = (engine.thresholdPower < 0.0) | (levels[i] > engine.thresholdPower * 0.999);
+            anyMayExceed |= mayExceed;
             // exps holds whether the level may exceed the threshold until it holds the argument.
-            exps[e][i] = (engine.thresholdPower < 0.0) | (levels[i] > engine.thresholdPower * 0.999) ? 1.0 : 0.0;
+            offsets[i] = mayExceed ? 1.0 : 0.0;
             // levelDbOf's floor: every mean square below it reads -50 dB.
             levels[i] = std::max (levels[i], floorMeanSquare);
+        }
+        if (! anyMayExceed)
+        {
+            // The whole run releases: no level needed.
+            std::fill (coefficients, coefficients + n, engine.releaseCoefficient);
+            std::fill (offsets, offsets + n, releaseOffset);
+            continue;
         }
         std::fill (levels + n, levels + lanes, 1.0);
         VGainLaneMath::logInPlace (levels, lanes);
 
-        // Per sample the gain moves as gain = coefficient * gain + offset: toward the target while
-        // the level exceeds the threshold, back toward unity otherwise.
-        double* coefficients = levels;
-        double* offsets = exps[e];
+        bool anyTarget = false;
         for (int i = 0; i < n; ++i)
         {
             const double levelDb = levels[i] * (0.5 * naturalLogToDb);
             const bool exceeds = offsets[i] != 0.0 && levelDb > engine.thresholdDb;
             const double gainDb = (engine.thresholdDb - levelDb) * engine.slope;
+            anyTarget |= exceeds && gainDb != 0.0;
             offsets[i] = std::clamp (gainDb, floorDb, maximumGainDb) * dbToNaturalLog;
             // A lane that does not exceed gets an impossible gain in dB as its mark.
-            levels[i] = exceeds ? gainDb : 1.0e300;
+            levels[i] = exceeds ? gainDb : releaseMark;
         }
-        std::fill (offsets + n, offsets + lanes, 0.0);
-        VGainLaneMath::expInPlace (offsets, lanes);
+        if (anyTarget)
+        {
+            std::fill (offsets + n, offsets + lanes, 0.0);
+            VGainLaneMath::expInPlace (offsets, lanes);
+        }
 
         for (int i = 0; i < n; ++i)
         {
             const double gainDb = levels[i];
-            if (gainDb == 1.0e300)
+            if (gainDb == releaseMark)
             {
-                // Release recovers toward unity, not toward a computed target.
                 coefficients[i] = engine.releaseCoefficient;
-                offsets[i] = 1.0 - engine.releaseCoefficient;
+                offsets[i] = releaseOffset;
             }
             else
             {
@@ -192,19 +210,27 @@ void VCompressorEngine::processRuns (VCompressorEngine* const* engines, float* c
 
     for (int e = 0; e < numEngines; ++e)
         gains[e] = engines[e]->gain;
+    bool unity[maxRunEngines];
+    std::fill (unity, unity + maxRunEngines, true);
     for (int i = 0; i < n; ++i)
         for (int e = 0; e < numEngines; ++e)
         {
-            // The same sums as processSample's, whose terms come in the other order.
             gains[e] = logs[e][i] * gains[e] + exps[e][i];
             samples[e][i] = (float) ((double) samples[e][i] * gains[e] * engines[e]->makeupGain);
             // getGainDb's floor (-100 dB) is a gain of 1e-5; a zero or negative gain reads the floor too.
             gainLogs[e][i] = std::max ((float) gains[e], 1.0e-5f);
+            unity[e] &= gainLogs[e][i] == 1.0f;
         }
 
     for (int e = 0; e < numEngines; ++e)
     {
         engines[e]->gain = gains[e];
+        if (unity[e])
+        {
+            // A gain of 1 in single precision reads exactly 0 dB.
+            std::fill (gainsDb[e], gainsDb[e] + n, 0.0f);
+            continue;
+        }
         std::fill (gainLogs[e] + n, gainLogs[e] + lanes, 1.0f);
         VGainLaneMath::logInPlace (gainLogs[e], lanes);
         for (int i = 0; i < n; ++i)
