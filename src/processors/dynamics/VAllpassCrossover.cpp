@@ -143,8 +143,17 @@ void VAllpassCrossover::runLatticePair (Orbalune::SignalProcessing::AllpassLatti
 
 void VAllpassCrossover::processPair (VAllpassCrossover& a, VAllpassCrossover& b, double xa, double xb) noexcept
 {
-    a.advanceGlide();
-    b.advanceGlide();
+    // Crossovers in step take the same glide steps: b copies what a computes.
+    const bool stepA = a.isGlideStepDue(), stepB = b.isGlideStepDue();
+    if (stepA)
+        a.glideStep();
+    if (stepB)
+    {
+        if (stepA)
+            b.copyGlideStep (a);
+        else
+            b.glideStep();
+    }
     runLatticePair (a.pair.branch1, b.pair.branch1, a.cosines1, xa, xb, a.pair.output1, b.pair.output1);
     runLatticePair (a.pair.branch2, b.pair.branch2, a.cosines2, xa, xb, a.pair.output2, b.pair.output2);
 }
@@ -198,6 +207,16 @@ void VAllpassCrossover::glideStep() noexcept
     glideToward (pair.branch1.k, targets.branch1Coefficients, smoothing);
     glideToward (pair.branch2.k, targets.branch2Coefficients, smoothing);
     updateCosines();
+}
+
+void VAllpassCrossover::copyGlideStep (const VAllpassCrossover& inStep) noexcept
+{
+    glideSamplesLeft = inStep.glideSamplesLeft;
+    std::copy (inStep.pair.branch1.k.begin(), inStep.pair.branch1.k.end(), pair.branch1.k.begin());
+    std::copy (inStep.pair.branch2.k.begin(), inStep.pair.branch2.k.end(), pair.branch2.k.begin());
+    std::copy (inStep.cosines1.begin(), inStep.cosines1.end(), cosines1.begin());
+    std::copy (inStep.cosines2.begin(), inStep.cosines2.end(), cosines2.begin());
+    ++version;
 }
 
 VAllpassCrossover::Compensator::Compensator (const VAllpassCrossover& crossover)
