@@ -4,45 +4,51 @@
 
 VScrollscopeRecorder::VScrollscopeRecorder (int numTracesToUse)
     : numTraces (std::max (0, numTracesToUse)),
-      minMaxA ((size_t) (2 * defaultNumPoints), 0.0f), windowA ((size_t) defaultSamplesPerPoint, 0.0f),
-      minMaxB ((size_t) (2 * defaultNumPoints), 0.0f), windowB ((size_t) defaultSamplesPerPoint, 0.0f),
-      traces ((size_t) numTraces, std::vector<float> ((size_t) defaultNumPoints, 0.0f)),
-      traceWindows ((size_t) numTraces, std::vector<float> ((size_t) defaultSamplesPerPoint, 0.0f))
+      traceSums ((size_t) numTraces, 0.0),
+      minMaxA ((size_t) (2 * defaultNumPoints), 0.0f),
+      minMaxB ((size_t) (2 * defaultNumPoints), 0.0f),
+      traces ((size_t) numTraces, std::vector<float> ((size_t) defaultNumPoints, 0.0f))
 {
 }
 
 void VScrollscopeRecorder::push (float a, float b, const float* values) noexcept
 {
-    windowA[(size_t) count] = a;
-    windowB[(size_t) count] = b;
+    if (count == 0)
+    {
+        lowestA = highestA = a;
+        lowestB = highestB = b;
+        std::fill (traceSums.begin(), traceSums.end(), 0.0);
+    }
+    else
+    {
+        lowestA = std::min (lowestA, a);
+        highestA = std::max (highestA, a);
+        lowestB = std::min (lowestB, b);
+        highestB = std::max (highestB, b);
+    }
     if (values != nullptr)
         for (int t = 0; t < numTraces; ++t)
-            traceWindows[(size_t) t][(size_t) count] = values[t];
+            traceSums[(size_t) t] += values[t];
 
     if (++count < samplesPerPoint)
         return;
 
-    scrollMinMax (minMaxA, windowA);
-    scrollMinMax (minMaxB, windowB);
+    scroll (minMaxA, lowestA, highestA);
+    scroll (minMaxB, lowestB, highestB);
     for (int t = 0; t < numTraces; ++t)
     {
         auto& trace = traces[(size_t) t];
-        const auto& window = traceWindows[(size_t) t];
-        double sum = 0.0;
-        for (const float v : window)
-            sum += v;
         std::move (trace.begin() + 1, trace.end(), trace.begin());
-        trace.back() = (float) (sum / (double) samplesPerPoint);
+        trace.back() = (float) (traceSums[(size_t) t] / (double) samplesPerPoint);
     }
     count = 0;
 }
 
-void VScrollscopeRecorder::scrollMinMax (std::vector<float>& minMax, const std::vector<float>& window) noexcept
+void VScrollscopeRecorder::scroll (std::vector<float>& minMax, float lowest, float highest) noexcept
 {
-    const auto [lowest, highest] = std::minmax_element (window.begin(), window.end());
     std::move (minMax.begin() + 2, minMax.end(), minMax.begin());
-    minMax[minMax.size() - 2] = *lowest;
-    minMax[minMax.size() - 1] = *highest;
+    minMax[minMax.size() - 2] = lowest;
+    minMax[minMax.size() - 1] = highest;
 }
 
 std::vector<const float*> VScrollscopeRecorder::copyTraces() const

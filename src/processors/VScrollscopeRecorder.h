@@ -26,14 +26,16 @@ public:
     const float* getMinMaxB() const noexcept { return minMaxB.data(); }
 
 private:
-    static void scrollMinMax (std::vector<float>& minMax, const std::vector<float>& window) noexcept;
+    static void scroll (std::vector<float>& minMax, float lowest, float highest) noexcept;
 
     int numPoints = defaultNumPoints;
     int samplesPerPoint = defaultSamplesPerPoint;
     int count = 0;
     int numTraces = 0;
-    std::vector<float> minMaxA, windowA;
-    std::vector<float> minMaxB, windowB;
+    // The point being gathered: running extremes of both streams and sums of the traces, so a push
+    // touches a few values only.
+    float lowestA = 0.0f, highestA = 0.0f, lowestB = 0.0f, highestB = 0.0f;
+    std::vector<double> traceSums;
+    std::vector<float> minMaxA, minMaxB;
     std::vector<std::vector<float>> traces;
-    std::vector<std::vector<float>> traceWindows;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -22,6 +23,24 @@ Orbalune::SignalProcessing::AllpassPairCoefficients design (double frequency, do
     spec.stopGainDecibels = -std::numeric_limits<double>::infinity();
     spec.order = VAllpassCrossover::order;
     return Orbalune::SignalProcessing::zpkToAllpassPair (Orbalune::SignalProcessing::designButterworthLowPass (frequency / (sampleRate * 0.5), spec));
+}
+
+/** sqrt (1 - k^2) of each coefficient, two at a time where SSE2 is there (the same correctly
+    rounded square roots): a gliding crossover takes them every few samples. */
+void setCosines (const std::vector<double>& k, std::vector<double>& cosines) noexcept
+{
+    const size_t n = std::min (k.size(), cosines.size());
+    size_t i = 0;
+#if KLANGORN_DOUBLE_PAIR_SSE2
+    const __m128d one = _mm_set1_pd (1.0);
+    for (; i + 1 < n; i += 2)
+    {
+        const __m128d ki = _mm_loadu_pd (k.data() + i);
+        _mm_storeu_pd (cosines.data() + i, _mm_sqrt_pd (_mm_sub_pd (one, _mm_mul_pd (ki, ki))));
+    }
+#endif
+    for (; i < n; ++i)
+        cosines[i] = std::sqrt (1.0 - k[i] * k[i]);
 }
 
 void glideToward (std::vector<double>& k, const std::vector<double>& target, double s) noexcept
@@ -48,10 +67,8 @@ VAllpassCrossover::VAllpassCrossover (double frequencyToUse, double rate)
 
 void VAllpassCrossover::updateCosines() noexcept
 {
-    for (size_t i = 0; i < cosines1.size(); ++i)
-        cosines1[i] = std::sqrt (1.0 - pair.branch1.k[i] * pair.branch1.k[i]);
-    for (size_t i = 0; i < cosines2.size(); ++i)
-        cosines2[i] = std::sqrt (1.0 - pair.branch2.k[i] * pair.branch2.k[i]);
+    setCosines (pair.branch1.k, cosines1);
+    setCosines (pair.branch2.k, cosines2);
     ++version;
 }
 
@@ -77,22 +94,14 @@ double VAllpassCrossover::runLattice (Orbalune::SignalProcessing::AllpassLattice
     return y;
 }
 
-void VAllpassCrossover::runLatticePair (Orbalune::SignalProcessing::AllpassLattice& a,
-                                        Orbalune::SignalProcessing::AllpassLattice& b, const std::vector<double>& c,
-                                        double xa, double xb, double& ya, double& yb) noexcept
+namespace
 {
-    const size_t m = std::min ({ a.k.size(), b.k.size(), c.size() });
-    if (m == 0)
-    {
-        ya = xa;
-        yb = xb;
-        return;
-    }
-
-    // runLattice's operations in the same order, one lane per lattice.
-    const double* k = a.k.data();
-    double* sa = a.state.data();
-    double* sb = b.state.data();
+/** runLattice's operations in the same order, one lane per lattice, for m (at least 1) stages;
+    a compile-time m gives a loop the compiler unrolls. */
+template <typename Size>
+void runLatticePairOf (Size m, const double* k, const double* c, double* sa, double* sb, double xa, double xb,
+                       double& ya, double& yb) noexcept
+{
     const auto x = DoublePair::of (xa, xb);
     const auto k0 = DoublePair::both (k[0]), c0 = DoublePair::both (c[0]);
     const auto s0 = DoublePair::of (sa[0], sb[0]);
@@ -110,11 +119,41 @@ void VAllpassCrossover::runLatticePair (Orbalune::SignalProcessing::AllpassLatti
     f.store (sa[m - 1], sb[m - 1]);
     y.store (ya, yb);
 }
+} // namespace
+
+void VAllpassCrossover::runLatticePair (Orbalune::SignalProcessing::AllpassLattice& a,
+                                        Orbalune::SignalProcessing::AllpassLattice& b, const std::vector<double>& c,
+                                        double xa, double xb, double& ya, double& yb) noexcept
+{
+    const size_t m = std::min ({ a.k.size(), b.k.size(), c.size() });
+    const double* k = a.k.data();
+    double* sa = a.state.data();
+    double* sb = b.state.data();
+
+    // The crossover's branches have 3 and 4 stages: those sizes get loops the compiler unrolls.
+    // The crossover's branches have 3 and 4 stages.
+    switch (m)
+    {
+        case 0:  ya = xa; yb = xb; break;
+        case 3:  runLatticePairOf (std::integral_constant<size_t, 3>(), k, c.data(), sa, sb, xa, xb, ya, yb); break;
+        case 4:  runLatticePairOf (std::integral_constant<size_t, 4>(), k, c.data(), sa, sb, xa, xb, ya, yb); break;
+        default: runLatticePairOf (m, k, c.data(), sa, sb, xa, xb, ya, yb); break;
+    }
+}
 
 void VAllpassCrossover::processPair (VAllpassCrossover& a, VAllpassCrossover& b, double xa, double xb) noexcept
 {
-    a.advanceGlide();
-    b.advanceGlide();
+    // Crossovers in step take the same glide steps: b copies what a computes.
+    const bool stepA = a.isGlideStepDue(), stepB = b.isGlideStepDue();
+    if (stepA)
+        a.glideStep();
+    if (stepB)
+    {
+        if (stepA)
+            b.copyGlideStep (a);
+        else
+            b.glideStep();
+    }
     runLatticePair (a.pair.branch1, b.pair.branch1, a.cosines1, xa, xb, a.pair.output1, b.pair.output1);
     runLatticePair (a.pair.branch2, b.pair.branch2, a.cosines2, xa, xb, a.pair.output2, b.pair.output2);
 }
@@ -168,6 +207,16 @@ void VAllpassCrossover::glideStep() noexcept
     glideToward (pair.branch1.k, targets.branch1Coefficients, smoothing);
     glideToward (pair.branch2.k, targets.branch2Coefficients, smoothing);
     updateCosines();
+}
+
+void VAllpassCrossover::copyGlideStep (const VAllpassCrossover& inStep) noexcept
+{
+    glideSamplesLeft = inStep.glideSamplesLeft;
+    std::copy (inStep.pair.branch1.k.begin(), inStep.pair.branch1.k.end(), pair.branch1.k.begin());
+    std::copy (inStep.pair.branch2.k.begin(), inStep.pair.branch2.k.end(), pair.branch2.k.begin());
+    std::copy (inStep.cosines1.begin(), inStep.cosines1.end(), cosines1.begin());
+    std::copy (inStep.cosines2.begin(), inStep.cosines2.end(), cosines2.begin());
+    ++version;
 }
 
 VAllpassCrossover::Compensator::Compensator (const VAllpassCrossover& crossover)

@@ -78,13 +78,22 @@ public:
 private:
     void advanceGlide() noexcept
     {
+        if (isGlideStepDue())
+            glideStep();
+    }
+    /** Counts a sample of the glide; true when a glide step is due now. */
+    bool isGlideStepDue() noexcept
+    {
         if (glideSamplesLeft > 0 && --strideCount == 0)
         {
             strideCount = glideStride;
-            glideStep();
+            return true;
         }
+        return false;
     }
     void glideStep() noexcept;
+    /** The glide step of a crossover in step with this one, taken by copying its result. */
+    void copyGlideStep (const VAllpassCrossover& inStep) noexcept;
     void updateCosines() noexcept;
 
     double frequency;

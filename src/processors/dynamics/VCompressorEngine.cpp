@@ -1,5 +1,7 @@
 #include "processors/dynamics/VCompressorEngine.h"
 
+#include "processors/dynamics/VGainLaneMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,10 @@ namespace
 {
 constexpr double floorDb = -100.0;
 constexpr double dbToNaturalLog = 0.11512925464970228;   // ln (10) / 20: 10^(dB / 20) = exp (dB * this)
+constexpr double naturalLogToDb = 8.6858896380650366;    // 20 / ln (10)
+constexpr double floorMeanSquare = 1.0e-5;               // where levelDbOf's floor starts
+constexpr double maximumGainDb = 6000.0;                 // keeps exp's argument within its range
+constexpr double releaseMark = 1.0e300;                  // no gain in dB: marks a releasing sample
 
 double timeCoefficient (double sampleRate, double seconds)
 {
@@ -100,6 +106,136 @@ float VCompressorEngine::processSample (float input, float sidechain) noexcept
     }
 
     return (float) ((double) input * gain * makeupGain);
+}
+
+void VCompressorEngine::processRun (float* samples, float* gainsDb, int n) noexcept
+{
+    VCompressorEngine* self = this;
+    processRuns (&self, &samples, &gainsDb, 1, n);
+}
+
+void VCompressorEngine::processRuns (VCompressorEngine* const* engines, float* const* samples, float* const* gainsDb,
+                                     int numEngines, int n) noexcept
+{
+    // processSample's steps, with the transcendental functions of the runs taken out of the
+    // sample loops and computed for all samples at once (spare lanes hold harmless arguments).
+    // The mean square does not depend on the gain, so the levels of a whole run are known before
+    // its first gain; what is left per sample are the two smoothing recurrences, run for all
+    // engines in one loop so that they overlap.
+    n = std::clamp (n, 0, maxRun);
+    numEngines = std::clamp (numEngines, 0, maxRunEngines);
+    if (n == 0)
+        return;
+    const int lanes = VGainLaneMath::roundUpToLanes (n);
+    alignas (16) double logs[maxRunEngines][maxRun], exps[maxRunEngines][maxRun];
+    alignas (16) float gainLogs[maxRunEngines][maxRun];
+    double meanSquares[maxRunEngines], gains[maxRunEngines];
+
+    for (int e = 0; e < numEngines; ++e)
+        meanSquares[e] = engines[e]->meanSquare;
+    for (int i = 0; i < n; ++i)
+        for (int e = 0; e < numEngines; ++e)
+        {
+            const double v = samples[e][i];
+            const double rc = engines[e]->rmsCoefficient;
+            meanSquares[e] = v * v * (1.0 - rc) + rc * meanSquares[e];
+            logs[e][i] = meanSquares[e];
+        }
+
+    for (int e = 0; e < numEngines; ++e)
+    {
+        auto& engine = *engines[e];
+        engine.meanSquare = engine.levelMeanSquare = meanSquares[e];
+        double* levels = logs[e];
+        double* coefficients = levels;
+        double* offsets = exps[e];
+
+        // Per sample the gain moves as gain = coefficient * gain + offset: toward the target while
+        // the level exceeds the threshold, back toward unity otherwise (the same sums as
+        // processSample's, whose terms come in the other order).
+        const double releaseOffset = 1.0 - engine.releaseCoefficient;
+        bool anyMayExceed = false;
+        for (int i = 0; i < n; ++i)
+        {
+            const bool mayExceed = (engine.thresholdPower < 0.0) | (levels[i] > engine.thresholdPower * 0.999);
+            anyMayExceed |= mayExceed;
+            // exps holds whether the level may exceed the threshold until it holds the argument.
+            offsets[i] = mayExceed ? 1.0 : 0.0;
+            // levelDbOf's floor: every mean square below it reads -50 dB.
+            levels[i] = std::max (levels[i], floorMeanSquare);
+        }
+        if (! anyMayExceed)
+        {
+            // The whole run releases: no level needed.
+            std::fill (coefficients, coefficients + n, engine.releaseCoefficient);
+            std::fill (offsets, offsets + n, releaseOffset);
+            continue;
+        }
+        std::fill (levels + n, levels + lanes, 1.0);
+        VGainLaneMath::logInPlace (levels, lanes);
+
+        bool anyTarget = false;
+        for (int i = 0; i < n; ++i)
+        {
+            const double levelDb = levels[i] * (0.5 * naturalLogToDb);
+            const bool exceeds = offsets[i] != 0.0 && levelDb > engine.thresholdDb;
+            const double gainDb = (engine.thresholdDb - levelDb) * engine.slope;
+            anyTarget |= exceeds && gainDb != 0.0;
+            offsets[i] = std::clamp (gainDb, floorDb, maximumGainDb) * dbToNaturalLog;
+            // A lane that does not exceed gets an impossible gain in dB as its mark.
+            levels[i] = exceeds ? gainDb : releaseMark;
+        }
+        if (anyTarget)
+        {
+            std::fill (offsets + n, offsets + lanes, 0.0);
+            VGainLaneMath::expInPlace (offsets, lanes);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double gainDb = levels[i];
+            if (gainDb == releaseMark)
+            {
+                coefficients[i] = engine.releaseCoefficient;
+                offsets[i] = releaseOffset;
+            }
+            else
+            {
+                const double target = gainDb == 0.0 ? 1.0 : (gainDb > floorDb ? offsets[i] : 0.0);
+                coefficients[i] = engine.attackCoefficient;
+                offsets[i] = (1.0 - engine.attackCoefficient) * target;
+            }
+        }
+    }
+
+    for (int e = 0; e < numEngines; ++e)
+        gains[e] = engines[e]->gain;
+    bool unity[maxRunEngines];
+    std::fill (unity, unity + maxRunEngines, true);
+    for (int i = 0; i < n; ++i)
+        for (int e = 0; e < numEngines; ++e)
+        {
+            gains[e] = logs[e][i] * gains[e] + exps[e][i];
+            samples[e][i] = (float) ((double) samples[e][i] * gains[e] * engines[e]->makeupGain);
+            // getGainDb's floor (-100 dB) is a gain of 1e-5; a zero or negative gain reads the floor too.
+            gainLogs[e][i] = std::max ((float) gains[e], 1.0e-5f);
+            unity[e] &= gainLogs[e][i] == 1.0f;
+        }
+
+    for (int e = 0; e < numEngines; ++e)
+    {
+        engines[e]->gain = gains[e];
+        if (unity[e])
+        {
+            // A gain of 1 in single precision reads exactly 0 dB.
+            std::fill (gainsDb[e], gainsDb[e] + n, 0.0f);
+            continue;
+        }
+        std::fill (gainLogs[e] + n, gainLogs[e] + lanes, 1.0f);
+        VGainLaneMath::logInPlace (gainLogs[e], lanes);
+        for (int i = 0; i < n; ++i)
+            gainsDb[e][i] = std::max (gainLogs[e][i] * (float) naturalLogToDb, (float) floorDb);
+    }
 }
 
 float VCompressorEngine::getGainDb() const noexcept

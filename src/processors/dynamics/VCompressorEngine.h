@@ -40,6 +40,21 @@ public:
     /** Runs the detector on sidechain and returns input times the gain and the make-up gain. */
     float processSample (float input, float sidechain) noexcept;
 
+    /** The longest run processRun takes. */
+    static constexpr int maxRun = 64;
+
+    /** Audio thread: processSample (x, x) on each of n samples (at most maxRun) in place, the
+        samples being their own side chain, with the logarithms and exponentials of the whole run
+        computed side by side (VGainLaneMath, within a few units in the last place of the
+        library's). gainsDb receives getGainDb after each sample. */
+    void processRun (float* samples, float* gainsDb, int n) noexcept;
+    /** The most engines processRuns takes. */
+    static constexpr int maxRunEngines = 4;
+    /** processRun on numEngines engines (at most maxRunEngines), engine e on samples[e] and
+        gainsDb[e], their sample loops interleaved; the results are those of processRun. */
+    static void processRuns (VCompressorEngine* const* engines, float* const* samples, float* const* gainsDb,
+                             int numEngines, int n) noexcept;
+
     /** One detector step without gain computation; returns the new mean square. */
     double updateMeanSquare (float x) noexcept;
 

@@ -60,50 +60,80 @@ void VMultiBandCompressor::setParameter (int index, float normalisedValue)
         engine->setParameter (0, VMultibandEngine::crossoverKind, crossover, v);
 }
 
+namespace
+{
+/** One channel's split samples and gains for a run of samples, band by band. */
+struct BandRun
+{
+    static constexpr int length = VCompressorEngine::maxRun;
+    float bands[VMultibandEngine::numBands][length];
+    float gainsDb[VMultibandEngine::numBands][length];
+    float* bandPointers[VMultibandEngine::numBands];
+    float* gainPointers[VMultibandEngine::numBands];
+
+    BandRun() noexcept
+    {
+        for (int b = 0; b < VMultibandEngine::numBands; ++b)
+        {
+            bandPointers[b] = bands[b];
+            gainPointers[b] = gainsDb[b];
+        }
+    }
+};
+} // namespace
+
 void VMultiBandCompressor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock sl (lock);
 
     const int channels = juce::jmin (buffer.getNumChannels(), (int) engines.size(), channelCount);
-    const int n = buffer.getNumSamples();
+    const int numSamples = buffer.getNumSamples();
     auto* const* samples = buffer.getArrayOfWritePointers();
 
-    auto finish = [this] (int channel, const VMultibandEngine& engine, const std::array<float, numBands>& bands,
-                          float& sample) noexcept
-    {
-        const float y = bands[0] + bands[1] + bands[2] + bands[3];
-        sample = y;
-        const auto reductions = engine.getGainsDb();
-        record (channel, y, reductions.data());
-    };
-
-    std::array<float, numBands> bandsA, bandsB;
+    // Runs of samples: the crossovers split each run sample by sample, then each band compressor
+    // takes its band's run at once.
+    BandRun runs[2];
     for (int c = 0; c < channels; c += 2)
     {
-        auto& a = *engines[(size_t) c];
-        float* xa = samples[c];
-
+        const int count = juce::jmin (2, channels - c);
         // Two channels with the same settings run their crossovers side by side.
-        if (c + 1 < channels && a.isInStepWith (*engines[(size_t) c + 1]))
+        const bool paired = count == 2 && engines[(size_t) c]->isInStepWith (*engines[(size_t) c + 1]);
+
+        for (int start = 0; start < numSamples; start += BandRun::length)
         {
-            auto& b = *engines[(size_t) c + 1];
-            float* xb = samples[c + 1];
+            const int n = juce::jmin (BandRun::length, numSamples - start);
             for (int i = 0; i < n; ++i)
             {
-                VMultibandEngine::processPair (a, b, xa[i], xb[i], bandsA, bandsB);
-                finish (c, a, bandsA, xa[i]);
-                finish (c + 1, b, bandsB, xb[i]);
-            }
-            continue;
-        }
+                float bandsA[numBands] {}, bandsB[numBands] {};
+                if (paired)
+                    VMultibandEngine::splitPair (*engines[(size_t) c], *engines[(size_t) c + 1], samples[c][start + i],
+                                                 samples[c + 1][start + i], bandsA, bandsB);
+                else
+                    for (int j = 0; j < count; ++j)
+                        engines[(size_t) (c + j)]->split (samples[c + j][start + i], j == 0 ? bandsA : bandsB);
 
-        const int count = juce::jmin (2, channels - c);
-        for (int i = 0; i < n; ++i)
+                for (int b = 0; b < numBands; ++b)
+                {
+                    runs[0].bands[b][i] = bandsA[b];
+                    runs[1].bands[b][i] = bandsB[b];
+                }
+            }
+
             for (int j = 0; j < count; ++j)
             {
-                auto& engine = *engines[(size_t) (c + j)];
-                finish (c + j, engine, engine.processSample (samples[c + j][i]), samples[c + j][i]);
+                auto& run = runs[j];
+                engines[(size_t) (c + j)]->compress (run.bandPointers, run.gainPointers, n);
+                float* out = samples[c + j] + start;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float y = run.bands[0][i] + run.bands[1][i] + run.bands[2][i] + run.bands[3][i];
+                    out[i] = y;
+                    const float reductions[numBands] = { run.gainsDb[0][i], run.gainsDb[1][i], run.gainsDb[2][i],
+                                                         run.gainsDb[3][i] };
+                    record (c + j, y, reductions);
+                }
             }
+        }
     }
 
     feedSpectrum (buffer, channels);

@@ -53,7 +53,7 @@ void VMultibandEngine::setParameter (int band, int kind, int which, double value
     }
 }
 
-std::array<float, VMultibandEngine::numBands> VMultibandEngine::processSample (float x) noexcept
+void VMultibandEngine::split (float x, float* bands) noexcept
 {
     middleSplit.processSample (x);
     const double low = highCompensator.processSample (middleSplit.getLowPass());
@@ -61,13 +61,13 @@ std::array<float, VMultibandEngine::numBands> VMultibandEngine::processSample (f
 
     lowSplit.processSample (low);
     highSplit.processSample (high);
-    return compressBands();
+    collectBands (bands);
 }
 
-void VMultibandEngine::processPair (VMultibandEngine& a, VMultibandEngine& b, float xa, float xb,
-                                    std::array<float, numBands>& bandsA, std::array<float, numBands>& bandsB) noexcept
+void VMultibandEngine::splitPair (VMultibandEngine& a, VMultibandEngine& b, float xa, float xb, float* bandsA,
+                                  float* bandsB) noexcept
 {
-    // processSample's steps in its order, each crossover of a beside the same one of b.
+    // split's steps in its order, each crossover of a beside the same one of b.
     VAllpassCrossover::processPair (a.middleSplit, b.middleSplit, xa, xb);
     double lowA, lowB, highA, highB;
     VAllpassCrossover::Compensator::processPair (a.highCompensator, b.highCompensator, a.middleSplit.getLowPass(),
@@ -77,8 +77,37 @@ void VMultibandEngine::processPair (VMultibandEngine& a, VMultibandEngine& b, fl
 
     VAllpassCrossover::processPair (a.lowSplit, b.lowSplit, lowA, lowB);
     VAllpassCrossover::processPair (a.highSplit, b.highSplit, highA, highB);
-    bandsA = a.compressBands();
-    bandsB = b.compressBands();
+    a.collectBands (bandsA);
+    b.collectBands (bandsB);
+}
+
+void VMultibandEngine::compress (float* const* bands, float* const* runGainsDb, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    // Every band is its own side chain.
+    static_assert (numBands <= VCompressorEngine::maxRunEngines, "the bands fit one call");
+    VCompressorEngine* engines[numBands];
+    for (int b = 0; b < numBands; ++b)
+        engines[b] = compressors[(size_t) b].get();
+    VCompressorEngine::processRuns (engines, bands, runGainsDb, numBands, n);
+    for (int b = 0; b < numBands; ++b)
+        gainsDb[(size_t) b] = runGainsDb[b][n - 1];
+}
+
+std::array<float, VMultibandEngine::numBands> VMultibandEngine::processSample (float x) noexcept
+{
+    std::array<float, numBands> bands, gains;
+    split (x, bands.data());
+    float* bandRuns[numBands];
+    float* gainRuns[numBands];
+    for (int b = 0; b < numBands; ++b)
+    {
+        bandRuns[b] = &bands[(size_t) b];
+        gainRuns[b] = &gains[(size_t) b];
+    }
+    compress (bandRuns, gainRuns, 1);
+    return bands;
 }
 
 bool VMultibandEngine::isInStepWith (const VMultibandEngine& other) const noexcept
@@ -88,23 +117,15 @@ bool VMultibandEngine::isInStepWith (const VMultibandEngine& other) const noexce
         && highCompensator.isInStepWith (other.highCompensator);
 }
 
-std::array<float, VMultibandEngine::numBands> VMultibandEngine::compressBands() noexcept
+void VMultibandEngine::collectBands (float* bands) const noexcept
 {
-    const double bands[numBands] = { lowSplit.getLowPass(), lowSplit.getHighPass(),
-                                     highSplit.getLowPass(), highSplit.getHighPass() };
-    std::array<float, numBands> out;
-    for (int b = 0; b < numBands; ++b)
-    {
-        const float v = (float) bands[b];
-        out[(size_t) b] = compressors[(size_t) b]->processSample (v, v);
-    }
-    return out;
+    bands[0] = (float) lowSplit.getLowPass();
+    bands[1] = (float) lowSplit.getHighPass();
+    bands[2] = (float) highSplit.getLowPass();
+    bands[3] = (float) highSplit.getHighPass();
 }
 
 std::array<float, VMultibandEngine::numBands> VMultibandEngine::getGainsDb() const noexcept
 {
-    std::array<float, numBands> gains;
-    for (int b = 0; b < numBands; ++b)
-        gains[(size_t) b] = compressors[(size_t) b]->getGainDb();
-    return gains;
+    return gainsDb;
 }

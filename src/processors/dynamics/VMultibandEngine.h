@@ -39,15 +39,21 @@ public:
     /** Audio thread: the four compressed band samples, lowest band first. */
     std::array<float, numBands> processSample (float x) noexcept;
 
-    /** Audio thread: processSample on two engines in step (isInStepWith), their crossovers side by
-        side; the results are exactly those of two processSample calls. */
-    static void processPair (VMultibandEngine& a, VMultibandEngine& b, float xa, float xb,
-                             std::array<float, numBands>& bandsA, std::array<float, numBands>& bandsB) noexcept;
+    /** Audio thread: the crossovers alone, one sample into its four band samples. */
+    void split (float x, float* bands) noexcept;
+    /** Audio thread: split on two engines in step (isInStepWith), their crossovers side by side;
+        the results are exactly those of two split calls. */
+    static void splitPair (VMultibandEngine& a, VMultibandEngine& b, float xa, float xb, float* bandsA, float* bandsB) noexcept;
+    /** Audio thread: n split samples of each band (at most VCompressorEngine::maxRun) through the
+        band compressors in place; gainsDb[band] receives the band's gain in dB after each sample.
+        split followed by compress on one sample is processSample. */
+    void compress (float* const* bands, float* const* gainsDb, int n) noexcept;
+
     /** Whether the crossovers of both engines have the same coefficients and glide position (as
         two channels that received the same settings have). */
     bool isInStepWith (const VMultibandEngine& other) const noexcept;
 
-    /** Each band's gain in dB (without make-up), at least -100. */
+    /** Each band's gain in dB (without make-up), at least -100, as of the last sample. */
     std::array<float, numBands> getGainsDb() const noexcept;
 
     int getNumBands() const noexcept { return numBands; }
@@ -57,13 +63,14 @@ public:
 
 private:
     VAllpassCrossover& crossover (int index) noexcept;
-    /** The split bands (from lowSplit and highSplit) through the band compressors. */
-    std::array<float, numBands> compressBands() noexcept;
+    /** The split bands, from lowSplit and highSplit. */
+    void collectBands (float* bands) const noexcept;
 
     double sampleRate;
     std::array<std::unique_ptr<VCompressorEngine>, numBands> compressors;
     VAllpassCrossover lowSplit, middleSplit, highSplit;
     VAllpassCrossover::Compensator lowCompensator, highCompensator;
+    std::array<float, numBands> gainsDb {};   // each compressor's getGainDb after the last sample
 
     JUCE_DECLARE_NON_COPYABLE (VMultibandEngine)
 };

@@ -15,8 +15,8 @@ StereoSourceSeparationEngine::StereoSourceSeparationEngine (double rate, int siz
       inverse ((size_t) fftSize, true),
       leftFrame ((size_t) fftSize), rightFrame ((size_t) fftSize),
       leftSpectrum ((size_t) fftSize), rightSpectrum ((size_t) fftSize),
-      leftPower ((size_t) numBins), rightPower ((size_t) numBins), leftPhase ((size_t) numBins),
-      rightPhase ((size_t) numBins), phaseCosine ((size_t) numBins), leftMagnitude ((size_t) numBins),
+      leftPower ((size_t) numBins), rightPower ((size_t) numBins), leftDirection ((size_t) numBins),
+      rightDirection ((size_t) numBins), phaseCosine ((size_t) numBins), leftMagnitude ((size_t) numBins),
       rightMagnitude ((size_t) numBins)
 {
     const double pi = 3.14159265358979323846;
@@ -75,6 +75,28 @@ float StereoSourceSeparationEngine::windowWeight (int step) const noexcept
     return distance <= 3 ? 1.0f - 0.25f * (float) distance : 0.0f;
 }
 
+namespace
+{
+/** |z|, rounded once from double precision, as the library's hypotf gives it for any value a
+    transform of audio produces, without its cost. */
+inline float magnitudeOf (std::complex<float> z) noexcept
+{
+    const double re = z.real(), im = z.imag();
+    return (float) std::sqrt (re * re + im * im);
+}
+
+/** z / |z|: the direction of a bin; a zero bin points along the positive real axis, as its phase
+    atan2 (0, 0) = 0 would. */
+inline std::complex<float> unitOf (std::complex<float> z) noexcept
+{
+    const double re = z.real(), im = z.imag();
+    const double length = std::sqrt (re * re + im * im);
+    if (! (length > 0.0))
+        return { 1.0f, 0.0f };
+    return { (float) (re / length), (float) (im / length) };
+}
+} // namespace
+
 void StereoSourceSeparationEngine::separatePlane (const Complex* reference, const Complex* other,
                                                   const float* referencePower, const float* otherPower,
                                                   float* magnitudes) noexcept
@@ -83,17 +105,17 @@ void StereoSourceSeparationEngine::separatePlane (const Complex* reference, cons
     {
         const Complex r = reference[k], o = other[k];
         const int step = findCancellingStep (referencePower[k], otherPower[k], phaseCosine[(size_t) k], resolution);
-        const float maximum = std::max (std::abs (r - 2.0f * o), std::abs (r));
-        const float minimum = std::abs (r - (2.0f * (float) step / (float) resolution) * o);
+        const float maximum = std::max (magnitudeOf (r - 2.0f * o), magnitudeOf (r));
+        const float minimum = magnitudeOf (r - (2.0f * (float) step / (float) resolution) * o);
         const float value = mode == solo ? maximum - minimum : maximum;
         magnitudes[k] = value * windowWeight (step);
     }
 }
 
-void StereoSourceSeparationEngine::resynthesise (const float* magnitudes, const float* phases, Complex* frame) noexcept
+void StereoSourceSeparationEngine::resynthesise (const float* magnitudes, const Complex* directions, Complex* frame) noexcept
 {
     for (int k = 0; k < numBins; ++k)
-        leftSpectrum[(size_t) k] = std::polar (magnitudes[k], phases[k]);
+        leftSpectrum[(size_t) k] = magnitudes[k] * directions[k];
     for (int k = numBins; k < fftSize; ++k)
         leftSpectrum[(size_t) k] = std::conj (leftSpectrum[(size_t) (fftSize - k)]);
     inverse.transform (leftSpectrum.data(), frame);
@@ -124,9 +146,11 @@ void StereoSourceSeparationEngine::processFrame (float* left, float* right) noex
         const Complex l = leftSpectrum[(size_t) k], r = rightSpectrum[(size_t) k];
         leftPower[(size_t) k] = std::norm (l);
         rightPower[(size_t) k] = std::norm (r);
-        leftPhase[(size_t) k] = std::atan2 (l.imag(), l.real());
-        rightPhase[(size_t) k] = std::atan2 (r.imag(), r.real());
-        phaseCosine[(size_t) k] = std::cos (leftPhase[(size_t) k] - rightPhase[(size_t) k]);
+        // The cosine of the phase difference from the bins' directions: no angles needed.
+        const Complex ul = unitOf (l), ur = unitOf (r);
+        leftDirection[(size_t) k] = ul;
+        rightDirection[(size_t) k] = ur;
+        phaseCosine[(size_t) k] = (float) std::clamp ((double) ul.real() * ur.real() + (double) ul.imag() * ur.imag(), -1.0, 1.0);
     }
 
     // Right-source plane: |L - gR|; left-source plane: |R - gL|. The spectra are copied into the
@@ -141,22 +165,22 @@ void StereoSourceSeparationEngine::processFrame (float* left, float* right) noex
     const float soloScale = 2.0f * (float) direction / (float) resolution;
     if (side == rightSide)
     {
-        resynthesise (rightMagnitude.data(), rightPhase.data(), rightFrame.data());
+        resynthesise (rightMagnitude.data(), rightDirection.data(), rightFrame.data());
         const float scale = mode == solo ? soloScale : 1.0f;
         for (int j = 0; j < fftSize; ++j)
             leftFrame[(size_t) j] = rightFrame[(size_t) j] * scale;
     }
     else if (side == leftSide)
     {
-        resynthesise (leftMagnitude.data(), leftPhase.data(), leftFrame.data());
+        resynthesise (leftMagnitude.data(), leftDirection.data(), leftFrame.data());
         const float scale = mode == solo ? soloScale : 1.0f;
         for (int j = 0; j < fftSize; ++j)
             rightFrame[(size_t) j] = leftFrame[(size_t) j] * scale;
     }
     else
     {
-        resynthesise (rightMagnitude.data(), rightPhase.data(), rightFrame.data());
-        resynthesise (leftMagnitude.data(), leftPhase.data(), leftFrame.data());
+        resynthesise (rightMagnitude.data(), rightDirection.data(), rightFrame.data());
+        resynthesise (leftMagnitude.data(), leftDirection.data(), leftFrame.data());
     }
 
     const float norm = 1.0f / ((float) fftSize * outputScale);

@@ -50,7 +50,8 @@ private:
     void separatePlane (const Complex* reference, const Complex* other, const float* referencePower,
                         const float* otherPower, float* magnitudes) noexcept;
     float windowWeight (int step) const noexcept;
-    void resynthesise (const float* magnitudes, const float* phases, Complex* frame) noexcept;
+    /** The spectrum with these magnitudes and directions (unit bins) into a time frame. */
+    void resynthesise (const float* magnitudes, const Complex* directions, Complex* frame) noexcept;
 
     double sampleRate;
     int fftSize;
@@ -64,5 +65,7 @@ private:
     std::vector<float> window;
     kissfft<float> forward, inverse;
     std::vector<Complex> leftFrame, rightFrame, leftSpectrum, rightSpectrum;
-    std::vector<float> leftPower, rightPower, leftPhase, rightPhase, phaseCosine, leftMagnitude, rightMagnitude;
+    std::vector<float> leftPower, rightPower;
+    std::vector<Complex> leftDirection, rightDirection;   // each bin divided by its magnitude
+    std::vector<float> phaseCosine, leftMagnitude, rightMagnitude;
 };

@@ -1,8 +1,10 @@
 #include "processors/dynamics/VCompressorEngine.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -123,4 +125,76 @@ TEST (VCompressorEngine, GainFollowsTheLevelFormulaAroundTheThreshold)
         }
         EXPECT_NEAR (engine.getLevelDb(), std::max (10.0 * std::log10 (reference.q), -50.0), 1.0e-9);
     }
+}
+
+TEST (VCompressorEngine, RunsMatchSampleBySampleProcessing)
+{
+    // Loud noise and a sine over a slow swell cross the threshold often, in both directions, with
+    // runs of every length up to the longest: each engine of processRuns against its own twin fed
+    // through processSample (library logarithms and exponentials).
+    struct Case { double ratio, threshold, makeupDb; };
+    const Case cases[] = { { 4.0, -30.0, 0.0 }, { 30.0, -6.0, 3.0 }, { 1.0, -10.5, 0.0 }, { 8.0, -70.0, -3.0 }, { 0.5, -20.0, 0.0 } };
+
+    juce::Random random (7);
+    std::vector<VCompressorEngine> runEngines, twins;
+    for (const auto& c : cases)
+    {
+        runEngines.emplace_back (48000.0, c.ratio, c.threshold, 0.002, 0.05, 0.005, 0.0, c.makeupDb);
+        twins.emplace_back (48000.0, c.ratio, c.threshold, 0.002, 0.05, 0.005, 0.0, c.makeupDb);
+    }
+
+    const int numEngines = VCompressorEngine::maxRunEngines;
+    int sample = 0;
+    double worstOutput = 0.0, worstGainDb = 0.0;
+    for (int n = 1; n <= VCompressorEngine::maxRun; ++n)
+    {
+        float runs[VCompressorEngine::maxRunEngines][VCompressorEngine::maxRun];
+        float gains[VCompressorEngine::maxRunEngines][VCompressorEngine::maxRun];
+        float* runPointers[VCompressorEngine::maxRunEngines];
+        float* gainPointers[VCompressorEngine::maxRunEngines];
+        for (int i = 0; i < n; ++i, ++sample)
+        {
+            const float swell = 0.5f * (1.0f - std::cos (0.002f * (float) sample));
+            const float x = swell * (0.6f * std::sin (0.05f * (float) sample) + 0.4f * (2.0f * random.nextFloat() - 1.0f));
+            for (int e = 0; e < numEngines; ++e)
+                runs[e][i] = x * (float) (e + 1) * 0.5f;
+        }
+
+        // The first engines as one interleaved call; the last on its own.
+        VCompressorEngine* engines[VCompressorEngine::maxRunEngines];
+        for (int e = 0; e < numEngines; ++e)
+        {
+            engines[e] = &runEngines[(size_t) e];
+            runPointers[e] = runs[e];
+            gainPointers[e] = gains[e];
+        }
+        float expected[VCompressorEngine::maxRunEngines][VCompressorEngine::maxRun];
+        for (int e = 0; e < numEngines; ++e)
+            for (int i = 0; i < n; ++i)
+                expected[e][i] = twins[(size_t) e].processSample (runs[e][i], runs[e][i]);
+        VCompressorEngine::processRuns (engines, runPointers, gainPointers, numEngines - 1, n);
+        runEngines[(size_t) numEngines - 1].processRun (runs[numEngines - 1], gains[numEngines - 1], n);
+
+        for (int e = 0; e < numEngines; ++e)
+        {
+            for (int i = 0; i < n; ++i)
+                worstOutput = std::max (worstOutput, (double) std::abs (runs[e][i] - expected[e][i]) / (std::abs (expected[e][i]) + 1.0e-6));
+            worstGainDb = std::max (worstGainDb, (double) std::abs (gains[e][n - 1] - twins[(size_t) e].getGainDb()));
+            EXPECT_EQ (runEngines[(size_t) e].getMeanSquare(), twins[(size_t) e].getMeanSquare());
+            EXPECT_NEAR (runEngines[(size_t) e].getGain(), twins[(size_t) e].getGain(), 1.0e-12 * twins[(size_t) e].getGain() + 1.0e-300);
+        }
+    }
+    EXPECT_LT (worstOutput, 1.0e-6);
+    EXPECT_LT (worstGainDb, 1.0e-4);
+
+    // The fifth case (ratio below 1) is never run by the interleaved call above: run it alone.
+    auto& alone = runEngines.back();
+    auto& twin = twins.back();
+    float x[3] = { 0.9f, 0.0f, 0.7f };
+    float g[3];
+    const float expected[3] = { twin.processSample (x[0], x[0]), twin.processSample (x[1], x[1]), twin.processSample (x[2], x[2]) };
+    alone.processRun (x, g, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR (x[i], expected[i], 1.0e-6 * std::abs (expected[i]));
+    EXPECT_NEAR (g[2], twin.getGainDb(), 1.0e-4);
 }
