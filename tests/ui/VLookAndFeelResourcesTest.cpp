@@ -7,6 +7,8 @@
 #include "ui/foundation/VKnobLabelLookAndFeel.h"
 #include "ui/foundation/VTimeDisplayLookAndFeel.h"
 
+#include <map>
+
 using namespace klangorn::test;
 
 TEST (VLookAndFeelResources, MissingFolderAlertsOncePerProcess)
@@ -89,6 +91,28 @@ TEST (VLookAndFeelResources, ChineseTextsComeFromTheTableAndHaveRealGlyphs)
 
     // Texts in the default font render in the typeface too, since JUCE has no glyph fallback.
     EXPECT_EQ (lf.getTypefaceForFont (juce::Font (12.0f))->getName(), "Noto Sans CJK SC");
+}
+
+// Several people add to the table at once and merges join their lines: a text given twice
+// silently takes the later translation, so every text appears once.
+TEST (VLookAndFeelResources, ChineseTableGivesEachTextOnce)
+{
+    const auto table = builtResourceFolder().getChildFile ("localizedString_cn.txt");
+    juce::StringArray lines;
+    table.readLines (lines);
+    ASSERT_GT (lines.size(), 100);
+
+    std::map<juce::String, int> firstLine;
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto line = lines[i].trim();
+        if (! line.startsWithChar ('"'))
+            continue;
+        const auto english = line.upToFirstOccurrenceOf ("\" = \"", false, false);
+        EXPECT_NE (english, line) << "line " << i + 1 << " is no translation: " << line;
+        const auto [it, added] = firstLine.emplace (english, i + 1);
+        EXPECT_TRUE (added) << english << "\" on lines " << it->second << " and " << i + 1;
+    }
 }
 
 TEST (VLookAndFeelResources, BuildWritesEveryResourceTheInterfaceReads)

@@ -1,8 +1,8 @@
 #include "ui/foundation/VPluginListView.h"
 
 #include "document/settings/VPluginListSettings.h"
-#include "platform/VMessageBox.h"
 #include "platform/VDesktopOpener.h"
+#include "platform/VMessageBox.h"
 #include "processors/scanning/VPluginScanProtocol.h"
 #include "ui/foundation/VAlertView.h"
 #include "ui/foundation/VDialogFactory.h"
