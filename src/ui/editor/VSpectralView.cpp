@@ -13,6 +13,7 @@ namespace
 {
 constexpr int threadStopTimeoutMs = 4000;
 constexpr float lowestDrawnLevel = -128.0f;
+constexpr float highestDrawnLevel = 1000.0f;
 constexpr float selectionDarkening = 0.4f;
 constexpr float selectionAlpha = 0.6f;
 constexpr float separatorBrightening = 0.2f;
@@ -152,7 +153,9 @@ int VSpectralView::getHopSize() const
 
 juce::Colour VSpectralView::levelToColour (float levelDb)
 {
-    const float u = juce::jmax (levelDb, lowestDrawnLevel) - lowestDrawnLevel;
+    // Levels of a damaged file (NaN, infinite) draw as silence or as the loudest colour.
+    const float level = levelDb > lowestDrawnLevel ? juce::jmin (levelDb, highestDrawnLevel) : lowestDrawnLevel;
+    const float u = level - lowestDrawnLevel;
     const float b = juce::jmin (u + 20.0f, 128.0f);
     if (b <= 40.0f)
         return juce::Colours::black;

@@ -7,6 +7,7 @@
 #include "dsp/WindowFunctions.h"
 
 #include <complex>
+#include <limits>
 
 using namespace klangorn::test;
 
@@ -139,6 +140,8 @@ TEST (VSpectralViewColours, BlackUpToMinus108ThenVioletToYellowGreen)
         EXPECT_NEAR (colour.getHue() * 360.0f, (float) c.hue, 1.0f) << c.level;
         EXPECT_NEAR (colour.getSaturation(), 1.0f, 0.01f) << c.level;
     }
+    EXPECT_EQ (VSpectralView::levelToColour (std::numeric_limits<float>::quiet_NaN()), juce::Colours::black);
+    EXPECT_TRUE (VSpectralView::levelToColour (std::numeric_limits<float>::infinity()).isOpaque());
     // Brightness rises with the level up to -20 dB.
     EXPECT_LT (VSpectralView::levelToColour (-100.0f).getBrightness(), VSpectralView::levelToColour (-40.0f).getBrightness());
     EXPECT_FLOAT_EQ (VSpectralView::levelToColour (-20.0f).getBrightness(), 1.0f);

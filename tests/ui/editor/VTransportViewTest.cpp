@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 #include "PeerInput.h"
 
+#include "app/VMainMenu.h"
 #include "document/settings/VSettings.h"
 #include "ui/editor/VTransportView.h"
 #include "ui/foundation/VLookAndFeel.h"
@@ -25,6 +26,8 @@ protected:
             file = engine.openDocument (frames);
             ASSERT_NE (file, nullptr);
         }
+        // The bar starts in the stored unit, which other tests of the process may have changed.
+        VSettings::getInstance()->setValue (VMainMenu::timeUnitKey, VTransportView::unitTime);
         bar = std::make_unique<VTransportView>();
         input = std::make_unique<PeerInput> (*bar, juce::Rectangle<int> (20, 20, width, 150));
         if (file != nullptr)
