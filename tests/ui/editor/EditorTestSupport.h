@@ -292,4 +292,27 @@ inline bool waitForUpdates (VRangeUpdateManager& manager, int timeoutMs = 2000)
 {
     return pumpMessagesUntil ([&manager] { return ! manager.hasPendingUpdates(); }, timeoutMs);
 }
+
+/** The image of a component as the display draws it at a scale. */
+inline juce::Image renderComponentAt (juce::Component& c, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * scale),
+                       juce::roundToInt ((float) c.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    c.paintEntireComponent (g, true);
+    return image;
+}
+
+/** Writes the image as <name>.png into $KLANGORN_SHOT_DIR when that is set. */
+inline void saveShotIfAsked (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
+    if (folder.isEmpty())
+        return;
+    const auto file = juce::File (folder).getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
 } // namespace klangorn::test

@@ -7,34 +7,12 @@ using namespace klangorn::test;
 
 namespace
 {
-void saveShot (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
-    if (folder.isEmpty())
-        return;
-    const auto file = juce::File (folder).getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 /** Switches the display scale; the window keeps its logical size (its peer kept its pixels). */
 void setDisplayScale (juce::Component& window, float scale)
 {
     juce::Desktop::getInstance().setGlobalScaleFactor (scale);
     window.setBounds (20, 20, 600, 200);
     pumpMessages (30);
-}
-
-/** The window as the display draws it at a scale: one image pixel per physical pixel. */
-juce::Image renderAt (juce::Component& window, float scale)
-{
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) window.getWidth() * scale),
-                       juce::roundToInt ((float) window.getHeight() * scale), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    window.paintEntireComponent (g, true);
-    return image;
 }
 
 /** Pixel columns of the ruler strip (in image pixels) that hold the tick-mark colour near the bottom. */
@@ -91,8 +69,8 @@ TEST_F (TimeAxisScreenshots, RulerDrawsItsTicksInTimeAndFramesAtScaleOneAndTwo)
                 const auto labels = window.ruler.getTickLabels();
                 ASSERT_GE (ticks.size(), 2) << zoom.name;
                 ASSERT_EQ (window.getWidth(), 600);
-                const auto shot = renderAt (window, scale);
-                saveShot (shot, juce::String ("time-axis-") + (unit == 0 ? "time-" : "frames-") + zoom.name + "-scale"
+                const auto shot = renderComponentAt (window, scale);
+                saveShotIfAsked (shot, juce::String ("time-axis-") + (unit == 0 ? "time-" : "frames-") + zoom.name + "-scale"
                                     + juce::String ((int) scale));
                 // Every tick inside the strip shows as a mark at its pixel.
                 const auto marks = tickColumns (shot, scale);
@@ -122,8 +100,8 @@ TEST_F (TimeAxisScreenshots, DragSelectShowsTheSelectionInTheView)
     {
         setDisplayScale (window, scale);
         ASSERT_EQ (window.getWidth(), 600);
-        const auto shot = renderAt (window, scale);
-        saveShot (shot, "time-axis-drag-select-scale" + juce::String ((int) scale));
+        const auto shot = renderComponentAt (window, scale);
+        saveShotIfAsked (shot, "time-axis-drag-select-scale" + juce::String ((int) scale));
         const int y = (int) ((float) (TimeAxisTestWindow::rulerHeight + 5) * scale);
         EXPECT_TRUE (sameColour (shot.getPixelAt ((int) (250 * scale), y), juce::Colour (0xff3a4f6b), 8)) << "inside the selection";
         EXPECT_FALSE (sameColour (shot.getPixelAt ((int) (80 * scale), y), juce::Colour (0xff3a4f6b), 8)) << "left of it";

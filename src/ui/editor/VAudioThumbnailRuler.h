@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/editor/VTimeBasedViewRuler.h"
+
+/** The amplitude ruler beside the waveform: normalized values (1, 0.5, 0, -0.5 ...) or decibels
+    (0, -3, -6 ... down to "-inf." at a lane's centre), repeated per channel lane. The wheel zooms
+    the waveform vertically (a span of 1e-5 to 100); a right click offers the amplitude units. Its
+    major ticks are also the waveform's horizontal grid lines. */
+class VAudioThumbnailRuler : public VTimeBasedViewRuler
+{
+public:
+    enum Unit : int
+    {
+        unitNormalized = 0,
+        unitDecibels = 1,
+        unitUnset = 2
+    };
+
+    static constexpr double minimumSpan = 1e-5;
+    static constexpr double maximumSpan = 100.0;
+    static constexpr const char* amplitudeUnitKey = "Amplitude Unit";
+
+    explicit VAudioThumbnailRuler (VTimeBasedFeatureView& view);
+    ~VAudioThumbnailRuler() override;
+
+    void updateTicks() override;
+    void setUnit (int unit) override;
+    int getUnit() const noexcept { return unit; }
+
+    /** The steps between normalized ticks, ascending. */
+    static juce::Array<double> getNormalizedStepCandidates();
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+private:
+    void computeNormalizedTicks();
+    void computeDecibelTicks();
+
+    int unit = unitUnset;
+
+    JUCE_DECLARE_NON_COPYABLE (VAudioThumbnailRuler)
+};

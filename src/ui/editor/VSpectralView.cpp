@@ -1,0 +1,533 @@
+#include "ui/editor/VSpectralView.h"
+
+#include "document/VAudioFile.h"
+#include "document/settings/VSettings.h"
+#include "dsp/WindowFunctions.h"
+#include "ui/editor/VSpectralRuler.h"
+
+#include <kissfft.hh>
+
+#include <cmath>
+
+namespace
+{
+constexpr int threadStopTimeoutMs = 4000;
+constexpr float lowestDrawnLevel = -128.0f;
+constexpr float selectionDarkening = 0.4f;
+constexpr float selectionAlpha = 0.6f;
+constexpr float separatorBrightening = 0.2f;
+constexpr juce::uint32 separatorColour = 0xfff5f5f5;
+constexpr float playHeadAlpha = 0.85f;
+
+/** The block layout of a file of length L for transforms of size N: left padding and how many
+    block positions (hops apart) fit into the padded length. */
+struct BlockLayout
+{
+    juce::int64 left = 0;
+    juce::int64 positions = 0;
+};
+
+BlockLayout makeBlockLayout (juce::int64 length, int n, int hop)
+{
+    BlockLayout layout;
+    const juce::int64 r = length % n;
+    juce::int64 right = 0;
+    if (r != 0)
+    {
+        const juce::int64 pad = length <= n ? n / 2 : n;
+        layout.left = pad - r / 2;
+        right = (pad - r) + r / 2;
+    }
+    layout.positions = juce::jmax ((juce::int64) 0, (length + layout.left + right - n) / hop);
+    return layout;
+}
+} // namespace
+
+struct VSpectralView::FftState
+{
+    explicit FftState (int n) : size (n), fft ((std::size_t) n, false), window ((size_t) n), in ((size_t) n), out ((size_t) n)
+    {
+        Orbalune::SignalProcessing::fillBlackmanHarrisWindow (window.data(), n);
+    }
+
+    /** The levels of bins 0 .. N/2 - 1 of one block of N samples. */
+    std::shared_ptr<const std::vector<float>> transform (const float* samples)
+    {
+        for (int i = 0; i < size; ++i)
+            in[(size_t) i] = { samples[i] * window[(size_t) i], 0.0f };
+        fft.transform (in.data(), out.data());
+        auto levels = std::make_shared<std::vector<float>> ((size_t) (size / 2));
+        for (int k = 0; k < size / 2; ++k)
+        {
+            const double m = 2.0 * std::abs (std::complex<double> (out[(size_t) k])) / size;
+            (*levels)[(size_t) k] = m > 0.0 ? (float) (20.0 * std::log10 (m)) : silentLevel;
+        }
+        return levels;
+    }
+
+    const int size;
+    kissfft<float> fft;
+    std::vector<float> window;
+    std::vector<std::complex<float>> in, out;
+};
+
+//==============================================================================
+VSpectralView::VSpectralView (VRangeUpdateManager& manager)
+    : VTimeBasedFeatureView (manager), juce::Thread ("VSpectral Thread")
+{
+    addChangeListener (this);
+    setName ("VSpectralView");
+    int stored = defaultFftSize;
+    if (auto* settings = VSettings::getInstance())
+        stored = settings->getIntValue (fftSizeKey, defaultFftSize);
+    setFftSize (stored);
+    spectrogramImage = juce::Image (juce::Image::RGB, 100, 100, true);
+
+    auto marker = std::make_unique<juce::DrawableRectangle>();
+    marker->setFill (juce::Colours::white.withAlpha (playHeadAlpha));
+    marker->setStrokeFill (juce::Colour (playHeadOutlineColour));
+    marker->setStrokeThickness (0.0f);
+    marker->setInterceptsMouseClicks (false, false);
+    playHeadMarker = marker.get();
+    setPlayHeadMarker (std::move (marker));
+}
+
+VSpectralView::~VSpectralView()
+{
+    stopTimer (passTimer);
+    stopTimer (staleCheckTimer);
+    stopPass();
+    removeChangeListener (this);
+}
+
+//==============================================================================
+int VSpectralView::normaliseFftSize (int n)
+{
+    if (n <= minimumFftSize)
+        return minimumFftSize;
+    if (n >= maximumFftSize)
+        return maximumFftSize;
+    int lower = minimumFftSize;
+    while (lower * 2 <= n)
+        lower *= 2;
+    return n - lower < lower * 2 - n ? lower : lower * 2;
+}
+
+void VSpectralView::stepFftSize (bool up)
+{
+    const int current = getFftSize();
+    const int e = juce::jlimit (6, 14, (int) std::log2 ((double) current) + (up ? 1 : -1));
+    setFftSize (1 << e);
+}
+
+void VSpectralView::setFftSize (int n)
+{
+    n = normaliseFftSize (n);
+    {
+        const juce::ScopedLock sl (resultLock);
+        if (n == fftSize)
+            return;
+        // A running pass keeps its own reference to the old state; it is freed when that pass ends.
+        fftState = std::make_shared<FftState> (n);
+        fftSize = n;
+        hopSize = n / hopDivisor;
+    }
+    markStale();
+    schedulePass();
+    if (auto* settings = VSettings::getInstance())
+        settings->setValue (fftSizeKey, n);
+}
+
+int VSpectralView::getFftSize() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return fftSize;
+}
+
+int VSpectralView::getHopSize() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return hopSize;
+}
+
+juce::Colour VSpectralView::levelToColour (float levelDb)
+{
+    const float u = juce::jmax (levelDb, lowestDrawnLevel) - lowestDrawnLevel;
+    const float b = juce::jmin (u + 20.0f, 128.0f);
+    if (b <= 40.0f)
+        return juce::Colours::black;
+    const int hue = (285 + (int) std::floor (1.28125f * u)) % 360;
+    return juce::Colour::fromHSV ((float) hue / 360.0f, 1.0f, b / 128.0f, 1.0f);
+}
+
+juce::Range<double> VSpectralView::getFrequencyRange() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return frequencyRange;
+}
+
+void VSpectralView::setFrequencyRuler (VSpectralRuler* ruler)
+{
+    const juce::ScopedLock sl (lock);
+    frequencyRuler = ruler;
+}
+
+std::vector<VSpectralView::ColumnSpectrum> VSpectralView::getColumnSpectra (int channel) const
+{
+    const juce::ScopedLock sl (resultLock);
+    if (channel < 0 || channel >= (int) columnSpectra.size())
+        return {};
+    return columnSpectra[(size_t) channel];
+}
+
+juce::Image VSpectralView::getSpectrogramImage() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return spectrogramImage;
+}
+
+juce::Range<double> VSpectralView::getRenderedRange() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return renderedRange;
+}
+
+//==============================================================================
+void VSpectralView::markStale()
+{
+    const juce::ScopedLock sl (resultLock);
+    renderedRange = { 1.0, 1.0 };
+    ++contentGeneration;
+}
+
+void VSpectralView::schedulePass()
+{
+    if (! isTimerRunning (passTimer))
+        startTimer (passTimer, passDelayMs);
+}
+
+void VSpectralView::stopPass()
+{
+    // The pass never waits for the view's lock while it is asked to stop, so this may be called
+    // with that lock held.
+    if (isThreadRunning())
+        stopThread (threadStopTimeoutMs);
+}
+
+void VSpectralView::audioFileChanged()
+{
+    // A pass may still read the previous file.
+    stopPass();
+    markStale();
+    {
+        const juce::ScopedLock sl (resultLock);
+        columnSpectra.clear();
+        spectrogramImage = juce::Image (juce::Image::RGB, 100, 100, true);
+    }
+    if (getAudioFile() != nullptr)
+        schedulePass();
+    repaint();
+}
+
+void VSpectralView::visibleRangeChanged (juce::int64, juce::int64)
+{
+    repaint();
+    if (getVisibleRange() != getRenderedRange())
+        schedulePass();
+}
+
+void VSpectralView::audioDataChanged()
+{
+    markStale();
+    schedulePass();
+}
+
+void VSpectralView::resized()
+{
+    {
+        const juce::ScopedLock sl (resultLock);
+        viewSize = { getWidth(), getHeight() };
+    }
+    schedulePass();
+}
+
+void VSpectralView::visibilityChanged()
+{
+    refreshIfReady();
+    if (isVisible())
+        startTimer (staleCheckTimer, staleCheckIntervalMs);
+    else
+        stopTimer (staleCheckTimer);
+}
+
+void VSpectralView::setPlayHeadPosition (float x)
+{
+    if (playHeadMarker == nullptr)
+        return;
+    const int w = getWidth();
+    if (x == (float) w)
+        x = (float) (w - 1);
+    const bool shown = x >= 0.0f && x < (float) w && getAudioFile() != nullptr;
+    playHeadMarker->setVisible (shown);
+    if (shown)
+        playHeadMarker->setRectangle (juce::Rectangle<float> (std::floor (x), 0.0f, 1.0f, (float) getHeight()));
+}
+
+void VSpectralView::timerCallback (int timerId)
+{
+    if (timerId == passTimer)
+    {
+        // A pass still running takes the request after it ends.
+        if (isThreadRunning())
+            return;
+        stopTimer (passTimer);
+        // Hidden, or inside a hidden parent, the view computes nothing.
+        if (isShowing())
+            startThread();
+        return;
+    }
+    if (timerId == staleCheckTimer)
+    {
+        if (getAudioFile() != nullptr && getVisibleRange() != getRenderedRange() && isShowing())
+            startThread();
+        return;
+    }
+    VTimeBasedFeatureView::timerCallback (timerId);
+}
+
+void VSpectralView::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == this)
+    {
+        // A finished pass: re-colour for a frequency range it did not see, and catch up with
+        // whatever changed while it ran.
+        if (isThreadRunning())
+        {
+            schedulePass();
+        }
+        else
+        {
+            bool recolour;
+            {
+                const juce::ScopedLock sl (resultLock);
+                recolour = renderedFrequencyRange != frequencyRange && ! columnSpectra.empty();
+            }
+            const bool stale = getAudioFile() != nullptr && getVisibleRange() != getRenderedRange();
+            if (recolour)
+                frequencyRangeChanged (getFrequencyRange());
+            if (stale)
+                schedulePass();
+        }
+        repaint();
+        return;
+    }
+    if (frequencyRuler != nullptr && source == frequencyRuler)
+        frequencyRangeChanged (frequencyRuler->getZoomRange());
+}
+
+void VSpectralView::frequencyRangeChanged (juce::Range<double> range)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (audioFile == nullptr)
+            return;
+        verticalZoom = range.getLength();
+        const juce::ScopedLock rl (resultLock);
+        frequencyRange = range;
+        // A running pass renders with the newest range when it gets there.
+        if (isThreadRunning() || columnSpectra.empty() || fftSize <= 0)
+            return;
+        auto image = juce::Image (juce::Image::RGB, juce::jmax (1, spectrogramImage.getWidth()),
+                                  juce::jmax (1, spectrogramImage.getHeight()), true);
+        renderImage (image, columnSpectra, lanesFor (image.getHeight()), frequencyRange);
+        spectrogramImage = image;
+        renderedFrequencyRange = frequencyRange;
+    }
+    sendChangeMessage();
+}
+
+//==============================================================================
+std::vector<juce::Range<int>> VSpectralView::lanesFor (int height) const
+{
+    std::vector<juce::Range<int>> lanes;
+    const int channels = audioFile != nullptr ? audioFile->getNumChannels() : 0;
+    for (int c = 0; c < channels; ++c)
+        lanes.push_back (getChannelLane (c, channels, height));
+    return lanes;
+}
+
+void VSpectralView::run()
+{
+    computeSpectrogram();
+}
+
+void VSpectralView::computeSpectrogram()
+{
+    VAudioFile* file = nullptr;
+    juce::Range<double> range;
+    std::shared_ptr<FftState> state;
+    std::vector<juce::Range<int>> lanes;
+    juce::uint32 generation = 0;
+    int width = 0, height = 0;
+    {
+        // The message thread may hold the view's lock while it waits for this pass to stop.
+        juce::ScopedTryLock sl (lock);
+        while (! sl.isLocked())
+        {
+            if (threadShouldExit())
+                return;
+            juce::Thread::sleep (1);
+            sl.retryLock();
+        }
+        file = audioFile;
+        if (file == nullptr)
+            return;
+        const juce::ScopedLock rl (resultLock);
+        width = viewSize.x;
+        height = viewSize.y;
+        range = visibleRange;
+        if (range == renderedRange && spectrogramImage.getWidth() == width && spectrogramImage.getHeight() == height)
+            return;
+        renderedRange = range;
+        generation = contentGeneration;
+        state = fftState;
+        lanes = lanesFor (height);
+    }
+    ++passesRun;
+
+    const int channels = (int) lanes.size();
+    std::vector<std::vector<ColumnSpectrum>> spectra ((size_t) channels);
+    juce::Image image (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), true, juce::SoftwareImageType());
+
+    const auto length = file->getCacheMap().getLength();
+    if (length > 0 && width > 0 && channels > 0 && state != nullptr)
+    {
+        const int n = state->size;
+        const int hop = n / hopDivisor;
+        const auto layout = makeBlockLayout (length, n, hop);
+        const auto first = (juce::int64) std::floor (range.getStart() * (double) layout.positions);
+        const auto count = (juce::int64) std::ceil (range.getLength() * (double) layout.positions);
+
+        juce::AudioBuffer<float> block (channels, n);
+        std::vector<std::shared_ptr<const std::vector<float>>> levels ((size_t) channels);
+        juce::int64 lastPosition = -1;
+        for (auto& list : spectra)
+            list.reserve ((size_t) width);
+
+        for (int x = 0; x < width; ++x)
+        {
+            if (threadShouldExit())
+            {
+                markStale();
+                return;
+            }
+            const auto k = (juce::int64) std::floor ((double) x / (double) width * (double) count);
+            const juce::int64 position = hop * (first + k);
+            if (position != lastPosition)
+            {
+                // Every block starts left-padding frames before its position: the first blocks begin
+                // with zeros, blocks beyond the end read zeros there.
+                block.clear();
+                const juce::int64 start = position - layout.left;
+                const int skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, -start);
+                if (skip < n)
+                {
+                    juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), channels, skip, n - skip);
+                    file->getCacheMap().readSamples (part, start + skip);
+                }
+                for (int c = 0; c < channels; ++c)
+                    levels[(size_t) c] = state->transform (block.getReadPointer (c));
+                lastPosition = position;
+            }
+            for (int c = 0; c < channels; ++c)
+                spectra[(size_t) c].push_back ({ position, levels[(size_t) c] });
+        }
+    }
+
+    if (threadShouldExit())
+    {
+        markStale();
+        return;
+    }
+    const auto frequencies = getFrequencyRange();
+    renderImage (image, spectra, lanes, frequencies);
+    {
+        const juce::ScopedLock sl (resultLock);
+        if (generation != contentGeneration)
+            renderedRange = { 1.0, 1.0 };
+        columnSpectra = std::move (spectra);
+        spectrogramImage = image;
+        renderedFrequencyRange = frequencies;
+    }
+    sendChangeMessage();
+}
+
+void VSpectralView::renderImage (juce::Image& image, const std::vector<std::vector<ColumnSpectrum>>& spectra,
+                                 const std::vector<juce::Range<int>>& lanes, juce::Range<double> range)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    const auto lower = range.getStart(), upper = range.getEnd();
+    for (size_t c = 0; c < spectra.size() && c < lanes.size(); ++c)
+    {
+        const auto lane = lanes[c];
+        const int laneHeight = lane.getLength();
+        if (laneHeight <= 0 || spectra[c].empty())
+            continue;
+        const int bins = (int) spectra[c].front().levels->size();
+        // Row j of the lane (from its top) counts r = laneHeight .. 1.
+        std::vector<int> rowBins ((size_t) laneHeight);
+        for (int j = 0; j < laneHeight; ++j)
+        {
+            const double f = lower + (upper - lower) * (double) (laneHeight - j) / (double) laneHeight;
+            rowBins[(size_t) j] = juce::jlimit (0, bins - 1, (int) std::nearbyint (f * (double) bins));
+        }
+        const int columns = juce::jmin (image.getWidth(), (int) spectra[c].size());
+        for (int x = 0; x < columns; ++x)
+        {
+            const auto& levels = *spectra[c][(size_t) x].levels;
+            for (int j = 0; j < laneHeight; ++j)
+            {
+                const int y = lane.getStart() + j;
+                if (y >= 0 && y < image.getHeight())
+                    pixels.setPixelColour (x, y, levelToColour (levels[(size_t) rowBins[(size_t) j]]));
+            }
+        }
+    }
+}
+
+void VSpectralView::paint (juce::Graphics& g)
+{
+    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock rl (resultLock);
+    if (audioFile == nullptr)
+    {
+        g.fillAll (juce::Colour (emptyBackgroundColour));
+        return;
+    }
+    const int w = getWidth(), h = getHeight();
+    g.fillAll (juce::Colours::black);
+    if (spectrogramImage.isValid())
+        g.drawImage (spectrogramImage, 0, 0, w, h, 0, 0, spectrogramImage.getWidth(), spectrogramImage.getHeight());
+    g.setColour (juce::Colour (frameColour));
+    g.drawRect (getLocalBounds(), 1);
+
+    if (! selection.isEmpty())
+    {
+        const auto shown = fileToViewRange (selection);
+        if (shown.getEnd() > 0.0 && shown.getStart() < 1.0)
+        {
+            const auto x0 = (float) (w * juce::jmax (0.0, shown.getStart()));
+            const auto x1 = (float) (w * juce::jmin (1.0, shown.getEnd()));
+            g.setColour (juce::Colours::white.darker (selectionDarkening).withAlpha (selectionAlpha));
+            g.fillRect (juce::Rectangle<float> (x0, 0.0f, x1 - x0, (float) h));
+        }
+    }
+
+    const int channels = audioFile->getNumChannels();
+    g.setColour (juce::Colour (separatorColour).brighter (separatorBrightening));
+    for (int i = 1; i < channels; ++i)
+    {
+        const auto y = (float) (i * (h / channels));
+        g.drawLine (0.0f, y, (float) w, y, 0.5f);
+    }
+}

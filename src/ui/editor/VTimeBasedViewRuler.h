@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VTimeBasedFeatureView;
+
+/** The vertical ruler at the right edge of a time-axis view: ticks and labels repeated for every
+    channel lane of the view, a zoom range over the ruler's axis, and a double click that returns
+    to the full range. Every change of the zoom range rebuilds the ticks and sends a change message,
+    which the view (registered as a listener when it is one) answers by zooming. Message thread; the
+    tick lists are rebuilt and drawn under the view's lock. */
+class VTimeBasedViewRuler : public juce::Component,
+                            public juce::ChangeBroadcaster
+{
+public:
+    /** Height of a label; ticks whose label would leave the lane stay unlabelled or are left out. */
+    static constexpr int labelHeight = 12;
+    static constexpr int minorTickWidth = 3;
+    static constexpr int majorTickWidth = 7;
+    static constexpr int labelX = 11;
+    static constexpr juce::uint32 backgroundColour = 0xff232527;
+    static constexpr juce::uint32 textColour = 0xffa9a9a9;
+    /** The rulers' share of their composite's width. */
+    static constexpr double widthShare = 0.07;
+
+    explicit VTimeBasedViewRuler (VTimeBasedFeatureView& view);
+    ~VTimeBasedViewRuler() override;
+
+    /** Rebuilds the tick lists from the view's file and lanes, then repaints. */
+    virtual void updateTicks() = 0;
+    /** The ruler's unit (the amplitude ruler's normalized or decibels); others ignore it. */
+    virtual void setUnit (int) {}
+
+    /** Back to the full range (0, 1), with new ticks and a change message. */
+    void resetZoom();
+    juce::Range<double> getZoomRange() const;
+
+    juce::Array<int> getMinorTicks() const;
+    juce::Array<int> getMajorTicks() const;
+    juce::StringArray getTickLabels() const;
+
+    /** The fraction of the first channel lane at pixel y, counted from its bottom; 0 outside it. */
+    static double laneFractionAt (const VTimeBasedFeatureView& view, int y);
+    /** What a ruler's popup menu answers: a command of the main menu, else one of its own items. */
+    static void popupMenuItemChosen (int itemId);
+
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+protected:
+    /** Sets the zoom range; when it changed, new ticks and a change message. False when unchanged. */
+    bool setZoomRange (juce::Range<double> range);
+    /** The view's file is ready and has a sample rate and channels. */
+    bool canComputeTicks() const;
+    /** The lane of channel c in the ruler's height. */
+    juce::Range<int> laneOf (int channel, int numChannels) const;
+    int getNumChannels() const;
+    /** Shows a popup menu at the pointer; its answer goes to popupMenuItemChosen. */
+    void showPopupMenu (juce::PopupMenu menu);
+    void clearTicks();
+
+    VTimeBasedFeatureView& view;
+    juce::Range<double> zoomRange { 0.0, 1.0 };
+    double wheelAnchor = 0.0;
+    juce::Array<double> stepCandidates;
+    juce::Array<int> minorTicks;
+    juce::Array<int> majorTicks;
+    juce::StringArray tickLabels;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (VTimeBasedViewRuler)
+};

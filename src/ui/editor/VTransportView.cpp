@@ -1,0 +1,614 @@
+#include "ui/editor/VTransportView.h"
+
+#include "app/VMainMenu.h"
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
+#include "processors/VAudioProcessorFactory.h"
+#include "ui/editor/VTimeRulerView.h"
+#include "ui/editor/VUiChangeObserverHub.h"
+#include "ui/foundation/VEditableLabel.h"
+#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/foundation/VLookAndFeel.h"
+#include "ui/foundation/VSelectionTimeDisplayLookAndFeel.h"
+#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+
+namespace
+{
+constexpr const char* iconNames[VTransportView::numTransportButtons] = { "play", "stop", "loop", "rec", "prev", "next" };
+constexpr const char* timeCharacters = ":.0123456789";
+constexpr const char* frameCharacters = "0123456789";
+/** The time display's editor keeps its text this far below the field's top. */
+constexpr int timeDisplayEditorTop = 13;
+constexpr float infoFontHeight = 13.0f;
+constexpr float infoChineseFontHeight = 15.0f;
+constexpr int minimumSelectionWidth = 330;
+constexpr int maximumSelectionWidth = 410;
+constexpr int quickButtonsMargin = 36;
+/** The captions in the bar's grey: the label's default black does not read on the dark bar. */
+constexpr juce::uint32 captionColour = 0xffa9a9a9;
+
+/** The file's view range; one never set (negative) is the whole file, as the views show it then. */
+juce::Range<juce::int64> getShownViewRange (VAudioFile& file)
+{
+    const auto range = file.getViewRange();
+    return range.getStart() < 0 ? juce::Range<juce::int64> (0, file.getLength()) : range;
+}
+
+juce::Range<juce::int64> clampToFile (juce::int64 start, juce::int64 end, juce::int64 length)
+{
+    start = juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, length), start);
+    return { start, juce::jlimit (start, juce::jmax (start, length), end) };
+}
+} // namespace
+
+//==============================================================================
+VTransportView::SelectionInfoView::SelectionInfoView (const juce::String& title, juce::Label::Listener& listener)
+{
+    auto* lookAndFeel = VLookAndFeel::getInstance();
+    const auto font = lookAndFeel->languageFont (infoFontHeight, infoChineseFontHeight);
+
+    titleLabel.setText (TRANS (title), juce::dontSendNotification);
+    titleLabel.setLookAndFeel (lookAndFeel);
+    titleLabel.setFont (font);
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (displayTextColour));
+    addAndMakeVisible (titleLabel);
+
+    const char* captionTexts[] = { "Start", "End", "Length" };
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& caption = captions[(size_t) i];
+        caption.setText (TRANS (captionTexts[i]), juce::dontSendNotification);
+        caption.setLookAndFeel (lookAndFeel);
+        caption.setFont (font);
+        caption.setColour (juce::Label::textColourId, juce::Colour (captionColour));
+        addAndMakeVisible (caption);
+
+        auto value = std::make_unique<VEditableLabel> (title + " " + captionTexts[i]);
+        value->setLookAndFeel (VSelectionTimeDisplayLookAndFeel::getInstance());
+        value->setFont (juce::Font (infoFontHeight));
+        value->setJustificationType (juce::Justification::centred);
+        value->setColour (juce::Label::textColourId, juce::Colour (displayTextColour));
+        value->addListener (&listener);
+        addAndMakeVisible (*value);
+        values[(size_t) i] = std::move (value);
+    }
+}
+
+VTransportView::SelectionInfoView::~SelectionInfoView()
+{
+    titleLabel.setLookAndFeel (nullptr);
+    for (auto& caption : captions)
+        caption.setLookAndFeel (nullptr);
+    for (auto& value : values)
+        value->setLookAndFeel (nullptr);
+}
+
+void VTransportView::SelectionInfoView::setValues (const juce::String& start, const juce::String& end,
+                                                   const juce::String& length)
+{
+    values[startField]->setText (start, juce::dontSendNotification);
+    values[endField]->setText (end, juce::dontSendNotification);
+    values[lengthField]->setText (length, juce::dontSendNotification);
+}
+
+int VTransportView::SelectionInfoView::indexOfValueLabel (const juce::Label* label) const
+{
+    for (int i = 0; i < 3; ++i)
+        if (values[(size_t) i].get() == label)
+            return i;
+    return -1;
+}
+
+void VTransportView::SelectionInfoView::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (separatorColour));
+    g.fillRect (titleWidth + 5, 0, 1, rowHeight);
+}
+
+void VTransportView::SelectionInfoView::resized()
+{
+    const int a = (getWidth() - 70) / 3;
+    const int b = 4 * a / 11;
+    titleLabel.setBounds (0, 0, titleWidth, rowHeight);
+    for (int i = 0; i < 3; ++i)
+    {
+        captions[(size_t) i].setBounds (70 + i * a, 0, b, rowHeight);
+        values[(size_t) i]->setBounds (70 + b + i * a, 0, a - b, rowHeight);
+    }
+}
+
+//==============================================================================
+VTransportView::VTransportView()
+{
+    setName ("VTransportView");
+    VUiChangeObserverHub::getInstance().addObserver (this);
+    VAudioEngine::getInstance()->addObserver (this);
+
+    std::unique_ptr<juce::Button>* owners[] = { &playButton, &stopButton, &loopButton, &recordButton, &previousButton, &nextButton };
+    for (int i = 0; i < numTransportButtons; ++i)
+    {
+        auto button = createIconOrTextButton (iconNames[i]);
+        button->addListener (this);
+        addAndMakeVisible (*button);
+        transportButtons[(size_t) i] = button.get();
+        *owners[i] = std::move (button);
+    }
+    loopButton->setClickingTogglesState (true);
+
+    if (auto* settings = VSettings::getInstance())
+        timeUnit = settings->getIntValue (VMainMenu::timeUnitKey, unitTime);
+
+    timeDisplay = std::make_unique<VEditableLabel> ("TimeDisplay");
+    timeDisplay->setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
+    timeDisplay->setColour (juce::Label::backgroundColourId, juce::Colour (displayBackgroundColour));
+    timeDisplay->setColour (juce::Label::textColourId, juce::Colour (displayTextColour));
+    timeDisplay->setFont (juce::Font (timeDisplayFontHeight, juce::Font::bold));
+    timeDisplay->setJustificationType (juce::Justification::centred);
+    timeDisplay->addListener (this);
+    addAndMakeVisible (*timeDisplay);
+
+    selectionInfo = std::make_unique<SelectionInfoView> ("Selection", *this);
+    viewScopeInfo = std::make_unique<SelectionInfoView> ("View Scope", *this);
+    addAndMakeVisible (*selectionInfo);
+    addAndMakeVisible (*viewScopeInfo);
+
+    for (int i = 0; i < numQuickButtons; ++i)
+    {
+        juce::String identifier;
+        if (auto* settings = VSettings::getInstance())
+            identifier = settings->getValue (quickButtonKeyPrefix + juce::String (i + 1));
+        quickButtonProcessors[(size_t) i] = identifier;
+        auto button = std::make_unique<juce::TextButton> (TRANS (VAudioProcessorFactory::getShortNameFor (identifier)));
+        button->setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
+        button->setColour (juce::TextButton::textColourOffId, juce::Colour (quickButtonTextColour));
+        button->setColour (juce::TextButton::textColourOnId, juce::Colour (quickButtonTextColour));
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (quickButtonColour));
+        button->addListener (this);
+        addChildComponent (*button);
+        quickButtons[(size_t) i] = std::move (button);
+    }
+
+    setOpaque (true);
+    setWantsKeyboardFocus (true);
+    showEmptyRanges();
+    updateTimeDisplay();
+    setButtonsEnabled (false);
+    setSize (900, 150);
+}
+
+VTransportView::~VTransportView()
+{
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        engine->removeObserver (this);
+    VUiChangeObserverHub::getInstance().removeObserver (this);
+    stopTimer();
+    timeDisplay->setLookAndFeel (nullptr);
+    for (auto& button : quickButtons)
+        button->setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+VAudioFile* VTransportView::getReadyCurrentFile()
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    return file != nullptr && file->getStatus() == statusReady ? file : nullptr;
+}
+
+juce::String VTransportView::getQuickButtonProcessor (int index) const
+{
+    return juce::isPositiveAndBelow (index, numQuickButtons) ? quickButtonProcessors[(size_t) index] : juce::String();
+}
+
+void VTransportView::setTimeUnit (int unit)
+{
+    if (unit == timeUnit)
+        return;
+    timeUnit = unit;
+    updateTimeDisplay();
+    if (auto* file = getReadyCurrentFile())
+    {
+        showSelectionRange (file->getSelection(), file->getSampleRate());
+        showViewRange (getShownViewRange (*file), file->getSampleRate());
+    }
+    else
+    {
+        showEmptyRanges();
+    }
+}
+
+juce::String VTransportView::formatPosition (juce::int64 frames, double sampleRate, bool spaced) const
+{
+    return formatPosition (frames, sampleRate, spaced, timeUnit);
+}
+
+juce::String VTransportView::formatPosition (juce::int64 frames, double sampleRate, bool spaced, int unit)
+{
+    if (unit == unitTime)
+        return sampleRate > 0.0 ? VTimeRulerView::formatTimeLabel ((double) frames / sampleRate, 3, false) : "0:00.000";
+    if (unit != unitFrames)
+        return {};
+    if (sampleRate <= 0.0 || frames < 1)
+        return "0";
+    // Groups of three digits from the right.
+    const auto digits = juce::String (frames);
+    juce::String text;
+    for (int i = 0; i < digits.length(); ++i)
+    {
+        if (spaced && i > 0 && (digits.length() - i) % 3 == 0)
+            text << ' ';
+        text << digits[i];
+    }
+    return text;
+}
+
+double VTransportView::parseTimeText (const juce::String& text)
+{
+    if (text.isEmpty())
+        return 0.0;
+    const auto parts = juce::StringArray::fromTokens (text, ":", "");
+    const auto whole = [] (const juce::String& part)
+    {
+        return part.containsAnyOf (":.") ? 0.0 : (double) part.getLargeIntValue();
+    };
+    const int n = parts.size();
+    if (n == 1)
+        return parts[0].getDoubleValue();
+    if (n == 2)
+        return whole (parts[0]) * 60.0 + parts[1].getDoubleValue();
+    return whole (parts[n - 3]) * 3600.0 + whole (parts[n - 2]) * 60.0 + parts[n - 1].getDoubleValue();
+}
+
+void VTransportView::updateTimeDisplay()
+{
+    // A position being typed is not overwritten by playback.
+    if (timeDisplay->isBeingEdited())
+        return;
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    const auto text = file != nullptr ? formatPosition (engine->getPlayPosition(), file->getSampleRate(), true)
+                                      : formatPosition (0, fallbackSampleRate, true);
+    timeDisplay->setText (text, juce::dontSendNotification);
+}
+
+void VTransportView::showSelectionRange (juce::Range<juce::int64> frames, double sampleRate)
+{
+    selectionInfo->setValues (formatPosition (frames.getStart(), sampleRate, false),
+                              formatPosition (frames.getEnd(), sampleRate, false),
+                              formatPosition (frames.getLength(), sampleRate, false));
+}
+
+void VTransportView::showViewRange (juce::Range<juce::int64> frames, double sampleRate)
+{
+    viewScopeInfo->setValues (formatPosition (frames.getStart(), sampleRate, false),
+                              formatPosition (frames.getEnd(), sampleRate, false),
+                              formatPosition (frames.getLength(), sampleRate, false));
+}
+
+void VTransportView::showEmptyRanges()
+{
+    showSelectionRange ({}, fallbackSampleRate);
+    showViewRange ({}, fallbackSampleRate);
+}
+
+void VTransportView::setButtonsEnabled (bool enabled)
+{
+    for (auto* button : transportButtons)
+        button->setEnabled (enabled);
+    updateButtons();
+}
+
+void VTransportView::updateButtons()
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    const bool playing = engine != nullptr && engine->isPlaying();
+    const bool looping = engine != nullptr && engine->isLooping();
+    playButton->setToggleState (playing, juce::dontSendNotification);
+    if (playButton->isEnabled())
+        stopButton->setEnabled (playing);
+    loopButton->setToggleState (looping, juce::dontSendNotification);
+    if (getReadyCurrentFile() != nullptr)
+        recordButton->setEnabled (! playing && ! looping);
+}
+
+//==============================================================================
+void VTransportView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+void VTransportView::resized()
+{
+    const int w = getWidth(), h2 = getHeight() / 2;
+    const int c = juce::jmin (maximumSelectionWidth, juce::jmax (minimumSelectionWidth, w / 2 - 15));
+    const int infoY = (h2 - 34) / 2 - 10;
+    selectionInfo->setBounds (w / 2 - c - 8, infoY, c, 20);
+    viewScopeInfo->setBounds (w / 2 + 8, infoY, c, 20);
+
+    const auto display = juce::Rectangle<int> (w / 2 - timeDisplayWidth / 2, h2 - 34, timeDisplayWidth, timeDisplayHeight);
+    timeDisplay->setBounds (display);
+
+    // The transport buttons centred right of the time display, in one row or two.
+    const int space = w - display.getRight();
+    const bool oneRow = space / transportButtonPitch >= numTransportButtons;
+    const int perRow = oneRow ? numTransportButtons : numTransportButtons / 2;
+    const int rowX = display.getRight() + (space - perRow * transportButtonPitch) / 2;
+    for (int i = 0; i < numTransportButtons; ++i)
+    {
+        const int row = i / perRow, column = i % perRow;
+        const int y = oneRow ? h2 - 21 : (row == 0 ? h2 - 43 : h2);
+        transportButtons[(size_t) i]->setBounds (rowX + column * transportButtonPitch, y, transportButtonSize, transportButtonSize);
+    }
+
+    // The quick buttons in two rows of up to four, as many per row as fit left of the display.
+    const int f = display.getX();
+    int perQuickRow = 0;
+    for (int j = 4; j > 0; --j)
+    {
+        if (j <= f / quickButtonPitch && j * quickButtonPitch < f - quickButtonsMargin)
+        {
+            perQuickRow = j;
+            break;
+        }
+    }
+    const int quickX = (f - perQuickRow * quickButtonPitch) / 2;
+    for (int i = 0; i < numQuickButtons; ++i)
+    {
+        const int row = i / 4, column = i % 4;
+        auto& button = *quickButtons[(size_t) i];
+        button.setBounds (quickX + column * quickButtonPitch, row == 0 ? h2 - 33 : h2 + 2, quickButtonWidth, quickButtonHeight);
+        button.setVisible (column < perQuickRow && quickButtonProcessors[(size_t) i].isNotEmpty());
+    }
+}
+
+//==============================================================================
+void VTransportView::buttonClicked (juce::Button* button)
+{
+    for (int i = 0; i < numQuickButtons; ++i)
+    {
+        if (button == quickButtons[(size_t) i].get())
+        {
+            openQuickProcessor (i);
+            return;
+        }
+    }
+
+    auto* file = getReadyCurrentFile();
+    auto* engine = VAudioEngine::getInstance();
+    if (file == nullptr)
+    {
+        updateButtons();
+        return;
+    }
+    if (button == playButton.get() || button == stopButton.get())
+    {
+        if (engine->isPlaying())
+            engine->stopPlayback();
+        else
+            engine->startPlayback();
+    }
+    else if (button == recordButton.get())
+    {
+        engine->toggleRecording();
+    }
+    else if (button == loopButton.get())
+    {
+        engine->setLooping (! engine->isLooping());
+    }
+    else if (button == previousButton.get() || button == nextButton.get())
+    {
+        jumpToPreviousOrNext (button == nextButton.get());
+    }
+    updateButtons();
+}
+
+void VTransportView::jumpToPreviousOrNext (bool next)
+{
+    auto* file = getReadyCurrentFile();
+    if (file == nullptr)
+        return;
+    auto* engine = VAudioEngine::getInstance();
+    const auto p = engine->getPlayPosition();
+    const auto selection = file->getSelection();
+    const auto s = selection.getStart(), e = selection.getEnd();
+    const auto last = juce::jmax ((juce::int64) 0, file->getLength() - 1);
+
+    juce::int64 target;
+    if (selection.isEmpty())
+        target = next ? last : 0;
+    else if (next)
+        target = p < s ? s : (p < e ? e : last);
+    else
+        target = p <= e ? (s < p ? s : 0) : e;
+
+    engine->setPlayPosition (target);
+    VUiChangeObserverHub::getInstance().sendPlayStartChanged (file);
+}
+
+void VTransportView::openQuickProcessor (int index)
+{
+    // Processors open through the main view holding the bar; a bar shown on its own opens none.
+    juce::ignoreUnused (index);
+}
+
+//==============================================================================
+void VTransportView::editorShown (juce::Label* label, juce::TextEditor& editor)
+{
+    editor.setFont (label->getFont());
+    editor.setInputRestrictions (0, timeUnit == unitFrames ? frameCharacters : timeCharacters);
+    centreEditorText (*label, editor, 3);
+    editor.addListener (this);
+}
+
+void VTransportView::textEditorTextChanged (juce::TextEditor& editor)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (editor.getParentComponent()))
+        centreEditorText (*label, editor, 0);
+}
+
+void VTransportView::centreEditorText (juce::Label& label, juce::TextEditor& editor, int extraInset) const
+{
+    const int textWidth = label.getFont().getStringWidth (editor.getText());
+    const int side = juce::jmax (0, (label.getWidth() - textWidth) / 2 - extraInset);
+    editor.setBorder (juce::BorderSize<int> (&label == timeDisplay.get() ? timeDisplayEditorTop : 0, side, 0, side));
+}
+
+void VTransportView::editorHidden (juce::Label*, juce::TextEditor& editor)
+{
+    editor.removeListener (this);
+    if (getReadyCurrentFile() == nullptr)
+    {
+        showEmptyRanges();
+        updateTimeDisplay();
+    }
+}
+
+void VTransportView::labelTextChanged (juce::Label* label)
+{
+    // A typed entry arrives here once its editor closed with a changed text (Return or a focus
+    // change; Escape leaves the text as it was).
+    auto* file = getReadyCurrentFile();
+    if (file == nullptr || label == nullptr)
+        return;
+    const auto text = label->getText();
+    juce::int64 value = 0;
+    if (timeUnit == unitFrames)
+        value = text.getLargeIntValue();
+    else if (timeUnit == unitTime)
+        value = (juce::int64) (file->getSampleRate() * parseTimeText (text));
+    applyTypedValue (*label, juce::jmax ((juce::int64) 0, value));
+}
+
+void VTransportView::applyTypedValue (juce::Label& label, juce::int64 value)
+{
+    auto* file = getReadyCurrentFile();
+    if (file == nullptr)
+        return;
+    if (&label == timeDisplay.get())
+    {
+        VAudioEngine::getInstance()->setPlayPosition (value);
+        updateTimeDisplay();
+        return;
+    }
+
+    const bool isSelection = selectionInfo->indexOfValueLabel (&label) >= 0;
+    const int field = isSelection ? selectionInfo->indexOfValueLabel (&label) : viewScopeInfo->indexOfValueLabel (&label);
+    if (field < 0)
+        return;
+    const auto range = isSelection ? file->getSelection() : getShownViewRange (*file);
+    auto s = range.getStart(), e = range.getEnd();
+    if (field == SelectionInfoView::startField)
+    {
+        s = value;
+        e = juce::jmax (e, value);
+    }
+    else if (field == SelectionInfoView::endField)
+    {
+        e = value;
+        s = juce::jmin (s, value);
+    }
+    else
+    {
+        e = s + value;
+    }
+    // Typed ends beyond the file would give fractions above 1 in the views.
+    const auto clamped = clampToFile (s, e, file->getLength());
+    if (isSelection)
+    {
+        file->setSelection (clamped, true);
+        VMainMenu::getInstance()->menuItemsChanged();
+        showSelectionRange (file->getSelection(), file->getSampleRate());
+    }
+    else
+    {
+        file->setViewRange (clamped, true);
+        showViewRange (getShownViewRange (*file), file->getSampleRate());
+    }
+}
+
+//==============================================================================
+void VTransportView::audioEngineFileLoaded (VAudioFile* file)
+{
+    if (file != nullptr && file == VAudioEngine::getInstance()->getCurrentFile())
+    {
+        updateTimeDisplay();
+        setButtonsEnabled (true);
+    }
+}
+
+void VTransportView::audioEnginePlaybackStateChanged()
+{
+    auto* engine = VAudioEngine::getInstance();
+    updateButtons();
+    recordButton->setToggleState (engine->isRecording(), juce::dontSendNotification);
+    VMainMenu::getInstance()->menuItemsChanged();
+    if (engine->isPlaying())
+        startTimer (playbackTimerMs);
+    else
+        stopTimer();
+    updateTimeDisplay();
+}
+
+void VTransportView::audioEngineCurrentFileChanged()
+{
+    auto* current = VAudioEngine::getInstance()->getCurrentFile();
+    if (current == nullptr)
+    {
+        showEmptyRanges();
+        updateTimeDisplay();
+        setButtonsEnabled (false);
+        return;
+    }
+    if (current->getStatus() == statusReady)
+    {
+        setButtonsEnabled (true);
+        updateTimeDisplay();
+        showSelectionRange (current->getSelection(), current->getSampleRate());
+        showViewRange (getShownViewRange (*current), current->getSampleRate());
+        return;
+    }
+    setButtonsEnabled (false);
+}
+
+void VTransportView::audioEnginePlayHeadChanged()
+{
+    if (getReadyCurrentFile() != nullptr)
+        updateTimeDisplay();
+}
+
+void VTransportView::audioEngineSelectionChanged (VAudioFile* file, bool)
+{
+    // Another open file's selection is not the one shown.
+    if (file == nullptr || file != VAudioEngine::getInstance()->getCurrentFile())
+        return;
+    if (file->getStatus() != statusLoading)
+        showSelectionRange (file->getSelection(), file->getSampleRate());
+    else
+        showSelectionRange ({}, fallbackSampleRate);
+}
+
+void VTransportView::audioEngineViewRangeChanged (VAudioFile* file, bool)
+{
+    if (file == nullptr || file != VAudioEngine::getInstance()->getCurrentFile())
+        return;
+    if (file->getStatus() == statusReady)
+        showViewRange (getShownViewRange (*file), file->getSampleRate());
+    else
+        showViewRange ({}, fallbackSampleRate);
+}
+
+void VTransportView::uiSelectionDragged (VAudioFile* file, juce::Range<juce::int64> frames)
+{
+    if (file == nullptr || file != VAudioEngine::getInstance()->getCurrentFile())
+        return;
+    if (file->getStatus() == statusReady)
+        showSelectionRange (frames, file->getSampleRate());
+    else
+        showSelectionRange ({}, fallbackSampleRate);
+}
+
+void VTransportView::timerCallback()
+{
+    updateTimeDisplay();
+}

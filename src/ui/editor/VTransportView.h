@@ -1,0 +1,160 @@
+#pragma once
+
+#include "document/engine/VAudioEngineObserver.h"
+#include "ui/editor/VUiChangeObserver.h"
+#include "ui/foundation/VEditableLabel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+/** The bar below the editor: play, stop, loop, record, previous and next, a large editable play
+    position, editable start, end and length fields for the selection and the visible range, and
+    up to eight quick buttons opening the processors chosen in the settings. Typed values move the
+    play position, the selection or the view of the current file; the displays follow the engine
+    and, while a selection is dragged, the UI change hub. Message thread only. */
+class VTransportView : public juce::Component,
+                       public juce::Button::Listener,
+                       public VAudioEngineObserver,
+                       private juce::Timer,
+                       public juce::Label::Listener,
+                       public juce::TextEditor::Listener,
+                       public VUiChangeObserver
+{
+public:
+    enum TimeUnit : int
+    {
+        unitTime = 0,
+        unitFrames = 1
+    };
+
+    static constexpr int numTransportButtons = 6;
+    static constexpr int numQuickButtons = 8;
+    static constexpr juce::uint32 backgroundColour = 0xff33363a;
+    static constexpr juce::uint32 displayBackgroundColour = 0xff232527;
+    static constexpr juce::uint32 displayTextColour = 0xff1993a9;
+    static constexpr juce::uint32 quickButtonTextColour = 0xff9a9ca1;
+    static constexpr juce::uint32 quickButtonColour = 0xff3a3c43;
+    static constexpr float timeDisplayFontHeight = 36.0f;
+    static constexpr int timeDisplayWidth = 202;
+    static constexpr int timeDisplayHeight = 68;
+    static constexpr int transportButtonSize = 42;
+    static constexpr int transportButtonPitch = 44;
+    static constexpr int quickButtonWidth = 100;
+    static constexpr int quickButtonHeight = 32;
+    static constexpr int quickButtonPitch = 106;
+    static constexpr int playbackTimerMs = 30;
+    /** The displays' rate when there is no ready file. */
+    static constexpr double fallbackSampleRate = 44100.0;
+    static constexpr const char* quickButtonKeyPrefix = "Quick Button ";
+
+    /** One row of start, end and length fields under a title ("Selection", "View Scope"). */
+    class SelectionInfoView : public juce::Component
+    {
+    public:
+        enum Field : int
+        {
+            startField = 0,
+            endField = 1,
+            lengthField = 2
+        };
+
+        static constexpr int titleWidth = 60;
+        static constexpr int rowHeight = 16;
+        static constexpr juce::uint32 separatorColour = 0xff0d6674;
+
+        /** title: the untranslated title, which also names the value fields. */
+        SelectionInfoView (const juce::String& title, juce::Label::Listener& listener);
+        ~SelectionInfoView() override;
+
+        /** Sets the three value texts without notification. */
+        void setValues (const juce::String& start, const juce::String& end, const juce::String& length);
+        VEditableLabel& getValueLabel (int field) const { return *values[(size_t) field]; }
+        /** The field of a value label of this row, or -1. */
+        int indexOfValueLabel (const juce::Label* label) const;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+    private:
+        juce::Label titleLabel;
+        std::array<juce::Label, 3> captions;
+        std::array<std::unique_ptr<VEditableLabel>, 3> values;
+
+        JUCE_DECLARE_NON_COPYABLE (SelectionInfoView)
+    };
+
+    VTransportView();
+    ~VTransportView() override;
+
+    /** Shows the displays in 0 time or 1 frames; nothing when unchanged. */
+    void setTimeUnit (int unit);
+    int getTimeUnit() const noexcept { return timeUnit; }
+
+    /** A position as the displays show it: time in unit 0 ("0:00.000" at rate 0), frames in unit 1
+        in groups of three digits, separated by spaces when spaced ("0" below one frame). */
+    juce::String formatPosition (juce::int64 frames, double sampleRate, bool spaced) const;
+    static juce::String formatPosition (juce::int64 frames, double sampleRate, bool spaced, int unit);
+    /** Seconds of a typed time: [[h:]m:]s, each part a decimal; a part that cannot count as hours
+        or minutes (it holds "." or ":") counts 0; empty text is 0. */
+    static double parseTimeText (const juce::String& text);
+
+    void updateTimeDisplay();
+    void showSelectionRange (juce::Range<juce::int64> frames, double sampleRate);
+    void showViewRange (juce::Range<juce::int64> frames, double sampleRate);
+    void setButtonsEnabled (bool enabled);
+    void updateButtons();
+
+    //==============================================================================
+    juce::Label& getTimeDisplay() const { return *timeDisplay; }
+    SelectionInfoView& getSelectionInfo() const { return *selectionInfo; }
+    SelectionInfoView& getViewScopeInfo() const { return *viewScopeInfo; }
+    /** Play, stop, loop, record, previous, next. */
+    juce::Button& getTransportButton (int index) const { return *transportButtons[(size_t) index]; }
+    juce::TextButton& getQuickButton (int index) const { return *quickButtons[(size_t) index]; }
+    /** The processor identifier behind quick button index (0 to 7). */
+    juce::String getQuickButtonProcessor (int index) const;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+    void labelTextChanged (juce::Label*) override;
+    void editorShown (juce::Label*, juce::TextEditor&) override;
+    void editorHidden (juce::Label*, juce::TextEditor&) override;
+    void textEditorTextChanged (juce::TextEditor&) override;
+
+    void audioEngineFileLoaded (VAudioFile*) override;
+    void audioEnginePlaybackStateChanged() override;
+    void audioEngineCurrentFileChanged() override;
+    void audioEnginePlayHeadChanged() override;
+    void audioEngineSelectionChanged (VAudioFile*, bool isUpdate) override;
+    void audioEngineViewRangeChanged (VAudioFile*, bool isUpdate) override;
+    int audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
+
+    void uiSelectionDragged (VAudioFile* file, juce::Range<juce::int64> frames) override;
+
+private:
+    void timerCallback() override;
+    /** The current file when it is ready, else null. */
+    static VAudioFile* getReadyCurrentFile();
+    void showEmptyRanges();
+    void jumpToPreviousOrNext (bool next);
+    /** Applies a typed frame position to the field the label is. */
+    void applyTypedValue (juce::Label& label, juce::int64 value);
+    /** Keeps the typed text centred in the label. */
+    void centreEditorText (juce::Label& label, juce::TextEditor& editor, int extraInset) const;
+    void openQuickProcessor (int index);
+
+    std::unique_ptr<juce::Button> playButton, stopButton, loopButton, recordButton, previousButton, nextButton;
+    std::array<juce::Button*, numTransportButtons> transportButtons {};
+    int timeUnit = unitTime;
+    std::unique_ptr<VEditableLabel> timeDisplay;
+    std::unique_ptr<SelectionInfoView> selectionInfo, viewScopeInfo;
+    std::array<std::unique_ptr<juce::TextButton>, numQuickButtons> quickButtons;
+    std::array<juce::String, numQuickButtons> quickButtonProcessors;
+
+    JUCE_DECLARE_NON_COPYABLE (VTransportView)
+};

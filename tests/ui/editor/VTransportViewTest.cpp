@@ -1,0 +1,339 @@
+// The transport bar: position texts and typed times, typing into its fields with real keys, the
+// previous and next jumps, its state without a file, its layout at several widths, the selection
+// fields following a drag-select, text buttons from an empty resource folder, and screenshots.
+#include "EditorTestSupport.h"
+#include "PeerInput.h"
+
+#include "document/settings/VSettings.h"
+#include "ui/editor/VTransportView.h"
+#include "ui/foundation/VLookAndFeel.h"
+
+using namespace klangorn::test;
+
+namespace
+{
+constexpr int tenSeconds = 441000;
+
+/** The bar on the desktop with a document of twenty seconds current. */
+class TransportTest : public ::testing::Test
+{
+protected:
+    void open (int frames = 2 * tenSeconds, int width = 900)
+    {
+        if (frames > 0)
+        {
+            file = engine.openDocument (frames);
+            ASSERT_NE (file, nullptr);
+        }
+        bar = std::make_unique<VTransportView>();
+        input = std::make_unique<PeerInput> (*bar, juce::Rectangle<int> (20, 20, width, 150));
+        if (file != nullptr)
+            bar->audioEngineCurrentFileChanged();
+        pumpMessages (20);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        bar.reset();
+    }
+
+    /** Clicks into a field, types the text and presses Return. */
+    void typeInto (juce::Label& field, const juce::String& text)
+    {
+        input->click (field, field.getLocalBounds().getCentre());
+        ASSERT_TRUE (pumpMessagesUntil ([&field] { return field.isBeingEdited(); }, 2000)) << field.getName();
+        auto* editor = field.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (input->waitForFocus (*editor));
+        editor->selectAll();
+        input->type (text);
+        input->key (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages (30);
+    }
+
+    juce::Label& selectionField (int field) { return bar->getSelectionInfo().getValueLabel (field); }
+
+    ScopedTestEngine engine;
+    VAudioFile* file = nullptr;
+    std::unique_ptr<VTransportView> bar;
+    std::unique_ptr<PeerInput> input;
+};
+} // namespace
+
+TEST (VTransportViewTexts, FormatPositionInTimeAndFrames)
+{
+    struct Case
+    {
+        juce::int64 frames;
+        double rate;
+        bool spaced;
+        int unit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { 1234567, 44100.0, true, 1, "1 234 567" }, { 1234567, 44100.0, false, 1, "1234567" },
+        { 1000, 44100.0, true, 1, "1 000" },        { 999, 44100.0, true, 1, "999" },
+        { 0, 44100.0, true, 1, "0" },               { 5, 0.0, true, 1, "0" },
+        { 44100, 44100.0, true, 0, "0:01.000" },    { 3969000, 44100.0, false, 0, "1:30.000" },
+        { 12345, 0.0, true, 0, "0:00.000" },        { 0, 44100.0, true, 0, "0:00.000" },
+        { 44100, 44100.0, true, 2, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (VTransportView::formatPosition (c.frames, c.rate, c.spaced, c.unit), juce::String (c.expected))
+            << c.frames << " unit " << c.unit;
+}
+
+TEST (VTransportViewTexts, ParseTimeText)
+{
+    const std::pair<const char*, double> cases[] = {
+        { "1:30.5", 90.5 }, { "1.5:20", 20.0 },  { "", 0.0 },          { "12", 12.0 },
+        { "0.25", 0.25 },   { "1:02:03.5", 3723.5 }, { "1:1:1:30", 3690.0 }, { "2.5:1:10", 70.0 },
+    };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_DOUBLE_EQ (VTransportView::parseTimeText (text), seconds) << text;
+}
+
+TEST_F (TransportTest, TypedTimeMovesThePlayPosition)
+{
+    open();
+    typeInto (bar->getTimeDisplay(), "0:05.5");
+    EXPECT_EQ (engine.engine->getPlayPosition(), 242550);
+    EXPECT_EQ (bar->getTimeDisplay().getText(), "0:05.500");
+
+    // Letters are not taken; Escape leaves the position alone.
+    typeInto (bar->getTimeDisplay(), "x1y2");
+    EXPECT_EQ (engine.engine->getPlayPosition(), 12 * 44100);
+    auto& display = bar->getTimeDisplay();
+    input->click (display, display.getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([&display] { return display.isBeingEdited(); }, 2000));
+    ASSERT_TRUE (input->waitForFocus (*display.getCurrentTextEditor()));
+    display.getCurrentTextEditor()->selectAll();
+    input->type ("3");
+    input->key (juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpMessages (30);
+    EXPECT_EQ (engine.engine->getPlayPosition(), 12 * 44100);
+}
+
+TEST_F (TransportTest, FrameModeTakesDigitsAndTypedFieldsKeepStartBeforeEnd)
+{
+    open();
+    bar->setTimeUnit (VTransportView::unitFrames);
+    file->setSelection ({ 100000, 200000 }, true);
+    pumpMessages (20);
+    EXPECT_EQ (selectionField (0).getText(), "100000");
+
+    typeInto (selectionField (2), "4a41b000");
+    EXPECT_EQ (file->getSelection(), juce::Range<juce::int64> (100000, 541000));
+    EXPECT_EQ (selectionField (2).getText(), "441000");
+
+    struct Case
+    {
+        int field;
+        const char* typed;
+        juce::int64 start, end;
+    };
+    // From (100000, 200000): End below the start moves the start, Start past the end moves the end,
+    // values beyond the file stop at its end.
+    const Case cases[] = { { 1, "50000", 50000, 50000 },   { 0, "300000", 300000, 300000 },
+                           { 1, "150000", 100000, 150000 }, { 0, "150000", 150000, 200000 },
+                           { 1, "9000000", 100000, 882000 }, { 2, "0", 100000, 100000 } };
+    for (const auto& c : cases)
+    {
+        file->setSelection ({ 100000, 200000 }, true);
+        pumpMessages (20);
+        typeInto (selectionField (c.field), c.typed);
+        EXPECT_EQ (file->getSelection(), juce::Range<juce::int64> (c.start, c.end)) << c.field << " " << c.typed;
+    }
+
+    // The view scope follows the same rules and is kept inside the file.
+    auto& viewEnd = bar->getViewScopeInfo().getValueLabel (1);
+    typeInto (viewEnd, "5000000");
+    EXPECT_EQ (file->getViewRange().getEnd(), 882000);
+    auto& viewStart = bar->getViewScopeInfo().getValueLabel (0);
+    typeInto (viewStart, "300000");
+    EXPECT_EQ (file->getViewRange(), juce::Range<juce::int64> (300000, 882000));
+}
+
+TEST_F (TransportTest, PreviousAndNextJumpBetweenSelectionEdges)
+{
+    open();
+    struct Case
+    {
+        juce::int64 start, end, position;
+        bool next;
+        juce::int64 expected;
+    };
+    const juce::int64 last = 2 * tenSeconds - 1;
+    const Case cases[] = {
+        { 0, 0, 5000, false, 0 },          { 0, 0, 5000, true, last },
+        { 1000, 2000, 1500, false, 1000 }, { 1000, 2000, 1000, false, 0 },  { 1000, 2000, 500, false, 0 },
+        { 1000, 2000, 2000, false, 1000 }, { 1000, 2000, 3000, false, 2000 },
+        { 1000, 2000, 500, true, 1000 },   { 1000, 2000, 1000, true, 2000 }, { 1000, 2000, 1999, true, 2000 },
+        { 1000, 2000, 2000, true, last },
+    };
+    auto& previous = bar->getTransportButton (4);
+    auto& next = bar->getTransportButton (5);
+    for (const auto& c : cases)
+    {
+        file->setSelection ({ c.start, c.end }, true);
+        engine.engine->setPlayPosition (c.position);
+        pumpMessages (10);
+        auto& button = c.next ? next : previous;
+        input->click (button, button.getLocalBounds().getCentre());
+        EXPECT_EQ (engine.engine->getPlayPosition(), c.expected)
+            << c.start << ".." << c.end << " at " << c.position << (c.next ? " next" : " previous");
+    }
+}
+
+TEST_F (TransportTest, WithoutAFileTheDisplaysShowZeroAndTheButtonsAreDisabled)
+{
+    open (0);
+    EXPECT_EQ (bar->getTimeDisplay().getText(), "0:00.000");
+    EXPECT_EQ (selectionField (0).getText(), "0:00.000");
+    for (int i = 0; i < VTransportView::numTransportButtons; ++i)
+        EXPECT_FALSE (bar->getTransportButton (i).isEnabled()) << i;
+    bar->setTimeUnit (VTransportView::unitFrames);
+    EXPECT_EQ (bar->getTimeDisplay().getText(), "0");
+    EXPECT_EQ (bar->getViewScopeInfo().getValueLabel (2).getText(), "0");
+
+    // Typing without a file changes nothing and puts the zero back.
+    typeInto (selectionField (0), "500");
+    EXPECT_EQ (selectionField (0).getText(), "0");
+}
+
+TEST_F (TransportTest, LayoutAtSeveralWidths)
+{
+    open (2 * tenSeconds, 900);
+    struct Case
+    {
+        int width, displayX, quickPerRow;
+        bool oneButtonRow;
+    };
+    const Case cases[] = { { 900, 349, 2, true }, { 1400, 599, 4, true }, { 1100, 449, 3, true }, { 600, 199, 1, false } };
+    for (const auto& c : cases)
+    {
+        bar->setSize (c.width, 150);
+        EXPECT_EQ (bar->getTimeDisplay().getX(), c.displayX) << c.width;
+        int visible = 0;
+        for (int i = 0; i < VTransportView::numQuickButtons; ++i)
+            visible += bar->getQuickButton (i).isVisible() ? 1 : 0;
+        EXPECT_EQ (visible, 2 * c.quickPerRow) << c.width;
+        EXPECT_EQ (bar->getQuickButton (0).getY(), 75 - 33);
+        EXPECT_EQ (bar->getQuickButton (4).getY(), 75 + 2);
+        const bool oneRow = bar->getTransportButton (0).getY() == bar->getTransportButton (5).getY();
+        EXPECT_EQ (oneRow, c.oneButtonRow) << c.width;
+        // The buttons stay right of the display.
+        EXPECT_GE (bar->getTransportButton (0).getX(), bar->getTimeDisplay().getRight()) << c.width;
+        EXPECT_LE (bar->getTransportButton (5).getRight(), c.width) << c.width;
+    }
+    // Quick buttons without a processor are not shown; without a main view they open nothing.
+    EXPECT_EQ (bar->getQuickButtonProcessor (0), "com.quellmooraudio.processor.FadeEnvelope");
+    bar->setSize (900, 150);
+    auto& quick = bar->getQuickButton (0);
+    ASSERT_TRUE (quick.isShowing());
+    input->click (quick, quick.getLocalBounds().getCentre());
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+}
+
+TEST_F (TransportTest, DragSelectUpdatesTheSelectionFieldsBeforeTheRelease)
+{
+    open();
+    TimeAxisTestWindow window (800, 200);
+    window.setAudioFile (file);
+    pumpMessages (30);
+    EXPECT_EQ (selectionField (2).getText(), "0:00.000");
+
+    window.press (window.view, { 100, 80 });
+    window.dragTo (window.view, { 300, 80 });
+    // The pointer rests: after 30 ms the hub tells the bar, the button still down.
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return selectionField (2).getText() != "0:00.000"; }, 1000));
+    const double length = VTransportView::parseTimeText (selectionField (2).getText());
+    EXPECT_NEAR (length, 20.0 * 200.0 / 800.0, 0.05);
+    window.release (window.view, { 300, 80 });
+    pumpMessages (100);
+}
+
+TEST_F (TransportTest, TransportButtonsFollowTheEngine)
+{
+    open();
+    auto& play = bar->getTransportButton (0);
+    auto& stop = bar->getTransportButton (1);
+    auto& loop = bar->getTransportButton (2);
+    for (int i = 0; i < VTransportView::numTransportButtons; ++i)
+        EXPECT_EQ (bar->getTransportButton (i).isEnabled(), i != 1) << i;
+
+    input->click (loop, loop.getLocalBounds().getCentre());
+    EXPECT_TRUE (engine.engine->isLooping());
+    EXPECT_TRUE (loop.getToggleState());
+    EXPECT_FALSE (bar->getTransportButton (3).isEnabled());   // no recording while looping
+    input->click (loop, loop.getLocalBounds().getCentre());
+    EXPECT_FALSE (engine.engine->isLooping());
+
+    input->click (play, play.getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }, 3000));
+    pumpMessages (30);
+    EXPECT_TRUE (play.getToggleState());
+    EXPECT_TRUE (stop.isEnabled());
+    input->click (stop, stop.getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! engine.engine->isPlaying(); }, 3000));
+    pumpMessages (30);
+    EXPECT_FALSE (stop.isEnabled());
+}
+
+TEST (VTransportViewResources, AnEmptyResourceFolderGivesSixTextButtons)
+{
+    TempFolder empty;
+    ScopedResourceFolder resources (empty.getFile().getFullPathName());
+    ScopedTestEngine engine;
+    VTransportView bar;
+    bar.setSize (900, 150);
+    const char* captions[] = { "Play", "Stop", "Loop", "Record", "Previous", "Next" };
+    for (int i = 0; i < VTransportView::numTransportButtons; ++i)
+    {
+        auto* text = dynamic_cast<juce::TextButton*> (&bar.getTransportButton (i));
+        ASSERT_NE (text, nullptr) << i;
+        EXPECT_EQ (text->getButtonText(), captions[i]);
+        EXPECT_FALSE (text->getBounds().isEmpty());
+    }
+    const auto shot = bar.createComponentSnapshot (bar.getLocalBounds());
+    EXPECT_TRUE (shot.isValid());
+}
+
+TEST_F (TransportTest, Screenshots)
+{
+    ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+    for (const char* language : { "en", "zh" })
+    {
+        const bool chinese = juce::String (language) == "zh";
+        ScopedLanguage lang (chinese ? "zh_CN.UTF-8" : "en_US.UTF-8");
+        if (chinese)
+            juce::LocalisedStrings::setCurrentMappings (
+                new juce::LocalisedStrings (VLookAndFeel::getResourceFile (VSettings::translationFileName), false));
+        juce::LookAndFeel::setDefaultLookAndFeel (VLookAndFeel::getInstance());
+        for (const int width : { 900, 1400 })
+        {
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+                if (file == nullptr)
+                    file = engine.openDocument (2 * tenSeconds);
+                ASSERT_NE (file, nullptr);
+                open (0, width);
+                bar->audioEngineCurrentFileChanged();
+                file->setSelection ({ 44100, 132300 }, true);
+                engine.engine->setPlayPosition (66150);
+                pumpMessages (30);
+                const auto image = renderComponentAt (*bar, scale);
+                EXPECT_EQ (image.getWidth(), juce::roundToInt (width * scale));
+                EXPECT_EQ (bar->getTimeDisplay().getText(), "0:01.500");
+                saveShotIfAsked (image, juce::String ("transport-") + language + "-" + juce::String (width) + "-scale"
+                                            + juce::String ((int) scale));
+                TearDown();
+            }
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+    }
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+}
