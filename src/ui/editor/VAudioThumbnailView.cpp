@@ -426,7 +426,11 @@ void VAudioThumbnailView::drawWaveform (juce::Graphics& g, float x0, float x1, f
                 continue;
             ya = juce::jlimit (top, bottom, ya);
             yb = juce::jlimit (top, bottom, yb);
-            g.drawLine ((float) k, ya * scale, (float) (k + 1), yb * scale, 2.0f);
+            // The segment from column k to k + 1 covers this column's span, 2 pixels thick: one
+            // rectangle per column instead of a stroked path, which is several times as costly.
+            const float y0 = juce::jmin (ya, yb) * scale - 1.0f;
+            const float y1 = juce::jmax (ya, yb) * scale + 1.0f;
+            g.fillRect (juce::Rectangle<float> ((float) k, y0, 1.0f, y1 - y0));
         }
         if (! fewFrames)
         {

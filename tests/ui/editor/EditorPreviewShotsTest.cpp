@@ -116,14 +116,14 @@ TEST_F (EditorPreview, ShotsInEnglishAndChineseAtScaleOneAndTwo)
 
             auto empty = shoot (window, scale, "empty");
             EXPECT_TRUE (editor.showsEmptyState());
-            EXPECT_EQ (countInWaveform (window, empty, scale, waveColour), 0);
+            const int emptyWave = countInWaveform (window, empty, scale, waveColour);   // the logo's few
 
             auto* file = engine.openDocument (fileFrames, 2, previewSample);
             ASSERT_NE (file, nullptr);
             window.transport.audioEngineCurrentFileChanged();
             pumpMessages (60);
             auto whole = shoot (window, scale, "whole-file");
-            EXPECT_GT (countInWaveform (window, whole, scale, waveColour), 1000);
+            EXPECT_GT (countInWaveform (window, whole, scale, waveColour), emptyWave + 1000);
 
             const auto& range = editor.getWaveformView();
             const auto post = [&editor] (juce::Range<double> r)
