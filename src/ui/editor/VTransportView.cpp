@@ -308,8 +308,9 @@ void VTransportView::updateButtons()
     if (playButton->isEnabled())
         stopButton->setEnabled (playing);
     loopButton->setToggleState (looping, juce::dontSendNotification);
+    // A recording runs as playback: its button stays enabled so that it can end it.
     if (getReadyCurrentFile() != nullptr)
-        recordButton->setEnabled (! playing && ! looping);
+        recordButton->setEnabled ((! playing && ! looping) || (engine != nullptr && engine->isRecording()));
 }
 
 //==============================================================================

@@ -279,6 +279,18 @@ TEST_F (TransportTest, TransportButtonsFollowTheEngine)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! engine.engine->isPlaying(); }, 3000));
     pumpMessages (30);
     EXPECT_FALSE (stop.isEnabled());
+
+    // A recording runs as playback; its button stays enabled and ends it.
+    auto& record = bar->getTransportButton (3);
+    input->click (record, record.getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isRecording() && engine.engine->isPlaying(); }, 3000));
+    pumpMessages (30);
+    EXPECT_TRUE (record.getToggleState());
+    EXPECT_TRUE (record.isEnabled());
+    input->click (record, record.getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! engine.engine->isRecording(); }, 3000));
+    pumpMessages (30);
+    EXPECT_FALSE (record.getToggleState());
 }
 
 TEST (VTransportViewResources, AnEmptyResourceFolderGivesSixTextButtons)
