@@ -288,12 +288,7 @@ void VAudioEditorView::resized()
 //==============================================================================
 void VAudioEditorView::postRange (juce::Range<double> range, VRangeUpdateManager::UpdateType type, int delay)
 {
-    VRangeUpdateManager::RangeUpdate update;
-    update.range = range;
-    update.type = type;
-    update.source = waveformView;
-    update.delay = delay;
-    rangeUpdateManager.postUpdate (update);
+    rangeUpdateManager.postUpdate ({ range, type, waveformView, delay });
 }
 
 void VAudioEditorView::storeViewRange()

@@ -128,13 +128,8 @@ TEST_F (EditorPreview, ShotsInEnglishAndChineseAtScaleOneAndTwo)
             const auto& range = editor.getWaveformView();
             const auto post = [&editor] (juce::Range<double> r)
             {
-                VRangeUpdateManager::RangeUpdate update;
-                update.range = r;
-                update.type = VRangeUpdateManager::VisibleRange;
-                update.source = &editor.getWaveformView();
-                editor.getRangeUpdateManager().postUpdate (update);
-                waitForUpdates (editor.getRangeUpdateManager());
-                pumpMessages (60);
+                showEditorRange (editor, r);
+                pumpMessages (40);
             };
             post ({ 0.4, 0.4 + 10.0 / 30.0 });
             engine.engine->setPlayPosition ((juce::int64) (0.5 * fileFrames));
