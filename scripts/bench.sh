@@ -6,7 +6,8 @@
 # ${KLANGORN_BENCH_MATERIAL:-build/bench-material}, runs each case in a process of its own with
 # ${KLANGORN_BENCH_RUNS:-5} runs (medians), prints a table and writes it to
 # ${KLANGORN_BENCH_RESULTS:-bench-results}/bench-<date>.txt (and latest.txt) for comparing runs.
-# Benchmarks with a main of their own run with their defaults; their output follows the table.
+# Benchmarks with a main of their own run with their defaults under a virtual display, with the
+# material folder in KLANGORN_BENCH_MATERIAL; their output follows the table.
 # Not part of the test run. Needs about 3 GB of disk for material and outputs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,7 +47,9 @@ while read -r kind exe_name; do
     # A benchmark with a main of its own prints its own report; it is kept beside the table.
     [[ "${exe_name#klangorn_bench_}" =~ $filter ]] || continue
     echo "running $exe_name" >&2
-    if out=$(cd "$scratch" && "$exe" 2>&1); then
+    # Under a virtual display too, for those that draw; they find the material in the environment.
+    if out=$(cd "$scratch" && KLANGORN_BENCH_MATERIAL="$material" JACK_NO_START_SERVER=1 \
+             xvfb-run -a -s "-screen 0 1280x800x24" "$exe" 2>&1); then
       standalone_output+=$'\n'"--- ${exe_name#klangorn_bench_}"$'\n'"$out"$'\n'
     else
       failed+=("${exe_name#klangorn_bench_}")

@@ -1,9 +1,13 @@
 #include "ui/editor/VAudioEditorView.h"
 
+#include "app/VFileView.h"
 #include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
+#include "ui/editor/VAudioThumbnailRuler.h"
+#include "ui/editor/VSpectralRuler.h"
+#include "ui/editor/VSpectralView.h"
 #include "ui/editor/VUiChangeObserverHub.h"
 #include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/foundation/VLookAndFeel.h"
@@ -111,7 +115,7 @@ VAudioEditorView::VAudioEditorView()
     waveformComposite = &container->getWaveformComposite();
     spectralComposite = &container->getSpectralComposite();
     waveformView = &waveformComposite->getWaveformView();
-    spectralView = dynamic_cast<VTimeBasedFeatureView*> (spectralComposite->getView());
+    spectralView = &spectralComposite->getSpectralView();
 
     for (auto* view : getViews())
         view->setTickSource (timeRuler.get());
@@ -192,12 +196,20 @@ void VAudioEditorView::scrollStep (bool backwards)
     waveformView->scrollStep (backwards);
 }
 
-void VAudioEditorView::stepFftSize (bool)
+void VAudioEditorView::stepFftSize (bool up)
 {
+    spectralView->stepFftSize (up);
 }
 
-void VAudioEditorView::setAmplitudeUnit (int)
+void VAudioEditorView::setAmplitudeUnit (int unit)
 {
+    getAmplitudeRuler().setUnit (unit);
+}
+
+void VAudioEditorView::updateRulerTicks()
+{
+    getAmplitudeRuler().updateTicks();
+    getFrequencyRuler().updateTicks();
 }
 
 void VAudioEditorView::setTimeUnit (int unit)
@@ -224,6 +236,7 @@ void VAudioEditorView::refreshAllViews()
     if (spectralView != nullptr)
         spectralView->refreshIfReady();
     timeRuler->refreshIfReady();
+    updateRulerTicks();
 }
 
 void VAudioEditorView::refreshPlayHeads()
@@ -275,12 +288,7 @@ void VAudioEditorView::resized()
 //==============================================================================
 void VAudioEditorView::postRange (juce::Range<double> range, VRangeUpdateManager::UpdateType type, int delay)
 {
-    VRangeUpdateManager::RangeUpdate update;
-    update.range = range;
-    update.type = type;
-    update.source = waveformView;
-    update.delay = delay;
-    rangeUpdateManager.postUpdate (update);
+    rangeUpdateManager.postUpdate ({ range, type, waveformView, delay });
 }
 
 void VAudioEditorView::storeViewRange()
@@ -515,6 +523,7 @@ void VAudioEditorView::audioEngineFileLoaded (VAudioFile* file)
         return;
     for (auto* view : getViews())
         view->setAudioFile (file);
+    updateRulerTicks();
     waveformView->refreshIfReady();
     if (spectralView != nullptr)
         spectralView->refreshIfReady();
@@ -573,6 +582,7 @@ void VAudioEditorView::showCurrentFile()
     {
         for (auto* view : getViews())
             view->setAudioFile (nullptr);
+        updateRulerTicks();
         titleLabel.setText ({}, juce::dontSendNotification);
         repaint();
         return;
@@ -641,6 +651,40 @@ void VAudioEditorView::audioEngineViewRangeChanged (VAudioFile* file, bool isUpd
     for (auto* view : getViews())
         view->setVisibleRange (range);
     updatePlayHeads();
+}
+
+//==============================================================================
+bool VAudioEditorView::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return VFileView::canOpenFiles (files);
+}
+
+void VAudioEditorView::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (VFileView::canOpenFiles (files))
+        VFileView::openFiles (files, true);
+}
+
+juce::StringArray VAudioEditorView::getDraggedFiles (const SourceDetails& source)
+{
+    juce::StringArray paths;
+    if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (source.sourceComponent.get()))
+        for (int i = 0; i < tree->getNumSelectedFiles(); ++i)
+            paths.add (tree->getSelectedFile (i).getFullPathName());
+    return paths;
+}
+
+bool VAudioEditorView::isInterestedInDragSource (const SourceDetails& source)
+{
+    const auto paths = getDraggedFiles (source);
+    return ! paths.isEmpty() && VFileView::canOpenFiles (paths);
+}
+
+void VAudioEditorView::itemDropped (const SourceDetails& source)
+{
+    const auto paths = getDraggedFiles (source);
+    if (! paths.isEmpty() && VFileView::canOpenFiles (paths))
+        VFileView::openFiles (paths, false);
 }
 
 //==============================================================================

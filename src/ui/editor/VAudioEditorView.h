@@ -11,11 +11,14 @@
     strip, the time ruler and a container with the waveform composite above the optional
     spectrogram composite. It owns the range update manager its time-axis views share and applies
     every coalesced update to all of them, keeps them in step with the engine, moves the view along
-    with playback ("Playback Turn Page" or "Playback Scroll"), grows the range while recording and
-    shows an empty state while no file is current. Message thread. */
+    with playback ("Playback Turn Page" or "Playback Scroll"), grows the range while recording,
+    shows an empty state while no file is current and opens files dropped from the desktop or
+    dragged from the file browser. Message thread. */
 class VAudioEditorView : public juce::Component,
                          public VAudioEngineObserver,
                          public juce::MultiTimer,
+                         public juce::FileDragAndDropTarget,
+                         public juce::DragAndDropTarget,
                          public VUiChangeObserver,
                          public VRangeUpdateManager::Owner
 {
@@ -104,6 +107,9 @@ public:
     VTimeRulerView& getTimeRuler() noexcept { return *timeRuler; }
     VAudioThumbnailView& getWaveformView() noexcept { return *waveformView; }
     VAudioThumbnailAndSpectralContainer& getContainer() noexcept { return *container; }
+    VSpectralView& getSpectralView() noexcept { return *spectralView; }
+    VAudioThumbnailRuler& getAmplitudeRuler() noexcept { return waveformComposite->getAmplitudeRuler(); }
+    VSpectralRuler& getFrequencyRuler() noexcept { return spectralComposite->getFrequencyRuler(); }
     /** Whether the empty state is drawn now. */
     bool showsEmptyState() const;
 
@@ -124,6 +130,11 @@ public:
     void audioEngineSelectionChanged (VAudioFile*, bool isUpdate) override;
     void audioEngineViewRangeChanged (VAudioFile*, bool isUpdate) override;
 
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isInterestedInDragSource (const SourceDetails& source) override;
+    void itemDropped (const SourceDetails& source) override;
+
     void uiSelectionDragged (VAudioFile* file, juce::Range<juce::int64> frames) override;
     void uiPlayStartChanged (VAudioFile* file) override;
 
@@ -142,6 +153,9 @@ private:
     void storeViewRange();
     void startRecordingRange();
     void showCurrentFile();
+    void updateRulerTicks();
+    /** The full paths of the files selected in a file browser drag, in selection order. */
+    static juce::StringArray getDraggedFiles (const SourceDetails& source);
 
     juce::Label titleLabel;
     VRangeUpdateManager rangeUpdateManager { *this };
@@ -151,7 +165,7 @@ private:
     VAudioThumbnailComposite* waveformComposite = nullptr;
     VSpectralComposite* spectralComposite = nullptr;
     VAudioThumbnailView* waveformView = nullptr;
-    VTimeBasedFeatureView* spectralView = nullptr;
+    VSpectralView* spectralView = nullptr;
     double lastPlayFraction = 0.0;
     bool recordingIntoFile = false;
     juce::Image logo;

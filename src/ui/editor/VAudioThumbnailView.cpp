@@ -7,6 +7,8 @@
 #include "processors/QMParameter.h"
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/VInternalAudioProcessor.h"
+#include "app/VMainMenu.h"
+#include "ui/editor/VAudioThumbnailRuler.h"
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/foundation/VAmpSliderNumberSliderLookAndFeel.h"
 #include "ui/foundation/VInterfaceHelpers.h"
@@ -47,7 +49,7 @@ VAudioThumbnailView::VAudioThumbnailView (VRangeUpdateManager& manager)
     playHead = marker.get();
     setPlayHeadMarker (std::move (marker));
 
-    quickAmpSlider.setName (juce::String ("Amp") + ":");
+    quickAmpSlider.setName (TRANS ("Amp") + ":");
     quickAmpSlider.setShowsNameLabel();
     quickAmpSlider.setRange (quickAmpMinimumDb, quickAmpMaximumDb, 0.01);
     quickAmpSlider.setTextValueSuffix (" dB");
@@ -107,7 +109,8 @@ void VAudioThumbnailView::setAmplitudeRuler (VAudioThumbnailRuler* ruler)
 
 juce::Array<int> VAudioThumbnailView::getAmplitudeGridTicks() const
 {
-    return {};
+    const juce::ScopedLock sl (lock);
+    return amplitudeRuler != nullptr ? amplitudeRuler->getMajorTicks() : juce::Array<int>();
 }
 
 juce::Rectangle<int> VAudioThumbnailView::getPlayHeadBounds() const
@@ -185,6 +188,12 @@ void VAudioThumbnailView::changeListenerCallback (juce::ChangeBroadcaster* sourc
 {
     if (source == this)
         repaint();
+    else if (amplitudeRuler != nullptr && source == amplitudeRuler)
+    {
+        const double end = amplitudeRuler->getZoomRange().getEnd();
+        if (end > 0.0)
+            setVerticalZoom (1.0 / end);
+    }
 }
 
 void VAudioThumbnailView::resized()
@@ -196,6 +205,12 @@ void VAudioThumbnailView::resized()
 void VAudioThumbnailView::mouseDown (const juce::MouseEvent& e)
 {
     VTimeBasedFeatureView::mouseDown (e);
+    if (e.mods.isCtrlDown() || e.mods.isRightButtonDown())
+    {
+        juce::PopupMenu menu;
+        VMainMenu::getInstance()->addEditItems (menu);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }));
+    }
 }
 
 //==============================================================================
@@ -411,7 +426,11 @@ void VAudioThumbnailView::drawWaveform (juce::Graphics& g, float x0, float x1, f
                 continue;
             ya = juce::jlimit (top, bottom, ya);
             yb = juce::jlimit (top, bottom, yb);
-            g.drawLine ((float) k, ya * scale, (float) (k + 1), yb * scale, 2.0f);
+            // The segment from column k to k + 1 covers this column's span, 2 pixels thick: one
+            // rectangle per column instead of a stroked path, which is several times as costly.
+            const float y0 = juce::jmin (ya, yb) * scale - 1.0f;
+            const float y1 = juce::jmax (ya, yb) * scale + 1.0f;
+            g.fillRect (juce::Rectangle<float> ((float) k, y0, 1.0f, y1 - y0));
         }
         if (! fewFrames)
         {

@@ -1,23 +1,23 @@
 #include "ui/editor/VTimeBasedFeatureViewComposite.h"
 
-namespace
-{
-/** Stands where a view or ruler of the composite is not built yet: the editor's background. */
-class PlaceholderPanel : public juce::Component
-{
-public:
-    PlaceholderPanel() { setOpaque (true); }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (VAudioThumbnailView::backgroundColour)); }
-};
-} // namespace
+#include "ui/editor/VAudioThumbnailRuler.h"
+#include "ui/editor/VSpectralRuler.h"
+#include "ui/editor/VSpectralView.h"
 
 VTimeBasedFeatureViewComposite::VTimeBasedFeatureViewComposite (int kind, VRangeUpdateManager& manager)
 {
     if (kind == waveformKind)
-        view = std::make_unique<VAudioThumbnailView> (manager);
+    {
+        auto waveform = std::make_unique<VAudioThumbnailView> (manager);
+        ruler = std::make_unique<VAudioThumbnailRuler> (*waveform);
+        view = std::move (waveform);
+    }
     else
-        view = std::make_unique<PlaceholderPanel>();
-    ruler = std::make_unique<PlaceholderPanel>();
+    {
+        auto spectral = std::make_unique<VSpectralView> (manager);
+        ruler = std::make_unique<VSpectralRuler> (*spectral);
+        view = std::move (spectral);
+    }
     addAndMakeVisible (*view);
     addAndMakeVisible (*ruler);
     setOpaque (true);
@@ -25,6 +25,7 @@ VTimeBasedFeatureViewComposite::VTimeBasedFeatureViewComposite (int kind, VRange
 
 VTimeBasedFeatureViewComposite::~VTimeBasedFeatureViewComposite()
 {
+    // The ruler stops talking to its view before the view goes.
     ruler.reset();
     view.reset();
 }
@@ -47,10 +48,27 @@ VAudioThumbnailComposite::VAudioThumbnailComposite (VRangeUpdateManager& manager
     : VTimeBasedFeatureViewComposite (waveformKind, manager)
 {
     setName ("VAudioThumbnailComposite");
+    getWaveformView().setAmplitudeRuler (&getAmplitudeRuler());
+}
+
+VAudioThumbnailRuler& VAudioThumbnailComposite::getAmplitudeRuler() const noexcept
+{
+    return *static_cast<VAudioThumbnailRuler*> (ruler.get());
 }
 
 VSpectralComposite::VSpectralComposite (VRangeUpdateManager& manager)
     : VTimeBasedFeatureViewComposite (spectralKind, manager)
 {
     setName ("VSpectralComposite");
+    getSpectralView().setFrequencyRuler (&getFrequencyRuler());
+}
+
+VSpectralView& VSpectralComposite::getSpectralView() const noexcept
+{
+    return *static_cast<VSpectralView*> (view.get());
+}
+
+VSpectralRuler& VSpectralComposite::getFrequencyRuler() const noexcept
+{
+    return *static_cast<VSpectralRuler*> (ruler.get());
 }

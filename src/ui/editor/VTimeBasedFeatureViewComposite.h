@@ -2,6 +2,10 @@
 
 #include "ui/editor/VAudioThumbnailView.h"
 
+class VAudioThumbnailRuler;
+class VSpectralRuler;
+class VSpectralView;
+
 /** A time-axis view with its vertical ruler at the right edge: the waveform with the amplitude
     ruler (kind 0) or the spectrogram with the frequency ruler (kind 1). The ruler takes the right
     7 % of the width while it is visible. */
@@ -14,9 +18,8 @@ public:
         spectralKind = 1
     };
 
-    static constexpr float rulerWidthProportion = 0.07f;
     /** The ruler's width in a composite of the given width. */
-    static int rulerWidthFor (int width) noexcept { return (int) ((float) width * rulerWidthProportion); }
+    static int rulerWidthFor (int width) noexcept { return (int) (width * 0.07); }
 
     VTimeBasedFeatureViewComposite (int kind, VRangeUpdateManager& manager);
     ~VTimeBasedFeatureViewComposite() override;
@@ -41,6 +44,7 @@ class VAudioThumbnailComposite : public VTimeBasedFeatureViewComposite
 public:
     explicit VAudioThumbnailComposite (VRangeUpdateManager& manager);
     VAudioThumbnailView& getWaveformView() const noexcept { return *static_cast<VAudioThumbnailView*> (view.get()); }
+    VAudioThumbnailRuler& getAmplitudeRuler() const noexcept;
 };
 
 /** The spectrogram view and its frequency ruler. */
@@ -48,4 +52,6 @@ class VSpectralComposite : public VTimeBasedFeatureViewComposite
 {
 public:
     explicit VSpectralComposite (VRangeUpdateManager& manager);
+    VSpectralView& getSpectralView() const noexcept;
+    VSpectralRuler& getFrequencyRuler() const noexcept;
 };

@@ -40,6 +40,18 @@ private:
     bool had = false;
 };
 
+/** Posts a visible range to an editor as its views do and waits until it is applied. */
+inline void showEditorRange (VAudioEditorView& editor, juce::Range<double> range)
+{
+    VRangeUpdateManager::RangeUpdate update;
+    update.range = range;
+    update.type = VRangeUpdateManager::VisibleRange;
+    update.source = &editor.getWaveformView();
+    editor.getRangeUpdateManager().postUpdate (update);
+    waitForUpdates (editor.getRangeUpdateManager());
+    pumpMessages (20);
+}
+
 /** The engine on the paused test device and an editor on the desktop. */
 class EditorFixture : public ::testing::Test
 {
@@ -59,16 +71,7 @@ protected:
     }
 
     /** Posts a visible range as the views do and waits until it is applied. */
-    void showRange (juce::Range<double> range)
-    {
-        VRangeUpdateManager::RangeUpdate update;
-        update.range = range;
-        update.type = VRangeUpdateManager::VisibleRange;
-        update.source = &editor.getWaveformView();
-        editor.getRangeUpdateManager().postUpdate (update);
-        waitForUpdates (editor.getRangeUpdateManager());
-        pumpMessages (20);
-    }
+    void showRange (juce::Range<double> range) { showEditorRange (editor, range); }
 
     juce::Image snapshot (juce::Component& c, float scale = 1.0f)
     {

@@ -213,3 +213,33 @@ TEST_F (AudioEditorView, AZoomDuringPlaybackStopsFollowingUntilThePlayHeadIsBack
     showRange ({ 0.25, 0.45 });   // a range holding the play head
     EXPECT_TRUE (manager.isFollowingPlayback());
 }
+
+TEST_F (AudioEditorView, FilesDroppedFromTheDesktopOpenAndTheLastBecomesCurrent)
+{
+    juce::StringArray paths;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto wav = engine.folder["dropped-" + juce::String (i) + ".wav"];
+        ASSERT_TRUE (writeWav (wav, 2, 44100.0, 16, 4410, editorTestSample));
+        paths.add (wav.getFullPathName());
+    }
+    auto& peer = input.peer();
+    juce::ComponentPeer::DragInfo refused;
+    refused.files = { engine.folder["notes.txt"].getFullPathName() };
+    refused.position = input.getWindow().getLocalPoint (&editor, juce::Point<int> (300, 250));
+    EXPECT_FALSE (peer.handleDragMove (refused)) << "no audio among the files";
+    peer.handleDragExit (refused);
+
+    juce::ComponentPeer::DragInfo drop;
+    drop.files = paths;
+    drop.position = refused.position;
+    EXPECT_TRUE (peer.handleDragMove (drop));
+    EXPECT_TRUE (peer.handleDragDrop (drop));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->getNumFiles() == 3; }, 10000));
+    auto* current = engine.engine->getCurrentFile();
+    ASSERT_NE (current, nullptr);
+    EXPECT_EQ (current->getFilePath(), paths[2]);
+    for (int i = 0; i < 3; ++i)
+        if (auto* file = engine.engine->getFile (i))
+            waitForActions (*file);
+}

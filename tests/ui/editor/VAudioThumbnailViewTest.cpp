@@ -233,8 +233,9 @@ TEST_F (AudioThumbnailView, ATypedValueAndAReleaseAtZeroDbEachApplyOneEdit)
     auto& slider = view().getQuickAmpSlider();
     const auto centre = slider.getLocalBounds().getCentre();
 
-    input.click (slider, centre);
-    ASSERT_TRUE (slider.isEntryOpen());
+    // A click without movement opens the entry (clicked again if a late X focus event closed it).
+    ASSERT_TRUE (PeerInput::settle ([&] { if (! slider.isEntryOpen()) input.click (slider, centre); },
+                                    [&] { return slider.isEntryOpen(); }));
     ASSERT_TRUE (input.waitForFocus (slider.getTextEntry()));
     slider.getTextEntry().selectAll();
     input.type ("-6");
