@@ -56,72 +56,43 @@ void RunningQuantile::build (int rank)
         place (high, i, (int) (keys[(size_t) (rank + i)] & 0xffffffffu), false);
 }
 
-void RunningQuantile::siftUpLow (int i) noexcept
+template <bool isLow>
+void RunningQuantile::siftUp (int i) noexcept
 {
-    const int slot = low[(size_t) i];
+    auto& heap = isLow ? low : high;
+    const int slot = heap[(size_t) i];
     const float v = values[(size_t) slot];
     while (i > 0)
     {
         const int parent = (i - 1) / 2;
-        if (! (values[(size_t) low[(size_t) parent]] < v))
+        if (! precedes<isLow> (v, values[(size_t) heap[(size_t) parent]]))
             break;
-        place (low, i, low[(size_t) parent], true);
+        place (heap, i, heap[(size_t) parent], isLow);
         i = parent;
     }
-    place (low, i, slot, true);
+    place (heap, i, slot, isLow);
 }
 
-void RunningQuantile::siftDownLow (int i) noexcept
+template <bool isLow>
+void RunningQuantile::siftDown (int i) noexcept
 {
-    const int slot = low[(size_t) i];
+    auto& heap = isLow ? low : high;
+    const int size = isLow ? lowSize : highSize;
+    const int slot = heap[(size_t) i];
     const float v = values[(size_t) slot];
     for (;;)
     {
         int child = 2 * i + 1;
-        if (child >= lowSize)
+        if (child >= size)
             break;
-        if (child + 1 < lowSize && values[(size_t) low[(size_t) child]] < values[(size_t) low[(size_t) child + 1]])
+        if (child + 1 < size && precedes<isLow> (values[(size_t) heap[(size_t) child + 1]], values[(size_t) heap[(size_t) child]]))
             ++child;
-        if (! (v < values[(size_t) low[(size_t) child]]))
+        if (! precedes<isLow> (values[(size_t) heap[(size_t) child]], v))
             break;
-        place (low, i, low[(size_t) child], true);
+        place (heap, i, heap[(size_t) child], isLow);
         i = child;
     }
-    place (low, i, slot, true);
-}
-
-void RunningQuantile::siftUpHigh (int i) noexcept
-{
-    const int slot = high[(size_t) i];
-    const float v = values[(size_t) slot];
-    while (i > 0)
-    {
-        const int parent = (i - 1) / 2;
-        if (! (v < values[(size_t) high[(size_t) parent]]))
-            break;
-        place (high, i, high[(size_t) parent], false);
-        i = parent;
-    }
-    place (high, i, slot, false);
-}
-
-void RunningQuantile::siftDownHigh (int i) noexcept
-{
-    const int slot = high[(size_t) i];
-    const float v = values[(size_t) slot];
-    for (;;)
-    {
-        int child = 2 * i + 1;
-        if (child >= highSize)
-            break;
-        if (child + 1 < highSize && values[(size_t) high[(size_t) child + 1]] < values[(size_t) high[(size_t) child]])
-            ++child;
-        if (! (values[(size_t) high[(size_t) child]] < v))
-            break;
-        place (high, i, high[(size_t) child], false);
-        i = child;
-    }
-    place (high, i, slot, false);
+    place (heap, i, slot, isLow);
 }
 
 void RunningQuantile::replace (int slot, float value) noexcept
@@ -132,16 +103,16 @@ void RunningQuantile::replace (int slot, float value) noexcept
     if (inLow[(size_t) slot] != 0)
     {
         if (old < value)
-            siftUpLow (i);
+            siftUp<true> (i);
         else
-            siftDownLow (i);
+            siftDown<true> (i);
     }
     else
     {
         if (value < old)
-            siftUpHigh (i);
+            siftUp<false> (i);
         else
-            siftDownHigh (i);
+            siftDown<false> (i);
     }
 
     // Only the changed value can stand on the wrong side; exchanging the tops restores the order.
@@ -150,8 +121,8 @@ void RunningQuantile::replace (int slot, float value) noexcept
         const int a = low[0], b = high[0];
         place (low, 0, b, true);
         place (high, 0, a, false);
-        siftDownLow (0);
-        siftDownHigh (0);
+        siftDown<true> (0);
+        siftDown<false> (0);
     }
 }
 

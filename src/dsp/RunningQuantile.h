@@ -31,10 +31,13 @@ public:
 private:
     void build (int rank);
     void replace (int slot, float value) noexcept;
-    void siftUpLow (int i) noexcept;
-    void siftDownLow (int i) noexcept;
-    void siftUpHigh (int i) noexcept;
-    void siftDownHigh (int i) noexcept;
+    /** Whether a stands nearer the top than b: the larger value in the max-heap, the smaller in the min-heap. */
+    template <bool isLow>
+    static bool precedes (float a, float b) noexcept { return isLow ? b < a : a < b; }
+    template <bool isLow>
+    void siftUp (int i) noexcept;
+    template <bool isLow>
+    void siftDown (int i) noexcept;
     void place (std::vector<int>& heap, int i, int slot, bool low) noexcept;
 
     std::uint64_t k;
