@@ -26,6 +26,17 @@ juce::MouseCursor cursorForZone (int zone)
     }
 }
 
+/** Sets entry index, or appends when index is at or past the end; negative indexes do nothing. */
+void setOrAppend (juce::Array<float>& proportions, int index, float value)
+{
+    if (index < 0)
+        return;
+    if (index >= proportions.size())
+        proportions.add (value);
+    else
+        proportions.set (index, value);
+}
+
 /** The one edge of a zone a drag moves: the first of top, bottom, left and right. */
 int firstEdge (int zone)
 {
@@ -110,22 +121,12 @@ void VResizableBorderManager::addRightComponent (juce::Component* c)
 
 void VResizableBorderManager::setLeftProportion (int index, float value)
 {
-    if (index < 0)
-        return;
-    if (index >= leftProportions.size())
-        leftProportions.add (value);
-    else
-        leftProportions.set (index, value);
+    setOrAppend (leftProportions, index, value);
 }
 
 void VResizableBorderManager::setRightProportion (int index, float value)
 {
-    if (index < 0)
-        return;
-    if (index >= rightProportions.size())
-        rightProportions.add (value);
-    else
-        rightProportions.set (index, value);
+    setOrAppend (rightProportions, index, value);
 }
 
 float VResizableBorderManager::getFirstLeftProportion() const
