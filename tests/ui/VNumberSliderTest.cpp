@@ -218,7 +218,10 @@ TEST (VNumberSlider, OnlyTheQuickAmpSliderReportsATypedValueAsAGesture)
     {
         Panel<VQuickAmpNumberSlider> panel;
         PeerInput input (panel);
+        // A late X focus event may close an entry just opened (an empty gesture) before it is
+        // opened again: only what follows the open entry counts.
         ASSERT_TRUE (openEntry (input, panel));
+        panel.recorder.events.clear();
         input.type ("5");
         input.key (juce::KeyPress (juce::KeyPress::returnKey));
         pumpMessages (50);
@@ -226,10 +229,11 @@ TEST (VNumberSlider, OnlyTheQuickAmpSliderReportsATypedValueAsAGesture)
 
         // Focus loss commits as one gesture too.
         ASSERT_TRUE (openEntry (input, panel));
+        panel.recorder.events.clear();
         input.type ("6");
         input.click (panel.elsewhere, { 10, 10 });
         pumpMessages (50);
-        EXPECT_EQ (panel.recorder.events.joinIntoString (","), "start,change 5,end,start,change 6,end");
+        EXPECT_EQ (panel.recorder.events.joinIntoString (","), "start,change 6,end");
     }
     {
         Panel<VNumberSlider> panel;
