@@ -1,10 +1,11 @@
 // A window showing every control the program's look and feel draws, in the user's language.
 //
-//   klangorn_gallery [--scale S] [--shot FILE] [--menu]
+//   klangorn_gallery [--scale S] [--shot FILE] [--menu | --edit | --border]
 //
 // With --shot it opens the combo box's pop-up (with --menu the "File" menu instead), a tooltip and
 // an alert, saves a picture of the whole X display to FILE (ImageMagick's "import") and quits. With
-// --edit it instead clicks the number slider, so the shot shows its text entry being edited.
+// --edit it instead clicks the number slider, so the shot shows its text entry being edited; with
+// --border it drags the border between two side panels and takes the shot with the button held.
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 #include "ui/foundation/VAmpSliderNumberSliderLookAndFeel.h"
@@ -18,6 +19,7 @@
 #include "ui/foundation/VNumberSlider.h"
 #include "ui/foundation/VNumberSliderLookAndFeel.h"
 #include "ui/foundation/VPreferenceLookAndFeel.h"
+#include "ui/foundation/VResizableBorderManager.h"
 #include "ui/foundation/VSelectionTimeDisplayLookAndFeel.h"
 #include "ui/foundation/VTabbedView.h"
 #include "ui/foundation/VTimeDisplayLookAndFeel.h"
@@ -134,6 +136,49 @@ struct HeaderModel : juce::TableListBoxModel
     int getNumRows() override { return 0; }
     void paintRowBackground (juce::Graphics&, int, int, int, bool) override {}
     void paintCell (juce::Graphics&, int, int, int, int, bool) override {}
+};
+
+/** Side panels with resizable borders: two stacked on the left, one on the right. */
+struct BorderPanels : juce::Component
+{
+    struct Panel : juce::Component
+    {
+        explicit Panel (const juce::String& caption) : juce::Component (caption) {}
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colour (0xff1e2023));
+            g.setColour (juce::Colour (0xff3a3d42));
+            g.drawRect (getLocalBounds());
+            g.setColour (juce::Colour (0xff9a9ca1));
+            g.setFont (14.0f);
+            g.drawText (getName(), getLocalBounds().reduced (8, 4), juce::Justification::topLeft);
+        }
+    };
+
+    BorderPanels()
+    {
+        setName ("GalleryPanels");
+        for (auto* p : { &files, &takes, &waveform })
+            addAndMakeVisible (p);
+        borders.addLeftComponent (&files);
+        borders.addLeftComponent (&takes);
+        borders.addRightComponent (&waveform);
+        borders.setRightProportion (0, 1.0f);
+        borders.leftStackProportion = 0.4f;
+        borders.rightStackProportion = 0.6f;
+    }
+
+    void resized() override
+    {
+        const int leftWidth = juce::roundToInt ((float) getWidth() * borders.leftStackProportion);
+        const int filesHeight = juce::roundToInt ((float) getHeight() * borders.getFirstLeftProportion());
+        files.setBounds (0, 0, leftWidth, filesHeight);
+        takes.setBounds (0, filesHeight, leftWidth, getHeight() - filesHeight);
+        waveform.setBounds (leftWidth, 0, getWidth() - leftWidth, getHeight());
+    }
+
+    Panel files { TRANS ("Files") }, takes { TRANS ("Takes") }, waveform { TRANS ("Waveform") };
+    VResizableBorderManager borders { *this };
 };
 
 class Gallery : public juce::Component
@@ -303,7 +348,9 @@ public:
 
         addAndMakeVisible (fileRows);
         addAndMakeVisible (emptyState);
-        setSize (1040, 640);
+        headings.add (shownHeading (*this, owned, TRANS ("Panels")));
+        addAndMakeVisible (panels);
+        setSize (1040, 790);
     }
 
     ~Gallery() override
@@ -317,6 +364,7 @@ public:
     juce::MenuBarComponent& getMenuBar() { return menuBar; }
     juce::Component& tooltipTarget() { return timeButton; }
     VNumberSlider& getNumberSlider() { return numberSlider; }
+    BorderPanels& getPanels() { return panels; }
 
     void paint (juce::Graphics& g) override
     {
@@ -415,7 +463,9 @@ public:
         progressBar.setBounds (middle.removeFromTop (22));
         middle.removeFromTop (14);
         emptyState.setBounds (middle.removeFromTop (70));
-
+        middle.removeFromTop (8);
+        headings[5]->setBounds (middle.removeFromTop (24));
+        panels.setBounds (middle.removeFromTop (130));
 
         // Lists
         right.reduce (12, 8);
@@ -487,6 +537,7 @@ private:
     juce::TableListBox table;
     FileRows fileRows;
     EmptyState emptyState;
+    BorderPanels panels;
     juce::Array<juce::Rectangle<int>> columns;
 };
 
@@ -528,6 +579,8 @@ public:
                 openMenu = true;
             if (args[i] == "--edit" || args[i + 1] == "--edit")
                 editNumber = true;
+            if (args[i] == "--border" || args[i + 1] == "--border")
+                dragBorder = true;
             if (args[i] == "--shot")
                 shotFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[i + 1]);
         }
@@ -556,7 +609,7 @@ private:
     {
         auto& gallery = window->getGallery();
         // The alert is modal: with it open the number slider would not take the click.
-        if (! editNumber)
+        if (! editNumber && ! dragBorder)
             showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Klangorn",
                                  TRANS ("The file could not be saved because the disk is full."));
         juce::Timer::callAfterDelay (400, [this, &gallery]
@@ -569,6 +622,8 @@ private:
             window->repaint();
             if (editNumber)
                 clickNumberSlider (gallery.getNumberSlider());
+            else if (dragBorder)
+                startBorderDrag (gallery.getPanels());
             else if (openMenu)
                 gallery.getMenuBar().showMenu (0);
             else
@@ -585,11 +640,37 @@ private:
         auto* peer = window->getPeer();
         if (peer == nullptr)
             return;
-        const auto at = window->getLocalPoint (&slider, slider.getLocalBounds().getCentre()).toFloat();
+        // Peer coordinates are scaled by the display scale.
+        const auto at = window->getLocalPoint (&slider, slider.getLocalBounds().getCentre()).toFloat()
+                        * window->getDesktopScaleFactor();
         auto time = juce::Time::currentTimeMillis();
         for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 20);
+    }
+
+    /** Real peer events: the border between the two left panels is pressed and dragged 30 px
+        down, and the button stays held for the shot. */
+    void startBorderDrag (BorderPanels& panels)
+    {
+        auto* peer = window->getPeer();
+        if (peer == nullptr)
+            return;
+        const auto scale = window->getDesktopScaleFactor();
+        auto& files = panels.files;
+        const juce::Point<int> from (files.getWidth() / 2, files.getHeight() - 2);
+        auto time = juce::Time::currentTimeMillis();
+        auto send = [&] (juce::Point<int> p, juce::ModifierKeys mods)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                    window->getLocalPoint (&files, p).toFloat() * scale, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 20);
+        };
+        const juce::ModifierKeys down (juce::ModifierKeys::leftButtonModifier);
+        send (from, {});
+        send (from, down);
+        for (int dy = 5; dy <= 30; dy += 5)
+            send (from.translated (0, dy), down);
     }
 
     void takeShot()
@@ -606,6 +687,7 @@ private:
     juce::File shotFile;
     bool openMenu = false;
     bool editNumber = false;
+    bool dragBorder = false;
     std::unique_ptr<GalleryWindow> window;
     std::unique_ptr<juce::TooltipWindow> tooltips;
 };

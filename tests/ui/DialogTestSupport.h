@@ -1,8 +1,8 @@
-// Shared pieces of the dialog tests: a listener that records what it receives, real mouse clicks
-// and key presses through a window's peer, and a hook that answers file choices.
+// Shared pieces of the dialog tests: a listener that records what it receives, a hook that answers
+// file choices, and the input of PeerInput.h.
 #pragma once
 
-#include "UiTestSupport.h"
+#include "PeerInput.h"
 
 #include "ui/foundation/VDialogFactory.h"
 #include "ui/foundation/VDialogView.h"
@@ -53,97 +53,6 @@ struct ScopedFileChoiceAnswers
     juce::Array<juce::File> answers;
     juce::Array<VFileChoice::Request> requests;
 };
-
-inline void sendMouse (juce::ComponentPeer& peer, juce::Point<float> position, juce::ModifierKeys mods)
-{
-    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           juce::Time::currentTimeMillis());
-}
-
-/** A left click at a point of a component, through the peer of its window. */
-inline void clickAt (juce::Component& target, juce::Point<int> local)
-{
-    auto* peer = target.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto position = peer->getComponent().getLocalPoint (&target, local).toFloat();
-    sendMouse (*peer, position, {});
-    sendMouse (*peer, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
-    sendMouse (*peer, position, {});
-    pumpMessages (20);
-}
-
-inline void click (juce::Component& target)
-{
-    clickAt (target, target.getLocalBounds().getCentre());
-}
-
-/** Clicks the component until it keeps the keyboard focus. Without a window manager the X server's
-    answer to a new window's first focus request comes late (hundreds of milliseconds on a loaded
-    machine), and JUCE then hands the focus to the window itself (ComponentPeer::handleFocusGain); so
-    each click is followed by a pause long enough for that answer. */
-inline bool focusByClick (juce::Component& target)
-{
-    // The X server's focus event for a new window comes late; clicking before it arrives lets it
-    // re-select the field's text between typed keys.
-    pumpMessagesUntil ([&target] { auto* peer = target.getPeer(); return peer != nullptr && peer->isFocused(); }, 3000);
-    for (int attempt = 0; attempt < 6; ++attempt)
-    {
-        click (target);
-        pumpMessages (800);
-        if (! target.hasKeyboardFocus (true))
-            continue;
-        pumpMessages (700);   // a late answer on a loaded machine
-        if (target.hasKeyboardFocus (true))
-            return true;
-    }
-    return false;
-}
-
-/** A drag with the left button from one point of a component to another, in steps. */
-inline void dragFrom (juce::Component& target, juce::Point<int> from, juce::Point<int> to)
-{
-    auto* peer = target.getPeer();
-    ASSERT_NE (peer, nullptr);
-    auto toPeer = [&] (juce::Point<int> p) { return peer->getComponent().getLocalPoint (&target, p).toFloat(); };
-    const juce::ModifierKeys down (juce::ModifierKeys::leftButtonModifier);
-    sendMouse (*peer, toPeer (from), {});
-    sendMouse (*peer, toPeer (from), down);
-    for (int step = 1; step <= 10; ++step)
-    {
-        sendMouse (*peer, toPeer (from + (to - from) * step / 10), down);
-        pumpMessages (5);
-    }
-    sendMouse (*peer, toPeer (to), {});
-    pumpMessages (20);
-}
-
-/** A key press delivered by the window's peer to its focused component; true when it was used. */
-inline bool pressKey (juce::Component& anyInWindow, const juce::KeyPress& key)
-{
-    auto* peer = anyInWindow.getPeer();
-    if (peer == nullptr)
-        return false;
-    const bool used = peer->handleKeyPress (key);
-    pumpMessages (20);
-    return used;
-}
-
-/** Types into target, which must hold the keyboard focus. A late focus event from the X server
-    (seen under the 32-bit emulator) can take the focus away between keys: each key waits for it
-    to come back, and takes it back if it does not, so that no key goes elsewhere. */
-inline void typeText (juce::Component& target, const juce::String& text)
-{
-    for (auto c : text)
-    {
-        if (! pumpMessagesUntil ([&target] { return target.hasKeyboardFocus (true); }, 1000))
-        {
-            target.grabKeyboardFocus();
-            pumpMessages (50);
-        }
-        pressKey (target, juce::KeyPress (c, juce::ModifierKeys(), c));
-    }
-}
 
 /** Closes the dialogs a test left open, when it ends. */
 struct ScopedDialogCleanup

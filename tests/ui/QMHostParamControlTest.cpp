@@ -1,8 +1,13 @@
 // Controls bound to processor parameters: refreshes from the processor side (message thread,
 // other threads, presets), the binding rule, double click and change gestures, with an open
 // editor and real mouse and key events.
+#include "EngineTestSupport.h"
 #include "PeerInput.h"
+#include "document/engine/VAudioEngine.h"
+#include "platform/VTestAudioDevice.h"
+#include "platform/VTestAudioDeviceType.h"
 #include "processors/VAmplification.h"
+#include "processors/VAudioProcessorFactory.h"
 #include "ui/foundation/VParamComboBox.h"
 #include "ui/foundation/VParamNumberSlider.h"
 #include "ui/foundation/VParamSlider.h"
@@ -366,4 +371,93 @@ TEST (QMHostParamControl, GesturesOnlyForAutomatableParametersAndNoneForTypedVal
         delete &editor;
     }
     VInternalAudioProcessor::registerEditor ("Amplification", {});
+}
+
+TEST (QMHostParamControl, KnobDraggedDuringPlaybackLosesNoBlockAndLeavesNoneUnprocessed)
+{
+    // The device's own clock runs the audio callback on its thread in real time, while the
+    // message thread drags a knob bound to the Amplification in the main track's chain.
+    ::setenv (VTestAudioDeviceType::environmentVariable, "44100", 1);
+    auto& options = VTestAudioDevice::getDefaultOptions();
+    options = {};
+    options.bufferSizes = { 512 };
+    options.captureCapacity = 4 * 44100;
+    auto* engine = VAudioEngine::getInstance();
+    auto* device = dynamic_cast<VTestAudioDevice*> (engine->getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr) << "the engine did not open the test device";
+
+    TempFolder folder;
+    constexpr float level = 0.5f;
+    constexpr int numFrames = 2 * 44100;
+    const auto wav = folder["level.wav"];
+    ASSERT_TRUE (writeWav (wav, 2, 44100.0, 16, numFrames, [] (int, int) { return level; }));
+    auto* file = engine->openFile (wav.getFullPathName());
+    ASSERT_NE (file, nullptr);
+    engine->setCurrentFile (file);
+    ASSERT_TRUE (waitForActions (*file));
+
+    VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
+        juce::String (VAudioProcessorFactory::identifierPrefix) + "Amplification"));
+    ASSERT_NE (element, nullptr);
+    auto& amplification = *element->getInternalProcessor();
+    // -20 dB on both channels (-60 to +18 dB): the drag lowers channel 0 further, never to 0 dB.
+    const float minus20dB = 40.0f / 78.0f;
+    amplification.setParameter (0, minus20dB);
+    amplification.setParameter (1, minus20dB);
+    VInternalAudioProcessor::registerEditor ("Amplification", [] (VInternalAudioProcessor& p) { return new BoundEditor (p); });
+    auto& editor = openEditor (amplification);
+    auto& knob = editor.add (knobFor (amplification, 0));
+    knob.setRange (-60.0, 18.0);   // the editor passes the plain value in dB on
+    knob.setValue (-20.0, juce::dontSendNotification);
+    const auto before = amplification.getParameter (0);
+
+    auto* track = engine->getMainTrack();
+    track->addProcessor (element);
+    engine->setPlayPosition (0);
+    device->clearCapturedOutput();
+    {
+        PeerInput input (editor);
+        engine->startPlayback();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
+        const juce::Point<int> from (50, 13);
+        input.move (knob, from);
+        input.press (knob, from);
+        for (int step = 1; step <= 60; ++step)
+        {
+            input.drag (knob, from.translated (0, step));
+            pumpMessages (15);
+        }
+        input.release (knob, from.translated (0, 60));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }, 10000)) << "playback reaches the end";
+    }
+    track->removeProcessor (element.get());
+    VInternalAudioProcessor::registerEditor ("Amplification", {});
+    EXPECT_LT (amplification.getParameter (0), before) << "the knob lowered the gain during playback";
+
+    // Every block of the file's playback passed through the Amplification: each frame is lowered
+    // by at least 20 dB (an unprocessed block keeps the level) and none is silent (a lost block).
+    // The device ran silent blocks before playback started.
+    const auto captured = device->getCapturedOutput();
+    int start = 0;
+    while (start < captured.getNumSamples() && captured.getSample (0, start) == 0.0f)
+        ++start;
+    ASSERT_GE (captured.getNumSamples(), start + numFrames);
+    constexpr int edge = 4 * 512;   // the start and the end of playback may be faded
+    float lowest = 1.0f;
+    int bad = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = start + edge; i < start + numFrames - edge; ++i)
+        {
+            const auto ratio = captured.getSample (c, i) / level;
+            bad += (ratio <= 0.0f || ratio > 0.1001f) ? 1 : 0;
+            lowest = juce::jmin (lowest, ratio);
+        }
+    EXPECT_EQ (bad, 0) << "frames heard unprocessed or silent";
+    EXPECT_LT (lowest, 0.09f) << "the drag was heard during playback";
+
+    element = nullptr;
+    engine->stopPlayback();
+    shutdownSingletons();
+    ::unsetenv (VTestAudioDeviceType::environmentVariable);
+    VTestAudioDevice::getDefaultOptions() = {};
 }

@@ -235,8 +235,10 @@ TEST (VNormalizedView, ClickedSwitchesAndATargetDraggedOrTypedToZeroArePassedOn)
         },
         [] (VNumberSlider& slider)
         {
-            click (slider);   // a click without movement opens the entry
-            ASSERT_TRUE (slider.isEntryOpen());
+            // A click without movement opens the entry. A late X focus event for the new dialog
+            // window can take the focus from it at once, which closes it again: click once more then.
+            ASSERT_TRUE (settle ([&slider] { if (! slider.isEntryOpen()) click (slider); },
+                                 [&slider] { return slider.isEntryOpen() && slider.getTextEntry().hasKeyboardFocus (false); }));
             ASSERT_TRUE (focusByClick (slider.getTextEntry()));
             pressKey (slider.getTextEntry(), juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
             typeText (slider.getTextEntry(), "0");
@@ -246,6 +248,7 @@ TEST (VNormalizedView, ClickedSwitchesAndATargetDraggedOrTypedToZeroArePassedOn)
     for (auto& setToZero : ways)
     {
         RecordingResultListener listener;
+        ScopedDialogCleanup closedBeforeTheListenerGoes;
         auto* panel = openDialog<VNormalizedView> (VDialogIds::normalize, listener);
         ASSERT_NE (panel, nullptr);
         const auto toggles = childrenOfType<juce::ToggleButton> (*panel);

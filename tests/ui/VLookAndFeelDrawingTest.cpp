@@ -1,6 +1,6 @@
 // Drawing of the look and feel and its variants, checked in the pixels of an image.
 #include "UiTestSupport.h"
-
+#include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/foundation/VKnobLabelLookAndFeel.h"
 #include "ui/foundation/VNumberSliderLookAndFeel.h"
 #include "ui/foundation/VPreferenceLookAndFeel.h"
@@ -171,19 +171,53 @@ TEST (VLookAndFeelDrawing, SortedHeaderColumnGivesHalfItsHeightToTheArrow)
 {
     VLookAndFeel lf;
     juce::TableHeaderComponent header;
+    header.setLookAndFeel (&lf);
     constexpr int w = 200, h = 24;
-    const auto lastBlack = [&] (int flags)
+    const auto lastLight = [&] (int flags)
     {
-        auto image = blankImage (w, h, juce::Colours::white);
+        auto image = blankImage (w, h, header.findColour (juce::TableHeaderComponent::backgroundColourId));
         juce::Graphics g (image);
         lf.drawTableHeaderColumn (g, header, juce::String::repeatedString ("i", 120), 1, w, h, false, false, flags);
-        return rightmostColumn (image, [] (juce::Colour c) { return c.getBrightness() < 0.1f; });
+        return rightmostColumn (image, [] (juce::Colour c) { return c.getBrightness() > 0.5f; });
     };
 
-    const auto unsorted = lastBlack (0);
-    const auto sorted = lastBlack (juce::TableHeaderComponent::sortedForwards);
+    const auto unsorted = lastLight (0);
+    const auto sorted = lastLight (juce::TableHeaderComponent::sortedForwards);
     EXPECT_GT (unsorted, w - 4 - h / 2) << "the name reaches into the arrow strip when unsorted";
     EXPECT_LE (sorted, w - 4 - h / 2);
+    header.setLookAndFeel (nullptr);
+}
+
+TEST (VLookAndFeelDrawing, TableHeaderIsDarkWithLightNames)
+{
+    VLookAndFeel lf;
+    juce::TableHeaderComponent header;
+    header.setLookAndFeel (&lf);
+    header.addColumn ("Name", 1, 150);
+    header.addColumn ("Format", 2, 90);
+    header.setBounds (0, 0, 240, 24);
+    const auto image = header.createComponentSnapshot (header.getLocalBounds());
+
+    int light = 0;
+    for (int x = 0; x < 150; ++x)
+        for (int y = 0; y < 24; ++y)
+            light += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+    EXPECT_LT (image.getPixelAt (140, 3).getBrightness(), 0.25f) << "the background is the dark panel colour";
+    EXPECT_GT (light, 20) << "the column name is light";
+    header.setLookAndFeel (nullptr);
+}
+
+TEST (VLookAndFeelDrawing, UntickedCheckBoxIsANeutralDarkSquare)
+{
+    juce::ToggleButton box;
+    box.setSize (24, 24);
+    auto image = blankImage (24, 24, juce::Colours::white);
+    juce::Graphics g (image);
+    VCheckBoxLookAndFeel::getInstance()->drawTickBox (g, box, 0.0f, 0.0f, 24.0f, 24.0f, false, true, false, false);
+    const auto well = image.getPixelAt (12, 12);
+    EXPECT_LT (well.getBrightness(), 0.15f);
+    EXPECT_LE (std::abs ((int) well.getRed() - (int) well.getBlue()), 4) << "no brown or other tint";
+    EXPECT_TRUE (sameColour (image.getPixelAt (3, 12), juce::Colour (VCheckBoxLookAndFeel::frameColour), 2)) << "the frame";
 }
 
 TEST (VLookAndFeelDrawing, MenuItemTickGivesWayToAnIcon)

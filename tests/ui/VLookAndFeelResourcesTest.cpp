@@ -136,3 +136,25 @@ TEST (VLookAndFeelResources, BuildWritesEveryResourceTheInterfaceReads)
     for (auto* text : { "GNU General Public License", "juce-modules-source", "fonts-noto-cjk", "libc6" })
         EXPECT_TRUE (licence.contains (text)) << text;
 }
+
+TEST (VLookAndFeelResources, LookAndFeelsOwnedByCallersSurviveTheShutdownOfSingletons)
+{
+    // A window or a test may own a look and feel while singletons are shut down (the tests'
+    // engine teardown does it between cases); only the singletons may go then. A look and feel
+    // that was itself a DeletedAtShutdown was deleted there too, and then again by its owner.
+    ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+    auto owned = std::make_unique<VLookAndFeel>();
+    VCheckBoxLookAndFeel ownedVariant;
+    juce::Component user;
+    user.setLookAndFeel (owned.get());
+    ASSERT_NE (VLookAndFeel::getInstance(), nullptr);
+    ASSERT_NE (VCheckBoxLookAndFeel::getInstance(), nullptr);
+
+    shutdownSingletons();
+
+    EXPECT_EQ (&user.getLookAndFeel(), owned.get());
+    EXPECT_EQ (ownedVariant.findColour (juce::TextEditor::textColourId), owned->findColour (juce::TextEditor::textColourId));
+    EXPECT_NE (VLookAndFeel::getInstance(), owned.get()) << "a new singleton after the shutdown";
+    user.setLookAndFeel (nullptr);
+    owned.reset();
+}

@@ -98,6 +98,43 @@ TEST (VNumberSlider, ClickWithoutMovementOpensTheEntryWithTheValueSelected)
     EXPECT_TRUE (panel.recorder.events.isEmpty()) << panel.recorder.events.joinIntoString (", ");
 }
 
+namespace
+{
+/** Relative luminance of a colour (sRGB), as contrast ratios are defined on it. */
+double luminance (juce::Colour c)
+{
+    auto channel = [] (juce::uint8 v)
+    {
+        const auto x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+} // namespace
+
+TEST (VNumberSlider, SelectedValueInTheOpenEntryHasStrongContrast)
+{
+    Panel<VNumberSlider> panel;
+    panel.slider.setValue (8.0, juce::dontSendNotification);
+    PeerInput input (panel);
+    ASSERT_TRUE (openEntry (input, panel));
+    auto& entry = panel.slider.getTextEntry();
+    ASSERT_EQ (entry.getHighlightedRegion(), juce::Range<int> (0, 1));
+
+    // In the drawn selection: its background at a corner, and the glyph pixel furthest from it.
+    const auto selection = entry.getTextBounds (entry.getHighlightedRegion()).getBounds();
+    ASSERT_FALSE (selection.isEmpty());
+    const auto image = entry.createComponentSnapshot (entry.getLocalBounds(), true, 1.0f);
+    const auto background = luminance (image.getPixelAt (selection.getX(), selection.getY()));
+    double text = background;
+    for (int y = selection.getY(); y < selection.getBottom(); ++y)
+        for (int x = selection.getX(); x < selection.getRight(); ++x)
+            if (const auto l = luminance (image.getPixelAt (x, y)); std::abs (l - background) > std::abs (text - background))
+                text = l;
+    const auto contrast = (juce::jmax (text, background) + 0.05) / (juce::jmin (text, background) + 0.05);
+    EXPECT_GE (contrast, 7.0) << "small selected text needs a contrast of 7:1";
+}
+
 TEST (VNumberSlider, TypedEntryCommitsTheLeadingNumberAndRefusesOtherCharacters)
 {
     enum class Close { returnKey, escapeKey, clickElsewhere };
@@ -181,7 +218,10 @@ TEST (VNumberSlider, OnlyTheQuickAmpSliderReportsATypedValueAsAGesture)
     {
         Panel<VQuickAmpNumberSlider> panel;
         PeerInput input (panel);
+        // A late X focus event may close an entry just opened (an empty gesture) before it is
+        // opened again: only what follows the open entry counts.
         ASSERT_TRUE (openEntry (input, panel));
+        panel.recorder.events.clear();
         input.type ("5");
         input.key (juce::KeyPress (juce::KeyPress::returnKey));
         pumpMessages (50);
@@ -189,10 +229,11 @@ TEST (VNumberSlider, OnlyTheQuickAmpSliderReportsATypedValueAsAGesture)
 
         // Focus loss commits as one gesture too.
         ASSERT_TRUE (openEntry (input, panel));
+        panel.recorder.events.clear();
         input.type ("6");
         input.click (panel.elsewhere, { 10, 10 });
         pumpMessages (50);
-        EXPECT_EQ (panel.recorder.events.joinIntoString (","), "start,change 5,end,start,change 6,end");
+        EXPECT_EQ (panel.recorder.events.joinIntoString (","), "start,change 6,end");
     }
     {
         Panel<VNumberSlider> panel;

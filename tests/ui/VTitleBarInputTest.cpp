@@ -1,5 +1,5 @@
 // The title bar's icon buttons under real mouse input through the window's peer.
-#include "UiTestSupport.h"
+#include "PeerInput.h"
 
 using namespace klangorn::test;
 
@@ -22,12 +22,8 @@ TEST (VTitleBarInput, HoveredButtonShowsItsHoverImageOnAnUnchangedBackground)
     EXPECT_EQ (close->getName(), VLookAndFeel::windowButtonName);
     const auto before = close->createComponentSnapshot (close->getLocalBounds());
 
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto centre = window.getLocalPoint (close, close->getLocalBounds().getCentre()).toFloat();
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, juce::ModifierKeys(),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
+    ASSERT_NE (window.getPeer(), nullptr);
+    sendMouse (*close, close->getLocalBounds().getCentre(), {});
     EXPECT_TRUE (pumpMessagesUntil ([close] { return close->isOver(); }, 2000));
     const auto hovered = close->createComponentSnapshot (close->getLocalBounds());
 

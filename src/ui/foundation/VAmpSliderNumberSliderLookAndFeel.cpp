@@ -13,9 +13,7 @@ VAmpSliderNumberSliderLookAndFeel::~VAmpSliderNumberSliderLookAndFeel()
 
 VAmpSliderNumberSliderLookAndFeel* VAmpSliderNumberSliderLookAndFeel::getInstance()
 {
-    if (instance == nullptr)
-        instance = new VAmpSliderNumberSliderLookAndFeel();
-    return instance;
+    return getOrCreateSingleton (instance);
 }
 
 void VAmpSliderNumberSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,

@@ -13,9 +13,7 @@ VCheckBoxLookAndFeel::~VCheckBoxLookAndFeel()
 
 VCheckBoxLookAndFeel* VCheckBoxLookAndFeel::getInstance()
 {
-    if (instance == nullptr)
-        instance = new VCheckBoxLookAndFeel();
-    return instance;
+    return getOrCreateSingleton (instance);
 }
 
 void VCheckBoxLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w,
@@ -26,9 +24,9 @@ void VCheckBoxLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& comp
     { return disabled ? juce::Colour (argb).darker (0.2f) : juce::Colour (argb); };
 
     const auto box = juce::Rectangle<float> (x, y, w, w).withSizeKeepingCentre (w * 0.8f, w * 0.8f);
-    g.setColour (shade (0xff272a2c));
+    g.setColour (shade (frameColour));
     g.fillRect (box);
-    g.setColour (shade (0xff240d00));
+    g.setColour (shade (innerBoxColour));
     g.fillRect (box.withSizeKeepingCentre (box.getWidth() * 0.78f, box.getHeight() * 0.78f));
 
     if (ticked)

@@ -15,6 +15,10 @@ public:
     void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,
                       bool isEnabled, bool isHighlighted, bool isDown) override;
 
+    /** The box's frame and its well, a neutral dark grey on which the blue tick stands out. */
+    static constexpr juce::uint32 frameColour = 0xff272a2c;
+    static constexpr juce::uint32 innerBoxColour = 0xff161819;
+
 private:
     static VCheckBoxLookAndFeel* instance;
 

@@ -13,9 +13,7 @@ VKnobLabelLookAndFeel::~VKnobLabelLookAndFeel()
 
 VKnobLabelLookAndFeel* VKnobLabelLookAndFeel::getInstance()
 {
-    if (instance == nullptr)
-        instance = new VKnobLabelLookAndFeel();
-    return instance;
+    return getOrCreateSingleton (instance);
 }
 
 void VKnobLabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)

@@ -143,9 +143,17 @@ VLookAndFeel::~VLookAndFeel()
 
 VLookAndFeel* VLookAndFeel::getInstance()
 {
-    if (instance == nullptr)
-        instance = new VLookAndFeel();
-    return instance;
+    return getOrCreateSingleton (instance);
+}
+
+void VLookAndFeel::deleteAtShutdown (juce::LookAndFeel* singleton)
+{
+    struct Deleter : juce::DeletedAtShutdown
+    {
+        explicit Deleter (juce::LookAndFeel* lf) : owned (lf) {}
+        std::unique_ptr<juce::LookAndFeel> owned;
+    };
+    new Deleter (singleton);
 }
 
 juce::File VLookAndFeel::getResourceFile (const juce::String& relativePath)
@@ -211,6 +219,9 @@ void VLookAndFeel::setColourTable()
         { AlertWindow::textColourId, greyText },
         { FileSearchPathListComponent::backgroundColourId, 0xff232527 },
         { ListBox::backgroundColourId, 0xff232527 },
+        { TableHeaderComponent::backgroundColourId, 0xff2d2f33 },
+        { TableHeaderComponent::outlineColourId, 0xff3a3d42 },
+        { TableHeaderComponent::textColourId, lightText },
         { ListBox::textColourId, greyText },
         { ProgressBar::backgroundColourId, 0xff232527 },
         { ProgressBar::foregroundColourId, accentBlue },
@@ -984,7 +995,7 @@ void VLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g,
                         juce::Justification::centred, false);
 }
 
-void VLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent&,
+void VLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent& header,
                                           const juce::String& columnName, int, int width, int height,
                                           bool isMouseOver, bool isMouseDown, int columnFlags)
 {
@@ -1004,8 +1015,9 @@ void VLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderCo
         g.setColour (juce::Colour (0x99000000));
         g.fillPath (triangle, triangle.getTransformToScaleToFit (strip, true));
     }
-    drawAttributedText (g, columnName, juce::Colours::black, (float) height * 0.5f, area,
-                        juce::Justification::centredLeft, true);
+    // Light on the header's dark background (the colour table's), which LookAndFeel_V3 fills.
+    drawAttributedText (g, columnName, header.findColour (juce::TableHeaderComponent::textColourId),
+                        (float) height * 0.5f, area, juce::Justification::centredLeft, true);
 }
 
 void VLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,

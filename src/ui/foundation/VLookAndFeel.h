@@ -10,14 +10,13 @@
     makes the singleton the desktop's default look and feel before any window is built. Drawing
     reads only the component and this object and takes no lock, so painting never waits for the
     audio thread. */
-class VLookAndFeel : public juce::LookAndFeel_V3,
-                     public juce::DeletedAtShutdown
+class VLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
     VLookAndFeel();
     ~VLookAndFeel() override;
 
-    /** The singleton, created on first use on the message thread. */
+    /** The singleton, created on first use on the message thread and deleted at shut-down. */
     static VLookAndFeel* getInstance();
 
     //==============================================================================
@@ -151,6 +150,20 @@ public:
                           const juce::String& textToShow) override;
 
 protected:
+    /** Sets instance to a new look and feel when it is null; the new one is deleted at shut-down
+        (DeletedAtShutdown::deleteAll). Only the singletons are: a look and feel that a window or a
+        test owns is never deleted a second time by JUCE. */
+    template <typename LookAndFeelType>
+    static LookAndFeelType* getOrCreateSingleton (LookAndFeelType*& instance)
+    {
+        if (instance == nullptr)
+        {
+            instance = new LookAndFeelType();
+            deleteAtShutdown (instance);
+        }
+        return instance;
+    }
+
     /** 0.5 when the component or one of its parents is disabled, else 1. */
     static float enabledAlpha (const juce::Component&);
 
@@ -158,6 +171,8 @@ protected:
     static float sliderProportion (juce::Slider&);
 
 private:
+    static void deleteAtShutdown (juce::LookAndFeel*);
+
     static VLookAndFeel* instance;
     void setColourTable();
 

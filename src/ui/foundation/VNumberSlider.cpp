@@ -11,6 +11,12 @@ VNumberSlider::VNumberSlider (juce::Slider::Listener* listener)
     textEntry.setSelectAllWhenFocused (true);
     textEntry.setInputRestrictions (maxEntryLength, entryCharacters);
     textEntry.addListener (this);
+    // The whole value is selected when the entry opens: light text on a dark teal selection
+    // reads clearly, where the look and feel's dark-on-grey selection did not at this size.
+    textEntry.setColour (juce::TextEditor::backgroundColourId, juce::Colour (entryBackgroundColour));
+    textEntry.setColour (juce::TextEditor::textColourId, juce::Colour (entryTextColour));
+    textEntry.setColour (juce::TextEditor::highlightColourId, juce::Colour (entrySelectionColour));
+    textEntry.setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (entrySelectedTextColour));
     addChildComponent (textEntry);
 
     setColour (juce::Slider::backgroundColourId, juce::Colour (0xff232527));

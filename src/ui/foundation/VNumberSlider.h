@@ -30,6 +30,11 @@ public:
     static constexpr double dragPixelsForRange = 100.0;
     static constexpr int maxEntryLength = 10;
     static constexpr const char* entryCharacters = "-.0123456789";
+    /** Colours of the text entry: light text, and white on dark teal where it is selected. */
+    static constexpr juce::uint32 entryBackgroundColour = 0xff1e2023;
+    static constexpr juce::uint32 entryTextColour = 0xffdddddd;
+    static constexpr juce::uint32 entrySelectionColour = 0xff0b5560;
+    static constexpr juce::uint32 entrySelectedTextColour = 0xffffffff;
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

@@ -13,9 +13,7 @@ VNumberSliderLookAndFeel::~VNumberSliderLookAndFeel()
 
 VNumberSliderLookAndFeel* VNumberSliderLookAndFeel::getInstance()
 {
-    if (instance == nullptr)
-        instance = new VNumberSliderLookAndFeel();
-    return instance;
+    return getOrCreateSingleton (instance);
 }
 
 juce::Slider::SliderLayout VNumberSliderLookAndFeel::getSliderLayout (juce::Slider& slider)

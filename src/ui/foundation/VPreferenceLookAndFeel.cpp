@@ -13,9 +13,7 @@ VPreferenceLookAndFeel::~VPreferenceLookAndFeel()
 
 VPreferenceLookAndFeel* VPreferenceLookAndFeel::getInstance()
 {
-    if (instance == nullptr)
-        instance = new VPreferenceLookAndFeel();
-    return instance;
+    return getOrCreateSingleton (instance);
 }
 
 juce::Font VPreferenceLookAndFeel::getLabelFont (juce::Label&)

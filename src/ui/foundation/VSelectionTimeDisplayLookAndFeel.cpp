@@ -13,9 +13,7 @@ VSelectionTimeDisplayLookAndFeel::~VSelectionTimeDisplayLookAndFeel()
 
 VSelectionTimeDisplayLookAndFeel* VSelectionTimeDisplayLookAndFeel::getInstance()
 {
-    if (instance == nullptr)
-        instance = new VSelectionTimeDisplayLookAndFeel();
-    return instance;
+    return getOrCreateSingleton (instance);
 }
 
 void VSelectionTimeDisplayLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)

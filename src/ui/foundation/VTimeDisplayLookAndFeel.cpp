@@ -13,9 +13,7 @@ VTimeDisplayLookAndFeel::~VTimeDisplayLookAndFeel()
 
 VTimeDisplayLookAndFeel* VTimeDisplayLookAndFeel::getInstance()
 {
-    if (instance == nullptr)
-        instance = new VTimeDisplayLookAndFeel();
-    return instance;
+    return getOrCreateSingleton (instance);
 }
 
 void VTimeDisplayLookAndFeel::styleOutlinedButton (juce::Button& button)

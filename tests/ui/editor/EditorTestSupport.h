@@ -3,7 +3,7 @@
 // range updates to the views as the editor does, and a window holding a ruler above the view.
 #pragma once
 
-#include "UiTestSupport.h"
+#include "PeerInput.h"
 #include "DocumentTestHelpers.h"
 
 #include "document/VAudioFile.h"
@@ -246,12 +246,7 @@ public:
     // Real mouse input through the peer, in the coordinates of a child.
     void mouse (juce::Component& child, juce::Point<int> p, juce::ModifierKeys mods, juce::int64 time = 0)
     {
-        auto* peer = getPeer();
-        jassert (peer != nullptr);
-        const auto at = getLocalPoint (&child, p).toFloat();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                time != 0 ? time : juce::Time::currentTimeMillis());
+        sendMouse (child, p, mods, time);
     }
 
     void press (juce::Component& child, juce::Point<int> p, bool right = false)
@@ -271,14 +266,7 @@ public:
 
     void wheel (juce::Component& child, juce::Point<int> p, float deltaX, float deltaY)
     {
-        juce::MouseWheelDetails details;
-        details.deltaX = deltaX;
-        details.deltaY = deltaY;
-        details.isReversed = false;
-        details.isSmooth = false;
-        details.isInertial = false;
-        getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
-                                     getLocalPoint (&child, p).toFloat(), juce::Time::currentTimeMillis(), details);
+        sendWheel (child, p, deltaX, deltaY);
     }
 
     TestEditorOwner owner;

@@ -278,7 +278,7 @@ TEST_F (TimeAxisViewTest, TheDraggedSelectionReachesTheHubBeforeTheRelease)
 TEST_F (TimeAxisViewTest, ADoubleClickSelectsAll)
 {
     show (0.2, 0.3);
-    const auto now = juce::Time::currentTimeMillis();
+    const auto now = nextEventTime (pressGapMs);
     window->mouse (view(), { 300, 100 }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), now);
     window->mouse (view(), { 300, 100 }, {}, now + 10);
     window->mouse (view(), { 300, 100 }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), now + 60);
@@ -362,6 +362,10 @@ TEST (TimeRulerMenu, RightClickOffersTheTimeUnitsInTheUsersLanguageAndNeverMoves
         auto* file = engine.openDocument (tenSeconds);
         ASSERT_NE (file, nullptr);
         EXPECT_EQ (TRANS ("Samples"), juce::CharPointer_UTF8 (c.samplesText)) << c.language;
+        // The program's look and feel draws the menu, in its Chinese face when the language asks.
+        ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+        VLookAndFeel lookAndFeel;
+        juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
         {
             TimeAxisTestWindow window (600, 200);
             window.setAudioFile (file);
@@ -392,6 +396,7 @@ TEST (TimeRulerMenu, RightClickOffersTheTimeUnitsInTheUsersLanguageAndNeverMoves
             juce::PopupMenu::dismissAllActiveMenus();
             pumpMessages (50);
         }
+        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
     }
     juce::LocalisedStrings::setCurrentMappings (nullptr);
 }

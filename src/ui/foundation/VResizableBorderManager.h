@@ -1,0 +1,97 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Lets the user resize the components of a view laid out as two columns of stacked components by
+    dragging their edges. Shows a resize cursor in a band inside the managed components' edges,
+    moves the border between two neighbours of a stack or between the columns, keeps every
+    component at least minimumSize pixels wide or high, and keeps the result as proportions that
+    the owner lays its children out from. The proportions are read from the settings by
+    restoreLayout and written back when the manager is destroyed, under keys beginning with the
+    owner's component name. Message thread only. */
+class VResizableBorderManager : public juce::MouseListener
+{
+public:
+    /** The edges under the pointer: a corner combines one horizontal and one vertical bit. */
+    enum Zone : juce::int32
+    {
+        none = 0,
+        left = 1,
+        top = 2,
+        right = 4,
+        bottom = 8
+    };
+
+    /** Listens to the mouse over the owner and all its descendants; the owner outlives the manager. */
+    explicit VResizableBorderManager (juce::Component& owner);
+    /** Writes the proportions to the settings (see restoreLayout), when the settings exist. */
+    ~VResizableBorderManager() override;
+
+    /** Appends a component to a column with the proportion 0.5; null or repeated ones are ignored. */
+    void addLeftComponent (juce::Component*);
+    void addRightComponent (juce::Component*);
+
+    /** Sets entry index, or appends when index is at or past the end; negative indexes do nothing. */
+    void setLeftProportion (int index, float value);
+    void setRightProportion (int index, float value);
+    /** The first entry's height as a fraction of its parent's height; 0 when the stack is empty. */
+    float getFirstLeftProportion() const;
+    float getFirstRightProportion() const;
+    float getLeftProportion (int index) const { return leftProportions[index]; }
+    float getRightProportion (int index) const { return rightProportions[index]; }
+
+    /** Replaces each proportion by its stored value when that is a finite number in 0..1, then
+        calls the owner's resized(). */
+    void restoreLayout();
+
+    /** Moves every right-stack component's left edge to where the left column ends, as a drag of
+        that edge to its current place would, and recomputes the proportions. */
+    void layoutRightStack();
+
+    /** Whether the point (in the component's coordinates) lies in the band inside its edges. */
+    bool isOnBorder (const juce::Component&, int x, int y) const;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    /** Width of the column as a fraction of its parent's width. */
+    float leftStackProportion = 0.5f;
+    float rightStackProportion = 0.5f;
+    /** Whether the resize cursor shows on the outer edges; these edges never move. */
+    bool showsLeftOuterCursor = true;
+    bool showsRightOuterCursor = true;
+    bool showsFirstTopCursor = true;
+    bool showsLastBottomCursor = true;
+
+    static constexpr int minimumSize = 35;
+    static constexpr int defaultBorderWidth = 5;
+    static constexpr const char* leftStackKey = "left stack prop";
+    static constexpr const char* rightStackKey = "right stack prop";
+
+    /** The settings key of entry index of a column; name is the owner's component name. */
+    static juce::String entryKey (const juce::String& name, bool leftStack, int index);
+
+private:
+    int zoneAt (const juce::Component&, juce::Point<int>) const;
+    void updateZone (juce::Component&, const juce::MouseEvent&);
+    void clearActive (const juce::MouseEvent&);
+    void applyDrag (juce::Component&, juce::Rectangle<int> proposed, int dragZone);
+    bool moveTopEdge (const juce::Array<juce::Component*>& stack, int index, juce::Rectangle<int>& b, int gap);
+    bool moveBottomEdge (const juce::Array<juce::Component*>& stack, int index, juce::Rectangle<int>& b, int gap);
+    bool moveColumnBorderFromRight (juce::Rectangle<int>& b, int gap);
+    bool moveColumnBorderFromLeft (juce::Rectangle<int>& b, int gap);
+    void updateProportions();
+    juce::Rectangle<int> innerBounds (const juce::Component&) const;
+
+    juce::Component& owner;
+    juce::Component* active = nullptr;
+    juce::Array<juce::Component*> leftStack, rightStack;
+    juce::Rectangle<int> boundsAtMouseDown;
+    juce::BorderSize<int> borders { defaultBorderWidth };
+    int zone = none;
+    juce::Array<float> leftProportions, rightProportions;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VResizableBorderManager)
+};
