@@ -35,12 +35,11 @@ void VAmplification::prepareToPlay (double sampleRate, int)
 
 void VAmplification::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-
-    if (! juce::isPositiveAndBelow (index, linkParameterIndex))
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored || ! juce::isPositiveAndBelow (index, linkParameterIndex))
         return;
 
-    const float db = getParameterAt (index)->getPlainValue();
+    const float db = *stored;
     const juce::ScopedLock sl (lock);
     gains[(size_t) index] = db <= silenceDb ? 0.0f : std::pow (10.0f, db * 0.05f);
 }

@@ -81,6 +81,14 @@ void VInternalAudioProcessor::setParameter (int index, float normalisedValue)
         updateParameterControl (index);
 }
 
+std::optional<float> VInternalAudioProcessor::storeParameter (int index, float normalisedValue)
+{
+    VInternalAudioProcessor::setParameter (index, normalisedValue);
+    if (auto* parameter = getParameterAt (index))
+        return parameter->getPlainValue();
+    return std::nullopt;
+}
+
 QMParameter* VInternalAudioProcessor::getParameterAt (int index) const
 {
     const auto& parameters = getParameters();

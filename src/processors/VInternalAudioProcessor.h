@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 /** Base of every built-in effect and analyser: a framework audio processor with one "Input" and
     one "Output" bus, a list of QMParameters in index order, a recursive lock, and the operations
@@ -75,6 +76,9 @@ public:
     void updateParameterControl (int index);
 
     QMParameter* getParameterAt (int index) const;
+    /** The opening of a subclass's setParameter: the base setParameter, then the parameter's plain
+        value; nothing when index names no parameter. The caller takes the lock it needs. */
+    std::optional<float> storeParameter (int index, float normalisedValue);
     /** The settings element's tag for a processor name. */
     static juce::String getSettingsTagFor (const juce::String& processorName);
 

@@ -100,12 +100,11 @@ void VDeEsser::prepareToPlay (double sampleRate, int)
 
 void VDeEsser::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const double v = parameter->getPlainValue();
+    const double v = *stored;
     const juce::ScopedLock sl (lock);
 
     switch (index)

@@ -28,12 +28,11 @@ VLimiter::~VLimiter() = default;
 
 void VLimiter::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const double v = parameter->getPlainValue();
+    const double v = *stored;
     switch (index)
     {
         case thresholdIndex:  setOnCores (v, VCompressorEngine::thresholdParameter); break;

@@ -35,12 +35,11 @@ const VMultibandEngine* VMultiBandCompressor::getEngine (int channel) const
 
 void VMultiBandCompressor::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const double v = parameter->getPlainValue();
+    const double v = *stored;
     const juce::ScopedLock sl (lock);
 
     if (index < firstCrossoverIndex)

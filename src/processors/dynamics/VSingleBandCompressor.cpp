@@ -41,11 +41,10 @@ VSingleBandCompressor::~VSingleBandCompressor() = default;
 
 void VSingleBandCompressor::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const auto [which, value] = toCoreSetting (index, parameter->getPlainValue());
+    const auto [which, value] = toCoreSetting (index, *stored);
     setOnCores (value, which);
 }

@@ -23,12 +23,11 @@ void VChorus::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlo
 
 void VChorus::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const float value = parameter->getPlainValue();
+    const float value = *stored;
     const juce::ScopedLock sl (lock);
     switch (index)
     {

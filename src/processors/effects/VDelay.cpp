@@ -94,12 +94,11 @@ VDelay::~VDelay() = default;
 
 void VDelay::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const float value = parameter->getPlainValue();
+    const float value = *stored;
     const juce::ScopedLock sl (lock);
     if (index < mixParameter)
     {

@@ -99,9 +99,8 @@ void VEqualizer::reapplyParameters()
 
 void VEqualizer::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    if (auto* parameter = getParameterAt (index))
-        applyParameter (index, parameter->getPlainValue());
+    if (const auto stored = storeParameter (index, normalisedValue))
+        applyParameter (index, *stored);
 }
 
 void VEqualizer::applyParameter (int index, float v)

@@ -54,12 +54,11 @@ void VNoiseGenerator::updateGain()
 
 void VNoiseGenerator::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const float value = parameter->getPlainValue();
+    const float value = *stored;
     const juce::ScopedLock sl (lock);
     switch (index)
     {

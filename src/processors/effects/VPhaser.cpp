@@ -38,12 +38,11 @@ void VPhaser::createEngines()
 
 void VPhaser::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const float value = parameter->getPlainValue();
+    const float value = *stored;
     const juce::ScopedLock sl (lock);
     for (auto& engine : engines)
     {

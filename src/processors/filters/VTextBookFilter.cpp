@@ -119,12 +119,11 @@ void VTextBookFilter::setFilterType (int type)
 
 void VTextBookFilter::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const double v = parameter->getPlainValue();
+    const double v = *stored;
     const juce::ScopedLock sl (lock);
     switch (index)
     {

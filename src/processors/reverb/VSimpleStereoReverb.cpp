@@ -40,12 +40,11 @@ void VSimpleStereoReverb::prepareToPlay (double sampleRate, int maximumExpectedS
 
 void VSimpleStereoReverb::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const double v = parameter->getPlainValue();
+    const double v = *stored;
     const juce::ScopedLock sl (lock);
     switch (index)
     {

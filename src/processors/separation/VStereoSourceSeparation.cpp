@@ -95,12 +95,11 @@ void VStereoSourceSeparation::prepareToPlay (double sampleRate, int maximumExpec
 
 void VStereoSourceSeparation::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const double v = parameter->getPlainValue();
+    const double v = *stored;
     const juce::ScopedLock sl (lock);
     switch (index)
     {

@@ -67,12 +67,11 @@ void VAutotune::processorLayoutsChanged()
 
 void VAutotune::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const int v = juce::roundToInt (parameter->getPlainValue());
+    const int v = juce::roundToInt (*stored);
     const juce::ScopedLock sl (lock);
     if (index == 0 && v >= 1 && v <= 12)
         keyOffset = (v + 2) % 12;

@@ -76,12 +76,11 @@ void VDoppler::processorLayoutsChanged()
 
 void VDoppler::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored)
         return;
 
-    const float v = parameter->getPlainValue();
+    const float v = *stored;
     const juce::ScopedLock sl (lock);
     switch (index)
     {

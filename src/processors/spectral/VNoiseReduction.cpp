@@ -123,12 +123,11 @@ void VNoiseReduction::prepareToPlay (double sampleRate, int)
 
 void VNoiseReduction::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr || index >= applyToAllParameterIndex)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored || index >= applyToAllParameterIndex)
         return;
 
-    const float v = parameter->getPlainValue();
+    const float v = *stored;
     const int channel = index / parametersPerChannel;
     const juce::ScopedLock sl (lock);
     if (channel >= (int) subtractors.size())

@@ -69,12 +69,11 @@ float VPhaseVocoder::getSpeed() const
 
 void VPhaseVocoder::setParameter (int index, float normalisedValue)
 {
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    auto* parameter = getParameterAt (index);
-    if (parameter == nullptr || index > 1)
+    const auto stored = storeParameter (index, normalisedValue);
+    if (! stored || index > 1)
         return;
 
-    const float v = parameter->getPlainValue();
+    const float v = *stored;
     const juce::ScopedLock sl (lock);
     for (auto& vocoder : vocoders)
     {

@@ -274,3 +274,50 @@ TEST (DynamicsProcessors, EveryPrepareStartsFromRest)
         EXPECT_TRUE (sameSamples (a, b)) << suffix;
     }
 }
+
+TEST (VMultiBandCompressor, BlockLengthAndChannelPairingLeaveTheOutputUnchanged)
+{
+    // The band compressors take runs of samples and two channels share their crossovers' steps:
+    // stereo in long blocks must equal each channel alone, sample by sample, bit for bit, also
+    // while a crossover glides and every band compresses.
+    auto signal = [] (int channel, int i)
+    {
+        return (float) (sineAt (channel == 0 ? 300.0 : 5000.0, 48000.0, i, 0.4) + sineAt (1700.0, 48000.0, i, 0.2));
+    };
+    auto process = [&signal] (int channels, int onlyChannel, int block)
+    {
+        VMultiBandCompressor mb;
+        for (int band = 0; band < 4; ++band)
+        {
+            setPlain (mb, "Band" + juce::String (band) + "_Ratio", 4.0f);
+            setPlain (mb, "Band" + juce::String (band) + "_ThreshDB", -30.0f);
+        }
+        prepare (mb, 48000.0, block);
+        const int frames = 517 * 12;
+        juce::AudioBuffer<float> out (channels, frames), buffer (channels, block);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < frames; start += block)
+        {
+            if (start == 517 * 6)
+                setPlain (mb, "Crossover0", 400.0f);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, signal (onlyChannel >= 0 ? onlyChannel : c, start + i));
+            mb.processBlock (buffer, midi);
+            for (int c = 0; c < channels; ++c)
+                out.copyFrom (c, start, buffer, c, 0, block);
+        }
+        return std::make_pair (out, mb.getEngine (0)->getGainsDb());
+    };
+
+    const auto [stereo, stereoGains] = process (2, -1, 517);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto [alone, aloneGains] = process (1, channel, 1);
+        for (int i = 0; i < stereo.getNumSamples(); ++i)
+            ASSERT_EQ (stereo.getSample (channel, i), alone.getSample (0, i)) << channel << " " << i;
+        if (channel == 0)
+            EXPECT_EQ (stereoGains, aloneGains);
+    }
+    EXPECT_LT (stereoGains[1], -1.0f);   // the bands did compress
+}
