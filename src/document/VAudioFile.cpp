@@ -308,7 +308,10 @@ void VAudioFile::reportError (const juce::String& title, const juce::String& mes
             return;
         }
     }
-    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, title, message);
+    if (auto* owner = host.load())
+        owner->reportError (title, message);
+    else
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, title, message);
 }
 
 void VAudioFile::cancelAllActions()

@@ -123,7 +123,7 @@ public:
     using ErrorHandler = std::function<void (const juce::String& title, const juce::String& message)>;
     void setErrorHandler (ErrorHandler handler);
     /** The one way an error of the document, its actions or its playback reaches the user: the
-        error handler when one is set, otherwise a warning box. Any thread. */
+        error handler when one is set, else the host's funnel, else a warning box. Any thread. */
     void reportError (const juce::String& title, const juce::String& message);
     /** Asks every queued and running action to stop between blocks. */
     void cancelAllActions();

@@ -28,4 +28,7 @@ public:
     virtual void closeRequested (VAudioFile& file) = 0;
     /** The play head handed to processors that the document's actions prepare; may be null. */
     virtual juce::AudioPlayHead* getPlayHead() = 0;
+    /** A user-visible error of the document that has no handler of its own (see
+        VAudioFile::reportError); the host collects or shows it. Any thread. */
+    virtual void reportError (const juce::String& title, const juce::String& message) = 0;
 };

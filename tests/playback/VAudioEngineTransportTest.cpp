@@ -353,6 +353,23 @@ TEST_F (TransportTest, StartWithoutDeviceOrChannelsShowsTheErrorAndRollsBackARec
     EXPECT_EQ (recorder.count ("recordState"), 2);
     EXPECT_EQ (recorder.count ("playbackState"), 0);
     EXPECT_EQ (file->getRecording(), nullptr);
+
+    // With the engine's own handler (a batch), the same failure is collected and opens no box.
+    juce::CriticalSection lock;
+    juce::StringArray collected;
+    engine->setErrorHandler ([&] (const juce::String& title, const juce::String& message) {
+        const juce::ScopedLock sl (lock);
+        collected.add (title + "|" + message);
+    });
+    engine->startPlayback();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { const juce::ScopedLock sl (lock); return collected.size() == 1; }));
+    pumpMessages (30);
+    {
+        const juce::ScopedLock sl (lock);
+        EXPECT_EQ (collected.joinIntoString (";"), "Error|No audio interface selected. Please go to preference window.");
+    }
+    EXPECT_EQ (recorder.getBoxes().size(), 2);
+    engine->setErrorHandler (nullptr);
 }
 
 TEST_F (TransportTest, CallbackNeverWaitsForTheDocumentLockWhileLoopingASelection)

@@ -9,6 +9,7 @@
 #include "document/settings/VLogger.h"
 #include "document/selftest/VSampleTypeConvertSelfTest.h"
 #include "document/settings/VSettings.h"
+#include "platform/VMessageBox.h"
 #include "platform/VTestAudioDeviceType.h"
 
 JUCE_IMPLEMENT_SINGLETON (VAudioEngine)
@@ -110,6 +111,25 @@ void VAudioEngine::removeMissingRecentFiles()
         return;
     recentFiles = kept;
     storeRecentFiles();
+}
+
+void VAudioEngine::setErrorHandler (std::function<void (const juce::String&, const juce::String&)> handler)
+{
+    const juce::ScopedLock sl (errorLock);
+    errorHandler = std::move (handler);
+}
+
+void VAudioEngine::reportError (const juce::String& title, const juce::String& message)
+{
+    {
+        const juce::ScopedLock sl (errorLock);
+        if (errorHandler)
+        {
+            errorHandler (title, message);
+            return;
+        }
+    }
+    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, title, message);
 }
 
 void VAudioEngine::addRecentFile (const juce::String& path)

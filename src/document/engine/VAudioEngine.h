@@ -143,6 +143,11 @@ public:
     void selectionChanged (VAudioFile& file, juce::Range<juce::int64> selection) override;
     void closeRequested (VAudioFile& file) override;
     juce::AudioPlayHead* getPlayHead() override { return this; }
+    /** The engine's error funnel: its own handler when set (a batch collects the errors of every
+        document it runs on), otherwise a warning box. The transport's errors without a document
+        take it too. Any thread. */
+    void reportError (const juce::String& title, const juce::String& message) override;
+    void setErrorHandler (std::function<void (const juce::String& title, const juce::String& message)> handler);
 
     //==============================================================================
     // Audio device thread: renders the tracks and advances the play position. No file access, no
@@ -157,6 +162,9 @@ public:
     void audioDeviceStopped() override;
 
 private:
+    juce::CriticalSection errorLock;
+    std::function<void (const juce::String&, const juce::String&)> errorHandler;
+
     void restoreDeviceState();
     void readRecentFiles();
     void storeRecentFiles();

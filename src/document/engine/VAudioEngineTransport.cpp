@@ -7,7 +7,6 @@
 #include "document/engine/VAudioTrack.h"
 #include "document/settings/VLogger.h"
 #include "document/settings/VSettings.h"
-#include "platform/VMessageBox.h"
 #include "platform/VTestAudioDeviceType.h"
 
 namespace
@@ -427,7 +426,7 @@ void VAudioEngine::failStart (juce::uint32 startId, const juce::String& message)
     if (auto* file = currentFile.load())
         file->reportError (VAudioFile::errorTitle, message);
     else
-        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VAudioFile::errorTitle, message);
+        reportError (VAudioFile::errorTitle, message);
     auto expected = startId;
     pendingStart.compare_exchange_strong (expected, 0);
 
