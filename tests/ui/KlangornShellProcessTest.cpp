@@ -287,7 +287,8 @@ TEST (KlangornShell, FirstStartIsEightyPercentCentredAndTheSizeIsRemembered)
         xdotool (display, { "mousemove", juce::String (corner.x - 150), juce::String (corner.y - 40) });
         xdotool (display, { "mousemove", juce::String (corner.x - 300), juce::String (corner.y - 80) });
         xdotool (display, { "mouseup", "1" });
-        ASSERT_TRUE (run.waitFor ([&] { return run.mainViewBounds().getWidth() < 1536; }));
+        // The drag ends 300 pixels further left: wait for its last step, not an intermediate one.
+        ASSERT_TRUE (run.waitFor ([&] { return run.mainViewBounds().getWidth() <= 1536 - 300; }));
         resized = run.mainViewBounds();
         run.signal (SIGTERM);
         ASSERT_EQ (run.wait (30000), 0);
