@@ -61,7 +61,7 @@ run_build() {
   # The settings file shows that the quit sequence ran to the end (the version is written at
   # shut-down).
   rm -rf "${apphome:?}"/.config
-  HOME="$apphome" XDG_CONFIG_HOME="$apphome/.config" KLANGORN_AUTOQUIT_MS=2000 \
+  HOME="$apphome" XDG_CONFIG_HOME="$apphome/.config" XDG_RUNTIME_DIR="$apphome" KLANGORN_AUTOQUIT_MS=2000 \
     timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" $prefix "$build/bin/Klangorn"
   local settings="$apphome/.config/Quellmoor/Klangorn/Settings.xml"
   if ! grep -q '<VALUE name="Version" val="1.1.5"/>' "$settings" 2>/dev/null; then

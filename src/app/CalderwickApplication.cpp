@@ -3,6 +3,7 @@
 #include "app/VFileView.h"
 #include "app/VMainWindow.h"
 #include "app/VMainView.h"
+#include "app/VTestProbe.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
@@ -85,7 +86,7 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     if (arguments.isEmpty())
     {
         instanceLock = std::make_unique<VSingleInstanceLock> (getApplicationName());
-        if (! instanceLock->isHeld())
+        if (instanceLock->isHeldElsewhere())
         {
             instanceLock.reset();
             quit();
@@ -118,6 +119,10 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     if (! arguments.isEmpty())
         VFileView::openFiles (getPathArguments (arguments, juce::File::getCurrentWorkingDirectory()), true);
 
+    const auto probeFile = juce::SystemStats::getEnvironmentVariable (VTestProbe::environmentVariable, {});
+    if (juce::File::isAbsolutePath (probeFile))
+        probe = std::make_unique<VTestProbe> (juce::File (probeFile));
+
     const auto autoQuitMs = juce::SystemStats::getEnvironmentVariable ("KLANGORN_AUTOQUIT_MS", {}).getIntValue();
     if (autoQuitMs > 0)
     {
@@ -129,6 +134,7 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
 void CalderwickApplication::shutdown()
 {
     VQuitSignals::remove();
+    probe.reset();
     autoQuitTimer.reset();
     if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
         engine->removeObserver (this);

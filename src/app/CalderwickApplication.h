@@ -6,6 +6,7 @@
 
 class VMainWindow;
 class VSingleInstanceLock;
+class VTestProbe;
 
 /** The application object. A start without arguments takes the per-user single-instance lock, or
     hands over and ends at once while another copy holds it; a start with file or folder arguments
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<VSingleInstanceLock> instanceLock;
     std::unique_ptr<VMainWindow> mainWindow;
     std::unique_ptr<juce::Timer> autoQuitTimer;
+    std::unique_ptr<VTestProbe> probe;
     bool quitPending = false;
     bool quitInProgress = false;
     VAudioFile* quitAwaitingSaveAs = nullptr;

@@ -38,7 +38,11 @@ VMainWindow::VMainWindow (const juce::String& title)
     // A restored position is never kept: the window opens centred on the main display.
     centreWithSize (getWidth(), getHeight());
 
+    // The menu bar takes its height from the window, not from the main view's size.
+    const auto viewSize = getContentComponent()->getBounds();
     VMainMenu::getInstance()->attachToWindow (this, getMainView());
+    setContentComponentSize (viewSize.getWidth(), viewSize.getHeight());
+    centreWithSize (getWidth(), getHeight());
 
     setVisible (true);
     setWantsKeyboardFocus (false);
@@ -52,8 +56,9 @@ VMainWindow::~VMainWindow()
         juce::Desktop::getInstance().setKioskModeComponent (nullptr);
     if (auto* settings = VSettings::getInstanceWithoutCreating())
         settings->setValue (windowStateKey, getWindowStateAsString());
-    VMainMenu::getInstance()->attachToWindow (nullptr, nullptr);
+    // The main view stores its own size as it goes, so it goes before the menu bar does.
     clearContentComponent();
+    VMainMenu::getInstance()->attachToWindow (nullptr, nullptr);
 }
 
 VMainView* VMainWindow::getMainView() const

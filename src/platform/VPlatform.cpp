@@ -6,6 +6,7 @@ namespace
 {
 constexpr const char* resourceFolderName = "Resource";
 constexpr const char* installedDataFolder = "/usr/share/klangorn";
+constexpr const char* installedDataSubFolder = "share/klangorn";
 } // namespace
 
 juce::File getResourceFolder()
@@ -18,6 +19,13 @@ juce::File getResourceFolder()
                                       .getSiblingFile (resourceFolderName);
     if (besideExecutable.isDirectory())
         return besideExecutable;
+
+    // Installed: <prefix>/bin/Klangorn with <prefix>/share/klangorn/Resource, whatever the prefix.
+    const auto besidePrefix = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                  .getParentDirectory().getParentDirectory()
+                                  .getChildFile (installedDataSubFolder).getChildFile (resourceFolderName);
+    if (besidePrefix.isDirectory())
+        return besidePrefix;
 
     const auto installed = juce::File (installedDataFolder).getChildFile (resourceFolderName);
     if (installed.isDirectory())

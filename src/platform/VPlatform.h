@@ -11,7 +11,8 @@ inline constexpr const char* applicationVersion = "1.1.5";
 inline constexpr const char* makerName = "Quellmoor";
 
 /** The folder of icons, fonts, texts and factory presets: $KLANGORN_RESOURCE_DIR, else "Resource"
-    beside the executable, else the installed data folder. Empty when none of them exists. */
+    beside the executable, else the installed data folder (share/klangorn/Resource under the
+    executable's prefix, then /usr/share/klangorn/Resource). Empty when none of them exists. */
 juce::File getResourceFolder();
 
 /** The user's application-data folder (XDG config home on Linux). */

@@ -45,6 +45,7 @@ VSingleInstanceLock::VSingleInstanceLock (const juce::String& name)
     fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) != 0)
     {
+        heldElsewhere = errno == EWOULDBLOCK;
         ::close (fd);
         fd = -1;
     }

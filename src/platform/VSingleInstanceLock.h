@@ -16,12 +16,16 @@ public:
     ~VSingleInstanceLock();
 
     bool isHeld() const noexcept { return fd >= 0; }
+    /** True only when another process holds the lock; false when this one does, or when the lock
+        file could not be opened at all (then nobody can be handed over to). */
+    bool isHeldElsewhere() const noexcept { return heldElsewhere; }
 
     /** The folder of the lock files: the private runtime folder when usable, else the settings folder. */
     static juce::File getLockFolder();
 
 private:
     int fd = -1;
+    bool heldElsewhere = false;
 
     JUCE_DECLARE_NON_COPYABLE (VSingleInstanceLock)
 };

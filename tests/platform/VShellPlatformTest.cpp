@@ -36,6 +36,8 @@ TEST (VSingleInstanceLock, OneHolderPerNameInAPrivateRuntimeFolder)
 
         VSingleInstanceLock second ("Klangorn");
         EXPECT_FALSE (second.isHeld()) << "a second holder while the first lives";
+        EXPECT_TRUE (second.isHeldElsewhere());
+        EXPECT_FALSE (first.isHeldElsewhere());
         VSingleInstanceLock other ("Other");
         EXPECT_TRUE (other.isHeld()) << "names are independent";
     }

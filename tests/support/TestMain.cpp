@@ -4,6 +4,7 @@
 #include "KlangornTestSupport.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -26,6 +27,11 @@ void usePrivateHome (const std::string& home)
     setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv ("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
     setenv ("XDG_CONFIG_DIRS", (home + "/.config").c_str(), 1);
+    // The single-instance lock of a started Klangorn lives in the runtime folder: a private one,
+    // so tests never hand over to a copy that another test run started.
+    const auto runtime = home + "/.runtime";
+    mkdir (runtime.c_str(), 0700);
+    setenv ("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     // No desktop folder exists in a fresh profile; code must fall back to the home folder.
     unsetenv ("XDG_DESKTOP_DIR");
 }

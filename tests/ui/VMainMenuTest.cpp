@@ -1,6 +1,6 @@
 // The menu model's item builders and non-command identifiers, walked headless with the
 // framework's item iterator, and the Files panel's two drop operations.
-#include "DocumentTestHelpers.h"
+#include "ShellTestSupport.h"
 #include "KlangornTestSupport.h"
 
 #include "app/VFileView.h"
@@ -41,30 +41,6 @@ juce::Array<int> layoutOf (const juce::Array<Item>& items)
     for (auto& i : items)
         ids.add (i.separator ? -1 : i.id);
     return ids;
-}
-
-/** Closes every open document without questions when it goes. */
-struct ClosesDocuments
-{
-    ~ClosesDocuments()
-    {
-        auto* engine = VAudioEngine::getInstance();
-        while (engine->getNumFiles() > 0)
-            engine->closeFile (engine->getFile (0), VAudioEngineObserver::closeWithoutSaving);
-    }
-};
-
-VAudioFile* openCurrentDocument (const juce::File& wav)
-{
-    EXPECT_TRUE (writeWav (wav, 2, 44100.0, 16, 4410, [] (int, int f) { return (float) (f % 50) / 100.0f; }));
-    auto* engine = VAudioEngine::getInstance();
-    auto* file = engine->openFile (wav.getFullPathName());
-    if (file != nullptr)
-    {
-        engine->setCurrentFile (file);
-        EXPECT_TRUE (waitForActions (*file));
-    }
-    return file;
 }
 
 juce::PluginDescription pluginDescription (const juce::String& name, const juce::String& maker,

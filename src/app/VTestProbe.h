@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <juce_core/juce_core.h>
+
+/** Test hook (KLANGORN_PROBE_FILE): rewrites a text file every 100 ms with what process-level
+    tests wait on instead of sleeping: the top-level windows with their screen bounds, the modal
+    component, the main view's screen bounds and the open files with their status, length,
+    selection and modified flag. One record per line, fields separated by tabs. */
+class VTestProbe : private juce::Timer
+{
+public:
+    explicit VTestProbe (const juce::File& output);
+    ~VTestProbe() override;
+
+    static constexpr const char* environmentVariable = "KLANGORN_PROBE_FILE";
+
+    /** The report as it would be written now. */
+    static juce::String describe();
+
+private:
+    void timerCallback() override;
+
+    juce::File file;
+};

@@ -1,0 +1,49 @@
+// cmake --install into a scratch prefix: the program, its resource folder, the desktop entry and
+// the icon land where Linux desktops look, and the installed program finds its resources.
+#include "UiTestSupport.h"
+#include "XvfbDisplay.h"
+
+using namespace klangorn::test;
+
+TEST (KlangornInstall, InstalledProgramFindsItsResourcesAndTheDesktopEntryNamesTheAudioTypes)
+{
+    const auto build = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
+    ASSERT_TRUE (build.getChildFile ("CMakeCache.txt").existsAsFile());
+    TempFolder prefix;
+
+    juce::ChildProcess install;
+    ASSERT_TRUE (install.start (juce::StringArray { "cmake", "--install", build.getFullPathName(), "--prefix",
+                                                    prefix.getFile().getFullPathName() }));
+    const auto log = install.readAllProcessOutput();
+    ASSERT_TRUE (install.waitForProcessToFinish (120000));
+    ASSERT_EQ (install.getExitCode(), 0u) << log;
+
+    const auto program = prefix["bin/Klangorn"];
+    EXPECT_TRUE (program.existsAsFile());
+    EXPECT_TRUE (prefix["share/klangorn/Resource/256.png"].existsAsFile());
+    EXPECT_TRUE (prefix["share/klangorn/Resource/localizedString_cn.txt"].existsAsFile());
+    EXPECT_TRUE (prefix["share/icons/hicolor/256x256/apps/klangorn.png"].existsAsFile());
+
+    const auto entry = prefix["share/applications/klangorn.desktop"].loadFileAsString();
+    EXPECT_TRUE (entry.contains ("Exec=Klangorn %F"));
+    EXPECT_TRUE (entry.contains ("Icon=klangorn"));
+    for (auto type : { "audio/wav", "audio/x-aiff", "audio/flac", "audio/ogg", "audio/mpeg", "audio/x-ms-wma" })
+        EXPECT_TRUE (entry.contains (juce::String (type) + ";")) << type;
+
+    // Started from the prefix without any hint, it finds the installed resources: icon buttons,
+    // no alert about a missing folder.
+    XvfbDisplay display;
+    ASSERT_TRUE (display.getName().isNotEmpty());
+    ScopedEnv displayName ("DISPLAY", display.getName());
+    ScopedEnv resources ("KLANGORN_RESOURCE_DIR", nullptr);
+    ScopedEnv quit ("KLANGORN_AUTOQUIT_MS", "1500");
+    ScopedEnv report ("KLANGORN_UI_REPORT", "1");
+    ScopedEnv device ("KLANGORN_TEST_AUDIO_DEVICE", "1");
+    juce::ChildProcess klangorn;
+    ASSERT_TRUE (klangorn.start (juce::StringArray { program.getFullPathName() }, juce::ChildProcess::wantStdOut));
+    const auto output = klangorn.readAllProcessOutput();
+    ASSERT_TRUE (klangorn.waitForProcessToFinish (60000));
+    EXPECT_EQ (klangorn.getExitCode(), 0u) << output;
+    EXPECT_NE (output.indexOf ("title-bar button: icon"), -1) << output;
+    EXPECT_EQ (output.indexOf ("top-level: alert"), -1) << output;
+}

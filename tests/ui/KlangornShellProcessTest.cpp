@@ -1,0 +1,342 @@
+// The real Klangorn on X displays of its own: which starts run, which hand over, files named on the
+// command line, the window's first and remembered size, and an interrupt that asks about unsaved
+// work. Each start writes the test probe (KLANGORN_PROBE_FILE), which the tests wait on.
+#include "DocumentTestHelpers.h"
+#include "UiTestSupport.h"
+#include "XvfbDisplay.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace klangorn::test;
+
+namespace
+{
+juce::File klangornExecutable()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Klangorn");
+}
+
+/** One run of Klangorn with a profile folder of its own (HOME, settings, runtime folder, probe). */
+class KlangornRun
+{
+public:
+    KlangornRun (const juce::String& display, const juce::File& profile, const juce::StringArray& arguments = {},
+                 int uid = -1, const juce::String& probeName = "probe.txt")
+        : probe (profile.getChildFile (probeName))
+    {
+        profile.createDirectory();
+        profile.getChildFile ("runtime").createDirectory();
+        ::chmod (profile.getChildFile ("runtime").getFullPathName().toRawUTF8(), 0700);
+        probe.deleteFile();
+
+        std::vector<std::string> env {
+            "DISPLAY=" + display.toStdString(),
+            "HOME=" + profile.getFullPathName().toStdString(),
+            "XDG_CONFIG_HOME=" + profile.getChildFile (".config").getFullPathName().toStdString(),
+            "XDG_RUNTIME_DIR=" + profile.getChildFile ("runtime").getFullPathName().toStdString(),
+            "KLANGORN_RESOURCE_DIR=" + builtResourceFolder().getFullPathName().toStdString(),
+            "KLANGORN_PROBE_FILE=" + probe.getFullPathName().toStdString(),
+            "KLANGORN_TEST_AUDIO_DEVICE=1",
+            "LANG=C.UTF-8",
+            "PATH=/usr/bin:/bin"
+        };
+        std::vector<std::string> args { klangornExecutable().getFullPathName().toStdString() };
+        for (auto& a : arguments)
+            args.push_back (a.toStdString());
+
+        if (uid >= 0)
+            for (auto& f : { profile, profile.getChildFile ("runtime") })
+                ::chown (f.getFullPathName().toRawUTF8(), (uid_t) uid, (gid_t) uid);
+
+        pid = ::fork();
+        if (pid == 0)
+        {
+            const int devnull = ::open ("/dev/null", O_RDWR);
+            ::dup2 (devnull, 1);
+            ::dup2 (devnull, 2);
+            if (uid >= 0 && (::setgroups (0, nullptr) != 0 || ::setgid ((gid_t) uid) != 0 || ::setuid ((uid_t) uid) != 0))
+                ::_exit (126);
+            std::vector<char*> argv, envp;
+            for (auto& a : args) argv.push_back (a.data());
+            for (auto& e : env) envp.push_back (e.data());
+            argv.push_back (nullptr);
+            envp.push_back (nullptr);
+            ::execve (argv[0], argv.data(), envp.data());
+            ::_exit (127);
+        }
+    }
+
+    ~KlangornRun()
+    {
+        if (isRunning())
+        {
+            ::kill (pid, SIGKILL);
+            wait (5000);
+        }
+    }
+
+    bool isRunning()
+    {
+        if (exited)
+            return false;
+        int status = 0;
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+        {
+            exited = true;
+            exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        }
+        return ! exited;
+    }
+
+    /** Waits for the process to end; its exit code, or -1 when it still runs. */
+    int wait (int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (isRunning() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (20);
+        return exited ? exitCode : -1;
+    }
+
+    void signal (int sig) { ::kill (pid, sig); }
+
+    juce::StringArray readProbe() const { return juce::StringArray::fromLines (probe.loadFileAsString()); }
+
+    /** Probe lines starting with the kind ("window", "file", ...). */
+    juce::StringArray lines (const juce::String& kind) const
+    {
+        juce::StringArray found;
+        for (auto& line : readProbe())
+            if (line.startsWith (kind + "\t"))
+                found.add (line);
+        return found;
+    }
+
+    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 30000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (condition())
+                return true;
+            if (! isRunning())
+                return condition();
+            juce::Thread::sleep (50);
+        }
+        return false;
+    }
+
+    bool waitForWindow() { return waitFor ([this] { return lines ("mainview").size() == 1; }); }
+
+    juce::Rectangle<int> mainViewBounds() const
+    {
+        const auto fields = juce::StringArray::fromTokens (lines ("mainview")[0], "\t", {});
+        return { fields[1].getIntValue(), fields[2].getIntValue(), fields[3].getIntValue(), fields[4].getIntValue() };
+    }
+
+    /** "name status modified current" of each open file. */
+    juce::StringArray files() const
+    {
+        juce::StringArray result;
+        for (auto& line : lines ("file"))
+        {
+            const auto f = juce::StringArray::fromTokens (line, "\t", {});
+            result.add (f[1] + " " + f[2] + " " + f[5] + " " + f[6]);
+        }
+        return result;
+    }
+
+    juce::File probe;
+    pid_t pid = -1;
+    bool exited = false;
+    int exitCode = -1;
+};
+
+struct ShellFixture
+{
+    ShellFixture() : display ("1920x1080x24") {}
+
+    juce::File profile (const juce::String& name) const { return folder[name]; }
+
+    XvfbDisplay display;
+    TempFolder folder;
+};
+
+bool writeTone (const juce::File& file, int frames = 44100)
+{
+    file.getParentDirectory().createDirectory();
+    return writeWav (file, 2, 44100.0, 16, frames, [] (int c, int f) { return 0.25f * (float) std::sin (0.05 * f + c); });
+}
+
+/** Sends keys to the window of a process through XTEST. */
+void xdotool (const juce::String& display, const juce::StringArray& arguments)
+{
+    juce::StringArray command { "env", "DISPLAY=" + display, "xdotool" };
+    command.addArray (arguments);
+    juce::ChildProcess tool;
+    if (tool.start (command, 0))
+        tool.waitForProcessToFinish (10000);
+}
+} // namespace
+
+TEST (KlangornShell, SecondStartWithoutArgumentsHandsOverAndOneWithFilesRunsBeside)
+{
+    ShellFixture f;
+    ASSERT_TRUE (f.display.getName().isNotEmpty());
+    const auto home = f.profile ("user");
+
+    KlangornRun first (f.display.getName(), home);
+    ASSERT_TRUE (first.waitForWindow()) << first.readProbe().joinIntoString ("\n");
+    const auto firstWindows = first.lines ("window");
+
+    // Without arguments while the first holds the lock: ends at once, without a window.
+    KlangornRun second (f.display.getName(), home, {}, -1, "second.txt");
+    EXPECT_EQ (second.wait (30000), 0);
+    EXPECT_FALSE (second.probe.exists()) << "no window was built";
+    EXPECT_TRUE (first.isRunning());
+    EXPECT_EQ (first.lines ("window"), firstWindows) << "the first copy shows no change";
+    EXPECT_TRUE (first.files().isEmpty());
+
+    // With a file: a second window with the file open; the first copy is unchanged.
+    const auto tone = f.folder["media/x.wav"];
+    ASSERT_TRUE (writeTone (tone));
+    {
+        KlangornRun withFile (f.display.getName(), home, { tone.getFullPathName() }, -1, "with-file.txt");
+        ASSERT_TRUE (withFile.waitFor ([&] { return withFile.files() == juce::StringArray ({ "x.wav status=5 modified=0 current=1" }); }))
+            << withFile.readProbe().joinIntoString ("\n");
+        EXPECT_TRUE (withFile.waitForWindow());
+        EXPECT_TRUE (first.files().isEmpty());
+        EXPECT_TRUE (first.isRunning());
+    }
+
+    // With a folder: its readable audio files, one of them current.
+    ASSERT_TRUE (writeTone (f.folder["media/inner/y.WAV"]));
+    f.folder["media/notes.txt"].replaceWithText ("not audio");
+    {
+        KlangornRun withFolder (f.display.getName(), home, { f.folder["media"].getFullPathName() }, -1, "with-folder.txt");
+        ASSERT_TRUE (withFolder.waitFor ([&] { return withFolder.files().size() == 2; })) << withFolder.readProbe().joinIntoString ("\n");
+        const auto files = withFolder.files();
+        EXPECT_EQ (files.joinIntoString ("|").contains ("notes"), false);
+        int current = 0;
+        for (auto& line : files)
+            current += line.endsWith ("current=1") ? 1 : 0;
+        EXPECT_EQ (current, 1);
+    }
+    EXPECT_TRUE (first.isRunning());
+    first.signal (SIGTERM);
+    EXPECT_EQ (first.wait (30000), 0) << "a polite kill without unsaved work quits cleanly";
+}
+
+TEST (KlangornShell, AnotherUserStartsACopyOfTheirOwn)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to start a process as another user";
+
+    ShellFixture f;
+    ASSERT_TRUE (f.display.getName().isNotEmpty());
+    // The other user must reach the program through the folders above it.
+    KlangornRun first (f.display.getName(), f.profile ("root"));
+    ASSERT_TRUE (first.waitForWindow());
+
+    // A profile the other user can reach (the test's own folders are private).
+    const auto shared = juce::File ("/tmp").getNonexistentChildFile ("klangorn-other-user", {}, false);
+    ASSERT_TRUE (shared.createDirectory());
+    ::chmod (shared.getFullPathName().toRawUTF8(), 0755);
+    struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } removeShared { shared };
+
+    const int nobody = 65534;
+    KlangornRun other (f.display.getName(), shared.getChildFile ("nobody"), {}, nobody);
+    EXPECT_TRUE (other.waitForWindow()) << "exit " << other.wait (0) << "\n" << other.readProbe().joinIntoString ("\n");
+    EXPECT_TRUE (other.isRunning());
+    EXPECT_TRUE (first.isRunning());
+}
+
+TEST (KlangornShell, FirstStartIsEightyPercentCentredAndTheSizeIsRemembered)
+{
+    ShellFixture f;
+    ASSERT_TRUE (f.display.getName().isNotEmpty());
+    const auto home = f.profile ("user");
+    const juce::Rectangle<int> screen (0, 0, 1920, 1080);
+
+    juce::Rectangle<int> resized;
+    {
+        KlangornRun run (f.display.getName(), home);
+        ASSERT_TRUE (run.waitForWindow());
+        const auto view = run.mainViewBounds();
+        EXPECT_EQ (view.getWidth(), 1536);
+        EXPECT_EQ (view.getHeight(), 864);
+
+        // The window (view plus title bar, menu bar and borders) is centred.
+        const auto windows = run.lines ("window");
+        ASSERT_EQ (windows.size(), 1) << windows.joinIntoString ("\n");
+        const auto w = juce::StringArray::fromTokens (windows[0], "\t", {});
+        const juce::Rectangle<int> window (w[3].getIntValue(), w[4].getIntValue(), w[5].getIntValue(), w[6].getIntValue());
+        EXPECT_NEAR (window.getCentreX(), screen.getCentreX(), 1) << window.toString();
+        EXPECT_NEAR (window.getCentreY(), screen.getCentreY(), 1) << window.toString();
+        EXPECT_TRUE (window.contains (view));
+
+        // Drag the bottom right corner of the window's border up and left with the mouse.
+        const auto corner = window.getBottomRight() - juce::Point<int> (2, 2);
+        const auto display = f.display.getName();
+        xdotool (display, { "mousemove", juce::String (corner.x), juce::String (corner.y) });
+        xdotool (display, { "mousedown", "1" });
+        xdotool (display, { "mousemove", juce::String (corner.x - 150), juce::String (corner.y - 40) });
+        xdotool (display, { "mousemove", juce::String (corner.x - 300), juce::String (corner.y - 80) });
+        xdotool (display, { "mouseup", "1" });
+        // The drag ends 300 pixels further left: wait for its last step, not an intermediate one.
+        ASSERT_TRUE (run.waitFor ([&] { return run.mainViewBounds().getWidth() <= 1536 - 300; }));
+        resized = run.mainViewBounds();
+        run.signal (SIGTERM);
+        ASSERT_EQ (run.wait (30000), 0);
+    }
+
+    KlangornRun again (f.display.getName(), home);
+    ASSERT_TRUE (again.waitForWindow());
+    const auto view = again.mainViewBounds();
+    EXPECT_EQ (view.getWidth(), resized.getWidth());
+    EXPECT_EQ (view.getHeight(), resized.getHeight());
+    EXPECT_NEAR (view.getCentreX(), screen.getCentreX(), 4) << "centred, not at the old position";
+}
+
+TEST (KlangornShell, InterruptWithUnsavedWorkAsksAndCancelKeepsEverything)
+{
+    ShellFixture f;
+    ASSERT_TRUE (f.display.getName().isNotEmpty());
+    const auto tone = f.folder["x.wav"];
+    ASSERT_TRUE (writeTone (tone));
+
+    KlangornRun run (f.display.getName(), f.profile ("user"), { tone.getFullPathName() });
+    ASSERT_TRUE (run.waitFor ([&] { return run.files() == juce::StringArray ({ "x.wav status=5 modified=0 current=1" }); }));
+
+    // Select all and delete through the command keys: the file is modified.
+    const auto display = f.display.getName();
+    xdotool (display, { "search", "--name", "^Klangorn$", "windowfocus", "--sync" });
+    xdotool (display, { "key", "ctrl+a" });
+    ASSERT_TRUE (run.waitFor ([&] { return run.lines ("file")[0].contains ("selection=0-44100"); })) << run.readProbe().joinIntoString ("\n");
+    xdotool (display, { "key", "Delete" });
+    ASSERT_TRUE (run.waitFor ([&] { return run.files() == juce::StringArray ({ "x.wav status=5 modified=1 current=1" }); }))
+        << run.readProbe().joinIntoString ("\n");
+
+    const auto questionShown = [&] { return run.lines ("modal").joinIntoString ("").contains ("SaveAlertWindow"); };
+    run.signal (SIGINT);
+    ASSERT_TRUE (run.waitFor (questionShown)) << run.readProbe().joinIntoString ("\n");
+
+    // A second request while the question is up asks nothing more.
+    run.signal (SIGTERM);
+    juce::Thread::sleep (300);
+    EXPECT_TRUE (run.isRunning());
+
+    xdotool (display, { "key", "Escape" });
+    ASSERT_TRUE (run.waitFor ([&] { return ! questionShown(); }));
+    juce::Thread::sleep (300);
+    EXPECT_TRUE (run.isRunning());
+    EXPECT_EQ (run.files(), juce::StringArray ({ "x.wav status=5 modified=1 current=1" }));
+
+    // A later request asks again.
+    run.signal (SIGTERM);
+    EXPECT_TRUE (run.waitFor (questionShown));
+}

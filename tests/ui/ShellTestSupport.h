@@ -1,0 +1,37 @@
+// Shared pieces of the application-shell tests: documents opened through the engine and closed
+// without questions when a test ends.
+#pragma once
+
+#include "DocumentTestHelpers.h"
+
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+
+namespace klangorn::test
+{
+/** Closes every open document without questions, and empties the clipboard, when it goes. */
+struct ClosesDocuments
+{
+    ~ClosesDocuments()
+    {
+        auto* engine = VAudioEngine::getInstance();
+        while (engine->getNumFiles() > 0)
+            engine->closeFile (engine->getFile (0), VAudioEngineObserver::closeWithoutSaving);
+        engine->clearClipboard();
+    }
+};
+
+/** A stereo 44.1 kHz WAV of 4410 frames, opened through the engine, made current and loaded. */
+inline VAudioFile* openCurrentDocument (const juce::File& wav)
+{
+    EXPECT_TRUE (writeWav (wav, 2, 44100.0, 16, 4410, [] (int c, int f) { return (float) ((f + c) % 64) / 128.0f; }));
+    auto* engine = VAudioEngine::getInstance();
+    auto* file = engine->openFile (wav.getFullPathName());
+    if (file != nullptr)
+    {
+        engine->setCurrentFile (file);
+        EXPECT_TRUE (waitForActions (*file));
+    }
+    return file;
+}
+} // namespace klangorn::test

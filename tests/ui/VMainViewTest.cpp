@@ -1,0 +1,237 @@
+// The main view headless and in a window: the command table's enabling, names, ticks and keys;
+// the layout's pixel edges and stored proportions; the export dialog of a save without a path,
+// bound to the document that asked.
+#include "DialogTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include "app/VCommandIds.h"
+#include "app/VEditorAndMeterComposite.h"
+#include "app/VMainView.h"
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
+#include "ui/foundation/VDialogWindow.h"
+#include "ui/foundation/VExportFileView.h"
+
+using namespace klangorn::test;
+
+namespace
+{
+juce::ApplicationCommandInfo infoOf (VMainView& view, int id)
+{
+    juce::ApplicationCommandInfo info (id);
+    view.getCommandInfo (id, info);
+    return info;
+}
+
+juce::Array<int> enabledCommands (VMainView& view)
+{
+    juce::Array<int> ids, enabled;
+    view.getAllCommands (ids);
+    for (auto id : ids)
+        if ((infoOf (view, id).flags & juce::ApplicationCommandInfo::isDisabled) == 0)
+            enabled.add (id);
+    return enabled;
+}
+
+} // namespace
+
+TEST (VMainViewCommands, EnablingFollowsTheCurrentFileItsSelectionAndHistory)
+{
+    using namespace VCommandIds;
+    TempFolder folder;
+    ClosesDocuments closes;
+    VAudioEngine::getInstance()->clearClipboard();
+    VMainView view;
+
+    juce::Array<int> all;
+    view.getAllCommands (all);
+    EXPECT_EQ (all.size(), 31);
+    EXPECT_EQ (all.getFirst(), newFile);
+    EXPECT_EQ (all.getLast(), sampleTypeConvertTest);
+    EXPECT_FALSE (all.contains (2097197));
+
+    EXPECT_EQ (enabledCommands (view), juce::Array<int> ({ newFile, open, importRawData, preferences, exitProgram,
+                                                           followTurnPage, followScroll, about, documentation,
+                                                           engineBasicTest, sampleTypeConvertTest }));
+
+    auto* file = openCurrentDocument (folder["a.wav"]);
+    ASSERT_NE (file, nullptr);
+    auto enabled = enabledCommands (view);
+    for (int id : { save, exportFile, selectAll, copy, moveLeft, moveRight, zoomIn, zoomOut, toggleSpectrogram,
+                    playPause, loop, sampleTypeConversion, normalize, generateNoise })
+        EXPECT_TRUE (enabled.contains (id)) << id;
+    for (int id : { undo, redo, cut, paste, deleteSelection, batch })
+        EXPECT_FALSE (enabled.contains (id)) << id;
+
+    // Select all, then delete: an entry to undo, nothing to redo; undo enables redo.
+    juce::ApplicationCommandTarget::InvocationInfo invocation (selectAll);
+    ASSERT_TRUE (view.perform (invocation));
+    EXPECT_EQ (file->getSelection(), juce::Range<juce::int64> (0, 4410));
+    enabled = enabledCommands (view);
+    EXPECT_TRUE (enabled.contains (cut) && enabled.contains (deleteSelection));
+
+    invocation.commandID = deleteSelection;
+    ASSERT_TRUE (view.perform (invocation));
+    ASSERT_TRUE (waitForActions (*file));
+    EXPECT_EQ (file->getLength(), 0);
+    enabled = enabledCommands (view);
+    EXPECT_TRUE (enabled.contains (undo));
+    EXPECT_FALSE (enabled.contains (redo));
+
+    invocation.commandID = undo;
+    ASSERT_TRUE (view.perform (invocation));
+    ASSERT_TRUE (waitForActions (*file));
+    EXPECT_EQ (file->getLength(), 4410);
+    EXPECT_TRUE (enabledCommands (view).contains (redo));
+
+    invocation.commandID = 12345;
+    EXPECT_FALSE (view.perform (invocation));
+}
+
+TEST (VMainViewCommands, NamesTicksAndDefaultKeys)
+{
+    using namespace VCommandIds;
+    VMainView view;
+    auto* settings = VSettings::getInstance();
+    settings->setValue (VMainMenu::showSpectralViewKey, false);
+    settings->setValue ("Playback Turn Page", true);
+    settings->setValue ("Playback Scroll", "");
+
+    EXPECT_EQ (infoOf (view, open).shortName, "Open...");
+    EXPECT_EQ (infoOf (view, about).shortName, "About Klangorn...");
+    EXPECT_EQ (infoOf (view, toggleSpectrogram).shortName, "Show Spectrogram");
+    EXPECT_EQ (infoOf (view, playPause).shortName, "Play");
+    EXPECT_EQ (infoOf (view, exportFile).categoryName, "File");
+    EXPECT_EQ (infoOf (view, redo).flags & juce::ApplicationCommandInfo::readOnlyInKeyEditor,
+               juce::ApplicationCommandInfo::readOnlyInKeyEditor);
+
+    const struct { int id; juce::KeyPress key; } keys[] = {
+        { redo, juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0) },
+        { loop, juce::KeyPress ('L', juce::ModifierKeys::commandModifier, 0) },
+        { moveLeft, juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::altModifier, 0) },
+        { documentation, juce::KeyPress (juce::KeyPress::F1Key) },
+        { playPause, juce::KeyPress (' ') },
+    };
+    for (auto& k : keys)
+    {
+        const auto info = infoOf (view, k.id);
+        ASSERT_EQ (info.defaultKeypresses.size(), 1) << k.id;
+        EXPECT_EQ (info.defaultKeypresses[0], k.key) << k.id;
+    }
+    const auto del = infoOf (view, deleteSelection);
+    ASSERT_EQ (del.defaultKeypresses.size(), 2);
+    EXPECT_EQ (del.defaultKeypresses[1], juce::KeyPress (juce::KeyPress::backspaceKey));
+    EXPECT_TRUE (infoOf (view, importRawData).defaultKeypresses.isEmpty());
+
+    // The spectrogram item flips its name; the follow modes exclude each other.
+    juce::ApplicationCommandTarget::InvocationInfo invocation (toggleSpectrogram);
+    view.perform (invocation);
+    EXPECT_EQ (infoOf (view, toggleSpectrogram).shortName, "Hide Spectrogram");
+    view.perform (invocation);
+
+    const auto ticked = [&view] (int id) { return (infoOf (view, id).flags & juce::ApplicationCommandInfo::isTicked) != 0; };
+    EXPECT_TRUE (ticked (followTurnPage));
+    invocation.commandID = followScroll;
+    view.perform (invocation);
+    EXPECT_TRUE (ticked (followScroll));
+    EXPECT_FALSE (ticked (followTurnPage));
+    view.perform (invocation);
+    EXPECT_FALSE (ticked (followScroll));
+    EXPECT_FALSE (ticked (followTurnPage));
+}
+
+TEST (VMainViewLayout, PixelEdgesGapAboveOneAndStoredProportions)
+{
+    auto* settings = VSettings::getInstance();
+    for (auto key : { "VMainView left 0", "VMainView left 1", "VMainView right 0", "VMainView right 1",
+                      "VMainView left stack prop", "VMainView right stack prop" })
+        settings->removeValue (key);
+
+    {
+        VMainView view;
+        view.setSize (1000, 700);
+        EXPECT_EQ (view.getFileTabs()->getBounds(), juce::Rectangle<int> (0, 0, 260, 290));
+        EXPECT_EQ (view.getPanelTabs()->getBounds(), juce::Rectangle<int> (0, 290, 260, 410));
+        EXPECT_EQ (view.getEditorAndMeter().getBounds(), juce::Rectangle<int> (260, 0, 740, 560));
+        EXPECT_EQ (view.getTransportArea()->getBounds(), juce::Rectangle<int> (260, 560, 740, 140));
+
+        // Above scale 1 the lower parts start one whole pixel per scale step lower.
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
+        view.resized();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        EXPECT_EQ (view.getPanelTabs()->getBounds(), juce::Rectangle<int> (0, 291, 260, 409));
+        EXPECT_EQ (view.getTransportArea()->getBounds(), juce::Rectangle<int> (260, 561, 740, 139));
+    }
+    EXPECT_NEAR (settings->getDoubleValue ("VMainView left 0", -1.0), 0.415, 1e-6) << "written back when the view goes";
+
+    // Stored values replace the defaults; a negative one does not.
+    settings->setValue ("VMainView left 0", -0.25);
+    settings->setValue ("VMainView right 0", 0.5);
+    settings->setValue ("VMainView left stack prop", 0.3);
+    VMainView view;
+    EXPECT_FLOAT_EQ (view.getLayout().left[0], 0.415f);
+    EXPECT_FLOAT_EQ (view.getLayout().right[0], 0.5f);
+    EXPECT_FLOAT_EQ (view.getLayout().leftColumn, 0.3f);
+    view.setSize (1000, 700);
+    EXPECT_EQ (view.getEditorAndMeter().getBounds(), juce::Rectangle<int> (300, 0, 700, 350));
+}
+
+TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    ScopedDialogCleanup cleanup;
+    auto* engine = VAudioEngine::getInstance();
+    VMainView view;
+
+    auto* current = openCurrentDocument (folder["current.wav"]);
+    ASSERT_NE (current, nullptr);
+    const auto currentBytes = folder["current.wav"].loadFileAsString();
+    auto* untitled = engine->newFile ("Untitled", 22050.0, 1);
+    ASSERT_NE (untitled, nullptr);
+    ASSERT_EQ (engine->getCurrentFile(), current);
+
+    VAudioFile* finished = nullptr;
+    bool savedFlag = false;
+    view.onSaveAsFinished = [&] (VAudioFile* f, bool saved) { finished = f; savedFlag = saved; };
+
+    // A save without a path asks for the export dialog, which describes the document that asked.
+    EXPECT_FALSE (untitled->save (false));
+    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    VDialogWindow* window = nullptr;
+    for (int i = 0; i < view.getNumFloatingWindows(); ++i)
+        if (auto* w = dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i)))
+            window = w;
+    auto* panel = panelOf<VExportFileView> (window);
+    ASSERT_NE (panel, nullptr);
+
+    const auto target = folder["untitled.wav"];
+    ScopedFileChoiceAnswers answers ({ target });
+    click (panel->getOkButton());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }, 20000));
+    EXPECT_EQ (finished, untitled);
+    EXPECT_TRUE (savedFlag);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 22050.0) << "the untitled document's own format";
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (folder["current.wav"].loadFileAsString(), currentBytes) << "the current file untouched";
+    EXPECT_EQ (untitled->getFilePath(), target.getFullPathName());
+    EXPECT_FALSE (untitled->isModified());
+
+    // A dialog closed without saving ends the save: reported as not saved.
+    auto* second = engine->newFile ("Second", 44100.0, 2);
+    finished = nullptr;
+    second->save (false);
+    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    for (int i = 0; i < view.getNumFloatingWindows(); ++i)
+        if (auto* w = dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i)))
+            w->closeButtonPressed();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }, 5000));
+    EXPECT_EQ (finished, second);
+    EXPECT_FALSE (savedFlag);
+}
