@@ -3,6 +3,8 @@
 // the fonts in English and Chinese.
 #include "PreferencesTestSupport.h"
 
+#include "app/VCommandIds.h"
+#include "app/VMainMenu.h"
 #include "document/settings/VSettings.h"
 #include "ui/foundation/VSettingsView.h"
 
@@ -191,5 +193,80 @@ TEST (VSettingsView, LaysOutItsRowsAndUsesTheTypefaceAt17And16InChinese)
         EXPECT_EQ (image.getPixelAt (225, 44), juce::Colour (VSettingsView::labelColour));
         EXPECT_EQ (image.getPixelAt (19, 44), juce::Colour (VSettingsView::backgroundColour));
         EXPECT_EQ (image.getPixelAt (431, 44), juce::Colour (VSettingsView::backgroundColour));
+    }
+}
+
+// While a page has the focus, Space, Ctrl+Z and Ctrl+Shift+Z reach the main window's commands;
+// other keys stay with the page.
+TEST (VPreferenceView, PlayAndUndoKeysReachTheMainCommandsFromAFocusedPage)
+{
+    ScopedDeviceEngine engine;
+    struct RecordingTarget : juce::ApplicationCommandTarget
+    {
+        juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+        void getAllCommands (juce::Array<juce::CommandID>& ids) override
+        {
+            ids.addArray ({ VCommandIds::playPause, VCommandIds::undo, VCommandIds::redo });
+        }
+        void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+        {
+            info.setInfo (juce::String (id), {}, {}, 0);
+        }
+        bool perform (const InvocationInfo& info) override
+        {
+            invoked.add (info.commandID);
+            return true;
+        }
+        juce::Array<int> invoked;
+    } target;
+    auto& commands = VMainMenu::getInstance()->commandManager;
+    auto* previousTarget = commands.getFirstCommandTarget (0);
+    commands.registerAllCommandsForTarget (&target);
+    commands.setFirstCommandTarget (&target);
+    const juce::ScopeGuard restore { [&] { commands.setFirstCommandTarget (previousTarget); } };
+
+    PreferencesWindow prefs;
+    auto* page = prefs.showPage<VAudioDeviceSetupView> (1);
+    ASSERT_NE (page, nullptr);
+    juce::ComboBox* box = nullptr;
+    std::function<void (juce::Component&)> findBox = [&] (juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            if (box == nullptr)
+                box = dynamic_cast<juce::ComboBox*> (child);
+            if (box == nullptr)
+                findBox (*child);
+        }
+    };
+    findBox (*page);
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (focusComponent (*box));
+
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+    const auto ctrlShift = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier;
+    struct Case
+    {
+        const char* name;
+        juce::KeyPress key;
+        int command;   // 0: not one of the listener's keys
+    };
+    const Case cases[] = {
+        { "Space", juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '), VCommandIds::playPause },
+        { "Shift+Space", juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' '), VCommandIds::playPause },
+        { "Ctrl+Z", juce::KeyPress ('Z', ctrl, 0), VCommandIds::undo },
+        { "Ctrl+Shift+Z", juce::KeyPress ('Z', ctrlShift, 'Z'), VCommandIds::redo },
+        { "Z alone", juce::KeyPress ('Z', {}, 'z'), 0 },
+        { "Alt+Z", juce::KeyPress ('Z', juce::ModifierKeys::altModifier, 0), 0 },
+        { "Ctrl+Y", juce::KeyPress ('Y', ctrl, 0), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        target.invoked.clear();
+        pressKey (*box, c.key);
+        if (c.command != 0)
+            EXPECT_EQ (target.invoked, juce::Array<int> ({ c.command }));
+        else
+            EXPECT_TRUE (target.invoked.isEmpty());
     }
 }

@@ -28,10 +28,13 @@ VPreferenceView::VPreferenceView (VDialogResultListener* listener)
 
     addAndMakeVisible (tabs);
     setSize (width, height);
+    // Space, undo and redo reach the main window's commands while a page has the focus.
+    addKeyListener (&commandKeys);
 }
 
 VPreferenceView::~VPreferenceView()
 {
+    removeKeyListener (&commandKeys);
     tabs.clearTabs();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/foundation/VDialogView.h"
+#include "ui/foundation/VCommandKeyListener.h"
 #include "ui/foundation/VTabbedView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,6 +26,7 @@ public:
     static constexpr juce::uint32 tabColour = 0xff33363a;
 
 private:
+    VCommandKeyListener commandKeys;
     VTabbedView tabs;
     juce::KnownPluginList* knownPluginList = nullptr;
 
