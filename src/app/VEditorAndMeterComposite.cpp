@@ -1,6 +1,5 @@
 #include "VEditorAndMeterComposite.h"
 
-#include "app/VPendingArea.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioTrack.h"
 #include "document/settings/VSettings.h"
@@ -15,8 +14,9 @@ VMainView::EditorAndMeterComposite::EditorAndMeterComposite()
 {
     setName (componentName);
 
-    editorArea = std::make_unique<VPendingArea> ("VAudioEditorView", TRANS ("Waveform editor"));
-    addAndMakeVisible (*editorArea);
+    editor = std::make_unique<VAudioEditorView>();
+    editor->setName ("VAudioEditorView");
+    addAndMakeVisible (*editor);
 
     levelMeter = VAudioProcessorFactory::getInstance()->createProcessor (levelMeterId);
     if (levelMeter != nullptr && levelMeter->getProcessor() != nullptr)
@@ -67,22 +67,22 @@ void VMainView::EditorAndMeterComposite::paint (juce::Graphics& g)
 void VMainView::EditorAndMeterComposite::resized()
 {
     const int editorWidth = levelMeterView != nullptr ? (int) (getWidth() * editorProportion) : getWidth();
-    editorArea->setBounds (0, 0, editorWidth, getHeight());
+    editor->setBounds (0, 0, editorWidth, getHeight());
     if (levelMeterView != nullptr)
         levelMeterView->setBounds (editorWidth, 0, getWidth() - editorWidth, getHeight());
 }
 
 juce::Rectangle<int> VMainView::EditorAndMeterComposite::getWaveformBounds() const
 {
-    return editorArea->getBounds();
+    return editor->getWaveformBounds() + editor->getPosition();
 }
 
-void VMainView::EditorAndMeterComposite::scrollStep (bool) {}
-void VMainView::EditorAndMeterComposite::zoomStep (bool) {}
-void VMainView::EditorAndMeterComposite::setSpectralViewVisible (bool) {}
-void VMainView::EditorAndMeterComposite::setTimeUnit (int) {}
-void VMainView::EditorAndMeterComposite::setAmplitudeUnit (int) {}
-void VMainView::EditorAndMeterComposite::stepSpectralResolution (bool) {}
+void VMainView::EditorAndMeterComposite::scrollStep (bool left) { editor->scrollStep (left); }
+void VMainView::EditorAndMeterComposite::zoomStep (bool in) { editor->zoomStep (in); }
+void VMainView::EditorAndMeterComposite::setSpectralViewVisible (bool visible) { editor->setSpectralViewVisible (visible); }
+void VMainView::EditorAndMeterComposite::setTimeUnit (int unit) { editor->setTimeUnit (unit); }
+void VMainView::EditorAndMeterComposite::setAmplitudeUnit (int unit) { editor->setAmplitudeUnit (unit); }
+void VMainView::EditorAndMeterComposite::stepSpectralResolution (bool up) { editor->stepFftSize (up); }
 
 bool VMainView::EditorAndMeterComposite::setMeterChannels (int numChannels, bool reset)
 {

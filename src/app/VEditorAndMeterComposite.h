@@ -2,12 +2,12 @@
 
 #include "app/VMainView.h"
 #include "processors/VAudioProcessor.h"
+#include "ui/editor/VAudioEditorView.h"
 
 /** The waveform editor of the current file with the level meter of the played signal at its
     right. The level meter processor joins the playback chain of the engine's first track for the
     whole run; its editor is shown when the processor gives one, and the editor takes the whole
-    width otherwise. Until the waveform editor is part of the program the left part is an empty,
-    named area ("VAudioEditorView"), and the calls that would reach the editor do nothing. */
+    width otherwise. The editor commands of the main view reach the waveform editor through it. */
 class VMainView::EditorAndMeterComposite : public juce::Component
 {
 public:
@@ -20,7 +20,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    juce::Component& getEditorArea() noexcept { return *editorArea; }
+    juce::Component& getEditorArea() noexcept { return *editor; }
+    VAudioEditorView& getEditor() noexcept { return *editor; }
     juce::Component* getLevelMeterView() const noexcept { return levelMeterView; }
     bool hasLevelMeterView() const noexcept { return levelMeterView != nullptr; }
     VAudioProcessor* getLevelMeter() const noexcept { return levelMeter.get(); }
@@ -44,7 +45,7 @@ public:
     float editorProportion = 0.95f, meterProportion = 0.05f;
 
 private:
-    std::unique_ptr<juce::Component> editorArea;
+    std::unique_ptr<VAudioEditorView> editor;
     VAudioProcessor::Ptr levelMeter;
     juce::Component* levelMeterView = nullptr;  // owned by the level meter processor
 

@@ -1,7 +1,7 @@
 #include "VMainView.h"
 
 #include "app/VEditorAndMeterComposite.h"
-#include "app/VPendingArea.h"
+#include "ui/editor/VTransportView.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioTrack.h"
@@ -145,7 +145,8 @@ VMainView::VMainView()
     addAndMakeVisible (*fileTabs);
     addAndMakeVisible (*panelTabs);
 
-    transportArea = std::make_unique<VPendingArea> ("VTransportView", TRANS ("Transport"));
+    transportArea = std::make_unique<VTransportView>();
+    transportArea->setName ("VTransportView");
     addAndMakeVisible (*transportArea);
     editorAndMeter = std::make_unique<EditorAndMeterComposite>();
     addAndMakeVisible (*editorAndMeter);

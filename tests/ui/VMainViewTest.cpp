@@ -12,6 +12,7 @@
 #include "document/settings/VSettings.h"
 #include "ui/foundation/VDialogWindow.h"
 #include "ui/foundation/VExportFileView.h"
+#include "ui/editor/VTransportView.h"
 
 using namespace klangorn::test;
 
@@ -87,6 +88,44 @@ TEST (VMainViewCommands, EnablingFollowsTheCurrentFileItsSelectionAndHistory)
 
     invocation.commandID = 12345;
     EXPECT_FALSE (view.perform (invocation));
+}
+
+// The editor and transport commands reach the waveform editor and the bar the main view holds.
+TEST (VMainViewCommands, EditorCommandsReachTheWaveformEditor)
+{
+    using namespace VCommandIds;
+    TempFolder folder;
+    ClosesDocuments closes;
+    VMainView view;
+    view.setSize (1000, 700);
+    EXPECT_NE (dynamic_cast<VTransportView*> (view.getTransportArea()), nullptr);
+    auto& editor = view.getEditorAndMeter().getEditor();
+    EXPECT_TRUE (editor.showsEmptyState());
+
+    auto* file = openCurrentDocument (folder["a.wav"]);
+    ASSERT_NE (file, nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! editor.showsEmptyState(); }));
+    EXPECT_FALSE (view.getEditorAndMeter().getWaveformBounds().isEmpty());
+
+    const auto wholeLength = file->getLength();
+    juce::ApplicationCommandTarget::InvocationInfo invocation (zoomIn);
+    ASSERT_TRUE (view.perform (invocation));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return file->getViewRange().getLength() < wholeLength; }));
+    const auto zoomed = file->getViewRange();
+    EXPECT_GT (zoomed.getLength(), 0);
+
+    invocation.commandID = moveRight;
+    ASSERT_TRUE (view.perform (invocation));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return file->getViewRange().getStart() > zoomed.getStart(); }));
+
+    const bool spectrogramShown = editor.isSpectralViewVisible();
+    invocation.commandID = toggleSpectrogram;
+    ASSERT_TRUE (view.perform (invocation));
+    pumpMessages (20);
+    EXPECT_NE (editor.isSpectralViewVisible(), spectrogramShown);
+    ASSERT_TRUE (view.perform (invocation));
+    pumpMessages (20);
+    EXPECT_EQ (editor.isSpectralViewVisible(), spectrogramShown);
 }
 
 TEST (VMainViewCommands, NamesTicksAndDefaultKeys)

@@ -430,7 +430,9 @@ void VTransportView::jumpToPreviousOrNext (bool next)
 void VTransportView::openQuickProcessor (int index)
 {
     // Processors open through the main view holding the bar; a bar shown on its own opens none.
-    juce::ignoreUnused (index);
+    const auto& identifier = quickButtonProcessors[(size_t) index];
+    if (auto* host = findParentComponentOfClass<VMainMenu::MainViewHost>(); host != nullptr && identifier.isNotEmpty())
+        host->openProcessor (identifier, nullptr, nullptr);
 }
 
 //==============================================================================
