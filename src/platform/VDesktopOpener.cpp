@@ -1,6 +1,7 @@
 #include "platform/VDesktopOpener.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,12 +13,35 @@ extern char** environ;
 
 namespace
 {
+/** The opener's full path from the first PATH entry holding an executable file of its name, or
+    an empty string. Looked up here rather than left to posix_spawnp: an opener that is missing
+    must be reported, and where the spawn runs as a plain fork (under an emulator) a failed exec
+    in the child is not. */
+std::string findOpener (const std::string& program)
+{
+    const char* path = std::getenv ("PATH");
+    if (path == nullptr)
+        return {};
+    for (const auto& folder : juce::StringArray::fromTokens (path, ":", {}))
+    {
+        if (folder.isEmpty())
+            continue;
+        const juce::File candidate (juce::File::isAbsolutePath (folder) ? juce::File (folder).getChildFile (program)
+                                                                       : juce::File());
+        if (candidate.existsAsFile() && access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate.getFullPathName().toStdString();
+    }
+    return {};
+}
+
 /** Starts `xdg-open path` and reaps it in the background. The child gets no descriptor of ours
     beyond the standard three (a lock or pipe must not outlive us in a file browser), default
     signal handling, an empty signal mask and its own process group. */
 bool spawnOpener (const juce::String& path)
 {
-    const std::string program (VDesktopOpener::openerProgram);
+    const std::string program = findOpener (VDesktopOpener::openerProgram);
+    if (program.empty())
+        return false;
     const std::string argument (path.toStdString());
     char* const argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (argument.c_str()), nullptr };
 
@@ -43,7 +67,7 @@ bool spawnOpener (const juce::String& path)
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = 0;
-    const int result = posix_spawnp (&pid, program.c_str(), &actions, &attributes, argv, environ);
+    const int result = posix_spawn (&pid, program.c_str(), &actions, &attributes, argv, environ);
     posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
     if (result != 0)
