@@ -1,6 +1,8 @@
 #include "VMainView.h"
 
 #include "app/VEditorAndMeterComposite.h"
+#include "app/VHistoryView.h"
+#include "app/VMetadataView.h"
 #include "ui/editor/VTransportView.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
@@ -139,9 +141,9 @@ VMainView::VMainView()
     fileTabs = std::make_unique<VTabbedView>();
     fileTabs->addTab (TRANS ("Files"), juce::Colour (tabColour), new juce::Component ("VFileView"), true);
     panelTabs = std::make_unique<VTabbedView>();
-    panelTabs->addTab (TRANS ("Metadata"), juce::Colour (tabColour), new juce::Component ("VMetadataView"), true);
+    panelTabs->addTab (TRANS ("Metadata"), juce::Colour (tabColour), new VMetadataView(), true);
     panelTabs->addTab (TRANS ("Browser"), juce::Colour (tabColour), new juce::Component ("VFileBrowserView"), true);
-    panelTabs->addTab (TRANS ("History"), juce::Colour (tabColour), new juce::Component ("VHistoryView"), true);
+    panelTabs->addTab (TRANS ("History"), juce::Colour (tabColour), new VHistoryView(), true);
     addAndMakeVisible (*fileTabs);
     addAndMakeVisible (*panelTabs);
 

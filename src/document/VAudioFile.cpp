@@ -176,6 +176,18 @@ void VAudioFile::setTags (const VAudioFileTags& newTags)
     tags = newTags;
 }
 
+void VAudioFile::changeTags (const VAudioFileTags& newTags)
+{
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (tags == newTags)
+            return;
+        tags = newTags;
+        modified = true;
+    }
+    sendChangeMessage (VPropertyNames::status);
+}
+
 //==============================================================================
 void VAudioFile::setStatus (VFileStatus newStatus)
 {

@@ -86,7 +86,12 @@ public:
     juce::AudioChannelSet getChannelSet() const;
 
     VAudioFileTags getTags() const;
+    /** Stores tags as read from the file; the document stays as modified as it was. */
     void setTags (const VAudioFileTags& tags);
+    /** A user's change of the tags: when they differ from the stored ones, stores them, marks the
+        document modified and announces "status", as an edit of its audio does (a completed save
+        clears the mark). */
+    void changeTags (const VAudioFileTags& tags);
 
     //==============================================================================
     VFileStatus getStatus() const noexcept { return status.load(); }

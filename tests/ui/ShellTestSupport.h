@@ -34,4 +34,19 @@ inline VAudioFile* openCurrentDocument (const juce::File& wav)
     }
     return file;
 }
+
+/** An edit that keeps its document busy from construction until it goes. */
+struct GatedEdit
+{
+    explicit GatedEdit (VAudioFile& file)
+    {
+        auto action = std::make_unique<TestInsertAction> (&file, 0, 10, 0.5f);
+        action->beforeEachBlock = [this] { started.signal(); release.wait (20000); };
+        file.addAction (std::move (action));
+        EXPECT_TRUE (started.wait (10000));
+    }
+    ~GatedEdit() { release.signal(); }
+
+    juce::WaitableEvent started, release;
+};
 } // namespace klangorn::test

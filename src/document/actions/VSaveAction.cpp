@@ -41,6 +41,22 @@ bool syncFolder (const juce::File& folder)
     ::close (handle);
     return true;
 }
+
+// Writes the tags into a finished file and checks them: TagLib reports a save that ran out of
+// space as a success, so the tags are read back, and audio that opened before must still open
+// with the same length (a file no reader opens, as an MP3 of no frames, is checked for tags only).
+bool writeTagsIntact (const VAudioFormatManager& formats, const juce::String& path, const VAudioFileTags& tags)
+{
+    VAudioFileInfo before, after;
+    VAudioFileTags ignored;
+    const bool readable = formats.createReaderFor (path, before, ignored) != nullptr;
+
+    if (! formats.writeTags (path, tags) || ! (formats.readTags (path) == tags))
+        return false;
+    if (! readable)
+        return true;
+    return formats.createReaderFor (path, after, ignored) != nullptr && after.lengthInSamples == before.lengthInSamples;
+}
 } // namespace
 
 VSaveAction::VSaveAction (VAudioFile* owner, const VAudioFileInfo& format, const juce::String& targetPath)
@@ -176,7 +192,7 @@ bool VSaveAction::writeTo (const juce::File& temporary, const VAudioFileInfo& fo
         return false;
     }
 
-    if (formats.needsTagLibTags (format.format) && ! formats.writeTags (temporary.getFullPathName(), tags))
+    if (formats.needsTagLibTags (format.format) && ! writeTagsIntact (formats, temporary.getFullPathName(), tags))
     {
         failWith ("The tags of " + name + " could not be written.");
         return false;

@@ -211,7 +211,7 @@ void readInfoEntries (juce::InputStream& stream, juce::StringPairArray& metadata
 // tag): at least four, or fewer that end exactly at the end of the file.
 struct Mp3FrameHeader
 {
-    int version = 0, layer = 0, sampleRate = 0, length = 0;
+    int version = 0, layer = 0, sampleRate = 0, length = 0, bitRate = 0;
 
     static Mp3FrameHeader parse (const juce::uint8* b)
     {
@@ -243,6 +243,7 @@ struct Mp3FrameHeader
         h.version = versionBits;
         h.layer = layer;
         h.sampleRate = rates[mpeg1 ? 0 : (versionBits == 2 ? 1 : 2)][rateIndex];
+        h.bitRate = bitRate;
         if (layer == 1)
             h.length = (12 * bitRate / h.sampleRate + padding) * 4;
         else
@@ -332,7 +333,8 @@ void decodeVorbisComments (juce::StringPairArray& metadata)
     }
 }
 
-void takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
+// True when the metadata held any of the tag keys.
+bool takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
 {
     // Other programs keep a WAV's album in "IPRD"; ours goes into "ISRC", which wins when both exist.
     struct Key { const char* name; juce::String VAudioFileTags::* tag; };
@@ -344,12 +346,17 @@ void takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
                                 { "id3album", &VAudioFileTags::album } };
 
     const auto names = metadata.getAllKeys();
+    bool found = false;
     for (const auto& key : keys)
     {
         const int index = names.indexOf (key.name); // case counts
         if (index >= 0)
+        {
             tags.*key.tag = metadata.getAllValues()[index];
+            found = true;
+        }
     }
+    return found;
 }
 } // namespace
 
@@ -453,6 +460,8 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
             {
                 info.format = formatMP3;
                 info.codec = codecMP3;
+                // The first frame's rate: a save to the file's own path encodes at it again.
+                info.bitRate = firstFrame.bitRate;
             }
         }
     }
@@ -476,8 +485,12 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
     info.bitsPerSample = (juce::int32) reader->bitsPerSample;
     info.sampleRate = (juce::int32) reader->sampleRate;
 
-    takeTags (reader->metadataValues, tags);
-    if (reader->metadataValues.size() == 0)
+    // FLAC's Vorbis comment and AIFF's "ID3 " chunk reach no reader's metadata (an AIFF reader
+    // may report markers and instrument data there): TagLib reads them, as the tags of a file
+    // whose reader reports no metadata at all.
+    const bool tagsFound = takeTags (reader->metadataValues, tags);
+    const bool tagsOutsideMetadata = info.format == formatFLAC || info.format == formatAIFF;
+    if (reader->metadataValues.size() == 0 || (! tagsFound && tagsOutsideMetadata))
         tags = VTagFile::readTags (path);
 
     return reader;

@@ -149,5 +149,6 @@ bool VAudioFormatManager::codecHasBitRate (int codec) const
 
 bool VAudioFormatManager::needsTagLibTags (int fileFormat) const
 {
-    return fileFormat == formatMP3 || fileFormat == formatM4A || fileFormat == formatWMA;
+    return fileFormat == formatMP3 || fileFormat == formatM4A || fileFormat == formatWMA || fileFormat == formatFLAC
+        || fileFormat == formatAIFF;
 }

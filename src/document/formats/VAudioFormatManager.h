@@ -59,7 +59,8 @@ public:
     /** True for the lossy codecs whose bit rate is chosen: MP3, AAC, Vorbis. */
     bool codecHasBitRate (int codec) const;
 
-    /** True for the formats whose tags are written with TagLib after saving: MP3, M4A, WMA. */
+    /** True for the formats whose tags are written with TagLib after saving: MP3, M4A, WMA, and
+        FLAC (Vorbis comment) and AIFF ("ID3 " chunk), whose writers carry no tags. */
     bool needsTagLibTags (int fileFormat) const;
 
     //==============================================================================

@@ -131,17 +131,17 @@ TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
     doc.file->setTags (tags);
     const auto original = decodeWav (temp["source.wav"]);
 
-    struct Case { const char* name; VAudioFileInfo format; bool exact; bool hasTags; };
+    struct Case { const char* name; VAudioFileInfo format; bool exact; };
     const Case cases[] = {
-        { "out16.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), true, true },
-        { "out24.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 24), true, true },
-        { "out32.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 32), true, true },
-        { "out8.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 8), false, true },
-        { "out.aiff", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 16), true, false },
-        { "out.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), true, false },
-        { "out24.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 24), true, false },
-        { "out.ogg", VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 32, 128000), false, true },
-        { "out.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 32, 192000), false, true },
+        { "out16.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), true },
+        { "out24.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 24), true },
+        { "out32.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 32), true },
+        { "out8.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 8), false },
+        { "out.aiff", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 16), true },
+        { "out.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), true },
+        { "out24.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 24), true },
+        { "out.ogg", VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 32, 128000), false },
+        { "out.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 32, 192000), false },
     };
     for (const auto& c : cases)
     {
@@ -157,7 +157,7 @@ TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
         EXPECT_EQ (info.format, c.format.format);
         EXPECT_EQ (info.codec, c.format.codec);
         EXPECT_EQ (info.numChannels, 2);
-        EXPECT_EQ (readTags, c.hasTags ? tags : VAudioFileTags {});
+        EXPECT_EQ (readTags, tags);
 
         if (c.format.codec == codecMP3)
         {

@@ -54,11 +54,11 @@ TEST (VAudioFormatManager, FileFormatTable)
         { 0, "", false, false },
         { 1, "pcm", true, false },
         { 2, "wav", true, false },
-        { 3, "aiff\naif", true, false },
+        { 3, "aiff\naif", true, true },
         { 4, "mp3", true, true },
         { 5, "m4a", false, true },
         { 6, "ogg", true, false },
-        { 7, "flac", true, false },
+        { 7, "flac", true, true },
         { 8, "wma", true, true },
         { 9, "", false, false },
     };

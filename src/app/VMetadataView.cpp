@@ -1,0 +1,173 @@
+#include "VMetadataView.h"
+
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/formats/VAudioFormatManager.h"
+#include "ui/foundation/VLookAndFeel.h"
+
+namespace
+{
+constexpr float captionFontHeight = 14.0f;
+constexpr float chineseCaptionFontHeight = 18.0f;
+constexpr const char* captionTexts[] = { "Name", "Location", "Codec", "Format", "Sample Rate", "Title", "Artist", "Album" };
+
+VAudioFile* getReadyFile()
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    return file != nullptr && file->getStatus() == statusReady ? file : nullptr;
+}
+
+void makeReadOnlyText (VMLTextEditor& editor)
+{
+    editor.setMultiLine (true, true);
+    editor.setReadOnly (true);
+    editor.setCaretVisible (false);
+    for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
+                     juce::TextEditor::focusedOutlineColourId })
+        editor.setColour (id, juce::Colours::transparentWhite);
+}
+} // namespace
+
+//==============================================================================
+VMetadataView::ComponentHolder::ComponentHolder (VMetadataView& owner)
+    : view (owner)
+{
+    setWantsKeyboardFocus (true);
+    const auto font = VLookAndFeel::getInstance()->languageFont (captionFontHeight, chineseCaptionFontHeight);
+
+    for (int row = 0; row < numRows; ++row)
+    {
+        auto caption = std::make_unique<juce::Label> (juce::String (captionTexts[row]) + "Caption",
+                                                      TRANS (captionTexts[row]));
+        caption->setColour (juce::Label::textColourId, juce::Colours::white);
+        caption->setJustificationType (juce::Justification::centredRight);
+        caption->setFont (font);
+        addAndMakeVisible (*caption);
+        captions[(size_t) row] = std::move (caption);
+        addAndMakeVisible (getValue (row));
+    }
+
+    makeReadOnlyText (nameEditor);
+    makeReadOnlyText (locationEditor);
+    for (auto* label : { &codecValue, &formatValue, &sampleRateValue })
+        label->setColour (juce::Label::textColourId, juce::Colour (valueColour));
+    for (auto* editor : { &titleEditor, &artistEditor, &albumEditor })
+    {
+        editor->setMultiLine (false);
+        editor->addListener (&view);
+    }
+
+    setSize (initialWidth, contentHeight);
+}
+
+VMetadataView::ComponentHolder::~ComponentHolder()
+{
+    for (auto* editor : { &titleEditor, &artistEditor, &albumEditor })
+        editor->removeListener (&view);
+}
+
+juce::Component& VMetadataView::ComponentHolder::getValue (int row) noexcept
+{
+    juce::Component* values[numRows] = { &nameEditor,  &locationEditor, &codecValue,   &formatValue,
+                                         &sampleRateValue, &titleEditor, &artistEditor, &albumEditor };
+    return *values[juce::jlimit (0, numRows - 1, row)];
+}
+
+void VMetadataView::ComponentHolder::resized()
+{
+    const int valueWidth = getWidth() - valueX - valueRightMargin;
+    int y = top;
+    for (int row = 0; row < numRows; ++row)
+    {
+        captions[(size_t) row]->setBounds (0, y, captionWidth, captionHeight);
+        getValue (row).setBounds (valueX, y, valueWidth, valueHeights[row]);
+        y += valueHeights[row] + gap;
+    }
+    for (auto* editor : { &titleEditor, &artistEditor, &albumEditor })
+        editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (tagBackgroundColour));
+}
+
+void VMetadataView::ComponentHolder::refresh()
+{
+    auto* file = getReadyFile();
+    if (file == nullptr)
+    {
+        for (auto* editor : { &nameEditor, &locationEditor, &titleEditor, &artistEditor, &albumEditor })
+            editor->setText ({}, false);
+        for (auto* label : { &codecValue, &formatValue, &sampleRateValue })
+            label->setText ({}, juce::dontSendNotification);
+        return;
+    }
+
+    const auto& formats = VAudioEngine::getInstance()->getFormatManager();
+    const auto info = file->getInfo();
+    const auto extension = juce::StringArray::fromLines (formats.getFileExtension (info.format))[0];
+
+    nameEditor.setText (file->getFileName(), false);
+    locationEditor.setText (file->getFilePath(), false);
+    codecValue.setText (formats.getCodecName (info.codec), juce::dontSendNotification);
+    formatValue.setText (extension.isNotEmpty() ? "." + extension : juce::String(), juce::dontSendNotification);
+    sampleRateValue.setText (juce::String (file->getSampleRate()) + " Hz", juce::dontSendNotification);
+
+    // Without notification: an announcement arriving after the file went busy and ready again
+    // would store whatever the editor showed meanwhile as the file's tag.
+    const auto tags = file->getTags();
+    titleEditor.setText (tags.title, false);
+    artistEditor.setText (tags.artist, false);
+    albumEditor.setText (tags.album, false);
+}
+
+//==============================================================================
+VMetadataView::VMetadataView()
+{
+    setName (componentName);
+    setOpaque (true);
+    VAudioEngine::getInstance()->addObserver (this);
+
+    holder = new ComponentHolder (*this);
+    viewport.setViewedComponent (holder, true);
+    viewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (viewport);
+    holder->refresh();
+}
+
+VMetadataView::~VMetadataView()
+{
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        engine->removeObserver (this);
+}
+
+void VMetadataView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+void VMetadataView::resized()
+{
+    viewport.setBounds (getLocalBounds());
+    holder->setBounds (0, 0, getWidth() - viewport.getScrollBarThickness(), ComponentHolder::contentHeight);
+}
+
+void VMetadataView::textEditorTextChanged (VMLTextEditor& editor)
+{
+    auto* file = getReadyFile();
+    if (file == nullptr)
+        return;
+
+    auto tags = file->getTags();
+    if (&editor == &holder->titleEditor)
+        tags.title = editor.getText();
+    else if (&editor == &holder->artistEditor)
+        tags.artist = editor.getText();
+    else if (&editor == &holder->albumEditor)
+        tags.album = editor.getText();
+    else
+        return;
+    file->changeTags (tags);
+}
+
+void VMetadataView::audioEngineFileLoaded (VAudioFile*) { holder->refresh(); }
+void VMetadataView::audioEngineFileStatusChanged (VAudioFile*) { holder->refresh(); }
+void VMetadataView::audioEngineFileDataChanged (VAudioFile*) { holder->refresh(); }
+void VMetadataView::audioEngineCurrentFileChanged() { holder->refresh(); }
