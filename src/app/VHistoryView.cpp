@@ -22,6 +22,9 @@ VHistoryView::VHistoryView()
     historyList.setColour (juce::ListBox::backgroundColourId, juce::Colour (backgroundColour));
     addAndMakeVisible (historyList);
     VAudioEngine::getInstance()->addObserver (this);
+    // A panel made after the current file's edits starts at its history position.
+    followHistoryIndex = true;
+    refreshRows();
 }
 
 VHistoryView::~VHistoryView()

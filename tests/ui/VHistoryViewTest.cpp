@@ -85,6 +85,7 @@ TEST (VHistoryView, RowsSelectionAndStrikeThroughFollowTheHistory)
     EXPECT_EQ (rowNames (view, *file), juce::StringArray ({ "Load", "Normalize", "Amplification", "Remove" }));
     EXPECT_EQ (view.getList().getSelectedRow(), 1);
     EXPECT_EQ (view.getList().getNumSelectedRows(), 1);
+    EXPECT_EQ (VHistoryView().getList().getSelectedRow(), 1);   // a panel made now starts there too
 
     // Rows 2 and 3 lie beyond the position: a line in the text colour at y = h / 2 from x 3 to the
     // name's width rounded up + 7. Rows 0 and 1 have none.
