@@ -153,44 +153,68 @@ TEST (VMetadataView, ValuesFollowTheCurrentFile)
 }
 
 // The title typed with real keys goes into the document, which turns modified; closing it asks the
-// save question, and "Yes" writes a FLAC file whose title reads back.
+// save question, and "Yes" writes a file whose tags read back, in every writable format.
 TEST (VMetadataView, TypedTitleMarksTheFileModifiedAndIsSavedOnYes)
 {
     TempFolder folder;
     ClosesDocuments closes;
     VMetadataView view;
     PeerInput input (view, { 30, 30, 320, 420 });
-    ASSERT_TRUE (makeSoxFile (folder["song.flac"], 44100));
-    auto* file = openAndWait (folder["song.flac"]);
-    ASSERT_NE (file, nullptr);
-    EXPECT_EQ (file->getTags().title, "");
     SaveQuestion question (VAudioEngineObserver::saveAndClose);
+    auto* engine = VAudioEngine::getInstance();
 
-    auto& title = view.getHolder().titleEditor;
-    ASSERT_TRUE (focusByClick (title));
-    typeText (title, "T1");
-    pumpMessages (50);
-    EXPECT_EQ (title.getText(), "T1");
-    EXPECT_EQ (file->getTags().title, "T1");
-    EXPECT_TRUE (file->isModified());
-    EXPECT_TRUE (question.statusNames.contains ("song.flac*"));
+    ASSERT_TRUE (writeWav (folder["source.wav"], 2, 44100.0, 16, 22050, [] (int c, int f) { return (float) ((f + c) % 50) / 100.0f; }));
+    VAudioFile source (folder["source.wav"].getFullPathName());
+    source.load();
+    ASSERT_TRUE (waitForActions (source));
 
-    // Artist too; an edit back to the same text changes nothing more.
-    auto& artist = view.getHolder().artistEditor;
-    ASSERT_TRUE (focusByClick (artist));
-    typeText (artist, "A ");
-    pumpMessages (50);
-    EXPECT_EQ (file->getTags(), (VAudioFileTags { "T1", "A ", "" }));   // whole text, not trimmed
+    struct Case { const char* name; VAudioFileInfo format; };
+    const Case cases[] = {
+        { "song.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16) },
+        { "song.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16) },
+        { "song.aiff", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 16) },
+        { "song.ogg", VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 32, 128000) },
+        { "song.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 32, 192000) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto path = folder[c.name];
+        source.saveAs (path.getFullPathName(), c.format, conversionQualityHigh, ditherOff);
+        ASSERT_TRUE (waitForActions (source));
+        auto* file = openAndWait (path);
+        ASSERT_NE (file, nullptr);
+        ASSERT_EQ (file->getTags(), VAudioFileTags {});
+        question.asked.clear();
+        question.statusNames.clear();
 
-    EXPECT_EQ (VAudioEngine::getInstance()->closeFile (file, VAudioEngineObserver::noAnswer), VAudioEngineObserver::saveAndClose);
-    EXPECT_EQ (question.asked, juce::StringArray ({ "song.flac*" }));
-    EXPECT_TRUE (pumpMessagesUntil ([] { return VAudioEngine::getInstance()->getNumFiles() == 0; }, 20000));
-    EXPECT_EQ (VAudioFormatManager().readTags (folder["song.flac"].getFullPathName()), (VAudioFileTags { "T1", "A ", "" }));
+        auto& title = view.getHolder().titleEditor;
+        ASSERT_TRUE (focusByClick (title));
+        typeText (title, "T1");
+        pumpMessages (50);
+        EXPECT_EQ (title.getText(), "T1");
+        EXPECT_EQ (file->getTags().title, "T1");
+        EXPECT_TRUE (file->isModified());
+        EXPECT_TRUE (question.statusNames.contains (juce::String (c.name) + "*"));
 
-    auto* reopened = openAndWait (folder["song.flac"]);
-    ASSERT_NE (reopened, nullptr);
-    EXPECT_EQ (textOf (view.getHolder().titleEditor), "T1");
-    EXPECT_FALSE (reopened->isModified());
+        // The artist's whole text, not trimmed.
+        auto& artist = view.getHolder().artistEditor;
+        ASSERT_TRUE (focusByClick (artist));
+        typeText (artist, "A ");
+        pumpMessages (50);
+        EXPECT_EQ (file->getTags(), (VAudioFileTags { "T1", "A ", "" }));
+
+        EXPECT_EQ (engine->closeFile (file, VAudioEngineObserver::noAnswer), VAudioEngineObserver::saveAndClose);
+        EXPECT_EQ (question.asked, juce::StringArray (juce::String (c.name) + "*"));
+        ASSERT_TRUE (pumpMessagesUntil ([engine] { return engine->getNumFiles() == 0; }, 20000));
+
+        auto* reopened = openAndWait (path);
+        ASSERT_NE (reopened, nullptr);
+        EXPECT_EQ (reopened->getTags(), (VAudioFileTags { "T1", "A ", "" }));
+        EXPECT_EQ (textOf (view.getHolder().titleEditor), "T1");
+        EXPECT_FALSE (reopened->isModified());
+        engine->closeFile (reopened, VAudioEngineObserver::closeWithoutSaving);
+    }
 }
 
 TEST (VMetadataView, TextTypedWhileTheFileIsBusyRevertsWhenItIsReady)
