@@ -1,8 +1,8 @@
 #include "VFileBrowserView.h"
 
+#include "app/VFileView.h"
 #include "document/engine/VAudioEngine.h"
 #include "ui/foundation/VFileBrowserComponent.h"
-#include "ui/foundation/VInterfaceHelpers.h"
 
 VFileBrowserView::VFileBrowserView()
 {
@@ -31,15 +31,12 @@ VFileBrowserView::~VFileBrowserView()
 
 void VFileBrowserView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (backgroundColour));
-    const auto y = (float) (getHeight() - bottomStripHeight);
-    g.setColour (juce::Colour (separatorColour));
-    g.fillRect (0.0f, y, (float) getWidth(), getDisplayScale (*this));
+    VFileView::paintPanelBackground (g, *this);
 }
 
 void VFileBrowserView::resized()
 {
-    browser->setBounds (0, 0, getWidth(), juce::jmax (0, getHeight() - bottomStripHeight));
+    browser->setBounds (0, 0, getWidth(), juce::jmax (0, getHeight() - VFileView::bottomStripHeight));
 }
 
 void VFileBrowserView::selectionChanged()

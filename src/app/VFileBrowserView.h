@@ -20,11 +20,8 @@ public:
 
     static constexpr const char* componentName = "VFileBrowserView";
     static constexpr const char* internalDragDescription = "Internal Drag";
-    static constexpr int bottomStripHeight = 34;
-    static constexpr juce::uint32 backgroundColour = 0xff33363a;
     static constexpr juce::uint32 treeTextColour = 0xff9a9ca1;
     static constexpr juce::uint32 treeHighlightColour = 0xff1993a9;
-    static constexpr juce::uint32 separatorColour = 0xff202224;
 
     VFileBrowserComponent& getBrowser() noexcept { return *browser; }
 

@@ -148,12 +148,16 @@ VFileView::~VFileView()
 }
 
 //==============================================================================
-void VFileView::paint (juce::Graphics& g)
+void VFileView::paintPanelBackground (juce::Graphics& g, const juce::Component& panel)
 {
     g.fillAll (juce::Colour (backgroundColour));
-    const auto y = (float) (getHeight() - bottomStripHeight);
     g.setColour (juce::Colour (separatorColour));
-    g.fillRect (0.0f, y, (float) getWidth(), getDisplayScale (*this));
+    g.fillRect (0.0f, (float) (panel.getHeight() - bottomStripHeight), (float) panel.getWidth(), getDisplayScale (panel));
+}
+
+void VFileView::paint (juce::Graphics& g)
+{
+    paintPanelBackground (g, *this);
 }
 
 void VFileView::resized()

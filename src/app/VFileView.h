@@ -62,6 +62,13 @@ public:
     /** The readable audio files below a folder, in the order the search finds them. */
     static juce::Array<juce::File> findReadableFiles (const juce::File& folder);
 
+    /** The selected files of a drag from the Browser panel's file tree; none for another source. */
+    static juce::StringArray getDraggedFiles (const juce::DragAndDropTarget::SourceDetails&);
+
+    /** The side panels' background with the separator above their bottom strip, as thick as the
+        display scale. */
+    static void paintPanelBackground (juce::Graphics&, const juce::Component& panel);
+
     //==============================================================================
     juce::ListBox& getFileList() noexcept { return fileList; }
     VMLTextEditor& getSearchBox() noexcept { return searchBox; }
@@ -108,7 +115,6 @@ private:
     void refreshRowsAndCommands();
     void showContextMenu();
     static void contextMenuItemChosen (int item, const std::vector<VAudioFile*>& files);
-    static juce::StringArray getDraggedFiles (const SourceDetails&);
 
     juce::ListBox fileList;
     VMLTextEditor searchBox;
