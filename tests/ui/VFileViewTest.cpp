@@ -552,6 +552,50 @@ TEST (VFileBrowserPanel, OpensAtTheDocumentsFolderAndADoubleClickOpensAndMakesCu
     EXPECT_EQ (tree->getDragAndDropDescription(), VFileBrowserView::internalDragDescription);
 }
 
+TEST (VFileBrowserPanel, ThreeFilesDraggedFromTheTreeOntoTheFilesListOpen)
+{
+    ScopedTestEngine engine;
+    ClosesDocuments closes;
+    TempFolder home;
+    for (auto* name : { "Documents/a.wav", "Documents/b.wav", "Documents/c.wav" })
+        ASSERT_TRUE (writeAudio (home[name]));
+    ScopedEnv homeEnv ("HOME", home.getFile().getFullPathName());
+
+    // Both panels side by side in one window, as the main view shows them.
+    struct Panels : juce::Component
+    {
+        Panels() { addAndMakeVisible (browser); addAndMakeVisible (files); }
+        void resized() override
+        {
+            browser.setBounds (getLocalBounds().removeFromLeft (getWidth() / 2));
+            files.setBounds (getLocalBounds().removeFromRight (getWidth() / 2));
+        }
+        VFileBrowserView browser;
+        VFileView files;
+    } panels;
+    PeerInput input (panels, { 30, 30, 640, 400 });
+    auto* tree = panels.browser.getBrowser().getFileTree();
+    ASSERT_NE (tree, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([tree] { return tree->getRootItem() != nullptr && tree->getRootItem()->getNumSubItems() == 3; }, 5000));
+    pumpMessages (200);
+
+    const auto itemCentre = [tree] (int index) { return tree->getRootItem()->getSubItem (index)->getItemPosition (true).getCentre(); };
+    input.click (*tree, itemCentre (0));
+    pressAt (*tree, itemCentre (2), juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::shiftModifier);
+    sendMouse (*tree, itemCentre (2), {});
+    pumpMessages (50);
+    ASSERT_EQ (tree->getNumSelectedFiles(), 3);
+
+    // Drag from the middle item onto the Files list.
+    const auto target = panels.getLocalPoint (&panels.files.getFileList(), juce::Point<int> (60, 60));
+    dragFrom (panels, panels.getLocalPoint (tree, itemCentre (1)), target);
+    pumpMessages (100);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return VAudioEngine::getInstance()->getNumFiles() == 3; }, 3000));
+    EXPECT_EQ (openNames(), "a.wav|b.wav|c.wav");
+    for (int i = 0; i < engine.engine->getNumFiles(); ++i)
+        waitForActions (*engine.engine->getFile (i));
+}
+
 //==============================================================================
 TEST (VFileViewPanel, SnapshotsInEnglishAndChineseAtScaleOneAndTwo)
 {
