@@ -133,6 +133,23 @@ void chooseFromContextMenu (FileViewWindow& w, int row, int itemPosition)
     pumpMessages (100);
 }
 
+/** The first component of a type in a window, tab contents included. */
+template <typename Panel>
+Panel* findPanel (juce::Component& c)
+{
+    if (auto* panel = dynamic_cast<Panel*> (&c))
+        return panel;
+    if (auto* tabs = dynamic_cast<juce::TabbedComponent*> (&c))
+        for (int i = 0; i < tabs->getNumTabs(); ++i)
+            if (auto* content = tabs->getTabContentComponent (i))
+                if (auto* found = findPanel<Panel> (*content))
+                    return found;
+    for (auto* child : c.getChildren())
+        if (auto* found = findPanel<Panel> (*child))
+            return found;
+    return nullptr;
+}
+
 /** Answers the engine's save question with "No", noting which documents asked. */
 struct SaveQuestionRecorder : VAudioEngineObserver
 {
@@ -436,17 +453,9 @@ TEST (VFileViewPanel, DesktopDropsThroughTheMainWindowsPeer)
     pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000);
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
-    std::function<juce::Component* (juce::Component&)> find = [&find] (juce::Component& c) -> juce::Component*
-    {
-        if (dynamic_cast<VFileView*> (&c) != nullptr)
-            return &c;
-        for (auto* child : c.getChildren())
-            if (auto* found = find (*child))
-                return found;
-        return nullptr;
-    };
-    auto* filesPanel = dynamic_cast<VFileView*> (find (window));
+    auto* filesPanel = findPanel<VFileView> (window);
     ASSERT_NE (filesPanel, nullptr);
+    EXPECT_NE (findPanel<VFileBrowserView> (window), nullptr) << "the Browser tab holds the panel";
     ASSERT_TRUE (filesPanel->isShowing());
 
     const auto drop = [&] (const juce::StringArray& paths)
