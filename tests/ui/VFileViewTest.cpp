@@ -5,9 +5,11 @@
 #include "FakeDesktopOpener.h"
 #include "editor/EditorTestSupport.h"
 
+#include "app/VCommandIds.h"
 #include "app/VFileBrowserView.h"
 #include "app/VFileFilter.h"
 #include "app/VFileView.h"
+#include "app/VMainMenu.h"
 #include "app/VMainWindow.h"
 #include "document/VAudioFile.h"
 #include "document/formats/VAudioFormatManager.h"
@@ -488,6 +490,21 @@ TEST (VFileViewPanel, DesktopDropsThroughTheMainWindowsPeer)
     EXPECT_EQ (names.size(), 5);
     EXPECT_TRUE (names.contains ("d.wav") && names.contains ("e.wav"));
     EXPECT_EQ (engine.engine->getCurrentFile(), current) << "a drop never replaces the current file";
+
+    // With every file ready, a click on "Batch" invokes the main view's batch command.
+    struct Invocations : juce::ApplicationCommandManagerListener
+    {
+        void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo& info) override { ids.add (info.commandID); }
+        void applicationCommandListChanged() override {}
+        juce::Array<int> ids;
+    } invocations;
+    auto& commands = VMainMenu::getInstance()->commandManager;
+    commands.addListener (&invocations);
+    auto& batch = filesPanel->getBatchButton();
+    ASSERT_TRUE (pumpMessagesUntil ([&batch] { return batch.isEnabled(); }, 3000));
+    clickAt (batch, batch.getLocalBounds().getCentre());
+    commands.removeListener (&invocations);
+    EXPECT_EQ (invocations.ids, juce::Array<int> ({ VCommandIds::batch }));
 }
 
 //==============================================================================
