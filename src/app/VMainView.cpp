@@ -1,6 +1,8 @@
 #include "VMainView.h"
 
 #include "app/VEditorAndMeterComposite.h"
+#include "app/VFileBrowserView.h"
+#include "app/VFileView.h"
 #include "app/VHistoryView.h"
 #include "app/VMetadataView.h"
 #include "ui/editor/VTransportView.h"
@@ -139,10 +141,10 @@ VMainView::VMainView()
     menu->addTimeUnitListener (this);
 
     fileTabs = std::make_unique<VTabbedView>();
-    fileTabs->addTab (TRANS ("Files"), juce::Colour (tabColour), new juce::Component ("VFileView"), true);
+    fileTabs->addTab (TRANS ("Files"), juce::Colour (tabColour), new VFileView(), true);
     panelTabs = std::make_unique<VTabbedView>();
     panelTabs->addTab (TRANS ("Metadata"), juce::Colour (tabColour), new VMetadataView(), true);
-    panelTabs->addTab (TRANS ("Browser"), juce::Colour (tabColour), new juce::Component ("VFileBrowserView"), true);
+    panelTabs->addTab (TRANS ("Browser"), juce::Colour (tabColour), new VFileBrowserView(), true);
     panelTabs->addTab (TRANS ("History"), juce::Colour (tabColour), new VHistoryView(), true);
     addAndMakeVisible (*fileTabs);
     addAndMakeVisible (*panelTabs);

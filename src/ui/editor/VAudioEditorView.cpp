@@ -667,11 +667,7 @@ void VAudioEditorView::filesDropped (const juce::StringArray& files, int, int)
 
 juce::StringArray VAudioEditorView::getDraggedFiles (const SourceDetails& source)
 {
-    juce::StringArray paths;
-    if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (source.sourceComponent.get()))
-        for (int i = 0; i < tree->getNumSelectedFiles(); ++i)
-            paths.add (tree->getSelectedFile (i).getFullPathName());
-    return paths;
+    return VFileView::getDraggedFiles (source);
 }
 
 bool VAudioEditorView::isInterestedInDragSource (const SourceDetails& source)
