@@ -10,7 +10,7 @@ namespace
 const std::vector<double> scaleSteps { 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0, 50.0 };
 
 constexpr int meterTop = 49, meterHeight = 313;
-constexpr int headingHeight = 32, loudnessHeadingDrop = 8;
+constexpr int headingHeight = 32, loudnessHeadingDrop = 8, peakHeadingOverhang = 12;
 constexpr int historyGraphOffset = 250;   // labelX - this = the graph's right edge
 constexpr int historyWidth = 299;
 constexpr int barWidth = 20;
@@ -328,18 +328,20 @@ void VLoudnessMeterView::resized()
     const int numChannels = strip.getNumChannels();
     columnWidth = numChannels > 0 ? (int) ((float) meterArea.getWidth() / (float) numChannels) : meterArea.getWidth();
 
-    peakHeading.setBounds (labelX, 0, meterArea.getWidth(), headingHeight);
+    // The heading reaches a little past the bars on both sides: "Peak (dB)" is wider than they are.
+    const juce::Rectangle<int> heading (labelX, 0, meterArea.getWidth(), headingHeight);
+    peakHeading.setBounds (heading.expanded (peakHeadingOverhang, 0));
     strip.layoutClipButtons (meterArea, columnWidth);
 
-    const auto heading = peakHeading.getBounds().translated (0, loudnessHeadingDrop);
-    momentaryHeading.setBounds (heading.withX (labelX - 50));
-    shortTermHeading.setBounds (heading.withX (labelX - 90));
-    integratedHeading.setBounds (heading.withX (labelX - 130));
-    rangeHeading.setBounds (heading.withX (labelX - 170));
-    unitHeading.setBounds (heading.withX (labelX - 228));
+    const auto loudnessHeading = heading.translated (0, loudnessHeadingDrop);
+    momentaryHeading.setBounds (loudnessHeading.withX (labelX - 50));
+    shortTermHeading.setBounds (loudnessHeading.withX (labelX - 90));
+    integratedHeading.setBounds (loudnessHeading.withX (labelX - 130));
+    rangeHeading.setBounds (loudnessHeading.withX (labelX - 170));
+    unitHeading.setBounds (loudnessHeading.withX (labelX - 228));
 
     peakTypeBox.setBounds (labelX - 12, meterArea.getBottom() + 30, 90, 25);
-    historyHeading.setBounds ((int) (labelX - historyGraphOffset - 150 - 35), peakHeading.getY(), 70, peakHeading.getHeight());
+    historyHeading.setBounds ((int) (labelX - historyGraphOffset - 150 - 35), heading.getY(), 70, heading.getHeight());
 
     const int r = meterArea.getBottom() + 5;
     time0.setBounds (labelX - 265, r, 30, 20);

@@ -17,12 +17,14 @@ VNoiseGeneratorView::VNoiseGeneratorView (VInternalAudioProcessor& p)
     setLookAndFeel (VLookAndFeel::getInstance());
     setWantsKeyboardFocus (true);
 
-    const std::pair<VLabel*, const char*> captions[] = { { &typeCaption, "Noise Type" },
-                                                         { &durationCaption, "Duration" },
-                                                         { &scaleCaption, "Scale" } };
+    // "Scale" here is the output level, not the musical scale of the pitch correction: its
+    // translation has a key of its own.
+    const std::pair<VLabel*, juce::String> captions[] = { { &typeCaption, TRANS ("Noise Type") },
+                                                          { &durationCaption, TRANS ("Duration") },
+                                                          { &scaleCaption, juce::translate ("Noise Scale", "Scale") } };
     for (const auto& [caption, text] : captions)
     {
-        caption->setText (TRANS (text), juce::dontSendNotification);
+        caption->setText (text, juce::dontSendNotification);
         caption->setColour (juce::Label::textColourId, juce::Colour (captionColour));
         caption->setJustificationType (juce::Justification::centredRight);
         addAndMakeVisible (caption);
