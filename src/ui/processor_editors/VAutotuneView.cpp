@@ -1,12 +1,12 @@
 #include "VAutotuneView.h"
 
 #include "ui/foundation/VLookAndFeel.h"
+#include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
 enum { keyParameter = 0, scaleParameter = 1 };
-const juce::uint32 captionColour = 0xff9a9ca1;
 const char* const keyNames[] = { "C", "C# / Db", "D", "D# / Eb", "E", "F", "F# / Gb", "G", "G# / Ab", "A", "A# / Bb", "B" };
 const char* const scaleNames[] = { "Chromatic", "Major", "Minor" };
 } // namespace
@@ -15,14 +15,8 @@ VAutotuneView::VAutotuneView (VInternalAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), keyBox (p, keyParameter), scaleBox (p, scaleParameter)
 {
     setLookAndFeel (VLookAndFeel::getInstance());
-    for (auto* caption : { &keyCaption, &scaleCaption })
-    {
-        caption->setColour (juce::Label::textColourId, juce::Colour (captionColour));
-        caption->setJustificationType (juce::Justification::centredRight);
-        addAndMakeVisible (caption);
-    }
-    keyCaption.setText (TRANS ("Key"), juce::dontSendNotification);
-    scaleCaption.setText (TRANS ("Scale"), juce::dontSendNotification);
+    VEditorCaption::show (*this, keyCaption, TRANS ("Key"));
+    VEditorCaption::show (*this, scaleCaption, TRANS ("Scale"));
 
     int id = 1;
     for (auto* name : keyNames)

@@ -1,10 +1,10 @@
 #include "VDitherView.h"
 
 #include "ui/foundation/VLookAndFeel.h"
+#include "ui/processor_editors/VEditorCaption.h"
 
 namespace
 {
-const juce::uint32 captionColour = 0xff9a9ca1;
 const char* const noiseTypes[] = { "Rectangular", "Triangular", "Gaussian" };
 constexpr int bitDepths[] = { 8, 16, 24, 32 };
 } // namespace
@@ -13,14 +13,8 @@ VDitherView::VDitherView (VDither& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
     setLookAndFeel (VLookAndFeel::getInstance());
-    for (auto* caption : { &noiseTypeCaption, &bitDepthCaption })
-    {
-        caption->setColour (juce::Label::textColourId, juce::Colour (captionColour));
-        caption->setJustificationType (juce::Justification::centredRight);
-        addAndMakeVisible (caption);
-    }
-    noiseTypeCaption.setText (TRANS ("Noise Type"), juce::dontSendNotification);
-    bitDepthCaption.setText (TRANS ("Bit Depth"), juce::dontSendNotification);
+    VEditorCaption::show (*this, noiseTypeCaption, TRANS ("Noise Type"));
+    VEditorCaption::show (*this, bitDepthCaption, TRANS ("Bit Depth"));
 
     for (int i = 0; i < 3; ++i)
         noiseTypeBox.addItem (TRANS (noiseTypes[i]), i + 1);

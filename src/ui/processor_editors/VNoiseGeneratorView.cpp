@@ -1,12 +1,12 @@
 #include "VNoiseGeneratorView.h"
 
 #include "ui/foundation/VLookAndFeel.h"
+#include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
 enum { typeParameter = 0, durationParameter = 1, scaleParameter = 2 };
-const juce::uint32 captionColour = 0xff9a9ca1;
 constexpr double fieldStep = 0.01;
 } // namespace
 
@@ -23,12 +23,7 @@ VNoiseGeneratorView::VNoiseGeneratorView (VInternalAudioProcessor& p)
                                                           { &durationCaption, TRANS ("Duration") },
                                                           { &scaleCaption, juce::translate ("Noise Scale", "Scale") } };
     for (const auto& [caption, text] : captions)
-    {
-        caption->setText (text, juce::dontSendNotification);
-        caption->setColour (juce::Label::textColourId, juce::Colour (captionColour));
-        caption->setJustificationType (juce::Justification::centredRight);
-        addAndMakeVisible (caption);
-    }
+        VEditorCaption::show (*this, *caption, text);
 
     typeBox.addItem (TRANS ("White"), 1);
     typeBox.addItem (TRANS ("Pink"), 2);

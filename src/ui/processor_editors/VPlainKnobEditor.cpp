@@ -1,12 +1,8 @@
 #include "VPlainKnobEditor.h"
 
 #include "ui/foundation/VLookAndFeel.h"
+#include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
-
-namespace
-{
-const juce::uint32 captionColour = 0xff9a9ca1;
-} // namespace
 
 VPlainKnobEditor::VPlainKnobEditor (VInternalAudioProcessor& p, const std::vector<Knob>& table, int width, int height)
     : juce::AudioProcessorEditor (p), processor (p)
@@ -14,10 +10,7 @@ VPlainKnobEditor::VPlainKnobEditor (VInternalAudioProcessor& p, const std::vecto
     setLookAndFeel (VLookAndFeel::getInstance());
     for (int i = 0; i < (int) table.size(); ++i)
     {
-        auto* caption = captions.add (new VLabel ({}, TRANS (table[(size_t) i].caption)));
-        caption->setColour (juce::Label::textColourId, juce::Colour (captionColour));
-        caption->setJustificationType (juce::Justification::centredRight);
-        addAndMakeVisible (caption);
+        VEditorCaption::show (*this, *captions.add (new VLabel()), TRANS (table[(size_t) i].caption));
         captionBounds.push_back (table[(size_t) i].captionBounds);
 
         auto* knob = knobs.add (new VParamSlider (p, i));
