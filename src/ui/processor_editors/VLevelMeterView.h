@@ -37,6 +37,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** The scale images follow the pixel density of the window the view lands in. */
+    void parentHierarchyChanged() override { resized(); }
 
     const VPeakMeterStrip& getStrip() const noexcept { return strip; }
     juce::Rectangle<int> getMeterArea() const noexcept { return meterArea; }

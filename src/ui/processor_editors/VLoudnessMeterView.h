@@ -62,6 +62,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** The scale images follow the pixel density of the window the view lands in. */
+    void parentHierarchyChanged() override { resized(); }
     void timerCallback (int timerId) override;
 
 protected:
