@@ -4,6 +4,7 @@
 #include "document/engine/VAudioTrack.h"
 #include "document/settings/VSettings.h"
 #include "processors/VAudioProcessorFactory.h"
+#include "ui/processor_editors/VLevelMeterView.h"
 
 namespace
 {
@@ -111,5 +112,11 @@ bool VMainView::EditorAndMeterComposite::setMeterChannels (int numChannels, bool
 
 void VMainView::EditorAndMeterComposite::setMeterRunning (bool running)
 {
-    juce::ignoreUnused (running);
+    if (auto* view = dynamic_cast<VLevelMeterView*> (levelMeterView))
+    {
+        if (running)
+            view->start();
+        else
+            view->stop();
+    }
 }

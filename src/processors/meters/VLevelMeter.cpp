@@ -1,5 +1,7 @@
 #include "processors/meters/VLevelMeter.h"
 
+#include "processors/meters/VMeterDisplay.h"
+
 VLevelMeter::VLevelMeter()
     : VInternalAudioProcessor ("LevelMeter")
 {
@@ -16,11 +18,16 @@ VLevelMeter::~VLevelMeter() = default;
 
 void VLevelMeter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const juce::ScopedLock sl (lock);
-    channelCount = juce::jmin (getTotalNumInputChannels(), maximumChannelCount);
-    currentSampleRate = sampleRate;
-    blockSize = maximumExpectedSamplesPerBlock;
-    engine.setup (currentSampleRate, getChannelLayoutOfBus (true, 0));
+    {
+        const juce::ScopedLock sl (lock);
+        channelCount = juce::jmin (getTotalNumInputChannels(), maximumChannelCount);
+        currentSampleRate = sampleRate;
+        blockSize = maximumExpectedSamplesPerBlock;
+        engine.setup (currentSampleRate, getChannelLayoutOfBus (true, 0));
+    }
+
+    if (auto* display = dynamic_cast<VMeterDisplay*> (getActiveEditor()))
+        display->updateDecayCoefficients();
 }
 
 void VLevelMeter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -41,8 +48,13 @@ void VLevelMeter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
 void VLevelMeter::reset()
 {
-    const juce::ScopedLock sl (lock);
-    channelCount = juce::jmin (getTotalNumInputChannels(), maximumChannelCount);
+    {
+        const juce::ScopedLock sl (lock);
+        channelCount = juce::jmin (getTotalNumInputChannels(), maximumChannelCount);
+    }
+
+    if (auto* display = dynamic_cast<VMeterDisplay*> (getActiveEditor()))
+        display->resetMeter();
 }
 
 void VLevelMeter::numChannelsChanged()

@@ -258,7 +258,11 @@ double VMeterEngine::getLoudnessRange() const noexcept
 
 void VMeterEngine::publishPeaks (bool withSamplePeak) noexcept
 {
-    const juce::ScopedLock sl (lock);
+    // Audio thread: never waits for a reader. While one holds the lock the window's peaks stay in
+    // the holds and are published with the next window.
+    const juce::ScopedTryLock sl (lock);
+    if (! sl.isLocked())
+        return;
     for (int c = 0; c < numChannels; ++c)
     {
         truePeak[(size_t) c] = truePeakHold[(size_t) c];

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ui/processor_editors/VPlainKnobEditor.h"
+
+/** The Chorus editor: "Frequency", "Mod Depth" and "Mix" knobs in one row, 520 x 125. */
+class VChorusView : public VPlainKnobEditor
+{
+public:
+    explicit VChorusView (VInternalAudioProcessor&);
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ui/processor_editors/VPlainKnobEditor.h"
+
+/** The Phaser editor: "Rate" (Hz), "Feedback" and "Depth" knobs in one row, 480 x 125. */
+class VPhaserView : public VPlainKnobEditor
+{
+public:
+    explicit VPhaserView (VInternalAudioProcessor&);
+};

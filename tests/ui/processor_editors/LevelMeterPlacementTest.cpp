@@ -1,0 +1,59 @@
+// The level meter view in the main view's editor-and-meter composite: created through the
+// registry, started and stopped with the transport, zeroed when the meter processor resets, and
+// rebuilt when the played channel count changes.
+#include "EngineTestSupport.h"
+#include "editor/EditorTestSupport.h"
+
+#include "app/VEditorAndMeterComposite.h"
+#include "ui/processor_editors/VLevelMeterView.h"
+#include "ui/processor_editors/VProcessorEditorRegistry.h"
+
+using namespace klangorn::test;
+
+TEST (EditorAndMeterComposite, TheLevelMeterViewFollowsTheTransportAndTheMeterProcessor)
+{
+    ScopedTestEngine test;
+    ASSERT_NE (test.device, nullptr);
+    ASSERT_NE (test.openDocument (44100 * 5), nullptr);
+    VProcessorEditorRegistry::registerBuiltInEditors();
+
+    {
+        VMainView::EditorAndMeterComposite composite;
+        auto* view = dynamic_cast<VLevelMeterView*> (composite.getLevelMeterView());
+        ASSERT_NE (view, nullptr);
+        EXPECT_FALSE (view->isPolling());
+
+        composite.setMeterRunning (true);
+        EXPECT_TRUE (view->isRunning());
+        EXPECT_TRUE (view->isPolling());
+
+        // The played signal reaches the bars.
+        auto* meter = dynamic_cast<VLevelMeter*> (composite.getLevelMeter()->getProcessor());
+        ASSERT_NE (meter, nullptr);
+        test.engine->startPlayback();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return test.engine->isPlaying(); }, 5000));
+        for (int block = 0; block < 400 && meter->getTruePeak (0) < 0.3; ++block)
+            runBlocksPaced (*test.device, 1);
+        juce::Image image (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+        for (int i = 0; i < 10; ++i)
+        {
+            juce::Graphics g (image);
+            view->paintEntireComponent (g, false);
+        }
+        EXPECT_GT (view->getStrip().getLevel (0), 0.3f);
+
+        // The processor's reset zeroes the view.
+        composite.getLevelMeter()->getProcessor()->reset();
+        EXPECT_EQ (view->getStrip().getLevel (0), 0.0f);
+        EXPECT_EQ (view->getStrip().getPeakMarker (1), 0.0f);
+
+        test.engine->stopPlayback();
+        composite.setMeterRunning (false);
+        EXPECT_FALSE (view->isRunning());
+
+        // Eight played channels: eight columns without a scale.
+        ASSERT_TRUE (composite.setMeterChannels (8, true));
+        ASSERT_TRUE (pumpMessagesUntil ([view] { return view->getStrip().getNumChannels() == 8; }, 3000));
+        EXPECT_FALSE (view->showsScale());
+    }
+}
