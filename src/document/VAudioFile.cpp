@@ -9,7 +9,6 @@
 #include "document/actions/VSampleTypeConvertAction.h"
 #include "document/actions/VSaveAction.h"
 #include "document/settings/VLogger.h"
-#include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 
 bool VAudioFile::isUsableFormat (double sampleRate, int numChannels) noexcept
@@ -306,24 +305,17 @@ bool VAudioFile::isCloseAfterSavePending() const
 
 void VAudioFile::setErrorHandler (ErrorHandler handler)
 {
-    const juce::ScopedLock sl (errorLock);
-    errorHandler = std::move (handler);
+    errors.setHandler (std::move (handler));
 }
 
 void VAudioFile::reportError (const juce::String& title, const juce::String& message)
 {
-    {
-        const juce::ScopedLock sl (errorLock);
-        if (errorHandler)
-        {
-            errorHandler (title, message);
-            return;
-        }
-    }
+    if (errors.deliver (title, message))
+        return;
     if (auto* owner = host.load())
         owner->reportError (title, message);
     else
-        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, title, message);
+        VErrorFunnel::showWarningBox (title, message);
 }
 
 void VAudioFile::cancelAllActions()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/VErrorFunnel.h"
 #include "document/actions/VAction.h"
 #include "document/conversion/VConversionSettings.h"
 #include "document/formats/VAudioFileInfo.h"
@@ -125,7 +126,7 @@ public:
     static constexpr const char* errorTitle = "Error";
     /** Receives the document's user-visible errors instead of a message box (a batch collects
         them); any thread. */
-    using ErrorHandler = std::function<void (const juce::String& title, const juce::String& message)>;
+    using ErrorHandler = VErrorFunnel::Handler;
     void setErrorHandler (ErrorHandler handler);
     /** The one way an error of the document, its actions or its playback reaches the user: the
         error handler when one is set, else the host's funnel, else a warning box. Any thread. */
@@ -313,8 +314,7 @@ private:
     std::atomic<VRecordAction*> recording { nullptr };
     bool modifiedBeforeRecording = false;
     std::atomic<VAudioFileHost*> host { nullptr };
-    juce::CriticalSection errorLock;
-    ErrorHandler errorHandler;
+    VErrorFunnel errors;
     std::atomic<bool> missingAudioReported { false };
     juce::String displayName;
     bool closeAfterSave = false;

@@ -1,15 +1,12 @@
 #include "platform/VDesktopOpener.h"
+#include "platform/VProcessSpawn.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -34,43 +31,14 @@ std::string findOpener (const std::string& program)
     return {};
 }
 
-/** Starts `xdg-open path` and reaps it in the background. The child gets no descriptor of ours
-    beyond the standard three (a lock or pipe must not outlive us in a file browser), default
-    signal handling, an empty signal mask and its own process group. */
+/** Starts `xdg-open path` (see VProcessSpawn) and reaps it in the background. */
 bool spawnOpener (const juce::String& path)
 {
     const std::string program = findOpener (VDesktopOpener::openerProgram);
     if (program.empty())
         return false;
-    const std::string argument (path.toStdString());
-    char* const argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (argument.c_str()), nullptr };
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init (&actions) != 0)
-        return false;
-    if (posix_spawnattr_init (&attributes) != 0)
-    {
-        posix_spawn_file_actions_destroy (&actions);
-        return false;
-    }
-
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
-
-    sigset_t noSignals, allSignals;
-    sigemptyset (&noSignals);
-    sigfillset (&allSignals);
-    posix_spawnattr_setsigmask (&attributes, &noSignals);
-    posix_spawnattr_setsigdefault (&attributes, &allSignals);
-    posix_spawnattr_setpgroup (&attributes, 0);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    pid_t pid = 0;
-    const int result = posix_spawn (&pid, program.c_str(), &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy (&attributes);
-    posix_spawn_file_actions_destroy (&actions);
-    if (result != 0)
+    const pid_t pid = (pid_t) VProcessSpawn::start ({ juce::String (program), path }, false);
+    if (pid <= 0)
         return false;
 
     // xdg-open may stay as long as the application it started: wait for it off this thread.

@@ -4,6 +4,7 @@
 
 #include "../ui/DialogTestSupport.h"
 #include "DocumentTestHelpers.h"
+#include "EngineTestSupport.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
@@ -51,15 +52,12 @@ public:
     /** A stereo 16-bit document of testSample frames, opened, ready and current; null on failure. */
     VAudioFile* openDocument (int numFrames, double sampleRate = 48000.0)
     {
-        const auto wav = folder["signal.wav"];
-        if (! writeWav (wav, 2, sampleRate, 16, numFrames, sample))
-            return nullptr;
-        auto* file = engine->openFile (wav.getFullPathName());
-        if (file == nullptr || ! waitForActions (*file) || file->getStatus() != statusReady)
-            return nullptr;
-        engine->setCurrentFile (file);
-        pumpMessages (20);
-        return file;
+        TestDocumentOptions options;
+        options.sampleRate = sampleRate;
+        options.sample = sample;
+        options.requireReady = true;
+        options.makeCurrent = true;
+        return openTestDocument (folder, numFrames, options);
     }
 
     /** Frame values of the documents: exact in 16 bits, never 0, different per channel. */

@@ -74,16 +74,50 @@ inline float testSample (int channel, int frame)
     return (float) ((frame * 7 + channel * 53) % 255 - 127) / 256.0f;
 }
 
-/** Opens a stereo 16-bit WAV document of testSample frames, written into the folder, through the
-    engine and waits until its load has finished; null when the engine does not open it. */
+/** How openTestDocument writes and opens its document. */
+struct TestDocumentOptions
+{
+    int numChannels = 2;
+    double sampleRate = 48000.0;
+    std::function<float (int channel, int frame)> sample = testSample;
+    juce::String fileName = "signal.wav";
+    /** Null unless the load ended with the document ready. */
+    bool requireReady = false;
+    /** Makes the opened document the engine's current one. */
+    bool makeCurrent = false;
+};
+
+/** Writes a 16-bit WAV document into the folder, opens it through the engine and waits until its
+    load has finished; null when the engine does not open it (or, if asked, it is not ready). */
+inline VAudioFile* openTestDocument (TempFolder& folder, int numFrames, const TestDocumentOptions& options)
+{
+    const auto wav = folder[options.fileName];
+    const bool written = writeWav (wav, options.numChannels, options.sampleRate, 16, numFrames, options.sample);
+    EXPECT_TRUE (written) << wav.getFullPathName();
+    if (! written)
+        return nullptr;
+    auto* engine = VAudioEngine::getInstance();
+    auto* file = engine->openFile (wav.getFullPathName());
+    if (file == nullptr)
+        return nullptr;
+    const bool loaded = waitForActions (*file);
+    EXPECT_TRUE (loaded);
+    if (options.requireReady && (! loaded || file->getStatus() != statusReady))
+        return nullptr;
+    if (options.makeCurrent)
+    {
+        engine->setCurrentFile (file);
+        pumpMessages (20);
+    }
+    return file;
+}
+
+/** A stereo document of testSample frames at the rate. */
 inline VAudioFile* openTestDocument (TempFolder& folder, double sampleRate, int numFrames)
 {
-    const auto wav = folder["signal.wav"];
-    EXPECT_TRUE (writeWav (wav, 2, sampleRate, 16, numFrames, testSample));
-    auto* file = VAudioEngine::getInstance()->openFile (wav.getFullPathName());
-    if (file != nullptr)
-        EXPECT_TRUE (waitForActions (*file));
-    return file;
+    TestDocumentOptions options;
+    options.sampleRate = sampleRate;
+    return openTestDocument (folder, numFrames, options);
 }
 
 /** The test device's input: exact in float, different per channel. */

@@ -36,6 +36,18 @@ inline juce::Point<float> peerPosition (juce::Component& target, juce::Point<int
     return top.getLocalPoint (&target, local).toFloat() * top.getDesktopScaleFactor();
 }
 
+/** Keeps the platform's button state in step with the injected events, as JUCE's X11 button
+    handlers do for real ones. JUCE passes that state with the real pointer's own events (a late
+    Enter after a window was mapped under the pointer, a Motion after a warp) and drops crossing
+    events while a button is down; without it such an event arriving mid-gesture ended an
+    injected drag with a release at the real pointer, and the next injected move began a new
+    press there. */
+inline void setInjectedButtons (juce::ModifierKeys mods)
+{
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (
+        mods.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers);
+}
+
 /** One mouse event at a point of a component through the peer of its window; time 0 takes the
     next tick of the shared clock, a given time moves the clock on to it. */
 inline void sendMouse (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods, juce::int64 time = 0)
@@ -47,6 +59,7 @@ inline void sendMouse (juce::Component& target, juce::Point<int> local, juce::Mo
     if (time == 0)
         time = nextEventTime();
     eventClock() = juce::jmax (eventClock(), time);
+    setInjectedButtons (mods);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peerPosition (target, local), mods,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
@@ -78,6 +91,7 @@ inline void pressAt (juce::Component& target, juce::Point<int> local,
     juce::ModifierKeys::currentModifiers = keys.withFlags (extraModifiers);
     sendMouse (target, local, juce::ModifierKeys (button | extraModifiers), nextEventTime (gap));
     juce::ModifierKeys::currentModifiers = keys;
+    setInjectedButtons (juce::ModifierKeys (button));
 }
 
 /** Pointer moved over the component, pressed and released in one place. */

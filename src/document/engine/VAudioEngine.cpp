@@ -9,7 +9,6 @@
 #include "document/settings/VLogger.h"
 #include "document/selftest/VSampleTypeConvertSelfTest.h"
 #include "document/settings/VSettings.h"
-#include "platform/VMessageBox.h"
 #include "platform/VTestAudioDeviceType.h"
 
 JUCE_IMPLEMENT_SINGLETON (VAudioEngine)
@@ -101,23 +100,14 @@ void VAudioEngine::storeRecentFiles()
         settings->setValue ("recentFiles", recentFiles.joinIntoString ("\n"));
 }
 
-void VAudioEngine::setErrorHandler (std::function<void (const juce::String&, const juce::String&)> handler)
+void VAudioEngine::setErrorHandler (VErrorFunnel::Handler handler)
 {
-    const juce::ScopedLock sl (errorLock);
-    errorHandler = std::move (handler);
+    errors.setHandler (std::move (handler));
 }
 
 void VAudioEngine::reportError (const juce::String& title, const juce::String& message)
 {
-    {
-        const juce::ScopedLock sl (errorLock);
-        if (errorHandler)
-        {
-            errorHandler (title, message);
-            return;
-        }
-    }
-    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, title, message);
+    errors.report (title, message);
 }
 
 void VAudioEngine::removeMissingRecentFiles()

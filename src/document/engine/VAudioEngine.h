@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/VAudioFileHost.h"
+#include "document/VErrorFunnel.h"
 #include "document/engine/VAudioEngineObserver.h"
 #include "document/engine/VClipboard.h"
 #include "document/formats/VAudioFileInfo.h"
@@ -147,7 +148,7 @@ public:
         document it runs on), otherwise a warning box. The transport's errors without a document
         take it too. Any thread. */
     void reportError (const juce::String& title, const juce::String& message) override;
-    void setErrorHandler (std::function<void (const juce::String& title, const juce::String& message)> handler);
+    void setErrorHandler (VErrorFunnel::Handler handler);
 
     //==============================================================================
     // Audio device thread: renders the tracks and advances the play position. No file access, no
@@ -162,8 +163,7 @@ public:
     void audioDeviceStopped() override;
 
 private:
-    juce::CriticalSection errorLock;
-    std::function<void (const juce::String&, const juce::String&)> errorHandler;
+    VErrorFunnel errors;
 
     void restoreDeviceState();
     void readRecentFiles();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/settings/VChangeBroadcaster.h"
+#include "platform/VChildProcessCoordinator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -141,8 +142,9 @@ private:
 
 /** The parent end of the scan protocol: sends "Init" when the child says "HelloWorld", turns the
     child's messages into the page's state and announces "UpdateProgress" and "Finished"; a lost
-    connection announces "Finished" too. Messages are handled on the message thread. */
-class VPluginListView::PluginScanMasterProcess : public juce::ChildProcessCoordinator,
+    connection announces "Finished" too. Messages are handled on the message thread; ending the
+    scan ends the child, whatever state it is in. */
+class VPluginListView::PluginScanMasterProcess : public VChildProcessCoordinator,
                                                  public VChangeBroadcaster
 {
 public:

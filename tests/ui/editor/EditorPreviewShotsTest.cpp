@@ -104,10 +104,12 @@ TEST_F (EditorPreview, ShotsInEnglishAndChineseAtScaleOneAndTwo)
         ScopedLanguage scopedLanguage (chinese ? "zh_CN.UTF-8" : "en_US.UTF-8");
         juce::LocalisedStrings::setCurrentMappings (
             chinese ? new juce::LocalisedStrings (VLookAndFeel::getResourceFile (VSettings::translationFileName), false) : nullptr);
-        juce::LookAndFeel::setDefaultLookAndFeel (VLookAndFeel::getInstance());
         for (const float scale : { 1.0f, 2.0f })
         {
             ScopedTestEngine engine (512, testInput);
+            // Each engine's shutdown deletes the look-and-feel singletons: the default one is set
+            // again, or the texts drawn in the default font lose the Chinese face at scale 2.
+            juce::LookAndFeel::setDefaultLookAndFeel (VLookAndFeel::getInstance());
             juce::Desktop::getInstance().setGlobalScaleFactor (scale);
             PreviewWindow window;
             PeerInput input (window, { 10, 10, windowWidth, windowHeight });

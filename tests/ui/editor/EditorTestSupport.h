@@ -5,6 +5,7 @@
 
 #include "PeerInput.h"
 #include "DocumentTestHelpers.h"
+#include "EngineTestSupport.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
@@ -56,15 +57,14 @@ public:
     VAudioFile* openDocument (int numFrames, int numChannels = 2,
                               const std::function<float (int, int)>& value = editorTestSample)
     {
-        const auto wav = folder["signal-" + juce::String (documents++) + ".wav"];
-        if (! writeWav (wav, numChannels, 44100.0, 16, numFrames, value))
-            return nullptr;
-        auto* file = engine->openFile (wav.getFullPathName());
-        if (file == nullptr || ! waitForActions (*file) || file->getStatus() != statusReady)
-            return nullptr;
-        engine->setCurrentFile (file);
-        pumpMessages (20);
-        return file;
+        TestDocumentOptions options;
+        options.numChannels = numChannels;
+        options.sampleRate = 44100.0;
+        options.sample = value;
+        options.fileName = "signal-" + juce::String (documents++) + ".wav";
+        options.requireReady = true;
+        options.makeCurrent = true;
+        return openTestDocument (folder, numFrames, options);
     }
 
     VAudioEngine* engine = nullptr;

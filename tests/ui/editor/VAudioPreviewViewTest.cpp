@@ -69,9 +69,8 @@ TEST_F (AudioPreviewView, EdgeDragsResizeDownToOneFramePerPixelAndNeverLeaveTheF
 
     // The right edge pulled far past the left one stops at one frame per pixel.
     const auto shrunk = dragAlong (at (0.6), { at (0.45), at (0.2) });
-    EXPECT_GE (shrunk.getLength(), minimum - 1e-9) << "never below one frame per pixel";
-    if (shrunk.getStart() == 0.3)   // (an intermittent run moved the whole window: under investigation)
-        EXPECT_NEAR (shrunk.getLength(), minimum, 1e-9);
+    EXPECT_EQ (shrunk.getStart(), 0.3) << "the left edge stays";
+    EXPECT_NEAR (shrunk.getLength(), minimum, 1e-9) << "one frame per pixel";
 
     // Grabbed right of its pixel and dragged beyond the strip's start, the left edge would leave
     // 0..1: ignored. The same for the right edge past the end.

@@ -225,6 +225,75 @@ TEST_F (AudioThumbnailView, QuickDragDuringPlaybackGivesOneEditOfTheFinalValue)
     engine.engine->stopPlayback();
 }
 
+TEST_F (AudioThumbnailView, FollowingRedrawsAndAQuickDragNeverHoldUpTheAudioThread)
+{
+    // The device's clock runs the callback on its own thread in real time while the message thread
+    // follows the play head (a scrolling view redraws on every step) and drags the quick
+    // amplification downwards, each step heard at once through its preview processor.
+    ScopedBoolSetting turnPage (VAudioEditorView::turnPageKey, false);
+    ScopedBoolSetting scroll (VAudioEditorView::scrollKey, true);
+    constexpr float level = 0.5f;
+    constexpr int numFrames = 4 * 44100;
+    auto* file = open (numFrames, 2, [] (int, int) { return level; });
+    ASSERT_NE (file, nullptr);
+    showRange ({ 0.0, 0.1 });
+    auto& device = *engine.device;
+    const int blockSize = device.getCurrentBufferSizeSamples();
+    device.clearCapturedOutput();
+    const auto firstBlock = device.getNumBlocksRun();
+    engine.engine->setPlayPosition (0);
+    engine.engine->startPlayback();
+    device.setClockPaused (false);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return view().getVisibleRange().getStart() > 0.0; }, 3000))
+        << "the view follows the play head";
+
+    auto& slider = view().getQuickAmpSlider();
+    const auto centre = slider.getLocalBounds().getCentre();
+    input.move (slider, centre);
+    input.press (slider, centre);
+    for (int step = 1; step <= 40; ++step)
+    {
+        input.drag (slider, centre.translated (0, step));
+        pumpMessages (15);
+    }
+    // Blocks rendered while the button was still down: all of them played the file.
+    const auto heldUntil = (int) ((device.getNumBlocksRun() - firstBlock) * blockSize);
+    const double finalDb = slider.getValue();
+    input.release (slider, centre.translated (0, 40));
+    ASSERT_TRUE (settle (*file));
+    engine.engine->stopPlayback();
+    device.setClockPaused (true);
+    ASSERT_LT (finalDb, -10.0);
+    EXPECT_EQ (countEntries (*file, "Amplification"), 1);
+
+    // Every frame up to the release is there (a block the callback gave up on would be silent) and,
+    // once the drag was heard, lowered (a block that skipped the preview would be back at the level).
+    const auto captured = device.getCapturedOutput();
+    int start = 0;
+    while (start < captured.getNumSamples() && captured.getSample (0, start) == 0.0f)
+        ++start;
+    const int end = juce::jmin (heldUntil - blockSize, captured.getNumSamples());
+    ASSERT_GT (end, start + 20 * blockSize) << "playback ran through the drag";
+    constexpr float unity = 0.999f;
+    int silent = 0, unprocessed = 0, heardFrom = -1;
+    float lowest = 1.0f;
+    for (int i = start + 4 * blockSize; i < end; ++i)   // the start of playback may be faded in
+        for (int c = 0; c < 2; ++c)
+        {
+            const float ratio = captured.getSample (c, i) / level;
+            silent += ratio <= 0.0f ? 1 : 0;
+            if (heardFrom < 0 && ratio < unity)
+                heardFrom = i;
+            unprocessed += (heardFrom >= 0 && ratio >= unity) ? 1 : 0;
+            lowest = juce::jmin (lowest, ratio);
+        }
+    EXPECT_EQ (silent, 0) << "frames lost";
+    EXPECT_EQ (unprocessed, 0) << "frames heard without the preview after the drag began";
+    EXPECT_GE (heardFrom, 0) << "the drag was heard during playback";
+    EXPECT_LT (lowest, (float) std::pow (10.0, -8.0 / 20.0));
+}
+
 TEST_F (AudioThumbnailView, ATypedValueAndAReleaseAtZeroDbEachApplyOneEdit)
 {
     auto* file = open (88200);

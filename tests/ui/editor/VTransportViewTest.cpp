@@ -16,7 +16,7 @@ namespace
 constexpr int tenSeconds = 441000;
 
 /** The bar on the desktop with a document of twenty seconds current. */
-class TransportTest : public ::testing::Test
+class TransportViewTest : public ::testing::Test
 {
 protected:
     void open (int frames = 2 * tenSeconds, int width = 900)
@@ -97,7 +97,7 @@ TEST (VTransportViewTexts, ParseTimeText)
         EXPECT_DOUBLE_EQ (VTransportView::parseTimeText (text), seconds) << text;
 }
 
-TEST_F (TransportTest, TypedTimeMovesThePlayPosition)
+TEST_F (TransportViewTest, TypedTimeMovesThePlayPosition)
 {
     open();
     typeInto (bar->getTimeDisplay(), "0:05.5");
@@ -118,7 +118,7 @@ TEST_F (TransportTest, TypedTimeMovesThePlayPosition)
     EXPECT_EQ (engine.engine->getPlayPosition(), 12 * 44100);
 }
 
-TEST_F (TransportTest, FrameModeTakesDigitsAndTypedFieldsKeepStartBeforeEnd)
+TEST_F (TransportViewTest, FrameModeTakesDigitsAndTypedFieldsKeepStartBeforeEnd)
 {
     open();
     bar->setTimeUnit (VTransportView::unitFrames);
@@ -158,7 +158,7 @@ TEST_F (TransportTest, FrameModeTakesDigitsAndTypedFieldsKeepStartBeforeEnd)
     EXPECT_EQ (file->getViewRange(), juce::Range<juce::int64> (300000, 882000));
 }
 
-TEST_F (TransportTest, PreviousAndNextJumpBetweenSelectionEdges)
+TEST_F (TransportViewTest, PreviousAndNextJumpBetweenSelectionEdges)
 {
     open();
     struct Case
@@ -189,7 +189,7 @@ TEST_F (TransportTest, PreviousAndNextJumpBetweenSelectionEdges)
     }
 }
 
-TEST_F (TransportTest, WithoutAFileTheDisplaysShowZeroAndTheButtonsAreDisabled)
+TEST_F (TransportViewTest, WithoutAFileTheDisplaysShowZeroAndTheButtonsAreDisabled)
 {
     open (0);
     EXPECT_EQ (bar->getTimeDisplay().getText(), "0:00.000");
@@ -205,7 +205,7 @@ TEST_F (TransportTest, WithoutAFileTheDisplaysShowZeroAndTheButtonsAreDisabled)
     EXPECT_EQ (selectionField (0).getText(), "0");
 }
 
-TEST_F (TransportTest, LayoutAtSeveralWidths)
+TEST_F (TransportViewTest, LayoutAtSeveralWidths)
 {
     open (2 * tenSeconds, 900);
     struct Case
@@ -239,7 +239,7 @@ TEST_F (TransportTest, LayoutAtSeveralWidths)
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
 }
 
-TEST_F (TransportTest, DragSelectUpdatesTheSelectionFieldsBeforeTheRelease)
+TEST_F (TransportViewTest, DragSelectUpdatesTheSelectionFieldsBeforeTheRelease)
 {
     open();
     TimeAxisTestWindow window (800, 200);
@@ -257,7 +257,7 @@ TEST_F (TransportTest, DragSelectUpdatesTheSelectionFieldsBeforeTheRelease)
     pumpMessages (100);
 }
 
-TEST_F (TransportTest, TransportButtonsFollowTheEngine)
+TEST_F (TransportViewTest, TransportButtonsFollowTheEngine)
 {
     open();
     auto& play = bar->getTransportButton (0);
@@ -315,7 +315,7 @@ TEST (VTransportViewResources, AnEmptyResourceFolderGivesSixTextButtons)
     EXPECT_TRUE (shot.isValid());
 }
 
-TEST_F (TransportTest, Screenshots)
+TEST_F (TransportViewTest, Screenshots)
 {
     ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
     for (const char* language : { "en", "zh" })
