@@ -338,7 +338,17 @@ void VMainView::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo
                             info.setActive (file != nullptr && ! busy); break;
         case exportFile:    make (dots ("Export"), "File", 's', ctrl | shift, true);
                             info.setActive (ready && ! busy); break;
-        case batch:         make (dots ("Batch"), "File", 0, 0, false); break;
+        case batch:
+        {
+            // Every open file must be ready for a batch, and nothing may play.
+            bool allReady = engine->getNumFiles() > 0;
+            for (int i = 0; i < engine->getNumFiles() && allReady; ++i)
+                if (auto* open = engine->getFile (i))
+                    allReady = open->getStatus() == statusReady;
+            make (dots ("Batch"), "File", 0, 0, false);
+            info.setActive (allReady && ! engine->isPlaying());
+            break;
+        }
         case preferences:   make (dots ("Preferences"), "File", ',', ctrl, true); break;
         case exitProgram:   make (TRANS ("Exit"), "File", 0, 0, false); break;
         case undo:          make (TRANS ("Undo"), "Edit", 'z', ctrl, false);
