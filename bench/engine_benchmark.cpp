@@ -20,23 +20,6 @@ namespace
 {
 using namespace klangorn::bench;
 
-double now()
-{
-    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-/** Delivers messages until the condition holds; the case fails after an hour. */
-void pumpUntil (const std::function<bool()>& done, const char* what)
-{
-    const auto end = now() + 3600.0;
-    while (! done())
-    {
-        if (now() > end)
-            fail (juce::String ("timed out: ") + what);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-}
-
 VAudioEngine& engine()
 {
     static bool prepared = false;

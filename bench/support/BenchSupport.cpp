@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -115,6 +117,18 @@ juce::int64 peakMemoryKiB()
         if (line.startsWith ("VmHWM:"))
             return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
     return 0;
+}
+
+void pumpUntil (const std::function<bool()>& done, const char* what)
+{
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; };
+    const auto end = now() + 3600.0;
+    while (! done())
+    {
+        if (now() > end)
+            fail (juce::String ("timed out: ") + what);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
 }
 
 void report (const Result& r)

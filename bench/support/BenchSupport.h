@@ -42,6 +42,9 @@ void resetPeakMemory();
 /** Peak resident memory in KiB since the last reset (VmHWM). */
 juce::int64 peakMemoryKiB();
 
+/** Delivers messages until the condition holds; the case fails after an hour. */
+void pumpUntil (const std::function<bool()>& done, const char* what);
+
 /** Prints the result line scripts/bench.sh collects. */
 void report (const Result& result);
 

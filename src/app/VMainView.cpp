@@ -1,5 +1,8 @@
 #include "VMainView.h"
 
+#include "batch/VBatchView.h"
+#include "batch/VBatchWindow.h"
+
 #include "app/VEditorAndMeterComposite.h"
 #include "app/VFileBrowserView.h"
 #include "app/VFileView.h"
@@ -340,10 +343,16 @@ void VMainView::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo
         case exportFile:    make (dots ("Export"), "File", 's', ctrl | shift, true);
                             info.setActive (ready && ! busy); break;
         case batch:
-            // No batch window in this program yet: the command stays disabled.
+        {
+            // Every open file must be ready for a batch, and nothing may play.
+            bool allReady = engine->getNumFiles() > 0;
+            for (int i = 0; i < engine->getNumFiles() && allReady; ++i)
+                if (auto* open = engine->getFile (i))
+                    allReady = open->getStatus() == statusReady;
             make (dots ("Batch"), "File", 0, 0, false);
-            info.setActive (false);
+            info.setActive (allReady && ! engine->isPlaying());
             break;
+        }
         case preferences:   make (dots ("Preferences"), "File", ',', ctrl, true); break;
         case exitProgram:   make (TRANS ("Exit"), "File", 0, 0, false); break;
         case undo:          make (TRANS ("Undo"), "Edit", 'z', ctrl, false);
@@ -406,7 +415,7 @@ bool VMainView::perform (const InvocationInfo& invocation)
         case importRawData: openDialog (VDialogIds::importRawData, this); break;
         case save:          if (ready) file->save (false); break;
         case exportFile:    openDialog (VDialogIds::exportFile, this); break;
-        case batch:         break;
+        case batch:         openBatchWindow(); break;
         case preferences:   openDialog (VDialogIds::preferences, this); break;
         case exitProgram:
             if (auto* app = juce::JUCEApplicationBase::getInstance())
@@ -777,6 +786,44 @@ juce::Component* VMainView::openDialog (const juce::String& identifier, VDialogR
     if (isWindowShowing (identifier))
         return nullptr;
     auto* window = VDialogFactory::getInstance()->createDialogWindow (identifier, listener);
+    registerFloatingWindow (window);
+    return window;
+}
+
+namespace
+{
+/** The batch view's way to the main view's dialogs and to the menu model's processors. */
+struct BatchViewHost : VBatchView::Host
+{
+    explicit BatchViewHost (VMainView& v) : view (&v) {}
+
+    juce::Component* openDialog (const juce::String& dialogId, VDialogResultListener* listener) override
+    {
+        return view != nullptr ? view->openDialog (dialogId, listener) : nullptr;
+    }
+    void addProcessorItems (juce::PopupMenu& menu) override { VMainMenu::getInstance()->addProcessorItems (menu, true); }
+    juce::String getProcessorForMenuId (int menuId, std::unique_ptr<juce::PluginDescription>& description) override
+    {
+        return VMainMenu::getInstance()->getProcessorForMenuId (menuId, description);
+    }
+    void openProcessorForMenuId (int menuId, VProcessorBatchJob* job) override
+    {
+        VMainMenu::getInstance()->openProcessorForMenuId (menuId, job);
+    }
+
+    juce::Component::SafePointer<VMainView> view;
+};
+} // namespace
+
+juce::Component* VMainView::openBatchWindow()
+{
+    if (isWindowShowing (VBatchWindow::componentId))
+        return nullptr;
+    auto* window = new VBatchWindow (TRANS ("Batch"), juce::Colour (VBatchWindow::backgroundColour), getTopLevelComponent());
+    window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this)), true);
+    const auto position = getFloatingWindowPosition (window->getBounds());
+    window->setTopLeftPosition (position);
+    window->setVisible (true);
     registerFloatingWindow (window);
     return window;
 }

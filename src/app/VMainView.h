@@ -86,6 +86,8 @@ public:
     bool isWindowShowing (const juce::String& identifier) const;
     /** Opens a dialog unless one with the identifier is showing; the window, or null. */
     juce::Component* openDialog (const juce::String& identifier, VDialogResultListener* listener);
+    /** Opens the batch window unless it is showing; the window, or null. */
+    juce::Component* openBatchWindow();
     /** Opens the editor window of a processor on the current file (one effect at a time; analysers
         beside it). A processor passed in is released when nothing opens. */
     void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor,

@@ -60,9 +60,9 @@ TEST (VMainViewCommands, EnablingFollowsTheCurrentFileItsSelectionAndHistory)
     ASSERT_NE (file, nullptr);
     auto enabled = enabledCommands (view);
     for (int id : { save, exportFile, selectAll, copy, moveLeft, moveRight, zoomIn, zoomOut, toggleSpectrogram,
-                    playPause, loop, sampleTypeConversion, normalize, generateNoise })
+                    playPause, loop, sampleTypeConversion, normalize, generateNoise, batch })
         EXPECT_TRUE (enabled.contains (id)) << id;
-    for (int id : { undo, redo, cut, paste, deleteSelection, batch })
+    for (int id : { undo, redo, cut, paste, deleteSelection })
         EXPECT_FALSE (enabled.contains (id)) << id;
 
     // Select all, then delete: an entry to undo, nothing to redo; undo enables redo.
@@ -273,4 +273,24 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }, 5000));
     EXPECT_EQ (finished, second);
     EXPECT_FALSE (savedFlag);
+}
+
+TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    VMainView view;
+    ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
+
+    juce::ApplicationCommandTarget::InvocationInfo invocation (VCommandIds::batch);
+    ASSERT_TRUE (view.perform (invocation));
+    pumpMessages (20);
+    EXPECT_TRUE (view.isWindowShowing ("com.quellmooraudio.dialog.batch"));
+    EXPECT_EQ (view.openBatchWindow(), nullptr);   // one at a time
+
+    for (int i = view.getNumFloatingWindows(); --i >= 0;)
+        if (auto* window = view.getFloatingWindow (i); window != nullptr && window->getComponentID() == "com.quellmooraudio.dialog.batch")
+            delete window;
+    pumpMessages (20);
+    EXPECT_FALSE (view.isWindowShowing ("com.quellmooraudio.dialog.batch"));
 }

@@ -10,6 +10,8 @@
 #include "ui/foundation/VPreferenceView.h"
 #include "ui/foundation/VSampleTypeConversionView.h"
 
+#include <map>
+
 JUCE_IMPLEMENT_SINGLETON (VDialogFactory)
 
 namespace
@@ -33,6 +35,12 @@ const DialogEntry dialogTable[] = {
 
 constexpr int emptyWindowWidth = 240, emptyWindowHeight = 120;
 
+std::map<juce::String, VDialogFactory::PanelMaker>& registeredPanels()
+{
+    static std::map<juce::String, VDialogFactory::PanelMaker> makers;
+    return makers;
+}
+
 /** The raw file to import, or none when the user cancelled; remembers its folder. */
 juce::File chooseRawDataFile()
 {
@@ -46,6 +54,11 @@ juce::File chooseRawDataFile()
     return chosen;
 }
 } // namespace
+
+void VDialogFactory::registerPanel (const juce::String& dialogId, PanelMaker maker)
+{
+    registeredPanels()[dialogId] = std::move (maker);
+}
 
 VDialogFactory::~VDialogFactory()
 {
@@ -80,7 +93,8 @@ VDialogWindow* VDialogFactory::createDialogWindow (const juce::String& dialogId,
             return nullptr;
         panel = std::make_unique<VImportRawDataView> (listener, chosen.getFullPathName());
     }
-    // The batch export settings panel is added with the view it belongs to.
+    else if (auto found = registeredPanels().find (dialogId); found != registeredPanels().end())
+        panel = found->second (listener);
 
     const auto title = getTitle (dialogId);
     return showDialogWindow (dialogId, title.isEmpty() ? juce::String() : TRANS (title), std::move (panel));

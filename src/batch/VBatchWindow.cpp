@@ -1,0 +1,33 @@
+#include "batch/VBatchWindow.h"
+
+#include "batch/VBatchView.h"
+
+VBatchWindow::VBatchWindow (const juce::String& title, juce::Colour background, juce::Component* ownerComponent)
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
+      owner (ownerComponent)
+{
+    setColour (juce::DocumentWindow::textColourId, juce::Colour (titleTextColour));
+    setUsingNativeTitleBar (true);
+    setTitleBarHeight (titleBarHeight);
+    setResizable (false, false);
+    setComponentID (componentId);
+    addKeyListener (&keyListener);
+}
+
+VBatchWindow::~VBatchWindow()
+{
+    removeKeyListener (&keyListener);
+}
+
+void VBatchWindow::closeButtonPressed()
+{
+    if (auto* view = dynamic_cast<VBatchView*> (getContentComponent()); view != nullptr && view->isBatchRunning())
+        return;
+    delete this;
+}
+
+void VBatchWindow::broughtToFront()
+{
+    if (owner != nullptr && owner->isOnDesktop())
+        owner->toBehind (this);
+}

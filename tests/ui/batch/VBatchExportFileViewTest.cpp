@@ -1,0 +1,125 @@
+// The batch export settings as the dialog factory builds them, driven through the peer.
+#include "DialogTestSupport.h"
+
+#include "batch/VBatchExportFileView.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
+#include "platform/VMessageBox.h"
+
+using namespace klangorn::test;
+
+namespace
+{
+struct ExportSettingsFixture
+{
+    ExportSettingsFixture()
+    {
+        VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, folder.getFile().getFullPathName());
+        VBatchExportFileView::registerWithDialogFactory();
+        window = VDialogFactory::getInstance()->createDialogWindow (VDialogIds::batchExportFile, &listener);
+        panel = window != nullptr ? dynamic_cast<VBatchExportFileView*> (window->getContentComponent()) : nullptr;
+        pumpMessages (30);
+    }
+
+    juce::ComboBox* boxShowing (const juce::String& text)
+    {
+        for (auto* box : childrenOfType<juce::ComboBox> (*panel))
+            if (box->getText() == text)
+                return box;
+        return nullptr;
+    }
+
+    ScopedEnv testDevice { "KLANGORN_TEST_AUDIO_DEVICE", "1" };
+    ScopedDialogCleanup cleanup;
+    TempFolder folder;
+    RecordingResultListener listener;
+    juce::Component::SafePointer<VDialogWindow> window;
+    VBatchExportFileView* panel = nullptr;
+};
+} // namespace
+
+TEST (VBatchExportFileViewTest, NewDialogStartsAtTheSaveAsFolderWithoutSuffixAtBestQuality)
+{
+    ExportSettingsFixture f;
+    ASSERT_NE (f.panel, nullptr);
+    EXPECT_EQ (f.window->getName(), "Batch Export Settings");
+    EXPECT_EQ (f.panel->getWidth(), 360);
+    EXPECT_EQ (f.panel->getHeight(), 415);
+    EXPECT_EQ (f.panel->getFolderField().getText(), f.folder.getFile().getFullPathName());
+    EXPECT_TRUE (f.panel->getFolderField().isReadOnly());
+    EXPECT_TRUE (f.panel->getSuffixEditor().getText().isEmpty());
+    auto* quality = f.boxShowing ("3: Best");
+    ASSERT_NE (quality, nullptr);
+    EXPECT_TRUE (quality->isEnabled());
+    // The rows below the folder keep their step, with the suffix as the second row.
+    EXPECT_EQ (f.panel->getSuffixEditor().getY(), 50);
+    EXPECT_EQ (quality->getY(), 235);
+    EXPECT_EQ (f.panel->getChooseButton().getRight(), 360 - 12);
+}
+
+TEST (VBatchExportFileViewTest, OkStoresTheTrimmedSuffixAndTheFolder)
+{
+    ExportSettingsFixture f;
+    ASSERT_NE (f.panel, nullptr);
+    typeText (f.panel->getSuffixEditor(), "  _b  ");
+    click (f.panel->getOkButton());
+    ASSERT_EQ (f.listener.calls(), 1);
+    EXPECT_EQ (f.listener[VDialogKeys::fileSuffix].toString(), "_b");
+    EXPECT_EQ (f.listener[VDialogKeys::outputPathName].toString(), f.folder.getFile().getFullPathName());
+    EXPECT_EQ ((int) f.listener[VDialogKeys::quality], 3);
+}
+
+TEST (VBatchExportFileViewTest, UnwritableFolderIsRefusedAndChangesNothing)
+{
+    ExportSettingsFixture f;
+    ASSERT_NE (f.panel, nullptr);
+    const auto locked = f.folder["locked"];
+    ASSERT_TRUE (locked.createDirectory());
+    juce::ChildProcess chattr;
+    if (! chattr.start (juce::StringArray { "chattr", "+i", locked.getFullPathName() }) || ! chattr.waitForProcessToFinish (5000)
+        || chattr.getExitCode() != 0)
+        GTEST_SKIP() << "chattr +i is not available on this file system";
+
+    juce::StringArray boxes;
+    VMessageBox::setHook ([&boxes] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
+    {
+        ScopedFileChoiceAnswers answers { locked };
+        click (f.panel->getChooseButton());
+        pumpMessages (20);
+    }
+    VMessageBox::setHook (nullptr);
+    juce::ChildProcess unlock;
+    unlock.start (juce::StringArray { "chattr", "-i", locked.getFullPathName() });
+    unlock.waitForProcessToFinish (5000);
+
+    EXPECT_EQ (boxes, juce::StringArray { "Lack of writing priviledge to target place." });
+    EXPECT_EQ (f.panel->getFolderField().getText(), f.folder.getFile().getFullPathName());
+    EXPECT_EQ (VSettings::getInstance()->getValue (VDialogSettingsKeys::saveAsPath), f.folder.getFile().getFullPathName());
+    EXPECT_EQ (f.panel->getResults()[VDialogKeys::outputPathName].toString(), f.folder.getFile().getFullPathName());
+}
+
+TEST (VBatchExportFileViewTest, SavedFlacSettingsReopenAndSurviveOk)
+{
+    ExportSettingsFixture f;
+    ASSERT_NE (f.panel, nullptr);
+    juce::HashMap<juce::String, juce::var> saved;
+    saved.set (VDialogKeys::codec, (int) codecFLAC);
+    saved.set (VDialogKeys::format, (int) formatFLAC);
+    saved.set (VDialogKeys::sampleRate, 48000);
+    saved.set (VDialogKeys::channels, 2);
+    saved.set (VDialogKeys::bitDepth, 24);
+    saved.set (VDialogKeys::quality, 2);
+    saved.set (VDialogKeys::fileSuffix, "_f");
+    f.panel->restoreFromValues (saved);
+
+    EXPECT_NE (f.boxShowing ("48000 Hz"), nullptr);
+    EXPECT_EQ (f.panel->getSuffixEditor().getText(), "_f");
+    click (f.panel->getOkButton());
+    ASSERT_EQ (f.listener.calls(), 1);
+    EXPECT_EQ ((int) f.listener[VDialogKeys::codec], (int) codecFLAC);
+    EXPECT_EQ ((int) f.listener[VDialogKeys::format], (int) formatFLAC);
+    EXPECT_EQ ((int) f.listener[VDialogKeys::sampleRate], 48000);
+    EXPECT_EQ ((int) f.listener[VDialogKeys::bitDepth], 24);
+    EXPECT_EQ ((int) f.listener[VDialogKeys::quality], 2);
+    EXPECT_EQ (f.listener[VDialogKeys::fileSuffix].toString(), "_f");
+}

@@ -1,0 +1,243 @@
+// The batch window's view under a real X server: layout, selection, the job list's buttons,
+// configuring a job by its id, and the overlay that keeps the window open while a batch runs.
+#include "DialogTestSupport.h"
+#include "DocumentTestHelpers.h"
+
+#include "batch/VBatchView.h"
+#include "batch/VBatchWindow.h"
+#include "batch/VExportBatchJob.h"
+#include "batch/VNormalizeBatchJob.h"
+#include "batch/VProcessorBatchJob.h"
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+#include "processors/VAudioProcessorFactory.h"
+
+using namespace klangorn::test;
+
+namespace
+{
+/** Opens dialogs through the factory and offers the Equalizer as menu entry 1005. */
+struct TestHost : VBatchView::Host
+{
+    juce::Component* openDialog (const juce::String& id, VDialogResultListener* listener) override
+    {
+        return VDialogFactory::getInstance()->createDialogWindow (id, listener);
+    }
+    void addProcessorItems (juce::PopupMenu& menu) override { menu.addItem (1005, "Equalizer"); }
+    juce::String getProcessorForMenuId (int menuId, std::unique_ptr<juce::PluginDescription>&) override
+    {
+        return menuId == 1005 ? juce::String (VAudioProcessorFactory::identifierPrefix) + "Equalizer" : juce::String();
+    }
+    void openProcessorForMenuId (int menuId, VProcessorBatchJob*) override { opened.add (menuId); }
+    juce::Array<int> opened;
+};
+
+struct BatchWindowFixture
+{
+    BatchWindowFixture()
+    {
+        auto hostToUse = std::make_unique<TestHost>();
+        host = hostToUse.get();
+        window = new VBatchWindow ("Batch", juce::Colour (VBatchWindow::backgroundColour), nullptr);
+        view = new VBatchView (std::move (hostToUse), 1);
+        window->setContentOwned (view, true);
+        window->setVisible (true);
+        pumpMessages (50);
+    }
+
+    ~BatchWindowFixture()
+    {
+        if (window != nullptr && view != nullptr && view->isBatchRunning())
+            view->getEngine().cancelBatch();
+        delete window.getComponent();
+        pumpMessages (20);
+    }
+
+    juce::Button& button (const char* text) { return *view->getButton (text); }
+
+    /** A row of the table, clicked in its "Task" cell. */
+    void clickRow (int row)
+    {
+        auto& table = view->getTable();
+        const auto area = table.getRowPosition (row, true);
+        clickAt (table, area.getPosition() + juce::Point<int> (30, area.getHeight() / 2));
+    }
+
+    ScopedEnv testDevice { "KLANGORN_TEST_AUDIO_DEVICE", "1" };
+    ScopedDialogCleanup dialogs;
+    TestHost* host = nullptr;
+    juce::Component::SafePointer<VBatchWindow> window;
+    VBatchView* view = nullptr;
+};
+} // namespace
+
+TEST (VBatchViewTest, LayoutFollowsTheDesign)
+{
+    BatchWindowFixture f;
+    EXPECT_EQ (f.view->getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, 500, 340));
+    struct Place { const char* text; int x, y; };
+    for (const auto& place : { Place { "Add", 10, 8 }, Place { "Remove", 88, 8 }, Place { "Up", 344, 8 },
+                               Place { "Down", 422, 8 }, Place { "Go", 422, 306 }, Place { "Cancel", 344, 306 },
+                               Place { "Undo", 266, 306 }, Place { "Close", 10, 306 } })
+    {
+        SCOPED_TRACE (place.text);
+        EXPECT_EQ (f.button (place.text).getBounds(), juce::Rectangle<int> (place.x, place.y, 68, 26));
+    }
+    auto& header = f.view->getTable().getHeader();
+    EXPECT_EQ (header.getColumnWidth (1), 250);
+    EXPECT_EQ (header.getColumnWidth (2), 250);
+    EXPECT_EQ (header.getColumnName (1), "Task");
+    EXPECT_EQ (header.getColumnName (2), "Settings");
+    for (auto* text : { "Remove", "Up", "Down", "Undo" })
+        EXPECT_FALSE (f.button (text).isEnabled()) << text;
+}
+
+TEST (VBatchViewTest, AddMenuAndJobRows)
+{
+    BatchWindowFixture f;
+    const auto outputFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("Klangorn Batch Output");
+    outputFolder.deleteRecursively();
+
+    // Add opens the menu; its first entry, "Export", appends an export job.
+    click (f.button ("Add"));
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil ([&menu]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
+                menu = c;
+        return menu != nullptr;
+    }, 5000));
+    pumpMessages (300);
+    pressKey (*menu, juce::KeyPress (juce::KeyPress::downKey));
+    pressKey (*menu, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessagesUntil ([&f] { return f.view->getEngine().getNumJobs() == 1; }, 5000));
+    f.view->addJob (VBatchJob::processorKind, 1005);
+    f.view->addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
+    EXPECT_TRUE (outputFolder.isDirectory());
+
+    auto& engine = f.view->getEngine();
+    ASSERT_EQ (engine.getNumJobs(), 3);
+    auto exportJob = std::dynamic_pointer_cast<VExportBatchJob> (engine.getJob (0));
+    ASSERT_NE (exportJob, nullptr);
+    EXPECT_EQ (exportJob->outputFormat.codec, codecPCM);
+    EXPECT_EQ (exportJob->outputFormat.format, formatWAV);
+    EXPECT_EQ (exportJob->outputFormat.sampleRate, 44100);
+    EXPECT_EQ (exportJob->outputFormat.numChannels, 2);
+    EXPECT_EQ (VBatchView::getRowText (*engine.getJob (1)), "Processor: Equalizer");
+    EXPECT_EQ (VBatchView::getRowText (*engine.getJob (2)), "Normalize");
+    auto normalizeJob = std::dynamic_pointer_cast<VNormalizeBatchJob> (engine.getJob (2));
+    ASSERT_NE (normalizeJob, nullptr);
+    EXPECT_TRUE (normalizeJob->channelIndependent);
+    EXPECT_EQ (normalizeJob->targetMaximum, 1.0f);
+}
+
+TEST (VBatchViewTest, SelectionEnablesMovesAndStopsAtTheEnds)
+{
+    BatchWindowFixture f;
+    f.view->addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
+    f.view->addJob (VBatchJob::exportKind, VBatchView::exportEntry);
+    auto& engine = f.view->getEngine();
+    const auto first = engine.getJob (0), second = engine.getJob (1);
+
+    f.clickRow (0);
+    for (auto* text : { "Remove", "Up", "Down" })
+        EXPECT_TRUE (f.button (text).isEnabled()) << text;
+    click (f.button ("Up"));   // first row: nothing
+    EXPECT_EQ (engine.getJob (0), first);
+
+    click (f.button ("Down"));
+    EXPECT_EQ (engine.getJob (1), first);
+    EXPECT_EQ (f.view->getTable().getSelectedRow(), 1);
+    click (f.button ("Down"));   // last row: nothing
+    EXPECT_EQ (engine.getJob (1), first);
+    EXPECT_EQ (engine.getJob (0), second);
+
+    // The empty area under the rows deselects.
+    auto& table = f.view->getTable();
+    clickAt (table, { 100, table.getHeight() - 10 });
+    for (auto* text : { "Remove", "Up", "Down" })
+        EXPECT_FALSE (f.button (text).isEnabled()) << text;
+
+    f.clickRow (1);
+    click (f.button ("Remove"));
+    ASSERT_EQ (engine.getNumJobs(), 1);
+    EXPECT_TRUE (first->wasRemoved());
+}
+
+// A dialog carries its job's id: moving the job while its settings are open still updates it,
+// and a result for a removed job changes nothing.
+TEST (VBatchViewTest, ConfiguringFollowsTheJobNotTheRow)
+{
+    BatchWindowFixture f;
+    f.view->addJob (VBatchJob::exportKind, VBatchView::exportEntry);
+    f.view->addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
+    auto& engine = f.view->getEngine();
+    auto normalizeJob = std::dynamic_pointer_cast<VNormalizeBatchJob> (engine.getJob (1));
+    ASSERT_NE (normalizeJob, nullptr);
+
+    auto* configure = dynamic_cast<juce::Button*> (f.view->getTable().getCellComponent (2, 1));
+    ASSERT_NE (configure, nullptr);
+    click (*configure);
+    auto* window = dynamic_cast<juce::ResizableWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (window, nullptr);
+    auto* panel = dynamic_cast<VDialogView*> (window->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    auto sliders = childrenOfType<juce::Slider> (*panel);
+    ASSERT_FALSE (sliders.isEmpty());
+    sliders[0]->setValue (0.5);
+
+    ASSERT_TRUE (engine.swapJobs (0, 1));
+    f.view->getTable().updateContent();
+    click (panel->getOkButton());
+    EXPECT_FLOAT_EQ (normalizeJob->targetMaximum, 0.5f);
+    EXPECT_EQ (normalizeJob->values.size() > 0, true);
+
+    // The same job configured again shows its stored values; after its removal a result is dropped.
+    VDialogResults stale;
+    stale.set (VBatchView::jobIdKey, normalizeJob->getId());
+    stale.set (VDialogKeys::targetMaximum, 0.1);
+    engine.removeJob (0);
+    f.view->dialogResultReturned (VDialogIds::normalize, stale);
+    EXPECT_FLOAT_EQ (normalizeJob->targetMaximum, 0.5f);
+}
+
+TEST (VBatchViewTest, ProcessorJobOpensItsWindowThroughTheMenuModel)
+{
+    BatchWindowFixture f;
+    f.view->addJob (VBatchJob::processorKind, 1005);
+    auto* configure = dynamic_cast<juce::Button*> (f.view->getTable().getCellComponent (2, 0));
+    ASSERT_NE (configure, nullptr);
+    click (*configure);
+    EXPECT_EQ (f.host->opened, juce::Array<int> { 1005 });
+}
+
+// While a batch runs the overlay takes the clicks: "Close" does nothing until "Cancel".
+TEST (VBatchViewTest, WindowStaysOpenWhileRunningAndClosesAfterCancel)
+{
+    TempFolder folder;
+    BatchWindowFixture f;
+    const auto wav = folder["long.wav"];
+    ASSERT_TRUE (writeWav (wav, 2, 44100.0, 16, 44100 * 120, [] (int c, int i) { return 0.3f * (float) std::sin (0.001 * i * (c + 1)); }));
+    auto* engine = VAudioEngine::getInstance();
+    auto* file = engine->openFile (wav.getFullPathName());
+    ASSERT_NE (file, nullptr);
+    ASSERT_TRUE (waitForActions (*file));
+    f.view->addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
+    f.view->addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
+
+    click (f.button ("Go"));
+    ASSERT_TRUE (pumpMessagesUntil ([&f] { return f.view->getOverlay().isVisible(); }, 5000));
+    click (f.button ("Close"));
+    EXPECT_NE (f.window.getComponent(), nullptr);
+    f.window->closeButtonPressed();
+    EXPECT_NE (f.window.getComponent(), nullptr);
+
+    click (f.button ("Cancel"));
+    ASSERT_TRUE (pumpMessagesUntil ([&f] { return ! f.view->getOverlay().isVisible(); }, 5000));
+    EXPECT_TRUE (f.button ("Undo").isEnabled());
+    click (f.button ("Close"));
+    EXPECT_TRUE (waitUntilDeleted (f.window.getComponent()));
+    waitForActions (*file);
+    engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+}

@@ -1,0 +1,59 @@
+// Renders the batch window's view (idle with jobs, and running under its overlay) and the batch
+// export settings into PNG files, in the language of the environment (LANG) at the scale given:
+//   klangorn_batch_shots --out FOLDER --scale 1|2      (scripts/batch-shots.sh runs all four)
+#include "batch/VBatchExportFileView.h"
+#include "batch/VBatchView.h"
+#include "batch/VProcessorBatchJob.h"
+#include "document/settings/VSettings.h"
+#include "processors/VAudioProcessorFactory.h"
+
+#include "ShotToolSupport.h"
+
+namespace
+{
+struct NoListener : VDialogResultListener
+{
+    void dialogResultReturned (const juce::String&, VDialogResults&) override {}
+};
+
+/** Offers two processors without the program's menu model. */
+struct ShotHost : VBatchView::Host
+{
+    juce::Component* openDialog (const juce::String&, VDialogResultListener*) override { return nullptr; }
+    void addProcessorItems (juce::PopupMenu& menu) override { menu.addItem (1000, "Equalizer"); }
+    juce::String getProcessorForMenuId (int, std::unique_ptr<juce::PluginDescription>&) override
+    {
+        return juce::String (VAudioProcessorFactory::identifierPrefix) + "Equalizer";
+    }
+    void openProcessorForMenuId (int, VProcessorBatchJob*) override {}
+};
+
+int run (const juce::File& out, float scale)
+{
+    const auto suffix = shotSuffix (scale);
+    bool ok = true;
+    {
+        VBatchView view (std::make_unique<ShotHost>());
+        view.addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
+        view.addJob (VBatchJob::processorKind, 1000);
+        view.addJob (VBatchJob::exportKind, VBatchView::exportEntry);
+        view.getTable().selectRow (1);
+        ok &= save (view, scale, out.getChildFile ("batch-idle-" + suffix));
+        view.getOverlay().setVisible (true);
+        ok &= save (view, scale, out.getChildFile ("batch-running-" + suffix));
+    }
+    {
+        VSettings::getInstance()->setValue ("Save As Path", juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                                                 .getChildFile ("Music").getFullPathName());
+        NoListener listener;
+        VBatchExportFileView panel (&listener);
+        ok &= save (panel, scale, out.getChildFile ("batch-export-" + suffix));
+    }
+    return ok ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    return runShotTool (argc, argv, "batch-shots", run);
+}
