@@ -4,17 +4,40 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace Orbalune::SignalProcessing
 {
+namespace
+{
+constexpr std::size_t lanes = 4;
+
+/** The float's bits as a signed key of the same order: the negatives' magnitudes reversed. */
+inline std::int32_t keyOf (float x) noexcept
+{
+    const float v = x + 0.0f; // -0 to +0
+    std::int32_t bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return bits >= 0 ? bits : bits ^ 0x7fffffff;
+}
+
+inline float valueOf (std::int32_t key) noexcept
+{
+    const std::int32_t bits = key >= 0 ? key : key ^ 0x7fffffff;
+    float v;
+    std::memcpy (&v, &bits, sizeof (v));
+    return v;
+}
+} // namespace
+
 RunningQuantile::RunningQuantile (std::uint64_t windowLength)
     : k (std::max<std::uint64_t> (windowLength, 1)),
-      values ((size_t) k, 0.0f),
-      low ((size_t) k, 0),
-      high ((size_t) k, 0),
-      heapIndex ((size_t) k, 0),
-      inLow ((size_t) k, 0),
-      keys ((size_t) k, 0)
+      window ((size_t) k, 0),
+      sorted ((size_t) ((k + lanes - 1) / lanes * lanes), std::numeric_limits<std::int32_t>::max())
 {
 }
 
@@ -25,104 +48,46 @@ Eigen::VectorXf RunningQuantile::filter (const Eigen::VectorXf& x, float quantil
     return y;
 }
 
-void RunningQuantile::place (std::vector<int>& heap, int i, int slot, bool isLow) noexcept
+void RunningQuantile::replace (std::int32_t leaving, std::int32_t entering) noexcept
 {
-    heap[(size_t) i] = slot;
-    heapIndex[(size_t) slot] = i;
-    inLow[(size_t) slot] = isLow ? 1 : 0;
-}
-
-void RunningQuantile::build (int rank)
-{
-    // Sorted by value, ties by slot, as one integer sort (a total order, NaN included): the
-    // value's bits mapped to an unsigned key of the same order (-0 counts as +0) above the slot.
-    const int size = (int) k;
-    for (int s = 0; s < size; ++s)
+    // p: where the leaving key stands (its first copy); q: the keys below the entering one. The
+    // padding is never below a key, so it is not counted.
+    std::int32_t* const s = sorted.data();
+    const auto padded = sorted.size();
+    std::ptrdiff_t p = 0, q = 0;
+#if defined(__SSE2__)
+    const __m128i l = _mm_set1_epi32 (leaving), e = _mm_set1_epi32 (entering);
+    __m128i belowLeaving = _mm_setzero_si128(), belowEntering = _mm_setzero_si128();
+    for (std::size_t j = 0; j < padded; j += lanes)
     {
-        const float v = values[(size_t) s] + 0.0f;
-        std::uint32_t bits;
-        std::memcpy (&bits, &v, sizeof (bits));
-        bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
-        keys[(size_t) s] = (std::uint64_t (bits) << 32) | std::uint32_t (s);
+        const __m128i v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + j));
+        // A comparison's lanes are -1 where true: subtracting counts them.
+        belowLeaving = _mm_sub_epi32 (belowLeaving, _mm_cmplt_epi32 (v, l));
+        belowEntering = _mm_sub_epi32 (belowEntering, _mm_cmplt_epi32 (v, e));
     }
-    std::sort (keys.begin(), keys.end());
-
-    // Descending order is a max-heap, ascending order a min-heap.
-    lowSize = rank;
-    highSize = size - rank;
-    for (int i = 0; i < rank; ++i)
-        place (low, i, (int) (keys[(size_t) (rank - 1 - i)] & 0xffffffffu), true);
-    for (int i = 0; i < highSize; ++i)
-        place (high, i, (int) (keys[(size_t) (rank + i)] & 0xffffffffu), false);
-}
-
-template <bool isLow>
-void RunningQuantile::siftUp (int i) noexcept
-{
-    auto& heap = isLow ? low : high;
-    const int slot = heap[(size_t) i];
-    const float v = values[(size_t) slot];
-    while (i > 0)
+    alignas (16) std::int32_t counts[2][lanes];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (counts[0]), belowLeaving);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (counts[1]), belowEntering);
+    p = counts[0][0] + counts[0][1] + counts[0][2] + counts[0][3];
+    q = counts[1][0] + counts[1][1] + counts[1][2] + counts[1][3];
+#else
+    for (std::size_t j = 0; j < padded; ++j)
     {
-        const int parent = (i - 1) / 2;
-        if (! precedes<isLow> (v, values[(size_t) heap[(size_t) parent]]))
-            break;
-        place (heap, i, heap[(size_t) parent], isLow);
-        i = parent;
+        p += s[j] < leaving ? 1 : 0;
+        q += s[j] < entering ? 1 : 0;
     }
-    place (heap, i, slot, isLow);
-}
+#endif
 
-template <bool isLow>
-void RunningQuantile::siftDown (int i) noexcept
-{
-    auto& heap = isLow ? low : high;
-    const int size = isLow ? lowSize : highSize;
-    const int slot = heap[(size_t) i];
-    const float v = values[(size_t) slot];
-    for (;;)
+    if (q > p)
     {
-        int child = 2 * i + 1;
-        if (child >= size)
-            break;
-        if (child + 1 < size && precedes<isLow> (values[(size_t) heap[(size_t) child + 1]], values[(size_t) heap[(size_t) child]]))
-            ++child;
-        if (! precedes<isLow> (values[(size_t) heap[(size_t) child]], v))
-            break;
-        place (heap, i, heap[(size_t) child], isLow);
-        i = child;
-    }
-    place (heap, i, slot, isLow);
-}
-
-void RunningQuantile::replace (int slot, float value) noexcept
-{
-    const float old = values[(size_t) slot];
-    values[(size_t) slot] = value;
-    const int i = heapIndex[(size_t) slot];
-    if (inLow[(size_t) slot] != 0)
-    {
-        if (old < value)
-            siftUp<true> (i);
-        else
-            siftDown<true> (i);
+        // The keys between the two places move down over the leaving one.
+        std::memmove (s + p, s + p + 1, (size_t) (q - 1 - p) * sizeof (std::int32_t));
+        s[q - 1] = entering;
     }
     else
     {
-        if (value < old)
-            siftUp<false> (i);
-        else
-            siftDown<false> (i);
-    }
-
-    // Only the changed value can stand on the wrong side; exchanging the tops restores the order.
-    if (lowSize > 0 && values[(size_t) high[0]] < values[(size_t) low[0]])
-    {
-        const int a = low[0], b = high[0];
-        place (low, 0, b, true);
-        place (high, 0, a, false);
-        siftDown<true> (0);
-        siftDown<false> (0);
+        std::memmove (s + q + 1, s + q, (size_t) (p - q) * sizeof (std::int32_t));
+        s[q] = entering;
     }
 }
 
@@ -140,18 +105,21 @@ void RunningQuantile::filter (const Eigen::VectorXf& x, float quantile, Eigen::V
     const float* const in = x.data();
     auto at = [in, n] (std::int64_t j) { return in[mirrorIndex (j, n)]; };
 
-    // Slot s holds the window's values at positions congruent to s mod k, starting at -half.
+    // Slot s holds the window's key at positions congruent to s mod k, starting at -half.
     for (int j = 0; j < size; ++j)
-        values[(size_t) j] = at (j - half);
-    build (rank);
-    y[0] = values[(size_t) high[0]];
+        window[(size_t) j] = keyOf (at (j - half));
+    std::copy (window.begin(), window.end(), sorted.begin());
+    std::sort (sorted.begin(), sorted.begin() + size);
+    y[0] = valueOf (sorted[(size_t) rank]);
 
-    int slot = 0; // where the value leaving the window sits
+    int slot = 0; // where the key leaving the window sits
     for (std::int64_t i = 1; i < n; ++i)
     {
-        replace (slot, at (i - half + size - 1));
+        const std::int32_t entering = keyOf (at (i - half + size - 1));
+        replace (window[(size_t) slot], entering);
+        window[(size_t) slot] = entering;
         slot = slot + 1 == size ? 0 : slot + 1;
-        y[i] = values[(size_t) high[0]];
+        y[i] = valueOf (sorted[(size_t) rank]);
     }
 }
 } // namespace Orbalune::SignalProcessing
