@@ -6,15 +6,112 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+ #define KLANGORN_QUANTILE_X86 1
+ #include <immintrin.h>
+#else
+ #define KLANGORN_QUANTILE_X86 0
 #endif
 
 namespace Orbalune::SignalProcessing
 {
 namespace
 {
-constexpr std::size_t lanes = 4;
+// The sorted keys are padded to whole vectors of the widest version.
+constexpr std::size_t lanes = 8;
+
+/** How many of the sorted keys (padded with the largest key) lie below each of two keys. */
+struct Counts
+{
+    std::ptrdiff_t belowLeaving, belowEntering;
+};
+using CountFunction = Counts (*) (const std::int32_t* sorted, std::size_t padded, std::int32_t leaving, std::int32_t entering) noexcept;
+
+Counts countPortable (const std::int32_t* s, std::size_t padded, std::int32_t leaving, std::int32_t entering) noexcept
+{
+    Counts counts { 0, 0 };
+    for (std::size_t j = 0; j < padded; ++j)
+    {
+        counts.belowLeaving += s[j] < leaving ? 1 : 0;
+        counts.belowEntering += s[j] < entering ? 1 : 0;
+    }
+    return counts;
+}
+
+#if KLANGORN_QUANTILE_X86
+inline std::ptrdiff_t sumOfLanes (__m128i v) noexcept
+{
+    v = _mm_add_epi32 (v, _mm_shuffle_epi32 (v, _MM_SHUFFLE (1, 0, 3, 2)));
+    v = _mm_add_epi32 (v, _mm_shuffle_epi32 (v, _MM_SHUFFLE (2, 3, 0, 1)));
+    return _mm_cvtsi128_si32 (v);
+}
+
+Counts countSse2 (const std::int32_t* s, std::size_t padded, std::int32_t leaving, std::int32_t entering) noexcept
+{
+    const __m128i l = _mm_set1_epi32 (leaving), e = _mm_set1_epi32 (entering);
+    __m128i belowLeaving = _mm_setzero_si128(), belowEntering = _mm_setzero_si128();
+    for (std::size_t j = 0; j < padded; j += 4)
+    {
+        const __m128i v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + j));
+        // A comparison's lanes are -1 where true: subtracting counts them.
+        belowLeaving = _mm_sub_epi32 (belowLeaving, _mm_cmplt_epi32 (v, l));
+        belowEntering = _mm_sub_epi32 (belowEntering, _mm_cmplt_epi32 (v, e));
+    }
+    return { sumOfLanes (belowLeaving), sumOfLanes (belowEntering) };
+}
+
+__attribute__ ((target ("avx2"))) Counts countAvx2 (const std::int32_t* s, std::size_t padded, std::int32_t leaving, std::int32_t entering) noexcept
+{
+    const __m256i l = _mm256_set1_epi32 (leaving), e = _mm256_set1_epi32 (entering);
+    __m256i belowLeaving = _mm256_setzero_si256(), belowEntering = _mm256_setzero_si256();
+    for (std::size_t j = 0; j < padded; j += 8)
+    {
+        const __m256i v = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (s + j));
+        belowLeaving = _mm256_sub_epi32 (belowLeaving, _mm256_cmpgt_epi32 (l, v));
+        belowEntering = _mm256_sub_epi32 (belowEntering, _mm256_cmpgt_epi32 (e, v));
+    }
+    return { sumOfLanes (_mm_add_epi32 (_mm256_castsi256_si128 (belowLeaving), _mm256_extracti128_si256 (belowLeaving, 1))),
+             sumOfLanes (_mm_add_epi32 (_mm256_castsi256_si128 (belowEntering), _mm256_extracti128_si256 (belowEntering, 1))) };
+}
+
+CountFunction bestCount() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? countAvx2 : countSse2;
+}
+#else
+CountFunction bestCount() noexcept
+{
+    return countPortable;
+}
+#endif
+
+// The widest version this processor runs, chosen once.
+const CountFunction count = bestCount();
+
+/** Moves s[from + 1 ... to] one place down (from < to), without a library call for these short runs. */
+inline void shiftDown (std::int32_t* s, std::ptrdiff_t from, std::ptrdiff_t to) noexcept
+{
+    auto i = from;
+#if KLANGORN_QUANTILE_X86
+    for (; i + 4 <= to; i += 4)
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (s + i), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i + 1)));
+#endif
+    for (; i < to; ++i)
+        s[i] = s[i + 1];
+}
+
+/** Moves s[to ... from - 1] one place up (to < from). */
+inline void shiftUp (std::int32_t* s, std::ptrdiff_t from, std::ptrdiff_t to) noexcept
+{
+    auto i = from;
+#if KLANGORN_QUANTILE_X86
+    for (; i - 4 >= to; i -= 4)
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (s + i - 3), _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i - 4)));
+#endif
+    for (; i > to; --i)
+        s[i] = s[i - 1];
+}
 
 /** The float's bits as a signed key of the same order: the negatives' magnitudes reversed. */
 inline std::int32_t keyOf (float x) noexcept
@@ -50,43 +147,19 @@ Eigen::VectorXf RunningQuantile::filter (const Eigen::VectorXf& x, float quantil
 
 void RunningQuantile::replace (std::int32_t leaving, std::int32_t entering) noexcept
 {
-    // p: where the leaving key stands (its first copy); q: the keys below the entering one. The
-    // padding is never below a key, so it is not counted.
+    // p: where the leaving key stands (its first copy); q: the keys below the entering one.
     std::int32_t* const s = sorted.data();
-    const auto padded = sorted.size();
-    std::ptrdiff_t p = 0, q = 0;
-#if defined(__SSE2__)
-    const __m128i l = _mm_set1_epi32 (leaving), e = _mm_set1_epi32 (entering);
-    __m128i belowLeaving = _mm_setzero_si128(), belowEntering = _mm_setzero_si128();
-    for (std::size_t j = 0; j < padded; j += lanes)
-    {
-        const __m128i v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + j));
-        // A comparison's lanes are -1 where true: subtracting counts them.
-        belowLeaving = _mm_sub_epi32 (belowLeaving, _mm_cmplt_epi32 (v, l));
-        belowEntering = _mm_sub_epi32 (belowEntering, _mm_cmplt_epi32 (v, e));
-    }
-    alignas (16) std::int32_t counts[2][lanes];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (counts[0]), belowLeaving);
-    _mm_store_si128 (reinterpret_cast<__m128i*> (counts[1]), belowEntering);
-    p = counts[0][0] + counts[0][1] + counts[0][2] + counts[0][3];
-    q = counts[1][0] + counts[1][1] + counts[1][2] + counts[1][3];
-#else
-    for (std::size_t j = 0; j < padded; ++j)
-    {
-        p += s[j] < leaving ? 1 : 0;
-        q += s[j] < entering ? 1 : 0;
-    }
-#endif
-
+    const auto counts = count (s, sorted.size(), leaving, entering);
+    const auto p = counts.belowLeaving, q = counts.belowEntering;
     if (q > p)
     {
         // The keys between the two places move down over the leaving one.
-        std::memmove (s + p, s + p + 1, (size_t) (q - 1 - p) * sizeof (std::int32_t));
+        shiftDown (s, p, q - 1);
         s[q - 1] = entering;
     }
     else
     {
-        std::memmove (s + q + 1, s + q, (size_t) (p - q) * sizeof (std::int32_t));
+        shiftUp (s, p, q);
         s[q] = entering;
     }
 }
