@@ -96,9 +96,8 @@ void vectorPass<float> (std::uint64_t m, std::uint64_t s, const float* wr, const
         // Lanes (p, 0), (p, 1), (p + 1, 0), (p + 1, 1): x[2 p ...] and x[2 p + 2 m ...].
         for (std::uint64_t p = 0; p < m; p += 2)
         {
-            const __m128 w2r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (wr + p)));
-            const __m128 w2i = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (wi + p)));
-            const __m128 cr = _mm_unpacklo_ps (w2r, w2r), ci = _mm_mul_ps (signs, _mm_unpacklo_ps (w2i, w2i));
+            const __m128 cr = _mm_setr_ps (wr[p], wr[p], wr[p + 1], wr[p + 1]);
+            const __m128 ci = _mm_mul_ps (signs, _mm_setr_ps (wi[p], wi[p], wi[p + 1], wi[p + 1]));
             const auto f = butterflies (_mm_loadu_ps (xr + 2 * p), _mm_loadu_ps (xi + 2 * p),
                                         _mm_loadu_ps (xr + 2 * p + 2 * m), _mm_loadu_ps (xi + 2 * p + 2 * m), cr, ci);
             _mm_storeu_ps (yr + 4 * p, _mm_movelh_ps (f.sumRe, f.differenceRe));
