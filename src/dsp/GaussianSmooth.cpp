@@ -100,40 +100,53 @@ void gaussianSmooth (const Eigen::VectorXf& x, float sigma, Eigen::VectorXf& y, 
     const float* const in = x.data();
     auto at = [in, n] (std::int64_t j) { return in[mirrorIndex (j, n)]; };
 
-    // The two sections run side by side (their recursions are independent), each first causally,
-    // warmed up from zero state over the mirrored samples -m ... -1, then anticausally, warmed up
-    // over n + m - 1 ... n. The causal runs go to y (section a) and work (section b); the sum is
-    // formed in the order a causal, a anticausal, b causal, b anticausal.
-    float* const causalA = y.data();
-    float* const causalB = work.data();
+    // Four independent recursions run side by side: each section causally, warmed up from zero
+    // state over the mirrored samples -m ... -1, and anticausally, warmed up over n + m - 1 ... n.
+    // Whichever direction reaches a sample first leaves its two values in y (section a) and work
+    // (section b); the other direction finishes the sample, always summing a causal, a
+    // anticausal, b causal, b anticausal in that order.
+    Recursion ua { a }, ub { b }, wa { a }, wb { b };
+    for (std::int64_t t = 0; t < m; ++t)
     {
-        Recursion ua { a }, ub { b };
-        for (std::int64_t j = -m; j < 0; ++j)
-        {
-            ua.step (at (j));
-            ub.step (at (j));
-        }
-        for (std::int64_t j = 0; j < n; ++j)
-        {
-            causalA[j] = ua.step (in[j]);
-            causalB[j] = ub.step (in[j]);
-        }
+        ua.step (at (t - m));
+        ub.step (at (t - m));
+        wa.step (at (n + m - 1 - t));
+        wb.step (at (n + m - 1 - t));
     }
 
     // The current sample entered both directions of both sections; count it once.
     const float p0Total = a.p0 + b.p0;
     const float norm = sigma * std::sqrt (2.0f * float (M_PI));
-    Recursion wa { a }, wb { b };
-    for (std::int64_t j = n + m - 1; j >= n; --j)
+    float* const first = y.data();
+    float* const second = work.data();
+    auto finish = [p0Total, norm] (float causalA, float fromA, float causalB, float fromB, float x)
     {
-        wa.step (at (j));
-        wb.step (at (j));
+        const float sum = ((causalA + fromA) + causalB) + fromB;
+        return (sum - p0Total * x) / norm;
+    };
+
+    const std::int64_t half = n / 2;
+    for (std::int64_t i = 0; i < half; ++i)
+    {
+        const std::int64_t k = n - 1 - i;
+        first[i] = ua.step (in[i]);
+        second[i] = ub.step (in[i]);
+        first[k] = wa.step (in[k]);
+        second[k] = wb.step (in[k]);
     }
-    for (std::int64_t j = n - 1; j >= 0; --j)
+    if (n % 2 != 0)
     {
-        const float fromA = wa.step (in[j]), fromB = wb.step (in[j]);
-        const float sum = ((causalA[j] + fromA) + causalB[j]) + fromB;
-        y[j] = (sum - p0Total * in[j]) / norm;
+        const float causalA = ua.step (in[half]), causalB = ub.step (in[half]);
+        const float fromA = wa.step (in[half]), fromB = wb.step (in[half]);
+        y[half] = finish (causalA, fromA, causalB, fromB, in[half]);
+    }
+    for (std::int64_t i = n - half; i < n; ++i)
+    {
+        const std::int64_t k = n - 1 - i;
+        const float causalA = ua.step (in[i]), causalB = ub.step (in[i]);
+        const float fromA = wa.step (in[k]), fromB = wb.step (in[k]);
+        first[i] = finish (causalA, first[i], causalB, second[i], in[i]);
+        first[k] = finish (first[k], fromA, second[k], fromB, in[k]);
     }
 }
 } // namespace Orbalune::SignalProcessing

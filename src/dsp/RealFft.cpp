@@ -35,7 +35,9 @@ RealFft<T>::RealFft (std::uint64_t N)
       halfInversePlan (halfSize (N), true),
       size (std::max<std::uint64_t> (N, 1)),
       inverseSize (T (1.0 / double (size))),
-      scale (T (std::sqrt (1.0 / double (size))))
+      scale (T (std::sqrt (1.0 / double (size)))),
+      radixTwo (halfSize (N)),
+      usesRadixTwo (usesHalfSizePath (size) && RadixTwoFft<T>::supports (halfSize (size)))
 {
     const auto numBins = size / 2 + 1;
     forwardTwiddles.resize (numBins);
@@ -53,6 +55,31 @@ RealFft<T>::RealFft (std::uint64_t N)
     fullOut.assign (size, Complex());
     halfIn.assign (halfSize (size), Complex());
     halfOut.assign (halfSize (size), Complex());
+    if (usesRadixTwo)
+        for (auto* v : { &splitRe, &splitIm, &splitWorkRe, &splitWorkIm })
+            v->assign (halfSize (size), T (0));
+}
+
+template <typename T>
+typename RealFft<T>::HalfView RealFft<T>::halfInput() noexcept
+{
+    if (usesRadixTwo)
+        return { splitRe.data(), splitIm.data(), 1 };
+    T* h = reinterpret_cast<T*> (halfIn.data());
+    return { h, h + 1, 2 };
+}
+
+template <typename T>
+typename RealFft<T>::HalfView RealFft<T>::transformHalf (bool inverse) noexcept
+{
+    if (usesRadixTwo)
+    {
+        radixTwo.transform (splitRe.data(), splitIm.data(), splitWorkRe.data(), splitWorkIm.data(), inverse);
+        return { splitRe.data(), splitIm.data(), 1 };
+    }
+    (inverse ? halfInversePlan : halfForwardPlan).transform (halfIn.data(), halfOut.data());
+    T* h = reinterpret_cast<T*> (halfOut.data());
+    return { h, h + 1, 2 };
 }
 
 template <typename T>
@@ -73,20 +100,23 @@ void RealFft<T>::forward (const T* x, std::uint64_t length, Complex* result)
     {
         // Even samples as real parts, odd samples as imaginary parts, then split the half-size
         // spectrum into the spectra of the two interleaved sequences.
+        const auto h = halfInput();
         for (std::uint64_t m = 0; m < M; ++m)
-            halfIn[m] = Complex (input[2 * m], input[2 * m + 1]);
-        halfForwardPlan.transform (halfIn.data(), halfOut.data());
+        {
+            h.re[m * h.stride] = input[2 * m];
+            h.im[m * h.stride] = input[2 * m + 1];
+        }
+        const auto z = transformHalf (false);
 
         // In real arithmetic, operation for operation what the complex expression
         //   (zk + zmk) / 2 - i (zk - zmk) / 2 * twiddle,  zmk = conj (z[M - k])
         // computes for finite values, without the complex product's checks for infinities.
-        const T* z = reinterpret_cast<const T*> (halfOut.data());
         const T* w = reinterpret_cast<const T*> (forwardTwiddles.data());
         T* out = reinterpret_cast<T*> (result);
         for (std::uint64_t k = 0; k <= M; ++k)
         {
             const auto i = k == M ? 0 : k, j = k == 0 ? 0 : M - k;
-            const T zr = z[2 * i], zi = z[2 * i + 1], mr = z[2 * j], mi = -z[2 * j + 1];
+            const T zr = z.re[i * z.stride], zi = z.im[i * z.stride], mr = z.re[j * z.stride], mi = -z.im[j * z.stride];
             const T evenR = (zr + mr) * T (0.5), evenI = (zi + mi) * T (0.5);
             const T dr = zr - mr, di = zi - mi;
             const T oddR = dr * T (0) - di * T (-0.5), oddI = dr * T (-0.5) + di * T (0);
@@ -148,7 +178,7 @@ void RealFft<T>::inverse (const Complex* input, T* x)
         // finite values. Only the real parts of the edge bins count.
         const T* in = reinterpret_cast<const T*> (input);
         const T* w = reinterpret_cast<const T*> (inverseTwiddles.data());
-        T* h = reinterpret_cast<T*> (halfIn.data());
+        const auto h = halfInput();
         const T edge0 = in[0] * sqrtTwo<T>, edgeM = in[2 * M] * sqrtTwo<T>;
         for (std::uint64_t k = 0; k < M; ++k)
         {
@@ -156,15 +186,15 @@ void RealFft<T>::inverse (const Complex* input, T* x)
             const T br = k == 0 ? edgeM : in[2 * (M - k)], bi = k == 0 ? -T (0) : -in[2 * (M - k) + 1];
             const T dr = ar - br, di = ai - bi;
             const T wr = w[2 * k], wi = w[2 * k + 1];
-            h[2 * k] = (ar + br) + (wr * dr - wi * di);
-            h[2 * k + 1] = (ai + bi) + (wr * di + wi * dr);
+            h.re[k * h.stride] = (ar + br) + (wr * dr - wi * di);
+            h.im[k * h.stride] = (ai + bi) + (wr * di + wi * dr);
         }
-        halfInversePlan.transform (halfIn.data(), halfOut.data());
+        const auto z = transformHalf (true);
 
         for (std::uint64_t m = 0; m < M; ++m)
         {
-            x[2 * m] = halfOut[m].real() * scale;
-            x[2 * m + 1] = halfOut[m].imag() * scale;
+            x[2 * m] = z.re[m * z.stride] * scale;
+            x[2 * m + 1] = z.im[m * z.stride] * scale;
         }
         return;
     }

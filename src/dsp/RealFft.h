@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/RadixTwoFft.h"
 #include "dsp/SignalTraits.h"
 
 #include <kissfft.hh>
@@ -16,7 +17,8 @@ namespace Orbalune::SignalProcessing
         X[k] = DFT(x)[k] / sqrt(N), with X[0] (and X[N/2] for even N) further divided by sqrt(2),
 
     so that for even N, sum x^2 = 2 * sum |X[k]|^2 over the N/2 + 1 bins, and inverse (forward (x))
-    gives x back. Sizes that are multiples of 4 run through a half-size complex transform.
+    gives x back. Sizes that are multiples of 4 run through a half-size complex transform: for
+    powers of two our radix-2 one on split arrays, for the others kissfft's.
 
     The object owns its plans and work buffers, so one object serves one thread at a time. The
     transforms allocate nothing apart from the vectors that the vector overloads return. */
@@ -59,6 +61,17 @@ public:
 
 private:
     void buildHermitian (const Complex* bins, Complex* spectrum) const;
+    /** Where the half-size transform takes its input and leaves its result: value m's real part
+        at re[m * stride], its imaginary part at im[m * stride]. */
+    struct HalfView
+    {
+        T* re;
+        T* im;
+        std::uint64_t stride;
+    };
+    HalfView halfInput() noexcept;
+    /** Transforms what halfInput holds; returns where the result is. */
+    HalfView transformHalf (bool inverse) noexcept;
     ComplexVector withAllBins (const ComplexVector& input) const;
 
     kissfft<T> forwardPlan;
@@ -76,6 +89,10 @@ private:
     std::vector<T> paddedInput;
     std::vector<Complex> fullIn, fullOut;
     std::vector<Complex> halfIn, halfOut;
+
+    RadixTwoFft<T> radixTwo;
+    bool usesRadixTwo;
+    std::vector<T> splitRe, splitIm, splitWorkRe, splitWorkIm;
 };
 
 extern template class RealFft<float>;

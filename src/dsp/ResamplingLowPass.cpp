@@ -20,6 +20,24 @@ uint64_t outputLengthFor (uint64_t length, float ratio)
 {
     return (uint64_t) std::ceil ((double) length * (double) ratio);
 }
+
+/** Three-point readings of y (n samples, mirrored ends) at s0, s0 + step, ... into output: where
+    all three points lie inside, straight from memory, else through the mirroring wrapper; the same
+    interpolation either way. */
+template <typename Vector>
+void readThreePoint (const Vector& y, int n, float s0, float step, float* output, uint64_t count) noexcept
+{
+    const float* const data = y.data();
+    const InfinityAccessWrapper<float, Vector> mirrored (y, n);
+    const LagrangeInterpolator<InfinityAccessWrapper<float, Vector>, float, -1, 1> atEdges (mirrored);
+    const LagrangeInterpolator<const float*, float, -1, 1> inside (data);
+    float position = s0;
+    for (uint64_t i = 0; i < count; ++i, position += step)
+    {
+        const auto index = static_cast<int> (std::floor (position));
+        output[i] = index >= 1 && index + 1 < n ? inside.interpolateAt (position) : atEdges.interpolateAt (position);
+    }
+}
 } // namespace
 
 ResamplingLowPass::ResamplingLowPass (uint64_t length, float rateRatio)
@@ -120,24 +138,18 @@ void ResamplingLowPass::resample (const float* y, float s0, float* output)
 {
 
     const float step = (float) (1.0 / (double) ratio);
-    float position = s0;
 
     if (ratio < 1.0f)
     {
         std::copy (y, y + inputLength, work.data());
         runZeroPhase (work.data(), inputLength);
 
-        const InfinityAccessWrapper<float, Eigen::VectorXf> frame (work, (int) inputLength);
-        const LagrangeInterpolator<InfinityAccessWrapper<float, Eigen::VectorXf>, float, -1, 1> reader (frame);
-        for (uint64_t i = 0; i < outputLength; ++i, position += step)
-            output[i] = reader.interpolateAt (position);
+        readThreePoint (work, (int) inputLength, s0, step, output, outputLength);
         return;
     }
 
     // y is read directly: map it without copying.
     const Eigen::Map<const Eigen::VectorXf> input (y, (Eigen::Index) inputLength);
-    const InfinityAccessWrapper<float, Eigen::Map<const Eigen::VectorXf>> frame (input, (int) inputLength);
-    const LagrangeInterpolator<InfinityAccessWrapper<float, Eigen::Map<const Eigen::VectorXf>>, float, -1, 1> reader (frame);
 
     if (ratio == 1.0f)
     {
@@ -150,13 +162,11 @@ void ResamplingLowPass::resample (const float* y, float s0, float* output)
                 output[i] = y[mirrorIndex (first + (std::int64_t) i, (std::int64_t) inputLength)];
             return;
         }
-        for (uint64_t i = 0; i < outputLength; ++i, position += step)
-            output[i] = reader.interpolateAt (position);
+        readThreePoint (input, (int) inputLength, s0, step, output, outputLength);
         return;
     }
 
-    for (uint64_t i = 0; i < outputLength; ++i, position += step)
-        work[(Eigen::Index) i] = reader.interpolateAt (position);
+    readThreePoint (input, (int) inputLength, s0, step, work.data(), outputLength);
     runZeroPhase (work.data(), outputLength);
     std::copy (work.data(), work.data() + outputLength, output);
 }

@@ -10,8 +10,8 @@ namespace Orbalune::SignalProcessing
 RunningQuantile::RunningQuantile (std::uint64_t windowLength)
     : k (std::max<std::uint64_t> (windowLength, 1)),
       values ((size_t) k, 0.0f),
-      low ((size_t) k, 0),
-      high ((size_t) k, 0),
+      low ((size_t) k, Entry { 0.0f, 0 }),
+      high ((size_t) k, Entry { 0.0f, 0 }),
       heapIndex ((size_t) k, 0),
       inLow ((size_t) k, 0),
       keys ((size_t) k, 0)
@@ -23,13 +23,6 @@ Eigen::VectorXf RunningQuantile::filter (const Eigen::VectorXf& x, float quantil
     Eigen::VectorXf y (x.size());
     filter (x, quantile, y);
     return y;
-}
-
-void RunningQuantile::place (std::vector<int>& heap, int i, int slot, bool isLow) noexcept
-{
-    heap[(size_t) i] = slot;
-    heapIndex[(size_t) slot] = i;
-    inLow[(size_t) slot] = isLow ? 1 : 0;
 }
 
 void RunningQuantile::build (int rank)
@@ -51,57 +44,63 @@ void RunningQuantile::build (int rank)
     lowSize = rank;
     highSize = size - rank;
     for (int i = 0; i < rank; ++i)
-        place (low, i, (int) (keys[(size_t) (rank - 1 - i)] & 0xffffffffu), true);
+    {
+        const int slot = (int) (keys[(size_t) (rank - 1 - i)] & 0xffffffffu);
+        place (low.data(), i, { values[(size_t) slot], slot });
+        inLow[(size_t) slot] = 1;
+    }
     for (int i = 0; i < highSize; ++i)
-        place (high, i, (int) (keys[(size_t) (rank + i)] & 0xffffffffu), false);
+    {
+        const int slot = (int) (keys[(size_t) (rank + i)] & 0xffffffffu);
+        place (high.data(), i, { values[(size_t) slot], slot });
+        inLow[(size_t) slot] = 0;
+    }
 }
 
 template <bool isLow>
 void RunningQuantile::siftUp (int i) noexcept
 {
-    auto& heap = isLow ? low : high;
-    const int slot = heap[(size_t) i];
-    const float v = values[(size_t) slot];
+    Entry* const heap = isLow ? low.data() : high.data();
+    const Entry entry = heap[i];
     while (i > 0)
     {
         const int parent = (i - 1) / 2;
-        if (! precedes<isLow> (v, values[(size_t) heap[(size_t) parent]]))
+        if (! precedes<isLow> (entry.value, heap[parent].value))
             break;
-        place (heap, i, heap[(size_t) parent], isLow);
+        place (heap, i, heap[parent]);
         i = parent;
     }
-    place (heap, i, slot, isLow);
+    place (heap, i, entry);
 }
 
 template <bool isLow>
 void RunningQuantile::siftDown (int i) noexcept
 {
-    auto& heap = isLow ? low : high;
+    Entry* const heap = isLow ? low.data() : high.data();
     const int size = isLow ? lowSize : highSize;
-    const int slot = heap[(size_t) i];
-    const float v = values[(size_t) slot];
+    const Entry entry = heap[i];
     for (;;)
     {
         int child = 2 * i + 1;
         if (child >= size)
             break;
-        if (child + 1 < size && precedes<isLow> (values[(size_t) heap[(size_t) child + 1]], values[(size_t) heap[(size_t) child]]))
+        if (child + 1 < size && precedes<isLow> (heap[child + 1].value, heap[child].value))
             ++child;
-        if (! precedes<isLow> (values[(size_t) heap[(size_t) child]], v))
+        if (! precedes<isLow> (heap[child].value, entry.value))
             break;
-        place (heap, i, heap[(size_t) child], isLow);
+        place (heap, i, heap[child]);
         i = child;
     }
-    place (heap, i, slot, isLow);
+    place (heap, i, entry);
 }
 
 void RunningQuantile::replace (int slot, float value) noexcept
 {
-    const float old = values[(size_t) slot];
-    values[(size_t) slot] = value;
     const int i = heapIndex[(size_t) slot];
     if (inLow[(size_t) slot] != 0)
     {
+        const float old = low[(size_t) i].value;
+        low[(size_t) i].value = value;
         if (old < value)
             siftUp<true> (i);
         else
@@ -109,6 +108,8 @@ void RunningQuantile::replace (int slot, float value) noexcept
     }
     else
     {
+        const float old = high[(size_t) i].value;
+        high[(size_t) i].value = value;
         if (value < old)
             siftUp<false> (i);
         else
@@ -116,11 +117,13 @@ void RunningQuantile::replace (int slot, float value) noexcept
     }
 
     // Only the changed value can stand on the wrong side; exchanging the tops restores the order.
-    if (lowSize > 0 && values[(size_t) high[0]] < values[(size_t) low[0]])
+    if (lowSize > 0 && high[0].value < low[0].value)
     {
-        const int a = low[0], b = high[0];
-        place (low, 0, b, true);
-        place (high, 0, a, false);
+        const Entry a = low[0], b = high[0];
+        place (low.data(), 0, b);
+        place (high.data(), 0, a);
+        inLow[(size_t) b.slot] = 1;
+        inLow[(size_t) a.slot] = 0;
         siftDown<true> (0);
         siftDown<false> (0);
     }
@@ -144,14 +147,14 @@ void RunningQuantile::filter (const Eigen::VectorXf& x, float quantile, Eigen::V
     for (int j = 0; j < size; ++j)
         values[(size_t) j] = at (j - half);
     build (rank);
-    y[0] = values[(size_t) high[0]];
+    y[0] = high[0].value;
 
     int slot = 0; // where the value leaving the window sits
     for (std::int64_t i = 1; i < n; ++i)
     {
         replace (slot, at (i - half + size - 1));
         slot = slot + 1 == size ? 0 : slot + 1;
-        y[i] = values[(size_t) high[0]];
+        y[i] = high[0].value;
     }
 }
 } // namespace Orbalune::SignalProcessing

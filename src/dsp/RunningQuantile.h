@@ -12,8 +12,9 @@ namespace Orbalune::SignalProcessing
     y[i] is the value of rank min(floor(k q), k - 1) among x[i - k/2] ... x[i - k/2 + k - 1];
     indices outside the vector are mirrored (-1 reads element 0, n reads element n - 1).
 
-    The window lives in two heaps over its slots: a max-heap of the rank smallest values and a
-    min-heap of the others, whose top is the result. Sliding the window overwrites the oldest
+    The window lives in two heaps of (value, slot) entries: a max-heap of the rank smallest values
+    and a min-heap of the others, whose top is the result. The values sit in the heaps themselves,
+    so a sift compares neighbouring memory. Sliding the window overwrites the oldest
     slot with the newest value, sifts it within its heap and, when it crossed the boundary,
     exchanges the two tops: O(log k) per step with no branches that depend on how far the value
     moved. Storage is allocated once, by the constructor. */
@@ -29,6 +30,12 @@ public:
     std::uint64_t getWindowLength() const noexcept { return k; }
 
 private:
+    struct Entry
+    {
+        float value;
+        int slot; // the window position mod k
+    };
+
     void build (int rank);
     void replace (int slot, float value) noexcept;
     /** Whether a stands nearer the top than b: the larger value in the max-heap, the smaller in the min-heap. */
@@ -38,11 +45,15 @@ private:
     void siftUp (int i) noexcept;
     template <bool isLow>
     void siftDown (int i) noexcept;
-    void place (std::vector<int>& heap, int i, int slot, bool low) noexcept;
+    void place (Entry* heap, int i, Entry entry) noexcept
+    {
+        heap[i] = entry;
+        heapIndex[(size_t) entry.slot] = i;
+    }
 
     std::uint64_t k;
-    std::vector<float> values;          // the window by slot (position mod k)
-    std::vector<int> low, high;         // slots: max-heap of the smallest values, min-heap of the rest
+    std::vector<float> values;          // the first window by slot
+    std::vector<Entry> low, high;       // max-heap of the smallest values, min-heap of the rest
     int lowSize = 0, highSize = 0;
     std::vector<int> heapIndex;         // each slot's index in its heap
     std::vector<std::uint8_t> inLow;    // each slot's heap (1: the max-heap)

@@ -185,3 +185,72 @@ TEST (RealFft, ComplexTransformsAreScaledBySqrtOneOverN)
         z[n] = Cd (std::sin (n * 1.3), std::cos (n * 0.4));
     EXPECT_LT ((fft.inverseComplex (fft.forwardComplex (z)) - z).cwiseAbs().maxCoeff(), 1e-14);
 }
+
+TEST (RadixTwoFft, MatchesTheDirectDftForwardAndInverse)
+{
+    // Every length from 1 to 4096, so that each of the vector passes' shapes (first, second and
+    // shared-twiddle passes) and the scalar ones of short lengths is reached, in float and double.
+    for (size_t M = 1; M <= 4096; M *= 2)
+    {
+        const auto re = randomSignal (M, unsigned (M)), im = randomSignal (M, unsigned (M + 1));
+        for (bool inverse : { false, true })
+        {
+            std::vector<Cd> reference (M);
+            double energy = 0.0;
+            for (size_t k = 0; k < M; ++k)
+            {
+                for (size_t n = 0; n < M; ++n)
+                    reference[k] += Cd (re[n], im[n]) * std::polar (1.0, (inverse ? 2.0 : -2.0) * M_PI * double (k * n % M) / double (M));
+                energy += std::norm (reference[k]);
+            }
+            const double rms = std::sqrt (energy / double (M));
+
+            auto check = [&] (auto zero, double tolerance)
+            {
+                using T = decltype (zero);
+                RadixTwoFft<T> fft (M);
+                std::vector<T> xr (M), xi (M), wr (M), wi (M);
+                for (size_t n = 0; n < M; ++n)
+                {
+                    xr[n] = T (re[n]);
+                    xi[n] = T (im[n]);
+                }
+                fft.transform (xr.data(), xi.data(), wr.data(), wi.data(), inverse);
+                double worst = 0.0;
+                for (size_t k = 0; k < M; ++k)
+                    worst = std::max (worst, std::abs (Cd (double (xr[k]), double (xi[k])) - reference[k]));
+                EXPECT_LT (worst, tolerance * rms) << "M " << M << (inverse ? " inverse" : " forward") << " size of T " << sizeof (T);
+            };
+            check (0.0f, 1e-5);
+            check (0.0, 1e-12);
+        }
+    }
+}
+
+TEST (RealFft, PowerOfTwoSizesInFloatStayCloseToTheDft)
+{
+    // Sizes of the spectral processors (4096, 8192) and around them, through the radix-2 path.
+    for (size_t N : { 8u, 16u, 32u, 256u, 4096u, 8192u })
+    {
+        RealFft<float> fft (N);
+        const auto x = randomSignal (N, unsigned (3 * N));
+        const auto X = fft.forward (toVector<float> (x));
+        const auto reference = directDft (x, N);
+        double worst = 0.0, energy = 0.0;
+        for (size_t k = 0; k <= N / 2; ++k)
+        {
+            auto expected = reference[k] / std::sqrt (double (N));
+            if (k == 0 || k == N / 2)
+                expected /= double (1.4142135f);
+            worst = std::max (worst, std::abs (Cd (X[Eigen::Index (k)]) - expected));
+            energy += std::norm (expected);
+        }
+        EXPECT_LT (worst, 1e-5 * std::sqrt (energy / double (N / 2 + 1))) << "N " << N;
+
+        const auto back = fft.inverse (X);
+        double backError = 0.0;
+        for (size_t n = 0; n < N; ++n)
+            backError = std::max (backError, std::abs (double (back[Eigen::Index (n)]) - x[n]));
+        EXPECT_LT (backError, 1e-5) << "N " << N;
+    }
+}

@@ -430,6 +430,13 @@ void VDoppler::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
         if (finished || ! included)
             continue;
 
+        if (pan != gainsPan)
+        {
+            gainsPan = pan;
+            leftPanGain = (float) (pan < 0.0 ? std::pow (10.0, -1.5 * pan * 0.05) : (pan > 0.0 ? 1.0 - pan : 1.0));
+            rightPanGain = (float) (pan < 0.0 ? pan + 1.0 : (pan > 0.0 ? std::pow (10.0, 1.5 * pan * 0.05) : 1.0));
+        }
+
         for (int c = 0; c < numChannels; ++c)
         {
             float sample = channels[c][frame];
@@ -439,9 +446,9 @@ void VDoppler::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
             if (numChannels >= 2)
             {
                 if (c == 0)
-                    sample *= (float) (pan < 0.0 ? std::pow (10.0, -1.5 * pan * 0.05) : (pan > 0.0 ? 1.0 - pan : 1.0));
+                    sample *= leftPanGain;
                 else if (c == 1)
-                    sample *= (float) (pan < 0.0 ? pan + 1.0 : (pan > 0.0 ? std::pow (10.0, 1.5 * pan * 0.05) : 1.0));
+                    sample *= rightPanGain;
             }
             channels[c][frame] = sample * (float) outputGain;
         }

@@ -104,6 +104,9 @@ private:
     double inversePitchScale = 1.0;
     double distanceGain = 1.0;
     double pan = 0.0;
+    // The channel gains of the pan last used, worked out again only when it moves.
+    double gainsPan = 0.0;
+    float leftPanGain = 1.0f, rightPanGain = 1.0f;
     double outputGain = 1.0;
     float pitchRatio = 1.0f;
     juce::Point<float> listener, source { -10.0f, -10.0f };
