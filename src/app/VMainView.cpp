@@ -23,6 +23,7 @@
 #include "ui/foundation/VProgressView.h"
 #include "ui/foundation/VTabbedView.h"
 #include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "ui/processor_editors/VProcessorEditors.h"
 
 namespace
 {
@@ -128,6 +129,7 @@ VMainView::VMainView()
     : saveAlertWindow ("Klangorn", {}, juce::MessageBoxIconType::NoIcon)
 {
     setName (componentName);
+    registerProcessorEditors();
 
     engine = VAudioEngine::getInstance();
     engine->addObserver (this);
