@@ -28,20 +28,6 @@ bool isFixedPreset (const juce::String& name)
     return name == VProcessorPresets::defaultPresetName || name == VProcessorPresets::lastUsedPresetName;
 }
 
-/** Why a preset file could not be written, for the error box. */
-juce::String describeWriteFailure (const VAudioProcessor& processor, const juce::File& file)
-{
-    if (processor.getState().isEmpty())
-        return TRANS ("The processor gave no settings to save.");
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
-        return TRANS ("The folder does not exist.");
-    if (file.exists() && ! file.hasWriteAccess())
-        return TRANS ("The file is read-only.");
-    if (! folder.hasWriteAccess())
-        return TRANS ("The folder cannot be written to.");
-    return TRANS ("The file could not be written.");
-}
 } // namespace
 
 VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatchJob* job)
@@ -280,12 +266,13 @@ void VAudioProcessorView::savePresetAs()
     if (safe == nullptr || chosen == juce::File())
         return;
 
-    if (! processor->savePresetToFile (chosen))
+    const auto written = processor->writePresetFile (chosen);
+    if (written.failed())
     {
         // Nothing new to list or select: the box keeps what it showed.
         showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, makerTitle,
                              TRANS ("The preset could not be saved:") + "\n" + chosen.getFullPathName() + "\n"
-                                 + describeWriteFailure (*processor, chosen));
+                                 + written.getErrorMessage());
         return;
     }
     rebuildPresetList (chosen.getFileNameWithoutExtension());

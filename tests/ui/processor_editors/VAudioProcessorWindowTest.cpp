@@ -2,6 +2,9 @@
 // of closing, the "Default" marker, Apply on the current file (and nothing without one), batch
 // mode, a processor without editor and a real plug-in, and screenshots of both modes.
 #include "FrameTestSupport.h"
+#include "../../plugins/PluginTestSupport.h"
+
+#include "app/VMainView.h"
 
 #include "processors/VAmplification.h"
 #include "ui/processor_editors/VAmplificationView.h"
@@ -362,4 +365,84 @@ TEST (VAudioProcessorWindow, ScreenshotsOfBothModesInEnglishAndChineseAtScaleOne
                        TRANS (batch ? "Set for batch job" : "Apply"));
         }
     }
+}
+
+TEST (VAudioProcessorWindow, ThePluginFrameAddsTheButtonRowBelowAndKeepsScaleOne)
+{
+    const auto eqFile = findInstalledPlugin ("3BandEQ-vst.so");
+    KLANGORN_REQUIRE_PLUGIN (eqFile);
+    juce::OwnedArray<juce::PluginDescription> types;
+    VVstPluginFormat().findAllTypesForFile (types, eqFile.getFullPathName());
+    ASSERT_EQ (types.size(), 1);
+    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (*types[0]);
+    VAudioProcessor::Ptr eq;
+    VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
+        types[0], [&] (const juce::String&, VAudioProcessor::Ptr processor) { eq = processor; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return eq != nullptr; }));
+    CleanPresetFolder presets (*eq);
+
+    juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
+    auto* window = openWindow (eq);
+    WindowCloser closer (window);
+    auto& view = *window->getProcessorView();
+    auto* editor = view.getEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (window->getDesktopScaleFactor(), 1.0f);
+    EXPECT_EQ (view.getHeight(), 52 + editor->getHeight() + 32);
+    EXPECT_EQ (view.getWidth(), juce::jmax (381, editor->getWidth() + 2));
+    EXPECT_EQ (view.getApplyButton().getBounds().getY(), 52 + editor->getHeight()) << "the buttons lie below the editor";
+    saveShot (view, 1.0f, "frame-3BandEQ-en-x1");
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+
+    // "Default" to "Last used" by the framework's parameter values (a plug-in's own calls).
+    auto& box = presetBox (view);
+    ASSERT_EQ (box.getSelectedId(), 1);
+    auto* low = eq->getProcessor()->getParameters()[0];
+    low->setValueNotifyingHost (low->getDefaultValue());
+    pumpMessages (20);
+    EXPECT_EQ (box.getText(), "Default");
+    low->setValueNotifyingHost (low->getDefaultValue() > 0.5f ? 0.1f : 0.9f);
+    pumpMessages (20);
+    EXPECT_EQ (box.getText(), "Last used");
+
+    // Closing writes exactly the plug-in's state.
+    const auto expected = stateOf (*eq);
+    click (view.getCloseButton());
+    EXPECT_EQ (closer.window, nullptr);
+    juce::MemoryBlock written;
+    ASSERT_TRUE (presets["Last used"].loadFileAsData (written));
+    EXPECT_EQ (written, expected);
+}
+
+TEST (VAudioProcessorWindow, TheMainViewTakesTheProcessorOutOfTheChainAndClosesWindowsWhenTheFileGoes)
+{
+    EngineWithDocument engine;
+    ASSERT_NE (engine.file, nullptr);
+    registerProcessorEditors();
+    VMainView view;
+    auto* track = engine.engine->getMainTrack();
+    const int chainBefore = track->getNumProcessors();
+    const juce::String id = juce::String (VAudioProcessorFactory::identifierPrefix) + "Amplification";
+
+    // Closed by its button: the processor leaves the chain.
+    view.openProcessor (id, nullptr, nullptr);
+    ASSERT_EQ (view.getNumFloatingWindows(), 1);
+    auto* window = dynamic_cast<VAudioProcessorWindow*> (view.getFloatingWindow (0));
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (track->getNumProcessors(), chainBefore + 1);
+    ASSERT_TRUE (pumpMessagesUntil ([window] { return window->isShowing(); }, 3000));
+    pumpMessages (100);
+    click (window->getProcessorView()->getCloseButton());
+    EXPECT_EQ (view.getNumFloatingWindows(), 0);
+    EXPECT_EQ (track->getNumProcessors(), chainBefore);
+
+    // The current file closes: so does the window, and its processor leaves the chain.
+    view.openProcessor (id, nullptr, nullptr);
+    ASSERT_EQ (view.getNumFloatingWindows(), 1);
+    juce::Component::SafePointer<juce::Component> open (view.getFloatingWindow (0));
+    engine.engine->closeFile (engine.file, VAudioEngineObserver::closeWithoutSaving);
+    pumpMessages (100);
+    EXPECT_EQ (open, nullptr);
+    EXPECT_EQ (view.getNumFloatingWindows(), 0);
+    EXPECT_EQ (track->getNumProcessors(), chainBefore);
 }
