@@ -1,5 +1,7 @@
 #include "VMainMenu.h"
 
+#include "batch/VProcessorBatchJob.h"
+
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
@@ -202,14 +204,23 @@ void VMainMenu::openProcessorForMenuId (int menuItemID, VProcessorBatchJob* batc
         return;
     }
 
+    // The job may be removed while the plug-in loads: the completion holds it weakly.
+    std::weak_ptr<VProcessorBatchJob> weakJob;
+    if (batchJob != nullptr)
+        weakJob = batchJob->weakRef();
+
     if (description != nullptr)
         VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
             description.get(),
-            [batchJob] (const juce::String& id, VAudioProcessor::Ptr processor)
+            [weakJob, forJob = batchJob != nullptr] (const juce::String& id, VAudioProcessor::Ptr processor)
             {
+                auto job = weakJob.lock();
+                if (forJob && (job == nullptr || job->wasRemoved()))
+                    return;
+
                 // The main view may have gone while the plug-in loaded.
                 if (auto* host = VMainMenu::getInstance()->getMainView())
-                    host->openProcessor (id, processor, batchJob);
+                    host->openProcessor (id, processor, job.get());
             });
 }
 

@@ -3,6 +3,7 @@
 
 #include "document/VAudioFileHost.h"
 #include "document/formats/VAudioFormatLimits.h"
+#include "document/actions/VExportAction.h"
 #include "document/actions/VLoadAction.h"
 #include "document/actions/VNewAction.h"
 #include "document/actions/VRecordAction.h"
@@ -228,11 +229,14 @@ void VAudioFile::addAction (std::unique_ptr<VAction> action)
     prepareForAction();
     deleteFinishedCancelledActions();
     const bool entersHistory = action->shouldAddToHistory();
+    action->setOwnerTag (actionOwner);
     auto* job = action.release();
-    if (entersHistory)
     {
         const juce::ScopedLock sl (stateLock);
-        queued.add (job);
+        if (entersHistory)
+            queued.add (job);
+        if (actionOwner != nullptr)
+            ownedPending.add (job);
     }
     pool->addJob (job, ! entersHistory);
 }
@@ -325,6 +329,8 @@ void VAudioFile::cancelAllActions()
     bool closeNow = false;
     {
         const juce::ScopedLock sl (stateLock);
+        // Jobs taken off the queue never finish (those outside the history are deleted already).
+        ownedPending.removeIf ([this] (VAction* action) { return ! pool->contains (action); });
         for (int i = queued.size(); --i >= 0;)
         {
             auto* action = queued.getUnchecked (i);
@@ -342,6 +348,66 @@ void VAudioFile::cancelAllActions()
         resumePlayback();
 }
 
+VAudioFile::ScopedActionOwner::ScopedActionOwner (VAudioFile& f, const void* owner)
+    : file (f), previous (f.actionOwner)
+{
+    file.actionOwner = owner;
+}
+
+VAudioFile::ScopedActionOwner::~ScopedActionOwner()
+{
+    file.actionOwner = previous;
+}
+
+int VAudioFile::getNumPendingActionsOf (const void* owner) const
+{
+    const juce::ScopedLock sl (stateLock);
+    int count = 0;
+    for (auto* action : ownedPending)
+        if (action->getOwnerTag() == owner)
+            ++count;
+    return count;
+}
+
+void VAudioFile::cancelActionsOf (const void* owner)
+{
+    if (pool == nullptr || owner == nullptr)
+        return;
+
+    {
+        // Under the document's lock no tagged action can finish (and be deleted by the pool)
+        // between finding it and stopping it; the pool never waits for this lock.
+        const juce::ScopedLock sl (stateLock);
+        for (int i = ownedPending.size(); --i >= 0;)
+        {
+            auto* action = ownedPending.getUnchecked (i);
+            if (action->getOwnerTag() != owner)
+                continue;
+
+            const bool entersHistory = queued.contains (action);
+            pool->removeJob (action, true, 0);
+            if (pool->contains (action))
+                continue;   // running: it stops between blocks and reports itself
+
+            // Taken off the queue without running: a job outside the history is deleted by now.
+            ownedPending.remove (i);
+            if (entersHistory)
+            {
+                queued.removeObject (action, false);
+                cancelled.add (action);
+            }
+        }
+    }
+    if (pool->getNumJobs() == 0)
+        resumePlayback();
+}
+
+void VAudioFile::exportTo (const juce::String& path, const VAudioFileInfo& format, VConversionQuality quality,
+                           VDitherType dither)
+{
+    addAction (std::make_unique<VExportAction> (this, format, path, quality, dither));
+}
+
 //==============================================================================
 void VAudioFile::actionFinished (VAction* action)
 {
@@ -351,6 +417,7 @@ void VAudioFile::actionFinished (VAction* action)
         const juce::ScopedLock sl (stateLock);
         const bool owned = queued.contains (action), stopped = action->shouldExit();
         queued.removeObject (action, false);
+        ownedPending.removeFirstMatchingValue (action);
         failed = action->hasFailed();
 
         if (stopped || failed)
@@ -370,7 +437,7 @@ void VAudioFile::actionFinished (VAction* action)
             // Only a completed load, new or save makes the document match its file.
             if (kind == actionLoad || kind == actionSave)
                 modified = false;
-            else if (kind != actionCopy)
+            else if (kind != actionCopy && kind != actionExport)
                 modified = true;
 
             info = action->getFormatAfter();
@@ -390,7 +457,7 @@ void VAudioFile::actionFinished (VAction* action)
     }
 
     if (failed)
-        reportError (action->getType() == actionSave ? juce::String (errorTitle) : juce::String (VPlatform::makerName),
+        reportError (action->getType() == actionSave || action->getType() == actionExport ? juce::String (errorTitle) : juce::String (VPlatform::makerName),
                      action->getFailureMessage().isNotEmpty() ? action->getFailureMessage()
                                                               : action->getJobName() + " failed.");
     if (closeNow)

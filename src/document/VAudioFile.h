@@ -128,6 +128,32 @@ public:
     /** Asks every queued and running action to stop between blocks. */
     void cancelAllActions();
 
+    /** Tags every action queued on the document while it lives with an owner (the batch engine),
+        which can then count and stop its own actions without touching the user's. Message thread. */
+    class ScopedActionOwner
+    {
+    public:
+        ScopedActionOwner (VAudioFile& file, const void* owner);
+        ~ScopedActionOwner();
+
+    private:
+        VAudioFile& file;
+        const void* const previous;
+        JUCE_DECLARE_NON_COPYABLE (ScopedActionOwner)
+    };
+    /** Actions of the owner that wait or run; an action stops counting before its "action"
+        notice is sent. Any thread. */
+    int getNumPendingActionsOf (const void* owner) const;
+    /** Stops the owner's running action between blocks and drops its waiting ones; the others
+        are left alone. */
+    void cancelActionsOf (const void* owner);
+
+    /** Writes the audio, converted when the format asks for it, to a new file at path; the
+        document keeps its path, format, history and "modified" flag. Never replaces an existing
+        file: the export fails instead. */
+    void exportTo (const juce::String& path, const VAudioFileInfo& format, VConversionQuality quality,
+                   VDitherType dither);
+
     //==============================================================================
     // Edits, each queued as one action (VAudioFileEdits.cpp).
     /** Removes a range, crossfading across the join. */
@@ -238,6 +264,8 @@ public:
     void addCloseListener (CloseListener* listener);
     void removeCloseListener (CloseListener* listener);
 
+    /** Kept for the batch engine: the file's state in the running batch and the history position
+        it had when the last batch started it (-1: not part of that batch). */
     int getBatchState() const noexcept { return batchState; }
     void setBatchState (int state) noexcept { batchState = state; }
     int getBatchHistoryIndex() const noexcept { return batchHistoryIndex; }
@@ -285,11 +313,13 @@ private:
     std::atomic<VFileStatus> status { statusNew };
     std::atomic<float> progress { 0.0f };
     int batchState = 0;
-    int batchHistoryIndex = 0;
+    int batchHistoryIndex = -1;
 
     juce::OwnedArray<VAction> history;
     juce::OwnedArray<VAction> cancelled;
     juce::OwnedArray<VAction> queued;   // queued actions that will enter the history
+    juce::Array<VAction*> ownedPending; // tagged actions not yet finished (not owned)
+    const void* actionOwner = nullptr;  // message thread: the tag for actions queued now
     int historyIndex = 0;
 
     std::unique_ptr<juce::ThreadPool> pool;

@@ -18,7 +18,8 @@ enum VActionType : int
     actionLoad = 3,     // load or new
     actionCopy = 4,
     actionSave = 5,
-    actionRecord = 6
+    actionRecord = 6,
+    actionExport = 7    // writes a copy elsewhere; never enters the history, changes nothing of the document
 };
 
 /** One undoable edit of a document. It runs once as a job of the document's one-thread pool,
@@ -75,6 +76,10 @@ public:
 
     VAudioFile* getFile() const noexcept { return file; }
 
+    /** Who queued the action (see VAudioFile::ScopedActionOwner); null for the user's own edits. */
+    const void* getOwnerTag() const noexcept { return ownerTag; }
+    void setOwnerTag (const void* owner) noexcept { ownerTag = owner; }
+
     /** Block size of blockSeconds at a rate, at least one frame. */
     static int getBlockSize (double sampleRate, double seconds = blockSeconds);
     /** Blocks needed for length frames: at least one, so progress and loops are well defined for
@@ -120,6 +125,7 @@ protected:
 
 private:
     std::atomic<bool> failed { false };   // a recording fails on the disk thread while others ask
+    const void* ownerTag = nullptr;       // set before the action is queued
     juce::String failureMessage;
 
     JUCE_DECLARE_NON_COPYABLE (VAction)

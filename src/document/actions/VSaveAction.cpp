@@ -63,12 +63,12 @@ void VSaveAction::run()
 
     const juce::File target (path.isNotEmpty() ? path : file->getFilePath());
     auto format = formatAfter;
-    const auto current = file->getInfo();
+    const auto current = getSourceInfo();
     if (format.sampleRate <= 0)
         format.sampleRate = current.sampleRate;
     if (format.numChannels <= 0)
         format.numChannels = current.numChannels;
-    format.lengthInSamples = file->getLength();
+    format.lengthInSamples = getSourceLength();
     format.rawDataOffset = 0;
 
     const auto name = target.getFileName().quoted();
@@ -105,20 +105,36 @@ void VSaveAction::run()
     if (shouldExit() || ! written)
         return; // the temporary file goes with `temporary`; the target is as it was
 
-    if (target.existsAsFile())
-        copyPermissions (target, temporary.getFile());
-
-    if (! syncToDisk (temporary.getFile())
-        || std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (! syncToDisk (temporary.getFile()) || ! placeFile (temporary.getFile(), target))
     {
-        failWith ("The file " + name + " cannot be replaced. Check that the folder is writable.");
+        failWith (getPlaceFailureMessage (name));
         return;
     }
     syncFolder (target.getParentDirectory());
 
     formatAfter = format;
-    if (target.getFullPathName() != file->getFilePath())
+    if (adoptsPath && target.getFullPathName() != file->getFilePath())
         file->setFilePath (target.getFullPathName());
+}
+
+VAudioFileInfo VSaveAction::getSourceInfo() const { return file->getInfo(); }
+juce::int64 VSaveAction::getSourceLength() const { return file->getLength(); }
+
+bool VSaveAction::readSource (juce::AudioBuffer<float>& block, juce::int64 position)
+{
+    return file->readSamplesForEdit (block, position);
+}
+
+bool VSaveAction::placeFile (const juce::File& temporary, const juce::File& target)
+{
+    if (target.existsAsFile())
+        copyPermissions (target, temporary);
+    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
+juce::String VSaveAction::getPlaceFailureMessage (const juce::String& quotedName) const
+{
+    return "The file " + quotedName + " cannot be replaced. Check that the folder is writable.";
 }
 
 bool VSaveAction::writeTo (const juce::File& temporary, const VAudioFileInfo& format)
@@ -135,7 +151,7 @@ bool VSaveAction::writeTo (const juce::File& temporary, const VAudioFileInfo& fo
         return false;
     }
 
-    const auto length = file->getLength();
+    const auto length = getSourceLength();
     const int blockSize = getBlockSize (format.sampleRate);
     const int numBlocks = getNumBlocks (length, blockSize);
     juce::AudioBuffer<float> block (format.numChannels, blockSize);
@@ -146,7 +162,7 @@ bool VSaveAction::writeTo (const juce::File& temporary, const VAudioFileInfo& fo
     {
         const int count = (int) juce::jmin ((juce::int64) blockSize, length - position);
         block.clear();
-        if (! file->readSamplesForEdit (block, position))
+        if (! readSource (block, position))
         {
             writer.reset();
             failWith (TRANS ("The file NAME cannot be saved: part of the document's audio is no longer available "

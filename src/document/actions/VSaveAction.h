@@ -23,9 +23,22 @@ public:
 protected:
     void run() override;
 
+    // What an export changes: where the audio comes from and how the file takes its place.
+    virtual VAudioFileInfo getSourceInfo() const;
+    virtual juce::int64 getSourceLength() const;
+    virtual bool readSource (juce::AudioBuffer<float>& block, juce::int64 position);
+    /** Moves the complete temporary file to the target: a save renames over it. */
+    virtual bool placeFile (const juce::File& temporary, const juce::File& target);
+    /** The message when placeFile failed. */
+    virtual juce::String getPlaceFailureMessage (const juce::String& quotedName) const;
+
+    void failWith (const juce::String& message);
+
+    /** A save makes the target the document's path; an export leaves the path alone. */
+    bool adoptsPath = true;
+
 private:
     bool writeTo (const juce::File& temporary, const VAudioFileInfo& format);
-    void failWith (const juce::String& message);
 
     const juce::String path;
 

@@ -9,10 +9,6 @@
 #include "ui/foundation/VLookAndFeel.h"
 #include "ui/processor_editors/VAudioProcessorWindow.h"
 
-#if __has_include("batch/VProcessorBatchJob.h")
- #include "batch/VProcessorBatchJob.h"
- #define KLANGORN_HAS_BATCH_JOBS 1
-#endif
 
 namespace
 {
@@ -33,6 +29,9 @@ bool isFixedPreset (const juce::String& name)
 VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatchJob* job)
     : processor (std::move (p)), batchJob (job), batchMode (job != nullptr)
 {
+    // The job tells when it leaves the batch (or goes): the pointer is cleared then.
+    if (batchJob != nullptr)
+        batchJob->addListener (this);
     jassert (processor != nullptr && processor->getProcessor() != nullptr);
     setOpaque (true);
     // The program's look also where it is not the default (Chinese text needs its typeface).
@@ -66,18 +65,16 @@ VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatc
     lastUsedId = -1;
     rebuildPresetList (VProcessorPresets::defaultPresetName);
 
-    bool loadedBatchState = false;
-#if KLANGORN_HAS_BATCH_JOBS
     if (batchMode && batchJob->settings.getSize() > 0)
     {
         framework.setStateInformation (batchJob->settings.getData(), (int) batchJob->settings.getSize());
         if (auto* box = toolbar->getPresetComboBox())
             box->setText (TRANS ("(Batch)"), juce::dontSendNotification);
-        loadedBatchState = true;
     }
-#endif
-    if (! loadedBatchState)
+    else
+    {
         loadLastUsedPreset();
+    }
 
     // Registered after the first state is in, so that loading it raises no reactions.
     framework.addListener (this);
@@ -102,6 +99,8 @@ VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatc
 
 VAudioProcessorView::~VAudioProcessorView()
 {
+    if (auto* job = getBatchJob())
+        job->removeListener (this);
     auto& framework = *processor->getProcessor();
     framework.removeListener (this);
     if (! batchMode)
@@ -203,12 +202,27 @@ void VAudioProcessorView::buttonClicked (juce::Button* button)
     }
 }
 
+VProcessorBatchJob* VAudioProcessorView::getBatchJob() const
+{
+    return batchJob;
+}
+
 void VAudioProcessorView::storeStateInBatchJob()
 {
-#if KLANGORN_HAS_BATCH_JOBS
-    if (batchJob != nullptr)
-        batchJob->setSettings (processor->getState());
-#endif
+    if (auto* job = getBatchJob())
+        job->setSettings (processor->getState());
+}
+
+void VAudioProcessorView::batchJobRemoved (VBatchJob& job)
+{
+    job.removeListener (this);
+    batchJob = nullptr;
+    // Closed after the list edit has finished announcing.
+    juce::MessageManager::callAsync ([window = juce::Component::SafePointer<juce::Component> (getParentComponent())]
+                                     {
+                                         if (auto* w = dynamic_cast<VAudioProcessorWindow*> (window.getComponent()))
+                                             w->closeWindow();
+                                     });
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/VProcessorBatchJob.h"
 #include "document/engine/VAudioEngineObserver.h"
 #include "processors/VAudioProcessor.h"
 #include "ui/processor_editors/VToolbar.h"
@@ -7,8 +8,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
-
-class VProcessorBatchJob;
 
 /** The frame every processor editor sits in: the preset bar on top, the processor's editor below
     it and "Close" and "Apply" at the bottom right. It keeps the presets of the processor (list,
@@ -19,10 +18,12 @@ class VAudioProcessorView : public juce::Component,
                             public juce::Button::Listener,
                             public VToolbar::Listener,
                             public juce::AudioProcessorListener,
-                            private VAudioEngineObserver
+                            private VAudioEngineObserver,
+                            private VBatchJob::Listener
 {
 public:
-    /** batchJob: the job the window was opened for, or null. */
+    /** batchJob: the job the window was opened for, or null. When the job leaves the batch the
+        window closes. */
     VAudioProcessorView (VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob);
     ~VAudioProcessorView() override;
 
@@ -71,6 +72,9 @@ private:
     void audioEngineCurrentFileChanged() override { updateApplyButton(); }
     void audioEngineFileStatusChanged (VAudioFile*) override { updateApplyButton(); }
     void audioEngineFilesChanged() override { updateApplyButton(); }
+    void batchJobRemoved (VBatchJob&) override;
+    /** The job of batch mode while it is in the batch; null otherwise. */
+    VProcessorBatchJob* getBatchJob() const;
 
     VAudioProcessor::Ptr processor;
     std::unique_ptr<VToolbar> toolbar;

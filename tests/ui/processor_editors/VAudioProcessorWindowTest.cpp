@@ -9,10 +9,7 @@
 #include "processors/VAmplification.h"
 #include "ui/processor_editors/VAmplificationView.h"
 
-#if __has_include("batch/VProcessorBatchJob.h")
- #include "batch/VProcessorBatchJob.h"
- #define KLANGORN_HAS_BATCH_JOBS 1
-#endif
+#include "batch/VProcessorBatchJob.h"
 
 using namespace klangorn::test;
 
@@ -243,7 +240,6 @@ TEST (VAudioProcessorWindow, ApplyChangesTheCurrentFileAndNothingWithoutOne)
     EXPECT_NE (closeSecond.window, nullptr) << "Apply without a file does nothing";
 }
 
-#if KLANGORN_HAS_BATCH_JOBS
 TEST (VAudioProcessorWindow, BatchModeStoresTheStateInTheJobAndNeverTouchesTheFileOrLastUsed)
 {
     EngineWithDocument engine;
@@ -285,8 +281,35 @@ TEST (VAudioProcessorWindow, BatchModeStoresTheStateInTheJobAndNeverTouchesTheFi
         again->closeButtonPressed();
         EXPECT_FALSE (presets["Last used"].exists());
     }
+
+    // A job that leaves the batch closes its window.
+    auto job = std::make_shared<VProcessorBatchJob>();
+    auto* window = openWindow (amplification, job.get());
+    WindowCloser closer (window);
+    job->notifyRemoved();
+    pumpMessages (50);
+    EXPECT_EQ (closer.window, nullptr);
 }
-#endif
+
+TEST (VAudioProcessorWindow, BatchModeWarnsAndBypassesAProcessorThatCannotRunInABatch)
+{
+    struct NoBatch : SizedProcessor
+    {
+        bool supportsBatchProcessing() const override { return false; }
+    };
+    SizedProcessor::registerSizedEditor();
+    VAudioProcessor::Ptr processor (new VAudioProcessor (new NoBatch(), "com.quellmooraudio.processor.test.FrameSize"));
+    BoxRecorder boxes;
+    auto job = std::make_shared<VProcessorBatchJob>();
+    auto* window = openWindow (processor, job.get());
+    WindowCloser closer (window);
+    pumpMessages (50);
+    EXPECT_EQ (boxes.titles, juce::StringArray ({ "Quellmoor" }));
+    EXPECT_EQ (boxes.messages, juce::StringArray ({ juce::String (SizedProcessor::processorName) + ": Plugin does not support batch for the moment. This processor will be bypassed even if it is listed in the batch." }));
+    EXPECT_TRUE (processor->isBypassed());
+    EXPECT_NE (closer.window, nullptr) << "the window stays open";
+    EXPECT_TRUE (window->getProcessorView()->getToolbar().getSwitchButton()->getToggleState()) << "the switch starts on all the same";
+}
 
 TEST (VAudioProcessorWindow, SwitchOffBypassesAndTheDevicePlaysTheFileUnchanged)
 {
@@ -345,14 +368,8 @@ TEST (VAudioProcessorWindow, ScreenshotsOfBothModesInEnglishAndChineseAtScaleOne
             language = std::make_unique<ScopedChinese>();
         for (const bool batch : { false, true })
         {
-#if KLANGORN_HAS_BATCH_JOBS
             auto job = std::make_shared<VProcessorBatchJob>();
             auto* window = openWindow (amplification, batch ? job.get() : nullptr);
-#else
-            if (batch)
-                continue;
-            auto* window = openWindow (amplification);
-#endif
             WindowCloser closer (window);
             auto& view = *window->getProcessorView();
             for (const float scale : { 1.0f, 2.0f })

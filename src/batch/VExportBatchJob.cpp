@@ -1,0 +1,6 @@
+#include "batch/VExportBatchJob.h"
+
+VExportBatchJob::VExportBatchJob()
+    : VBatchJob (exportKind)
+{
+}

@@ -1,0 +1,6 @@
+#include "batch/VNormalizeBatchJob.h"
+
+VNormalizeBatchJob::VNormalizeBatchJob()
+    : VBatchJob (normalizeKind)
+{
+}

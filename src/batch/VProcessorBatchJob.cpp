@@ -1,0 +1,6 @@
+#include "batch/VProcessorBatchJob.h"
+
+VProcessorBatchJob::VProcessorBatchJob()
+    : VBatchJob (processorKind)
+{
+}

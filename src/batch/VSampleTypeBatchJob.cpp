@@ -1,0 +1,6 @@
+#include "batch/VSampleTypeBatchJob.h"
+
+VSampleTypeBatchJob::VSampleTypeBatchJob()
+    : VBatchJob (sampleTypeKind)
+{
+}
