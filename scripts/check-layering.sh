@@ -49,7 +49,7 @@ report "a document class calls the engine singleton" \
   "$(code_lines "$src/document" | grep -v "^$src/document/engine/" | grep -E 'VAudioEngine::getInstance')"
 
 # The names VPropertyNames.h defines; a literal that merely spells one of them for another purpose
-# (a RIFF chunk id, an icon name) is listed here with the file it stands in.
+# (a RIFF chunk id, an icon name, the preset bar's event key) is listed here with the file it stands in.
 names=$(grep -oE '\{ "[A-Za-z]+" \}' "$src/document/VPropertyNames.h" | grep -oE '[A-Za-z]+' | paste -sd '|')
 if [[ -z "$names" ]]; then
   echo "no property names found in src/document/VPropertyNames.h"
@@ -58,6 +58,7 @@ fi
 report "a property name written as a literal outside VPropertyNames.h" \
   "$(code_lines "$src" | grep -v "^$src/document/VPropertyNames.h:" | grep -E "\"($names)\"" \
      | grep -vE '^[^:]*/formats/VAudioFileIO\.cpp:[0-9]+:.*chunk\.is \("data"\)' \
-     | grep -vE '^[^:]*/ui/foundation/VInterfaceHelpers\.cpp:[0-9]+:.*\{ "saveAs", "Save As" \}')"
+     | grep -vE '^[^:]*/ui/foundation/VInterfaceHelpers\.cpp:[0-9]+:.*\{ "saveAs", "Save As" \}' \
+     | grep -vE '^[^:]*/ui/processor_editors/VToolbar\.h:[0-9]+:.*saveAsKey = "saveAs"')"
 
 exit $status

@@ -279,13 +279,35 @@ juce::File VAudioProcessor::getPresetFolder() const
 
 bool VAudioProcessor::savePresetToFile (const juce::File& file) const
 {
-    if (processor == nullptr || isMarkedReadOnly (file) || ! file.hasWriteAccess())
-        return false;
+    return writePresetFile (file).wasOk();
+}
+
+juce::Result VAudioProcessor::writePresetFile (const juce::File& file) const
+{
+    if (processor == nullptr)
+        return juce::Result::fail (TRANS ("There is no processor to save."));
+    if (isMarkedReadOnly (file) || ! file.hasWriteAccess())
+        return juce::Result::fail (TRANS ("The file is read-only."));
     // A plug-in that gives no state (none, a broken chunk, or an exception) saves nothing.
     const auto state = getState();
     if (state.isEmpty())
-        return false;
-    return file.replaceWithData (state.getData(), state.getSize());
+        return juce::Result::fail (TRANS ("The processor gave no settings to save."));
+
+    // Written beside the file and moved over it, so a failed write leaves the old preset whole.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen())
+            return out.getStatus();
+        if (! out.write (state.getData(), state.getSize()))
+            return juce::Result::fail (TRANS ("The file could not be written."));
+        out.flush();
+        if (out.getStatus().failed())
+            return out.getStatus();
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail (TRANS ("The file could not be written."));
+    return juce::Result::ok();
 }
 
 void VAudioProcessor::saveLastUsedPreset()

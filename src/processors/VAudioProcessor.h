@@ -77,6 +77,8 @@ public:
     void saveLastUsedPreset();
     /** Replaces a file's contents with the state; false when it could not be written. */
     bool savePresetToFile (const juce::File& file) const;
+    /** savePresetToFile, with the reason of a failure (the system's when the file system refused). */
+    juce::Result writePresetFile (const juce::File& file) const;
     /** Saves under a name in the preset folder, which is created when missing. A processor that
         gives no state saves nothing and says so in a message box. */
     bool savePreset (const juce::String& presetName) const;

@@ -379,21 +379,28 @@ void VAudioEngine::removeObserver (VAudioEngineObserver* observer)
 
 void VAudioEngine::notifyFilesChanged()
 {
+    // An observer may remove (and delete) another one; a removed observer hears nothing more.
     for (auto* observer : juce::Array<VAudioEngineObserver*> (observers))
-        observer->audioEngineFilesChanged();
+        if (observers.contains (observer))
+            observer->audioEngineFilesChanged();
 }
 
 void VAudioEngine::notifyCurrentFileChanged()
 {
     for (auto* observer : juce::Array<VAudioEngineObserver*> (observers))
-        observer->audioEngineCurrentFileChanged();
+        if (observers.contains (observer))
+            observer->audioEngineCurrentFileChanged();
 }
 
 VAudioEngineObserver::CloseAnswer VAudioEngine::askFileModified (VAudioFile* file)
 {
     for (auto* observer : juce::Array<VAudioEngineObserver*> (observers))
+    {
+        if (! observers.contains (observer))
+            continue;
         if (const int answer = observer->audioEngineFileModifiedAlert (file))
             return (VAudioEngineObserver::CloseAnswer) answer;
+    }
     return VAudioEngineObserver::saveAndClose;
 }
 
@@ -401,10 +408,11 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
 {
     auto* file = dynamic_cast<VAudioFile*> (source);
     const juce::Array<VAudioEngineObserver*> targets (observers);
-    auto each = [&targets] (auto&& call)
+    auto each = [this, &targets] (auto&& call)
     {
         for (auto* observer : targets)
-            call (*observer);
+            if (observers.contains (observer))
+                call (*observer);
     };
 
     if (property == VPropertyNames::status || property == VPropertyNames::progress)
