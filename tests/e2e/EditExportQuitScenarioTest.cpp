@@ -1,0 +1,158 @@
+// End to end: the real Klangorn on an X server of its own, driven through XTEST like a user.
+// Opens a tone, cuts a second out with the mouse and undoes it, exports the whole file as FLAC,
+// edits once more and quits, answering the save question. Each step waits on the test probe
+// and leaves a screenshot in the artifacts folder.
+#include "DocumentTestHelpers.h"
+#include "KlangornDriver.h"
+#include "XvfbDisplay.h"
+
+#include <cmath>
+
+using namespace klangorn::test;
+
+namespace
+{
+constexpr int sampleRate = 44100;
+constexpr int toneFrames = 3 * sampleRate;  // 132300
+constexpr double toneHz = 440.0;
+constexpr double toneDecibels = -12.0;
+
+bool writeTone (const juce::File& file)
+{
+    const auto gain = (float) juce::Decibels::decibelsToGain (toneDecibels);
+    return writeWav (file, 2, sampleRate, 16, toneFrames,
+                     [gain] (int, int f) { return gain * (float) std::sin (juce::MathConstants<double>::twoPi * toneHz * f / sampleRate); });
+}
+
+juce::int64 length (const KlangornProcess& app)            { return app.currentFileField ("length").getLargeIntValue(); }
+juce::String selection (const KlangornProcess& app)        { return app.currentFileField ("selection"); }
+juce::int64 selectionLength (const KlangornProcess& app)
+{
+    const auto s = selection (app);
+    return s.fromFirstOccurrenceOf ("-", false, false).getLargeIntValue() - s.upToFirstOccurrenceOf ("-", false, false).getLargeIntValue();
+}
+bool isIdle (const KlangornProcess& app)
+{
+    return app.currentFileField ("status") == "5" && app.currentFileField ("pending") == "0";
+}
+
+struct FileSummary
+{
+    juce::int64 frames = -1;
+    float peak = 0.0f;
+};
+
+FileSummary readBack (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    juce::Range<float> levels[2];
+    reader->readMaxLevels (0, reader->lengthInSamples, levels, 2);
+    return { reader->lengthInSamples, juce::jmax (levels[0].getEnd(), -levels[0].getStart(), levels[1].getEnd(), -levels[1].getStart()) };
+}
+} // namespace
+
+TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
+{
+    XvfbDisplay display;
+    ASSERT_TRUE (display.getName().isNotEmpty());
+    TempFolder folder;
+    const auto tone = folder["media/tone.wav"];
+    ASSERT_TRUE (folder["media"].createDirectory());
+    ASSERT_TRUE (writeTone (tone));
+
+    KlangornProcess app (display.getName(), folder["profile"], { tone.getFullPathName() });
+    KlangornDriver drive (display.getName(), app, "edit-export-quit");
+
+    // Open: the file named on the command line becomes current.
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    drive.screenshot ("opened");
+
+    // Drag a third of the waveform, a second of the three, and delete it.
+    const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
+    ASSERT_TRUE (waveform.isValid()) << drive.describe();
+    const auto framesPerPixel = (double) toneFrames / waveform.bounds.getWidth();
+    const juce::Point<int> from (waveform.bounds.getX() + waveform.bounds.getWidth() / 6, waveform.bounds.getCentreY());
+    ASSERT_TRUE (drive.drag (from, from.translated (juce::roundToInt (sampleRate / framesPerPixel), 0)));
+    ASSERT_TRUE (app.waitFor ([&] { return std::abs (selectionLength (app) - sampleRate) <= 3 * framesPerPixel; }))
+        << drive.describe();
+    const auto removed = selectionLength (app);
+    drive.screenshot ("dragged-one-second");
+
+    ASSERT_TRUE (drive.key ("Delete"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames - removed; })) << drive.describe();
+    drive.screenshot ("deleted");
+
+    ASSERT_TRUE (drive.key ("ctrl+z"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
+    drive.screenshot ("undone");
+
+    ASSERT_TRUE (drive.key ("ctrl+a"));
+    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-" + juce::String (toneFrames); })) << drive.describe();
+    drive.screenshot ("selected-all");
+
+    // Export as FLAC: the codec from its list, the name typed, the chooser confirmed.
+    ASSERT_TRUE (drive.key ("ctrl+shift+s"));
+    const auto isCodecBox = [] (const ProbedComponent& c) { return c.kind == "ComboBox" && c.state["items"].contains ("FLAC"); };
+    ASSERT_TRUE (drive.click (drive.waitForComponent (isCodecBox))) << drive.describe();
+    ASSERT_TRUE (drive.pickFromPopup ([] (const ProbedComponent& c) { return c.label.startsWith ("FLAC") && c.window == "menu"; }))
+        << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return drive.waitForComponent (isCodecBox).state["selected"].contains ("FLAC"); })) << drive.describe();
+    const auto nameField = drive.waitForComponent ([] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Export File"; });
+    ASSERT_TRUE (drive.click (nameField));
+    ASSERT_TRUE (drive.key ("ctrl+a"));
+    ASSERT_TRUE (drive.type ("exported"));
+    drive.screenshot ("export-dialog");
+    ASSERT_TRUE (drive.clickWhenShown ("OK", "Export File"));
+
+    // The chooser opens in the last export folder: the full path typed moves it to the tone's
+    // folder with the name in its box, and a second Return saves.
+    const auto flac = folder["media/exported.flac"];
+    const auto isNameBox = [] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Save As"; };
+    ASSERT_TRUE (drive.click (drive.waitForComponent (isNameBox))) << drive.describe();
+    ASSERT_TRUE (drive.key ("ctrl+a"));
+    ASSERT_TRUE (drive.type (flac.getFullPathName()));
+    ASSERT_TRUE (drive.key ("Return"));
+    ASSERT_TRUE (app.waitFor ([&] { return app.component ("path", "Save As", "ComboBox").state["selected"] == flac.getParentDirectory().getFullPathName()
+                                           && drive.waitForComponent (isNameBox).state["text"] == flac.getFileName(); }))
+        << drive.describe();
+    drive.screenshot ("save-as-chooser");
+    ASSERT_TRUE (drive.key ("Return"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && app.currentFileField ("modified") == "0" && flac.existsAsFile(); }))
+        << drive.describe();
+    drive.screenshot ("exported");
+
+    // One more edit, so that quitting asks.
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.drag (from, from.translated (20, 0)));
+    ASSERT_TRUE (app.waitFor ([&] { return selectionLength (app) > 0; })) << drive.describe();
+    ASSERT_TRUE (drive.key ("Delete"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && app.currentFileField ("modified") == "1"; })) << drive.describe();
+
+    // Exit, then Escape: the question goes, the program keeps running with the file open.
+    const auto questionShown = [&] { return app.lines ("modal").joinIntoString ("").contains ("SaveAlertWindow"); };
+    ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
+    ASSERT_TRUE (app.waitFor (questionShown)) << drive.describe();
+    drive.screenshot ("save-question");
+    ASSERT_TRUE (drive.key ("Escape"));
+    ASSERT_TRUE (app.waitFor ([&] { return ! questionShown(); })) << drive.describe();
+    EXPECT_TRUE (app.isRunning());
+    EXPECT_EQ (app.currentFileField ("modified"), "1");
+    drive.screenshot ("question-cancelled");
+
+    // Exit, "No": the program ends cleanly without saving.
+    ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
+    ASSERT_TRUE (app.waitFor (questionShown)) << drive.describe();
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "No" && c.kind == "Button"; },
+                                   [&] { return ! app.isRunning(); }))
+        << drive.describe();
+    EXPECT_EQ (app.wait (30000), 0);
+
+    const auto exported = readBack (flac);
+    EXPECT_EQ (exported.frames, toneFrames);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (exported.peak), toneDecibels, 0.05);
+}
