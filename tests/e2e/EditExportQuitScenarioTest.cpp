@@ -2,70 +2,27 @@
 // Opens a tone, cuts a second out with the mouse and undoes it, exports the whole file as FLAC,
 // edits once more and quits, answering the save question. Each step waits on the test probe
 // and leaves a screenshot in the artifacts folder.
-#include "DocumentTestHelpers.h"
-#include "KlangornDriver.h"
-#include "XvfbDisplay.h"
-
-#include <cmath>
+#include "ScenarioSupport.h"
 
 using namespace klangorn::test;
+using namespace klangorn::test::e2e;
 
 namespace
 {
-constexpr int sampleRate = 44100;
 constexpr int toneFrames = 3 * sampleRate;  // 132300
-constexpr double toneHz = 440.0;
 constexpr double toneDecibels = -12.0;
-
-bool writeTone (const juce::File& file)
-{
-    const auto gain = (float) juce::Decibels::decibelsToGain (toneDecibels);
-    return writeWav (file, 2, sampleRate, 16, toneFrames,
-                     [gain] (int, int f) { return gain * (float) std::sin (juce::MathConstants<double>::twoPi * toneHz * f / sampleRate); });
-}
-
-juce::int64 length (const KlangornProcess& app)            { return app.currentFileField ("length").getLargeIntValue(); }
-juce::String selection (const KlangornProcess& app)        { return app.currentFileField ("selection"); }
-juce::int64 selectionLength (const KlangornProcess& app)
-{
-    const auto s = selection (app);
-    return s.fromFirstOccurrenceOf ("-", false, false).getLargeIntValue() - s.upToFirstOccurrenceOf ("-", false, false).getLargeIntValue();
-}
-bool isIdle (const KlangornProcess& app)
-{
-    return app.currentFileField ("status") == "5" && app.currentFileField ("pending") == "0";
-}
-
-struct FileSummary
-{
-    juce::int64 frames = -1;
-    float peak = 0.0f;
-};
-
-FileSummary readBack (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return {};
-    juce::Range<float> levels[2];
-    reader->readMaxLevels (0, reader->lengthInSamples, levels, 2);
-    return { reader->lengthInSamples, juce::jmax (levels[0].getEnd(), -levels[0].getStart(), levels[1].getEnd(), -levels[1].getStart()) };
-}
 } // namespace
 
 TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
 {
-    XvfbDisplay display;
-    ASSERT_TRUE (display.getName().isNotEmpty());
-    TempFolder folder;
+    Scenario scenario ("edit-export-quit");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    const auto& folder = scenario.folder;
     const auto tone = folder["media/tone.wav"];
-    ASSERT_TRUE (folder["media"].createDirectory());
-    ASSERT_TRUE (writeTone (tone));
-
-    KlangornProcess app (display.getName(), folder["profile"], { tone.getFullPathName() });
-    KlangornDriver drive (display.getName(), app, "edit-export-quit");
+    ASSERT_TRUE (writeTone (tone, toneFrames, toneDecibels));
+    scenario.start ({ tone.getFullPathName() });
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
 
     // Open: the file named on the command line becomes current.
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
@@ -122,7 +79,7 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
         << drive.describe();
     drive.screenshot ("save-as-chooser");
     ASSERT_TRUE (drive.key ("Return"));
-    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && app.currentFileField ("modified") == "0" && flac.existsAsFile(); }))
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && ! isModified (app) && flac.existsAsFile(); }))
         << drive.describe();
     drive.screenshot ("exported");
 
@@ -131,17 +88,17 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
     ASSERT_TRUE (drive.drag (from, from.translated (20, 0)));
     ASSERT_TRUE (app.waitFor ([&] { return selectionLength (app) > 0; })) << drive.describe();
     ASSERT_TRUE (drive.key ("Delete"));
-    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && app.currentFileField ("modified") == "1"; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app); })) << drive.describe();
 
     // Exit, then Escape: the question goes, the program keeps running with the file open.
-    const auto questionShown = [&] { return app.lines ("modal").joinIntoString ("").contains ("SaveAlertWindow"); };
+    const auto questionShown = [&] { return saveQuestionShown (app); };
     ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
     ASSERT_TRUE (app.waitFor (questionShown)) << drive.describe();
     drive.screenshot ("save-question");
     ASSERT_TRUE (drive.key ("Escape"));
     ASSERT_TRUE (app.waitFor ([&] { return ! questionShown(); })) << drive.describe();
     EXPECT_TRUE (app.isRunning());
-    EXPECT_EQ (app.currentFileField ("modified"), "1");
+    EXPECT_TRUE (isModified (app));
     drive.screenshot ("question-cancelled");
 
     // Exit, "No": the program ends cleanly without saving.

@@ -74,20 +74,18 @@ bool KlangornDriver::focusWindow (const juce::String& nameRegex)
     return xdotool ({ "search", "--sync", "--onlyvisible", "--name", nameRegex, "windowfocus", "--sync" });
 }
 
+ProbedComponent KlangornDriver::findComponent (const std::function<bool (const ProbedComponent&)>& matches) const
+{
+    for (auto& c : app.components())
+        if (matches (c) && ! c.bounds.isEmpty())
+            return c;
+    return {};
+}
+
 ProbedComponent KlangornDriver::waitForComponent (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs)
 {
     ProbedComponent found;
-    app.waitFor ([&]
-                 {
-                     for (auto& c : app.components())
-                         if (matches (c) && ! c.bounds.isEmpty())
-                         {
-                             found = c;
-                             return true;
-                         }
-                     return false;
-                 },
-                 timeoutMs);
+    app.waitFor ([&] { return (found = findComponent (matches)).isValid(); }, timeoutMs);
     return found;
 }
 
@@ -134,7 +132,12 @@ bool KlangornDriver::clickUntil (const std::function<bool (const ProbedComponent
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (juce::Time::getMillisecondCounter() < end)
     {
-        const auto target = waitForComponent (matches, (int) (end - juce::Time::getMillisecondCounter()));
+        // The effect may come late, after the control has gone: both are waited for.
+        ProbedComponent target;
+        app.waitFor ([&] { return done() || (target = findComponent (matches)).isValid(); },
+                     (int) (end - juce::Time::getMillisecondCounter()));
+        if (done())
+            return true;
         if (! target.isValid())
             return false;
         log ("click " + target.window + " / " + target.label);
@@ -142,7 +145,7 @@ bool KlangornDriver::clickUntil (const std::function<bool (const ProbedComponent
         if (app.waitFor (done, retryMs))
             return true;
     }
-    return false;
+    return done();
 }
 
 bool KlangornDriver::pickFromPopup (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs)
@@ -157,6 +160,8 @@ bool KlangornDriver::pickFromPopup (const std::function<bool (const ProbedCompon
     };
     const auto menuGone = [&]
     {
+        if (menuWindow.isEmpty())
+            return false;
         for (auto& w : app.lines ("window"))
             if (juce::StringArray::fromTokens (w, "\t", {})[1] == menuWindow)
                 return false;

@@ -30,6 +30,8 @@ public:
     /** Gives the X input focus to the first window whose name matches the regular expression. */
     bool focusWindow (const juce::String& nameRegex);
 
+    /** The first control listed now that matches and has a size; invalid when none does. */
+    ProbedComponent findComponent (const std::function<bool (const ProbedComponent&)>& matches) const;
     /** Waits until a control matching the predicate is listed by the probe; invalid on timeout. */
     ProbedComponent waitForComponent (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs = 30000);
     ProbedComponent waitForComponent (const juce::String& label, const juce::String& window = {}, int timeoutMs = 30000);
