@@ -23,6 +23,8 @@
 #include "ui/foundation/VProgressView.h"
 #include "ui/foundation/VTabbedView.h"
 #include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "ui/processor_editors/VAudioProcessorWindow.h"
+#include "ui/processor_editors/VProcessorEditors.h"
 
 namespace
 {
@@ -90,44 +92,11 @@ public:
 };
 
 //==============================================================================
-/** A processor's editor in a floating window; it deletes itself when closed, and the main view
-    then takes the processor out of the playback chain. */
-class VMainView::ProcessorWindow : public juce::DocumentWindow
-{
-public:
-    ProcessorWindow (const juce::String& title, VAudioProcessor::Ptr p)
-        : DocumentWindow (title, juce::Colour (floatingBackground), DocumentWindow::closeButton, true),
-          processor (std::move (p))
-    {
-        setUsingNativeTitleBar (true);
-        auto* framework = processor->getProcessor();
-        juce::AudioProcessorEditor* editor = framework != nullptr ? framework->createEditorIfNeeded() : nullptr;
-        if (editor == nullptr && framework != nullptr)
-            editor = new juce::GenericAudioProcessorEditor (*framework);
-        if (editor != nullptr)
-            setContentOwned (editor, true);
-        else
-            setSize (300, 200);
-    }
-
-    ~ProcessorWindow() override
-    {
-        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent()))
-            if (auto* framework = processor->getProcessor())
-                framework->editorBeingDeleted (editor);
-        clearContentComponent();
-    }
-
-    void closeButtonPressed() override { delete this; }
-
-    VAudioProcessor::Ptr processor;
-};
-
-//==============================================================================
 VMainView::VMainView()
     : saveAlertWindow ("Klangorn", {}, juce::MessageBoxIconType::NoIcon)
 {
     setName (componentName);
+    registerProcessorEditors();
 
     engine = VAudioEngine::getInstance();
     engine->addObserver (this);
@@ -205,10 +174,9 @@ VMainView::~VMainView()
             if (window != nullptr)
             {
                 window->removeComponentListener (this);
-                if (isProcessorWindow (window->getComponentID()))
-                    if (auto* pw = dynamic_cast<ProcessorWindow*> (window.getComponent()))
-                        engine->getMainTrack()->removeProcessor (pw->processor.get());
-                delete window.getComponent();
+                auto* component = window.getComponent();
+                delete component;
+                releaseProcessorOf (component);
             }
     }
 
@@ -695,9 +663,8 @@ void VMainView::audioEngineCurrentFileChanged()
     auto* file = engine->getCurrentFile();
     if (file == nullptr)
     {
-        // Processor windows work on the current file: with none left they close too.
-        if (engine->getNumFiles() == 0)
-            closeProcessorWindows (true);
+        // Processor windows work on the current file: when it goes, they close too.
+        closeProcessorWindows (true);
         return;
     }
     if (file->getStatus() == statusReady)
@@ -795,7 +762,7 @@ juce::Point<int> VMainView::getFloatingWindowPosition (juce::Rectangle<int> wind
     return placed.getPosition();
 }
 
-void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob*)
+void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob)
 {
     const juce::ScopedLock sl (viewLock);
     // A processor handed in is only referenced here; the last reference releases it.
@@ -826,11 +793,23 @@ void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::
 
     engine->getMainTrack()->addProcessor (processor);
 
-    auto* window = new ProcessorWindow (TRANS (processor->getName()), processor);
+    auto* window = new VAudioProcessorWindow (TRANS (processor->getName()), juce::Colour (floatingBackground), processor,
+                                              getTopLevelComponent(), batchJob);
     window->setComponentID (identifier);
     window->setTopLeftPosition (getFloatingWindowPosition (window->getBounds()));
     window->setVisible (true);
+    windowProcessors[window] = processor;
     registerFloatingWindow (window);
+}
+
+void VMainView::releaseProcessorOf (juce::Component* window)
+{
+    const auto found = windowProcessors.find (window);
+    if (found == windowProcessors.end())
+        return;
+    const auto processor = found->second;
+    windowProcessors.erase (found);
+    engine->getMainTrack()->removeProcessor (processor.get());
 }
 
 void VMainView::closeProcessorWindows (bool includeAnalysers)
@@ -845,9 +824,8 @@ void VMainView::closeProcessorWindows (bool includeAnalysers)
             continue;
         floatingWindows.remove (i);
         window->removeComponentListener (this);
-        if (auto* pw = dynamic_cast<ProcessorWindow*> (window))
-            engine->getMainTrack()->removeProcessor (pw->processor.get());
         delete window;
+        releaseProcessorOf (window);
     }
     if (floatingWindows.isEmpty())
         stopTimer();
@@ -856,8 +834,8 @@ void VMainView::closeProcessorWindows (bool includeAnalysers)
 void VMainView::componentBeingDeleted (juce::Component& window)
 {
     const juce::ScopedLock sl (viewLock);
-    if (auto* pw = dynamic_cast<ProcessorWindow*> (&window))
-        engine->getMainTrack()->removeProcessor (pw->processor.get());
+    // The window's own part is gone by now: its processor is found by the window's address.
+    releaseProcessorOf (&window);
 
     for (int i = floatingWindows.size(); --i >= 0;)
         if (floatingWindows.getReference (i).getComponent() == &window || floatingWindows.getReference (i) == nullptr)

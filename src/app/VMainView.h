@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 
 class VAudioEngine;
 class VAudioFile;
@@ -126,7 +127,6 @@ public:
 
 private:
     class SaveAsTarget;
-    class ProcessorWindow;
 
     void createNewFile (const VDialogResults&);
     void showOpenFileChooser();
@@ -138,6 +138,8 @@ private:
     void removeProgress();
     void updateLevelMeterChannels (int numChannels, bool reset);
     void setFloatingWindowsOnTop (bool onTop);
+    /** Takes the processor of a processor window (being deleted) out of the playback chain. */
+    void releaseProcessorOf (juce::Component* window);
     void readLayout();
     void writeLayout() const;
     bool isReady() const;
@@ -154,6 +156,8 @@ private:
     Layout layout;
 
     juce::Array<juce::Component::SafePointer<juce::Component>> floatingWindows;
+    /** The processor of each open processor window, by the window's address. */
+    std::map<juce::Component*, VAudioProcessor::Ptr> windowProcessors;
     juce::CriticalSection viewLock;
 
     JUCE_DECLARE_NON_COPYABLE (VMainView)

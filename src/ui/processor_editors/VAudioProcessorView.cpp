@@ -1,0 +1,404 @@
+#include "VAudioProcessorView.h"
+
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+#include "processors/VInternalAudioProcessor.h"
+#include "processors/VProcessorPresets.h"
+#include "ui/foundation/VFileChoice.h"
+#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/foundation/VLookAndFeel.h"
+#include "ui/processor_editors/VAudioProcessorWindow.h"
+
+#if __has_include("batch/VProcessorBatchJob.h")
+ #include "batch/VProcessorBatchJob.h"
+ #define KLANGORN_HAS_BATCH_JOBS 1
+#endif
+
+namespace
+{
+constexpr juce::uint32 backgroundColour = 0xff33363a;
+constexpr juce::uint32 applyColour = 0xff1993a9;
+constexpr juce::uint32 closeColour = 0xff26373b;
+constexpr const char* makerTitle = "Quellmoor";
+constexpr const char* saveDialogTitle = "Save Preset (Use this default folder)";
+constexpr int defaultPresetId = 1;
+
+bool isFixedPreset (const juce::String& name)
+{
+    return name == VProcessorPresets::defaultPresetName || name == VProcessorPresets::lastUsedPresetName;
+}
+
+/** Why a preset file could not be written, for the error box. */
+juce::String describeWriteFailure (const VAudioProcessor& processor, const juce::File& file)
+{
+    if (processor.getState().isEmpty())
+        return TRANS ("The processor gave no settings to save.");
+    const auto folder = file.getParentDirectory();
+    if (! folder.isDirectory())
+        return TRANS ("The folder does not exist.");
+    if (file.exists() && ! file.hasWriteAccess())
+        return TRANS ("The file is read-only.");
+    if (! folder.hasWriteAccess())
+        return TRANS ("The folder cannot be written to.");
+    return TRANS ("The file could not be written.");
+}
+} // namespace
+
+VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatchJob* job)
+    : processor (std::move (p)), batchJob (job), batchMode (job != nullptr)
+{
+    jassert (processor != nullptr && processor->getProcessor() != nullptr);
+    setOpaque (true);
+    // The program's look also where it is not the default (Chinese text needs its typeface).
+    setLookAndFeel (VLookAndFeel::getInstance());
+
+    toolbar = std::make_unique<VToolbar>();
+    toolbar->addPresetItems();
+    addAndMakeVisible (*toolbar);
+    toolbar->addListener (this);
+
+    auto& framework = *processor->getProcessor();
+    editor.reset (framework.createEditorIfNeeded());
+    // A processor without an editor of its own (a plug-in without interface) gets the framework's
+    // list of its parameters.
+    if (editor == nullptr)
+        editor = std::make_unique<juce::GenericAudioProcessorEditor> (framework);
+    addAndMakeVisible (*editor);
+
+    applyButton = std::make_unique<juce::TextButton> (batchMode ? TRANS ("Set for batch job") : TRANS ("Apply"));
+    applyButton->addListener (this);
+    applyButton->setColour (juce::TextButton::buttonColourId, juce::Colour (applyColour));
+    applyButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (applyColour));
+    addAndMakeVisible (*applyButton);
+
+    closeButton = std::make_unique<juce::TextButton> (TRANS ("Close"));
+    closeButton->addListener (this);
+    closeButton->setColour (juce::TextButton::buttonColourId, juce::Colour (closeColour));
+    closeButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (closeColour));
+    addAndMakeVisible (*closeButton);
+
+    lastUsedId = -1;
+    rebuildPresetList (VProcessorPresets::defaultPresetName);
+
+    bool loadedBatchState = false;
+#if KLANGORN_HAS_BATCH_JOBS
+    if (batchMode && batchJob->settings.getSize() > 0)
+    {
+        framework.setStateInformation (batchJob->settings.getData(), (int) batchJob->settings.getSize());
+        if (auto* box = toolbar->getPresetComboBox())
+            box->setText (TRANS ("(Batch)"), juce::dontSendNotification);
+        loadedBatchState = true;
+    }
+#endif
+    if (! loadedBatchState)
+        loadLastUsedPreset();
+
+    // Registered after the first state is in, so that loading it raises no reactions.
+    framework.addListener (this);
+
+    if (batchMode)
+        if (auto* internal = processor->getInternalProcessor())
+            if (! internal->supportsBatchProcessing())
+            {
+                showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, makerTitle,
+                                     TRANS (processor->getName()) + ": "
+                                         + TRANS ("Plugin does not support batch for the moment. This processor will be bypassed even if it is listed in the batch."));
+                processor->setBypassed (true);
+            }
+
+    if (! batchMode)
+        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+            engine->addObserver (this);
+    updateApplyButton();
+
+    fitToEditor();
+}
+
+VAudioProcessorView::~VAudioProcessorView()
+{
+    auto& framework = *processor->getProcessor();
+    framework.removeListener (this);
+    if (! batchMode)
+        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+            engine->removeObserver (this);
+
+    if (! batchMode)
+        processor->saveLastUsedPreset();
+
+    if (editor != nullptr)
+    {
+        framework.editorBeingDeleted (editor.get());
+        removeChildComponent (editor.get());
+        editor.reset();
+    }
+    toolbar->removeListener (this);
+    removeAllChildren();
+    setLookAndFeel (nullptr);
+}
+
+bool VAudioProcessorView::isPlugin() const
+{
+    return processor->getInternalProcessor() == nullptr;
+}
+
+void VAudioProcessorView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+void VAudioProcessorView::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    toolbar->setBounds (0, 0, w, toolbarHeight);
+    if (editor != nullptr)
+    {
+        const int editorWidth = editor->getWidth();
+        const int x = editorWidth >= leftAlignedEditorWidth ? 1 : w / 2 - editorWidth / 2;
+        editor->setTopLeftPosition (x, toolbarHeight);
+    }
+    const int applyWidth = batchMode ? batchButtonWidth : buttonWidth;
+    applyButton->setBounds (w - applyWidth, h - buttonHeight, applyWidth, buttonHeight);
+    closeButton->setBounds (applyButton->getX() - buttonWidth, h - buttonHeight, buttonWidth, buttonHeight);
+    repaint();
+}
+
+void VAudioProcessorView::childBoundsChanged (juce::Component* child)
+{
+    if (child != nullptr && child == editor.get())
+        fitToEditor();
+}
+
+void VAudioProcessorView::fitToEditor()
+{
+    if (editor == nullptr)
+        return;
+    const int width = juce::jmax (editor->getWidth() + 2, toolbar->getPreferredWidth());
+    // A plug-in's editor draws to its bottom edge: the button row goes below it.
+    const int height = toolbarHeight + editor->getHeight() + (isPlugin() ? buttonHeight : 0);
+    if (getWidth() == width && getHeight() == height)
+        resized();
+    else
+        setSize (width, height);
+}
+
+//==============================================================================
+bool VAudioProcessorView::hasReadyCurrentFile()
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    return file != nullptr && file->getStatus() == statusReady;
+}
+
+void VAudioProcessorView::updateApplyButton()
+{
+    applyButton->setEnabled (batchMode || hasReadyCurrentFile());
+}
+
+void VAudioProcessorView::buttonClicked (juce::Button* button)
+{
+    auto* window = dynamic_cast<VAudioProcessorWindow*> (getParentComponent());
+    if (button == applyButton.get())
+    {
+        if (batchMode)
+        {
+            storeStateInBatchJob();
+            if (window != nullptr)
+                window->closeWindow();
+        }
+        else if (window != nullptr)
+        {
+            window->applyProcessor();
+        }
+    }
+    else if (button == closeButton.get())
+    {
+        if (window != nullptr)
+            window->closeWindow();
+    }
+}
+
+void VAudioProcessorView::storeStateInBatchJob()
+{
+#if KLANGORN_HAS_BATCH_JOBS
+    if (batchJob != nullptr)
+        batchJob->setSettings (processor->getState());
+#endif
+}
+
+//==============================================================================
+void VAudioProcessorView::toolbarChanged (const VToolbar::Event& event)
+{
+    if (event.contains (VToolbar::switchKey))
+    {
+        // The switch shows "processing": off bypasses.
+        processor->setBypassed (! (bool) event[VToolbar::switchKey]);
+    }
+    else if (event.contains (VToolbar::saveAsKey))
+    {
+        savePresetAs();
+    }
+    else if (event.contains (VToolbar::selectedPresetKey))
+    {
+        selectPreset (event[VToolbar::selectedPresetKey].toString());
+    }
+    else if (event.contains (VToolbar::removeKey))
+    {
+        removeSelectedPreset();
+    }
+}
+
+void VAudioProcessorView::selectPreset (const juce::String& shownName)
+{
+    const auto name = presetNameFromDisplayName (shownName);
+    // loadPreset resets for "Default"; a name without a file at the top of the folder (gone, or
+    // listed from a sub-folder) loads nothing.
+    if (! processor->loadPreset (name))
+        return;
+    setRemoveEnabled (name);
+}
+
+void VAudioProcessorView::savePresetAs()
+{
+    const auto folder = processor->getPresetFolder();
+    if (! folder.isDirectory() && ! folder.createDirectory())
+    {
+        showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, makerTitle,
+                             TRANS ("The preset could not be saved:") + "\n" + folder.getFullPathName() + "\n"
+                                 + TRANS ("The folder cannot be written to."));
+        return;
+    }
+
+    VFileChoice::Request request;
+    request.title = saveDialogTitle;
+    request.initialFileOrFolder = folder;
+    request.pattern = "*" + VProcessorPresets::getPresetFileExtension();
+    request.mode = VFileChoice::Mode::saveFile;
+
+    // The chooser runs a modal loop: the window may have closed by the time it returns.
+    const juce::Component::SafePointer<VAudioProcessorView> safe (this);
+    const auto chosen = VFileChoice::chooseFile (request);
+    if (safe == nullptr || chosen == juce::File())
+        return;
+
+    if (! processor->savePresetToFile (chosen))
+    {
+        // Nothing new to list or select: the box keeps what it showed.
+        showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, makerTitle,
+                             TRANS ("The preset could not be saved:") + "\n" + chosen.getFullPathName() + "\n"
+                                 + describeWriteFailure (*processor, chosen));
+        return;
+    }
+    rebuildPresetList (chosen.getFileNameWithoutExtension());
+}
+
+void VAudioProcessorView::removeSelectedPreset()
+{
+    auto* box = toolbar->getPresetComboBox();
+    if (box == nullptr)
+        return;
+    const auto name = presetNameFromDisplayName (box->getText());
+    if (isFixedPreset (name))
+        return;
+
+    const juce::Component::SafePointer<VAudioProcessorView> safe (this);
+    const bool ok = showOkCancelBox (makerTitle, TRANS ("Are you sure to delete this preset?"));
+    if (safe == nullptr || ! ok)
+        return;
+    // Deletes the file and resets the processor; nothing when there is no such file.
+    if (processor->removePreset (name))
+        rebuildPresetList (VProcessorPresets::defaultPresetName);
+}
+
+void VAudioProcessorView::setRemoveEnabled (const juce::String& presetName)
+{
+    if (auto* remove = toolbar->getRemoveButton())
+        remove->setEnabled (! isFixedPreset (presetName));
+}
+
+void VAudioProcessorView::rebuildPresetList (const juce::String& nameToSelect)
+{
+    auto* box = toolbar->getPresetComboBox();
+    if (box == nullptr)
+        return;
+
+    box->clear (juce::dontSendNotification);
+    box->addItem (TRANS (VProcessorPresets::defaultPresetName), defaultPresetId);
+    box->setSelectedId (defaultPresetId, juce::dontSendNotification);
+
+    int id = defaultPresetId + 1;
+    for (const auto& name : processor->getPresetNames())
+    {
+        box->addItem (TRANS (name), id);
+        if (name == VProcessorPresets::lastUsedPresetName)
+            lastUsedId = id;
+        ++id;
+    }
+
+    // Selecting an entry by its text loads it like a choice of the user's (a just-saved preset
+    // again, which changes nothing).
+    box->setText (TRANS (nameToSelect), juce::sendNotificationAsync);
+    setRemoveEnabled (nameToSelect);
+}
+
+void VAudioProcessorView::loadLastUsedPreset()
+{
+    if (! processor->loadPreset (VProcessorPresets::lastUsedPresetName))
+        return;
+    if (lastUsedId > 0)
+        if (auto* box = toolbar->getPresetComboBox())
+            box->setSelectedId (lastUsedId, juce::dontSendNotification);
+    setRemoveEnabled (VProcessorPresets::lastUsedPresetName);
+}
+
+juce::String VAudioProcessorView::presetNameFromDisplayName (const juce::String& shown)
+{
+    auto result = shown;
+    if (auto* table = juce::LocalisedStrings::getCurrentMappings())
+    {
+        const auto& mappings = table->getMappings();
+        for (int i = 0; i < mappings.size(); ++i)
+            if (mappings.getAllValues()[i] == shown)
+            {
+                result = mappings.getAllKeys()[i];
+                break;
+            }
+    }
+    if (result.equalsIgnoreCase (VProcessorPresets::defaultPresetName))
+        result = VProcessorPresets::defaultPresetName;
+    return result;
+}
+
+//==============================================================================
+void VAudioProcessorView::showLastUsedWhileDefault()
+{
+    // Plug-ins may report from their own threads: the box is changed on the message thread.
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VAudioProcessorView> (this)]
+                                         {
+                                             if (safe != nullptr)
+                                                 safe->showLastUsedWhileDefault();
+                                         });
+        return;
+    }
+    auto* box = toolbar->getPresetComboBox();
+    if (box != nullptr && box->getSelectedId() == defaultPresetId)
+        box->setText (TRANS (VProcessorPresets::lastUsedPresetName), juce::dontSendNotification);
+}
+
+void VAudioProcessorView::audioProcessorParameterChanged (juce::AudioProcessor* changed, int index, float)
+{
+    if (changed == nullptr)
+        return;
+    const auto& parameters = changed->getParameters();
+    if (! juce::isPositiveAndBelow (index, parameters.size()))
+        return;
+    auto* parameter = parameters.getUnchecked (index);
+    if (parameter->getValue() != parameter->getDefaultValue())
+        showLastUsedWhileDefault();
+}
+
+void VAudioProcessorView::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
+{
+    showLastUsedWhileDefault();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "document/engine/VAudioEngineObserver.h"
+#include "processors/VAudioProcessor.h"
+#include "ui/processor_editors/VToolbar.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class VProcessorBatchJob;
+
+/** The frame every processor editor sits in: the preset bar on top, the processor's editor below
+    it and "Close" and "Apply" at the bottom right. It keeps the presets of the processor (list,
+    load, save, delete, "Default" and the automatic "Last used", written when the frame goes) and
+    its bypass switch. In batch mode the right button stores the processor's state in the job
+    instead of applying it, and nothing is written as "Last used". Message thread. */
+class VAudioProcessorView : public juce::Component,
+                            public juce::Button::Listener,
+                            public VToolbar::Listener,
+                            public juce::AudioProcessorListener,
+                            private VAudioEngineObserver
+{
+public:
+    /** batchJob: the job the window was opened for, or null. */
+    VAudioProcessorView (VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob);
+    ~VAudioProcessorView() override;
+
+    static constexpr int toolbarHeight = 52;
+    static constexpr int buttonWidth = 110, batchButtonWidth = 126, buttonHeight = 32;
+    /** Editors this wide or wider sit at x 1; narrower ones are centred. */
+    static constexpr int leftAlignedEditorWidth = 220;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component*) override;
+    void buttonClicked (juce::Button*) override;
+    void toolbarChanged (const VToolbar::Event&) override;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+
+    /** Fills the preset box from the processor's preset folder and shows the name. */
+    void rebuildPresetList (const juce::String& nameToSelect);
+    /** Loads "Last used" when it exists and selects its entry. */
+    void loadLastUsedPreset();
+    /** The stored preset name of a shown (possibly translated) entry text. */
+    static juce::String presetNameFromDisplayName (const juce::String& shown);
+
+    bool isBatchMode() const noexcept { return batchMode; }
+    /** Stores the processor's state in the batch job ("Set for batch job"). */
+    void storeStateInBatchJob();
+    /** Whether Apply can run: a current file that is ready. */
+    static bool hasReadyCurrentFile();
+
+    VAudioProcessor* getProcessor() const noexcept { return processor.get(); }
+    VToolbar& getToolbar() const noexcept { return *toolbar; }
+    juce::Component* getEditor() const noexcept { return editor.get(); }
+    juce::TextButton& getApplyButton() const noexcept { return *applyButton; }
+    juce::TextButton& getCloseButton() const noexcept { return *closeButton; }
+    int getLastUsedId() const noexcept { return lastUsedId; }
+
+private:
+    bool isPlugin() const;
+    void fitToEditor();
+    void savePresetAs();
+    void removeSelectedPreset();
+    void selectPreset (const juce::String& shownName);
+    void setRemoveEnabled (const juce::String& presetName);
+    void showLastUsedWhileDefault();
+    void updateApplyButton();
+    void audioEngineCurrentFileChanged() override { updateApplyButton(); }
+    void audioEngineFileStatusChanged (VAudioFile*) override { updateApplyButton(); }
+    void audioEngineFilesChanged() override { updateApplyButton(); }
+
+    VAudioProcessor::Ptr processor;
+    std::unique_ptr<VToolbar> toolbar;
+    int lastUsedId = -1;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::TextButton> applyButton, closeButton;
+    VProcessorBatchJob* batchJob = nullptr;
+    const bool batchMode;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAudioProcessorView)
+};

@@ -1,0 +1,114 @@
+#include "VAudioProcessorWindow.h"
+
+#include "document/engine/VAudioEngine.h"
+#include "document/engine/VAudioTrack.h"
+#include "processors/VInternalAudioProcessor.h"
+#include "ui/processor_editors/VAudioProcessorView.h"
+
+VAudioProcessorWindow::VAudioProcessorWindow (const juce::String& title, juce::Colour background,
+                                              VAudioProcessor::Ptr p, juce::Component* ownerComponent,
+                                              VProcessorBatchJob* batchJob)
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
+      processor (std::move (p)), owner (ownerComponent)
+{
+    setColour (juce::DocumentWindow::textColourId, juce::Colour (titleTextColour));
+    setUsingNativeTitleBar (true);
+    setTitleBarHeight (titleBarHeight);
+    setResizable (false, false);
+    setContentOwned (new VAudioProcessorView (processor, batchJob), true);
+    setOpaque (true);
+    addKeyListener (&keyListener);
+    setWantsKeyboardFocus (true);
+}
+
+VAudioProcessorWindow::~VAudioProcessorWindow()
+{
+    removeKeyListener (&keyListener);
+    // The frame view saves "Last used" as it goes, while the processor is still in the chain.
+    clearContentComponent();
+}
+
+VAudioProcessorView* VAudioProcessorWindow::getProcessorView() const
+{
+    return dynamic_cast<VAudioProcessorView*> (getContentComponent());
+}
+
+void VAudioProcessorWindow::applyProcessor()
+{
+    // Without a ready current file there is nothing to apply to: the window stays as it is.
+    if (! VAudioProcessorView::hasReadyCurrentFile())
+        return;
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    if (auto* track = engine->getMainTrack())
+        track->applyProcessor (processor.get());
+    if (isVisible())
+        closeButtonPressed();
+}
+
+void VAudioProcessorWindow::closeWindow()
+{
+    if (isVisible())
+        closeButtonPressed();
+}
+
+float VAudioProcessorWindow::getDesktopScaleFactor() const
+{
+    // A plug-in's editor is drawn at its own size, never rescaled by the program.
+    if (processor == nullptr || processor->getInternalProcessor() == nullptr)
+        return 1.0f;
+    const float scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    // The display's area is in logical pixels (its scale includes the global one): compared in
+    // device pixels.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        if ((float) getHeight() * scale > (float) display->userArea.getHeight() * (float) display->scale)
+            return 1.0f;
+    return scale;
+}
+
+bool VAudioProcessorWindow::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    const bool plain = ! (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown());
+    if (plain && key.getKeyCode() == juce::KeyPress::returnKey)
+    {
+        // In batch mode the window is about the job: Return stores the state there, as its button
+        // does, and leaves the user's current file alone.
+        auto* view = getProcessorView();
+        if (view != nullptr && view->isBatchMode())
+        {
+            view->storeStateInBatchJob();
+            closeWindow();
+        }
+        else
+        {
+            applyProcessor();
+        }
+        return true;
+    }
+    if (plain && key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        if (isVisible())
+            closeButtonPressed();
+        return true;
+    }
+    return false;
+}
+
+void VAudioProcessorWindow::broughtToFront()
+{
+    juce::DocumentWindow::broughtToFront();
+    if (owner != nullptr && owner.getComponent() != this)
+        owner->toBehind (this);
+}
+
+juce::BorderSize<int> VAudioProcessorWindow::getBorderThickness()
+{
+    if (isUsingNativeTitleBar() || isKioskMode())
+        return {};
+    return juce::BorderSize<int> (1);
+}
+
+void VAudioProcessorWindow::closeButtonPressed()
+{
+    delete this;
+}

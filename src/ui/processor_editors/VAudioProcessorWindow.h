@@ -1,0 +1,47 @@
+#pragma once
+
+#include "processors/VAudioProcessor.h"
+#include "ui/foundation/VCommandKeyListener.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VAudioProcessorView;
+class VProcessorBatchJob;
+
+/** The floating window of one processor: its content is the frame view (presets, the editor,
+    "Close" and "Apply"). Return applies (in batch mode: stores the state in the job), Escape
+    closes, and Space, Ctrl+Z and Ctrl+Shift+Z reach the main window's commands. Every way of
+    closing ends in closeButtonPressed, which deletes the window. Message thread. */
+class VAudioProcessorWindow : public juce::DocumentWindow
+{
+public:
+    /** owner: the main window, kept directly behind this one; may be null. */
+    VAudioProcessorWindow (const juce::String& title, juce::Colour background, VAudioProcessor::Ptr processor,
+                           juce::Component* owner, VProcessorBatchJob* batchJob);
+    ~VAudioProcessorWindow() override;
+
+    static constexpr juce::uint32 titleTextColour = 0xff9a9ca1;
+    static constexpr int titleBarHeight = 24;
+
+    /** Applies the processor to the current file and closes the window; nothing without a ready
+        current file. */
+    void applyProcessor();
+    /** Deletes the window when it is visible. */
+    void closeWindow();
+
+    VAudioProcessor* getProcessor() const noexcept { return processor.get(); }
+    VAudioProcessorView* getProcessorView() const;
+
+    float getDesktopScaleFactor() const override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void broughtToFront() override;
+    juce::BorderSize<int> getBorderThickness() override;
+    void closeButtonPressed() override;
+
+private:
+    VAudioProcessor::Ptr processor;
+    VCommandKeyListener keyListener;
+    juce::Component::SafePointer<juce::Component> owner;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAudioProcessorWindow)
+};

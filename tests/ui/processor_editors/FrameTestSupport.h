@@ -1,0 +1,204 @@
+// Pieces of the processor window tests: a built-in processor whose editor has the size a test
+// asks for, windows opened as the main view opens them, the engine on the test device with a
+// current document, and the preset folder of a processor.
+#pragma once
+
+#include "ProcessorWindowTestSupport.h"
+#include "EngineTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include "app/VCommandIds.h"
+#include "app/VMainMenu.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/engine/VAudioTrack.h"
+#include "platform/VTestAudioDevice.h"
+#include "platform/VTestAudioDeviceType.h"
+#include "processors/VAudioProcessorFactory.h"
+#include "processors/VProcessorPresets.h"
+#include "ui/foundation/VFileChoice.h"
+#include "ui/processor_editors/VAudioProcessorView.h"
+#include "ui/processor_editors/VAudioProcessorWindow.h"
+
+namespace klangorn::test
+{
+/** A built-in processor with one parameter "Amount" (0 to 10, default 5) whose editor is a plain
+    component of editorSize. */
+class SizedProcessor : public VInternalAudioProcessor
+{
+public:
+    static constexpr const char* processorName = "Frame Size Test";
+    static inline juce::Point<int> editorSize { 300, 200 };
+
+    SizedProcessor() : VInternalAudioProcessor (processorName)
+    {
+        addQMParameter (new QMParameter ("Amount", 0.0f, 10.0f, 5.0f, this, false, 0, true, false, 1.0f));
+        pushAllParameters();
+    }
+
+    void prepareToPlay (double, int) override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+
+    static void registerSizedEditor()
+    {
+        struct Editor : juce::AudioProcessorEditor
+        {
+            explicit Editor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (editorSize.x, editorSize.y); }
+            void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkslategrey); }
+        };
+        registerEditor (processorName, [] (VInternalAudioProcessor& p) { return new Editor (p); });
+    }
+};
+
+inline VAudioProcessor::Ptr makeSizedProcessor (juce::Point<int> size)
+{
+    SizedProcessor::registerSizedEditor();
+    SizedProcessor::editorSize = size;
+    return new VAudioProcessor (new SizedProcessor(), "com.quellmooraudio.processor.test.FrameSize");
+}
+
+inline VAudioProcessor::Ptr makeFactoryProcessor (const juce::String& name)
+{
+    registerProcessorEditors();
+    return VAudioProcessorFactory::getInstance()->createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + name);
+}
+
+/** Opens a processor window as the main view does: placed, shown, and given the focus. */
+inline VAudioProcessorWindow* openWindow (VAudioProcessor::Ptr processor, VProcessorBatchJob* job = nullptr,
+                                          juce::Component* owner = nullptr)
+{
+    auto* window = new VAudioProcessorWindow (processor->getName(), juce::Colour (0xff1e2022), processor, owner, job);
+    window->setTopLeftPosition (40, 40);
+    window->setVisible (true);
+    window->toFront (true);
+    pumpMessagesUntil ([window] { return window->getPeer() != nullptr && window->isShowing(); }, 3000);
+    pumpMessages (100);
+    return window;
+}
+
+/** Deletes the window when it is still open at the end of a test. */
+struct WindowCloser
+{
+    explicit WindowCloser (VAudioProcessorWindow* w) : window (w) {}
+    ~WindowCloser()
+    {
+        if (window != nullptr)
+            delete window.getComponent();
+    }
+    juce::Component::SafePointer<VAudioProcessorWindow> window;
+};
+
+/** The engine on the test device (paused, blocks run by the test) with a stereo document made
+    current; closes the documents when it goes. */
+struct EngineWithDocument
+{
+    EngineWithDocument()
+    {
+        ::setenv (VTestAudioDeviceType::environmentVariable, "44100", 1);
+        auto& options = VTestAudioDevice::getDefaultOptions();
+        options = {};
+        options.bufferSizes = { 512 };
+        options.startPaused = true;
+        options.captureCapacity = 4 * 44100;
+        engine = VAudioEngine::getInstance();
+        device = dynamic_cast<VTestAudioDevice*> (engine->getDeviceManager().getCurrentAudioDevice());
+        file = openTestDocument (folder, 44100.0, numFrames);
+        if (file != nullptr)
+            engine->setCurrentFile (file);
+    }
+
+    ~EngineWithDocument()
+    {
+        for (auto& p : chain)
+            engine->getMainTrack()->removeProcessor (p.get());
+    }
+
+    /** Puts the processor into the first track's chain (prepared for the document) until this goes. */
+    void addToChain (const VAudioProcessor::Ptr& p)
+    {
+        engine->getMainTrack()->addProcessor (p);
+        chain.push_back (p);
+    }
+
+    static constexpr int numFrames = 8192;
+    TempFolder folder;
+    ClosesDocuments closes;
+    VAudioEngine* engine = nullptr;
+    VTestAudioDevice* device = nullptr;
+    VAudioFile* file = nullptr;
+    std::vector<VAudioProcessor::Ptr> chain;
+};
+
+/** Empties a processor's preset folder now and when it goes. */
+struct CleanPresetFolder
+{
+    explicit CleanPresetFolder (const VAudioProcessor& p) : folder (p.getPresetFolder()) { folder.deleteRecursively(); }
+    ~CleanPresetFolder() { folder.deleteRecursively(); }
+    juce::File operator[] (const juce::String& name) const
+    {
+        return folder.getChildFile (name + VProcessorPresets::getPresetFileExtension());
+    }
+    juce::File folder;
+};
+
+/** Stands in for the main window's commands: records each command invoked through VMainMenu's
+    command manager. */
+struct CommandRecorder : juce::ApplicationCommandTarget
+{
+    CommandRecorder() { VMainMenu::getInstance()->commandManager.setFirstCommandTarget (this); }
+    ~CommandRecorder() override { VMainMenu::getInstance()->commandManager.setFirstCommandTarget (nullptr); }
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override
+    {
+        ids.addArray ({ VCommandIds::playPause, VCommandIds::undo, VCommandIds::redo });
+    }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override { info.setInfo ("c" + juce::String (id), {}, {}, 0); }
+    bool perform (const InvocationInfo& info) override
+    {
+        invoked.add (info.commandID);
+        return true;
+    }
+
+    juce::Array<int> invoked;
+};
+
+/** Records message boxes (OK answers questions) instead of showing them. */
+struct BoxRecorder
+{
+    BoxRecorder()
+    {
+        VMessageBox::setHook ([this] (int, const juce::String& title, const juce::String& message)
+        {
+            titles.add (title);
+            messages.add (message);
+            return answer;
+        });
+    }
+    ~BoxRecorder() { VMessageBox::setHook (nullptr); }
+
+    bool answer = true;
+    juce::StringArray titles, messages;
+};
+
+/** Answers the file chooser with a file instead of a window, recording the request. */
+struct ChooserAnswer
+{
+    explicit ChooserAnswer (juce::File answer)
+    {
+        VFileChoice::setHook ([this, answer] (const VFileChoice::Request& r)
+        {
+            requests.push_back (r);
+            return answer;
+        });
+    }
+    ~ChooserAnswer() { VFileChoice::setHook (nullptr); }
+    std::vector<VFileChoice::Request> requests;
+};
+
+inline juce::MemoryBlock stateOf (const VAudioProcessor& p)
+{
+    return p.getState();
+}
+
+inline juce::ComboBox& presetBox (VAudioProcessorView& view) { return *view.getToolbar().getPresetComboBox(); }
+} // namespace klangorn::test

@@ -1,0 +1,365 @@
+// The processor window and its frame: sizes and button places, the keys, "Last used" on every way
+// of closing, the "Default" marker, Apply on the current file (and nothing without one), batch
+// mode, a processor without editor and a real plug-in, and screenshots of both modes.
+#include "FrameTestSupport.h"
+
+#include "processors/VAmplification.h"
+#include "ui/processor_editors/VAmplificationView.h"
+
+#if __has_include("batch/VProcessorBatchJob.h")
+ #include "batch/VProcessorBatchJob.h"
+ #define KLANGORN_HAS_BATCH_JOBS 1
+#endif
+
+using namespace klangorn::test;
+
+namespace
+{
+juce::Rectangle<int> boundsIn (const juce::Component& c, const juce::Component& parent)
+{
+    return parent.getLocalArea (c.getParentComponent(), c.getBounds());
+}
+} // namespace
+
+TEST (VAudioProcessorWindow, FrameSizeAndLayoutFollowTheEditor)
+{
+    struct Case { juce::Point<int> editor; juce::Point<int> frame; int editorX; };
+    const Case cases[] = {
+        { { 520, 125 }, { 522, 177 }, 1 },    // the Chorus editor's size
+        { { 250, 180 }, { 381, 232 }, 1 },    // the Noise Generator's: the preset bar is wider
+        { { 310, 230 }, { 381, 282 }, 1 },
+        { { 219, 100 }, { 381, 152 }, 81 },   // narrower than 220: centred
+        { { 220, 100 }, { 381, 152 }, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        auto* window = openWindow (makeSizedProcessor (c.editor));
+        WindowCloser closer (window);
+        auto& view = *window->getProcessorView();
+        const int w = c.frame.x, h = c.frame.y;
+        EXPECT_EQ (view.getBounds().getWidth(), w) << c.editor.x;
+        EXPECT_EQ (view.getHeight(), h) << c.editor.x;
+        EXPECT_EQ (window->getContentComponent()->getBounds().getBottomRight(), juce::Point<int> (w, h))
+            << "the window fits its content";
+        EXPECT_EQ (view.getEditor()->getBounds(), juce::Rectangle<int> (c.editorX, 52, c.editor.x, c.editor.y));
+        EXPECT_EQ (view.getApplyButton().getBounds(), juce::Rectangle<int> (w - 110, h - 32, 110, 32));
+        EXPECT_EQ (view.getCloseButton().getBounds(), juce::Rectangle<int> (w - 220, h - 32, 110, 32));
+        EXPECT_EQ (view.getApplyButton().getButtonText(), "Apply");
+        EXPECT_EQ (view.getCloseButton().getButtonText(), "Close");
+    }
+
+    // The preset bar's items, and the frame following a change of the editor's size.
+    auto* window = openWindow (makeSizedProcessor ({ 250, 180 }));
+    WindowCloser closer (window);
+    auto& view = *window->getProcessorView();
+    auto& bar = view.getToolbar();
+    EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (0, 0, 381, 52));
+    EXPECT_EQ (bar.getPreferredWidth(), 381);
+    EXPECT_EQ (presetBox (view).getBounds(), juce::Rectangle<int> (89, 12, 140, 28));
+    EXPECT_EQ (bar.getSwitchButton()->getBounds(), juce::Rectangle<int> (381 - 59, 8, 36, 36));
+    EXPECT_EQ (bar.getRemoveButton()->getBounds(), juce::Rectangle<int> (381 - 97, 8, 36, 36));
+    EXPECT_EQ (bar.getSaveButton()->getBounds(), juce::Rectangle<int> (381 - 135, 8, 36, 36));
+    view.getEditor()->setSize (600, 300);
+    pumpMessages (50);
+    EXPECT_EQ (view.getWidth(), 602);
+    EXPECT_EQ (view.getHeight(), 352);
+    EXPECT_EQ (window->getContentComponent()->getBounds().getBottomRight(), juce::Point<int> (602, 352));
+    EXPECT_EQ (view.getApplyButton().getBounds(), juce::Rectangle<int> (492, 320, 110, 32));
+}
+
+TEST (VAudioProcessorWindow, BuiltInWindowsFollowTheDisplayScaleAndPluginsKeepScaleOne)
+{
+    juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
+    auto* builtIn = openWindow (makeSizedProcessor ({ 250, 180 }));
+    WindowCloser closeBuiltIn (builtIn);
+    EXPECT_EQ (builtIn->getDesktopScaleFactor(), 2.0f);
+    // Too tall for the display at scale 2 (800 pixels): drawn at 1.
+    auto* tall = openWindow (makeSizedProcessor ({ 300, 500 }));
+    WindowCloser closeTall (tall);
+    EXPECT_EQ (tall->getDesktopScaleFactor(), 1.0f);
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+}
+
+TEST (VAudioProcessorWindow, AProcessorWithoutEditorGetsTheGenericOne)
+{
+    auto processor = makeSizedProcessor ({ 250, 180 });
+    VInternalAudioProcessor::registerEditor (SizedProcessor::processorName, {});
+    auto* window = openWindow (processor);
+    WindowCloser closer (window);
+    auto& view = *window->getProcessorView();
+    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (view.getEditor()), nullptr);
+    EXPECT_EQ (view.getHeight(), 52 + view.getEditor()->getHeight());
+    SizedProcessor::registerSizedEditor();
+}
+
+TEST (VAudioProcessorWindow, KeysReachTheMainCommandsOrTheWindow)
+{
+    CommandRecorder commands;
+    auto* window = openWindow (makeSizedProcessor ({ 250, 180 }));
+    WindowCloser closer (window);
+
+    struct Case { const char* name; juce::KeyPress key; int command; };
+    const Case cases[] = {
+        { "Space", juce::KeyPress (juce::KeyPress::spaceKey, 0, ' '), VCommandIds::playPause },
+        { "Shift+Space", juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' '), VCommandIds::playPause },
+        { "Ctrl+Space", juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::ctrlModifier, 0), VCommandIds::playPause },
+        { "Ctrl+Z", juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0), VCommandIds::undo },
+        { "Ctrl+Shift+Z", juce::KeyPress ('Z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0), VCommandIds::redo },
+        { "Ctrl+Alt+Z", juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0), 0 },
+        { "Z", juce::KeyPress ('z', 0, 'z'), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        commands.invoked.clear();
+        pressKey (*window, c.key);
+        if (c.command == 0)
+            EXPECT_TRUE (commands.invoked.isEmpty()) << c.name;
+        else
+            EXPECT_EQ (commands.invoked, juce::Array<int> ({ c.command })) << c.name;
+    }
+    ASSERT_NE (closer.window, nullptr) << "none of these keys closes the window";
+
+    // Escape is consumed also while the window is hidden, and closes it only when shown.
+    window->setVisible (false);
+    EXPECT_TRUE (window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    pumpMessages (20);
+    ASSERT_NE (closer.window, nullptr);
+    window->setVisible (true);
+    pumpMessages (50);
+    EXPECT_TRUE (window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    pumpMessages (20);
+    EXPECT_EQ (closer.window, nullptr);
+}
+
+TEST (VAudioProcessorWindow, EveryWayOfClosingWritesTheStateAsLastUsedAndTheNextWindowLoadsIt)
+{
+    EngineWithDocument engine;
+    ASSERT_NE (engine.file, nullptr);
+    auto processor = makeSizedProcessor ({ 250, 180 });
+    CleanPresetFolder presets (*processor);
+    auto* internal = processor->getInternalProcessor();
+
+    const char* ways[] = { "Apply", "Close", "Escape", "title bar" };
+    float amount = 1.0f;
+    for (const auto* way : ways)
+    {
+        presets["Last used"].deleteFile();
+        auto* window = openWindow (processor);
+        WindowCloser closer (window);
+        auto& view = *window->getProcessorView();
+        internal->setParameterValue (0, amount, true);
+        const auto expected = stateOf (*processor);
+
+        const juce::String w (way);
+        if (w == "Apply")
+            click (view.getApplyButton());
+        else if (w == "Close")
+            click (view.getCloseButton());
+        else if (w == "Escape")
+            pressKey (*window, juce::KeyPress (juce::KeyPress::escapeKey));
+        else
+            window->closeButtonPressed();
+        pumpMessages (50);
+        EXPECT_EQ (closer.window, nullptr) << way;
+
+        juce::MemoryBlock written;
+        ASSERT_TRUE (presets["Last used"].loadFileAsData (written)) << way;
+        EXPECT_EQ (written, expected) << way;
+        amount += 1.0f;
+    }
+    ASSERT_TRUE (waitForActions (*engine.file));
+
+    // The next window loads it and shows its entry.
+    internal->setParameterValue (0, 9.0f, true);
+    auto* window = openWindow (processor);
+    WindowCloser closer (window);
+    auto& view = *window->getProcessorView();
+    EXPECT_FLOAT_EQ (internal->getParameterAt (0)->getPlainValue(), amount - 1.0f);
+    EXPECT_EQ (presetBox (view).getText(), "Last used");
+    EXPECT_EQ (presetBox (view).getSelectedId(), view.getLastUsedId());
+    EXPECT_GT (view.getLastUsedId(), 1);
+    EXPECT_FALSE (view.getToolbar().getRemoveButton()->isEnabled());
+}
+
+TEST (VAudioProcessorWindow, WithDefaultSelectedOnlyAChangeAwayFromTheDefaultShowsLastUsed)
+{
+    auto processor = makeSizedProcessor ({ 250, 180 });
+    CleanPresetFolder presets (*processor);
+    auto* internal = processor->getInternalProcessor();
+    auto* window = openWindow (processor);
+    WindowCloser closer (window);
+    auto& box = presetBox (*window->getProcessorView());
+    ASSERT_EQ (box.getSelectedId(), 1);
+    ASSERT_EQ (box.getText(), "Default");
+
+    internal->setParameterValue (0, 5.0f, true);   // its default
+    pumpMessages (20);
+    EXPECT_EQ (box.getText(), "Default");
+    EXPECT_EQ (box.getSelectedId(), 1);
+
+    internal->setParameterValue (0, 7.0f, true);
+    pumpMessages (20);
+    EXPECT_EQ (box.getText(), "Last used");
+    EXPECT_NE (box.getSelectedId(), 1);
+}
+
+TEST (VAudioProcessorWindow, ApplyChangesTheCurrentFileAndNothingWithoutOne)
+{
+    EngineWithDocument engine;
+    ASSERT_NE (engine.file, nullptr);
+    auto amplification = makeFactoryProcessor ("Amplification");
+    CleanPresetFolder presets (*amplification);
+    engine.addToChain (amplification);
+    auto* internal = amplification->getInternalProcessor();
+
+    // Return applies -6 dB to the whole file and closes the window.
+    auto* window = openWindow (amplification);
+    WindowCloser closer (window);
+    ASSERT_NE (dynamic_cast<VAmplificationView*> (window->getProcessorView()->getEditor()), nullptr);
+    EXPECT_TRUE (window->getProcessorView()->getApplyButton().isEnabled());
+    internal->setParameterValue (0, -6.0f, false);
+    internal->setParameterValue (1, -6.0f, false);
+    pressKey (*window, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (closer.window, nullptr);
+    ASSERT_TRUE (waitForActions (*engine.file));
+    EXPECT_TRUE (engine.file->canUndo());
+    const auto samples = readAll (*engine.file);
+    ASSERT_EQ (samples.getNumSamples(), EngineWithDocument::numFrames);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples.getNumSamples(); i += 97)
+            ASSERT_NEAR (samples.getSample (c, i), testSample (c, i) * 0.501187f, 1.0e-4f) << c << "/" << i;
+
+    // Without a current file the button is disabled and Return changes nothing.
+    auto* second = openWindow (amplification);
+    WindowCloser closeSecond (second);
+    engine.engine->closeFile (engine.file, VAudioEngineObserver::closeWithoutSaving);
+    pumpMessages (50);
+    ASSERT_EQ (engine.engine->getCurrentFile(), nullptr);
+    EXPECT_FALSE (second->getProcessorView()->getApplyButton().isEnabled());
+    pressKey (*second, juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_NE (closeSecond.window, nullptr) << "Apply without a file does nothing";
+}
+
+#if KLANGORN_HAS_BATCH_JOBS
+TEST (VAudioProcessorWindow, BatchModeStoresTheStateInTheJobAndNeverTouchesTheFileOrLastUsed)
+{
+    EngineWithDocument engine;
+    ASSERT_NE (engine.file, nullptr);
+    auto amplification = makeFactoryProcessor ("Amplification");
+    CleanPresetFolder presets (*amplification);
+    engine.addToChain (amplification);
+    auto* internal = amplification->getInternalProcessor();
+
+    for (const bool byReturn : { true, false })
+    {
+        auto job = std::make_shared<VProcessorBatchJob>();
+        auto* window = openWindow (amplification, job.get());
+        WindowCloser closer (window);
+        auto& view = *window->getProcessorView();
+        EXPECT_EQ (view.getApplyButton().getButtonText(), "Set for batch job");
+        EXPECT_EQ (view.getApplyButton().getBounds(), juce::Rectangle<int> (view.getWidth() - 126, view.getHeight() - 32, 126, 32));
+        EXPECT_EQ (view.getCloseButton().getBounds(), juce::Rectangle<int> (view.getWidth() - 236, view.getHeight() - 32, 110, 32));
+        internal->setParameterValue (0, byReturn ? -9.0f : -3.0f, false);
+        const auto expected = stateOf (*amplification);
+        if (byReturn)
+            pressKey (*window, juce::KeyPress (juce::KeyPress::returnKey));
+        else
+            click (view.getApplyButton());
+        pumpMessages (50);
+        EXPECT_EQ (closer.window, nullptr);
+        EXPECT_EQ (job->settings, expected) << byReturn;
+        EXPECT_FALSE (engine.file->hasPendingActions());
+        EXPECT_FALSE (engine.file->canUndo()) << "the current file's history is unchanged";
+        EXPECT_FALSE (presets["Last used"].exists()) << "a batch-mode window never writes Last used";
+
+        // Opened again for the job: its state comes back and the box says so.
+        internal->setParameterValue (0, 0.0f, false);
+        auto* again = openWindow (amplification, job.get());
+        WindowCloser closeAgain (again);
+        EXPECT_EQ (stateOf (*amplification), expected);
+        EXPECT_EQ (presetBox (*again->getProcessorView()).getText(), "(Batch)");
+        EXPECT_EQ (presetBox (*again->getProcessorView()).getSelectedId(), 0);
+        again->closeButtonPressed();
+        EXPECT_FALSE (presets["Last used"].exists());
+    }
+}
+#endif
+
+TEST (VAudioProcessorWindow, SwitchOffBypassesAndTheDevicePlaysTheFileUnchanged)
+{
+    EngineWithDocument engine;
+    ASSERT_NE (engine.file, nullptr);
+    ASSERT_NE (engine.device, nullptr);
+    auto amplification = makeFactoryProcessor ("Amplification");
+    CleanPresetFolder presets (*amplification);
+    engine.addToChain (amplification);
+    amplification->getInternalProcessor()->setParameterValue (0, -12.0f, false);
+    amplification->getInternalProcessor()->setParameterValue (1, -12.0f, false);
+
+    auto* window = openWindow (amplification);
+    WindowCloser closer (window);
+    auto& toggle = *window->getProcessorView()->getToolbar().getSwitchButton();
+    EXPECT_TRUE (toggle.getToggleState());
+    EXPECT_FALSE (amplification->isBypassed());
+    click (toggle);
+    EXPECT_FALSE (toggle.getToggleState());
+    EXPECT_TRUE (amplification->isBypassed());
+
+    engine.engine->setPlayPosition (0);
+    engine.device->clearCapturedOutput();
+    engine.engine->startPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+    runBlocksPaced (*engine.device, 8);
+    engine.engine->stopPlayback();
+    const auto captured = engine.device->getCapturedOutput();
+    ASSERT_GE (captured.getNumSamples(), 2048);
+    // Playback starts with the first frame of the file somewhere in the captured blocks.
+    int start = -1;
+    for (int i = 0; i < captured.getNumSamples() - 8 && start < 0; ++i)
+        if (captured.getSample (0, i) == testSample (0, 0) && captured.getSample (0, i + 1) == testSample (0, 1)
+            && captured.getSample (1, i + 2) == testSample (1, 2))
+            start = i;
+    ASSERT_GE (start, 0) << "the file's samples reach the device unchanged ";
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1024 && start + i < captured.getNumSamples(); ++i)
+            ASSERT_EQ (captured.getSample (c, start + i), testSample (c, i)) << c << "/" << i;
+
+    click (toggle);
+    EXPECT_FALSE (amplification->isBypassed());
+}
+
+TEST (VAudioProcessorWindow, ScreenshotsOfBothModesInEnglishAndChineseAtScaleOneAndTwo)
+{
+    EngineWithDocument engine;
+    ASSERT_NE (engine.file, nullptr);
+    auto amplification = makeFactoryProcessor ("Amplification");
+    CleanPresetFolder presets (*amplification);
+    engine.addToChain (amplification);
+    for (const bool chinese : { false, true })
+    {
+        std::unique_ptr<ScopedChinese> language;
+        if (chinese)
+            language = std::make_unique<ScopedChinese>();
+        for (const bool batch : { false, true })
+        {
+#if KLANGORN_HAS_BATCH_JOBS
+            auto job = std::make_shared<VProcessorBatchJob>();
+            auto* window = openWindow (amplification, batch ? job.get() : nullptr);
+#else
+            if (batch)
+                continue;
+            auto* window = openWindow (amplification);
+#endif
+            WindowCloser closer (window);
+            auto& view = *window->getProcessorView();
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                const auto shot = saveShot (view, scale, juce::String ("frame-amplification-") + (batch ? "batch-" : "")
+                                                             + (chinese ? "zh" : "en") + "-x" + juce::String ((int) scale));
+                EXPECT_EQ (shot.getPixelAt (2, 30), juce::Colour (0xff33363a));
+            }
+            EXPECT_EQ (view.getApplyButton().getButtonText(),
+                       TRANS (batch ? "Set for batch job" : "Apply"));
+        }
+    }
+}
