@@ -62,8 +62,9 @@ void addComponents (juce::Component& c, const juce::String& windowName, juce::St
         if (! child->isVisible())
             continue;
         const auto label = labelOf (*child);
-        // Text fields are listed even without a label: a chooser's file name box has none.
-        if (label.isNotEmpty() || dynamic_cast<juce::TextEditor*> (child) != nullptr)
+        // Text fields and sliders are listed even without a label (a chooser's file name box, a
+        // processor's faders).
+        if (label.isNotEmpty() || dynamic_cast<juce::TextEditor*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr)
             lines.add ("component\t" + field (windowName) + "\t" + field (label) + "\t" + kindAndState (*child) + "\tbounds="
                        + bounds (child->getScreenBounds()).replaceCharacters ("\t", ","));
         addComponents (*child, windowName, lines);

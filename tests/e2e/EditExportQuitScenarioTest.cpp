@@ -1,5 +1,6 @@
 // End to end: the real Klangorn on an X server of its own, driven through XTEST like a user.
-// Opens a tone, cuts a second out with the mouse and undoes it, exports the whole file as FLAC,
+// Opens a tone, cuts a second out with the mouse and undoes it, amplifies it by 6 dB typed into
+// the Amplification window, exports the whole file as FLAC,
 // edits once more and quits, answering the save question. Each step waits on the test probe
 // and leaves a screenshot in the artifacts folder.
 #include "ScenarioSupport.h"
@@ -34,8 +35,8 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
     ASSERT_TRUE (waveform.isValid()) << drive.describe();
     const auto framesPerPixel = (double) toneFrames / waveform.bounds.getWidth();
     const juce::Point<int> from (waveform.bounds.getX() + waveform.bounds.getWidth() / 6, waveform.bounds.getCentreY());
-    ASSERT_TRUE (drive.drag (from, from.translated (juce::roundToInt (sampleRate / framesPerPixel), 0)));
-    ASSERT_TRUE (app.waitFor ([&] { return std::abs (selectionLength (app) - sampleRate) <= 3 * framesPerPixel; }))
+    ASSERT_TRUE (drive.dragUntil (from, from.translated (juce::roundToInt (sampleRate / framesPerPixel), 0),
+                                  [&] { return std::abs (selectionLength (app) - sampleRate) <= 3 * framesPerPixel; }))
         << drive.describe();
     const auto removed = selectionLength (app);
     drive.screenshot ("dragged-one-second");
@@ -51,6 +52,39 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
     ASSERT_TRUE (drive.key ("ctrl+a"));
     ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-" + juce::String (toneFrames); })) << drive.describe();
     drive.screenshot ("selected-all");
+
+    // Amplification +6 dB, typed into the fader's box (each fader's unless they are linked), applied.
+    ASSERT_TRUE (drive.chooseMenuItem ("Processor", "Amplification")) << drive.describe();
+    const auto isFader = [] (const ProbedComponent& c) { return c.kind == "Slider" && c.window == "Amplification"; };
+    ASSERT_TRUE (drive.waitForComponent (isFader).isValid()) << drive.describe();
+    std::vector<ProbedComponent> faders;
+    for (auto& c : app.components())
+        if (isFader (c))
+            faders.push_back (c);
+    if (app.component ("Link", "Amplification", "Button").state["toggled"] == "1")
+        faders.resize (1);
+    drive.screenshot ("amplification-window");
+    for (auto& fader : faders)
+    {
+        // The value box is the fader's lowest row: one click edits it.
+        const juce::Point<int> box (fader.bounds.getCentreX(), fader.bounds.getBottom() - 9);
+        ASSERT_TRUE (drive.click (box));
+        ASSERT_TRUE (drive.waitForComponent ([] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Amplification"; })
+                         .isValid())
+            << drive.describe();
+        ASSERT_TRUE (drive.key ("ctrl+a"));
+        ASSERT_TRUE (drive.type ("6"));
+        ASSERT_TRUE (drive.key ("Return"));
+        ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent ([&] (const ProbedComponent& c)
+                                                                    { return isFader (c) && c.bounds == fader.bounds; })
+                                                   .state["value"].getDoubleValue() == 6.0; }))
+            << drive.describe();
+    }
+    drive.screenshot ("amplification-6-db");
+    ASSERT_TRUE (drive.clickWhenShown ("Apply", "Amplification"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app) && length (app) == toneFrames; })) << drive.describe();
+    drive.screenshot ("amplified");
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
 
     // Export as FLAC: the codec from its list, the name typed, the chooser confirmed.
     ASSERT_TRUE (drive.key ("ctrl+shift+s"));
@@ -85,8 +119,7 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
 
     // One more edit, so that quitting asks.
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
-    ASSERT_TRUE (drive.drag (from, from.translated (20, 0)));
-    ASSERT_TRUE (app.waitFor ([&] { return selectionLength (app) > 0; })) << drive.describe();
+    ASSERT_TRUE (drive.dragUntil (from, from.translated (20, 0), [&] { return selectionLength (app) > 0; })) << drive.describe();
     ASSERT_TRUE (drive.key ("Delete"));
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app); })) << drive.describe();
 
@@ -111,5 +144,5 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
 
     const auto exported = readBack (flac);
     EXPECT_EQ (exported.frames, toneFrames);
-    EXPECT_NEAR (juce::Decibels::gainToDecibels (exported.peak), toneDecibels, 0.05);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (exported.peak), toneDecibels + 6.0, 0.05);
 }

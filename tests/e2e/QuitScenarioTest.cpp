@@ -14,8 +14,8 @@ juce::int64 cutWithTheMouse (KlangornProcess& app, KlangornDriver& drive)
 {
     const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
     const juce::Point<int> from (waveform.bounds.getX() + waveform.bounds.getWidth() / 4, waveform.bounds.getCentreY());
-    if (! drive.focusWindow ("^Klangorn$") || ! drive.drag (from, from.translated (40, 0))
-        || ! app.waitFor ([&] { return selectionLength (app) > 0; }))
+    if (! drive.focusWindow ("^Klangorn$")
+        || ! drive.dragUntil (from, from.translated (40, 0), [&] { return selectionLength (app) > 0; }))
         return -1;
     const auto expected = length (app) - selectionLength (app);
     if (! drive.key ("Delete") || ! app.waitFor ([&] { return isIdle (app) && isModified (app) && length (app) == expected; }))

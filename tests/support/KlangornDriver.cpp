@@ -59,6 +59,16 @@ bool KlangornDriver::drag (juce::Point<int> from, juce::Point<int> to)
     return xdotool ({ "mouseup", "1" }) && ok;
 }
 
+bool KlangornDriver::dragUntil (juce::Point<int> from, juce::Point<int> to, const std::function<bool()>& done, int timeoutMs)
+{
+    // A window mapped a moment ago can miss the first press: drag again until it has had its effect.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (drag (from, to) && app.waitFor (done, retryMs * 2))
+            return true;
+    return done();
+}
+
 bool KlangornDriver::type (const juce::String& text)
 {
     return xdotool ({ "type", "--delay", "20", text });

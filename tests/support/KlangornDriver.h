@@ -24,6 +24,8 @@ public:
     bool click (const ProbedComponent& c) { return c.isValid() && click (c.bounds.getCentre()); }
     /** Presses at one point, moves in steps and releases at the other. */
     bool drag (juce::Point<int> from, juce::Point<int> to);
+    /** Drags again until the condition holds; false on timeout. */
+    bool dragUntil (juce::Point<int> from, juce::Point<int> to, const std::function<bool()>& done, int timeoutMs = 30000);
     bool type (const juce::String& text);
     /** One key or combination in xdotool's names ("ctrl+z", "Delete", "Escape"). */
     bool key (const juce::String& keys);
