@@ -55,7 +55,14 @@ public:
         };
         for (auto& e : extraEnvironment)
             env.push_back (e.toStdString());
-        std::vector<std::string> args { bin.getChildFile ("Klangorn").getFullPathName().toStdString() };
+        // The 32-bit build's programs run through an emulator (the kernel here has no handler for
+        // 32-bit executables, so an execve of one fails with ENOEXEC): start Klangorn through it.
+        // The emulator runs the program in its own process, so the pid, signals and exit code
+        // are the program's.
+        std::vector<std::string> args;
+        if (const auto emulator = emulatorPath(); emulator.isNotEmpty())
+            args.push_back (emulator.toStdString());
+        args.push_back (bin.getChildFile ("Klangorn").getFullPathName().toStdString());
         for (auto& a : arguments)
             args.push_back (a.toStdString());
 
@@ -79,6 +86,18 @@ public:
             ::execve (argv[0], argv.data(), envp.data());
             ::_exit (127);
         }
+    }
+
+    /** The emulator the tests run through (KLANGORN_TEST_EMULATOR), as a full path; empty without one. */
+    static juce::String emulatorPath()
+    {
+        const auto emulator = juce::SystemStats::getEnvironmentVariable ("KLANGORN_TEST_EMULATOR", {});
+        if (emulator.isEmpty() || juce::File::isAbsolutePath (emulator))
+            return emulator;
+        for (auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {}))
+            if (const auto candidate = juce::File (folder).getChildFile (emulator); candidate.existsAsFile())
+                return candidate.getFullPathName();
+        return emulator;
     }
 
     ~KlangornProcess()
