@@ -27,9 +27,9 @@ timings=()
 # Tests the 32-bit run leaves out (a ctest -E regex). A test left out here must be named, with the
 # reason, in the README: the peer-file tests, whose many ffmpeg/sox/flac starts from the emulated
 # process hung once in a forked child before its exec, and the two page scans whose child dies
-# mid-scan, whose clean-up hangs under the emulator, and the shell's process tests, which start
-# the real program by execve on an X server of their own (see the README).
-i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VPluginListViewTest\.(CrashingPlugin|PluginThatCrashes|RealScan)|KlangornShell\.|KlangornInstall\.}"
+# mid-scan, whose clean-up hangs under the emulator, and the shell's process tests and end-to-end
+# scenarios, which start the real program on an X server of their own (see the README).
+i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VPluginListViewTest\.(CrashingPlugin|PluginThatCrashes|RealScan)|KlangornShell\.|KlangornInstall\.|KlangornEndToEnd\.}"
 
 # run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
 run_build() {
