@@ -26,9 +26,9 @@ timings=()
 
 # Tests the 32-bit run leaves out (a ctest -E regex). A test left out here must be named, with the
 # reason, in the README: the peer-file tests, whose many ffmpeg/sox/flac starts from the emulated
-# process hung once in a forked child before its exec, and the shell's process tests, which start
-# the real program by execve on an X server of their own (see the README).
-i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|KlangornShell\.|KlangornInstall\.}"
+# process hung once in a forked child before its exec, and the shell's process tests and end-to-end
+# scenarios, which start the real program on an X server of their own (see the README).
+i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|KlangornShell\.|KlangornInstall\.|KlangornEndToEnd\.}"
 
 # run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
 run_build() {
@@ -52,7 +52,8 @@ run_build() {
   # A test that fails runs once more and counts as passed only if that run passes; the log keeps
   # both runs. The interface tests drive a real X server with real events, and on a loaded machine
   # a late focus or configure event can still beat a test's wait: a real fault fails twice.
-  ( cd "$build" && xvfb-run -a -s "-screen 0 1280x800x24" \
+  # The end-to-end scenarios (ctest -L e2e) leave a screenshot per step and an action log here.
+  ( cd "$build" && KLANGORN_E2E_ARTIFACTS="$build/e2e-artifacts" xvfb-run -a -s "-screen 0 1280x800x24" \
       ctest --output-on-failure --timeout 900 --repeat until-pass:2 -j "$jobs" "${exclude_args[@]}" )
   # Under the emulator a plug-in scan child can outlive its passed test, waiting on a lock after
   # its parent is gone: leave none behind.

@@ -632,6 +632,14 @@ int VMainView::audioEngineFileModifiedAlert (VAudioFile* file)
     const auto screen = getScreenBounds();
     saveAlertWindow.setTopLeftPosition (screen.getX() + (getWidth() - saveAlertWindow.getWidth()) / 2,
                                         screen.getY() + (getHeight() - saveAlertWindow.getHeight()) / 2);
+    // The box went on the desktop with the view, and windows made since cover it. A window manager
+    // raises a box it maps; without one only a new native window starts on top, so it gets one.
+    if (auto* peer = saveAlertWindow.getPeer())
+    {
+        const auto styleFlags = peer->getStyleFlags();
+        saveAlertWindow.removeFromDesktop();
+        saveAlertWindow.addToDesktop (styleFlags);
+    }
     const auto answer = saveAlertWindow.runModalLoop();
     if (saveAlertWindow.isCurrentlyModal())
         saveAlertWindow.exitModalState (0);

@@ -14,6 +14,62 @@ juce::String bounds (juce::Rectangle<int> r)
     return juce::String (r.getX()) + "\t" + juce::String (r.getY()) + "\t" + juce::String (r.getWidth()) + "\t"
          + juce::String (r.getHeight());
 }
+
+/** Tabs and line breaks would split a record. */
+juce::String field (const juce::String& text)
+{
+    return text.replaceCharacters ("\t\r\n", "   ");
+}
+
+/** What a test knows a control by: its name, else its component ID, else its button text, else
+    the title it gives assistive technology (menu bar and pop-up menu items have only that). */
+juce::String labelOf (juce::Component& c)
+{
+    if (c.getName().isNotEmpty())
+        return c.getName();
+    if (c.getComponentID().isNotEmpty())
+        return c.getComponentID();
+    if (auto* button = dynamic_cast<juce::Button*> (&c); button != nullptr && button->getButtonText().isNotEmpty())
+        return button->getButtonText();
+    if (auto* handler = c.getAccessibilityHandler())
+        return handler->getTitle();
+    return {};
+}
+
+/** The kind of control and, for the ones a test reads or chooses from, its state. */
+juce::String kindAndState (juce::Component& c)
+{
+    if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
+    {
+        juce::StringArray items;
+        for (int i = 0; i < box->getNumItems(); ++i)
+            items.add (box->getItemText (i));
+        return "ComboBox\tselected=" + field (box->getText()) + "\titems=" + field (items.joinIntoString ("|"));
+    }
+    if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+        return "TextEditor\ttext=" + field (editor->getText());
+    if (auto* slider = dynamic_cast<juce::Slider*> (&c))
+        return "Slider\tvalue=" + juce::String (slider->getValue());
+    if (auto* button = dynamic_cast<juce::Button*> (&c))
+        return "Button\tenabled=" + juce::String ((int) button->isEnabled()) + "\ttoggled=" + juce::String ((int) button->getToggleState());
+    return "Component";
+}
+
+void addComponents (juce::Component& c, const juce::String& windowName, juce::StringArray& lines)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+        const auto label = labelOf (*child);
+        // Text fields and sliders are listed even without a label (a chooser's file name box, a
+        // processor's faders).
+        if (label.isNotEmpty() || dynamic_cast<juce::TextEditor*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr)
+            lines.add ("component\t" + field (windowName) + "\t" + field (label) + "\t" + kindAndState (*child) + "\tbounds="
+                       + bounds (child->getScreenBounds()).replaceCharacters ("\t", ","));
+        addComponents (*child, windowName, lines);
+    }
+}
 } // namespace
 
 VTestProbe::VTestProbe (const juce::File& output) : file (output)
@@ -32,12 +88,15 @@ juce::String VTestProbe::describe()
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible())
-            lines.add ("window\t" + c->getName() + "\t" + c->getComponentID() + "\t" + bounds (c->getScreenBounds()));
+            lines.add ("window\t" + c->getName() + "\t" + c->getComponentID() + "\t" + bounds (c->getScreenBounds())
+                       + "\ton-top=" + juce::String ((int) c->isAlwaysOnTop()));
 
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
         lines.add ("modal\t" + modal->getName() + "\t" + modal->getComponentID());
     if (auto* kiosk = desktop.getKioskModeComponent())
         lines.add ("kiosk\t" + kiosk->getName());
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        lines.add ("focus\t" + field (labelOf (*focused)) + "\t" + kindAndState (*focused));
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = dynamic_cast<juce::ResizableWindow*> (desktop.getComponent (i)))
@@ -54,9 +113,15 @@ juce::String VTestProbe::describe()
                 lines.add ("file\t" + f->getFileName (false) + "\tstatus=" + juce::String ((int) f->getStatus())
                            + "\tlength=" + juce::String (f->getLength()) + "\tselection=" + juce::String (selection.getStart())
                            + "-" + juce::String (selection.getEnd()) + "\tmodified=" + juce::String ((int) f->isModified())
-                           + "\tcurrent=" + juce::String ((int) (f == current)) + "\tpath=" + f->getFilePath());
+                           + "\tcurrent=" + juce::String ((int) (f == current)) + "\tpath=" + f->getFilePath()
+                           + "\tpending=" + juce::String ((int) f->hasPendingActions()));
             }
     }
+
+    // The controls of every window, for tests that click and type like a user.
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing())
+            addComponents (*c, c->getName(), lines);
     return lines.joinIntoString ("\n") + "\n";
 }
 

@@ -3,6 +3,7 @@
 // work. Each start writes the test probe (KLANGORN_PROBE_FILE), which the tests wait on.
 #include "DocumentTestHelpers.h"
 #include "UiTestSupport.h"
+#include "KlangornProcess.h"
 #include "XvfbDisplay.h"
 
 #include <csignal>
@@ -16,145 +17,7 @@ using namespace klangorn::test;
 
 namespace
 {
-juce::File klangornExecutable()
-{
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Klangorn");
-}
-
-/** One run of Klangorn with a profile folder of its own (HOME, settings, runtime folder, probe). */
-class KlangornRun
-{
-public:
-    KlangornRun (const juce::String& display, const juce::File& profile, const juce::StringArray& arguments = {},
-                 int uid = -1, const juce::String& probeName = "probe.txt")
-        : probe (profile.getChildFile (probeName))
-    {
-        profile.createDirectory();
-        profile.getChildFile ("runtime").createDirectory();
-        ::chmod (profile.getChildFile ("runtime").getFullPathName().toRawUTF8(), 0700);
-        probe.deleteFile();
-
-        std::vector<std::string> env {
-            "DISPLAY=" + display.toStdString(),
-            "HOME=" + profile.getFullPathName().toStdString(),
-            "XDG_CONFIG_HOME=" + profile.getChildFile (".config").getFullPathName().toStdString(),
-            "XDG_RUNTIME_DIR=" + profile.getChildFile ("runtime").getFullPathName().toStdString(),
-            "KLANGORN_RESOURCE_DIR=" + builtResourceFolder().getFullPathName().toStdString(),
-            "KLANGORN_PROBE_FILE=" + probe.getFullPathName().toStdString(),
-            "KLANGORN_TEST_AUDIO_DEVICE=1",
-            "LANG=C.UTF-8",
-            "PATH=/usr/bin:/bin"
-        };
-        std::vector<std::string> args { klangornExecutable().getFullPathName().toStdString() };
-        for (auto& a : arguments)
-            args.push_back (a.toStdString());
-
-        if (uid >= 0)
-            for (auto& f : { profile, profile.getChildFile ("runtime") })
-                ::chown (f.getFullPathName().toRawUTF8(), (uid_t) uid, (gid_t) uid);
-
-        pid = ::fork();
-        if (pid == 0)
-        {
-            const int devnull = ::open ("/dev/null", O_RDWR);
-            ::dup2 (devnull, 1);
-            ::dup2 (devnull, 2);
-            if (uid >= 0 && (::setgroups (0, nullptr) != 0 || ::setgid ((gid_t) uid) != 0 || ::setuid ((uid_t) uid) != 0))
-                ::_exit (126);
-            std::vector<char*> argv, envp;
-            for (auto& a : args) argv.push_back (a.data());
-            for (auto& e : env) envp.push_back (e.data());
-            argv.push_back (nullptr);
-            envp.push_back (nullptr);
-            ::execve (argv[0], argv.data(), envp.data());
-            ::_exit (127);
-        }
-    }
-
-    ~KlangornRun()
-    {
-        if (isRunning())
-        {
-            ::kill (pid, SIGKILL);
-            wait (5000);
-        }
-    }
-
-    bool isRunning()
-    {
-        if (exited)
-            return false;
-        int status = 0;
-        if (::waitpid (pid, &status, WNOHANG) == pid)
-        {
-            exited = true;
-            exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-        }
-        return ! exited;
-    }
-
-    /** Waits for the process to end; its exit code, or -1 when it still runs. */
-    int wait (int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (isRunning() && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (20);
-        return exited ? exitCode : -1;
-    }
-
-    void signal (int sig) { ::kill (pid, sig); }
-
-    juce::StringArray readProbe() const { return juce::StringArray::fromLines (probe.loadFileAsString()); }
-
-    /** Probe lines starting with the kind ("window", "file", ...). */
-    juce::StringArray lines (const juce::String& kind) const
-    {
-        juce::StringArray found;
-        for (auto& line : readProbe())
-            if (line.startsWith (kind + "\t"))
-                found.add (line);
-        return found;
-    }
-
-    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 30000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            if (condition())
-                return true;
-            if (! isRunning())
-                return condition();
-            juce::Thread::sleep (50);
-        }
-        return false;
-    }
-
-    bool waitForWindow() { return waitFor ([this] { return lines ("mainview").size() == 1; }); }
-
-    juce::Rectangle<int> mainViewBounds() const
-    {
-        const auto fields = juce::StringArray::fromTokens (lines ("mainview")[0], "\t", {});
-        return { fields[1].getIntValue(), fields[2].getIntValue(), fields[3].getIntValue(), fields[4].getIntValue() };
-    }
-
-    /** "name status modified current" of each open file. */
-    juce::StringArray files() const
-    {
-        juce::StringArray result;
-        for (auto& line : lines ("file"))
-        {
-            const auto f = juce::StringArray::fromTokens (line, "\t", {});
-            result.add (f[1] + " " + f[2] + " " + f[5] + " " + f[6]);
-        }
-        return result;
-    }
-
-    juce::File probe;
-    pid_t pid = -1;
-    bool exited = false;
-    int exitCode = -1;
-};
+using KlangornRun = KlangornProcess;
 
 struct ShellFixture
 {

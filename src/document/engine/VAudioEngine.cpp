@@ -7,6 +7,7 @@
 #include "document/formats/VAudioFormatLimits.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VLogger.h"
+#include "document/selftest/VAudioEngineSelfTest.h"
 #include "document/selftest/VSampleTypeConvertSelfTest.h"
 #include "document/settings/VSettings.h"
 #include "platform/VTestAudioDeviceType.h"
@@ -30,6 +31,7 @@ VAudioEngine::VAudioEngine()
     }
     tracks.getFirst()->setPlayHead (this);
     VSampleTypeConvertSelfTest::getInstance().setEngine (this); // also registers it with the framework's list
+    VAudioEngineSelfTest::getInstance().setEngine (this);
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
     deviceManager->addAudioCallback (this);
     restoreDeviceState();
@@ -48,6 +50,7 @@ VAudioEngine::~VAudioEngine()
     setMainTrackFile (nullptr);
 
     VSampleTypeConvertSelfTest::getInstance().setEngine (nullptr);
+    VAudioEngineSelfTest::getInstance().setEngine (nullptr);
     removeChangeListener (this);
     currentFile = nullptr;
     {

@@ -416,10 +416,16 @@ juce::Button* VLookAndFeel::createFileBrowserGoUpButton()
 void VLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
                                                juce::DirectoryContentsDisplayComponent* list,
                                                juce::FilePreviewComponent* preview, juce::ComboBox* pathBox,
-                                               juce::TextEditor*, juce::Button* upButton)
+                                               juce::TextEditor* nameBox, juce::Button* upButton)
 {
+    // The file name row of a chooser, below the list; the file browser panel's box is read-only
+    // and stays hidden.
+    constexpr int nameRowHeight = 26, nameRowGap = 8, nameLabelWidth = 50;
     auto w = browser.getWidth() - 36;
-    const auto h = browser.getHeight();
+    const bool hasNameRow = nameBox != nullptr && ! nameBox->isReadOnly();
+    const auto h = browser.getHeight() - (hasNameRow ? nameRowHeight + nameRowGap : 0);
+    if (hasNameRow)
+        nameBox->setBounds (18 + nameLabelWidth, h + nameRowGap, w + 18 - nameLabelWidth, nameRowHeight);
 
     if (preview != nullptr)
     {

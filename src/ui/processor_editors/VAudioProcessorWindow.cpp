@@ -98,7 +98,16 @@ void VAudioProcessorWindow::broughtToFront()
 {
     juce::DocumentWindow::broughtToFront();
     if (owner != nullptr && owner.getComponent() != this)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        // JUCE 7.0.5's X11 toBehind restacks the other way round (the window passed in goes under
+        // the one asked to go behind it), which hid this window under its owner: asked from this
+        // side, the owner ends up directly behind.
+        toBehind (owner);
+       #else
         owner->toBehind (this);
+       #endif
+    }
 }
 
 juce::BorderSize<int> VAudioProcessorWindow::getBorderThickness()

@@ -1,0 +1,148 @@
+// End to end: the real Klangorn on an X server of its own, driven through XTEST like a user.
+// Opens a tone, cuts a second out with the mouse and undoes it, amplifies it by 6 dB typed into
+// the Amplification window, exports the whole file as FLAC,
+// edits once more and quits, answering the save question. Each step waits on the test probe
+// and leaves a screenshot in the artifacts folder.
+#include "ScenarioSupport.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+namespace
+{
+constexpr int toneFrames = 3 * sampleRate;  // 132300
+constexpr double toneDecibels = -12.0;
+} // namespace
+
+TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
+{
+    Scenario scenario ("edit-export-quit");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    const auto& folder = scenario.folder;
+    const auto tone = folder["media/tone.wav"];
+    ASSERT_TRUE (writeTone (tone, toneFrames, toneDecibels));
+    scenario.start ({ tone.getFullPathName() });
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+
+    // Open: the file named on the command line becomes current.
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    drive.screenshot ("opened");
+
+    // Drag a third of the waveform, a second of the three, and delete it.
+    const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
+    ASSERT_TRUE (waveform.isValid()) << drive.describe();
+    const auto framesPerPixel = (double) toneFrames / waveform.bounds.getWidth();
+    const juce::Point<int> from (waveform.bounds.getX() + waveform.bounds.getWidth() / 6, waveform.bounds.getCentreY());
+    ASSERT_TRUE (drive.dragUntil (from, from.translated (juce::roundToInt (sampleRate / framesPerPixel), 0),
+                                  [&] { return std::abs (selectionLength (app) - sampleRate) <= 3 * framesPerPixel; }))
+        << drive.describe();
+    const auto removed = selectionLength (app);
+    drive.screenshot ("dragged-one-second");
+
+    ASSERT_TRUE (drive.key ("Delete"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames - removed; })) << drive.describe();
+    drive.screenshot ("deleted");
+
+    ASSERT_TRUE (drive.key ("ctrl+z"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
+    drive.screenshot ("undone");
+
+    ASSERT_TRUE (drive.key ("ctrl+a"));
+    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-" + juce::String (toneFrames); })) << drive.describe();
+    drive.screenshot ("selected-all");
+
+    // Amplification +6 dB, typed into the fader's box (each fader's unless they are linked), applied.
+    ASSERT_TRUE (drive.chooseMenuItem ("Processor", "Amplification")) << drive.describe();
+    const auto isFader = [] (const ProbedComponent& c) { return c.kind == "Slider" && c.window == "Amplification"; };
+    ASSERT_TRUE (drive.waitForComponent (isFader).isValid()) << drive.describe();
+    std::vector<ProbedComponent> faders;
+    for (auto& c : app.components())
+        if (isFader (c))
+            faders.push_back (c);
+    if (app.component ("Link", "Amplification", "Button").state["toggled"] == "1")
+        faders.resize (1);
+    drive.screenshot ("amplification-window");
+    for (auto& fader : faders)
+    {
+        // The value box is the fader's lowest row: one click edits it.
+        const juce::Point<int> box (fader.bounds.getCentreX(), fader.bounds.getBottom() - 9);
+        ASSERT_TRUE (drive.click (box));
+        ASSERT_TRUE (drive.waitForComponent ([] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Amplification"; })
+                         .isValid())
+            << drive.describe();
+        ASSERT_TRUE (drive.key ("ctrl+a"));
+        ASSERT_TRUE (drive.type ("6"));
+        ASSERT_TRUE (drive.key ("Return"));
+        ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent ([&] (const ProbedComponent& c)
+                                                                    { return isFader (c) && c.bounds == fader.bounds; })
+                                                   .state["value"].getDoubleValue() == 6.0; }))
+            << drive.describe();
+    }
+    drive.screenshot ("amplification-6-db");
+    ASSERT_TRUE (drive.clickWhenShown ("Apply", "Amplification"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app) && length (app) == toneFrames; })) << drive.describe();
+    drive.screenshot ("amplified");
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+
+    // Export as FLAC: the codec from its list, the name typed, the chooser confirmed.
+    ASSERT_TRUE (drive.key ("ctrl+shift+s"));
+    const auto isCodecBox = [] (const ProbedComponent& c) { return c.kind == "ComboBox" && c.state["items"].contains ("FLAC"); };
+    ASSERT_TRUE (drive.click (drive.waitForComponent (isCodecBox))) << drive.describe();
+    ASSERT_TRUE (drive.pickFromPopup ([] (const ProbedComponent& c) { return c.label.startsWith ("FLAC") && c.window == "menu"; }))
+        << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return drive.waitForComponent (isCodecBox).state["selected"].contains ("FLAC"); })) << drive.describe();
+    const auto nameField = drive.waitForComponent ([] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Export File"; });
+    ASSERT_TRUE (drive.click (nameField));
+    ASSERT_TRUE (drive.key ("ctrl+a"));
+    ASSERT_TRUE (drive.type ("exported"));
+    drive.screenshot ("export-dialog");
+    ASSERT_TRUE (drive.clickWhenShown ("OK", "Export File"));
+
+    // The chooser opens in the last export folder: the full path typed moves it to the tone's
+    // folder with the name in its box, and a second Return saves.
+    const auto flac = folder["media/exported.flac"];
+    const auto isNameBox = [] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Save As"; };
+    ASSERT_TRUE (drive.click (drive.waitForComponent (isNameBox))) << drive.describe();
+    ASSERT_TRUE (drive.key ("ctrl+a"));
+    ASSERT_TRUE (drive.type (flac.getFullPathName()));
+    ASSERT_TRUE (drive.key ("Return"));
+    ASSERT_TRUE (app.waitFor ([&] { return app.component ("path", "Save As", "ComboBox").state["selected"] == flac.getParentDirectory().getFullPathName()
+                                           && drive.waitForComponent (isNameBox).state["text"] == flac.getFileName(); }))
+        << drive.describe();
+    drive.screenshot ("save-as-chooser");
+    ASSERT_TRUE (drive.key ("Return"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && ! isModified (app) && flac.existsAsFile(); }))
+        << drive.describe();
+    drive.screenshot ("exported");
+
+    // One more edit, so that quitting asks.
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.dragUntil (from, from.translated (20, 0), [&] { return selectionLength (app) > 0; })) << drive.describe();
+    ASSERT_TRUE (drive.key ("Delete"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app); })) << drive.describe();
+
+    // Exit, then Escape: the question goes, the program keeps running with the file open.
+    const auto questionShown = [&] { return saveQuestionShown (app); };
+    ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
+    ASSERT_TRUE (app.waitFor (questionShown)) << drive.describe();
+    drive.screenshot ("save-question");
+    ASSERT_TRUE (drive.key ("Escape"));
+    ASSERT_TRUE (app.waitFor ([&] { return ! questionShown(); })) << drive.describe();
+    EXPECT_TRUE (app.isRunning());
+    EXPECT_TRUE (isModified (app));
+    drive.screenshot ("question-cancelled");
+
+    // Exit, "No": the program ends cleanly without saving.
+    ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
+    ASSERT_TRUE (app.waitFor (questionShown)) << drive.describe();
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "No" && c.kind == "Button"; },
+                                   [&] { return ! app.isRunning(); }))
+        << drive.describe();
+    EXPECT_EQ (app.wait (30000), 0);
+
+    const auto exported = readBack (flac);
+    EXPECT_EQ (exported.frames, toneFrames);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (exported.peak), toneDecibels + 6.0, 0.05);
+}

@@ -1,0 +1,39 @@
+// Full screen from the View menu fills the display; Escape brings the window back as it was.
+#include "ScenarioSupport.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+namespace
+{
+juce::Rectangle<int> mainWindowBounds (const KlangornProcess& app)
+{
+    for (auto& line : app.lines ("window"))
+        if (const auto f = juce::StringArray::fromTokens (line, "\t", {}); f[1] == "Klangorn" && f[2].isEmpty())
+            return { f[3].getIntValue(), f[4].getIntValue(), f[5].getIntValue(), f[6].getIntValue() };
+    return {};
+}
+} // namespace
+
+TEST (KlangornEndToEnd, FullScreenFillsTheDisplayAndEscapeRestoresTheWindow)
+{
+    Scenario scenario ("full-screen");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    scenario.start ({});
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    ASSERT_TRUE (app.waitForWindow()) << drive.describe();
+    const auto normal = mainWindowBounds (app);
+    ASSERT_FALSE (normal.isEmpty());
+
+    ASSERT_TRUE (drive.chooseMenuItem ("View", "Full Screen")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return ! app.lines ("kiosk").isEmpty() && mainWindowBounds (app) == juce::Rectangle<int> (0, 0, 1280, 800); }))
+        << drive.describe();
+    drive.screenshot ("full-screen");
+
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.key ("Escape"));
+    ASSERT_TRUE (app.waitFor ([&] { return app.lines ("kiosk").isEmpty() && mainWindowBounds (app) == normal; })) << drive.describe();
+    drive.screenshot ("restored");
+    EXPECT_TRUE (app.isRunning());
+}

@@ -1,0 +1,80 @@
+// What the end-to-end scenarios share: a private X server, folders and the program's start, the
+// tone they edit, the current file's state as the probe reports it, and a file read back.
+#pragma once
+
+#include "DocumentTestHelpers.h"
+#include "KlangornDriver.h"
+#include "XvfbDisplay.h"
+
+#include <cmath>
+
+namespace klangorn::test::e2e
+{
+constexpr int sampleRate = 44100;
+
+/** A stereo 16-bit sine of 440 Hz at the level given in dBFS. */
+inline bool writeTone (const juce::File& file, int frames, double decibels)
+{
+    file.getParentDirectory().createDirectory();
+    const auto gain = (float) juce::Decibels::decibelsToGain (decibels);
+    return writeWav (file, 2, sampleRate, 16, frames, [gain] (int, int f)
+                     { return gain * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * f / sampleRate); });
+}
+
+inline juce::int64 length (const KlangornProcess& app)     { return app.currentFileField ("length").getLargeIntValue(); }
+inline juce::String selection (const KlangornProcess& app) { return app.currentFileField ("selection"); }
+inline juce::int64 selectionLength (const KlangornProcess& app)
+{
+    const auto s = selection (app);
+    return s.fromFirstOccurrenceOf ("-", false, false).getLargeIntValue() - s.upToFirstOccurrenceOf ("-", false, false).getLargeIntValue();
+}
+/** Loaded, with no edit or save queued or running. */
+inline bool isIdle (const KlangornProcess& app)
+{
+    return app.currentFileField ("status") == "5" && app.currentFileField ("pending") == "0";
+}
+inline bool isModified (const KlangornProcess& app) { return app.currentFileField ("modified") == "1"; }
+
+/** The save question of a quit (or of closing a file) is up. */
+inline bool saveQuestionShown (const KlangornProcess& app)
+{
+    return app.lines ("modal").joinIntoString ("").contains ("SaveAlertWindow");
+}
+
+struct FileSummary
+{
+    juce::int64 frames = -1;
+    float peak = 0.0f;
+};
+
+inline FileSummary readBack (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    juce::Range<float> levels[2];
+    reader->readMaxLevels (0, reader->lengthInSamples, levels, 2);
+    return { reader->lengthInSamples,
+             juce::jmax (levels[0].getEnd(), -levels[0].getStart(), levels[1].getEnd(), -levels[1].getStart()) };
+}
+
+/** One scenario: its own X server and folder; start() runs the program and makes the driver. */
+struct Scenario
+{
+    explicit Scenario (const juce::String& scenarioName) : name (scenarioName) {}
+
+    void start (const juce::StringArray& arguments)
+    {
+        app = std::make_unique<KlangornProcess> (display.getName(), folder["profile"], arguments);
+        drive = std::make_unique<KlangornDriver> (display.getName(), *app, name);
+    }
+
+    juce::String name;
+    XvfbDisplay display;
+    TempFolder folder;
+    std::unique_ptr<KlangornProcess> app;
+    std::unique_ptr<KlangornDriver> drive;
+};
+} // namespace klangorn::test::e2e

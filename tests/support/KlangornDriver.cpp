@@ -1,0 +1,193 @@
+#include "KlangornDriver.h"
+
+namespace klangorn::test
+{
+namespace
+{
+constexpr int dragSteps = 8;
+constexpr int retryMs = 1000;
+
+juce::String coordinate (int v) { return juce::String (v); }
+} // namespace
+
+KlangornDriver::KlangornDriver (const juce::String& displayName, KlangornProcess& process, const juce::String& scenario)
+    : display (displayName), app (process), folder (getArtifactsFolder().getChildFile (scenario)),
+      startMs (juce::Time::getMillisecondCounter())
+{
+    folder.deleteRecursively();
+    folder.createDirectory();
+}
+
+juce::File KlangornDriver::getArtifactsFolder()
+{
+    const auto named = juce::SystemStats::getEnvironmentVariable ("KLANGORN_E2E_ARTIFACTS", {});
+    if (juce::File::isAbsolutePath (named))
+        return juce::File (named);
+    // The executables are in <build>/bin.
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getSiblingFile ("e2e-artifacts");
+}
+
+void KlangornDriver::log (const juce::String& text)
+{
+    folder.getChildFile ("actions.log")
+        .appendText (juce::String (juce::Time::getMillisecondCounter() - startMs) + " ms\t" + text + "\n");
+}
+
+bool KlangornDriver::xdotool (const juce::StringArray& arguments, int timeoutMs)
+{
+    log ("xdotool " + arguments.joinIntoString (" "));
+    juce::StringArray command { "env", "DISPLAY=" + display, "xdotool" };
+    command.addArray (arguments);
+    juce::ChildProcess tool;
+    return tool.start (command, 0) && tool.waitForProcessToFinish (timeoutMs) && tool.getExitCode() == 0;
+}
+
+bool KlangornDriver::click (juce::Point<int> p)
+{
+    // No --sync: it waits for a movement, and there is none when the pointer is there already.
+    return xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y), "click", "1" });
+}
+
+bool KlangornDriver::drag (juce::Point<int> from, juce::Point<int> to)
+{
+    bool ok = xdotool ({ "mousemove", "--sync", coordinate (from.x), coordinate (from.y), "mousedown", "1" });
+    for (int i = 1; ok && i <= dragSteps; ++i)
+    {
+        const auto p = from + (to - from) * i / dragSteps;
+        ok = xdotool ({ "mousemove", "--sync", coordinate (p.x), coordinate (p.y) });
+    }
+    return xdotool ({ "mouseup", "1" }) && ok;
+}
+
+bool KlangornDriver::dragUntil (juce::Point<int> from, juce::Point<int> to, const std::function<bool()>& done, int timeoutMs)
+{
+    // A window mapped a moment ago can miss the first press: drag again until it has had its effect.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (drag (from, to) && app.waitFor (done, retryMs * 2))
+            return true;
+    return done();
+}
+
+bool KlangornDriver::type (const juce::String& text)
+{
+    return xdotool ({ "type", "--delay", "20", text });
+}
+
+bool KlangornDriver::key (const juce::String& keys)
+{
+    return xdotool ({ "key", keys });
+}
+
+bool KlangornDriver::focusWindow (const juce::String& nameRegex)
+{
+    return xdotool ({ "search", "--sync", "--onlyvisible", "--name", nameRegex, "windowfocus", "--sync" });
+}
+
+ProbedComponent KlangornDriver::findComponent (const std::function<bool (const ProbedComponent&)>& matches) const
+{
+    for (auto& c : app.components())
+        if (matches (c) && ! c.bounds.isEmpty())
+            return c;
+    return {};
+}
+
+ProbedComponent KlangornDriver::waitForComponent (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs)
+{
+    ProbedComponent found;
+    app.waitFor ([&] { return (found = findComponent (matches)).isValid(); }, timeoutMs);
+    return found;
+}
+
+ProbedComponent KlangornDriver::waitForComponent (const juce::String& label, const juce::String& window, int timeoutMs)
+{
+    return waitForComponent ([&] (const ProbedComponent& c) { return c.label == label && (window.isEmpty() || c.window == window); },
+                             timeoutMs);
+}
+
+bool KlangornDriver::clickWhenShown (const juce::String& label, const juce::String& window, int timeoutMs)
+{
+    return click (waitForComponent (label, window, timeoutMs));
+}
+
+bool KlangornDriver::chooseMenuItem (const juce::String& menu, const juce::String& item)
+{
+    // The menu bar's items and a pop-up menu's items are known by their accessible titles; a
+    // pop-up menu is a window of its own.
+    juce::String barWindow;
+    const auto inBar = [&] (const ProbedComponent& c)
+    {
+        const bool found = c.label == menu && c.kind == "Component";
+        if (found)
+            barWindow = c.window;
+        return found;
+    };
+    const auto inPopup = [&] (const ProbedComponent& c) { return c.label == item && c.window != barWindow; };
+    const auto popupShown = [&]
+    {
+        for (auto& c : app.components())
+            if (inPopup (c))
+                return true;
+        return false;
+    };
+    return clickUntil (inBar, popupShown) && pickFromPopup (inPopup);
+}
+
+bool KlangornDriver::clickUntil (const std::function<bool (const ProbedComponent&)>& matches,
+                                 const std::function<bool()>& done, int timeoutMs)
+{
+    // A click can go unnoticed (a window mapped a moment ago; a pop-up menu, which ignores a
+    // release in its first quarter second and polls the mouse buttons): click again until the
+    // click has had its effect.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        // The effect may come late, after the control has gone: both are waited for.
+        ProbedComponent target;
+        app.waitFor ([&] { return done() || (target = findComponent (matches)).isValid(); },
+                     (int) (end - juce::Time::getMillisecondCounter()));
+        if (done())
+            return true;
+        if (! target.isValid())
+            return false;
+        log ("click " + target.window + " / " + target.label);
+        click (target.bounds.getCentre());
+        if (app.waitFor (done, retryMs))
+            return true;
+    }
+    return done();
+}
+
+bool KlangornDriver::pickFromPopup (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs)
+{
+    juce::String menuWindow;
+    const auto remember = [&] (const ProbedComponent& c)
+    {
+        const bool found = matches (c);
+        if (found)
+            menuWindow = c.window;
+        return found;
+    };
+    const auto menuGone = [&]
+    {
+        if (menuWindow.isEmpty())
+            return false;
+        for (auto& w : app.lines ("window"))
+            if (juce::StringArray::fromTokens (w, "\t", {})[1] == menuWindow)
+                return false;
+        return true;
+    };
+    return clickUntil (remember, menuGone, timeoutMs);
+}
+
+juce::File KlangornDriver::screenshot (const juce::String& stepName)
+{
+    const auto file = folder.getChildFile (juce::String (++step).paddedLeft ('0', 2) + "-" + stepName + ".png");
+    log ("screenshot " + file.getFileName());
+    juce::ChildProcess grab;
+    if (grab.start (juce::StringArray { "env", "DISPLAY=" + display, "import", "-window", "root", file.getFullPathName() }, 0)
+        && grab.waitForProcessToFinish (20000) && grab.getExitCode() == 0 && file.existsAsFile())
+        return file;
+    return {};
+}
+} // namespace klangorn::test

@@ -1,0 +1,67 @@
+// Drives the real Klangorn like a user, through the X server: xdotool's XTEST input (the real
+// event path with focus, pop-up menus and modal loops) aimed at the controls the test probe lists,
+// and a screenshot of the display per step. End-to-end scenarios are written with it.
+#pragma once
+
+#include "KlangornProcess.h"
+
+namespace klangorn::test
+{
+class KlangornDriver
+{
+public:
+    /** Screenshots go to <artifacts folder>/<scenario>/. */
+    KlangornDriver (const juce::String& display, KlangornProcess& app, const juce::String& scenario);
+
+    /** KLANGORN_E2E_ARTIFACTS when set (scripts/test.sh names it), else e2e-artifacts in the
+        build folder. */
+    static juce::File getArtifactsFolder();
+
+    /** True when xdotool ran and succeeded. */
+    bool xdotool (const juce::StringArray& arguments, int timeoutMs = 20000);
+
+    bool click (juce::Point<int> screenPosition);
+    bool click (const ProbedComponent& c) { return c.isValid() && click (c.bounds.getCentre()); }
+    /** Presses at one point, moves in steps and releases at the other. */
+    bool drag (juce::Point<int> from, juce::Point<int> to);
+    /** Drags again until the condition holds; false on timeout. */
+    bool dragUntil (juce::Point<int> from, juce::Point<int> to, const std::function<bool()>& done, int timeoutMs = 30000);
+    bool type (const juce::String& text);
+    /** One key or combination in xdotool's names ("ctrl+z", "Delete", "Escape"). */
+    bool key (const juce::String& keys);
+    /** Gives the X input focus to the first window whose name matches the regular expression. */
+    bool focusWindow (const juce::String& nameRegex);
+
+    /** The first control listed now that matches and has a size; invalid when none does. */
+    ProbedComponent findComponent (const std::function<bool (const ProbedComponent&)>& matches) const;
+    /** Waits until a control matching the predicate is listed by the probe; invalid on timeout. */
+    ProbedComponent waitForComponent (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs = 30000);
+    ProbedComponent waitForComponent (const juce::String& label, const juce::String& window = {}, int timeoutMs = 30000);
+    /** Waits for the control with that label and clicks its centre. */
+    bool clickWhenShown (const juce::String& label, const juce::String& window = {}, int timeoutMs = 30000);
+    /** Clicks the control that matches until the condition holds; false on timeout. */
+    bool clickUntil (const std::function<bool (const ProbedComponent&)>& matches, const std::function<bool()>& done,
+                     int timeoutMs = 30000);
+    /** Clicks the pop-up menu entry that matches until its menu has gone (the menu ignores early
+        releases); false when no such entry shows or the menu stays. */
+    bool pickFromPopup (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs = 30000);
+    /** Opens a menu of the menu bar and picks an item by their texts. */
+    bool chooseMenuItem (const juce::String& menu, const juce::String& item);
+
+    /** Writes the whole display as NN-<step>.png; the file, or an invalid one on failure. */
+    juce::File screenshot (const juce::String& step);
+
+    /** What to print when a step fails: the last probe report. */
+    juce::String describe() const { return app.probeText(); }
+
+private:
+    /** Appends a line to actions.log beside the screenshots, with the time since the start. */
+    void log (const juce::String&);
+
+    juce::String display;
+    KlangornProcess& app;
+    juce::File folder;
+    juce::uint32 startMs;
+    int step = 0;
+};
+} // namespace klangorn::test
