@@ -13,7 +13,6 @@
 #include "platform/VSingleInstanceLock.h"
 #include "processors/scanning/VPluginScanSlaveProcess.h"
 #include "ui/foundation/VLookAndFeel.h"
-#include "ui/processor_editors/VProcessorEditorRegistry.h"
 
 #include <iostream>
 
@@ -106,10 +105,6 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     const auto scale = juce::SystemStats::getEnvironmentVariable ("KLANGORN_DISPLAY_SCALE", {}).getFloatValue();
     if (scale > 0.0f)
         juce::Desktop::getInstance().setGlobalScaleFactor (scale);
-
-    // Processors create their editors through the registry; the main view asks for the level
-    // meter's at once.
-    VProcessorEditorRegistry::registerBuiltInEditors();
 
     mainWindow = std::make_unique<VMainWindow> (getApplicationName());
     if (auto* view = mainWindow->getMainView())

@@ -31,7 +31,7 @@
 #include "ui/foundation/VTabbedView.h"
 #include "ui/foundation/VTimeDisplayLookAndFeel.h"
 #include "ui/processor_editors/VAudioProcessorWindow.h"
-#include "ui/processor_editors/VProcessorEditors.h"
+#include "ui/processor_editors/VProcessorEditorRegistry.h"
 
 namespace
 {
@@ -103,7 +103,9 @@ VMainView::VMainView()
     : saveAlertWindow ("Klangorn", {}, juce::MessageBoxIconType::NoIcon)
 {
     setName (componentName);
-    registerProcessorEditors();
+    // Processors create their editors through the registry; the composite asks for the level
+    // meter's at once.
+    VProcessorEditorRegistry::registerBuiltInEditors();
 
     engine = VAudioEngine::getInstance();
     engine->addObserver (this);

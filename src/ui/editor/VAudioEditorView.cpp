@@ -531,8 +531,11 @@ void VAudioEditorView::audioEngineFileLoaded (VAudioFile* file)
     lastPlayFraction = 0.0;
 }
 
-void VAudioEditorView::audioEngineFileStatusChanged (VAudioFile*)
+void VAudioEditorView::audioEngineFileStatusChanged (VAudioFile* file)
 {
+    // A completed save-as renames the document.
+    if (file != nullptr && file == VAudioEngine::getInstance()->getCurrentFile())
+        titleLabel.setText (file->getFileName (true), juce::dontSendNotification);
     auto* current = getReadyCurrentFile();
     if (current != nullptr && current->getNumChannels() != waveformView->getNumDisplayChannels())
         refreshAllViews();

@@ -72,15 +72,6 @@ VAmplificationView::~VAmplificationView()
     setLookAndFeel (nullptr);
 }
 
-void VAmplificationView::registerWithProcessor()
-{
-    VInternalAudioProcessor::registerEditor ("Amplification", [] (VInternalAudioProcessor& p) -> juce::AudioProcessorEditor*
-    {
-        auto* amplification = dynamic_cast<VAmplification*> (&p);
-        return amplification != nullptr ? new VAmplificationView (*amplification) : nullptr;
-    });
-}
-
 juce::Slider& VAmplificationView::getFader (int index) const
 {
     return *faders[(size_t) index];

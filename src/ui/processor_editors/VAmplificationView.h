@@ -21,9 +21,6 @@ public:
     explicit VAmplificationView (VAmplification&);
     ~VAmplificationView() override;
 
-    /** Makes the Amplification processor create this editor. */
-    static void registerWithProcessor();
-
     void paint (juce::Graphics&) override;
     void resized() override;
     void sliderValueChanged (juce::Slider*) override;

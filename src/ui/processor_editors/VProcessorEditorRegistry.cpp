@@ -1,8 +1,10 @@
 #include "VProcessorEditorRegistry.h"
 
+#include "processors/VAmplification.h"
 #include "processors/VDither.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
+#include "ui/processor_editors/VAmplificationView.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
 #include "ui/processor_editors/VDitherView.h"
@@ -31,6 +33,7 @@ namespace VProcessorEditorRegistry
 {
 void registerBuiltInEditors()
 {
+    VInternalAudioProcessor::registerEditor ("Amplification", creatorFor<VAmplificationView, VAmplification>());
     VInternalAudioProcessor::registerEditor ("LevelMeter", creatorFor<VLevelMeterView, VLevelMeter>());
     VInternalAudioProcessor::registerEditor ("Loudness Meter", creatorFor<VLoudnessMeterView, VLoudnessMeter>());
     VInternalAudioProcessor::registerEditor ("Dither", creatorFor<VDitherView, VDither>());

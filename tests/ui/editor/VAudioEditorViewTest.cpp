@@ -1,6 +1,7 @@
 // The editor: its layout, the container's split, the empty state, the clamped view range and the
 // following of the play head during playback, on the device without hardware.
 #include "EditorViewTestSupport.h"
+#include "DocumentTestHelpers.h"
 #include "EngineTestSupport.h"
 
 using namespace klangorn::test;
@@ -109,6 +110,20 @@ TEST_F (AudioEditorView, EmptyStateOnlyWhileNoFileIsCurrent)
     EXPECT_TRUE (centreText());
     EXPECT_EQ (editor.getWaveformView().getAudioFile(), nullptr);
     EXPECT_TRUE (editor.getTitleLabel().getText().isEmpty());
+}
+
+TEST_F (AudioEditorView, TitleFollowsTheDocumentToTheNameASaveAsGaveIt)
+{
+    auto* file = open (44100);
+    ASSERT_NE (file, nullptr);
+    TempFolder temp;
+    const auto target = temp["renamed.flac"];
+    file->saveAs (target.getFullPathName(), VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16),
+                  conversionQualityHigh, ditherOff);
+    ASSERT_TRUE (waitForActions (*file));
+    ASSERT_TRUE (target.existsAsFile());
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return editor.getTitleLabel().getText().startsWith ("renamed"); }))
+        << editor.getTitleLabel().getText();
 }
 
 TEST_F (AudioEditorView, ATypedViewRangeBeyondTheFileIsClamped)

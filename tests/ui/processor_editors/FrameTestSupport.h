@@ -58,7 +58,7 @@ inline VAudioProcessor::Ptr makeSizedProcessor (juce::Point<int> size)
 
 inline VAudioProcessor::Ptr makeFactoryProcessor (const juce::String& name)
 {
-    registerProcessorEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors();
     return VAudioProcessorFactory::getInstance()->createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + name);
 }
 

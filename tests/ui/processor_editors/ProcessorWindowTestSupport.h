@@ -5,7 +5,7 @@
 #include "PeerInput.h"
 
 #include "processors/VInternalAudioProcessor.h"
-#include "ui/processor_editors/VProcessorEditors.h"
+#include "ui/processor_editors/VProcessorEditorRegistry.h"
 
 namespace klangorn::test
 {

@@ -16,7 +16,7 @@ struct AmplificationFixture
 {
     explicit AmplificationFixture (int numChannels)
     {
-        registerProcessorEditors();
+        VProcessorEditorRegistry::registerBuiltInEditors();
         fitChannels (processor, numChannels);
         editor.reset (dynamic_cast<VAmplificationView*> (processor.createEditorIfNeeded()));
         if (editor != nullptr)

@@ -435,7 +435,7 @@ TEST (VAudioProcessorWindow, TheMainViewTakesTheProcessorOutOfTheChainAndClosesW
 {
     EngineWithDocument engine;
     ASSERT_NE (engine.file, nullptr);
-    registerProcessorEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors();
     VMainView view;
     auto* track = engine.engine->getMainTrack();
     const int chainBefore = track->getNumProcessors();

@@ -1,8 +1,0 @@
-#include "VProcessorEditors.h"
-
-#include "ui/processor_editors/VAmplificationView.h"
-
-void registerProcessorEditors()
-{
-    VAmplificationView::registerWithProcessor();
-}
