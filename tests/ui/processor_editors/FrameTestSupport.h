@@ -140,6 +140,18 @@ struct CleanPresetFolder
     juce::File folder;
 };
 
+/** A factory processor in the engine's chain with an empty preset folder, for as long as it lives. */
+struct ProcessorInChain
+{
+    ProcessorInChain (EngineWithDocument& engine, const juce::String& name)
+        : processor (makeFactoryProcessor (name)), presets (*processor)
+    {
+        engine.addToChain (processor);
+    }
+    VAudioProcessor::Ptr processor;
+    CleanPresetFolder presets;
+};
+
 /** Stands in for the main window's commands: records each command invoked through VMainMenu's
     command manager. */
 struct CommandRecorder : juce::ApplicationCommandTarget

@@ -207,9 +207,8 @@ TEST (VAudioProcessorWindow, ApplyChangesTheCurrentFileAndNothingWithoutOne)
 {
     EngineWithDocument engine;
     ASSERT_NE (engine.file, nullptr);
-    auto amplification = makeFactoryProcessor ("Amplification");
-    CleanPresetFolder presets (*amplification);
-    engine.addToChain (amplification);
+    ProcessorInChain inChain (engine, "Amplification");
+    auto& amplification = inChain.processor;
     auto* internal = amplification->getInternalProcessor();
 
     // Return applies -6 dB to the whole file and closes the window.
@@ -244,9 +243,8 @@ TEST (VAudioProcessorWindow, BatchModeStoresTheStateInTheJobAndNeverTouchesTheFi
 {
     EngineWithDocument engine;
     ASSERT_NE (engine.file, nullptr);
-    auto amplification = makeFactoryProcessor ("Amplification");
-    CleanPresetFolder presets (*amplification);
-    engine.addToChain (amplification);
+    ProcessorInChain inChain (engine, "Amplification");
+    auto& amplification = inChain.processor;
     auto* internal = amplification->getInternalProcessor();
 
     for (const bool byReturn : { true, false })
@@ -269,7 +267,7 @@ TEST (VAudioProcessorWindow, BatchModeStoresTheStateInTheJobAndNeverTouchesTheFi
         EXPECT_EQ (job->settings, expected) << byReturn;
         EXPECT_FALSE (engine.file->hasPendingActions());
         EXPECT_FALSE (engine.file->canUndo()) << "the current file's history is unchanged";
-        EXPECT_FALSE (presets["Last used"].exists()) << "a batch-mode window never writes Last used";
+        EXPECT_FALSE (inChain.presets["Last used"].exists()) << "a batch-mode window never writes Last used";
 
         // Opened again for the job: its state comes back and the box says so.
         internal->setParameterValue (0, 0.0f, false);
@@ -279,7 +277,7 @@ TEST (VAudioProcessorWindow, BatchModeStoresTheStateInTheJobAndNeverTouchesTheFi
         EXPECT_EQ (presetBox (*again->getProcessorView()).getText(), "(Batch)");
         EXPECT_EQ (presetBox (*again->getProcessorView()).getSelectedId(), 0);
         again->closeButtonPressed();
-        EXPECT_FALSE (presets["Last used"].exists());
+        EXPECT_FALSE (inChain.presets["Last used"].exists());
     }
 
     // A job that leaves the batch closes its window.
@@ -316,9 +314,8 @@ TEST (VAudioProcessorWindow, SwitchOffBypassesAndTheDevicePlaysTheFileUnchanged)
     EngineWithDocument engine;
     ASSERT_NE (engine.file, nullptr);
     ASSERT_NE (engine.device, nullptr);
-    auto amplification = makeFactoryProcessor ("Amplification");
-    CleanPresetFolder presets (*amplification);
-    engine.addToChain (amplification);
+    ProcessorInChain inChain (engine, "Amplification");
+    auto& amplification = inChain.processor;
     amplification->getInternalProcessor()->setParameterValue (0, -12.0f, false);
     amplification->getInternalProcessor()->setParameterValue (1, -12.0f, false);
 
@@ -358,9 +355,8 @@ TEST (VAudioProcessorWindow, ScreenshotsOfBothModesInEnglishAndChineseAtScaleOne
 {
     EngineWithDocument engine;
     ASSERT_NE (engine.file, nullptr);
-    auto amplification = makeFactoryProcessor ("Amplification");
-    CleanPresetFolder presets (*amplification);
-    engine.addToChain (amplification);
+    ProcessorInChain inChain (engine, "Amplification");
+    auto& amplification = inChain.processor;
     for (const bool chinese : { false, true })
     {
         std::unique_ptr<ScopedChinese> language;

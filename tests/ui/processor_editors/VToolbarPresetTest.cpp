@@ -221,16 +221,15 @@ TEST (VToolbarPresets, AmplificationPresetLoadedWhileLinkShowsOnIsAppliedAsStore
 {
     EngineWithDocument engine;
     ASSERT_NE (engine.file, nullptr);
-    auto amplification = makeFactoryProcessor ("Amplification");
-    CleanPresetFolder presets (*amplification);
-    engine.addToChain (amplification);
+    ProcessorInChain inChain (engine, "Amplification");
+    auto& amplification = inChain.processor;
     auto* internal = amplification->getInternalProcessor();
 
     internal->setParameterValue (VAmplification::linkParameterIndex, 0.0f, false);
     internal->setParameterValue (0, -6.0f, false);
     internal->setParameterValue (1, -3.0f, false);
-    ASSERT_TRUE (presets.folder.createDirectory());
-    ASSERT_TRUE (amplification->savePresetToFile (presets["Wide"]));
+    ASSERT_TRUE (inChain.presets.folder.createDirectory());
+    ASSERT_TRUE (amplification->savePresetToFile (inChain.presets["Wide"]));
     internal->resetParametersToDefault();
 
     auto* window = openWindow (amplification);
