@@ -114,13 +114,18 @@ void VTextBookFilter::redesign (bool withFrames)
     }
     const bool usable = isUsable (*fresh.front());
 
-    std::vector<std::unique_ptr<VSpectrumFrame>> newFrames;
+    // Spectrum frames are only ever added: an editor's spectrum view may still read one it was
+    // handed before a layout change. (Only this thread, holding designLock, changes the list.)
+    std::vector<std::unique_ptr<VSpectrumFrame>> newFrames, allFrames;
     if (withFrames)
-        for (int c = 0; c < numChannels; ++c)
+    {
+        for (int c = (int) frames.size(); c < numChannels; ++c)
         {
             newFrames.push_back (std::make_unique<VSpectrumFrame>());
             newFrames.back()->setSize (spectrumSize);
         }
+        allFrames.reserve (frames.size() + newFrames.size());
+    }
 
     designBuilt();
 
@@ -131,11 +136,14 @@ void VTextBookFilter::redesign (bool withFrames)
         channelCount = numChannels;
         if (withFrames)
         {
-            frames.swap (newFrames);
+            for (auto* list : { &frames, &newFrames })
+                for (auto& frame : *list)
+                    allFrames.push_back (std::move (frame));
+            frames.swap (allFrames);
             outputGain.reset (outputGain.target, (int) std::floor (currentSampleRate * rampSeconds));
         }
     }
-    // The replaced filters and frames go here, after the lock.
+    // The replaced filters go here, after the lock.
 }
 
 VTextBookFilter::Design VTextBookFilter::getDesign() const
@@ -329,13 +337,14 @@ const VCascadeFilter* VTextBookFilter::getFilter (int channel) const noexcept
 const double* VTextBookFilter::getSpectrumData (int channel)
 {
     const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (channel, (int) frames.size()) ? frames[(size_t) channel]->getSpectrum() : nullptr;
+    const int count = juce::jmin (channelCount, (int) frames.size());
+    return juce::isPositiveAndBelow (channel, count) ? frames[(size_t) channel]->getSpectrum() : nullptr;
 }
 
 int VTextBookFilter::getNumSpectrumChannels()
 {
     const juce::ScopedLock sl (lock);
-    return (int) frames.size();
+    return juce::jmin (channelCount, (int) frames.size());
 }
 
 double VTextBookFilter::getSpectrumSampleRate()

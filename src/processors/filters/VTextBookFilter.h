@@ -17,7 +17,8 @@
     redesign it and the others copy its design. Every parameter, family, kind and the realtime
     switch included, is applied by the processor itself, so a loaded preset or a reset takes
     effect without an open editor. Feeds one spectrum frame per channel for the editor's
-    spectrum display.
+    spectrum display; its spectrum frames live as long as the processor, so a pointer handed to
+    a view stays valid across layout changes.
 
     A new design (family, kind, order, ripples, or a cutoff while realtime changes are disabled)
     is built on the calling thread without the processor lock and swapped in under it, so an

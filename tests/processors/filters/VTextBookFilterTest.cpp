@@ -319,3 +319,25 @@ TEST (VTextBookFilter, APresetOrAResetDesignsOnceWhateverItChanges)
     EXPECT_EQ (filter.designs, 1);
     EXPECT_EQ (filter.getFilter (0)->getType(), 7);
 }
+
+TEST (VTextBookFilter, SpectrumArraysHandedOutStayValidAcrossLayoutChanges)
+{
+    F filter;
+    filter.setPlayConfigDetails (2, 2, 44100.0, 512);
+    const double* first = filter.getSpectrumData (0);
+    const double* second = filter.getSpectrumData (1);
+    ASSERT_NE (second, nullptr);
+
+    filter.setPlayConfigDetails (1, 1, 44100.0, 512);
+    EXPECT_EQ (filter.getNumSpectrumChannels(), 1);
+    EXPECT_EQ (filter.getSpectrumData (1), nullptr);
+    filter.setPlayConfigDetails (3, 3, 44100.0, 512);
+    EXPECT_EQ (filter.getNumSpectrumChannels(), 3);
+    EXPECT_EQ (filter.getSpectrumData (0), first);
+    EXPECT_EQ (filter.getSpectrumData (1), second);
+    ASSERT_NE (filter.getSpectrumData (2), nullptr);
+
+    auto block = noise (3, 2048);
+    process (filter, block);
+    EXPECT_GT (filter.getSpectrumData (2)[10], -300.0) << "the new channel's frame is fed";
+}
