@@ -5,6 +5,7 @@
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
+#include "processors/filters/VTextBookFilter.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
 #include "processors/reverb/VSimpleStereoReverb.h"
@@ -12,6 +13,7 @@
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
+#include "ui/processor_editors/VTextBookFilterView.h"
 
 #include "ShotToolSupport.h"
 
@@ -86,6 +88,40 @@ bool saveMeters (const juce::File& out, float scale, const juce::String& suffix)
     return ok;
 }
 
+/** The Engineering Filter, a band-pass with noise running through it (so its spectrum follows
+    the curve), showing its magnitude and then its phase response. */
+bool saveEngineeringFilter (const juce::File& out, float scale, const juce::String& suffix)
+{
+    VTextBookFilter filter;
+    filter.prepareToPlay (44100.0, 512);
+    const std::pair<int, float> settings[] = { { VTextBookFilter::familyParameter, 2.0f }, { VTextBookFilter::kindParameter, 3.0f },
+                                               { VTextBookFilter::orderParameter, 4.0f }, { VTextBookFilter::passRippleParameter, 0.5f },
+                                               { VTextBookFilter::cutoff1Parameter, 400.0f }, { VTextBookFilter::cutoff2Parameter, 4000.0f } };
+    for (const auto& [index, value] : settings)
+        filter.setParameterValue (index, value, true);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (filter.createEditorIfNeeded());
+    auto* view = dynamic_cast<VTextBookFilterView*> (editor.get());
+    if (view == nullptr)
+        return false;
+
+    juce::Random random (7);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 400 && (i < 30 || ! view->isResponseUpToDate()); ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < block.getNumSamples(); ++k)
+                block.setSample (c, k, 0.5f * (random.nextFloat() - 0.5f));
+        filter.processBlock (block, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    bool ok = save (*view, scale, out.getChildFile ("engineering-filter-" + suffix));
+    view->getPhaseResponseButton().setToggleState (true, juce::sendNotificationSync);
+    ok &= save (*view, scale, out.getChildFile ("engineering-filter-phase-" + suffix));
+    filter.editorBeingDeleted (editor.get());
+    return ok;
+}
+
 int run (const juce::File& out, float scale)
 {
     // The meters render their scales for the display's pixel density.
@@ -93,6 +129,7 @@ int run (const juce::File& out, float scale)
     VProcessorEditorRegistry::registerBuiltInEditors();
     const auto suffix = shotSuffix (scale);
     bool ok = saveMeters (out, scale, suffix);
+    ok &= saveEngineeringFilter (out, scale, suffix);
 
     const std::pair<const char*, std::function<std::unique_ptr<VInternalAudioProcessor>()>> editors[] = {
         { "pitch-correction", [] { return std::make_unique<VAutotune>(); } },

@@ -5,8 +5,8 @@
 namespace
 {
 constexpr double rampSeconds = 0.01;
-constexpr double sectionQ = 0.5;
-constexpr double sectionGain = 1.0;
+constexpr double bandStopTransitionWidth = 0.2;
+constexpr double transitionWidth = 1.0;
 } // namespace
 
 VTextBookFilter::VTextBookFilter()
@@ -14,7 +14,6 @@ VTextBookFilter::VTextBookFilter()
 {
     outputGain.reset (1.0f, 0);
     currentSampleRate = 44100.0;
-    rebuild (true);
 
     struct Definition { const char* name; float minimum, maximum, defaultValue; bool isSwitch; int steps; bool automatable, meta; };
     const Definition definitions[] = {
@@ -34,7 +33,13 @@ VTextBookFilter::VTextBookFilter()
     for (const auto& d : definitions)
         addQMParameter (new QMParameter (d.name, d.minimum, d.maximum, d.defaultValue, this, d.isSwitch, d.steps,
                                          d.automatable, d.meta, 1.0f));
-    pushAllParameters();
+
+    {
+        const DesignBatch batch (*this);
+        pushAllParameters();
+    }
+    const juce::ScopedLock dl (designLock);
+    redesign (true);
 }
 
 VTextBookFilter::~VTextBookFilter() = default;
@@ -45,146 +50,204 @@ double VTextBookFilter::plain (int index) const
     return parameter != nullptr ? (double) parameter->getPlainValue() : 0.0;
 }
 
-void VTextBookFilter::rebuild (bool withFrames)
+void VTextBookFilter::applyDesign (VCascadeFilter& filter, const Design& d, double sampleRate)
 {
-    {
-        const juce::ScopedLock sl (lock);
-        const int numChannels = juce::jmax (1, getTotalNumInputChannels());
-        if (withFrames)
-        {
-            frames.clear();
-            for (int c = 0; c < numChannels; ++c)
-            {
-                frames.push_back (std::make_unique<VSpectrumFrame>());
-                frames.back()->setSize (spectrumSize);
-            }
-        }
-
-        outputGain.reset (outputGain.target, (int) std::floor (currentSampleRate * rampSeconds));
-        realtimeCutoffChangeDisabled = false;
-        filters.clear();
-        channelCount = numChannels;
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto filter = std::make_unique<VCascadeFilter>();
-            filter->setParameters (filter->getCutoff(), filter->getUpperCutoff(), sectionGain, sectionQ, currentSampleRate,
-                                   VCascadeFilter::all);
-            filters.push_back (std::move (filter));
-        }
-    }
-    // Family, kind, cutoffs, order, ripples and gain all reach the new filters, which start at
-    // their cutoffs instead of gliding there.
-    pushAllParameters();
-    const juce::ScopedLock sl (lock);
-    applyAll();
+    filter.setPassbandRipple (d.passRipple);
+    filter.setStopbandAttenuation (d.stopAttenuation);
+    filter.setTransitionWidth (isBandStopType (d.type) ? bandStopTransitionWidth : transitionWidth);
+    filter.setOrder (d.order);
+    if (filter.getType() != d.type)
+        filter.setType (d.type);
+    filter.setParameters (d.cutoff, d.upperCutoff, sectionGain, sectionQ, sampleRate, VCascadeFilter::all);
 }
 
-void VTextBookFilter::applyAll()
+bool VTextBookFilter::isUsable (const VCascadeFilter& master) noexcept
 {
-    for (auto& filter : filters)
-        filter->setParameters (cutoffs[0], cutoffs[1], sectionGain, sectionQ, currentSampleRate, VCascadeFilter::all);
-    checkDesign();
-}
-
-void VTextBookFilter::checkDesign() noexcept
-{
-    designUsable = true;
-    if (filters.empty())
-        return;
-    const auto& master = *filters.front();
-    for (int i = 0; i < master.getNumSections() && designUsable; ++i)
+    for (int i = 0; i < master.getNumSections(); ++i)
     {
         const auto& section = master.getSection (i);
         for (const auto* coefficients : { &section.b, &section.a })
             for (const double c : *coefficients)
-                designUsable = designUsable && std::isfinite (c);
-        if (! designUsable || section.a.size() < 3 || section.a[0] == 0.0)
+                if (! std::isfinite (c))
+                    return false;
+        if (section.a.size() < 3 || section.a[0] == 0.0)
             continue;
         // A second-order denominator 1 + a1 z^-1 + a2 z^-2 is stable inside this triangle.
         const double a1 = section.a[1] / section.a[0], a2 = section.a[2] / section.a[0];
-        designUsable = std::abs (a2) < 1.0 && std::abs (a1) < 1.0 + a2;
+        if (! (std::abs (a2) < 1.0 && std::abs (a1) < 1.0 + a2))
+            return false;
     }
+    return true;
+}
+
+void VTextBookFilter::redesign (bool withFrames)
+{
+    if (designsDeferred > 0)
+    {
+        designDue = true;
+        return;
+    }
+    designDue = false;
+
+    double rate;
+    {
+        const juce::ScopedLock sl (lock);
+        rate = currentSampleRate;
+    }
+    const int numChannels = juce::jmax (1, getTotalNumInputChannels());
+
+    // The expensive part, without the processor lock.
+    FilterList fresh;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto filter = std::make_unique<VCascadeFilter>();
+        if (c == 0)
+            applyDesign (*filter, design, rate);
+        else
+        {
+            // Same type and order as the master, then its coefficients.
+            filter->setOrder (design.order);
+            filter->setType (design.type);
+            filter->copyFrom (*fresh.front());
+        }
+        fresh.push_back (std::move (filter));
+    }
+    const bool usable = isUsable (*fresh.front());
+
+    // Spectrum frames are only ever added: an editor's spectrum view may still read one it was
+    // handed before a layout change. (Only this thread, holding designLock, changes the list.)
+    std::vector<std::unique_ptr<VSpectrumFrame>> newFrames, allFrames;
+    if (withFrames)
+    {
+        for (int c = (int) frames.size(); c < numChannels; ++c)
+        {
+            newFrames.push_back (std::make_unique<VSpectrumFrame>());
+            newFrames.back()->setSize (spectrumSize);
+        }
+        allFrames.reserve (frames.size() + newFrames.size());
+    }
+
+    designBuilt();
+
+    {
+        const juce::ScopedLock sl (lock);
+        filters.swap (fresh);
+        designUsable = usable;
+        channelCount = numChannels;
+        if (withFrames)
+        {
+            for (auto* list : { &frames, &newFrames })
+                for (auto& frame : *list)
+                    allFrames.push_back (std::move (frame));
+            frames.swap (allFrames);
+            outputGain.reset (outputGain.target, (int) std::floor (currentSampleRate * rampSeconds));
+        }
+    }
+    // The replaced filters go here, after the lock.
+}
+
+VTextBookFilter::Design VTextBookFilter::getDesign() const
+{
+    const juce::ScopedLock dl (designLock);
+    return design;
+}
+
+VTextBookFilter::DesignBatch::DesignBatch (VTextBookFilter& f)
+    : filter (f), designLocked (f.designLock)
+{
+    ++filter.designsDeferred;
+}
+
+VTextBookFilter::DesignBatch::~DesignBatch()
+{
+    if (--filter.designsDeferred == 0 && filter.designDue)
+        filter.redesign();
 }
 
 void VTextBookFilter::setFilterType (int type)
 {
-    const juce::ScopedLock sl (lock);
-    for (auto& filter : filters)
-    {
-        filter->setType (type);
-        filter->setParameters (cutoffs[0], cutoffs[1], sectionGain, sectionQ, currentSampleRate, VCascadeFilter::all);
-    }
-    checkDesign();
+    const juce::ScopedLock dl (designLock);
+    if (type == design.type && ! designDue)
+        return;
+    design.type = type;
+    redesign();
 }
 
 void VTextBookFilter::setParameter (int index, float normalisedValue)
 {
+    const juce::ScopedLock dl (designLock);
     const auto stored = storeParameter (index, normalisedValue);
     if (! stored)
         return;
 
     const double v = *stored;
-    const juce::ScopedLock sl (lock);
     switch (index)
     {
         case familyParameter:
         case kindParameter:
-        {
             // Both are present only once construction has added them.
-            if (getParameterAt (kindParameter) == nullptr)
-                return;
-            const int type = typeFor ((int) plain (familyParameter), (int) plain (kindParameter));
-            if (filters.empty() || filters.front()->getType() != type)
-                setFilterType (type);
+            if (getParameterAt (kindParameter) != nullptr)
+                setFilterType (typeFor ((int) plain (familyParameter), (int) plain (kindParameter)));
             break;
-        }
 
         case cutoff1Parameter:
         case cutoff2Parameter:
         {
-            if (v > VCascadeFilter::cutoffRateLimit * currentSampleRate || filters.empty())
-                return;
-            cutoffs[index - cutoff1Parameter] = v;
-            if (realtimeCutoffChangeDisabled)
+            double rate;
             {
-                applyAll();
+                const juce::ScopedLock sl (lock);
+                rate = currentSampleRate;
+            }
+            if (v > cutoffRateLimit * rate)
+                return;
+            (index == cutoff1Parameter ? design.cutoff : design.upperCutoff) = v;
+            if (realtimeCutoffChangeDisabled || designsDeferred > 0)
+            {
+                redesign();
                 return;
             }
+
+            const juce::ScopedLock sl (lock);
+            if (filters.empty())
+                return;
             auto& master = *filters.front();
-            master.setParameters (cutoffs[0], cutoffs[1], sectionGain, sectionQ, currentSampleRate, VCascadeFilter::glide);
+            master.setParameters (design.cutoff, design.upperCutoff, sectionGain, sectionQ, currentSampleRate,
+                                  VCascadeFilter::glide);
             for (size_t c = 1; c < filters.size(); ++c)
                 filters[c]->copyFrom (master);
-            checkDesign();
+            designUsable = isUsable (master);
             break;
         }
 
         case orderParameter:
+            if ((int) v != design.order)
+            {
+                design.order = (int) v;
+                redesign();
+            }
+            break;
+
+        case outputGainParameter:
         {
-            const int order = (int) v;
-            for (auto& filter : filters)
-                if (filter->getOrder() != order)
-                {
-                    filter->setOrder (order);
-                    filter->setParameters (cutoffs[0], cutoffs[1], sectionGain, sectionQ, currentSampleRate, VCascadeFilter::all);
-                }
-            checkDesign();
+            const juce::ScopedLock sl (lock);
+            outputGain.setTarget (std::pow (10.0f, (float) v * 0.05f));
             break;
         }
 
-        case outputGainParameter:
-            outputGain.setTarget (std::pow (10.0f, (float) v * 0.05f));
-            break;
-
         case passRippleParameter:
         case stopRippleParameter:
-            for (auto& filter : filters)
+        {
+            auto& value = index == passRippleParameter ? design.passRipple : design.stopAttenuation;
+            if (value != v)
             {
-                if (index == passRippleParameter)
-                    filter->setPassbandRipple (v);
-                else
-                    filter->setStopbandAttenuation (v);
+                value = v;
+                redesign();
             }
-            applyAll();
+            break;
+        }
+
+        case realtimeToggleParameter:
+            realtimeCutoffChangeDisabled = v >= 0.5;
             break;
 
         default:
@@ -192,22 +255,35 @@ void VTextBookFilter::setParameter (int index, float normalisedValue)
     }
 }
 
+void VTextBookFilter::loadSettingsFromXml (const juce::XmlElement* element)
+{
+    // The batch designs when it goes, after the base class has let go of the processor lock.
+    const DesignBatch batch (*this);
+    VInternalAudioProcessor::loadSettingsFromXml (element);
+}
+
+void VTextBookFilter::resetParametersToDefault()
+{
+    // The batch designs when it goes, after the base class has let go of the processor lock.
+    const DesignBatch batch (*this);
+    VInternalAudioProcessor::resetParametersToDefault();
+}
+
 void VTextBookFilter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const double wanted = getReadyDocumentRateOr (sampleRate);
-    bool rateChanged = false;
+    const juce::ScopedLock dl (designLock);
     {
         const juce::ScopedLock sl (lock);
         currentBlockSize = (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock);
-        rateChanged = wanted != currentSampleRate;
-        currentSampleRate = wanted;
+        if (wanted != currentSampleRate)
+        {
+            currentSampleRate = wanted;
+            outputGain.reset (outputGain.target, (int) std::floor (currentSampleRate * rampSeconds));
+        }
     }
-    if (rateChanged)
-        rebuild (false);
-
     // Glides end at their targets, histories start empty.
-    const juce::ScopedLock sl (lock);
-    applyAll();
+    redesign();
 }
 
 void VTextBookFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -225,7 +301,7 @@ void VTextBookFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         {
             for (int c = 1; c < (int) filters.size(); ++c)
                 filters[(size_t) c]->copyFrom (master);
-            checkDesign();
+            designUsable = isUsable (master);
         }
 
         for (int c = 0; c < channels; ++c)
@@ -243,12 +319,14 @@ void VTextBookFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void VTextBookFilter::numChannelsChanged()
 {
-    rebuild (true);
+    const juce::ScopedLock dl (designLock);
+    redesign (true);
 }
 
 void VTextBookFilter::processorLayoutsChanged()
 {
-    rebuild (true);
+    const juce::ScopedLock dl (designLock);
+    redesign (true);
 }
 
 const VCascadeFilter* VTextBookFilter::getFilter (int channel) const noexcept
@@ -259,13 +337,14 @@ const VCascadeFilter* VTextBookFilter::getFilter (int channel) const noexcept
 const double* VTextBookFilter::getSpectrumData (int channel)
 {
     const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (channel, (int) frames.size()) ? frames[(size_t) channel]->getSpectrum() : nullptr;
+    const int count = juce::jmin (channelCount, (int) frames.size());
+    return juce::isPositiveAndBelow (channel, count) ? frames[(size_t) channel]->getSpectrum() : nullptr;
 }
 
 int VTextBookFilter::getNumSpectrumChannels()
 {
     const juce::ScopedLock sl (lock);
-    return (int) frames.size();
+    return juce::jmin (channelCount, (int) frames.size());
 }
 
 double VTextBookFilter::getSpectrumSampleRate()

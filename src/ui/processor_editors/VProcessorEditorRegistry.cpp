@@ -2,6 +2,7 @@
 
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
+#include "processors/filters/VTextBookFilter.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
 #include "ui/processor_editors/VAmplificationView.h"
@@ -13,6 +14,7 @@
 #include "ui/processor_editors/VNoiseGeneratorView.h"
 #include "ui/processor_editors/VPhaserView.h"
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
+#include "ui/processor_editors/VTextBookFilterView.h"
 
 namespace
 {
@@ -42,5 +44,6 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor ("Chorus", creatorFor<VChorusView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Phaser", creatorFor<VPhaserView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Simple Reverb", creatorFor<VSimpleStereoReverbView, VInternalAudioProcessor>());
+    VInternalAudioProcessor::registerEditor ("Engineering Filter", creatorFor<VTextBookFilterView, VTextBookFilter>());
 }
 } // namespace VProcessorEditorRegistry

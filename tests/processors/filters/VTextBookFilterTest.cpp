@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <thread>
 
 namespace
 {
@@ -228,4 +229,115 @@ TEST (VTextBookFilter, OrderHundredGlidesKeepTheOutputFinite)
             ASSERT_TRUE (std::isfinite (block.getSample (0, i))) << "block " << b << " frame " << i
                                                                 << " cutoff " << filter.getFilter (0)->getCutoff();
     }
+}
+
+TEST (VTextBookFilter, TheRealtimeSwitchFollowsItsParameterAlsoFromAPreset)
+{
+    F filter;
+    EXPECT_FALSE (filter.realtimeCutoffChangeDisabled.load());
+    filter.setParameterValue (F::realtimeToggleParameter, 1.0f, true);
+    EXPECT_TRUE (filter.realtimeCutoffChangeDisabled.load());
+    const auto preset = filter.saveSettingsToXml();
+
+    F loaded;
+    loaded.prepareToPlay (44100.0, 512);
+    loaded.loadSettingsFromXml (preset.get());
+    EXPECT_TRUE (loaded.realtimeCutoffChangeDisabled.load());
+    // Switched on, a cutoff change lands at once on every channel.
+    loaded.setParameterValue (F::cutoff1Parameter, 1500.0f, false);
+    EXPECT_EQ (loaded.getFilter (0)->getCutoff(), 1500.0);
+    EXPECT_EQ (loaded.getFilter (1)->getCutoff(), 1500.0);
+
+    loaded.resetParametersToDefault();
+    EXPECT_FALSE (loaded.realtimeCutoffChangeDisabled.load());
+}
+
+namespace
+{
+/** Runs one block on another thread while each new design waits to be swapped in. */
+struct DesignWatcher : F
+{
+    void designBuilt() override
+    {
+        ++designs;
+        if (! blockDuringDesign)
+            return;
+        juce::WaitableEvent done;
+        std::thread audio ([this, &done]
+        {
+            juce::AudioBuffer<float> block (2, 512);
+            block.clear();
+            juce::MidiBuffer midi;
+            processBlock (block, midi);
+            done.signal();
+        });
+        blockRanDuringDesign = done.wait (5000);
+        audio.join();
+    }
+    int designs = 0;
+    bool blockDuringDesign = false;
+    bool blockRanDuringDesign = false;
+};
+} // namespace
+
+TEST (VTextBookFilter, AnOrderHundredRedesignLetsTheAudioThreadRunMeanwhile)
+{
+    DesignWatcher filter;
+    filter.prepareToPlay (48000.0, 512);
+    filter.blockDuringDesign = true;
+    filter.setParameterValue (F::familyParameter, 4.0f, true);
+    EXPECT_TRUE (filter.blockRanDuringDesign);
+    filter.blockRanDuringDesign = false;
+    filter.setParameterValue (F::orderParameter, 100.0f, true);
+    EXPECT_TRUE (filter.blockRanDuringDesign);
+    EXPECT_EQ (filter.getFilter (1)->getOrder(), 100);
+    EXPECT_EQ (filter.getFilter (1)->getType(), 19);
+}
+
+TEST (VTextBookFilter, APresetOrAResetDesignsOnceWhateverItChanges)
+{
+    F source;
+    source.setParameterValue (F::familyParameter, 2.0f, false);
+    source.setParameterValue (F::kindParameter, 4.0f, false);
+    source.setParameterValue (F::orderParameter, 6.0f, false);
+    source.setParameterValue (F::passRippleParameter, 0.5f, false);
+    source.setParameterValue (F::cutoff1Parameter, 700.0f, false);
+    const auto preset = source.saveSettingsToXml();
+
+    DesignWatcher filter;
+    filter.prepareToPlay (44100.0, 512);
+    filter.designs = 0;
+    filter.loadSettingsFromXml (preset.get());
+    EXPECT_EQ (filter.designs, 1);
+    EXPECT_EQ (filter.getFilter (0)->getType(), 14);
+    EXPECT_EQ (filter.getFilter (0)->getOrder(), 6);
+    EXPECT_NEAR (filter.getFilter (0)->getCutoff(), 700.0, 0.01);
+    EXPECT_EQ (filter.getFilter (0)->getPassbandRipple(), (double) 0.5f);
+
+    filter.designs = 0;
+    filter.resetParametersToDefault();
+    EXPECT_EQ (filter.designs, 1);
+    EXPECT_EQ (filter.getFilter (0)->getType(), 7);
+}
+
+TEST (VTextBookFilter, SpectrumArraysHandedOutStayValidAcrossLayoutChanges)
+{
+    F filter;
+    filter.setPlayConfigDetails (2, 2, 44100.0, 512);
+    const double* first = filter.getSpectrumData (0);
+    const double* second = filter.getSpectrumData (1);
+    ASSERT_NE (second, nullptr);
+
+    filter.setPlayConfigDetails (1, 1, 44100.0, 512);
+    EXPECT_EQ (filter.getNumSpectrumChannels(), 1);
+    EXPECT_EQ (filter.getSpectrumData (1), nullptr);
+    filter.setPlayConfigDetails (3, 3, 44100.0, 512);
+    EXPECT_EQ (filter.getNumSpectrumChannels(), 3);
+    EXPECT_EQ (filter.getSpectrumData (0), first);
+    EXPECT_EQ (filter.getSpectrumData (1), second);
+    ASSERT_NE (filter.getSpectrumData (2), nullptr);
+
+    auto block = noise (3, 2048);
+    process (filter, block);
+    EXPECT_GT (filter.getSpectrumData (2)[10], -300.0) << "the new channel's frame is fed";
 }
