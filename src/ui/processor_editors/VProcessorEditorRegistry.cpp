@@ -4,6 +4,8 @@
 #include "processors/VDither.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
+#include "processors/effects/VFadeEnvelope.h"
+#include "processors/spectral/VDoppler.h"
 #include "ui/processor_editors/VAmplificationView.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
@@ -13,6 +15,8 @@
 #include "ui/processor_editors/VNoiseGeneratorView.h"
 #include "ui/processor_editors/VPhaserView.h"
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
+#include "ui/processor_editors/VFadeEnvelopeView.h"
+#include "ui/processor_editors/VDopplerView.h"
 
 namespace
 {
@@ -42,5 +46,8 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor ("Chorus", creatorFor<VChorusView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Phaser", creatorFor<VPhaserView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Simple Reverb", creatorFor<VSimpleStereoReverbView, VInternalAudioProcessor>());
+    // Curve and path editors.
+    VInternalAudioProcessor::registerEditor ("Fade", creatorFor<VFadeEnvelopeView, VFadeEnvelope>());
+    VInternalAudioProcessor::registerEditor ("Doppler Effect", creatorFor<VDopplerView, VDoppler>());
 }
 } // namespace VProcessorEditorRegistry
