@@ -1,6 +1,7 @@
 // The curve editor inside the Fade editor: points added, moved and removed, segments bent and the
 // "Reset" menu, all through real events on the window's peer, with the fade processor's model
 // checked after each gesture; presets redraw the curve; screenshots.
+#include "PopupMenuTestSupport.h"
 #include "ProcessorWindowTestSupport.h"
 
 #include "dsp/CurveInterpolation.h"
@@ -40,37 +41,7 @@ struct FadeFixture
     /** A plain left press and release on the curve editor. */
     void clickCurve (juce::Point<int> at) { input->click (curve(), at); }
 
-    /** The open pop-up menu's "Reset" chosen with the mouse, as a user would. */
-    bool chooseReset()
-    {
-        juce::Component* item = nullptr;
-        const std::function<void (juce::Component&)> find = [&] (juce::Component& c)
-        {
-            if (auto* handler = c.getAccessibilityHandler())
-                if (handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle() == "Reset")
-                    item = &c;
-            for (auto* child : c.getChildren())
-                find (*child);
-        };
-        pumpMessagesUntil ([&]
-        {
-            item = nullptr;
-            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-                find (*juce::Desktop::getInstance().getComponent (i));
-            return item != nullptr;
-        }, 2000);
-        if (item == nullptr)
-            return false;
-        // The menu ignores a release in its first quarter second.
-        pumpMessages (300);
-        const auto centre = item->getLocalBounds().getCentre();
-        sendMouse (*item, centre, {});
-        pumpMessages (150);
-        pressAt (*item, centre, juce::ModifierKeys::leftButtonModifier, 0, 10);
-        pumpMessages (100);
-        sendMouse (*item, centre, {});
-        return pumpMessagesUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, 2000);
-    }
+    bool chooseReset() { return chooseFromOpenMenu ("Reset"); }
 
     VFadeEnvelope processor;
     std::unique_ptr<VFadeEnvelopeView> editor;
