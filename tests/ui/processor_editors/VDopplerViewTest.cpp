@@ -1,8 +1,8 @@
 // The Doppler editor and its path pad: points clicked, dragged and removed through real events on
 // the window's peer and stored in the processor's path, the listener mark that ignores presses,
 // "Reset", the knobs and "Bypass", presets that replace the drawn path, and screenshots.
+#include "FrameTestSupport.h"
 #include "PopupMenuTestSupport.h"
-#include "ProcessorWindowTestSupport.h"
 
 #include "processors/spectral/VDoppler.h"
 #include "ui/processor_editors/VDopplerView.h"
@@ -235,6 +235,39 @@ TEST (VDopplerView, APresetReplacesThePadPointsWithNoStaleMarks)
     EXPECT_EQ (f.pad().getNumDragPoints(), 0);
     EXPECT_FALSE (f.editor->getBypassToggle().getToggleState());
     EXPECT_TRUE (f.editor->getKnob (1).isEnabled());
+}
+
+TEST (VDopplerView, WhilePlayingTheMarkerFollowsTheSourceAlongThePath)
+{
+    // The real engine on the test device plays the document through the processor window's
+    // Doppler; the editor reads the source's place without the processor's lock.
+    EngineWithDocument engine;
+    ASSERT_NE (engine.file, nullptr);
+    ASSERT_NE (engine.device, nullptr);
+    ProcessorInChain inChain (engine, "Doppler");
+    auto* window = openWindow (inChain.processor);
+    WindowCloser closer (window);
+    auto* view = dynamic_cast<VDopplerView*> (window->getProcessorView()->getEditor());
+    ASSERT_NE (view, nullptr);
+    auto& doppler = *dynamic_cast<VDoppler*> (inChain.processor->getInternalProcessor());
+
+    clickAt (view->getPad(), { 20, 60 });
+    clickAt (view->getPad(), { 380, 60 });
+    ASSERT_EQ (doppler.getPathData().getPoints().size(), 2);
+    const auto start = doppler.getSourcePosition();
+    EXPECT_LT (start.x, 20.0f);
+
+    engine.engine->setPlayPosition (0);
+    engine.engine->startPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+    runBlocksPaced (*engine.device, 8);
+    const auto moved = doppler.getSourcePosition();
+    EXPECT_GT (moved.x, start.x + 50.0f) << "half of the 8192 frames played";
+    EXPECT_LT (moved.x, 400.0f);
+    EXPECT_NEAR (moved.y, start.y, 0.01f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->getMarker().x > 100.0f + start.x + 50.0f; }, 2000));
+    saveShot (*view, 1.0f, "doppler-playing");
+    engine.engine->stopPlayback();
 }
 
 TEST (VDopplerView, ScreenshotsInEnglishAndChineseAtScaleOneAndTwo)
