@@ -75,9 +75,15 @@ TEST (KlangornEndToEnd, FadeDrawnWithTheMouseIsTheFadeApplied)
     auto& drive = *scenario.drive;
 
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == fileFrames; })) << drive.describe();
-    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
-    ASSERT_TRUE (drive.key ("ctrl+a"));
-    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-" + juce::String (fileFrames); })) << drive.describe();
+    // A window mapped a moment ago can miss its first keys: select all until it is selected.
+    const auto allSelected = [&] { return selection (app) == "0-" + juce::String (fileFrames); };
+    for (int attempt = 0; attempt < 5 && ! allSelected(); ++attempt)
+    {
+        ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+        ASSERT_TRUE (drive.key ("ctrl+a"));
+        app.waitFor (allSelected, 3000);
+    }
+    ASSERT_TRUE (allSelected()) << drive.describe();
 
     // The menu bar's "Processor" menu (the main window has a "Fade" button of its own too).
     const auto fadeItem = [] (const ProbedComponent& c) { return c.label == "Fade" && c.window == "menu"; };
@@ -108,17 +114,19 @@ TEST (KlangornEndToEnd, FadeDrawnWithTheMouseIsTheFadeApplied)
 
     // A fade-out: the start raised to the top, a point added in the middle and dragged, the end
     // pulled down, and the first segment bent.
-    ASSERT_TRUE (drive.drag (at (2, 297), at (2, 20)));
-    ASSERT_TRUE (app.waitFor ([&] { return firstPointY() < 100; })) << drive.describe();
-    ASSERT_TRUE (drive.click (at (150, 150)));
-    ASSERT_TRUE (app.waitFor ([&] { return pointCount() == 3; })) << drive.describe();
-    ASSERT_TRUE (drive.drag (at (150, 150), at (120, 90)));
-    ASSERT_TRUE (drive.drag (at (297, 2), at (297, 280)));
-    ASSERT_TRUE (app.waitFor ([&]
+    // Each drag is repeated until it has had its effect (a press can go unnoticed in a window
+    // mapped a moment ago); a repeat starts where the point still is.
+    ASSERT_TRUE (drive.dragUntil (at (2, 297), at (2, 20), [&] { return firstPointY() < 100; })) << drive.describe();
+    for (int attempt = 0; attempt < 3 && pointCount() != 3; ++attempt)
     {
-        const auto curve = readCurve (app, editor.bounds);
-        return curve.points.size() == 3 && curve.points[1].x < 0.45f && curve.points[2].y < 0.1f;
-    })) << drive.describe();
+        ASSERT_TRUE (drive.click (at (150, 150)));
+        app.waitFor ([&] { return pointCount() == 3; }, 3000);
+    }
+    ASSERT_EQ (pointCount(), 3) << drive.describe();
+    ASSERT_TRUE (drive.dragUntil (at (150, 150), at (120, 90), [&] { return readCurve (app, editor.bounds).points[1].x < 0.45f; }))
+        << drive.describe();
+    ASSERT_TRUE (drive.dragUntil (at (297, 2), at (297, 280), [&] { return readCurve (app, editor.bounds).points[2].y < 0.1f; }))
+        << drive.describe();
     const auto beforeBend = readCurve (app, editor.bounds);
     const auto handle = at ((int) (beforeBend.points[0].x * curveSide + beforeBend.points[1].x * curveSide) / 2, 0);
     const int handleY = [&]
@@ -129,8 +137,9 @@ TEST (KlangornEndToEnd, FadeDrawnWithTheMouseIsTheFadeApplied)
         return -1;
     }();
     ASSERT_GE (handleY, 0) << drive.describe();
-    ASSERT_TRUE (drive.drag ({ handle.x, handleY }, { handle.x, handleY - 40 }));
-    ASSERT_TRUE (app.waitFor ([&] { return readCurve (app, editor.bounds).ratios[0] > 1.0f; })) << drive.describe();
+    ASSERT_TRUE (drive.dragUntil ({ handle.x, handleY }, { handle.x, handleY - 40 },
+                                  [&] { return readCurve (app, editor.bounds).ratios[0] > 1.0f; }))
+        << drive.describe();
     pumpMessages (300);   // the probe's next report after the release
     const auto curve = readCurve (app, editor.bounds);
     drive.screenshot ("fade-drawn");

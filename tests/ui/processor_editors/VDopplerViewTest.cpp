@@ -2,7 +2,7 @@
 // the window's peer and stored in the processor's path, the listener mark that ignores presses,
 // "Reset", the knobs and "Bypass", presets that replace the drawn path, and screenshots.
 #include "FrameTestSupport.h"
-#include "PopupMenuTestSupport.h"
+#include "EditorWindowTestSupport.h"
 
 #include "processors/spectral/VDoppler.h"
 #include "ui/processor_editors/VDopplerView.h"
@@ -12,26 +12,8 @@ using namespace klangorn::test;
 namespace
 {
 /** A Doppler processor and its editor in a window of its own. */
-struct DopplerFixture
+struct DopplerFixture : EditorInWindow<VDoppler, VDopplerView>
 {
-    DopplerFixture()
-    {
-        VProcessorEditorRegistry::registerBuiltInEditors();
-        editor.reset (dynamic_cast<VDopplerView*> (processor.createEditorIfNeeded()));
-        if (editor != nullptr)
-            input = std::make_unique<PeerInput> (*editor, juce::Rectangle<int> (40, 40, editor->getWidth(), editor->getHeight()));
-    }
-
-    ~DopplerFixture()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (20);
-        input.reset();
-        if (editor != nullptr)
-            processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
     VPathPadView& pad() { return editor->getPad(); }
     juce::Array<juce::Point<float>> points() { return processor.getPathData().getPoints(); }
     void clickPad (juce::Point<int> at) { input->click (pad(), at); }
@@ -39,10 +21,6 @@ struct DopplerFixture
     juce::Point<int> markCentre (int i) { return pad().getDragPoint (i).getBounds().getCentre(); }
 
     bool chooseReset() { return chooseFromOpenMenu ("Reset"); }
-
-    VDoppler processor;
-    std::unique_ptr<VDopplerView> editor;
-    std::unique_ptr<PeerInput> input;
 };
 
 const juce::Point<float> offPad (VDoppler::offPadPosition, VDoppler::offPadPosition);

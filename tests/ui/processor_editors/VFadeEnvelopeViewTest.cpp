@@ -1,8 +1,7 @@
 // The curve editor inside the Fade editor: points added, moved and removed, segments bent and the
 // "Reset" menu, all through real events on the window's peer, with the fade processor's model
 // checked after each gesture; presets redraw the curve; screenshots.
-#include "PopupMenuTestSupport.h"
-#include "ProcessorWindowTestSupport.h"
+#include "EditorWindowTestSupport.h"
 
 #include "dsp/CurveInterpolation.h"
 #include "processors/effects/VFadeEnvelope.h"
@@ -13,26 +12,8 @@ using namespace klangorn::test;
 namespace
 {
 /** A fade processor and its editor in a window of its own. */
-struct FadeFixture
+struct FadeFixture : EditorInWindow<VFadeEnvelope, VFadeEnvelopeView>
 {
-    FadeFixture()
-    {
-        VProcessorEditorRegistry::registerBuiltInEditors();
-        editor.reset (dynamic_cast<VFadeEnvelopeView*> (processor.createEditorIfNeeded()));
-        if (editor != nullptr)
-            input = std::make_unique<PeerInput> (*editor, juce::Rectangle<int> (40, 40, editor->getWidth(), editor->getHeight()));
-    }
-
-    ~FadeFixture()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (20);
-        input.reset();
-        if (editor != nullptr)
-            processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
     VCurveEditorView& curve() { return editor->getCurveEditor(); }
     juce::Point<int> centreOf (int point) { return curve().getDragPoint (point).centre; }
     juce::Array<juce::Point<float>> points() const { return processor.getCurvePoints(); }
@@ -42,10 +23,6 @@ struct FadeFixture
     void clickCurve (juce::Point<int> at) { input->click (curve(), at); }
 
     bool chooseReset() { return chooseFromOpenMenu ("Reset"); }
-
-    VFadeEnvelope processor;
-    std::unique_ptr<VFadeEnvelopeView> editor;
-    std::unique_ptr<PeerInput> input;
 };
 
 /** The model's normalised point for an editor pixel of the 300 x 300 curve editor. */
