@@ -3,6 +3,7 @@
 //   klangorn_processor_editor_shots --out FOLDER --scale 1|2   (scripts/processor-editor-shots.sh runs all four)
 #include "processors/VDither.h"
 #include "processors/effects/VChorus.h"
+#include "processors/effects/VFadeEnvelope.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
 #include "processors/filters/VTextBookFilter.h"
@@ -10,6 +11,7 @@
 #include "processors/meters/VLoudnessMeter.h"
 #include "processors/reverb/VSimpleStereoReverb.h"
 #include "processors/spectral/VAutotune.h"
+#include "processors/spectral/VDoppler.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
@@ -138,6 +140,23 @@ int run (const juce::File& out, float scale)
         { "phaser", [] { return std::make_unique<VPhaser>(); } },
         { "simple-reverb", [] { return std::make_unique<VSimpleStereoReverb>(); } },
         { "dither", [] { return std::make_unique<VDither>(); } },
+        { "fade", []
+          {
+              auto fade = std::make_unique<VFadeEnvelope>();
+              fade->curveChanged (juce::Array<juce::Point<float>> (juce::Point<float> (0.0f, 0.0f), juce::Point<float> (0.3f, 0.8f),
+                                                                   juce::Point<float> (0.7f, 0.6f), juce::Point<float> (1.0f, 0.0f)),
+                                  juce::Array<float> (0.4f, 1.0f, 3.0f, 1.0f));
+              return fade;
+          } },
+        { "doppler", []
+          {
+              // A pass from left to right above the listener; the editor marks the source at its start.
+              auto doppler = std::make_unique<VDoppler>();
+              for (auto p : { juce::Point<float> (0.05f, 0.3f), juce::Point<float> (0.5f, 0.1f), juce::Point<float> (0.95f, 0.35f) })
+                  doppler->getPathData().addPoint (p);
+              doppler->rebuildPath();
+              return doppler;
+          } },
     };
     for (const auto& [name, make] : editors)
     {
@@ -152,6 +171,8 @@ int run (const juce::File& out, float scale)
         } background;
         background.setSize (editor->getWidth(), editor->getHeight());
         background.addAndMakeVisible (*editor);
+        // Editors with timers (the Doppler's source mark) show what their first ticks read.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
         ok &= save (background, scale, out.getChildFile (juce::String (name) + "-" + suffix));
         background.removeChildComponent (editor.get());
     }

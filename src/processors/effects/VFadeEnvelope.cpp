@@ -2,6 +2,7 @@
 
 #include "document/VAudioFile.h"
 #include "dsp/CurveInterpolation.h"
+#include "processors/VEditorStateReload.h"
 #include "processors/VPreviewGate.h"
 
 #include <cmath>
@@ -153,6 +154,7 @@ void VFadeEnvelope::resetParametersToDefault()
         framesDone = 0;
     }
     updateHostDisplay();
+    VEditorStateReload::tellEditorOf (*this);
 }
 
 std::unique_ptr<juce::XmlElement> VFadeEnvelope::saveSettingsToXml()
@@ -195,4 +197,5 @@ void VFadeEnvelope::loadSettingsFromXml (const juce::XmlElement* element)
         framesDone = 0;
     }
     updateHostDisplay();
+    VEditorStateReload::tellEditorOf (*this);
 }

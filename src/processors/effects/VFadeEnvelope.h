@@ -9,7 +9,8 @@
 
     Frame k of the N frames faded gets the curve's value at (k + 1) / N, so the last one gets the
     last point's value. Applied (non-realtime), the frames are counted from the first one processed;
-    in preview each frame's place comes from the play head, so only the selection changes. */
+    in preview each frame's place comes from the play head, so only the selection changes. After a
+    load or a reset its open editor shows the curve again (VEditorStateReload). */
 class VFadeEnvelope : public VInternalAudioProcessor,
                       public VCurveModel
 {

@@ -5,6 +5,7 @@
 #include "document/VAudioFile.h"
 #include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
+#include "processors/VEditorStateReload.h"
 
 #include <cmath>
 
@@ -87,6 +88,10 @@ void VDoppler::setParameter (int index, float normalisedValue)
         case 0: distanceScale = v; break;
         case 1: inversePitchScale = 1.0 / (double) v; break;
         case 2: outputGain = v <= -100.0f ? 0.0 : std::pow (10.0, (double) v / 20.0); break;
+        case bypassParameterIndex:
+            pitchBypass = v >= 0.5f;
+            setLatencySamples (pitchBypass ? 0 : blockSize - 1);
+            break;
         default: break;
     }
 }
@@ -102,6 +107,17 @@ void VDoppler::setUnboundLength (juce::int64 frames)
 {
     const juce::ScopedLock sl (lock);
     unboundLength = juce::jmax ((juce::int64) 0, frames);
+}
+
+juce::Point<float> VDoppler::getSourcePosition() const noexcept
+{
+    return { shownSourceX.load(), shownSourceY.load() };
+}
+
+void VDoppler::publishSourceLocked()
+{
+    shownSourceX.store (source.x);
+    shownSourceY.store (source.y);
 }
 
 VDoppler::State VDoppler::getState() const
@@ -148,6 +164,7 @@ void VDoppler::changeMessageCallback (VChangeBroadcaster* broadcaster, const juc
         placeSource (playHead);
         placedAt = playHead;
     }
+    publishSourceLocked();
 }
 
 juce::Range<juce::int64> VDoppler::getSelection (bool onAudioThread) const
@@ -183,6 +200,7 @@ void VDoppler::rebuildPath()
     publishGeometryLocked (geometry);
     if (path.size() > 1 && audioFile != nullptr)
         placeSource (audioFile->getPlayHead());
+    publishSourceLocked();
 }
 
 VDoppler::Geometry VDoppler::buildGeometry() const
@@ -237,11 +255,17 @@ void VDoppler::publishGeometryLocked (Geometry& geometry)
 void VDoppler::restartMotion()
 {
     finished = true;
-    if (path.size() < 2 || segmentEnds.empty())
+    // Without a path there is no source to show; a path that takes no time shows its start.
+    if (path.size() < 2)
+    {
+        source = { offPadPosition, offPadPosition };
+        return;
+    }
+    source = path.getFirst();
+    if (segmentEnds.empty())
         return;
 
     finished = false;
-    source = path.getFirst();
     frameCounter = 0;
     segmentIndex = -1;
     framesSinceUpdate = 0;
@@ -382,6 +406,7 @@ void VDoppler::prepareToPlay (double sampleRate, int)
         placeSource (gateBase);
         placedAt = gateBase;
     }
+    publishSourceLocked();
 }
 
 void VDoppler::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -473,6 +498,7 @@ void VDoppler::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
             framesSinceUpdate = 0;
         }
     }
+    publishSourceLocked();
 }
 
 void VDoppler::resetParametersToDefault()
@@ -480,9 +506,13 @@ void VDoppler::resetParametersToDefault()
     VInternalAudioProcessor::resetParametersToDefault();
     pathData.clear();
     auto geometry = buildGeometry();
-    const juce::ScopedLock sl (lock);
-    source = { -50.0f, -50.0f };
-    publishGeometryLocked (geometry);
+    {
+        const juce::ScopedLock sl (lock);
+        publishGeometryLocked (geometry);
+        source = { offPadPosition, offPadPosition };
+        publishSourceLocked();
+    }
+    VEditorStateReload::tellEditorOf (*this);
 }
 
 std::unique_ptr<juce::XmlElement> VDoppler::saveSettingsToXml()
@@ -522,6 +552,10 @@ void VDoppler::loadSettingsFromXml (const juce::XmlElement* element)
         pathData.addPoint ({ (float) coordinate (pointAttribute (i, "X")), (float) coordinate (pointAttribute (i, "Y")) });
 
     auto geometry = buildGeometry();
-    const juce::ScopedLock sl (lock);
-    publishGeometryLocked (geometry);
+    {
+        const juce::ScopedLock sl (lock);
+        publishGeometryLocked (geometry);
+        publishSourceLocked();
+    }
+    VEditorStateReload::tellEditorOf (*this);
 }

@@ -5,6 +5,7 @@
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/spectral/VPathData.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -50,7 +51,8 @@ public:
         its length, decides otherwise). */
     void setUnboundLength (juce::int64 frames);
 
-    /** The editor's pitch bypass: level and pan still follow the path, the pitch stays. */
+    /** The pitch bypass ("Bypass_ToggleState" sets it too): level and pan still follow the path,
+        the pitch stays. */
     void setPitchBypass (bool shouldBypass);
     bool isPitchBypassed() const noexcept { return pitchBypass; }
 
@@ -62,6 +64,11 @@ public:
         bool finished;
     };
     State getState() const;
+
+    /** Where the source is, in pad pixels, as the last block or path change left it; off the pad
+        (-50, -50) without a path. Any thread, without the processor lock. */
+    juce::Point<float> getSourcePosition() const noexcept;
+    static constexpr float offPadPosition = -50.0f;
 
 protected:
     void audioFileClosed() override;
@@ -77,6 +84,8 @@ private:
     };
 
     void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
+    /** Makes the source position readable without the lock (the lock held). */
+    void publishSourceLocked();
     void initialise();
     /** Off the audio thread, without the processor lock: reads the pad's record and the document. */
     Geometry buildGeometry() const;
@@ -124,6 +133,7 @@ private:
     bool pitchBypass = false;
     juce::int64 unboundLength = 0;
     juce::int64 placedAt = -1;     // the play head the source was last placed for
+    std::atomic<float> shownSourceX { offPadPosition }, shownSourceY { offPadPosition };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDoppler)
 };

@@ -5,6 +5,8 @@
 #include "processors/filters/VTextBookFilter.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
+#include "processors/effects/VFadeEnvelope.h"
+#include "processors/spectral/VDoppler.h"
 #include "ui/processor_editors/VAmplificationView.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
@@ -15,6 +17,8 @@
 #include "ui/processor_editors/VPhaserView.h"
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
 #include "ui/processor_editors/VTextBookFilterView.h"
+#include "ui/processor_editors/VFadeEnvelopeView.h"
+#include "ui/processor_editors/VDopplerView.h"
 
 namespace
 {
@@ -45,5 +49,8 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor ("Phaser", creatorFor<VPhaserView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Simple Reverb", creatorFor<VSimpleStereoReverbView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Engineering Filter", creatorFor<VTextBookFilterView, VTextBookFilter>());
+    // Curve and path editors.
+    VInternalAudioProcessor::registerEditor ("Fade", creatorFor<VFadeEnvelopeView, VFadeEnvelope>());
+    VInternalAudioProcessor::registerEditor ("Doppler Effect", creatorFor<VDopplerView, VDoppler>());
 }
 } // namespace VProcessorEditorRegistry

@@ -229,3 +229,55 @@ TEST (VDoppler, ApplyOfADistantSlowPathStaysAligned)
         }
     }
 }
+
+TEST (VDoppler, BypassParameterBypassesThePitchStageAndSurvivesALayoutChange)
+{
+    // A preset or "Last used" carries the switch as its parameter: the processor follows it.
+    VDoppler doppler;
+    EXPECT_FALSE (doppler.isPitchBypassed());
+    doppler.setParameterValue (3, 1.0f, true);
+    EXPECT_TRUE (doppler.isPitchBypassed());
+    EXPECT_EQ (doppler.getLatencySamples(), 0);
+
+    prepare (doppler, { { 0.0f, 0.2f }, { 1.0f, 0.2f } }, 44100, 1);
+    EXPECT_TRUE (doppler.isPitchBypassed()) << "a new channel layout keeps it";
+
+    auto settings = doppler.saveSettingsToXml();
+    VDoppler loaded;
+    loaded.loadSettingsFromXml (settings.get());
+    EXPECT_TRUE (loaded.isPitchBypassed());
+    loaded.setParameterValue (3, 0.0f, true);
+    EXPECT_FALSE (loaded.isPitchBypassed());
+    EXPECT_EQ (loaded.getLatencySamples(), VDoppler::blockSize - 1);
+}
+
+TEST (VDoppler, SourcePositionIsOffThePadWithoutAPathAndAtItsStartWithOne)
+{
+    VDoppler doppler;
+    const juce::Point<float> off (VDoppler::offPadPosition, VDoppler::offPadPosition);
+    EXPECT_EQ (doppler.getSourcePosition(), off);
+
+    auto& data = doppler.getPathData();
+    data.addPoint ({ 0.25f, 0.5f });
+    doppler.rebuildPath();
+    EXPECT_EQ (doppler.getSourcePosition(), off) << "one point is no path";
+
+    data.addPoint ({ 1.0f, 0.0f });
+    doppler.rebuildPath();
+    EXPECT_EQ (doppler.getSourcePosition(), juce::Point<float> (100.0f, 100.0f));
+
+    // Moving while it plays: the position read without the lock follows the blocks.
+    doppler.setUnboundLength (44100);
+    doppler.prepareToPlay (rate, 512);
+    const auto trace = run (doppler, tone (2, 22050));
+    EXPECT_EQ (doppler.getSourcePosition(), trace.states.back().source);
+    EXPECT_GT (doppler.getSourcePosition().x, 100.0f);
+
+    data.removePoint (1);
+    doppler.rebuildPath();
+    EXPECT_EQ (doppler.getSourcePosition(), off) << "no stale position once the path is gone";
+
+    doppler.resetParametersToDefault();
+    EXPECT_EQ (doppler.getSourcePosition(), off);
+    EXPECT_TRUE (data.getPoints().isEmpty());
+}

@@ -1,0 +1,39 @@
+#include "VFadeEnvelopeView.h"
+
+#include "processors/effects/VFadeEnvelope.h"
+#include "ui/foundation/VLookAndFeel.h"
+
+namespace
+{
+constexpr juce::uint32 backgroundColour = 0xff33363a;
+constexpr float curveShare = 0.75f;
+} // namespace
+
+VFadeEnvelopeView::VFadeEnvelopeView (VFadeEnvelope& processor)
+    : juce::AudioProcessorEditor (processor), curveEditor (processor, 0.0f, 1.0f)
+{
+    setLookAndFeel (VLookAndFeel::getInstance());
+    addAndMakeVisible (curveEditor);
+    setSize (editorSize, editorSize);
+}
+
+VFadeEnvelopeView::~VFadeEnvelopeView()
+{
+    setLookAndFeel (nullptr);
+}
+
+void VFadeEnvelopeView::updateCurve()
+{
+    curveEditor.reloadCurve();
+}
+
+void VFadeEnvelopeView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+void VFadeEnvelopeView::resized()
+{
+    const int side = (int) (curveShare * (float) getWidth());
+    curveEditor.setBounds (curveMargin, curveMargin, side, side);
+}

@@ -1,0 +1,170 @@
+// End to end: a fade drawn with real mouse drags in the Fade window of the real Klangorn, applied
+// to a file of constant level and saved. Every saved sample must be the level times the curve the
+// editor sent (its points and ratios, read from the probe, evaluated with interpolateCurve where
+// the fade processor places frame k of N, at (k + 1) / N).
+#include "ScenarioSupport.h"
+
+#include "dsp/CurveInterpolation.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+namespace
+{
+constexpr int fileFrames = sampleRate;   // one second
+constexpr float level = 0.5f;
+constexpr int curveSide = 300;           // the curve editor's pixels
+
+/** The curve editor's model as its controls show it: point centres and handle values. */
+struct DrawnCurve
+{
+    juce::Array<juce::Point<float>> points;
+    juce::Array<float> ratios;
+};
+
+DrawnCurve readCurve (const KlangornProcess& app, juce::Rectangle<int> editor)
+{
+    std::vector<juce::Point<int>> centres, handles;
+    std::vector<double> values;
+    std::vector<std::pair<int, double>> handleByX;
+    for (auto& c : app.components())
+    {
+        if (c.window != "Fade")
+            continue;
+        if (c.label == "VDragPoint")
+            centres.push_back (c.bounds.getPosition() + juce::Point<int> (5, 5) - editor.getPosition());
+        else if (c.label == "VCurvePoint" && c.kind == "Slider")
+            handleByX.emplace_back (c.bounds.getX(), c.state["value"].getDoubleValue());
+    }
+    std::sort (centres.begin(), centres.end(), [] (auto a, auto b) { return a.x < b.x; });
+    std::sort (handleByX.begin(), handleByX.end());
+
+    DrawnCurve curve;
+    for (auto c : centres)
+        curve.points.add ({ (float) c.x / (float) curveSide, 1.0f - (float) c.y / (float) curveSide });
+    for (auto& h : handleByX)
+        curve.ratios.add ((float) h.second);
+    curve.ratios.add (1.0f);   // the last point starts no segment
+    return curve;
+}
+
+/** The gain of frame k of n under the curve: 1 before the first point, the last point's value from
+    the last point on, else segment i's curve at the frame's place in it. */
+float expectedGain (const DrawnCurve& curve, juce::int64 k, juce::int64 n)
+{
+    const float x = (float) ((double) (k + 1) / (double) n);
+    const auto& p = curve.points;
+    if (x >= p.getLast().x)
+        return p.getLast().y;
+    for (int i = 0; i + 1 < p.size(); ++i)
+        if (p[i].x <= x && x < p[i + 1].x)
+            return Orbalune::SignalProcessing::interpolateCurve ((x - p[i].x) / (p[i + 1].x - p[i].x), curve.ratios[i], p[i].y, p[i + 1].y);
+    return 1.0f;
+}
+} // namespace
+
+TEST (KlangornEndToEnd, FadeDrawnWithTheMouseIsTheFadeApplied)
+{
+    Scenario scenario ("fade-curve");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    const auto file = scenario.folder["media/level.wav"];
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (writeWav (file, 2, sampleRate, 32, fileFrames, [] (int, int) { return level; }));
+    scenario.start ({ file.getFullPathName() });
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == fileFrames; })) << drive.describe();
+    // A window mapped a moment ago can miss its first keys: select all until it is selected.
+    const auto allSelected = [&] { return selection (app) == "0-" + juce::String (fileFrames); };
+    for (int attempt = 0; attempt < 5 && ! allSelected(); ++attempt)
+    {
+        ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+        ASSERT_TRUE (drive.key ("ctrl+a"));
+        app.waitFor (allSelected, 3000);
+    }
+    ASSERT_TRUE (allSelected()) << drive.describe();
+
+    // The menu bar's "Processor" menu (the main window has a "Fade" button of its own too).
+    const auto fadeItem = [] (const ProbedComponent& c) { return c.label == "Fade" && c.window == "menu"; };
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "Processor" && c.kind == "Component"; },
+                                   [&] { return drive.findComponent (fadeItem).isValid(); }))
+        << drive.describe();
+    ASSERT_TRUE (drive.pickFromPopup (fadeItem)) << drive.describe();
+    const auto editor = drive.waitForComponent ("VCurveEditorView", "Fade");
+    ASSERT_TRUE (editor.isValid()) << drive.describe();
+    ASSERT_EQ (editor.bounds.getWidth(), curveSide);
+    drive.screenshot ("fade-window");
+    const auto at = [&] (int x, int y) { return editor.bounds.getPosition() + juce::Point<int> (x, y); };
+    const auto pointCount = [&]
+    {
+        int n = 0;
+        for (auto& c : app.components())
+            n += c.window == "Fade" && c.label == "VDragPoint";
+        return n;
+    };
+    const auto firstPointY = [&]
+    {
+        int y = 1 << 30;
+        for (auto& c : app.components())
+            if (c.window == "Fade" && c.label == "VDragPoint" && c.bounds.getX() + 5 == editor.bounds.getX())
+                y = c.bounds.getY() + 5 - editor.bounds.getY();
+        return y;
+    };
+
+    // A fade-out: the start raised to the top, a point added in the middle and dragged, the end
+    // pulled down, and the first segment bent.
+    // Each drag is repeated until it has had its effect (a press can go unnoticed in a window
+    // mapped a moment ago); a repeat starts where the point still is.
+    ASSERT_TRUE (drive.dragUntil (at (2, 297), at (2, 20), [&] { return firstPointY() < 100; })) << drive.describe();
+    for (int attempt = 0; attempt < 3 && pointCount() != 3; ++attempt)
+    {
+        ASSERT_TRUE (drive.click (at (150, 150)));
+        app.waitFor ([&] { return pointCount() == 3; }, 3000);
+    }
+    ASSERT_EQ (pointCount(), 3) << drive.describe();
+    ASSERT_TRUE (drive.dragUntil (at (150, 150), at (120, 90), [&] { return readCurve (app, editor.bounds).points[1].x < 0.45f; }))
+        << drive.describe();
+    ASSERT_TRUE (drive.dragUntil (at (297, 2), at (297, 280), [&] { return readCurve (app, editor.bounds).points[2].y < 0.1f; }))
+        << drive.describe();
+    const auto beforeBend = readCurve (app, editor.bounds);
+    const auto handle = at ((int) (beforeBend.points[0].x * curveSide + beforeBend.points[1].x * curveSide) / 2, 0);
+    const int handleY = [&]
+    {
+        for (auto& c : app.components())
+            if (c.window == "Fade" && c.label == "VCurvePoint" && std::abs (c.bounds.getCentreX() - handle.x) <= 2)
+                return c.bounds.getCentreY();
+        return -1;
+    }();
+    ASSERT_GE (handleY, 0) << drive.describe();
+    ASSERT_TRUE (drive.dragUntil ({ handle.x, handleY }, { handle.x, handleY - 40 },
+                                  [&] { return readCurve (app, editor.bounds).ratios[0] > 1.0f; }))
+        << drive.describe();
+    pumpMessages (300);   // the probe's next report after the release
+    const auto curve = readCurve (app, editor.bounds);
+    drive.screenshot ("fade-drawn");
+    ASSERT_EQ (curve.points.size(), 3);
+    EXPECT_EQ (curve.points[0].x, 0.0f);
+    EXPECT_EQ (curve.points[2].x, 1.0f);
+    EXPECT_GT (curve.points[0].y, curve.points[2].y);
+
+    ASSERT_TRUE (drive.clickWhenShown ("Apply", "Fade"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app); })) << drive.describe();
+    drive.screenshot ("fade-applied");
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.key ("ctrl+s"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && ! isModified (app); })) << drive.describe();
+
+    const auto saved = decodeWav (file);
+    ASSERT_EQ (saved.getNumSamples(), fileFrames);
+    ASSERT_EQ (saved.getNumChannels(), 2);
+    int wrong = 0;
+    for (int k = 0; k < fileFrames; ++k)
+    {
+        const float expected = level * expectedGain (curve, k, fileFrames);
+        for (int c = 0; c < 2; ++c)
+            if (std::abs (saved.getSample (c, k) - expected) > 1.0e-6f && ++wrong <= 5)
+                ADD_FAILURE() << "frame " << k << " channel " << c << ": " << saved.getSample (c, k) << " instead of " << expected;
+    }
+    EXPECT_EQ (wrong, 0);
+}
