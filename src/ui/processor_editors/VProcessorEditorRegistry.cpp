@@ -2,16 +2,22 @@
 
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
+#include "processors/dynamics/VDeEsser.h"
+#include "processors/effects/VDelay.h"
+#include "processors/reverb/VReverb.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
 #include "ui/processor_editors/VAmplificationView.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
+#include "ui/processor_editors/VDeEsserView.h"
+#include "ui/processor_editors/VDelayView.h"
 #include "ui/processor_editors/VDitherView.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
 #include "ui/processor_editors/VNoiseGeneratorView.h"
 #include "ui/processor_editors/VPhaserView.h"
+#include "ui/processor_editors/VReverbView.h"
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
 
 namespace
@@ -42,5 +48,8 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor ("Chorus", creatorFor<VChorusView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Phaser", creatorFor<VPhaserView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Simple Reverb", creatorFor<VSimpleStereoReverbView, VInternalAudioProcessor>());
+    VInternalAudioProcessor::registerEditor ("DeEsser", creatorFor<VDeEsserView, VDeEsser>());
+    VInternalAudioProcessor::registerEditor ("Delay", creatorFor<VDelayView, VDelay>());
+    VInternalAudioProcessor::registerEditor ("Reverb", creatorFor<VReverbView, VReverb>());
 }
 } // namespace VProcessorEditorRegistry
