@@ -79,6 +79,8 @@ VDeEsserView::VDeEsserView (VDeEsser& processor)
     lowCutoffCaption = makeCaption (*this, TRANS ("Low Cutoff"));
     highCutoffCaption = makeCaption (*this, TRANS ("High Cutoff"));
     sideChainCaption = makeCaption (*this, TRANS ("Side-Chain Level"));
+    // Two lines rather than squeezed into one.
+    sideChainCaption->setMinimumHorizontalScale (1.0f);
     reductionMeterCaption = makeCaption (*this, TRANS ("Reduction"));
 
     wideBand = std::make_unique<VParamToggleButton> (processor, VDeEsser::wideBandIndex);
