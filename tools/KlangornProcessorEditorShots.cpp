@@ -2,6 +2,8 @@
 // editors into PNG files, in the language of the environment (LANG) at the display scale given:
 //   klangorn_processor_editor_shots --out FOLDER --scale 1|2   (scripts/processor-editor-shots.sh runs all four)
 #include "processors/VDither.h"
+#include "processors/dynamics/VLimiter.h"
+#include "processors/dynamics/VSingleBandCompressor.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
@@ -10,8 +12,10 @@
 #include "processors/reverb/VSimpleStereoReverb.h"
 #include "processors/spectral/VAutotune.h"
 #include "ui/processor_editors/VLevelMeterView.h"
+#include "ui/processor_editors/VLimiterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
+#include "ui/processor_editors/VSingleBandCompressorView.h"
 
 #include "ShotToolSupport.h"
 
@@ -86,6 +90,50 @@ bool saveMeters (const juce::File& out, float scale, const juce::String& suffix)
     return ok;
 }
 
+/** Seconds of a 440 Hz sine swelling and falling every two seconds, through the processor. */
+void feedSwellingSine (VDynamicsProcessor& processor, double seconds)
+{
+    constexpr int blockSize = 512;
+    static int frame = 0;
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int done = 0; done < (int) (seconds * 44100.0); done += blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i, ++frame)
+        {
+            const double t = frame / 44100.0;
+            const double level = 0.15 + 0.8 * std::pow (std::sin (juce::MathConstants<double>::pi * t / 2.0), 2.0);
+            const auto x = (float) (level * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t));
+            block.setSample (0, i, x);
+            block.setSample (1, i, 0.7f * x);
+        }
+        processor.processBlock (block, midi);
+    }
+}
+
+/** A dynamics editor with its trace filled, then showing the spectrum of the same signal. */
+template <typename Editor>
+bool saveDynamics (VDynamicsProcessor& processor, const juce::String& name, const juce::File& out, float scale,
+                   const juce::String& suffix)
+{
+    processor.prepareToPlay (44100.0, 512);
+    std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
+    if (editor == nullptr)
+        return false;
+    feedSwellingSine (processor, 5.0);
+    bool ok = save (*editor, scale, out.getChildFile (name + "-scrollscope-" + suffix));
+
+    editor->getScopeArea().getSpectrumToggle().setToggleState (true, juce::sendNotificationSync);
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        feedSwellingSine (processor, 0.05);
+        editor->getScopeArea().getSpectrumView().timerCallback();
+    }
+    ok &= save (*editor, scale, out.getChildFile (name + "-spectrum-" + suffix));
+    processor.editorBeingDeleted (editor.get());
+    return ok;
+}
+
 int run (const juce::File& out, float scale)
 {
     // The meters render their scales for the display's pixel density.
@@ -102,6 +150,15 @@ int run (const juce::File& out, float scale)
         { "simple-reverb", [] { return std::make_unique<VSimpleStereoReverb>(); } },
         { "dither", [] { return std::make_unique<VDither>(); } },
     };
+    {
+        VSingleBandCompressor compressor;
+        compressor.setParameterValue (VSingleBandCompressor::ratioSetting, 6.0f, false);
+        compressor.setParameterValue (VSingleBandCompressor::thresholdSetting, -20.0f, false);
+        ok &= saveDynamics<VSingleBandCompressorView> (compressor, "compressor", out, scale, suffix);
+        VLimiter limiter;
+        limiter.setParameterValue (VLimiter::thresholdIndex, -12.0f, false);
+        ok &= saveDynamics<VLimiterView> (limiter, "limiter", out, scale, suffix);
+    }
     for (const auto& [name, make] : editors)
     {
         auto processor = make();

@@ -7,6 +7,8 @@
 #include "processors/reverb/VReverb.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
+#include "processors/dynamics/VLimiter.h"
+#include "processors/dynamics/VSingleBandCompressor.h"
 #include "ui/processor_editors/VAmplificationView.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
@@ -14,11 +16,13 @@
 #include "ui/processor_editors/VDelayView.h"
 #include "ui/processor_editors/VDitherView.h"
 #include "ui/processor_editors/VLevelMeterView.h"
+#include "ui/processor_editors/VLimiterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
 #include "ui/processor_editors/VNoiseGeneratorView.h"
 #include "ui/processor_editors/VPhaserView.h"
 #include "ui/processor_editors/VReverbView.h"
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
+#include "ui/processor_editors/VSingleBandCompressorView.h"
 
 namespace
 {
@@ -48,6 +52,8 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor ("Chorus", creatorFor<VChorusView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Phaser", creatorFor<VPhaserView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Simple Reverb", creatorFor<VSimpleStereoReverbView, VInternalAudioProcessor>());
+    VInternalAudioProcessor::registerEditor ("Compressor", creatorFor<VSingleBandCompressorView, VSingleBandCompressor>());
+    VInternalAudioProcessor::registerEditor ("Limiter", creatorFor<VLimiterView, VLimiter>());
     VInternalAudioProcessor::registerEditor ("DeEsser", creatorFor<VDeEsserView, VDeEsser>());
     VInternalAudioProcessor::registerEditor ("Delay", creatorFor<VDelayView, VDelay>());
     VInternalAudioProcessor::registerEditor ("Reverb", creatorFor<VReverbView, VReverb>());
