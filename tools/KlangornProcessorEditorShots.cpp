@@ -2,18 +2,24 @@
 // editors into PNG files, in the language of the environment (LANG) at the display scale given:
 //   klangorn_processor_editor_shots --out FOLDER --scale 1|2   (scripts/processor-editor-shots.sh runs all four)
 #include "processors/VDither.h"
+#include "processors/dynamics/VDeEsser.h"
 #include "processors/dynamics/VLimiter.h"
+#include "processors/dynamics/VMultiBandCompressor.h"
 #include "processors/dynamics/VSingleBandCompressor.h"
 #include "processors/effects/VChorus.h"
+#include "processors/effects/VDelay.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
+#include "processors/reverb/VReverb.h"
 #include "processors/reverb/VSimpleStereoReverb.h"
 #include "processors/spectral/VAutotune.h"
+#include "ui/processor_editors/VDeEsserView.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VLimiterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
+#include "ui/processor_editors/VMultiBandCompressorView.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
 #include "ui/processor_editors/VSingleBandCompressorView.h"
 
@@ -134,6 +140,35 @@ bool saveDynamics (VDynamicsProcessor& processor, const juce::String& name, cons
     return ok;
 }
 
+/** The de-esser's meters in a burst of sibilance: a quiet 300 Hz tone with a loud 9 kHz one. */
+bool saveDeEsser (const juce::File& out, float scale, const juce::String& suffix)
+{
+    VDeEsser deEsser;
+    deEsser.setParameterValue (VDeEsser::thresholdIndex, -40.0f, false);
+    deEsser.setParameterValue (VDeEsser::reductionIndex, 20.0f, false);
+    deEsser.prepareToPlay (44100.0, 512);
+    std::unique_ptr<VDeEsserView> editor (dynamic_cast<VDeEsserView*> (deEsser.createEditorIfNeeded()));
+    if (editor == nullptr)
+        return false;
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < 4410; start += 512)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+            {
+                const double t = (start + i) / 44100.0;
+                block.setSample (c, i, (float) (0.05 * std::sin (2.0 * juce::MathConstants<double>::pi * 300.0 * t)
+                                                + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 9000.0 * t)));
+            }
+        deEsser.processBlock (block, midi);
+    }
+    editor->timerCallback();
+    const bool ok = save (*editor, scale, out.getChildFile ("deesser-" + suffix));
+    deEsser.editorBeingDeleted (editor.get());
+    return ok;
+}
+
 int run (const juce::File& out, float scale)
 {
     // The meters render their scales for the display's pixel density.
@@ -149,6 +184,8 @@ int run (const juce::File& out, float scale)
         { "phaser", [] { return std::make_unique<VPhaser>(); } },
         { "simple-reverb", [] { return std::make_unique<VSimpleStereoReverb>(); } },
         { "dither", [] { return std::make_unique<VDither>(); } },
+        { "delay", [] { return std::make_unique<VDelay>(); } },
+        { "reverb", [] { return std::make_unique<VReverb>(); } },
     };
     {
         VSingleBandCompressor compressor;
@@ -158,6 +195,14 @@ int run (const juce::File& out, float scale)
         VLimiter limiter;
         limiter.setParameterValue (VLimiter::thresholdIndex, -12.0f, false);
         ok &= saveDynamics<VLimiterView> (limiter, "limiter", out, scale, suffix);
+        VMultiBandCompressor multiband;
+        for (int band = 0; band < VMultiBandCompressor::numBands; ++band)
+        {
+            multiband.setParameterValue (band * 7 + VSingleBandCompressor::ratioSetting, 6.0f, false);
+            multiband.setParameterValue (band * 7 + VSingleBandCompressor::thresholdSetting, -20.0f, false);
+        }
+        ok &= saveDynamics<VMultiBandCompressorView> (multiband, "multiband", out, scale, suffix);
+        ok &= saveDeEsser (out, scale, suffix);
     }
     for (const auto& [name, make] : editors)
     {

@@ -3,6 +3,7 @@
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
 #include "processors/dynamics/VDeEsser.h"
+#include "processors/dynamics/VMultiBandCompressor.h"
 #include "processors/effects/VDelay.h"
 #include "processors/reverb/VReverb.h"
 #include "processors/meters/VLevelMeter.h"
@@ -18,6 +19,7 @@
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VLimiterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
+#include "ui/processor_editors/VMultiBandCompressorView.h"
 #include "ui/processor_editors/VNoiseGeneratorView.h"
 #include "ui/processor_editors/VPhaserView.h"
 #include "ui/processor_editors/VReverbView.h"
@@ -54,6 +56,7 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor ("Simple Reverb", creatorFor<VSimpleStereoReverbView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Compressor", creatorFor<VSingleBandCompressorView, VSingleBandCompressor>());
     VInternalAudioProcessor::registerEditor ("Limiter", creatorFor<VLimiterView, VLimiter>());
+    VInternalAudioProcessor::registerEditor ("MultiBand Compressor", creatorFor<VMultiBandCompressorView, VMultiBandCompressor>());
     VInternalAudioProcessor::registerEditor ("DeEsser", creatorFor<VDeEsserView, VDeEsser>());
     VInternalAudioProcessor::registerEditor ("Delay", creatorFor<VDelayView, VDelay>());
     VInternalAudioProcessor::registerEditor ("Reverb", creatorFor<VReverbView, VReverb>());
