@@ -82,7 +82,8 @@ VMultiBandCompressorView::VMultiBandCompressorView (VMultiBandCompressor& p)
 
     for (int band = 0; band < numBands; ++band)
     {
-        auto label = std::make_unique<juce::Label>();
+        // The program's label, so that the band names have the Chinese typeface when they need it.
+        auto label = std::make_unique<VLabel>();
         label->setText (TRANS (bandNames[band]), juce::dontSendNotification);
         label->setColour (juce::Label::textColourId, juce::Colour (VEditorCaption::colour));
         label->setJustificationType (juce::Justification::centredBottom);

@@ -40,7 +40,7 @@ public:
         TLookAhead. */
     juce::Slider* getControl (int band, int setting) const;
     VParamNumberSlider& getCrossover (int k) const { return *crossovers[(size_t) k]; }
-    juce::Label& getBandLabel (int band) const { return *bandLabels[(size_t) band]; }
+    VLabel& getBandLabel (int band) const { return *bandLabels[(size_t) band]; }
     VLabel& getCaption (int index) const { return *captions[(size_t) index]; }
     VDynamicsScopeArea& getScopeArea() { return *scope; }
     /** Where crossover k's mark stands in the editor (x), on the spectrum's frequency axis. */
@@ -55,7 +55,7 @@ private:
     VMultiBandCompressor& compressor;
     std::array<std::array<std::unique_ptr<juce::Slider>, 7>, numBands> controls;
     std::array<std::unique_ptr<VParamNumberSlider>, numCrossovers> crossovers;
-    std::array<std::unique_ptr<juce::Label>, numBands> bandLabels;
+    std::array<std::unique_ptr<VLabel>, numBands> bandLabels;
     std::array<std::unique_ptr<VLabel>, 5> captions;
     std::unique_ptr<VDynamicsScopeArea> scope;
     double crossoverMaximum = 20000.0;
