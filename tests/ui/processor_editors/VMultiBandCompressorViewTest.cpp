@@ -229,6 +229,23 @@ TEST (VMultiBandCompressorView, ATypedCrossoverBeyondTheRuleIsShownAndMarkedButN
     EXPECT_EQ (trace.getPixelAt (area.getX() - 5, area.getY() + 30), juce::Colour (0xff33363a));
 }
 
+TEST (VMultiBandCompressorView, CrossoverBoxesStopWhereTheProcessorStopsApplyingThem)
+{
+    // At 32 kHz the processor ignores crossovers above 0.48 x 32000 = 15360 Hz: a box showing
+    // more would show a split that is never made.
+    VMultiBandCompressor compressor;
+    compressor.prepareToPlay (32000.0, 512);
+    MultiBandWindow window (compressor);
+    ASSERT_NE (window.editor, nullptr);
+    auto& top = window.editor->getCrossover (2);
+    EXPECT_EQ (top.getMaximum(), 15360.0);
+
+    ASSERT_TRUE (window.typeInto (top, "18000"));
+    EXPECT_EQ (top.getValue(), 15360.0);
+    EXPECT_EQ (window.plain (crossoverIndex + 2), 15360.0f);
+    EXPECT_EQ (compressor.getEngine (0)->getCrossoverFrequency (2), 15360.0);
+}
+
 TEST (VMultiBandCompressorView, ScreenshotsWithASignalPlayingInEnglishAndChinese)
 {
     for (const bool chinese : { false, true })
