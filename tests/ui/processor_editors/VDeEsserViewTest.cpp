@@ -1,7 +1,7 @@
 // The De-esser editor: its layout, "Wide Band" selected on opening, the band-mode toggles, what
 // each control writes (the look-ahead once, on release), the meters' geometry and scale, the
 // meters following a sibilant signal played through the device, and its screenshots.
-#include "LiveProcessorSupport.h"
+#include "DynamicsEditorTestSupport.h"
 
 #include "processors/dynamics/VDeEsser.h"
 #include "ui/processor_editors/VDeEsserView.h"
@@ -33,23 +33,44 @@ struct FixedMeterView : VDeEsserView
 /** A De-esser and its editor, as the processor creates it, in a window of its own. */
 struct DeEsserFixture
 {
-    DeEsserFixture()
+    VDeEsser processor;
+    DynamicsEditorWindow<VDeEsserView> window { processor };
+    std::unique_ptr<VDeEsserView>& editor = window.editor;
+    std::unique_ptr<PeerInput>& input = window.input;
+};
+
+/** The De-esser in the engine's chain, playing a document of sibilant through the paused test
+    device block by block. */
+struct PlayingDeEsser
+{
+    PlayingDeEsser()
     {
         VProcessorEditorRegistry::registerBuiltInEditors();
-        editor.reset (dynamic_cast<VDeEsserView*> (processor.createEditorIfNeeded()));
-        if (editor != nullptr)
-            input = std::make_unique<PeerInput> (*editor, juce::Rectangle<int> (40, 40, editor->getWidth(), editor->getHeight()));
+        element = VAudioProcessorFactory::getInstance()->createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + "DeEsser");
+        deEsser = dynamic_cast<VDeEsser*> (element->getProcessor());
+        if (engine.device != nullptr && deEsser != nullptr && engine.openDocument (44100 * 8, 2, sibilant) != nullptr)
+            engine.engine->getMainTrack()->addProcessor (element);
     }
-    ~DeEsserFixture()
+    ~PlayingDeEsser()
     {
-        input.reset();
-        if (editor != nullptr)
-            processor.editorBeingDeleted (editor.get());
+        engine.engine->stopPlayback();
+        if (deEsser != nullptr)
+            engine.engine->getMainTrack()->removeProcessor (element.get());
     }
 
-    VDeEsser processor;
-    std::unique_ptr<VDeEsserView> editor;
-    std::unique_ptr<PeerInput> input;
+    /** Plays numBlocks blocks from the frame on. */
+    void play (juce::int64 frame, int numBlocks)
+    {
+        engine.engine->setPlayPosition (frame);
+        engine.engine->startPlayback();
+        pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }, 5000);
+        runBlocksPaced (*engine.device, numBlocks);
+        engine.engine->stopPlayback();
+    }
+
+    ScopedTestEngine engine;
+    VAudioProcessor::Ptr element;
+    VDeEsser* deEsser = nullptr;
 };
 
 struct Announcements : juce::AudioProcessorListener
@@ -229,8 +250,8 @@ TEST (VDeEsserView, ControlsWriteTheirParametersAndTheLookAheadOnlyOnRelease)
 
 TEST (VDeEsserView, MetersFollowASibilantSignalPlayedThroughTheDevice)
 {
-    LiveProcessor live ("DeEsser", sibilant);
-    auto* deEsser = live.get<VDeEsser>();
+    PlayingDeEsser live;
+    auto* deEsser = live.deEsser;
     ASSERT_NE (deEsser, nullptr);
     deEsser->setParameterValue (VDeEsser::thresholdIndex, -40.0f, false);
     deEsser->setParameterValue (VDeEsser::reductionIndex, 20.0f, false);
@@ -245,9 +266,7 @@ TEST (VDeEsserView, MetersFollowASibilantSignalPlayedThroughTheDevice)
         PeerInput input (*view, { 40, 40, view->getWidth(), view->getHeight() });
 
         // Into a burst of sibilance: the side chain rises and the gain comes down.
-        live.engine.engine->setPlayPosition (4410 * 4 + 500);
-        live.play (6);
-        live.engine.engine->stopPlayback();
+        live.play (4410 * 4 + 500, 6);
         const double power = deEsser->getDetectorPowerDb(), gain = deEsser->getDetectorLevelDb();
         EXPECT_GT (power, -50.0);
         EXPECT_LT (gain, -1.0);

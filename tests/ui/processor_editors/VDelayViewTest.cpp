@@ -1,7 +1,7 @@
 // The Delay editor: its layout, the second column by channel count (disabled for mono, channel 2
 // for stereo, a channel chosen in the combo box from three channels on) and what each knob writes,
 // moved by real input; and its screenshots.
-#include "ProcessorWindowTestSupport.h"
+#include "DynamicsEditorTestSupport.h"
 
 #include "processors/effects/VDelay.h"
 #include "ui/processor_editors/VDelayView.h"
@@ -15,32 +15,26 @@ float plain (const VInternalAudioProcessor& p, int index) { return p.getParamete
 /** A Delay with n channels and its editor in a window of its own. */
 struct DelayFixture
 {
-    explicit DelayFixture (int numChannels)
-    {
-        VProcessorEditorRegistry::registerBuiltInEditors();
-        fitChannels (processor, numChannels);
-        editor.reset (dynamic_cast<VDelayView*> (processor.createEditorIfNeeded()));
-        if (editor != nullptr)
-            input = std::make_unique<PeerInput> (*editor, juce::Rectangle<int> (40, 40, editor->getWidth(), editor->getHeight()));
-    }
+    explicit DelayFixture (int numChannels) : processor (fittedTo (numChannels)), window (*processor) {}
 
-    ~DelayFixture()
+    static std::unique_ptr<VDelay> fittedTo (int numChannels)
     {
-        input.reset();
-        if (editor != nullptr)
-            processor.editorBeingDeleted (editor.get());
+        auto delay = std::make_unique<VDelay>();
+        fitChannels (*delay, numChannels);
+        return delay;
     }
 
     /** Drags a knob 30 pixels up, or down when it stands at its maximum. */
     void turn (juce::Slider& knob)
     {
         const int d = knob.getValue() < knob.getMaximum() ? -10 : 10;
-        input->dragThrough (knob, { 24, 40 }, { { 24, 40 + d }, { 24, 40 + 2 * d }, { 24, 40 + 3 * d } });
+        window.input->dragThrough (knob, { 24, 40 }, { { 24, 40 + d }, { 24, 40 + 2 * d }, { 24, 40 + 3 * d } });
     }
 
-    VDelay processor;
-    std::unique_ptr<VDelayView> editor;
-    std::unique_ptr<PeerInput> input;
+    std::unique_ptr<VDelay> processor;
+    DynamicsEditorWindow<VDelayView> window;
+    std::unique_ptr<VDelayView>& editor = window.editor;
+    std::unique_ptr<PeerInput>& input = window.input;
 };
 } // namespace
 
@@ -114,26 +108,26 @@ TEST (VDelayView, KnobsWriteTheirParametersAndAMonoSecondColumnWritesNothing)
                                                     { K::highCut, 65 }, { K::lowCut, 66 } };
         for (const auto& [knob, index] : written)
         {
-            const float before = plain (f.processor, index);
+            const float before = plain (*f.processor, index);
             f.turn (view.getKnob (knob));
-            EXPECT_NE (plain (f.processor, index), before) << c.channels << " knob " << (int) knob;
-            EXPECT_FLOAT_EQ (plain (f.processor, index), (float) view.getKnob (knob).getValue());
+            EXPECT_NE (plain (*f.processor, index), before) << c.channels << " knob " << (int) knob;
+            EXPECT_FLOAT_EQ (plain (*f.processor, index), (float) view.getKnob (knob).getValue());
         }
 
-        const float delay2 = plain (f.processor, 2), feedback2 = plain (f.processor, 3);
+        const float delay2 = plain (*f.processor, 2), feedback2 = plain (*f.processor, 3);
         f.turn (view.getKnob (K::delay2));
         f.turn (view.getKnob (K::feedback2));
         if (c.delay2Index < 0)
         {
             // Disabled: the drag does not move it, and a value set from outside is not written.
             view.getKnob (K::delay2).setValue (1.5, juce::sendNotificationSync);
-            EXPECT_EQ (plain (f.processor, 2), delay2);
-            EXPECT_EQ (plain (f.processor, 3), feedback2);
+            EXPECT_EQ (plain (*f.processor, 2), delay2);
+            EXPECT_EQ (plain (*f.processor, 3), feedback2);
         }
         else
         {
-            EXPECT_GT (plain (f.processor, 2), delay2);
-            EXPECT_GT (plain (f.processor, 3), feedback2);
+            EXPECT_GT (plain (*f.processor, 2), delay2);
+            EXPECT_GT (plain (*f.processor, 3), feedback2);
         }
     }
 }
@@ -144,8 +138,8 @@ TEST (VDelayView, TheComboBoxPointsTheSecondColumnAtAnotherChannel)
     ASSERT_NE (f.editor, nullptr);
     auto& view = *f.editor;
     using K = VDelayView;
-    f.processor.setParameterValue (6, 1.25f, false);
-    f.processor.setParameterValue (7, 0.7f, false);
+    f.processor->setParameterValue (6, 1.25f, false);
+    f.processor->setParameterValue (7, 0.7f, false);
     pumpMessages (50);
 
     // Channel 4 (identifier 3) chosen with the keyboard.
@@ -159,20 +153,20 @@ TEST (VDelayView, TheComboBoxPointsTheSecondColumnAtAnotherChannel)
     EXPECT_DOUBLE_EQ (view.getKnob (K::feedback2).getValue(), 0.7);
     EXPECT_EQ (view.getKnob (K::delay2).getParameterIndex(), 6);
 
-    const float channel2Delay = plain (f.processor, 2), channel2Feedback = plain (f.processor, 3);
+    const float channel2Delay = plain (*f.processor, 2), channel2Feedback = plain (*f.processor, 3);
     f.turn (view.getKnob (K::delay2));
     f.turn (view.getKnob (K::feedback2));
-    EXPECT_FLOAT_EQ (plain (f.processor, 6), (float) view.getKnob (K::delay2).getValue());
-    EXPECT_GT (plain (f.processor, 6), 1.25f);
-    EXPECT_GT (plain (f.processor, 7), 0.7f);
-    EXPECT_EQ (plain (f.processor, 2), channel2Delay);
-    EXPECT_EQ (plain (f.processor, 3), channel2Feedback);
+    EXPECT_FLOAT_EQ (plain (*f.processor, 6), (float) view.getKnob (K::delay2).getValue());
+    EXPECT_GT (plain (*f.processor, 6), 1.25f);
+    EXPECT_GT (plain (*f.processor, 7), 0.7f);
+    EXPECT_EQ (plain (*f.processor, 2), channel2Delay);
+    EXPECT_EQ (plain (*f.processor, 3), channel2Feedback);
 
     // The first column still edits channel 1.
-    const float channel1 = plain (f.processor, 0);
+    const float channel1 = plain (*f.processor, 0);
     f.turn (view.getKnob (K::delay1));
-    EXPECT_GT (plain (f.processor, 0), channel1);
-    EXPECT_EQ (plain (f.processor, 6), (float) view.getKnob (K::delay2).getValue());
+    EXPECT_GT (plain (*f.processor, 0), channel1);
+    EXPECT_EQ (plain (*f.processor, 6), (float) view.getKnob (K::delay2).getValue());
 
     // A parameter changed elsewhere (a preset) moves the bound knob and is not written again.
     struct Counter : juce::AudioProcessorListener
@@ -181,10 +175,10 @@ TEST (VDelayView, TheComboBoxPointsTheSecondColumnAtAnotherChannel)
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
         juce::Array<int> indices;
     } counter;
-    f.processor.addListener (&counter);
-    f.processor.setParameter (7, 0.1f);   // as a preset sets it
+    f.processor->addListener (&counter);
+    f.processor->setParameter (7, 0.1f);   // as a preset sets it
     pumpMessages (50);
-    f.processor.removeListener (&counter);
+    f.processor->removeListener (&counter);
     EXPECT_NEAR (view.getKnob (K::feedback2).getValue(), 0.1, 1.0e-6);
     EXPECT_TRUE (counter.indices.isEmpty());
 }
