@@ -11,7 +11,9 @@
 #include "processors/dynamics/VDynamicsProcessor.h"
 #include "ui/foundation/VNumberSlider.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace klangorn::test
 {
@@ -98,4 +100,43 @@ struct PlayingDynamicsProcessor
     VDynamicsProcessor* processor = nullptr;
     bool playing = false;
 };
+
+/** Plays swellingSine through a factory processor set up by configure and saves its editor in
+    English and Chinese at scale 1 and 2, first with two seconds of trace ("<shotName>-scrollscope-
+    ..."), then switched to the spectrum by a click ("<shotName>-spectrum-..."); checks that both
+    show the signal. */
+template <typename Editor>
+void saveShotsWithASignalPlaying (const juce::String& processorName, const juce::String& shotName,
+                                  const std::function<void (VDynamicsProcessor&)>& configure)
+{
+    for (const bool chinese : { false, true })
+    {
+        std::unique_ptr<ScopedChinese> language;
+        if (chinese)
+            language = std::make_unique<ScopedChinese>();
+        PlayingDynamicsProcessor playing (processorName);
+        ASSERT_TRUE (playing.playing) << processorName;
+        configure (*playing.processor);
+
+        DynamicsEditorWindow<Editor> window (*playing.processor);
+        ASSERT_NE (window.editor, nullptr);
+        auto& scope = window.editor->getScopeArea();
+        const juce::String suffix = juce::String (chinese ? "zh" : "en") + "-x";
+
+        pumpMessages (2000);
+        const auto* curve = playing.processor->copyScrollscopeHistory (0).front();
+        EXPECT_LT (*std::min_element (curve + 400, curve + 600), -3.0f) << "the trace shows the reduction";
+        for (const int scale : { 1, 2 })
+            saveShot (*window.editor, (float) scale, shotName + "-scrollscope-" + suffix + juce::String (scale));
+
+        window.input->click (scope.getSpectrumToggle(), { 10, 10 });
+        pumpMessages (600);
+        EXPECT_GT (scope.getSpectrumView().getDisplayedLevel (0, 10), -40.0) << "the 440 Hz sine reaches the display";
+        for (const int scale : { 1, 2 })
+        {
+            const auto shot = saveShot (*window.editor, (float) scale, shotName + "-spectrum-" + suffix + juce::String (scale));
+            EXPECT_EQ (shot.getWidth(), window.editor->getWidth() * scale);
+        }
+    }
+}
 } // namespace klangorn::test

@@ -95,31 +95,8 @@ TEST (VLimiterView, SpectrumSetsTheLimitersSpectrumModeAndScrollscopeClearsIt)
 
 TEST (VLimiterView, ScreenshotsWithASignalPlayingInEnglishAndChinese)
 {
-    for (const bool chinese : { false, true })
+    saveShotsWithASignalPlaying<VLimiterView> ("Limiter", "limiter", [] (VDynamicsProcessor& p)
     {
-        std::unique_ptr<ScopedChinese> language;
-        if (chinese)
-            language = std::make_unique<ScopedChinese>();
-        PlayingDynamicsProcessor playing ("Limiter");
-        ASSERT_TRUE (playing.playing);
-        auto& limiter = dynamic_cast<VLimiter&> (*playing.processor);
-        limiter.setParameterValue (VLimiter::thresholdIndex, -12.0f, false);
-
-        LimiterWindow window (limiter);
-        ASSERT_NE (window.editor, nullptr);
-        auto& scope = window.editor->getScopeArea();
-        const juce::String lang = chinese ? "zh" : "en";
-
-        pumpMessages (2000);
-        const auto* curve = limiter.copyScrollscopeHistory (0).front();
-        EXPECT_LT (*std::min_element (curve + 400, curve + 600), -3.0f) << "the trace shows the reduction";
-        for (const float scale : { 1.0f, 2.0f })
-            saveShot (*window.editor, scale, "limiter-scrollscope-" + lang + "-x" + juce::String ((int) scale));
-
-        window.input->click (scope.getSpectrumToggle(), { 10, 10 });
-        pumpMessages (600);
-        EXPECT_GT (scope.getSpectrumView().getDisplayedLevel (0, 10), -40.0);
-        for (const float scale : { 1.0f, 2.0f })
-            saveShot (*window.editor, scale, "limiter-spectrum-" + lang + "-x" + juce::String ((int) scale));
-    }
+        p.setParameterValue (VLimiter::thresholdIndex, -12.0f, false);
+    });
 }

@@ -206,36 +206,9 @@ TEST (VSingleBandCompressorView, APresetMovesEveryControlWithoutChangingWhatItLo
 
 TEST (VSingleBandCompressorView, ScreenshotsWithASignalPlayingInEnglishAndChinese)
 {
-    for (const bool chinese : { false, true })
+    saveShotsWithASignalPlaying<VSingleBandCompressorView> ("SingleBandCompressor", "compressor", [] (VDynamicsProcessor& p)
     {
-        std::unique_ptr<ScopedChinese> language;
-        if (chinese)
-            language = std::make_unique<ScopedChinese>();
-        PlayingDynamicsProcessor playing ("SingleBandCompressor");
-        ASSERT_TRUE (playing.playing);
-        auto& compressor = dynamic_cast<VSingleBandCompressor&> (*playing.processor);
-        compressor.setParameterValue (Setting::ratioSetting, 6.0f, false);
-        compressor.setParameterValue (Setting::thresholdSetting, -20.0f, false);
-
-        CompressorWindow window (compressor);
-        ASSERT_NE (window.editor, nullptr);
-        auto& scope = window.editor->getScopeArea();
-        const juce::String lang = chinese ? "zh" : "en";
-
-        // Two seconds of trace: the gain reduction follows the swelling level.
-        pumpMessages (2000);
-        const auto* curve = compressor.copyScrollscopeHistory (0).front();
-        EXPECT_LT (*std::min_element (curve + 400, curve + 600), -3.0f) << "the trace shows the reduction";
-        for (const float scale : { 1.0f, 2.0f })
-            saveShot (*window.editor, scale, "compressor-scrollscope-" + lang + "-x" + juce::String ((int) scale));
-
-        window.input->click (scope.getSpectrumToggle(), { 10, 10 });
-        pumpMessages (600);
-        EXPECT_GT (scope.getSpectrumView().getDisplayedLevel (0, 10), -40.0) << "the 440 Hz sine reaches the display";
-        for (const float scale : { 1.0f, 2.0f })
-        {
-            const auto shot = saveShot (*window.editor, scale, "compressor-spectrum-" + lang + "-x" + juce::String ((int) scale));
-            EXPECT_EQ (shot.getWidth(), juce::roundToInt (700 * scale));
-        }
-    }
+        p.setParameterValue (Setting::ratioSetting, 6.0f, false);
+        p.setParameterValue (Setting::thresholdSetting, -20.0f, false);
+    });
 }
