@@ -2,20 +2,30 @@
 // editors into PNG files, in the language of the environment (LANG) at the display scale given:
 //   klangorn_processor_editor_shots --out FOLDER --scale 1|2   (scripts/processor-editor-shots.sh runs all four)
 #include "processors/VDither.h"
+#include "processors/dynamics/VDeEsser.h"
+#include "processors/dynamics/VLimiter.h"
+#include "processors/dynamics/VMultiBandCompressor.h"
+#include "processors/dynamics/VSingleBandCompressor.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VFadeEnvelope.h"
+#include "processors/effects/VDelay.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
 #include "processors/filters/VTextBookFilter.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
+#include "processors/reverb/VReverb.h"
 #include "processors/reverb/VSimpleStereoReverb.h"
 #include "processors/spectral/VAutotune.h"
 #include "processors/spectral/VDoppler.h"
+#include "ui/processor_editors/VDeEsserView.h"
 #include "ui/processor_editors/VLevelMeterView.h"
+#include "ui/processor_editors/VLimiterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
+#include "ui/processor_editors/VMultiBandCompressorView.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
 #include "ui/processor_editors/VTextBookFilterView.h"
+#include "ui/processor_editors/VSingleBandCompressorView.h"
 
 #include "ShotToolSupport.h"
 
@@ -124,6 +134,79 @@ bool saveEngineeringFilter (const juce::File& out, float scale, const juce::Stri
     return ok;
 }
 
+/** Seconds of a 440 Hz sine swelling and falling every two seconds, through the processor. */
+void feedSwellingSine (VDynamicsProcessor& processor, double seconds)
+{
+    constexpr int blockSize = 512;
+    static int frame = 0;
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int done = 0; done < (int) (seconds * 44100.0); done += blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i, ++frame)
+        {
+            const double t = frame / 44100.0;
+            const double level = 0.15 + 0.8 * std::pow (std::sin (juce::MathConstants<double>::pi * t / 2.0), 2.0);
+            const auto x = (float) (level * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t));
+            block.setSample (0, i, x);
+            block.setSample (1, i, 0.7f * x);
+        }
+        processor.processBlock (block, midi);
+    }
+}
+
+/** A dynamics editor with its trace filled, then showing the spectrum of the same signal. */
+template <typename Editor>
+bool saveDynamics (VDynamicsProcessor& processor, const juce::String& name, const juce::File& out, float scale,
+                   const juce::String& suffix)
+{
+    processor.prepareToPlay (44100.0, 512);
+    std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
+    if (editor == nullptr)
+        return false;
+    feedSwellingSine (processor, 5.0);
+    bool ok = save (*editor, scale, out.getChildFile (name + "-scrollscope-" + suffix));
+
+    editor->getScopeArea().getSpectrumToggle().setToggleState (true, juce::sendNotificationSync);
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        feedSwellingSine (processor, 0.05);
+        editor->getScopeArea().getSpectrumView().timerCallback();
+    }
+    ok &= save (*editor, scale, out.getChildFile (name + "-spectrum-" + suffix));
+    processor.editorBeingDeleted (editor.get());
+    return ok;
+}
+
+/** The de-esser's meters in a burst of sibilance: a quiet 300 Hz tone with a loud 9 kHz one. */
+bool saveDeEsser (const juce::File& out, float scale, const juce::String& suffix)
+{
+    VDeEsser deEsser;
+    deEsser.setParameterValue (VDeEsser::thresholdIndex, -40.0f, false);
+    deEsser.setParameterValue (VDeEsser::reductionIndex, 20.0f, false);
+    deEsser.prepareToPlay (44100.0, 512);
+    std::unique_ptr<VDeEsserView> editor (dynamic_cast<VDeEsserView*> (deEsser.createEditorIfNeeded()));
+    if (editor == nullptr)
+        return false;
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < 4410; start += 512)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+            {
+                const double t = (start + i) / 44100.0;
+                block.setSample (c, i, (float) (0.05 * std::sin (2.0 * juce::MathConstants<double>::pi * 300.0 * t)
+                                                + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 9000.0 * t)));
+            }
+        deEsser.processBlock (block, midi);
+    }
+    editor->timerCallback();
+    const bool ok = save (*editor, scale, out.getChildFile ("deesser-" + suffix));
+    deEsser.editorBeingDeleted (editor.get());
+    return ok;
+}
+
 int run (const juce::File& out, float scale)
 {
     // The meters render their scales for the display's pixel density.
@@ -157,7 +240,26 @@ int run (const juce::File& out, float scale)
               doppler->rebuildPath();
               return doppler;
           } },
+        { "delay", [] { return std::make_unique<VDelay>(); } },
+        { "reverb", [] { return std::make_unique<VReverb>(); } },
     };
+    {
+        VSingleBandCompressor compressor;
+        compressor.setParameterValue (VSingleBandCompressor::ratioSetting, 6.0f, false);
+        compressor.setParameterValue (VSingleBandCompressor::thresholdSetting, -20.0f, false);
+        ok &= saveDynamics<VSingleBandCompressorView> (compressor, "compressor", out, scale, suffix);
+        VLimiter limiter;
+        limiter.setParameterValue (VLimiter::thresholdIndex, -12.0f, false);
+        ok &= saveDynamics<VLimiterView> (limiter, "limiter", out, scale, suffix);
+        VMultiBandCompressor multiband;
+        for (int band = 0; band < VMultiBandCompressor::numBands; ++band)
+        {
+            multiband.setParameterValue (band * 7 + VSingleBandCompressor::ratioSetting, 6.0f, false);
+            multiband.setParameterValue (band * 7 + VSingleBandCompressor::thresholdSetting, -20.0f, false);
+        }
+        ok &= saveDynamics<VMultiBandCompressorView> (multiband, "multiband", out, scale, suffix);
+        ok &= saveDeEsser (out, scale, suffix);
+    }
     for (const auto& [name, make] : editors)
     {
         auto processor = make();

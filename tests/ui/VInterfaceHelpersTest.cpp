@@ -5,8 +5,10 @@
 #include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/foundation/VPreferenceLookAndFeel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace klangorn::test;
 
@@ -126,6 +128,52 @@ TEST (VInterfaceHelpers, GridLinesAndLabelsUpToTheMaximum)
             }
     EXPECT_GE (firstLabelX, 0);
     EXPECT_LE (firstLabelX, 2);
+}
+
+TEST (VInterfaceHelpers, OnANarrowAxisLabelsKeepAGapAndTheDecadesKeepTheirs)
+{
+    // 600 pixels to 24 kHz (the dynamics editors' spectrum): 600 and 800 Hz, 8 and 10 kHz stand a
+    // few pixels apart. The labels below the area must stay apart.
+    for (const float width : { 600.0f, 300.0f, 2000.0f })
+    {
+        auto image = blankImage ((int) width + 50, 60);
+        juce::Graphics g (image);
+        drawFrequencyGrid (g, { 0.0f, 0.0f, width, 30.0f }, {}, 24000.0f);
+
+        std::vector<bool> lit ((size_t) image.getWidth(), false);
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 36; y < 50; ++y)
+                lit[(size_t) x] = lit[(size_t) x] || image.getPixelAt (x, y).getBrightness() > 0.15f;
+
+        // Lit columns less than 3 pixels apart belong to one label (the gaps between its
+        // characters); each such run must be no wider than one label ("20k", "200").
+        int runs = 0, runStart = -1, lastLit = -100;
+        for (int x = 0; x <= image.getWidth(); ++x)
+        {
+            const bool on = x < image.getWidth() && lit[(size_t) x];
+            if (on && x - lastLit > 3)
+            {
+                if (runStart >= 0)
+                {
+                    EXPECT_LE (lastLit + 1 - runStart, 26) << width << ": labels run together from " << runStart;
+                    ++runs;
+                }
+                runStart = x;
+            }
+            if (on)
+                lastLit = x;
+        }
+        if (runStart >= 0)
+            ++runs;
+        EXPECT_GE (runs, width >= 600.0f ? 10 : 5) << width;
+
+        for (const float decade : { 100.0f, 1000.0f, 10000.0f })
+        {
+            const auto x = (int) frequencyToPosition (decade, width, 24000.0f);
+            EXPECT_TRUE (std::any_of (lit.begin() + x - 3, lit.begin() + x + 4, [] (bool on) { return on; }))
+                << width << ": the label of " << decade;
+        }
+    }
 }
 
 TEST (VInterfaceHelpers, LevelLinesRunFromTopToBottom)

@@ -57,6 +57,8 @@ void VDeEsser::rebuildEngines()
 
     delayPosition = 0;
     updateLookAhead();
+    publishedMeanSquare = 0.0;
+    publishedGainDb = 0.0;
 }
 
 void VDeEsser::updateLookAhead()
@@ -151,13 +153,8 @@ void VDeEsser::setParameter (int index, float normalisedValue)
 
 void VDeEsser::setWideBand (bool shouldBeWideBand)
 {
-    {
-        const juce::ScopedLock sl (lock);
-        wideBand = shouldBeWideBand;
-        for (auto& e : engines)
-            e->setWideBand (wideBand);
-    }
-
+    // Each write switches the engines inside setParameter under the lock and announces itself
+    // after releasing it; in both orders the two parameters agree on the mode after each write.
     setParameterValue (wideBandIndex, shouldBeWideBand ? 1.0f : 0.0f, true);
     setParameterValue (splitBandIndex, shouldBeWideBand ? 0.0f : 1.0f, true);
 }
@@ -202,34 +199,35 @@ void VDeEsser::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     }
 
     delayPosition = position;
+    publishDetector();
+}
+
+void VDeEsser::publishDetector() noexcept
+{
+    if (engines.empty())
+        return;
+
+    double meanSquare = 0.0, gainDb = 0.0;
+    for (const auto& e : engines)
+    {
+        meanSquare += e->getMeanSquare();
+        gainDb += std::max ((double) e->getGainDb(), silentDb);
+    }
+    publishedMeanSquare = meanSquare / (double) engines.size();
+    publishedGainDb = gainDb / (double) engines.size();
 }
 
 double VDeEsser::getDetectorPowerDb() const
 {
-    const juce::ScopedLock sl (lock);
-    if (engines.empty())
-        return noPowerDb;
-
-    double sum = 0.0;
-    for (const auto& e : engines)
-        sum += e->getMeanSquare();
-    const double mean = sum / (double) engines.size();
+    const double mean = publishedMeanSquare.load();
     if (! (mean > 0.0))
         return noPowerDb;
-
     return std::max (20.0 * std::log10 (mean), silentDb) * 0.5;
 }
 
-double VDeEsser::getMeanGainDb() const
+double VDeEsser::getDetectorLevelDb() const
 {
-    const juce::ScopedLock sl (lock);
-    if (engines.empty())
-        return 0.0;
-
-    double sum = 0.0;
-    for (const auto& e : engines)
-        sum += e->getGainDb();
-    return sum / (double) engines.size();
+    return publishedGainDb.load();
 }
 
 void VDeEsser::numChannelsChanged()

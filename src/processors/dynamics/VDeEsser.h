@@ -3,6 +3,7 @@
 #include "processors/dynamics/VDeEsserEngine.h"
 #include "processors/VInternalAudioProcessor.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -40,15 +41,18 @@ public:
     void numChannelsChanged() override;
     void processorLayoutsChanged() override;
 
-    /** Wide band or split band on every engine (and in the two mode parameters' sense). */
+    /** Wide band or split band: writes the two mode parameters, which switch every engine under
+        the processor lock. No lock is held while the writes are announced. */
     void setWideBand (bool shouldBeWideBand);
     bool isWideBand() const;
 
-    /** The engines' mean detector level: -300 without engines or while the mean square is 0, else
-        10 log10 of it floored at -50. Any thread. */
+    /** The side-chain level the last processed block left: 10 log10 of the engines' mean detector
+        mean square, floored at -50; -300 while that mean is 0. Any thread, without a lock: the
+        audio thread publishes it at the end of each block. */
     double getDetectorPowerDb() const;
-    /** The mean of the engines' gains in dB. Any thread. */
-    double getMeanGainDb() const;
+    /** The gain reduction the last processed block left: the average over the channel engines of
+        20 log10 of each engine's gain, each term floored at -100 dB. Any thread, without a lock. */
+    double getDetectorLevelDb() const;
 
     int getLookAheadSamples() const noexcept { return lookAheadSamples; }
     int getNumEngines() const noexcept { return (int) engines.size(); }
@@ -58,6 +62,8 @@ private:
     void rebuildEngines();
     void clearDelays() noexcept;
     void updateLookAhead();
+    /** Audio thread: publishes the meters' values for the block just processed. */
+    void publishDetector() noexcept;
 
     std::vector<std::unique_ptr<VDeEsserEngine>> engines;
     std::vector<std::vector<float>> delayLines;   // per channel, room for the longest look-ahead
@@ -69,6 +75,8 @@ private:
     double highCutoff = 14000.0;
     bool wideBand = true;
     int lookAheadSamples = 0;
+    std::atomic<double> publishedMeanSquare { 0.0 };
+    std::atomic<double> publishedGainDb { 0.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeEsser)
 };

@@ -3,7 +3,9 @@
 #include "platform/VMessageBox.h"
 #include "ui/foundation/VLookAndFeel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -124,6 +126,15 @@ void drawFrequencyGrid (juce::Graphics& g, juce::Rectangle<float> area, const ju
     const juce::Font labelFont (gridLabelHeight);
     const auto labelTop = (float) (int) (area.getY() + area.getHeight() + 5.0f);
 
+    struct Label
+    {
+        int hz;
+        juce::Rectangle<float> box;    // where the text is drawn
+        juce::Rectangle<float> ink;    // what the text covers, for the overlap test
+        bool leftAligned, strong;
+    };
+    std::vector<Label> labels;
+
     for (auto f : gridFrequencies)
     {
         if (! (f <= maxFrequency))
@@ -138,18 +149,36 @@ void drawFrequencyGrid (juce::Graphics& g, juce::Rectangle<float> area, const ju
 
         const auto hz = (int) f;
         const auto text = hz <= 999 ? juce::String (hz) : juce::String (hz / 1000) + "k";
-        const auto w = (int) ((float) (int) std::ceil (labelFont.getStringWidthFloat (text)) * 1.5f);
+        const auto textWidth = (float) (int) std::ceil (labelFont.getStringWidthFloat (text));
+        const auto w = (int) (textWidth * 1.5f);
         const auto left = (int) x - w / 2;
-        const auto strong = hz == 100 || hz == 1000 || hz == 10000;
+        const bool leftAligned = (float) left < area.getX();
+        const juce::Rectangle<float> box (leftAligned ? area.getX() : (float) left, labelTop, (float) w, gridLabelHeight);
+        const auto ink = leftAligned ? box.withWidth (textWidth) : box.withSizeKeepingCentre (textWidth, gridLabelHeight);
+        labels.push_back ({ hz, box, ink, leftAligned, hz == 100 || hz == 1000 || hz == 10000 });
+    }
 
-        g.setFont (labelFont);
-        g.setColour (juce::Colour (strong ? gridLabelStrong : gridLabelWeak));
-        if ((float) left < area.getX())
-            g.drawText (text, juce::Rectangle<float> (area.getX(), labelTop, (float) w, gridLabelHeight),
-                        juce::Justification::centredLeft, false);
-        else
-            g.drawText (text, juce::Rectangle<float> ((float) left, labelTop, (float) w, gridLabelHeight),
-                        juce::Justification::centred, false);
+    // On a narrow axis neighbouring labels would run into each other: the decades' labels come
+    // first, every other one only where it keeps a gap to those already placed.
+    constexpr float labelGap = 4.0f;
+    std::vector<const Label*> placed;
+    for (const bool strongPass : { true, false })
+        for (const auto& label : labels)
+        {
+            if (label.strong != strongPass)
+                continue;
+            const auto padded = label.ink.expanded (labelGap, 0.0f);
+            if (std::any_of (placed.begin(), placed.end(), [&] (const Label* other) { return other->ink.intersects (padded); }))
+                continue;
+            placed.push_back (&label);
+        }
+
+    g.setFont (labelFont);
+    for (const auto* label : placed)
+    {
+        const auto text = label->hz <= 999 ? juce::String (label->hz) : juce::String (label->hz / 1000) + "k";
+        g.setColour (juce::Colour (label->strong ? gridLabelStrong : gridLabelWeak));
+        g.drawText (text, label->box, label->leftAligned ? juce::Justification::centredLeft : juce::Justification::centred, false);
     }
 
     const auto n = levels.size();

@@ -7,18 +7,32 @@
 #include "processors/meters/VLoudnessMeter.h"
 #include "processors/effects/VFadeEnvelope.h"
 #include "processors/spectral/VDoppler.h"
+#include "processors/dynamics/VDeEsser.h"
+#include "processors/dynamics/VMultiBandCompressor.h"
+#include "processors/effects/VDelay.h"
+#include "processors/reverb/VReverb.h"
+#include "processors/meters/VLevelMeter.h"
+#include "processors/meters/VLoudnessMeter.h"
+#include "processors/dynamics/VLimiter.h"
+#include "processors/dynamics/VSingleBandCompressor.h"
 #include "ui/processor_editors/VAmplificationView.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
+#include "ui/processor_editors/VDeEsserView.h"
+#include "ui/processor_editors/VDelayView.h"
 #include "ui/processor_editors/VDitherView.h"
 #include "ui/processor_editors/VLevelMeterView.h"
+#include "ui/processor_editors/VLimiterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
+#include "ui/processor_editors/VMultiBandCompressorView.h"
 #include "ui/processor_editors/VNoiseGeneratorView.h"
 #include "ui/processor_editors/VPhaserView.h"
+#include "ui/processor_editors/VReverbView.h"
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
 #include "ui/processor_editors/VTextBookFilterView.h"
 #include "ui/processor_editors/VFadeEnvelopeView.h"
 #include "ui/processor_editors/VDopplerView.h"
+#include "ui/processor_editors/VSingleBandCompressorView.h"
 
 namespace
 {
@@ -52,5 +66,11 @@ void registerBuiltInEditors()
     // Curve and path editors.
     VInternalAudioProcessor::registerEditor ("Fade", creatorFor<VFadeEnvelopeView, VFadeEnvelope>());
     VInternalAudioProcessor::registerEditor ("Doppler Effect", creatorFor<VDopplerView, VDoppler>());
+    VInternalAudioProcessor::registerEditor ("Compressor", creatorFor<VSingleBandCompressorView, VSingleBandCompressor>());
+    VInternalAudioProcessor::registerEditor ("Limiter", creatorFor<VLimiterView, VLimiter>());
+    VInternalAudioProcessor::registerEditor ("MultiBand Compressor", creatorFor<VMultiBandCompressorView, VMultiBandCompressor>());
+    VInternalAudioProcessor::registerEditor ("DeEsser", creatorFor<VDeEsserView, VDeEsser>());
+    VInternalAudioProcessor::registerEditor ("Delay", creatorFor<VDelayView, VDelay>());
+    VInternalAudioProcessor::registerEditor ("Reverb", creatorFor<VReverbView, VReverb>());
 }
 } // namespace VProcessorEditorRegistry

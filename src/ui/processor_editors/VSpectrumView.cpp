@@ -27,21 +27,8 @@ VSpectrumView::VSpectrumView (VFftProcessor& s, int width, int height, float flo
     setInterceptsMouseClicks (false, false);
     setSize (width, height);
 
-    const int numChannels = juce::jmax (0, source.getNumSpectrumChannels());
-    smoothed.assign ((size_t) numChannels, std::vector<double> ((size_t) fftSize, emptyDb));
-
-    juce::Random random;
     random.setSeedRandomly();
-    for (int c = 0; c < numChannels; ++c)
-    {
-        if (c == 0)
-            colours.emplace_back (firstChannelColour);
-        else if (c == 1)
-            colours.emplace_back (secondChannelColour);
-        else
-            colours.push_back (juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
-                                             (juce::uint8) random.nextInt (256)));
-    }
+    followChannelCount (source.getNumSpectrumChannels());
 
     startTimer (refreshMs);
 }
@@ -63,6 +50,23 @@ double VSpectrumView::getDisplayedLevel (int channel, int bin) const
     return smoothed[(size_t) channel][(size_t) bin];
 }
 
+void VSpectrumView::followChannelCount (int count)
+{
+    shownChannels = juce::jlimit (0, maximumChannels, count);
+    while ((int) smoothed.size() < shownChannels)
+    {
+        const int c = (int) smoothed.size();
+        smoothed.emplace_back ((size_t) fftSize, emptyDb);
+        if (c == 0)
+            colours.emplace_back (firstChannelColour);
+        else if (c == 1)
+            colours.emplace_back (secondChannelColour);
+        else
+            colours.push_back (juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                             (juce::uint8) random.nextInt (256)));
+    }
+}
+
 juce::Colour VSpectrumView::getChannelColour (int channel) const
 {
     return juce::isPositiveAndBelow (channel, (int) colours.size()) ? colours[(size_t) channel] : juce::Colour (firstChannelColour);
@@ -70,10 +74,12 @@ juce::Colour VSpectrumView::getChannelColour (int channel) const
 
 void VSpectrumView::timerCallback()
 {
-    for (int c = 0; c < getNumChannels(); ++c)
+    // The processor may have been prepared for another layout meanwhile: a new channel starts
+    // empty, a channel it no longer has is no longer drawn.
+    followChannelCount (source.getNumSpectrumChannels());
+    for (int c = 0; c < shownChannels; ++c)
     {
-        // Asked again every tick: the source may have moved to new arrays. A channel the source
-        // no longer has keeps its last display.
+        // Asked again every tick: the source may have moved to new arrays.
         const double* spectrum = source.getSpectrumData (c);
         if (spectrum == nullptr)
             continue;
@@ -101,7 +107,7 @@ void VSpectrumView::paint (juce::Graphics& g)
     const double lastBin = (double) (numBins - 1);
     const float bottomRow = (float) getHeight() - 0.5f;
 
-    for (int c = 0; c < getNumChannels(); ++c)
+    for (int c = 0; c < shownChannels; ++c)
     {
         const auto& shown = smoothed[(size_t) c];
         juce::Path path;

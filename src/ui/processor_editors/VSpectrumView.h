@@ -35,7 +35,8 @@ public:
 
     double getRiseCoefficient() const noexcept { return riseCoefficient; }
     double getFallCoefficient() const noexcept { return fallCoefficient; }
-    int getNumChannels() const noexcept { return (int) smoothed.size(); }
+    /** The channels drawn: the source's count at the last tick. */
+    int getNumChannels() const noexcept { return shownChannels; }
     int getTopOffset() const noexcept { return topOffset; }
     float getFloorDb() const noexcept { return floorDb; }
     /** The displayed level of a bin, in dB. */
@@ -43,6 +44,11 @@ public:
     juce::Colour getChannelColour (int channel) const;
 
 private:
+    /** Displays for every channel the source has now (kept when it has fewer). */
+    void followChannelCount (int count);
+
+    static constexpr int maximumChannels = 64;
+
     VFftProcessor& source;
     const float floorDb;
     const int topOffset;
@@ -51,6 +57,8 @@ private:
     const double riseCoefficient, fallCoefficient;
     std::vector<std::vector<double>> smoothed;
     std::vector<juce::Colour> colours;
+    int shownChannels = 0;
+    juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSpectrumView)
 };

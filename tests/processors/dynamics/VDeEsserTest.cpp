@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace klangorn::test;
 
@@ -113,7 +115,7 @@ TEST (VDeEsser, DetectorPowerOfSilence)
     EXPECT_GT (deEsser.getDetectorPowerDb(), -50.0);
     run (deEsser, 2, 44100, [] (int, int) { return 0.0f; });
     EXPECT_EQ (deEsser.getDetectorPowerDb(), -50.0);
-    EXPECT_LE (deEsser.getMeanGainDb(), 0.0);
+    EXPECT_LE (deEsser.getDetectorLevelDb(), 0.0);
 }
 
 TEST (VDeEsser, StoredSplitBandModeIsUsed)
@@ -161,4 +163,104 @@ TEST (VDeEsser, ApplyDoesNotDependOnThePlayHead)
         const int burst = (int) range.getStart() + period - (int) (range.getStart() % period) + 4410 + 2205;
         EXPECT_LT (std::abs (results[0].getSample (0, burst)), 0.3f);
     }
+}
+
+TEST (VDeEsser, DetectorLevelIsTheMeanOfTheEnginesGainsInDb)
+{
+    VDeEsser deEsser;
+    setPlain (deEsser, "Treshold", -45.0f);
+    setPlain (deEsser, "Reduction", 30.0f);
+    prepare (deEsser, 44100.0);
+    EXPECT_EQ (deEsser.getDetectorLevelDb(), 0.0);
+
+    // Channel 0 hears the sibilants, channel 1 only the quiet tone: the engines' gains differ and
+    // the reading is their average in dB, as the last block left them.
+    run (deEsser, 2, 4410 + 2205, [] (int c, int i) { return c == 0 ? sibilantSignal (0, i) : 0.01f; });
+    const double g0 = deEsser.getEngine (0)->getGainDb(), g1 = deEsser.getEngine (1)->getGainDb();
+    ASSERT_LT (g0, -3.0);
+    ASSERT_GT (g1, -0.5);
+    EXPECT_NEAR (deEsser.getDetectorLevelDb(), (g0 + g1) / 2.0, 1.0e-9);
+}
+
+TEST (VDeEsser, MetersAreReadWithoutTheProcessorLock)
+{
+    // A block that holds the processor lock for long (or a layout change) must not hold up the
+    // editor's meter timer, nor the meter timer the audio thread.
+    VDeEsser deEsser;
+    prepare (deEsser, 44100.0);
+    run (deEsser, 2, 4410 + 2205, sibilantSignal);
+    const double power = deEsser.getDetectorPowerDb(), level = deEsser.getDetectorLevelDb();
+
+    juce::WaitableEvent held, release;
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock sl (deEsser.getProcessorLock());
+        held.signal();
+        release.wait (10000);
+    });
+    held.wait();
+
+    std::atomic<bool> read { false };
+    double readPower = 0.0, readLevel = 0.0;
+    std::thread reader ([&]
+    {
+        readPower = deEsser.getDetectorPowerDb();
+        readLevel = deEsser.getDetectorLevelDb();
+        read = true;
+    });
+    for (int i = 0; i < 200 && ! read; ++i)
+        juce::Thread::sleep (5);
+    const bool readWhileHeld = read;
+    release.signal();
+    holder.join();
+    reader.join();
+
+    EXPECT_TRUE (readWhileHeld);
+    EXPECT_EQ (readPower, power);
+    EXPECT_EQ (readLevel, level);
+}
+
+TEST (VDeEsser, SetWideBandAnnouncesWithoutHoldingTheLock)
+{
+    // A listener of the processor may take a lock of its own that another thread holds while it
+    // waits for the processor lock: the mode switch must not call out while holding it.
+    struct LockProbe : juce::AudioProcessorListener
+    {
+        explicit LockProbe (VDeEsser& d) : deEsser (d) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            bool free = false;
+            std::thread other ([&]
+            {
+                free = deEsser.getProcessorLock().tryEnter();
+                if (free)
+                    deEsser.getProcessorLock().exit();
+            });
+            other.join();
+            announcements.push_back ({ index, free });
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        VDeEsser& deEsser;
+        std::vector<std::pair<int, bool>> announcements;
+    };
+
+    VDeEsser deEsser;
+    prepare (deEsser, 44100.0);
+    LockProbe probe (deEsser);
+    deEsser.addListener (&probe);
+
+    for (const bool wide : { false, true })
+    {
+        probe.announcements.clear();
+        deEsser.setWideBand (wide);
+        EXPECT_EQ (deEsser.isWideBand(), wide);
+        for (int c = 0; c < deEsser.getNumEngines(); ++c)
+            EXPECT_EQ (deEsser.getEngine (c)->isWideBand(), wide);
+        EXPECT_EQ (deEsser.getParameterAt (VDeEsser::wideBandIndex)->getPlainValue(), wide ? 1.0f : 0.0f);
+        EXPECT_EQ (deEsser.getParameterAt (VDeEsser::splitBandIndex)->getPlainValue(), wide ? 0.0f : 1.0f);
+        const std::vector<std::pair<int, bool>> expected { { VDeEsser::wideBandIndex, true }, { VDeEsser::splitBandIndex, true } };
+        EXPECT_EQ (probe.announcements, expected);
+    }
+    deEsser.removeListener (&probe);
 }

@@ -195,6 +195,32 @@ TEST (VMultiBandCompressor, CrossoversAboveTheRateLimitAreIgnored)
     EXPECT_NEAR (mb.getEngine (0)->getCrossoverFrequency (2), 20000.0, 1.0e-3);
 }
 
+TEST (DynamicsProcessors, DisplayArraysAViewHoldsSurviveEveryLayoutChange)
+{
+    // The editors' trace and spectrum views keep the arrays they were given between two reads; a
+    // new layout (another document) must not free or move them.
+    for (const char* suffix : { "Limiter", "SingleBandCompressor", "MultiBandCompressor" })
+    {
+        VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
+            juce::String (VAudioProcessorFactory::identifierPrefix) + suffix));
+        ASSERT_NE (element, nullptr);
+        element->prepare (44100.0, 512, juce::AudioChannelSet::stereo(), nullptr);
+        auto* p = dynamic_cast<VDynamicsProcessor*> (element->getProcessor());
+        ASSERT_NE (p, nullptr);
+        const float* envelope = p->getScrollscopeData (1);
+        const auto traces = p->copyScrollscopeHistory (1);
+        const double* spectrum = p->getSpectrumData (1);
+
+        for (const auto& layout : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::create7point1(),
+                                    juce::AudioChannelSet::stereo() })
+            element->prepare (48000.0, 512, layout, nullptr);
+
+        EXPECT_EQ (p->getScrollscopeData (1), envelope) << suffix;
+        EXPECT_EQ (p->copyScrollscopeHistory (1), traces) << suffix;
+        EXPECT_EQ (p->getSpectrumData (1), spectrum) << suffix;
+    }
+}
+
 TEST (DynamicsProcessors, PrepareAndSettingsFromOtherThreadsDoNotRace)
 {
     // Parameters and display reads on one thread, rebuilds for new rates on another, processing on

@@ -132,6 +132,31 @@ TEST (VSpectrumView, ChannelsTakeTheirColoursAndFurtherChannelsAnOpaqueOne)
     EXPECT_TRUE (sameColour (render (single).getPixelAt (300, 10), juce::Colour (0xff1993a9), 2));
 }
 
+TEST (VSpectrumView, FollowsTheSourcesChannelCountAfterALayoutChange)
+{
+    ScriptedSpectra source (1, 0.0);
+    VSpectrumView view (source, 600, 120, -100.0f, 10);
+    ASSERT_EQ (view.getNumChannels(), 1);
+
+    // A second channel appears: it starts empty and takes the second colour.
+    source.spectra.emplace_back ((size_t) ScriptedSpectra::size, -20.0);
+    view.timerCallback();
+    EXPECT_EQ (view.getNumChannels(), 2);
+    const double rise = view.getRiseCoefficient();
+    EXPECT_DOUBLE_EQ (view.getDisplayedLevel (1, 100), (1.0 - rise) * -20.0 + rise * -300.0);
+    EXPECT_EQ (view.getChannelColour (1), juce::Colour (0xfff5df18));
+
+    // Back to one: the second is no longer drawn.
+    source.spectra.pop_back();
+    for (int i = 0; i < 40; ++i)
+        view.timerCallback();
+    EXPECT_EQ (view.getNumChannels(), 1);
+    const auto image = render (view);
+    EXPECT_TRUE (sameColour (image.getPixelAt (300, 10), juce::Colour (0xff1993a9), 2));
+    for (int y = 11; y < 120; ++y)
+        EXPECT_TRUE (sameColour (image.getPixelAt (300, y), juce::Colours::black, 8)) << y;
+}
+
 TEST (VSpectrumView, ABandIsDrawnWhereTheFrequencyGridPutsItAndAboveZeroDbAboveTheZeroLine)
 {
     for (double rate : { 44100.0, 48000.0, 32000.0 })

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "processors/VInternalAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The controls of the compressor and limiter editors below their scope area: attack and release
+    number sliders (step 1, " ms") on the left, then a row of captioned knobs (step 0.1), each
+    bound to its parameter and reporting to the editor. */
+namespace VDynamicsControls
+{
+constexpr juce::uint32 backgroundColour = 0xff33363a;
+constexpr double knobStep = 0.1, timeStep = 1.0;
+constexpr int knobWidth = 48, knobHeight = 71, knobCaptionWidth = 70, knobSpacing = 5;
+
+/** A rotary knob with vertical drag over the parameter's range, showing its value. */
+std::unique_ptr<juce::Slider> makeKnob (VInternalAudioProcessor&, int index, const char* suffix, juce::Slider::Listener&);
+/** A number slider in milliseconds over the parameter's range, showing its value. */
+std::unique_ptr<juce::Slider> makeNumberSlider (VInternalAudioProcessor&, int index, juce::Slider::Listener&);
+
+struct KnobRow
+{
+    int knobRowLeft, knobTop;
+};
+
+/** Places the attack and release rows 40 pixels below the scope and says where the knob row starts. */
+KnobRow layoutTimes (juce::Rectangle<int> scope, juce::Component& attackCaption, juce::Component& attack,
+                     juce::Component& releaseCaption, juce::Component& release);
+
+/** Places a caption at x and its knob gap pixels right of it; returns where the next caption goes. */
+int placeKnob (juce::Component& caption, juce::Component& knob, int x, int top, int gap);
+} // namespace VDynamicsControls

@@ -1,0 +1,164 @@
+#include "VReverbView.h"
+
+#include "processors/reverb/VReverb.h"
+#include "ui/foundation/VLookAndFeel.h"
+#include "ui/processor_editors/VEditorCaption.h"
+#include "ui/processor_editors/VEditorWriteBack.h"
+
+namespace
+{
+constexpr int knobWidth = 48, knobHeight = 71;
+constexpr int captionWidth = 80, narrowCaptionWidth = 40, captionHeight = 20;
+constexpr int knobGap = 10, narrowExtraGap = 10, narrowLowering = 50, rowGap = 20, rowATop = 15;
+constexpr int buttonWidth = 72, buttonHeight = 22, buttonGap = 15;
+constexpr juce::uint32 buttonColour = 0xff1993a9;
+
+struct KnobSpec
+{
+    const char* caption;
+    const char* number;   // appended to the translated caption
+    double step;
+    const char* suffix;
+    bool advanced;
+};
+
+constexpr KnobSpec knobSpecs[VReverbView::numKnobs] = {
+    { "Damping", "", 0.01, "", false },          // DAMPINGFREQ
+    { "Density", "", 0.01, "", true },           // DENSITY
+    { "High Cut", "", 1.0, " Hz", true },        // BANDWIDTHFREQ
+    { "Decay", "", 0.01, "", false },            // DECAY
+    { "Predelay", "", 0.1, " ms", false },       // PREDELAY
+    { "Size", "", 0.01, "", false },             // SIZE
+    { "Gain", "", 0.01, " dB", false },          // GAIN
+    { "Mix", "", 0.01, "", false },              // MIX
+    { "Early Ref.", "", 0.01, "", false },       // EARLYMIX
+    { "Mod Depth", "", 0.01, "", true },         // MODDEPTH
+    { "Mod Rate", "", 0.1, " Hz", true },        // MODRATE
+    { "Diffuser", " 1", 0.01, "", true },        // DIFFUSER1
+    { "Diffuser", " 2", 0.01, "", true },        // DIFFUSER2
+    { "Low Cut", "", 1.0, " Hz", true },         // BANDWIDTHFREQHIGHPASS
+};
+
+// The rows, left to right; the last knob of rows A and C has a narrow caption set lower.
+constexpr int rowA[] = { VReverb::preDelay, VReverb::earlyMix, VReverb::dampingFrequency, VReverb::gain };
+constexpr int rowB[] = { VReverb::decay, VReverb::size, VReverb::mix };
+constexpr int rowC[] = { VReverb::bandwidthHighPass, VReverb::bandwidthFrequency, VReverb::modulationDepth, VReverb::density };
+constexpr int rowD[] = { VReverb::modulationRate, VReverb::diffuser1, VReverb::diffuser2 };
+
+bool hasNarrowCaption (int index)
+{
+    return index == VReverb::gain || index == VReverb::density;
+}
+} // namespace
+
+VReverbView::VReverbView (VReverb& processor)
+    : juce::AudioProcessorEditor (processor), reverb (processor)
+{
+    setLookAndFeel (VLookAndFeel::getInstance());
+
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        const auto& spec = knobSpecs[i];
+        auto knob = std::make_unique<VParamSlider> (processor, i);
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        if (const auto* parameter = knob->getParameter())
+        {
+            knob->setRange (parameter->getMinimum(), parameter->getMaximum(), spec.step);
+            knob->setValue (parameter->getPlainValue(), juce::dontSendNotification);
+        }
+        knob->setTextValueSuffix (spec.suffix);
+        knob->addListener (this);
+        addAndMakeVisible (*knob);
+        knobs[(size_t) i] = std::move (knob);
+
+        auto caption = std::make_unique<VLabel>();
+        VEditorCaption::show (*this, *caption, TRANS (spec.caption) + spec.number);
+        captions[(size_t) i] = std::move (caption);
+    }
+
+    advancedButton.setButtonText (TRANS ("Advanced"));
+    advancedButton.setColour (juce::TextButton::buttonColourId, juce::Colour (buttonColour));
+    advancedButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (buttonColour));
+    advancedButton.addListener (this);
+    addAndMakeVisible (advancedButton);
+
+    showAdvanced (false);
+    setSize (editorWidth, collapsedHeight);
+}
+
+VReverbView::~VReverbView()
+{
+    advancedButton.removeListener (this);
+    for (auto& knob : knobs)
+        knob->removeListener (this);
+    setLookAndFeel (nullptr);
+}
+
+bool VReverbView::isAdvanced (int index)
+{
+    return juce::isPositiveAndBelow (index, numKnobs) && knobSpecs[index].advanced;
+}
+
+bool VReverbView::isExpanded() const
+{
+    return getCaption (VReverb::bandwidthFrequency).isVisible();
+}
+
+void VReverbView::showAdvanced (bool shouldShow)
+{
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        if (! isAdvanced (i))
+            continue;
+        captions[(size_t) i]->setVisible (shouldShow);
+        knobs[(size_t) i]->setVisible (shouldShow);
+        knobs[(size_t) i]->setEnabled (shouldShow);
+    }
+}
+
+void VReverbView::resized()
+{
+    // One row: each caption 10 pixels right of the previous knob, its knob 10 pixels right of it;
+    // a narrow caption keeps 20 pixels from the previous knob and sits lower. Returns the row's
+    // knob bottom.
+    auto layRow = [this] (const auto& row, int y)
+    {
+        int x = 0;
+        for (const int i : row)
+        {
+            const bool narrow = hasNarrowCaption (i);
+            if (narrow)
+                x += narrowExtraGap;
+            const int top = narrow ? y + narrowLowering : y;
+            captions[(size_t) i]->setBounds (x, top, narrow ? narrowCaptionWidth : captionWidth, captionHeight);
+            knobs[(size_t) i]->setBounds (captions[(size_t) i]->getRight() + knobGap, top, knobWidth, knobHeight);
+            x = knobs[(size_t) i]->getRight() + knobGap;
+        }
+        return y + knobHeight;
+    };
+
+    const int rowBTop = layRow (rowA, rowATop) + rowGap;
+    const int buttonTop = layRow (rowB, rowBTop) + buttonGap;
+    advancedButton.setBounds (captions[VReverb::preDelay]->getRight() - 62, buttonTop, buttonWidth, buttonHeight);
+    const int rowDTop = layRow (rowC, advancedButton.getBottom() + buttonGap) + rowGap;
+    layRow (rowD, rowDTop);
+}
+
+void VReverbView::sliderValueChanged (juce::Slider* slider)
+{
+    for (int i = 0; i < numKnobs; ++i)
+        if (slider == knobs[(size_t) i].get())
+            VEditorWriteBack::write (reverb, i, (float) slider->getValue(), false, (float) (knobSpecs[i].step / 2.0));
+}
+
+void VReverbView::buttonClicked (juce::Button* button)
+{
+    if (button != &advancedButton)
+        return;
+
+    // The frame view and the processor window follow the editor's height.
+    const bool expand = ! isExpanded();
+    showAdvanced (expand);
+    setBounds (getX(), getY(), editorWidth, getHeight() + (expand ? advancedExtraHeight : -advancedExtraHeight));
+    repaint();
+}
