@@ -35,6 +35,14 @@ inline bool isIdle (const KlangornProcess& app)
 }
 inline bool isModified (const KlangornProcess& app) { return app.currentFileField ("modified") == "1"; }
 
+/** The keyboard focus is in a text field of that window (a click into one has had its effect). */
+inline bool hasFocusedTextEditor (const KlangornProcess& app, const juce::String& window)
+{
+    const auto focus = app.lines ("focus");
+    return focus.size() == 1 && juce::StringArray::fromTokens (focus[0], "\t", {})[2] == "TextEditor"
+        && focus[0].endsWith ("\twindow=" + window);
+}
+
 /** The save question of a quit (or of closing a file) is up. */
 inline bool saveQuestionShown (const KlangornProcess& app)
 {
