@@ -115,7 +115,8 @@ juce::String VTestProbe::describe()
                            + "\tlength=" + juce::String (f->getLength()) + "\tselection=" + juce::String (selection.getStart())
                            + "-" + juce::String (selection.getEnd()) + "\tmodified=" + juce::String ((int) f->isModified())
                            + "\tcurrent=" + juce::String ((int) (f == current)) + "\tpath=" + f->getFilePath()
-                           + "\tpending=" + juce::String ((int) f->hasPendingActions()));
+                           + "\tpending=" + juce::String ((int) f->hasPendingActions()) + "\thistory="
+                           + juce::String (f->getHistoryIndex()) + "/" + juce::String (f->getNumHistoryEntries()));
             }
     }
 
