@@ -800,7 +800,7 @@ juce::Component* VMainView::openBatchWindow()
     window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this)), true);
     const auto position = getFloatingWindowPosition (window->getBounds());
     window->setTopLeftPosition (position);
-    window->setVisible (true);
+    showFloatingWindow (*window);
     registerFloatingWindow (window);
     return window;
 }
@@ -850,7 +850,7 @@ void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::
                                               getTopLevelComponent(), batchJob);
     window->setComponentID (identifier);
     window->setTopLeftPosition (getFloatingWindowPosition (window->getBounds()));
-    window->setVisible (true);
+    showFloatingWindow (*window);
     windowProcessors[window] = processor;
     registerFloatingWindow (window);
 }
@@ -932,10 +932,24 @@ void VMainView::setFloatingWindowsOnTop (bool onTop)
     }
 }
 
+bool VMainView::floatingWindowsBelongOnTop()
+{
+    return VForegroundWindow::getOwner() != VForegroundWindow::Owner::otherProcess;
+}
+
+void VMainView::showFloatingWindow (juce::Component& window)
+{
+    // Changing the on-top state of a window on the desktop replaces its native window, which
+    // loses the focus and any click on its way: a new window starts in the state the timer keeps.
+    if (takesPartInOnTop (window.getComponentID()))
+        window.setAlwaysOnTop (floatingWindowsBelongOnTop());
+    window.setVisible (true);
+}
+
 void VMainView::timerCallback()
 {
     const juce::ScopedLock sl (viewLock);
-    setFloatingWindowsOnTop (VForegroundWindow::getOwner() != VForegroundWindow::Owner::otherProcess);
+    setFloatingWindowsOnTop (floatingWindowsBelongOnTop());
 }
 
 void VMainView::changeListenerCallback (juce::ChangeBroadcaster* source)

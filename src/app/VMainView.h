@@ -140,6 +140,9 @@ private:
     void removeProgress();
     void updateLevelMeterChannels (int numChannels, bool reset);
     void setFloatingWindowsOnTop (bool onTop);
+    /** Floating windows stay on top unless another program's window is in front. */
+    static bool floatingWindowsBelongOnTop();
+    void showFloatingWindow (juce::Component& window);
     /** Takes the processor of a processor window (being deleted) out of the playback chain. */
     void releaseProcessorOf (juce::Component* window);
     void readLayout();

@@ -96,7 +96,8 @@ juce::String VTestProbe::describe()
     if (auto* kiosk = desktop.getKioskModeComponent())
         lines.add ("kiosk\t" + kiosk->getName());
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-        lines.add ("focus\t" + field (labelOf (*focused)) + "\t" + kindAndState (*focused));
+        lines.add ("focus\t" + field (labelOf (*focused)) + "\t" + kindAndState (*focused) + "\twindow="
+                   + field (focused->getTopLevelComponent()->getName()));
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = dynamic_cast<juce::ResizableWindow*> (desktop.getComponent (i)))
@@ -114,7 +115,8 @@ juce::String VTestProbe::describe()
                            + "\tlength=" + juce::String (f->getLength()) + "\tselection=" + juce::String (selection.getStart())
                            + "-" + juce::String (selection.getEnd()) + "\tmodified=" + juce::String ((int) f->isModified())
                            + "\tcurrent=" + juce::String ((int) (f == current)) + "\tpath=" + f->getFilePath()
-                           + "\tpending=" + juce::String ((int) f->hasPendingActions()));
+                           + "\tpending=" + juce::String ((int) f->hasPendingActions()) + "\thistory="
+                           + juce::String (f->getHistoryIndex()) + "/" + juce::String (f->getNumHistoryEntries()));
             }
     }
 

@@ -6,7 +6,7 @@
 /** Test hook (KLANGORN_PROBE_FILE): rewrites a text file every 100 ms with what process-level
     tests wait on instead of sleeping: the top-level windows with their screen bounds, the modal
     component, the main view's screen bounds and the open files with their status, length,
-    selection and modified flag. One record per line, fields separated by tabs. */
+    selection, modified flag and history position. One record per line, fields separated by tabs. */
 class VTestProbe : private juce::Timer
 {
 public:

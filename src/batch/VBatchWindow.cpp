@@ -1,6 +1,7 @@
 #include "batch/VBatchWindow.h"
 
 #include "batch/VBatchView.h"
+#include "ui/foundation/VInterfaceHelpers.h"
 
 VBatchWindow::VBatchWindow (const juce::String& title, juce::Colour background, juce::Component* ownerComponent)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
@@ -28,6 +29,5 @@ void VBatchWindow::closeButtonPressed()
 
 void VBatchWindow::broughtToFront()
 {
-    if (owner != nullptr && owner->isOnDesktop())
-        owner->toBehind (this);
+    keepOwnerBehind (*this, owner.getComponent());
 }

@@ -49,8 +49,7 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
     drive.screenshot ("undone");
 
-    ASSERT_TRUE (drive.key ("ctrl+a"));
-    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-" + juce::String (toneFrames); })) << drive.describe();
+    ASSERT_TRUE (drive.keyUntil ("ctrl+a", [&] { return selection (app) == "0-" + juce::String (toneFrames); })) << drive.describe();
     drive.screenshot ("selected-all");
 
     // Amplification +6 dB, typed into the fader's box (each fader's unless they are linked), applied.
@@ -68,9 +67,9 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
     {
         // The value box is the fader's lowest row: one click edits it.
         const juce::Point<int> box (fader.bounds.getCentreX(), fader.bounds.getBottom() - 9);
-        ASSERT_TRUE (drive.click (box));
-        ASSERT_TRUE (drive.waitForComponent ([] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Amplification"; })
-                         .isValid())
+        ASSERT_TRUE (drive.clickUntil ("Amplification", box, [&] { return drive.findComponent ([] (const ProbedComponent& c)
+                                                                   { return c.kind == "TextEditor" && c.window == "Amplification"; })
+                                                                   .isValid(); }))
             << drive.describe();
         ASSERT_TRUE (drive.key ("ctrl+a"));
         ASSERT_TRUE (drive.type ("6"));
@@ -87,14 +86,14 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
 
     // Export as FLAC: the codec from its list, the name typed, the chooser confirmed.
-    ASSERT_TRUE (drive.key ("ctrl+shift+s"));
     const auto isCodecBox = [] (const ProbedComponent& c) { return c.kind == "ComboBox" && c.state["items"].contains ("FLAC"); };
-    ASSERT_TRUE (drive.click (drive.waitForComponent (isCodecBox))) << drive.describe();
-    ASSERT_TRUE (drive.pickFromPopup ([] (const ProbedComponent& c) { return c.label.startsWith ("FLAC") && c.window == "menu"; }))
+    ASSERT_TRUE (drive.keyUntil ("ctrl+shift+s", [&] { return drive.findComponent (isCodecBox).isValid(); })) << drive.describe();
+    ASSERT_TRUE (drive.chooseFromPopup (isCodecBox, [] (const ProbedComponent& c) { return c.label.startsWith ("FLAC") && c.window == "menu"; }))
         << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return drive.waitForComponent (isCodecBox).state["selected"].contains ("FLAC"); })) << drive.describe();
-    const auto nameField = drive.waitForComponent ([] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Export File"; });
-    ASSERT_TRUE (drive.click (nameField));
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Export File"; },
+                                   [&] { return hasFocusedTextEditor (app, "Export File"); }))
+        << drive.describe();
     ASSERT_TRUE (drive.key ("ctrl+a"));
     ASSERT_TRUE (drive.type ("exported"));
     drive.screenshot ("export-dialog");
@@ -104,7 +103,7 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
     // folder with the name in its box, and a second Return saves.
     const auto flac = folder["media/exported.flac"];
     const auto isNameBox = [] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Save As"; };
-    ASSERT_TRUE (drive.click (drive.waitForComponent (isNameBox))) << drive.describe();
+    ASSERT_TRUE (drive.clickUntil (isNameBox, [&] { return hasFocusedTextEditor (app, "Save As"); })) << drive.describe();
     ASSERT_TRUE (drive.key ("ctrl+a"));
     ASSERT_TRUE (drive.type (flac.getFullPathName()));
     ASSERT_TRUE (drive.key ("Return"));
@@ -120,7 +119,7 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
     // One more edit, so that quitting asks.
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
     ASSERT_TRUE (drive.dragUntil (from, from.translated (20, 0), [&] { return selectionLength (app) > 0; })) << drive.describe();
-    ASSERT_TRUE (drive.key ("Delete"));
+    ASSERT_TRUE (drive.keyUntil ("Delete", [&] { return isModified (app); })) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app); })) << drive.describe();
 
     // Exit, then Escape: the question goes, the program keeps running with the file open.

@@ -1,4 +1,5 @@
-// Full screen from the View menu fills the display; Escape brings the window back as it was.
+// Full screen from the View menu fills the display; Shift+Escape passes it by, Escape brings the
+// window back as it was.
 #include "ScenarioSupport.h"
 
 using namespace klangorn::test;
@@ -19,7 +20,9 @@ TEST (KlangornEndToEnd, FullScreenFillsTheDisplayAndEscapeRestoresTheWindow)
 {
     Scenario scenario ("full-screen");
     ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    scenario.start ({});
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
+    scenario.start ({ tone.getFullPathName() });
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
     ASSERT_TRUE (app.waitForWindow()) << drive.describe();
@@ -32,6 +35,14 @@ TEST (KlangornEndToEnd, FullScreenFillsTheDisplayAndEscapeRestoresTheWindow)
     drive.screenshot ("full-screen");
 
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    // Shift+Escape is not the window's: once Ctrl+A after it has selected the file, the window is
+    // still full screen.
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app); })) << drive.describe();
+    ASSERT_TRUE (drive.key ("shift+Escape"));
+    ASSERT_TRUE (drive.keyUntil ("ctrl+a", [&] { return selection (app) == "0-" + juce::String (sampleRate); })) << drive.describe();
+    EXPECT_FALSE (app.lines ("kiosk").isEmpty());
+    EXPECT_EQ (mainWindowBounds (app), juce::Rectangle<int> (0, 0, 1280, 800));
+
     ASSERT_TRUE (drive.key ("Escape"));
     ASSERT_TRUE (app.waitFor ([&] { return app.lines ("kiosk").isEmpty() && mainWindowBounds (app) == normal; })) << drive.describe();
     drive.screenshot ("restored");

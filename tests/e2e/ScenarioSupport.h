@@ -35,6 +35,25 @@ inline bool isIdle (const KlangornProcess& app)
 }
 inline bool isModified (const KlangornProcess& app) { return app.currentFileField ("modified") == "1"; }
 
+/** A field ("status", "modified", "history", ...) of the open file with that path, or empty. */
+inline juce::String fileField (const KlangornProcess& app, const juce::String& path, const juce::String& key)
+{
+    for (auto& line : app.lines ("file"))
+        if (line.contains ("\tpath=" + path + "\t"))
+            for (auto& f : juce::StringArray::fromTokens (line, "\t", {}))
+                if (f.startsWith (key + "="))
+                    return f.fromFirstOccurrenceOf ("=", false, false);
+    return {};
+}
+
+/** The keyboard focus is in a text field of that window (a click into one has had its effect). */
+inline bool hasFocusedTextEditor (const KlangornProcess& app, const juce::String& window)
+{
+    const auto focus = app.lines ("focus");
+    return focus.size() == 1 && juce::StringArray::fromTokens (focus[0], "\t", {})[2] == "TextEditor"
+        && focus[0].endsWith ("\twindow=" + window);
+}
+
 /** The save question of a quit (or of closing a file) is up. */
 inline bool saveQuestionShown (const KlangornProcess& app)
 {

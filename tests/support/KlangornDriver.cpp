@@ -71,12 +71,22 @@ bool KlangornDriver::dragUntil (juce::Point<int> from, juce::Point<int> to, cons
 
 bool KlangornDriver::type (const juce::String& text)
 {
-    return xdotool ({ "type", "--delay", "20", text });
+    // "--": a text starting with a minus sign is typed, not read as an option.
+    return xdotool ({ "type", "--delay", "20", "--", text });
 }
 
 bool KlangornDriver::key (const juce::String& keys)
 {
     return xdotool ({ "key", keys });
+}
+
+bool KlangornDriver::keyUntil (const juce::String& keys, const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (done() || (key (keys) && app.waitFor (done, retryMs * 2)))
+            return true;
+    return done();
 }
 
 bool KlangornDriver::focusWindow (const juce::String& nameRegex)
@@ -133,6 +143,14 @@ bool KlangornDriver::chooseMenuItem (const juce::String& menu, const juce::Strin
     return clickUntil (inBar, popupShown) && pickFromPopup (inPopup);
 }
 
+bool KlangornDriver::chooseFromPopup (const std::function<bool (const ProbedComponent&)>& opener,
+                                      const std::function<bool (const ProbedComponent&)>& entry)
+{
+    // The click that opens the pop-up can be lost like any other: it is repeated until the entry
+    // is listed, and only then is the entry picked.
+    return clickUntil (opener, [&] { return findComponent (entry).isValid(); }) && pickFromPopup (entry);
+}
+
 bool KlangornDriver::clickUntil (const std::function<bool (const ProbedComponent&)>& matches,
                                  const std::function<bool()>& done, int timeoutMs)
 {
@@ -151,11 +169,42 @@ bool KlangornDriver::clickUntil (const std::function<bool (const ProbedComponent
         if (! target.isValid())
             return false;
         log ("click " + target.window + " / " + target.label);
+        // The probe lists a window as soon as the program shows it; the X server may not have
+        // mapped it yet, and a click there would land on the window below.
+        if (! waitForWindowMapped (target.window, (int) (end - juce::Time::getMillisecondCounter())))
+            return done();
         click (target.bounds.getCentre());
         if (app.waitFor (done, retryMs))
             return true;
     }
     return done();
+}
+
+bool KlangornDriver::clickUntil (const juce::String& window, juce::Point<int> p, const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (done())
+            return true;
+        if (! waitForWindowMapped (window, (int) (end - juce::Time::getMillisecondCounter())))
+            return done();
+        click (p);
+        if (app.waitFor (done, retryMs))
+            return true;
+    }
+    return done();
+}
+
+bool KlangornDriver::waitForWindowMapped (const juce::String& window, int timeoutMs)
+{
+    if (window.isEmpty())
+        return true;
+    // xdotool takes a regular expression: the name is matched whole and literally.
+    juce::String pattern;
+    for (auto c : window)
+        pattern << (juce::String ("\\^$.|?*+()[]{}").containsChar (c) ? "\\" : "") << juce::String::charToString (c);
+    return app.waitFor ([&] { return xdotool ({ "search", "--onlyvisible", "--name", "^" + pattern + "$" }); }, timeoutMs);
 }
 
 bool KlangornDriver::pickFromPopup (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs)

@@ -29,6 +29,9 @@ public:
     bool type (const juce::String& text);
     /** One key or combination in xdotool's names ("ctrl+z", "Delete", "Escape"). */
     bool key (const juce::String& keys);
+    /** Presses a key that may be pressed again without harm (it opens a window, selects all)
+        until the condition holds: a key pressed while the focus moves between windows is lost. */
+    bool keyUntil (const juce::String& keys, const std::function<bool()>& done, int timeoutMs = 30000);
     /** Gives the X input focus to the first window whose name matches the regular expression. */
     bool focusWindow (const juce::String& nameRegex);
 
@@ -42,9 +45,18 @@ public:
     /** Clicks the control that matches until the condition holds; false on timeout. */
     bool clickUntil (const std::function<bool (const ProbedComponent&)>& matches, const std::function<bool()>& done,
                      int timeoutMs = 30000);
+    /** Clicks a point of a window until the condition holds; false on timeout. */
+    bool clickUntil (const juce::String& window, juce::Point<int> screenPosition, const std::function<bool()>& done,
+                     int timeoutMs = 30000);
+    /** Waits until the X server shows a window of that name (mapped and viewable). */
+    bool waitForWindowMapped (const juce::String& window, int timeoutMs = 30000);
     /** Clicks the pop-up menu entry that matches until its menu has gone (the menu ignores early
         releases); false when no such entry shows or the menu stays. */
     bool pickFromPopup (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs = 30000);
+    /** Clicks the control that opens a pop-up (a combo box) until an entry that matches shows,
+        then picks that entry. */
+    bool chooseFromPopup (const std::function<bool (const ProbedComponent&)>& opener,
+                          const std::function<bool (const ProbedComponent&)>& entry);
     /** Opens a menu of the menu bar and picks an item by their texts. */
     bool chooseMenuItem (const juce::String& menu, const juce::String& item);
 

@@ -32,7 +32,8 @@ public:
         close (fds[1]);
         juce::String number;
         pollfd p { fds[0], POLLIN, 0 };
-        while (pid > 0 && poll (&p, 1, 10000) > 0)
+        // On a loaded machine Xvfb can take a while to find a free display number.
+        while (pid > 0 && poll (&p, 1, 60000) > 0)
         {
             char c = 0;
             if (read (fds[0], &c, 1) != 1 || c == '\n')

@@ -212,6 +212,20 @@ float getDisplayScale (const juce::Component& component)
     return 1.0f;
 }
 
+void keepOwnerBehind (juce::Component& floatingWindow, juce::Component* owner)
+{
+    if (owner == nullptr || owner == &floatingWindow || ! owner->isOnDesktop())
+        return;
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE 7.0.5's X11 toBehind restacks the other way round (the window passed in goes under the
+    // one asked to go behind it), which hid the floating window under its owner: asked from the
+    // floating window's side, the owner ends up directly behind.
+    floatingWindow.toBehind (owner);
+   #else
+    owner->toBehind (&floatingWindow);
+   #endif
+}
+
 void drawAttributedText (juce::Graphics& g, const juce::String& text, juce::Colour colour, float fontHeight,
                          juce::Rectangle<float> area, juce::Justification justification, bool bold)
 {

@@ -24,6 +24,10 @@ float frequencyToPosition (float frequency, float width, float maxFrequency);
 /** The scale factor of the display holding the component's top-left corner. */
 float getDisplayScale (const juce::Component&);
 
+/** Puts the owner window directly behind a floating window brought to the front (call from its
+    broughtToFront), so that the floating window stays visible above it. */
+void keepOwnerBehind (juce::Component& floatingWindow, juce::Component* owner);
+
 /** Word-wrapped text in the default typeface, cut at its end (no ellipsis) to fit the area's width. */
 void drawAttributedText (juce::Graphics&, const juce::String& text, juce::Colour, float fontHeight,
                          juce::Rectangle<float> area, juce::Justification, bool bold);

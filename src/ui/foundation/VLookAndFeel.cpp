@@ -225,6 +225,12 @@ void VLookAndFeel::setColourTable()
         { ListBox::textColourId, greyText },
         { ProgressBar::backgroundColourId, 0xff232527 },
         { ProgressBar::foregroundColourId, accentBlue },
+        // A file browser copies these onto its path box and file name box (JUCE's are white).
+        { FileBrowserComponent::currentPathBoxBackgroundColourId, 0xff232527 },
+        { FileBrowserComponent::currentPathBoxTextColourId, greyText },
+        { FileBrowserComponent::currentPathBoxArrowColourId, symbolGrey },
+        { FileBrowserComponent::filenameBoxBackgroundColourId, 0xff232527 },
+        { FileBrowserComponent::filenameBoxTextColourId, greyText },
     };
     for (const auto& [id, argb] : table)
         setColour (id, Colour (argb));

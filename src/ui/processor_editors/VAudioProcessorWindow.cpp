@@ -3,6 +3,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioTrack.h"
 #include "processors/VInternalAudioProcessor.h"
+#include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/processor_editors/VAudioProcessorView.h"
 
 VAudioProcessorWindow::VAudioProcessorWindow (const juce::String& title, juce::Colour background,
@@ -97,17 +98,7 @@ bool VAudioProcessorWindow::keyPressed (const juce::KeyPress& key)
 void VAudioProcessorWindow::broughtToFront()
 {
     juce::DocumentWindow::broughtToFront();
-    if (owner != nullptr && owner.getComponent() != this)
-    {
-       #if JUCE_LINUX || JUCE_BSD
-        // JUCE 7.0.5's X11 toBehind restacks the other way round (the window passed in goes under
-        // the one asked to go behind it), which hid this window under its owner: asked from this
-        // side, the owner ends up directly behind.
-        toBehind (owner);
-       #else
-        owner->toBehind (this);
-       #endif
-    }
+    keepOwnerBehind (*this, owner.getComponent());
 }
 
 juce::BorderSize<int> VAudioProcessorWindow::getBorderThickness()
