@@ -84,6 +84,23 @@ TEST (VEqualizer, ACutoffGlidesOnChannelZeroAndTheOthersCopyIt)
     EXPECT_EQ (eq.getBandFilter (1, 2).getCutoff(), eq.getBandFilter (0, 2).getCutoff());
 }
 
+TEST (VEqualizer, ACutoffAboveTheRateLimitRunsAtTheLimitLikeARebuild)
+{
+    VEqualizer eq;
+    eq.prepareToPlay (32000.0, 512);
+    eq.setParameterValue (18, 17000.0f, false);   // Peak_5_Cutoff from 3500 Hz, above 0.48 × 32000
+    juce::AudioBuffer<float> block (2, 32000 / 10);
+    block.clear();
+    process (eq, block);
+    EXPECT_NEAR (eq.getBandFilter (0, 6).getCutoff(), 15360.0, 1e-6);
+    EXPECT_NEAR (eq.getBandFilter (1, 6).getCutoff(), 15360.0, 1e-6);
+
+    VEqualizer rebuilt;
+    rebuilt.setParameterValue (18, 17000.0f, false);
+    rebuilt.prepareToPlay (32000.0, 512);
+    EXPECT_NEAR (rebuilt.getBandFilter (0, 6).getCutoff(), 15360.0, 1e-6);
+}
+
 TEST (VEqualizer, OutputGainSurvivesARateChange)
 {
     VEqualizer eq;

@@ -129,9 +129,10 @@ void VEqualizer::applyParameter (int index, float v)
 
     if (property == 0)
     {
-        if (v > VCascadeFilter::cutoffRateLimit * currentSampleRate)
-            return;
-        first.setParameters (v, first.getUpperGlide().target, first.getGain(), first.getQ(), currentSampleRate,
+        // A cutoff the rate cannot take runs at the limit, as when the bands are rebuilt: a value
+        // loaded or set above it must not leave the band at an older setting.
+        const double cutoff = juce::jmin ((double) v, VCascadeFilter::cutoffRateLimit * currentSampleRate);
+        first.setParameters (cutoff, first.getUpperGlide().target, first.getGain(), first.getQ(), currentSampleRate,
                              VCascadeFilter::glide);
         for (size_t c = 1; c < channels.size(); ++c)
             channels[c]->filters[(size_t) band]->copyFrom (first);
