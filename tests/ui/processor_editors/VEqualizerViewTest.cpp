@@ -4,6 +4,7 @@
 #include "FrameTestSupport.h"
 
 #include "processors/effects/VEqualizer.h"
+#include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/processor_editors/VEqualizerView.h"
 
 #include <cmath>
@@ -113,4 +114,134 @@ TEST (VEqualizerView, LaysOutNineColumnsWithAFlatCurveAtDefaults)
         EXPECT_LE (rows.getLast(), 46) << x;
     }
     saveShot (e, 1.0f, "equalizer-defaults");
+}
+
+TEST (VEqualizerView, PointDragsStopAtTheGainLimitsAndCutPointsMoveOnlySideways)
+{
+    LoneEqualizer eq;
+    EqualizerWindow w (eq.processor);
+    ASSERT_NE (w.editor, nullptr);
+    auto& e = *w.editor;
+
+    // A middle point: up past +15 dB, then down past −60 dB, each to the side as well.
+    auto& point = e.getDragPoint (peak3);
+    dragFrom (e, point.getCentre(), { 600, 5 });
+    EXPECT_EQ (point.getCentre(), juce::Point<int> (600, 53));
+    EXPECT_FLOAT_EQ (plainValue (eq.processor, thirdIndex (peak3)), 15.0f);
+    const float frequency = plainValue (eq.processor, cutoffIndex (peak3));
+    EXPECT_NEAR (frequency, std::pow (10.0, std::log10 (20.0) + 520.0 * std::log10 (22050.0 / 20.0) / 740.0), 1.0);
+    EXPECT_EQ (e.getFrequencyKnob (peak3).getValue(), frequency);
+    dragFrom (e, point.getCentre(), { 600, 300 });
+    EXPECT_EQ (point.getCentre(), juce::Point<int> (600, 169));
+    EXPECT_FLOAT_EQ (plainValue (eq.processor, thirdIndex (peak3)), -60.0f);
+    w.waitForCurve();
+    EXPECT_NEAR (e.getResponseDb (frequency), -60.0, 0.5);
+
+    // A cut band's point keeps its height.
+    click (e.getSwitch (highCut));
+    ASSERT_TRUE (e.getDragPoint (highCut).isVisible());
+    auto& cut = e.getDragPoint (highCut);
+    dragFrom (e, cut.getCentre(), { 700, 150 });
+    EXPECT_EQ (cut.getCentre(), juce::Point<int> (700, VEqualizerView::getCutLevelY()));
+    EXPECT_LT (plainValue (eq.processor, cutoffIndex (highCut)), 17000.0f);
+    EXPECT_FLOAT_EQ (plainValue (eq.processor, thirdIndex (highCut)), 2.0f);
+}
+
+TEST (VEqualizerView, DoubleClickResetsFrequencyAndGainButNotQ)
+{
+    LoneEqualizer eq;
+    EqualizerWindow w (eq.processor);
+    ASSERT_NE (w.editor, nullptr);
+    auto& e = *w.editor;
+    e.getQKnob (peak3).setValue (0.8, juce::sendNotificationSync);
+    dragFrom (e, e.getDragPoint (peak3).getCentre(), { 400, 120 });
+    ASSERT_NE (plainValue (eq.processor, cutoffIndex (peak3)), 500.0f);
+
+    doubleClickAt (e, e.getDragPoint (peak3).getCentre());
+    EXPECT_FLOAT_EQ (plainValue (eq.processor, cutoffIndex (peak3)), 500.0f);
+    EXPECT_FLOAT_EQ (plainValue (eq.processor, thirdIndex (peak3)), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (eq.processor, thirdIndex (peak3) - 1), 0.8f);
+    EXPECT_EQ (e.getDragPoint (peak3).getCentre(), juce::Point<int> (80 + (int) frequencyToPosition (500.0f, 740.0f, 22050.0f), 76));
+    w.waitForCurve();
+    EXPECT_NEAR (e.getResponseDb (500.0), 0.0, 1e-3);
+}
+
+TEST (VEqualizerView, SwitchingABandOffHidesItDisablesItsControlsAndTheSoundLosesIt)
+{
+    LoneEqualizer eq;
+    EqualizerWindow w (eq.processor);
+    ASSERT_NE (w.editor, nullptr);
+    auto& e = *w.editor;
+    e.getFrequencyKnob (peak3).setValue (1000.0, juce::sendNotificationSync);
+    e.getThirdRowControl (peak3).setValue (6.0, juce::sendNotificationSync);
+    w.waitForCurve();
+    EXPECT_NEAR (e.getResponseDb (1000.0), 6.0, 0.01);
+
+    click (e.getSwitch (peak3));
+    EXPECT_FALSE (e.getSwitch (peak3).getToggleState());
+    EXPECT_EQ (plainValue (eq.processor, switchIndex (peak3)), 0.0f);
+    EXPECT_TRUE (eq.processor.isBandOff (0, peak3));
+    EXPECT_TRUE (eq.processor.isBandOff (1, peak3));
+    EXPECT_FALSE (e.getDragPoint (peak3).isVisible());
+    EXPECT_FALSE (e.getFrequencyKnob (peak3).isEnabled());
+    EXPECT_FALSE (e.getQKnob (peak3).isEnabled());
+    EXPECT_FALSE (e.getThirdRowControl (peak3).isEnabled());
+    EXPECT_NEAR (e.getResponseDb (1000.0), 0.0, 1e-3);
+
+    click (e.getSwitch (peak3));
+    EXPECT_EQ (plainValue (eq.processor, switchIndex (peak3)), 1.0f);
+    EXPECT_FALSE (eq.processor.isBandOff (0, peak3));
+    EXPECT_TRUE (e.getDragPoint (peak3).isVisible());
+    EXPECT_NEAR (e.getResponseDb (1000.0), 6.0, 0.01);
+}
+
+TEST (VEqualizerView, AnOrderDragRedesignsOnlyOnRelease)
+{
+    LoneEqualizer eq;
+    EqualizerWindow w (eq.processor);
+    ASSERT_NE (w.editor, nullptr);
+    auto& e = *w.editor;
+    click (e.getSwitch (lowCut));
+    auto& order = e.getThirdRowControl (lowCut);
+    const auto from = e.getLocalPoint (&order, order.getLocalBounds().getCentre());
+
+    sendMouse (e, from, {});
+    pressAt (e, from);
+    for (int step = 1; step <= 5; ++step)
+    {
+        sendMouse (e, from - juce::Point<int> (0, 10 * step), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        pumpMessages (5);
+    }
+    EXPECT_GT (order.getValue(), 2.0);
+    EXPECT_EQ (e.getBandFilterCopy (lowCut).getOrder(), 2);
+    EXPECT_FLOAT_EQ (plainValue (eq.processor, thirdIndex (lowCut)), 2.0f);
+
+    sendMouse (e, from - juce::Point<int> (0, 50), {});
+    pumpMessages (20);
+    EXPECT_EQ (e.getBandFilterCopy (lowCut).getOrder(), (int) order.getValue());
+    EXPECT_FLOAT_EQ (plainValue (eq.processor, thirdIndex (lowCut)), (float) order.getValue());
+    EXPECT_EQ (eq.processor.getBandFilter (0, lowCut).getOrder(), (int) order.getValue());
+}
+
+TEST (VEqualizerView, TheMessageThreadNeverWaitsForTheCurveWorker)
+{
+    LoneEqualizer eq;
+    EqualizerWindow w (eq.processor);
+    ASSERT_NE (w.editor, nullptr);
+    auto& e = *w.editor;
+
+    // Hold the worker inside a job, as a long computation would.
+    juce::WaitableEvent entered, released;
+    e.getResponseWorker().request ([&] { entered.signal(); released.wait (-1); });
+    ASSERT_TRUE (entered.wait (5000));
+
+    dragFrom (e, e.getDragPoint (peak3).getCentre(), { e.getDragPoint (peak3).getCentre().x, 53 });
+    EXPECT_FLOAT_EQ (plainValue (eq.processor, thirdIndex (peak3)), 15.0f);
+    EXPECT_EQ (e.getDragPoint (peak3).getCentre().y, 53);
+    EXPECT_NEAR (e.getResponseDb (500.0), 0.0, 1e-3);   // the old curve while the worker is held
+
+    released.signal();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (e.getResponseDb (500.0) - 15.0f) < 0.01f; }, 5000));
+    w.waitForCurve();
+    EXPECT_FALSE (w.curveRows (e.getDragPoint (peak3).getCentre().x - 80).contains (46));
 }
