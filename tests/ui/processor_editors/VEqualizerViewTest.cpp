@@ -245,3 +245,190 @@ TEST (VEqualizerView, TheMessageThreadNeverWaitsForTheCurveWorker)
     w.waitForCurve();
     EXPECT_FALSE (w.curveRows (e.getDragPoint (peak3).getCentre().x - 80).contains (46));
 }
+
+namespace
+{
+constexpr double deviceRate = 44100.0;
+constexpr double toneFrequencies[] = { 100.0, 1000.0, 10000.0 };
+constexpr int segmentFrames = 22050;     // half a second per tone
+constexpr int settleFrames = 11025;      // then a quarter of a second for the bands to settle
+constexpr int measureFrames = 8820;      // whole periods of every tone
+constexpr float toneAmplitude = 0.5f;
+
+float toneSample (juce::int64 frame)
+{
+    const int segment = juce::jlimit (0, 2, (int) (frame / segmentFrames));
+    return toneAmplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * toneFrequencies[segment]
+                                             * (double) (frame - segment * segmentFrames) / deviceRate);
+}
+
+/** A document of three tones (100 Hz, 1 kHz, 10 kHz) made current, the Equalizer in the chain. */
+struct ToneThroughEqualizer
+{
+    ToneThroughEqualizer()
+    {
+        VTestAudioDevice::getDefaultOptions().captureCapacity = 4 * segmentFrames + 8192;
+        TestDocumentOptions options;
+        options.sampleRate = deviceRate;
+        options.sample = [] (int, int frame) { return toneSample (frame); };
+        options.fileName = "tones.wav";
+        options.requireReady = true;
+        tones = openTestDocument (env.folder, 3 * segmentFrames, options);
+        if (tones != nullptr)
+            env.engine->setCurrentFile (tones);
+        chain = std::make_unique<ProcessorInChain> (env, "Equalizer");
+        pumpMessages (50);
+    }
+
+    VEqualizer* equalizer() const { return dynamic_cast<VEqualizer*> (chain->processor->getInternalProcessor()); }
+
+    /** Plays the document through the device and returns the gain of each tone in dB, measured by
+        its Fourier coefficient over a window of whole periods. */
+    std::array<double, 3> measureGainsDb()
+    {
+        std::array<double, 3> gains {};
+        auto& engine = *env.engine;
+        engine.setPlayPosition (0);
+        env.device->clearCapturedOutput();
+        engine.startPlayback();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.isPlaying(); }, 5000));
+        runBlocksPaced (*env.device, 3 * segmentFrames / 512 + 8);
+        engine.stopPlayback();
+        pumpMessagesUntil ([&] { return ! engine.isPlaying(); }, 5000);
+
+        const auto out = env.device->getCapturedOutput();
+        int onset = -1;
+        for (int i = 0; i < out.getNumSamples() && onset < 0; ++i)
+            if (std::abs (out.getSample (0, i)) > 1.0e-5f)
+                onset = i - 1;
+        EXPECT_GE (onset, 0);
+        if (onset < 0 || onset + 3 * segmentFrames > out.getNumSamples())
+            return gains;
+
+        for (int t = 0; t < 3; ++t)
+        {
+            const double w = 2.0 * juce::MathConstants<double>::pi * toneFrequencies[t] / deviceRate;
+            std::complex<double> x, y;
+            const int first = t * segmentFrames + settleFrames;
+            for (int n = first; n < first + measureFrames; ++n)
+            {
+                const auto e = std::polar (1.0, -w * n);
+                x += (double) toneSample (n) * e;
+                y += (double) out.getSample (0, onset + n) * e;
+            }
+            gains[(size_t) t] = 20.0 * std::log10 (std::abs (y) / std::abs (x));
+        }
+        return gains;
+    }
+
+    EngineWithDocument env;
+    VAudioFile* tones = nullptr;
+    std::unique_ptr<ProcessorInChain> chain;
+};
+
+struct CurveCase
+{
+    const char* name;
+    std::function<void (VEqualizerView&)> set;
+};
+} // namespace
+
+TEST (VEqualizerView, TheDrawnCurveIsTheMeasuredSoundAlsoAfterLoadingThePreset)
+{
+    const CurveCase cases[] = {
+        { "peak 3 at +6 dB, 1 kHz", [] (VEqualizerView& e)
+          {
+              e.getFrequencyKnob (peak3).setValue (1000.0, juce::sendNotificationSync);
+              e.getThirdRowControl (peak3).setValue (6.0, juce::sendNotificationSync);
+          } },
+        { "high shelf -9 dB", [] (VEqualizerView& e) { e.getThirdRowControl (highShelf).setValue (-9.0, juce::sendNotificationSync); } },
+        { "low cut order 4 at 100 Hz", [] (VEqualizerView& e)
+          {
+              click (e.getSwitch (lowCut));
+              e.getFrequencyKnob (lowCut).setValue (100.0, juce::sendNotificationSync);
+              e.getThirdRowControl (lowCut).setValue (4.0, juce::sendNotificationSync);
+          } },
+        { "peak 3 switched off", [] (VEqualizerView& e)
+          {
+              e.getFrequencyKnob (peak3).setValue (1000.0, juce::sendNotificationSync);
+              e.getThirdRowControl (peak3).setValue (6.0, juce::sendNotificationSync);
+              click (e.getSwitch (peak3));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ToneThroughEqualizer tone;
+        ASSERT_NE (tone.tones, nullptr);
+        auto* eq = tone.equalizer();
+        ASSERT_NE (eq, nullptr);
+
+        std::array<float, 3> drawn {};
+        {
+            EqualizerWindow w (*eq);
+            ASSERT_NE (w.editor, nullptr);
+            EXPECT_EQ (w.editor->getSampleRate(), deviceRate);
+            c.set (*w.editor);
+            w.waitForCurve();
+            for (int t = 0; t < 3; ++t)
+                drawn[(size_t) t] = w.editor->getResponseDb (toneFrequencies[t]);
+            if (c.name == cases[0].name)
+                saveShot (*w.editor, 1.0f, "equalizer-peak");
+        }
+        const auto measured = tone.measureGainsDb();
+        for (int t = 0; t < 3; ++t)
+            EXPECT_NEAR (drawn[(size_t) t], measured[(size_t) t], 0.05) << toneFrequencies[t] << " Hz";
+
+        // The same settings as a preset, loaded with no editor open.
+        ASSERT_TRUE (tone.chain->processor->savePreset ("curve"));
+        eq->resetParametersToDefault();
+        ASSERT_TRUE (tone.chain->processor->loadPreset ("curve"));
+        const auto fromPreset = tone.measureGainsDb();
+        EqualizerWindow reopened (*eq);
+        ASSERT_NE (reopened.editor, nullptr);
+        for (int t = 0; t < 3; ++t)
+        {
+            EXPECT_NEAR (drawn[(size_t) t], fromPreset[(size_t) t], 0.05) << toneFrequencies[t] << " Hz, preset";
+            EXPECT_NEAR (reopened.editor->getResponseDb (toneFrequencies[t]), fromPreset[(size_t) t], 0.05)
+                << toneFrequencies[t] << " Hz, editor opened after the preset";
+        }
+    }
+}
+
+TEST (VEqualizerView, AtALowRatePointsSitAtTheProcessorsFrequenciesAndKnobsStopAtTheRateLimit)
+{
+    EngineWithDocument env;
+    TestDocumentOptions options;
+    options.sampleRate = 32000.0;
+    options.fileName = "low-rate.wav";
+    options.requireReady = true;
+    options.makeCurrent = true;
+    ASSERT_NE (openTestDocument (env.folder, 4096, options), nullptr);
+
+    LoneEqualizer eq;
+    EqualizerWindow w (eq.processor);
+    ASSERT_NE (w.editor, nullptr);
+    auto& e = *w.editor;
+    ASSERT_EQ (e.getSampleRate(), 32000.0);
+    EXPECT_EQ (e.getHighestCutoff(), 15360.0);
+
+    const double bandFrequencies[] = { 30, 50, 80, 200, 500, 1200, 3500, 10000, 15360 };
+    for (int band = 0; band < VEqualizerView::numBands; ++band)
+    {
+        SCOPED_TRACE (band);
+        EXPECT_EQ (e.getFrequencyKnob (band).getMaximum(), 15360.0);
+        EXPECT_EQ (e.getFrequencyKnob (band).getValue(), bandFrequencies[band]);
+        EXPECT_EQ (e.getBandFilterCopy (band).getCutoff(), bandFrequencies[band]);
+        EXPECT_EQ (e.getDragPoint (band).getCentre().x,
+                   80 + (int) frequencyToPosition ((float) bandFrequencies[band], 740.0f, 16000.0f));
+    }
+
+    // Turned up as far as it goes, a knob shows and writes the highest cutoff the processor applies.
+    auto& knob = e.getFrequencyKnob (highShelf);
+    const auto centre = e.getLocalPoint (&knob, knob.getLocalBounds().getCentre());
+    dragFrom (e, centre, centre - juce::Point<int> (0, 400));
+    EXPECT_EQ (knob.getValue(), 15360.0);
+    EXPECT_FLOAT_EQ (plainValue (eq.processor, cutoffIndex (highShelf)), 15360.0f);
+    EXPECT_EQ (e.getBandFilterCopy (highShelf).getCutoff(), 15360.0);
+}
