@@ -126,3 +126,24 @@ TEST (VEqualizer, TheOutputFeedsASpectrumPerChannel)
     EXPECT_LT (eq.getSpectrumData (1)[100], -200.0);
     EXPECT_EQ (eq.getSpectrumData (2), nullptr);
 }
+
+TEST (VEqualizer, SpectrumArraysAViewHoldsSurviveRateAndLayoutChanges)
+{
+    // An editor's spectrum view keeps the array it was given between two reads: a rebuild for a
+    // new rate or channel layout must not free or move it.
+    VEqualizer eq;
+    eq.prepareToPlay (44100.0, 512);
+    const double* first = eq.getSpectrumData (1);
+    ASSERT_NE (first, nullptr);
+    for (const auto& set : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::create7point1(),
+                             juce::AudioChannelSet::stereo() })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        ASSERT_TRUE (eq.setBusesLayout (layout));
+        eq.prepareToPlay (eq.getSampleRate() == 48000.0 ? 44100.0 : 48000.0, 512);
+    }
+    EXPECT_EQ (eq.getSpectrumData (1), first);
+    EXPECT_EQ (eq.getNumSpectrumChannels(), 2);
+}

@@ -34,6 +34,7 @@ constexpr float silenceDb = -100.0f;
 VEqualizer::VEqualizer()
     : VInternalAudioProcessor ("Equalizer")
 {
+    spectra.reserve ((size_t) maximumChannelCount);
     for (int band = 0; band < numBands; ++band)
     {
         const juce::String prefix (bands[band].name);
@@ -77,8 +78,15 @@ void VEqualizer::rebuildBands()
                                    currentSampleRate, VCascadeFilter::all);
             bandsOfChannel->filters[(size_t) band] = std::move (filter);
         }
-        bandsOfChannel->spectrum.setSize (spectrumSize);
         channels.push_back (std::move (bandsOfChannel));
+    }
+    for (auto& frame : spectra)
+        frame->clear();
+    while ((int) spectra.size() < numChannels)
+    {
+        auto frame = std::make_unique<VSpectrumFrame>();
+        frame->setSize (spectrumSize);
+        spectra.push_back (std::move (frame));
     }
     work.assign ((size_t) numChannels * (size_t) workFrames, 0.0);
     channelCount = numChannels;
@@ -207,7 +215,7 @@ void VEqualizer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     }
 
     for (int c = 0; c < numChannels; ++c)
-        channels[(size_t) c]->spectrum.pushSamples (samples[c], numFrames);
+        spectra[(size_t) c]->pushSamples (samples[c], numFrames);
 }
 
 void VEqualizer::runBand (int band, int numChannels, int numFrames) noexcept
@@ -270,8 +278,7 @@ void VEqualizer::processorLayoutsChanged()
 const double* VEqualizer::getSpectrumData (int channel)
 {
     const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (channel, (int) channels.size()) ? channels[(size_t) channel]->spectrum.getSpectrum()
-                                                                      : nullptr;
+    return juce::isPositiveAndBelow (channel, (int) channels.size()) ? spectra[(size_t) channel]->getSpectrum() : nullptr;
 }
 
 int VEqualizer::getNumSpectrumChannels()

@@ -52,7 +52,6 @@ private:
     {
         std::array<std::unique_ptr<VCascadeFilter>, numBands> filters;
         std::array<bool, numBands> off {};
-        VSpectrumFrame spectrum;
     };
 
     void rebuildBands();
@@ -68,6 +67,9 @@ private:
     static constexpr int workFrames = 512;   // frames per pass through the bands
 
     std::vector<std::unique_ptr<ChannelBands>> channels;
+    // Grow only: an editor's spectrum view keeps reading a channel's array across rebuilds for
+    // another rate or layout, so the frames are never freed or moved while the processor lives.
+    std::vector<std::unique_ptr<VSpectrumFrame>> spectra;
     std::vector<double> work;                 // workFrames per channel, in double as between bands
     juce::LinearSmoothedValue<float> outputGain { 1.0f };
 

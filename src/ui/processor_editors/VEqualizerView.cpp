@@ -12,6 +12,7 @@
 #include "ui/foundation/VParamToggleButton.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
+#include "ui/processor_editors/VSpectrumView.h"
 
 #include <cmath>
 
@@ -111,8 +112,11 @@ VEqualizerView::VEqualizerView (VEqualizer& processor)
     createLabelsAndToggles();
     initialiseBandFilters();
 
-    if (auto* source = dynamic_cast<VFftProcessor*> (&processor))
-        juce::ignoreUnused (source);   // the spectrum view is added behind the curve here
+    // The live spectrum lies behind the curve, its 0 dB line on the curve's.
+    spectrum = std::make_unique<VSpectrumView> (processor, plotWidth, plotHeight, floorDb,
+                                                VSpectrumView::zeroLineFor (plotHeight, topDb, floorDb));
+    spectrum->setTopLeftPosition (plotLeft, plotTop);
+    addAndMakeVisible (*spectrum);
 
     responseView = std::make_unique<FreqResponseView> (*this);
     responseView->setBounds (plotLeft, plotTop, plotWidth, plotHeight);
@@ -464,8 +468,7 @@ void VEqualizerView::resized()
     labels[gainLabel]->setBounds (columnLeft - 110, firstRowY + 2 * rowStep + knobWidth / 2 - 10, 90, 20);
     labels[switchLabel]->setBounds (columnLeft - 110, switchY, 90, 20);
     showSpectrum->setBounds (plotLeft, plotTop - 30, toggleWidth, toggleHeight);
-    if (spectrum != nullptr)
-        spectrum->setTopLeftPosition (plotLeft, plotTop);
+    spectrum->setTopLeftPosition (plotLeft, plotTop);
 
     gridImage = {};
     for (int band = 0; band < (int) points.size(); ++band)
@@ -547,8 +550,7 @@ void VEqualizerView::buttonClicked (juce::Button* button)
 {
     if (button == showSpectrum.get())
     {
-        if (spectrum != nullptr)
-            spectrum->setVisible (showSpectrum->getToggleState());
+        spectrum->setVisible (showSpectrum->getToggleState());
         return;
     }
 
@@ -634,5 +636,5 @@ VDragPointEQ& VEqualizerView::getDragPoint (int band) const { return *points[(si
 juce::Slider& VEqualizerView::getOutputGainSlider() const { return *outputGain; }
 juce::Button& VEqualizerView::getShowSpectrumToggle() const { return *showSpectrum; }
 juce::Component& VEqualizerView::getResponseView() const { return *responseView; }
-juce::Component* VEqualizerView::getSpectrumView() const { return spectrum.get(); }
+VSpectrumView& VEqualizerView::getSpectrumView() const { return *spectrum; }
 const VCascadeFilter& VEqualizerView::getBandFilterCopy (int band) const { return *filters[(size_t) band]; }

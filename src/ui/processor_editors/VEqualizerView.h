@@ -15,6 +15,7 @@ class VFrequencyResponse;
 class VLabel;
 class VParamSlider;
 class VParamToggleButton;
+class VSpectrumView;
 
 /** The editor of the nine-band Equalizer: the summed magnitude response of the switched-on bands
     over a logarithmic frequency axis, the live spectrum behind it, one draggable point per band and
@@ -85,7 +86,7 @@ public:
     juce::Slider& getOutputGainSlider() const;
     juce::Button& getShowSpectrumToggle() const;
     juce::Component& getResponseView() const;
-    juce::Component* getSpectrumView() const;
+    VSpectrumView& getSpectrumView() const;
     const VCascadeFilter& getBandFilterCopy (int band) const;
     VResponseCurveWorker& getResponseWorker() noexcept { return *worker; }
 
@@ -147,7 +148,7 @@ private:
     std::unique_ptr<VParamSlider> outputGain;
     std::vector<std::unique_ptr<VLabel>> labels;
     std::unique_ptr<juce::ToggleButton> showSpectrum;
-    std::unique_ptr<juce::Component> spectrum;
+    std::unique_ptr<VSpectrumView> spectrum;
     std::unique_ptr<FreqResponseView> responseView;
     std::array<bool, numBands> bandOn {};
     int draggedBand = -1;

@@ -6,6 +6,7 @@
 #include "processors/effects/VEqualizer.h"
 #include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/processor_editors/VEqualizerView.h"
+#include "ui/processor_editors/VSpectrumView.h"
 
 #include <cmath>
 
@@ -431,4 +432,42 @@ TEST (VEqualizerView, AtALowRatePointsSitAtTheProcessorsFrequenciesAndKnobsStopA
     EXPECT_EQ (knob.getValue(), 15360.0);
     EXPECT_FLOAT_EQ (plainValue (eq.processor, cutoffIndex (highShelf)), 15360.0f);
     EXPECT_EQ (e.getBandFilterCopy (highShelf).getCutoff(), 15360.0);
+}
+
+TEST (VEqualizerView, TheLiveSpectrumLiesBehindTheCurveWhileShown)
+{
+    ToneThroughEqualizer tone;
+    ASSERT_NE (tone.tones, nullptr);
+    auto* eq = tone.equalizer();
+    ASSERT_NE (eq, nullptr);
+    EqualizerWindow w (*eq);
+    ASSERT_NE (w.editor, nullptr);
+    auto& e = *w.editor;
+    e.getFrequencyKnob (peak3).setValue (1000.0, juce::sendNotificationSync);
+    e.getThirdRowControl (peak3).setValue (6.0, juce::sendNotificationSync);
+    auto& spectrum = e.getSpectrumView();
+    EXPECT_EQ (spectrum.getBounds(), juce::Rectangle<int> (80, 30, 740, 200));
+    EXPECT_EQ (spectrum.getTopOffset(), 46);
+    EXPECT_LT (e.getIndexOfChildComponent (&spectrum), e.getIndexOfChildComponent (&e.getResponseView()));
+
+    // Play into the 1 kHz tone, letting the view's timer run between blocks.
+    auto& engine = *tone.env.engine;
+    engine.setPlayPosition (segmentFrames + segmentFrames / 2);
+    engine.startPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.isPlaying(); }, 5000));
+    const int bin = (int) std::lround (1000.0 * eq->getFftSize() / deviceRate);
+    for (int i = 0; i < 20; ++i)
+    {
+        runBlocksPaced (*tone.env.device, 1);
+        pumpMessages (25);
+    }
+    EXPECT_GT (spectrum.getDisplayedLevel (0, bin), -20.0);
+    saveShot (e, 1.0f, "equalizer-live");
+    engine.stopPlayback();
+    pumpMessagesUntil ([&] { return ! engine.isPlaying(); }, 5000);
+
+    click (e.getShowSpectrumToggle());
+    EXPECT_FALSE (spectrum.isVisible());
+    click (e.getShowSpectrumToggle());
+    EXPECT_TRUE (spectrum.isVisible());
 }
