@@ -37,7 +37,7 @@ constexpr int rowStep = 85;
 constexpr int orderSliderY = firstRowY + 184, orderSliderHeight = 20;
 constexpr int switchY = firstRowY + 254, switchWidth = 28, switchHeight = 20;
 constexpr int gridRightMargin = 40, gridTopMargin = 20, gridBottomMargin = 20;
-constexpr int outputGainWidth = 250, outputGainHeight = 30, outputGainTextWidth = 40, outputGainTextHeight = 16;
+constexpr int outputGainWidth = 250, outputGainHeight = 30, outputGainTextWidth = 54, outputGainTextHeight = 16;
 constexpr int toggleWidth = 120, toggleHeight = 30;
 constexpr float firstLabelFontHeight = 14.0f;
 
