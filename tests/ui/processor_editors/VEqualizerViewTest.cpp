@@ -471,3 +471,35 @@ TEST (VEqualizerView, TheLiveSpectrumLiesBehindTheCurveWhileShown)
     click (e.getShowSpectrumToggle());
     EXPECT_TRUE (spectrum.isVisible());
 }
+
+TEST (VEqualizerView, SettingsLoadedWhileTheEditorIsOpenReachTheCurveAndThePoints)
+{
+    VEqualizer source;
+    source.setParameterValue (cutoffIndex (peak3), 1000.0f, false);
+    source.setParameterValue (thirdIndex (peak3), 6.0f, false);
+    source.setParameterValue (thirdIndex (highShelf), -9.0f, false);
+    source.setParameterValue (switchIndex (lowCut), 1.0f, false);
+    source.setParameterValue (cutoffIndex (lowCut), 100.0f, false);
+    source.setParameterValue (thirdIndex (lowCut), 4.0f, false);
+    const auto settings = source.saveSettingsToXml();
+
+    LoneEqualizer eq;
+    EqualizerWindow w (eq.processor);
+    ASSERT_NE (w.editor, nullptr);
+    auto& e = *w.editor;
+    eq.processor.loadSettingsFromXml (settings.get());
+    pumpMessages (100);
+    w.waitForCurve();
+
+    EXPECT_TRUE (e.getDragPoint (lowCut).isVisible());
+    EXPECT_EQ (e.getBandFilterCopy (lowCut).getOrder(), 4);
+    EXPECT_EQ (e.getDragPoint (peak3).getCentre(),
+               juce::Point<int> (80 + (int) frequencyToPosition (1000.0f, 740.0f, 22050.0f), 66));
+    // The low cut's −3 dB point, the peak and half the shelf's gain at its cutoff.
+    EXPECT_NEAR (e.getResponseDb (100.0), -3.0, 0.02);
+    EXPECT_NEAR (e.getResponseDb (1000.0), 6.0, 0.1);
+    EXPECT_NEAR (e.getResponseDb (10000.0), -4.5, 0.05);
+    // The settings came in; the editor wrote nothing else back.
+    for (int i = 0; i < VEqualizer::firstSwitchParameter + VEqualizerView::numBands; ++i)
+        EXPECT_FLOAT_EQ (plainValue (eq.processor, i), plainValue (source, i)) << i;
+}
