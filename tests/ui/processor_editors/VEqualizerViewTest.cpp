@@ -79,13 +79,20 @@ struct LoneEqualizer
     }
     VEqualizer processor;
 };
+
+/** The editor of a lone Equalizer in its window. */
+class VEqualizerViewAlone : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE (w.editor, nullptr); }
+
+    LoneEqualizer eq;
+    EqualizerWindow w { eq.processor };
+};
 } // namespace
 
-TEST (VEqualizerView, LaysOutNineColumnsWithAFlatCurveAtDefaults)
+TEST_F (VEqualizerViewAlone, LaysOutNineColumnsWithAFlatCurveAtDefaults)
 {
-    LoneEqualizer eq;
-    EqualizerWindow w (eq.processor);
-    ASSERT_NE (w.editor, nullptr);
     auto& e = *w.editor;
     EXPECT_EQ (e.getWidth(), 890);
     EXPECT_EQ (e.getHeight(), 580);
@@ -117,11 +124,8 @@ TEST (VEqualizerView, LaysOutNineColumnsWithAFlatCurveAtDefaults)
     saveShot (e, 1.0f, "equalizer-defaults");
 }
 
-TEST (VEqualizerView, PointDragsStopAtTheGainLimitsAndCutPointsMoveOnlySideways)
+TEST_F (VEqualizerViewAlone, PointDragsStopAtTheGainLimitsAndCutPointsMoveOnlySideways)
 {
-    LoneEqualizer eq;
-    EqualizerWindow w (eq.processor);
-    ASSERT_NE (w.editor, nullptr);
     auto& e = *w.editor;
 
     // A middle point: up past +15 dB, then down past −60 dB, each to the side as well.
@@ -148,11 +152,8 @@ TEST (VEqualizerView, PointDragsStopAtTheGainLimitsAndCutPointsMoveOnlySideways)
     EXPECT_FLOAT_EQ (plainValue (eq.processor, thirdIndex (highCut)), 2.0f);
 }
 
-TEST (VEqualizerView, DoubleClickResetsFrequencyAndGainButNotQ)
+TEST_F (VEqualizerViewAlone, DoubleClickResetsFrequencyAndGainButNotQ)
 {
-    LoneEqualizer eq;
-    EqualizerWindow w (eq.processor);
-    ASSERT_NE (w.editor, nullptr);
     auto& e = *w.editor;
     e.getQKnob (peak3).setValue (0.8, juce::sendNotificationSync);
     dragFrom (e, e.getDragPoint (peak3).getCentre(), { 400, 120 });
@@ -167,11 +168,8 @@ TEST (VEqualizerView, DoubleClickResetsFrequencyAndGainButNotQ)
     EXPECT_NEAR (e.getResponseDb (500.0), 0.0, 1e-3);
 }
 
-TEST (VEqualizerView, SwitchingABandOffHidesItDisablesItsControlsAndTheSoundLosesIt)
+TEST_F (VEqualizerViewAlone, SwitchingABandOffHidesItDisablesItsControlsAndTheSoundLosesIt)
 {
-    LoneEqualizer eq;
-    EqualizerWindow w (eq.processor);
-    ASSERT_NE (w.editor, nullptr);
     auto& e = *w.editor;
     e.getFrequencyKnob (peak3).setValue (1000.0, juce::sendNotificationSync);
     e.getThirdRowControl (peak3).setValue (6.0, juce::sendNotificationSync);
@@ -196,11 +194,8 @@ TEST (VEqualizerView, SwitchingABandOffHidesItDisablesItsControlsAndTheSoundLose
     EXPECT_NEAR (e.getResponseDb (1000.0), 6.0, 0.01);
 }
 
-TEST (VEqualizerView, AnOrderDragRedesignsOnlyOnRelease)
+TEST_F (VEqualizerViewAlone, AnOrderDragRedesignsOnlyOnRelease)
 {
-    LoneEqualizer eq;
-    EqualizerWindow w (eq.processor);
-    ASSERT_NE (w.editor, nullptr);
     auto& e = *w.editor;
     click (e.getSwitch (lowCut));
     auto& order = e.getThirdRowControl (lowCut);
@@ -224,11 +219,8 @@ TEST (VEqualizerView, AnOrderDragRedesignsOnlyOnRelease)
     EXPECT_EQ (eq.processor.getBandFilter (0, lowCut).getOrder(), (int) order.getValue());
 }
 
-TEST (VEqualizerView, TheMessageThreadNeverWaitsForTheCurveWorker)
+TEST_F (VEqualizerViewAlone, TheMessageThreadNeverWaitsForTheCurveWorker)
 {
-    LoneEqualizer eq;
-    EqualizerWindow w (eq.processor);
-    ASSERT_NE (w.editor, nullptr);
     auto& e = *w.editor;
 
     // Hold the worker inside a job, as a long computation would.
@@ -472,7 +464,7 @@ TEST (VEqualizerView, TheLiveSpectrumLiesBehindTheCurveWhileShown)
     EXPECT_TRUE (spectrum.isVisible());
 }
 
-TEST (VEqualizerView, SettingsLoadedWhileTheEditorIsOpenReachTheCurveAndThePoints)
+TEST_F (VEqualizerViewAlone, SettingsLoadedWhileTheEditorIsOpenReachTheCurveAndThePoints)
 {
     VEqualizer source;
     source.setParameterValue (cutoffIndex (peak3), 1000.0f, false);
@@ -483,9 +475,6 @@ TEST (VEqualizerView, SettingsLoadedWhileTheEditorIsOpenReachTheCurveAndThePoint
     source.setParameterValue (thirdIndex (lowCut), 4.0f, false);
     const auto settings = source.saveSettingsToXml();
 
-    LoneEqualizer eq;
-    EqualizerWindow w (eq.processor);
-    ASSERT_NE (w.editor, nullptr);
     auto& e = *w.editor;
     eq.processor.loadSettingsFromXml (settings.get());
     pumpMessages (100);
