@@ -34,7 +34,6 @@ constexpr float silenceDb = -100.0f;
 VEqualizer::VEqualizer()
     : VInternalAudioProcessor ("Equalizer")
 {
-    spectra.reserve ((size_t) maximumChannelCount);
     for (int band = 0; band < numBands; ++band)
     {
         const juce::String prefix (bands[band].name);
@@ -80,14 +79,17 @@ void VEqualizer::rebuildBands()
         }
         channels.push_back (std::move (bandsOfChannel));
     }
-    for (auto& frame : spectra)
-        frame->clear();
-    while ((int) spectra.size() < numChannels)
+    for (int c = 0; c < numChannels; ++c)
     {
-        auto frame = std::make_unique<VSpectrumFrame>();
-        frame->setSize (spectrumSize);
-        spectra.push_back (std::move (frame));
+        auto& frame = spectra[(size_t) c];
+        if (frame == nullptr)
+        {
+            frame = std::make_unique<VSpectrumFrame>();
+            frame->setSize (spectrumSize);
+        }
+        frame->clear();
     }
+    spectrumChannels.store (numChannels);
     work.assign ((size_t) numChannels * (size_t) workFrames, 0.0);
     channelCount = numChannels;
 
@@ -277,14 +279,7 @@ void VEqualizer::processorLayoutsChanged()
 
 const double* VEqualizer::getSpectrumData (int channel)
 {
-    const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (channel, (int) channels.size()) ? spectra[(size_t) channel]->getSpectrum() : nullptr;
-}
-
-int VEqualizer::getNumSpectrumChannels()
-{
-    const juce::ScopedLock sl (lock);
-    return (int) channels.size();
+    return juce::isPositiveAndBelow (channel, spectrumChannels.load()) ? spectra[(size_t) channel]->getSpectrum() : nullptr;
 }
 
 void VEqualizer::setBandOff (int channel, int band, bool off)
