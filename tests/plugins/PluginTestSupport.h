@@ -3,6 +3,9 @@
 #pragma once
 
 #include "platform/VVstPluginFormat.h"
+#include "processors/VAudioProcessorFactory.h"
+
+#include <KlangornTestSupport.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -77,5 +80,30 @@ inline void fillSine (juce::AudioBuffer<float>& buffer, double frequency, double
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (i + offset) / sampleRate));
+}
+
+/** The description of a plug-in file as a scan finds it, added to the factory's known list. */
+inline juce::PluginDescription listPlugin (const juce::File& file)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    VVstPluginFormat().findAllTypesForFile (types, file.getFullPathName());
+    EXPECT_EQ (types.size(), 1) << file.getFullPathName();
+    if (types.isEmpty())
+        return {};
+    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (*types[0]);
+    return *types[0];
+}
+
+/** A plug-in created through the factory, as the menu's completion hands it over. */
+inline VAudioProcessor::Ptr createThroughFactory (const juce::PluginDescription& description, juce::String* identifier = nullptr)
+{
+    VAudioProcessor::Ptr created;
+    juce::String createdIdentifier;
+    VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
+        &description, [&] (const juce::String& id, VAudioProcessor::Ptr processor) { createdIdentifier = id; created = processor; });
+    pumpMessagesUntil ([&] { return created != nullptr; });
+    if (identifier != nullptr)
+        *identifier = createdIdentifier;
+    return created;
 }
 } // namespace klangorn::test

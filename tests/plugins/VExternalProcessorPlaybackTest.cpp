@@ -34,15 +34,8 @@ TEST (VExternalProcessorPlayback, ThreeBandEqIsPreviewedOnTheDeviceAndAppliedWit
     ASSERT_NE (file, nullptr);
     const auto original = readAll (*file);
 
-    juce::OwnedArray<juce::PluginDescription> types;
-    VVstPluginFormat().findAllTypesForFile (types, eqFile.getFullPathName());
-    ASSERT_EQ (types.size(), 1);
-    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (*types[0]);
-
-    VAudioProcessor::Ptr eq;
-    VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
-        types[0], [&] (const juce::String&, VAudioProcessor::Ptr processor) { eq = processor; });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return eq != nullptr; }));
+    auto eq = createThroughFactory (listPlugin (eqFile));
+    ASSERT_NE (eq, nullptr);
     EXPECT_EQ (eq->getProcessor()->getSampleRate(), 44100.0);
     EXPECT_EQ (eq->getProcessor()->getBlockSize(), blockSize);
 

@@ -37,31 +37,6 @@ struct BoxRecorder
     std::vector<Box> boxes;
 };
 
-/** The description of a plug-in file as a scan finds it, added to the factory's known list. */
-juce::PluginDescription listPlugin (const juce::File& file)
-{
-    juce::OwnedArray<juce::PluginDescription> types;
-    VVstPluginFormat().findAllTypesForFile (types, file.getFullPathName());
-    EXPECT_EQ (types.size(), 1) << file.getFullPathName();
-    if (types.isEmpty())
-        return {};
-    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (*types[0]);
-    return *types[0];
-}
-
-/** A plug-in created through the factory, as the menu's completion hands it over. */
-VAudioProcessor::Ptr createThroughFactory (const juce::PluginDescription& description, juce::String* identifier = nullptr)
-{
-    VAudioProcessor::Ptr created;
-    juce::String createdIdentifier;
-    VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
-        &description, [&] (const juce::String& id, VAudioProcessor::Ptr processor) { createdIdentifier = id; created = processor; });
-    pumpMessagesUntil ([&] { return created != nullptr; });
-    if (identifier != nullptr)
-        *identifier = createdIdentifier;
-    return created;
-}
-
 constexpr const char* loadFailed = "Load plug-in failed. Be sure to load the right version of the plug-in (32bit or 64bit).";
 } // namespace
 

@@ -398,18 +398,21 @@ TEST (AudioThumbnailViewRecording, TheBufferIsUpdatedNotRebuilt)
     pumpMessages (100);
     EXPECT_EQ (editor.getRangeUpdateManager().getRecordingLength(), 441000) << "ten seconds into an empty file";
 
+    // 500 blocks of 300 frames record 3.4 s, short of the 5 s after which the view lengthens its
+    // 10 s range (and rebuilds the buffer for the new frames per column).
     auto& view = editor.getWaveformView();
-    runBlocksPaced (*scoped.device, 300);
+    runBlocksPaced (*scoped.device, 200);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getPeakBuffer() != nullptr; }));
     const auto* first = view.getPeakBuffer();
     for (int round = 0; round < 3; ++round)
     {
-        runBlocksPaced (*scoped.device, 200);
+        runBlocksPaced (*scoped.device, 100);
         pumpMessages (150);
         view.releasePeakBuffer();
         view.refreshIfReady();
         EXPECT_EQ (view.getPeakBuffer(), first) << "round " << round;
     }
+    EXPECT_EQ (editor.getRangeUpdateManager().getRecordingLength(), 441000);
     EXPECT_GT (file->getNumPeaks(), 0);
     engine->toggleRecording();
     ASSERT_TRUE (waitForActions (*file));

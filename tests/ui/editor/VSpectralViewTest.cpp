@@ -239,7 +239,16 @@ TEST_F (SpectralViewTest, ChangingTheSizeWhileAPassRunsSwapsItForTheNextPass)
         const auto columns = view().getColumnSpectra (0);
         return ! view().isPassRunning() && ! columns.empty() && columns.front().levels->size() == 32
                && view().getRenderedRange() == view().getVisibleRange();
-    }, 30000));
+    }, 30000)) << [this]
+    {
+        const auto columns = view().getColumnSpectra (0);
+        return "passes " + juce::String (view().getNumPassesRun()) + ", running " + juce::String ((int) view().isPassRunning())
+               + ", columns " + juce::String ((int) columns.size()) + ", bins "
+               + juce::String (columns.empty() ? -1 : (int) columns.front().levels->size()) + ", rendered "
+               + juce::String (view().getRenderedRange().getStart()) + "-" + juce::String (view().getRenderedRange().getEnd())
+               + ", visible " + juce::String (view().getVisibleRange().getStart()) + "-"
+               + juce::String (view().getVisibleRange().getEnd());
+    }();
     EXPECT_EQ (view().getHopSize(), 1);
 }
 

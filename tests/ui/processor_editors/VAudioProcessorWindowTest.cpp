@@ -384,14 +384,8 @@ TEST (VAudioProcessorWindow, ThePluginFrameAddsTheButtonRowBelowAndKeepsScaleOne
 {
     const auto eqFile = findInstalledPlugin ("3BandEQ-vst.so");
     KLANGORN_REQUIRE_PLUGIN (eqFile);
-    juce::OwnedArray<juce::PluginDescription> types;
-    VVstPluginFormat().findAllTypesForFile (types, eqFile.getFullPathName());
-    ASSERT_EQ (types.size(), 1);
-    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (*types[0]);
-    VAudioProcessor::Ptr eq;
-    VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
-        types[0], [&] (const juce::String&, VAudioProcessor::Ptr processor) { eq = processor; });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return eq != nullptr; }));
+    auto eq = createThroughFactory (listPlugin (eqFile));
+    ASSERT_NE (eq, nullptr);
     CleanPresetFolder presets (*eq);
 
     juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
