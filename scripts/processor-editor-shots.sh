@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of the level and loudness meter views, the plain processor editors, the delay, reverb and
-# de-esser editors and the compressor, limiter and multiband compressor
-# editors (a signal through them) in English and Chinese at display scale 1 and 2:
+# Screenshots of the processor editors and the level and loudness meter views (a signal through
+# those that show one) in English and Chinese at display scale 1 and 2:
 #   scripts/processor-editor-shots.sh [OUTPUT_FOLDER]  (default processor-editor-shots)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

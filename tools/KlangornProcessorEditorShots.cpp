@@ -9,6 +9,7 @@
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VFadeEnvelope.h"
 #include "processors/effects/VDelay.h"
+#include "processors/effects/VEqualizer.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
 #include "processors/filters/VTextBookFilter.h"
@@ -19,6 +20,7 @@
 #include "processors/spectral/VAutotune.h"
 #include "processors/spectral/VDoppler.h"
 #include "ui/processor_editors/VDeEsserView.h"
+#include "ui/processor_editors/VEqualizerView.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VLimiterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
@@ -207,6 +209,43 @@ bool saveDeEsser (const juce::File& out, float scale, const juce::String& suffix
     return ok;
 }
 
+/** The Equalizer with a few bands moved and pink-ish noise through it, its spectrum settled. */
+bool saveEqualizer (const juce::File& out, float scale, const juce::String& suffix)
+{
+    VEqualizer equalizer;
+    equalizer.prepareToPlay (44100.0, 512);
+    const std::pair<int, float> settings[] = { { 4 * 3, 1000.0f }, { 4 * 3 + 2, 6.0f }, { 7 * 3 + 2, -9.0f },
+                                               { 0, 100.0f }, { 2, 4.0f }, { VEqualizer::firstSwitchParameter, 1.0f } };
+    for (const auto& [index, value] : settings)
+        equalizer.setParameterValue (index, value, false);
+    std::unique_ptr<VEqualizerView> editor (dynamic_cast<VEqualizerView*> (equalizer.createEditorIfNeeded()));
+    if (editor == nullptr)
+        return false;
+
+    juce::Random random (7);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    float low = 0.0f;
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            low = 0.97f * low + 0.03f * (random.nextFloat() - 0.5f);
+            const float x = 0.5f * low + 0.05f * (random.nextFloat() - 0.5f);
+            block.setSample (0, i, x);
+            block.setSample (1, i, 0.8f * x);
+        }
+        equalizer.processBlock (block, midi);
+        editor->getSpectrumView().timerCallback();
+    }
+    // The curve is computed on the editor's thread.
+    for (int wait = 0; wait < 200 && editor->getResponseWorker().isBusy(); ++wait)
+        juce::Thread::sleep (5);
+    const bool ok = save (*editor, scale, out.getChildFile ("equalizer-" + suffix));
+    equalizer.editorBeingDeleted (editor.get());
+    return ok;
+}
+
 int run (const juce::File& out, float scale)
 {
     // The meters render their scales for the display's pixel density.
@@ -215,6 +254,7 @@ int run (const juce::File& out, float scale)
     const auto suffix = shotSuffix (scale);
     bool ok = saveMeters (out, scale, suffix);
     ok &= saveEngineeringFilter (out, scale, suffix);
+    ok &= saveEqualizer (out, scale, suffix);
 
     const std::pair<const char*, std::function<std::unique_ptr<VInternalAudioProcessor>()>> editors[] = {
         { "pitch-correction", [] { return std::make_unique<VAutotune>(); } },

@@ -84,6 +84,23 @@ TEST (VEqualizer, ACutoffGlidesOnChannelZeroAndTheOthersCopyIt)
     EXPECT_EQ (eq.getBandFilter (1, 2).getCutoff(), eq.getBandFilter (0, 2).getCutoff());
 }
 
+TEST (VEqualizer, ACutoffAboveTheRateLimitRunsAtTheLimitLikeARebuild)
+{
+    VEqualizer eq;
+    eq.prepareToPlay (32000.0, 512);
+    eq.setParameterValue (18, 17000.0f, false);   // Peak_5_Cutoff from 3500 Hz, above 0.48 × 32000
+    juce::AudioBuffer<float> block (2, 32000 / 10);
+    block.clear();
+    process (eq, block);
+    EXPECT_NEAR (eq.getBandFilter (0, 6).getCutoff(), 15360.0, 1e-6);
+    EXPECT_NEAR (eq.getBandFilter (1, 6).getCutoff(), 15360.0, 1e-6);
+
+    VEqualizer rebuilt;
+    rebuilt.setParameterValue (18, 17000.0f, false);
+    rebuilt.prepareToPlay (32000.0, 512);
+    EXPECT_NEAR (rebuilt.getBandFilter (0, 6).getCutoff(), 15360.0, 1e-6);
+}
+
 TEST (VEqualizer, OutputGainSurvivesARateChange)
 {
     VEqualizer eq;
@@ -108,4 +125,25 @@ TEST (VEqualizer, TheOutputFeedsASpectrumPerChannel)
     EXPECT_GT (eq.getSpectrumData (0)[100], -20.0);
     EXPECT_LT (eq.getSpectrumData (1)[100], -200.0);
     EXPECT_EQ (eq.getSpectrumData (2), nullptr);
+}
+
+TEST (VEqualizer, SpectrumArraysAViewHoldsSurviveRateAndLayoutChanges)
+{
+    // An editor's spectrum view keeps the array it was given between two reads: a rebuild for a
+    // new rate or channel layout must not free or move it.
+    VEqualizer eq;
+    eq.prepareToPlay (44100.0, 512);
+    const double* first = eq.getSpectrumData (1);
+    ASSERT_NE (first, nullptr);
+    for (const auto& set : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::create7point1(),
+                             juce::AudioChannelSet::stereo() })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        ASSERT_TRUE (eq.setBusesLayout (layout));
+        eq.prepareToPlay (eq.getSampleRate() == 48000.0 ? 44100.0 : 48000.0, 512);
+    }
+    EXPECT_EQ (eq.getSpectrumData (1), first);
+    EXPECT_EQ (eq.getNumSpectrumChannels(), 2);
 }

@@ -77,9 +77,19 @@ void VEqualizer::rebuildBands()
                                    currentSampleRate, VCascadeFilter::all);
             bandsOfChannel->filters[(size_t) band] = std::move (filter);
         }
-        bandsOfChannel->spectrum.setSize (spectrumSize);
         channels.push_back (std::move (bandsOfChannel));
     }
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& frame = spectra[(size_t) c];
+        if (frame == nullptr)
+        {
+            frame = std::make_unique<VSpectrumFrame>();
+            frame->setSize (spectrumSize);
+        }
+        frame->clear();
+    }
+    spectrumChannels.store (numChannels);
     work.assign ((size_t) numChannels * (size_t) workFrames, 0.0);
     channelCount = numChannels;
 
@@ -129,9 +139,10 @@ void VEqualizer::applyParameter (int index, float v)
 
     if (property == 0)
     {
-        if (v > VCascadeFilter::cutoffRateLimit * currentSampleRate)
-            return;
-        first.setParameters (v, first.getUpperGlide().target, first.getGain(), first.getQ(), currentSampleRate,
+        // A cutoff the rate cannot take runs at the limit, as when the bands are rebuilt: a value
+        // loaded or set above it must not leave the band at an older setting.
+        const double cutoff = juce::jmin ((double) v, VCascadeFilter::cutoffRateLimit * currentSampleRate);
+        first.setParameters (cutoff, first.getUpperGlide().target, first.getGain(), first.getQ(), currentSampleRate,
                              VCascadeFilter::glide);
         for (size_t c = 1; c < channels.size(); ++c)
             channels[c]->filters[(size_t) band]->copyFrom (first);
@@ -206,7 +217,7 @@ void VEqualizer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     }
 
     for (int c = 0; c < numChannels; ++c)
-        channels[(size_t) c]->spectrum.pushSamples (samples[c], numFrames);
+        spectra[(size_t) c]->pushSamples (samples[c], numFrames);
 }
 
 void VEqualizer::runBand (int band, int numChannels, int numFrames) noexcept
@@ -268,15 +279,7 @@ void VEqualizer::processorLayoutsChanged()
 
 const double* VEqualizer::getSpectrumData (int channel)
 {
-    const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (channel, (int) channels.size()) ? channels[(size_t) channel]->spectrum.getSpectrum()
-                                                                      : nullptr;
-}
-
-int VEqualizer::getNumSpectrumChannels()
-{
-    const juce::ScopedLock sl (lock);
-    return (int) channels.size();
+    return juce::isPositiveAndBelow (channel, spectrumChannels.load()) ? spectra[(size_t) channel]->getSpectrum() : nullptr;
 }
 
 void VEqualizer::setBandOff (int channel, int band, bool off)

@@ -6,6 +6,7 @@
 #include "processors/VSpectrumFrame.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -35,9 +36,10 @@ public:
     void numChannelsChanged() override;
     void processorLayoutsChanged() override;
 
+    /** Any thread, without a lock: the array stays in place while the processor lives. */
     const double* getSpectrumData (int channel) override;
     int getFftSize() override { return spectrumSize; }
-    int getNumSpectrumChannels() override;
+    int getNumSpectrumChannels() override { return spectrumChannels.load(); }
     double getSpectrumSampleRate() override { return currentSampleRate; }
 
     /** Skips (or runs again) a band of one channel; the band switches set it for every channel. */
@@ -52,7 +54,6 @@ private:
     {
         std::array<std::unique_ptr<VCascadeFilter>, numBands> filters;
         std::array<bool, numBands> off {};
-        VSpectrumFrame spectrum;
     };
 
     void rebuildBands();
@@ -68,6 +69,11 @@ private:
     static constexpr int workFrames = 512;   // frames per pass through the bands
 
     std::vector<std::unique_ptr<ChannelBands>> channels;
+    // Created on first need and never freed or moved while the processor lives: an editor's
+    // spectrum view reads a channel's array without a lock, across rebuilds for another rate or
+    // layout. spectrumChannels is published after the frames below it exist.
+    std::array<std::unique_ptr<VSpectrumFrame>, maximumChannelCount> spectra;
+    std::atomic<int> spectrumChannels { 0 };
     std::vector<double> work;                 // workFrames per channel, in double as between bands
     juce::LinearSmoothedValue<float> outputGain { 1.0f };
 

@@ -15,12 +15,14 @@
 #include "processors/meters/VLoudnessMeter.h"
 #include "processors/dynamics/VLimiter.h"
 #include "processors/dynamics/VSingleBandCompressor.h"
+#include "processors/effects/VEqualizer.h"
 #include "ui/processor_editors/VAmplificationView.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
 #include "ui/processor_editors/VDeEsserView.h"
 #include "ui/processor_editors/VDelayView.h"
 #include "ui/processor_editors/VDitherView.h"
+#include "ui/processor_editors/VEqualizerView.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VLimiterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
@@ -72,5 +74,6 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor ("DeEsser", creatorFor<VDeEsserView, VDeEsser>());
     VInternalAudioProcessor::registerEditor ("Delay", creatorFor<VDelayView, VDelay>());
     VInternalAudioProcessor::registerEditor ("Reverb", creatorFor<VReverbView, VReverb>());
+    VInternalAudioProcessor::registerEditor ("Equalizer", creatorFor<VEqualizerView, VEqualizer>());
 }
 } // namespace VProcessorEditorRegistry
