@@ -226,9 +226,11 @@ TEST_F (SpectralViewTest, HiddenItComputesNothingUntilShown)
 TEST_F (SpectralViewTest, ChangingTheSizeWhileAPassRunsSwapsItForTheNextPass)
 {
     VSettings::getInstance()->setValue (VSpectralView::fftSizeKey, 16384);
-    open (441000, 1200, 300);
+    open (441000, 400, 300);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return view().isPassRunning(); }, 5000));
-    // The running pass keeps the transform it started with; the next pass takes the new one.
+    // The running pass keeps the transform it started with; the next pass takes the new one. At
+    // 1200 columns the first pass's 2400 transforms of 16384 points took 2 minutes and more under the
+    // 32-bit emulator on a busy machine; 400 columns keep it short. The wait ends once it has run.
     for (const int size : { 64, 8192, 128, 64 })
     {
         view().setFftSize (size);
@@ -239,7 +241,7 @@ TEST_F (SpectralViewTest, ChangingTheSizeWhileAPassRunsSwapsItForTheNextPass)
         const auto columns = view().getColumnSpectra (0);
         return ! view().isPassRunning() && ! columns.empty() && columns.front().levels->size() == 32
                && view().getRenderedRange() == view().getVisibleRange();
-    }, 30000)) << [this]
+    }, 120000)) << [this]
     {
         const auto columns = view().getColumnSpectra (0);
         return "passes " + juce::String (view().getNumPassesRun()) + ", running " + juce::String ((int) view().isPassRunning())
