@@ -2,6 +2,9 @@
 
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
+#include "processors/analysis/VOscilloscope.h"
+#include "processors/analysis/VPhasescope.h"
+#include "processors/analysis/VSpectrum.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
 #include "ui/processor_editors/VAmplificationView.h"
@@ -11,7 +14,10 @@
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
 #include "ui/processor_editors/VNoiseGeneratorView.h"
+#include "ui/processor_editors/VOscilloscopeView.h"
+#include "ui/processor_editors/VPhasescopeView.h"
 #include "ui/processor_editors/VPhaserView.h"
+#include "ui/processor_editors/VRealtimeSpectrumView.h"
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
 
 namespace
@@ -42,5 +48,9 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor ("Chorus", creatorFor<VChorusView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Phaser", creatorFor<VPhaserView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Simple Reverb", creatorFor<VSimpleStereoReverbView, VInternalAudioProcessor>());
+
+    VInternalAudioProcessor::registerEditor ("Oscilloscope", creatorFor<VOscilloscopeView, VOscilloscope>());
+    VInternalAudioProcessor::registerEditor ("Phasescope", creatorFor<VPhasescopeView, VPhasescope>());
+    VInternalAudioProcessor::registerEditor ("Spectrum", creatorFor<VRealtimeSpectrumView, VSpectrum>());
 }
 } // namespace VProcessorEditorRegistry
