@@ -39,6 +39,8 @@ public:
     /** Clears a channel's full mark; the audio thread resets its capture (OscilloscopeCapture::reset)
         before the next block, after which the next trace waits for a rising crossing. */
     void rearm (int channel);
+    /** The readers' lock: held by a reader, it delays the publishing, never the audio. */
+    juce::CriticalSection& getPublishLock() noexcept { return publishLock; }
 
 private:
     /** What readers see of one channel. */

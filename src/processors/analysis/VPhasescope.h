@@ -42,6 +42,8 @@ public:
     int getLongLength();
     /** Next write index of channel's short (or long) ring. */
     int getWritePosition (int channel, bool longRing);
+    /** The readers' lock: held by a reader, it delays the publishing, never the audio. */
+    juce::CriticalSection& getPublishLock() noexcept { return publishLock; }
 
 private:
     void createRings();

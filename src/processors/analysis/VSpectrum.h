@@ -53,6 +53,8 @@ public:
     /** Copies a channel's last published spectrum (getFftSize() values in dB) into destination,
         resized to fit; false for a channel out of range. */
     bool copySpectrum (int channel, std::vector<double>& destination);
+    /** The readers' lock: held by a reader, it delays the publishing, never the audio. */
+    juce::CriticalSection& getPublishLock() noexcept { return publishLock; }
     /** The pitch detectors' window length. */
     int getPitchBufferSize();
     /** A channel's detector, whose ring holds the latest window; for tests, under the lock. */
