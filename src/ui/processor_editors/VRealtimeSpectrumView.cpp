@@ -226,11 +226,12 @@ double VRealtimeSpectrumView::barLevel (double bin, bool peaks) const
     return below == above ? b : a + (b - a) * (bin - below);
 }
 
-std::vector<int> VRealtimeSpectrumView::getBarTops() const
+std::vector<double> VRealtimeSpectrumView::getBarLevels (bool peaks) const
 {
-    std::vector<int> tops;
+    const juce::ScopedLock sl (lock);
+    std::vector<double> levels;
     if (channels.empty())
-        return tops;
+        return levels;
     const int n = area.getWidth() / barWidth;
     const double low = std::log10 (20.0), high = std::log10 (nyquist());
     for (int j = 0; j < n; ++j)
@@ -238,7 +239,16 @@ std::vector<int> VRealtimeSpectrumView::getBarTops() const
         const double b = binPosition (std::pow (10.0, low + j * (high - low) / n));
         if (b > numBins - 1)
             break;
-        const double level = barLevel (b, false);
+        levels.push_back (barLevel (b, peaks));
+    }
+    return levels;
+}
+
+std::vector<int> VRealtimeSpectrumView::getBarTops() const
+{
+    std::vector<int> tops;
+    for (const double level : getBarLevels (false))
+    {
         const int top = levelToY (level);
         // Nothing at or below the bottom of the scale: this bar and those to its right stay empty.
         if (level <= bottomLevel || top >= area.getHeight())
@@ -258,9 +268,8 @@ void VRealtimeSpectrumView::paintSpectrum (juce::Graphics& g)
 
     if (graphTypeBox.getSelectedId() == barId)
     {
-        const int n = area.getWidth() / barWidth;
-        const double low = std::log10 (20.0), high = std::log10 (nyquist());
         const auto tops = getBarTops();
+        const auto peaks = getBarLevels (true);
         for (size_t j = 0; j < tops.size(); ++j)
         {
             const juce::Rectangle<int> bar ((int) j * barWidth, tops[j], barWidth, h - tops[j]);
@@ -268,9 +277,8 @@ void VRealtimeSpectrumView::paintSpectrum (juce::Graphics& g)
             g.fillRect (bar);
             g.setColour (juce::Colour (barOutline));
             g.drawRect (bar, 1);
-            const double b = binPosition (std::pow (10.0, low + (double) j * (high - low) / n));
             g.setColour (juce::Colour (markerColour));
-            g.fillRect ((int) j * barWidth, levelToY (barLevel (b, true)) - markerHeight, barWidth, markerHeight);
+            g.fillRect ((int) j * barWidth, levelToY (peaks[j]) - markerHeight, barWidth, markerHeight);
         }
         return;
     }

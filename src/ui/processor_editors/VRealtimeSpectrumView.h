@@ -35,7 +35,11 @@ public:
     juce::Rectangle<int> getArea() const noexcept { return area; }
     /** The y of a level in the drawing area: 10 dB at 0, −140 dB at 249. */
     int levelToY (double level) const noexcept;
-    /** The bars bar mode draws now, left to right: the y of each bar's top. */
+    /** The level of every bar whose frequency lies below the last bin, left to right (the
+        channels' displayed spectra averaged as amplitudes), or of its peak marker. */
+    std::vector<double> getBarLevels (bool peaks) const;
+    /** The bars bar mode draws now, left to right: the y of each bar's top. Drawing stops at the
+        first bar at or below −140 dB. */
     std::vector<int> getBarTops() const;
 
     int getFftSize() const noexcept { return fftSize; }
