@@ -69,6 +69,15 @@ struct PlayingAnalyser
     Editor* editor = nullptr;
 };
 
+/** The component painted once into an image of its size. */
+inline juce::Image paintOnce (juce::Component& view)
+{
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    juce::Graphics g (image);
+    view.paintEntireComponent (g, false);
+    return image;
+}
+
 /** The analyser's window (frame and editor) at a scale, saved as <name>.png when asked. */
 template <typename Editor>
 juce::Image saveWindowShot (PlayingAnalyser<Editor>& f, float scale, const juce::String& name)

@@ -22,13 +22,6 @@ std::vector<int> traceRows (const juce::Image& image, int x)
     return rows;
 }
 
-juce::Image paintOnce (juce::Component& view)
-{
-    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-    juce::Graphics g (image);
-    view.paintEntireComponent (g, false);
-    return image;
-}
 } // namespace
 
 TEST (VOscilloscopeView, FullScaleSinesFillTheirLanesOfOneOrTwoChannels)

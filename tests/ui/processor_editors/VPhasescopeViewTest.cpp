@@ -14,14 +14,6 @@ using PhasescopeFixture = PlayingAnalyser<VPhasescopeView>;
 const juce::String phasescope = "analyzer.Phasescope";
 constexpr int halfSecondOfBlocks = 50;   // 25600 frames: more than the 22050 of the correlation
 
-juce::Image paintOnce (juce::Component& view)
-{
-    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-    juce::Graphics g (image);
-    view.paintEntireComponent (g, false);
-    return image;
-}
-
 /** Trace-coloured pixels inside the goniometer's outline. */
 juce::Array<juce::Point<int>> goniometerPixels (const juce::Image& image, const VPhasescopeView& view)
 {

@@ -16,14 +16,6 @@ namespace
 using SpectrumFixture = PlayingAnalyser<VRealtimeSpectrumView>;
 const juce::String spectrumAnalyser = "analyzer.Spectrum";
 
-juce::Image paintOnce (juce::Component& view)
-{
-    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-    juce::Graphics g (image);
-    view.paintEntireComponent (g, false);
-    return image;
-}
-
 float noiseAt (int channel, int i)
 {
     // A fixed pseudo-random sequence per channel: broadband at about −50 dB per bin.
