@@ -1,7 +1,11 @@
-// Renders the level meter and loudness meter views (with a signal on them) and the plain processor
-// editors into PNG files, in the language of the environment (LANG) at the display scale given:
+// Renders the processor editors and the level and loudness meter views (with a signal through
+// those that show one) into PNG files, in the language of the environment (LANG) at the display
+// scale given:
 //   klangorn_processor_editor_shots --out FOLDER --scale 1|2   (scripts/processor-editor-shots.sh runs all four)
 #include "processors/VDither.h"
+#include "processors/analysis/VOscilloscope.h"
+#include "processors/analysis/VPhasescope.h"
+#include "processors/analysis/VSpectrum.h"
 #include "processors/dynamics/VDeEsser.h"
 #include "processors/dynamics/VLimiter.h"
 #include "processors/dynamics/VMultiBandCompressor.h"
@@ -25,6 +29,9 @@
 #include "ui/processor_editors/VLimiterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
 #include "ui/processor_editors/VMultiBandCompressorView.h"
+#include "ui/processor_editors/VOscilloscopeView.h"
+#include "ui/processor_editors/VPhasescopeView.h"
+#include "ui/processor_editors/VRealtimeSpectrumView.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
 #include "ui/processor_editors/VTextBookFilterView.h"
 #include "ui/processor_editors/VSingleBandCompressorView.h"
@@ -246,6 +253,74 @@ bool saveEqualizer (const juce::File& out, float scale, const juce::String& suff
     return ok;
 }
 
+/** Editors draw on the processor window's background. */
+bool saveOnBackground (juce::Component& editor, float scale, const juce::File& file)
+{
+    struct Background : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff33363a)); }
+    } background;
+    background.setSize (editor.getWidth(), editor.getHeight());
+    background.addAndMakeVisible (editor);
+    // Editors with timers (the Doppler's source mark) show what their first ticks read.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const bool ok = save (background, scale, file);
+    background.removeChildComponent (&editor);
+    return ok;
+}
+
+/** Two seconds of a stereo test signal, block by block, through an analyser. */
+void analyse (juce::AudioProcessor& processor, const std::function<void()>& afterBlock = {})
+{
+    constexpr double rate = 44100.0;
+    processor.prepareToPlay (rate, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < 2 * (int) rate; start += 512)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const double t = (start + i) / rate;
+            const double tau = juce::MathConstants<double>::twoPi;
+            block.setSample (0, i, (float) (0.5 * std::sin (tau * 440.0 * t) + 0.12 * std::sin (tau * 1320.0 * t)));
+            block.setSample (1, i, (float) (0.4 * std::sin (tau * 440.0 * t + 0.6) + 0.1 * std::sin (tau * 2200.0 * t)));
+        }
+        processor.processBlock (block, midi);
+        if (afterBlock)
+            afterBlock();
+    }
+}
+
+bool saveAnalysers (const juce::File& out, float scale, const juce::String& suffix)
+{
+    bool ok = true;
+    {
+        VOscilloscope scope;
+        VOscilloscopeView view (scope);
+        analyse (scope, [&view] { view.timerCallback(); });
+        ok &= saveOnBackground (view, scale, out.getChildFile ("oscilloscope-" + suffix));
+    }
+    {
+        VPhasescope scope;
+        VPhasescopeView view (scope);
+        analyse (scope);
+        view.timerCallback (VPhasescopeView::goniometerTimer);
+        view.timerCallback (VPhasescopeView::correlationTimer);
+        ok &= saveOnBackground (view, scale, out.getChildFile ("phasescope-" + suffix));
+    }
+    for (const int graphType : { VRealtimeSpectrumView::lineId, VRealtimeSpectrumView::barId })
+    {
+        VSpectrum spectrum;
+        spectrum.setParameterValue (0, (float) graphType, false);
+        VRealtimeSpectrumView view (spectrum);
+        analyse (spectrum, [&view] { view.timerCallback (VRealtimeSpectrumView::smoothingTimer); });
+        view.timerCallback (VRealtimeSpectrumView::pitchTimer);
+        const auto name = graphType == VRealtimeSpectrumView::lineId ? "spectrum-line-" : "spectrum-bar-";
+        ok &= save (view, scale, out.getChildFile (name + suffix));
+    }
+    return ok;
+}
+
 int run (const juce::File& out, float scale)
 {
     // The meters render their scales for the display's pixel density.
@@ -253,6 +328,7 @@ int run (const juce::File& out, float scale)
     VProcessorEditorRegistry::registerBuiltInEditors();
     const auto suffix = shotSuffix (scale);
     bool ok = saveMeters (out, scale, suffix);
+    ok &= saveAnalysers (out, scale, suffix);
     ok &= saveEngineeringFilter (out, scale, suffix);
     ok &= saveEqualizer (out, scale, suffix);
 
@@ -306,17 +382,7 @@ int run (const juce::File& out, float scale)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         if (editor == nullptr)
             return 1;
-        // Editors draw on the processor window's background.
-        struct Background : juce::Component
-        {
-            void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff33363a)); }
-        } background;
-        background.setSize (editor->getWidth(), editor->getHeight());
-        background.addAndMakeVisible (*editor);
-        // Editors with timers (the Doppler's source mark) show what their first ticks read.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        ok &= save (background, scale, out.getChildFile (juce::String (name) + "-" + suffix));
-        background.removeChildComponent (editor.get());
+        ok &= saveOnBackground (*editor, scale, out.getChildFile (juce::String (name) + "-" + suffix));
     }
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     return ok ? 0 : 1;

@@ -17,12 +17,13 @@ VPhasescope::~VPhasescope() = default;
 
 void VPhasescope::createRings()
 {
+    const juce::ScopedLock pl (publishLock);
     shortLength = juce::jmax (1, (int) (currentSampleRate * shortSeconds));
     longLength = juce::jmax (1, (int) (currentSampleRate * longSeconds));
     for (int c = 0; c < 2; ++c)
     {
-        shortRings[c].assign ((size_t) shortLength, 0.0f);
-        longRings[c].assign ((size_t) longLength, 0.0f);
+        shortRings[c].setLength (shortLength);
+        longRings[c].setLength (longLength);
     }
 }
 
@@ -38,48 +39,59 @@ void VPhasescope::prepareToPlay (double sampleRate, int maximumExpectedSamplesPe
     }
 }
 
-void VPhasescope::write (std::vector<float>& ring, int& position, int length, float sample) noexcept
-{
-    if (position >= length)
-        position = 0;
-    ring[(size_t) position++] = sample;
-}
-
 void VPhasescope::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock sl (lock);
     channelCount = buffer.getNumChannels();
-    for (int c = 0; c < juce::jmin (2, channelCount); ++c)
+    const int channels = juce::jmin (2, channelCount);
+    for (int c = 0; c < channels; ++c)
     {
         const auto* samples = buffer.getReadPointer (c);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            write (shortRings[c], shortPositions[c], shortLength, samples[i]);
-            write (longRings[c], longPositions[c], longLength, samples[i]);
+            shortRings[c].write (samples[i]);
+            longRings[c].write (samples[i]);
         }
+    }
+
+    // What a busy reader keeps from being published now goes with a later block.
+    const juce::ScopedTryLock pl (publishLock);
+    if (! pl.isLocked())
+        return;
+    publishedChannelCount = channelCount;
+    for (int c = 0; c < 2; ++c)
+    {
+        shortRings[c].publish();
+        longRings[c].publish();
     }
 }
 
 void VPhasescope::copyRings (Snapshot& snapshot)
 {
-    const juce::ScopedLock sl (lock);
-    const int right = channelCount >= 2 ? 1 : 0;
-    snapshot.channelCount = channelCount;
-    snapshot.shortLeft = shortRings[0];
-    snapshot.shortRight = shortRings[right];
-    snapshot.longLeft = longRings[0];
-    snapshot.longRight = longRings[right];
+    const juce::ScopedLock pl (publishLock);
+    const int right = publishedChannelCount >= 2 ? 1 : 0;
+    snapshot.channelCount = publishedChannelCount;
+    snapshot.shortLeft = shortRings[0].getPublished();
+    snapshot.shortRight = shortRings[right].getPublished();
+    snapshot.longLeft = longRings[0].getPublished();
+    snapshot.longRight = longRings[right].getPublished();
+    const auto oldest = [] (const PublishedRing& ring)
+    {
+        return ring.getPublishedPosition() < ring.getLength() ? ring.getPublishedPosition() : 0;
+    };
+    snapshot.shortPosition = oldest (shortRings[0]);
+    snapshot.longPosition = oldest (longRings[0]);
 }
 
 int VPhasescope::getShortLength()
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock pl (publishLock);
     return shortLength;
 }
 
 int VPhasescope::getLongLength()
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock pl (publishLock);
     return longLength;
 }
 
@@ -87,5 +99,5 @@ int VPhasescope::getWritePosition (int channel, bool longRing)
 {
     const juce::ScopedLock sl (lock);
     const int c = juce::jlimit (0, 1, channel);
-    return longRing ? longPositions[c] : shortPositions[c];
+    return longRing ? longRings[c].getWritePosition() : shortRings[c].getWritePosition();
 }

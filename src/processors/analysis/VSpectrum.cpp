@@ -50,6 +50,9 @@ void VSpectrum::createFrames()
         frames.push_back (std::make_unique<VSpectrumFrame>());
         frames.back()->setSize (fftSize);
     }
+    const juce::ScopedLock pl (publishLock);
+    publishedSpectra.assign (frames.size(), std::vector<double> ((size_t) fftSize, VSpectrumFrame::silenceDb));
+    publishedChannelCount = channelCount;
 }
 
 void VSpectrum::createDetectors()
@@ -60,6 +63,37 @@ void VSpectrum::createDetectors()
         detectors.push_back (std::make_unique<YinFFT> ((std::uint64_t) fftSize, (std::uint64_t) detectorRate, pitchThreshold));
         detectors.back()->reset();
     }
+    const juce::ScopedLock pl (publishLock);
+    pitchWindows.resize (detectors.size());
+    for (auto& ring : pitchWindows)
+        ring.setLength (fftSize);
+    publishedDetectorRate = detectorRate;
+}
+
+void VSpectrum::publish (bool wait) noexcept
+{
+    const auto copy = [this]
+    {
+        publishedChannelCount = channelCount;
+        for (size_t c = 0; c < frames.size() && c < publishedSpectra.size(); ++c)
+        {
+            const auto* spectrum = frames[c]->getSpectrum();
+            auto& destination = publishedSpectra[c];
+            std::copy (spectrum, spectrum + juce::jmin ((int) destination.size(), frames[c]->getSize()), destination.begin());
+        }
+        for (auto& ring : pitchWindows)
+            ring.publish();
+    };
+
+    if (wait)
+    {
+        const juce::ScopedLock pl (publishLock);
+        copy();
+        return;
+    }
+    const juce::ScopedTryLock pl (publishLock);
+    if (pl.isLocked())
+        copy();
 }
 
 void VSpectrum::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -92,8 +126,12 @@ void VSpectrum::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         frames[(size_t) c]->pushSamples (samples, buffer.getNumSamples());
         if (c < (int) detectors.size())
             for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
                 detectors[(size_t) c]->pushSample (samples[i]);
+                pitchWindows[(size_t) c].write (samples[i]);
+            }
     }
+    publish (false);
 }
 
 void VSpectrum::analysePlayHead()
@@ -125,8 +163,12 @@ void VSpectrum::analysePlayHead()
         frames[(size_t) c]->pushSamples (window.getReadPointer (c), n);
         if (c < (int) detectors.size())
             for (int i = 0; i < n; ++i)
+            {
                 detectors[(size_t) c]->pushSample (window.getSample (c, i));
+                pitchWindows[(size_t) c].write (window.getSample (c, i));
+            }
     }
+    publish (true);
 }
 
 void VSpectrum::numChannelsChanged()
@@ -142,24 +184,66 @@ void VSpectrum::processorLayoutsChanged()
     numChannelsChanged();
 }
 
+void VSpectrum::setParameter (int index, float normalisedValue)
+{
+    const auto stored = storeParameter (index, normalisedValue);
+    if (index == 1 && stored.has_value())
+    {
+        const int size = fftSizeForParameter (*stored);
+        if (size != getFftSize())
+            setFftSize (size);
+    }
+}
+
 void VSpectrum::setFftSize (int newSize)
 {
     const juce::ScopedLock sl (lock);
     for (auto& frame : frames)
         frame->setSize (newSize);
+    const juce::ScopedLock pl (publishLock);
     fftSize = frames.empty() ? newSize : frames.front()->getSize();
+    for (auto& spectrum : publishedSpectra)
+        spectrum.assign ((size_t) fftSize, VSpectrumFrame::silenceDb);
 }
 
 double VSpectrum::getPitch (int channel)
 {
-    const juce::ScopedLock sl (lock);
-    return juce::isPositiveAndBelow (channel, (int) detectors.size()) ? detectors[(size_t) channel]->getPitch() : 0.0;
+    const juce::ScopedLock el (estimateLock);
+    double rate = 0.0;
+    {
+        const juce::ScopedLock pl (publishLock);
+        if (! juce::isPositiveAndBelow (channel, (int) pitchWindows.size()))
+            return 0.0;
+        const auto& ring = pitchWindows[(size_t) channel];
+        const auto& samples = ring.getPublished();
+        const int oldest = ring.getPublishedPosition() < ring.getLength() ? ring.getPublishedPosition() : 0;
+        estimateWindow.assign (samples.begin() + oldest, samples.end());
+        estimateWindow.insert (estimateWindow.end(), samples.begin(), samples.begin() + oldest);
+        rate = publishedDetectorRate;
+    }
+
+    const auto size = (std::uint64_t) estimateWindow.size();
+    if (estimator == nullptr || estimator->getBufferSize() != size || estimator->getSampleRate() != (std::uint64_t) rate)
+        estimator = std::make_unique<YinFFT> (size, (std::uint64_t) rate, pitchThreshold);
+    estimator->reset();
+    for (const float sample : estimateWindow)
+        estimator->pushSample (sample);
+    return estimator->getPitch();
 }
 
 int VSpectrum::getNumChannels()
 {
-    const juce::ScopedLock sl (lock);
-    return channelCount;
+    const juce::ScopedLock pl (publishLock);
+    return publishedChannelCount;
+}
+
+bool VSpectrum::copySpectrum (int channel, std::vector<double>& destination)
+{
+    const juce::ScopedLock pl (publishLock);
+    if (! juce::isPositiveAndBelow (channel, (int) publishedSpectra.size()))
+        return false;
+    destination = publishedSpectra[(size_t) channel];
+    return true;
 }
 
 int VSpectrum::getPitchBufferSize()
@@ -176,7 +260,7 @@ const double* VSpectrum::getSpectrumData (int channel)
 
 int VSpectrum::getFftSize()
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock pl (publishLock);
     return fftSize;
 }
 
@@ -188,6 +272,6 @@ int VSpectrum::getNumSpectrumChannels()
 
 double VSpectrum::getSpectrumSampleRate()
 {
-    const juce::ScopedLock sl (lock);
-    return detectorRate;
+    const juce::ScopedLock pl (publishLock);
+    return publishedDetectorRate;
 }

@@ -4,6 +4,7 @@
 #include "processors/VFftProcessor.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/VSpectrumFrame.h"
+#include "processors/analysis/PublishedRing.h"
 #include "processors/spectral/YinFFT.h"
 
 #include <memory>
@@ -13,7 +14,11 @@
     YinFFT pitch detector. When the play head of its document moves (and when it is prepared on
     the message thread) it analyses the window of the document centred on the play head, so the
     display shows the spectrum and pitch there also while nothing plays. Without a document, or
-    once its document has closed, the play-head analysis does nothing. */
+    once its document has closed, the play-head analysis does nothing.
+
+    Displays read the spectra and estimate the pitch from copies that the audio thread publishes
+    under the publish lock, which it only tries: a reader never holds up the audio. Parameter 1
+    ("FFTLength_ComboBoxSelectedId": 1 is 1024, 2 is 2048) sets the FFT size. */
 class VSpectrum : public VInternalAudioProcessor,
                   public VFftProcessor,
                   private VAudioEngineObserver
@@ -31,13 +36,25 @@ public:
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
     void processorLayoutsChanged() override;
+    /** Parameter 1 sets the FFT size when it names another one. */
+    void setParameter (int index, float normalisedValue) override;
+
+    /** The FFT size parameter 1's plain value names (1 is 1024, anything else 2048). */
+    static int fftSizeForParameter (float plainValue) noexcept { return plainValue >= 1.5f ? 2048 : 1024; }
 
     /** Message thread: every spectrum frame to the new size (cleared); the pitch detectors keep
         their size until the next rate or layout change. */
     void setFftSize (int newSize);
-    /** A channel's pitch in Hz (see YinFFT::getPitch); 0 for a channel out of range. */
+    /** A channel's pitch in Hz (see YinFFT::getPitch) over the detector window last published;
+        0 for a channel out of range. Estimated on the calling thread, outside the audio's locks. */
     double getPitch (int channel);
+    /** The channel count of the last processed block, as published. */
     int getNumChannels();
+    /** Copies a channel's last published spectrum (getFftSize() values in dB) into destination,
+        resized to fit; false for a channel out of range. */
+    bool copySpectrum (int channel, std::vector<double>& destination);
+    /** The readers' lock: held by a reader, it delays the publishing, never the audio. */
+    juce::CriticalSection& getPublishLock() noexcept { return publishLock; }
     /** The pitch detectors' window length. */
     int getPitchBufferSize();
     /** A channel's detector, whose ring holds the latest window; for tests, under the lock. */
@@ -59,6 +76,9 @@ private:
     int audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
     void createFrames();
     void createDetectors();
+    /** Under the processor lock: the frames' spectra and the pitch windows into the published
+        copies when the publish lock is free (blocking when wait is set). */
+    void publish (bool wait) noexcept;
 
     int fftSize = defaultFftSize;
     double detectorRate = 44100.0;
@@ -66,6 +86,17 @@ private:
     std::vector<std::unique_ptr<YinFFT>> detectors;
     juce::AudioBuffer<float> window;
     bool observing = false;
+
+    juce::CriticalSection publishLock;
+    std::vector<std::vector<double>> publishedSpectra;
+    std::vector<PublishedRing> pitchWindows;
+    int publishedChannelCount = 2;
+    double publishedDetectorRate = 44100.0;
+
+    /** getPitch's own detector and window, for callers other than the audio thread. */
+    juce::CriticalSection estimateLock;
+    std::unique_ptr<YinFFT> estimator;
+    std::vector<float> estimateWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSpectrum)
 };

@@ -3,6 +3,9 @@
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
 #include "processors/filters/VTextBookFilter.h"
+#include "processors/analysis/VOscilloscope.h"
+#include "processors/analysis/VPhasescope.h"
+#include "processors/analysis/VSpectrum.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
 #include "processors/effects/VFadeEnvelope.h"
@@ -28,8 +31,11 @@
 #include "ui/processor_editors/VLoudnessMeterView.h"
 #include "ui/processor_editors/VMultiBandCompressorView.h"
 #include "ui/processor_editors/VNoiseGeneratorView.h"
+#include "ui/processor_editors/VOscilloscopeView.h"
+#include "ui/processor_editors/VPhasescopeView.h"
 #include "ui/processor_editors/VPhaserView.h"
 #include "ui/processor_editors/VReverbView.h"
+#include "ui/processor_editors/VRealtimeSpectrumView.h"
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
 #include "ui/processor_editors/VTextBookFilterView.h"
 #include "ui/processor_editors/VFadeEnvelopeView.h"
@@ -75,5 +81,9 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor ("Delay", creatorFor<VDelayView, VDelay>());
     VInternalAudioProcessor::registerEditor ("Reverb", creatorFor<VReverbView, VReverb>());
     VInternalAudioProcessor::registerEditor ("Equalizer", creatorFor<VEqualizerView, VEqualizer>());
+
+    VInternalAudioProcessor::registerEditor ("Oscilloscope", creatorFor<VOscilloscopeView, VOscilloscope>());
+    VInternalAudioProcessor::registerEditor ("Phasescope", creatorFor<VPhasescopeView, VPhasescope>());
+    VInternalAudioProcessor::registerEditor ("Spectrum", creatorFor<VRealtimeSpectrumView, VSpectrum>());
 }
 } // namespace VProcessorEditorRegistry
