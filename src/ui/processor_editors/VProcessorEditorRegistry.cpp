@@ -4,6 +4,10 @@
 #include "processors/VDither.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
+#include "processors/effects/VStereoEnhancer.h"
+#include "processors/separation/VStereoSourceSeparation.h"
+#include "processors/spectral/VNoiseReduction.h"
+#include "processors/spectral/VPhaseVocoder.h"
 #include "ui/processor_editors/VAmplificationView.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
@@ -13,6 +17,10 @@
 #include "ui/processor_editors/VNoiseGeneratorView.h"
 #include "ui/processor_editors/VPhaserView.h"
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
+#include "ui/processor_editors/VNoiseReductionView.h"
+#include "ui/processor_editors/VPhaseVocoderView.h"
+#include "ui/processor_editors/VStereoEnhancerView.h"
+#include "ui/processor_editors/VStereoSourceSeparationView.h"
 
 namespace
 {
@@ -42,5 +50,9 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor ("Chorus", creatorFor<VChorusView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Phaser", creatorFor<VPhaserView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor ("Simple Reverb", creatorFor<VSimpleStereoReverbView, VInternalAudioProcessor>());
+    VInternalAudioProcessor::registerEditor ("Vocal Removal", creatorFor<VStereoSourceSeparationView, VStereoSourceSeparation>());
+    VInternalAudioProcessor::registerEditor ("Noise Reduction", creatorFor<VNoiseReductionView, VNoiseReduction>());
+    VInternalAudioProcessor::registerEditor ("Time and Pitch", creatorFor<VPhaseVocoderView, VPhaseVocoder>());
+    VInternalAudioProcessor::registerEditor ("Stereo Enhancer", creatorFor<VStereoEnhancerView, VStereoEnhancer>());
 }
 } // namespace VProcessorEditorRegistry
