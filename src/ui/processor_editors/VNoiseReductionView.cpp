@@ -16,7 +16,6 @@ namespace
 constexpr juce::uint32 backgroundColour = 0xff33363a;
 constexpr juce::uint32 captionColour = 0xff9a9ca1;
 constexpr juce::uint32 accentColour = 0xff1993a9;
-constexpr float captionFontHeight = 14.0f;
 constexpr double fallbackSampleRate = 44100.0;
 
 struct RowSpec
@@ -100,7 +99,6 @@ VNoiseReductionView::VNoiseReductionView (VNoiseReduction& processor)
         auto caption = std::make_unique<VLabel>();
         caption->setText (TRANS (spec.caption), juce::dontSendNotification);
         caption->setColour (juce::Label::textColourId, juce::Colour (captionColour));
-        caption->setFont (juce::Font (captionFontHeight));
         caption->setJustificationType (juce::Justification::centredRight);
         addChildComponent (*caption);
         caption->setVisible (! spec.advanced);
@@ -129,7 +127,6 @@ VNoiseReductionView::VNoiseReductionView (VNoiseReduction& processor)
     channelCaption = std::make_unique<VLabel>();
     channelCaption->setText (TRANS ("Channel") + ": ", juce::dontSendNotification);
     channelCaption->setColour (juce::Label::textColourId, juce::Colour (captionColour));
-    channelCaption->setFont (juce::Font (captionFontHeight));
     channelCaption->setJustificationType (juce::Justification::centredRight);
     addAndMakeVisible (*channelCaption);
 

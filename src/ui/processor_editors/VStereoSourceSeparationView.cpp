@@ -60,7 +60,8 @@ std::unique_ptr<VLabel> makeLabel (juce::Component& owner, const juce::String& t
     label->setText (text, juce::dontSendNotification);
     label->setColour (juce::Label::textColourId, juce::Colour (colour));
     label->setJustificationType (justification);
-    if (bold)
+    // The program's Chinese typeface has no bold face of its own: its captions stay plain.
+    if (bold && ! VLookAndFeel::isChineseLanguage())
         label->setFont (label->getFont().boldened());
     // Drags over the captions turn the dial as anywhere else above the pivot.
     label->setInterceptsMouseClicks (false, false);
