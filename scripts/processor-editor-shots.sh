@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of the level and loudness meter views and the plain processor editors in English and
+# Screenshots of the level and loudness meter views, the plain processor editors and the vocal removal,
+# noise reduction, time and pitch and stereo enhancer editors in English and
 # Chinese at display scale 1 and 2:
 #   scripts/processor-editor-shots.sh [OUTPUT_FOLDER]  (default processor-editor-shots)
 set -euo pipefail

@@ -8,6 +8,10 @@
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
 #include "processors/reverb/VSimpleStereoReverb.h"
+#include "processors/effects/VStereoEnhancer.h"
+#include "processors/separation/VStereoSourceSeparation.h"
+#include "processors/spectral/VNoiseReduction.h"
+#include "processors/spectral/VPhaseVocoder.h"
 #include "processors/spectral/VAutotune.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
@@ -86,6 +90,19 @@ bool saveMeters (const juce::File& out, float scale, const juce::String& suffix)
     return ok;
 }
 
+/** A noise reduction that has learnt the profile of two seconds of hiss with a hum. */
+std::unique_ptr<VInternalAudioProcessor> makeNoiseReductionWithProfile()
+{
+    auto processor = std::make_unique<VNoiseReduction>();
+    juce::AudioBuffer<float> noise (processor->getNumChannels(), 88200);
+    juce::Random random (7);
+    for (int c = 0; c < noise.getNumChannels(); ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (c, i, 0.02f * (random.nextFloat() - 0.5f) + 0.05f * std::sin (0.0142f * (float) i));
+    processor->learnNoiseProfileFrom (noise);
+    return processor;
+}
+
 int run (const juce::File& out, float scale)
 {
     // The meters render their scales for the display's pixel density.
@@ -101,6 +118,10 @@ int run (const juce::File& out, float scale)
         { "phaser", [] { return std::make_unique<VPhaser>(); } },
         { "simple-reverb", [] { return std::make_unique<VSimpleStereoReverb>(); } },
         { "dither", [] { return std::make_unique<VDither>(); } },
+        { "vocal-removal", [] { return std::make_unique<VStereoSourceSeparation>(); } },
+        { "noise-reduction", [] { return makeNoiseReductionWithProfile(); } },
+        { "time-and-pitch", [] { return std::make_unique<VPhaseVocoder>(); } },
+        { "stereo-enhancer", [] { return std::make_unique<VStereoEnhancer>(); } },
     };
     for (const auto& [name, make] : editors)
     {

@@ -43,6 +43,7 @@ constexpr int basicOrder[] = { VNoiseReductionView::profileTuning, VNoiseReducti
 constexpr int advancedOrder[] = { VNoiseReductionView::smoothing, VNoiseReductionView::filterWidth,
                                   VNoiseReductionView::filterFactor, VNoiseReductionView::subtractIterations };
 
+constexpr int applyToAllWidth = 180;
 constexpr int sliderX = 200, sliderWidth = 400, rowHeight = 20, rowPitch = 30, captionWidth = 150;
 
 int parameterIndex (int channel, int row) { return VNoiseReduction::parametersPerChannel * channel + row; }
@@ -83,6 +84,7 @@ VNoiseReductionView::VNoiseReductionView (VNoiseReduction& processor)
         slider->setSliderStyle (juce::Slider::LinearHorizontal);
         slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 16);
         slider->setTextBoxIsEditable (true);
+        slider->hideScaleTicks();
         if (const auto* parameter = processor.getParameterAt (row))
         {
             slider->setRange (parameter->getMinimum(), parameter->getMaximum(), spec.step);
@@ -144,6 +146,8 @@ VNoiseReductionView::VNoiseReductionView (VNoiseReduction& processor)
     maximum = minimum;
     tuned = minimum;
     scale = (float) plotHeight / noiseReduction.getNoiseFloorDb();
+    // A profile learnt before the window opened is shown at once (the floor when there is none).
+    fetchProfiles();
 
     setSize (editorWidth, collapsedHeight);
 }
@@ -183,7 +187,8 @@ void VNoiseReductionView::resized()
     };
     placeRows (basicOrder, plotTop + plotHeight + 40);
     advancedButton->setBounds (50, captions[(size_t) basicOrder[3]]->getBottom() + 20, 72, 22);
-    applyToAll->setBounds (plotWidth - 100, advancedButton->getY(), 150, 22);
+    // Wide enough for the English text, which 150 pixels cut.
+    applyToAll->setBounds (plotWidth - 100, advancedButton->getY(), applyToAllWidth, 22);
     placeRows (advancedOrder, advancedButton->getBottom() + 20);
 }
 

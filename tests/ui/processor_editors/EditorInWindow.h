@@ -52,22 +52,23 @@ inline juce::Image saveEditorShot (juce::Component& c, float scale, const juce::
     return image;
 }
 
-/** Saves the component in English and Chinese at display scale 1 and 2 as <name>-<en|zh>-x<scale>,
+/** Saves the component in English and Chinese at display scale 1 and 2 as
+    <name><variant>-<en|zh>-x<scale>,
     building it afresh for each language (its texts are translated when it is made); checks each
     image has the component's size at that scale. */
 inline void saveShotsInBothLanguages (const juce::String& name,
-                                      const std::function<void (const std::function<void (juce::Component&)>&)>& withComponent)
+                                      const std::function<void (const std::function<void (juce::Component&, const juce::String&)>&)>& withComponent)
 {
     for (const bool chinese : { false, true })
     {
         std::unique_ptr<ScopedChinese> language;
         if (chinese)
             language = std::make_unique<ScopedChinese>();
-        withComponent ([&] (juce::Component& c)
+        withComponent ([&] (juce::Component& c, const juce::String& variant)
         {
             for (const float scale : { 1.0f, 2.0f })
             {
-                const auto shot = saveEditorShot (c, scale, name + "-" + (chinese ? "zh" : "en") + "-x" + juce::String ((int) scale));
+                const auto shot = saveEditorShot (c, scale, name + variant + "-" + (chinese ? "zh" : "en") + "-x" + juce::String ((int) scale));
                 EXPECT_EQ (shot.getWidth(), juce::roundToInt ((float) c.getWidth() * scale)) << name;
             }
         });

@@ -182,6 +182,6 @@ TEST (VPhaseVocoderView, ScreenshotsInEnglishAndChineseAtScaleOneAndTwo)
     {
         Fixture f (vocoderOf (inChain));
         ASSERT_NE (f.editor, nullptr);
-        shoot (*f.editor);
+        shoot (*f.editor, {});
     });
 }

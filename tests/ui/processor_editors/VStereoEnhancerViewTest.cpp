@@ -151,6 +151,6 @@ TEST (VStereoEnhancerView, ScreenshotsInEnglishAndChineseAtScaleOneAndTwo)
         enhancer.setParameterValue (P::panParameter, 30.0f, false);
         Fixture f (enhancer);
         ASSERT_NE (f.editor, nullptr);
-        shoot (*f.editor);
+        shoot (*f.editor, {});
     });
 }

@@ -184,6 +184,6 @@ TEST (VStereoSourceSeparationView, ScreenshotsInEnglishAndChineseAtScaleOneAndTw
         separation.setParameterValue (P::directionParameter, 30.0f, false);
         Fixture f (separation);
         ASSERT_NE (f.editor, nullptr);
-        shoot (*f.editor);
+        shoot (*f.editor, {});
     });
 }
