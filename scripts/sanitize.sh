@@ -3,7 +3,8 @@
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer (and LeakSanitizer): every test
 #   build-tsan  ThreadSanitizer: the tests that run threads (the engine, documents and the edit
 #               actions on their job pools, playback and recording through the no-hardware device
-#               and JACK, change messages, logger, message boxes); KLANGORN_TSAN_TESTS (a ctest
+#               and JACK, change messages, logger, message boxes, parameter-bound controls
+#               refreshed from other threads); KLANGORN_TSAN_TESTS (a ctest
 #               -R regex) changes the set
 # Any report fails the run. Arguments: "asan", "tsan" or both (default both).
 #   KLANGORN_JOBS=N  parallel compile and test jobs (default: all cores)
@@ -21,7 +22,7 @@ mkdir -p "$top/build-asan"
 KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" start
 trap 'KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" stop' EXIT
 
-tsan_tests="${KLANGORN_TSAN_TESTS:-^(EngineTest|VAudioEngine[A-Za-z]*|VAudioFile|VLoadAction[A-Za-z]*|EditActions|VRemoveAction|VInsertAction|VCopyAction|VProcessAction|VNormalizeAction|VSampleTypeConvertAction|VSaveAction|VChangeBroadcaster|VLogger|VMessageBox|VSettingsCacheFolder|VPreviewGate|TrackTest|TransportTest|JackEndToEndTest|JackDummyServer|VAudioTrackLog|VTestAudioDevice[A-Za-z]*|ProcessorThreads|ProcessorDocumentBinding)\\.}"
+tsan_tests="${KLANGORN_TSAN_TESTS:-^(EngineTest|VAudioEngine[A-Za-z]*|VAudioFile|VLoadAction[A-Za-z]*|EditActions|VRemoveAction|VInsertAction|VCopyAction|VProcessAction|VNormalizeAction|VSampleTypeConvertAction|VSaveAction|VChangeBroadcaster|VLogger|VMessageBox|VSettingsCacheFolder|VPreviewGate|TrackTest|TransportTest|JackEndToEndTest|JackDummyServer|VAudioTrackLog|VTestAudioDevice[A-Za-z]*|ProcessorThreads|ProcessorDocumentBinding|QMHostParamControl)\\.}"
 supp="$top/scripts/sanitizers"
 
 build_and_run() {
