@@ -13,6 +13,10 @@
 #include "processors/meters/VLoudnessMeter.h"
 #include "processors/reverb/VSimpleStereoReverb.h"
 #include "processors/spectral/VAutotune.h"
+#include "processors/effects/VStereoEnhancer.h"
+#include "processors/separation/VStereoSourceSeparation.h"
+#include "processors/spectral/VNoiseReduction.h"
+#include "processors/spectral/VPhaseVocoder.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
 #include "ui/processor_editors/VDitherView.h"
@@ -89,6 +93,10 @@ TEST (ProcessorEditorRegistry, EveryBuiltInProcessorCreatesItsEditorAtItsSize)
         { [] { return std::make_unique<VPhaser>(); }, "VPhaserView", 480, 125 },
         { [] { return std::make_unique<VSimpleStereoReverb>(); }, "VSimpleStereoReverbView", 390, 240 },
         { [] { return std::make_unique<VDither>(); }, "VDitherView", 410, 120 },
+        { [] { return std::make_unique<VStereoSourceSeparation>(); }, "VStereoSourceSeparationView", 500, 425 },
+        { [] { return std::make_unique<VNoiseReduction>(); }, "VNoiseReductionView", 700, 430 },
+        { [] { return std::make_unique<VPhaseVocoder>(); }, "VPhaseVocoderView", 310, 230 },
+        { [] { return std::make_unique<VStereoEnhancer>(); }, "VStereoEnhancerView", 520, 260 },
     };
     for (const auto& c : cases)
     {
