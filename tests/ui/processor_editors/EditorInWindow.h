@@ -41,15 +41,7 @@ inline juce::Image saveEditorShot (juce::Component& c, float scale, const juce::
         g.addTransform (juce::AffineTransform::scale (scale));
         c.paintEntireComponent (g, true);
     }
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
-    if (folder.isNotEmpty())
-    {
-        const auto file = juce::File (folder).getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-    return image;
+    return writeShot (image, name);
 }
 
 /** Saves the component in English and Chinese at display scale 1 and 2 as

@@ -3,6 +3,7 @@
 // the window's peer, and that a value a control only shows after its parameter changed is not
 // written back.
 #include "DocumentTestHelpers.h"
+#include "EditorInWindow.h"
 #include "PeerInput.h"
 
 #include "processors/VDither.h"
@@ -51,19 +52,7 @@ struct ParameterAnnouncements : juce::AudioProcessorListener
 
 /** The editor the processor's createEditorIfNeeded gives, shown in a window of its own size. */
 template <typename Editor>
-struct OpenEditor
-{
-    explicit OpenEditor (VInternalAudioProcessor& p)
-    {
-        VProcessorEditorRegistry::registerBuiltInEditors();
-        editor.reset (dynamic_cast<Editor*> (p.createEditorIfNeeded()));
-        if (editor != nullptr)
-            input = std::make_unique<PeerInput> (*editor, juce::Rectangle<int> (30, 30, editor->getWidth(), editor->getHeight()));
-    }
-
-    std::unique_ptr<Editor> editor;
-    std::unique_ptr<PeerInput> input;
-};
+using OpenEditor = EditorInWindow<Editor>;
 
 float plain (VInternalAudioProcessor& p, int index) { return p.getParameterAt (index)->getPlainValue(); }
 
