@@ -16,13 +16,17 @@
 #include "processors/effects/VEqualizer.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
+#include "processors/effects/VStereoEnhancer.h"
 #include "processors/filters/VTextBookFilter.h"
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VLoudnessMeter.h"
 #include "processors/reverb/VReverb.h"
 #include "processors/reverb/VSimpleStereoReverb.h"
+#include "processors/separation/VStereoSourceSeparation.h"
 #include "processors/spectral/VAutotune.h"
 #include "processors/spectral/VDoppler.h"
+#include "processors/spectral/VNoiseReduction.h"
+#include "processors/spectral/VPhaseVocoder.h"
 #include "ui/processor_editors/VDeEsserView.h"
 #include "ui/processor_editors/VEqualizerView.h"
 #include "ui/processor_editors/VLevelMeterView.h"
@@ -321,6 +325,19 @@ bool saveAnalysers (const juce::File& out, float scale, const juce::String& suff
     return ok;
 }
 
+/** A noise reduction that has learnt the profile of two seconds of hiss with a hum. */
+std::unique_ptr<VInternalAudioProcessor> makeNoiseReductionWithProfile()
+{
+    auto processor = std::make_unique<VNoiseReduction>();
+    juce::AudioBuffer<float> noise (processor->getNumChannels(), 88200);
+    juce::Random random (7);
+    for (int c = 0; c < noise.getNumChannels(); ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (c, i, 0.02f * (random.nextFloat() - 0.5f) + 0.05f * std::sin (0.0142f * (float) i));
+    processor->learnNoiseProfileFrom (noise);
+    return processor;
+}
+
 int run (const juce::File& out, float scale)
 {
     // The meters render their scales for the display's pixel density.
@@ -339,6 +356,10 @@ int run (const juce::File& out, float scale)
         { "phaser", [] { return std::make_unique<VPhaser>(); } },
         { "simple-reverb", [] { return std::make_unique<VSimpleStereoReverb>(); } },
         { "dither", [] { return std::make_unique<VDither>(); } },
+        { "vocal-removal", [] { return std::make_unique<VStereoSourceSeparation>(); } },
+        { "noise-reduction", [] { return makeNoiseReductionWithProfile(); } },
+        { "time-and-pitch", [] { return std::make_unique<VPhaseVocoder>(); } },
+        { "stereo-enhancer", [] { return std::make_unique<VStereoEnhancer>(); } },
         { "fade", []
           {
               auto fade = std::make_unique<VFadeEnvelope>();

@@ -3,6 +3,7 @@
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/effects/VEqualizer.h"
+#include "processors/effects/VStereoEnhancer.h"
 
 using namespace klangorn::test;
 
@@ -113,6 +114,40 @@ TEST_F (BatchTest, EqualizerJobEqualsTheEqualizerAppliedDirectly)
     ASSERT_NE (batched, nullptr);
     auto job = makeJob (identifier);
     job->settings = configured->getState();
+    engineUnderTest.addJob (job);
+    ASSERT_TRUE (engineUnderTest.startBatch());
+    ASSERT_TRUE (waitForBatchEnd());
+    EXPECT_TRUE (sameSamples (readAll (*batched), expected));
+}
+
+// The stereo enhancer's "Independent Pan" lives in its state: a batch job applies the level knobs
+// the user chose, not the balance knob that was switched off.
+TEST_F (BatchTest, StereoEnhancerJobKeepsIndependentPan)
+{
+    const auto identifier = juce::String (VAudioProcessorFactory::identifierPrefix) + "StereoEnhancer";
+    auto configured = VAudioProcessorFactory::getInstance()->createProcessor (identifier);
+    ASSERT_NE (configured, nullptr);
+    auto* enhancer = dynamic_cast<VStereoEnhancer*> (configured->getInternalProcessor());
+    ASSERT_NE (enhancer, nullptr);
+    enhancer->setParameterValue (VStereoEnhancer::panParameter, 100.0f, false);
+    enhancer->setParameterValue (VStereoEnhancer::panRightParameter, 20.0f, false);
+    enhancer->setIndependentPan (true);
+
+    auto& engineUnderTest = makeBatch();
+    auto* direct = openDocument ("direct.wav");
+    ASSERT_NE (direct, nullptr);
+    const auto original = readAll (*direct);
+    direct->process (configured.get(), {});
+    ASSERT_TRUE (waitForActions (*direct));
+    const auto expected = readAll (*direct);
+    engine->closeFile (direct, VAudioEngineObserver::closeWithoutSaving);
+    ASSERT_FALSE (sameSamples (expected, original));
+
+    auto* batched = openDocument ("batched.wav");
+    ASSERT_NE (batched, nullptr);
+    auto job = makeJob (identifier);
+    job->settings = configured->getState();
+    enhancer->setIndependentPan (false);   // what the job runs comes from its stored state alone
     engineUnderTest.addJob (job);
     ASSERT_TRUE (engineUnderTest.startBatch());
     ASSERT_TRUE (waitForBatchEnd());

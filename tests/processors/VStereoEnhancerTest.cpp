@@ -1,5 +1,7 @@
 #include "processors/effects/VStereoEnhancer.h"
 
+#include "KlangornTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,7 +92,7 @@ TEST (VStereoEnhancer, DelayMovesOneSideAndWidthGlidesOverTenMilliseconds)
 TEST (VStereoEnhancer, IndependentLeftLevelAbove100BoostsByUpTo1Point5Decibels)
 {
     VStereoEnhancer plain, boosted;
-    boosted.independentPan = true;
+    boosted.setIndependentPan (true);
     boosted.setParameterValue (VStereoEnhancer::panLeftParameter, 200.0f, false);
     for (auto* e : { &plain, &boosted })
     {
@@ -134,4 +136,56 @@ TEST (VStereoEnhancer, LinesStayInBoundsWhenTheRateDropsOrTheDelayShrinks)
     settle (enhancer);
     process (enhancer, impulse);
     EXPECT_NE (impulse.getSample (1, 8), 0.0f);
+}
+
+// The switch travels with the settings (presets, "Last used", batch jobs); settings without it,
+// written before it was stored, read as off. A processor restored from such a state must render
+// with the switch it was saved with: the balance knob must not come back once it was off.
+TEST (VStereoEnhancer, IndependentPanIsPartOfTheSettingsAndMissingReadsAsOff)
+{
+    VStereoEnhancer source;
+    source.setIndependentPan (true);
+    source.setParameterValue (VStereoEnhancer::panParameter, 80.0f, false);
+    source.setParameterValue (VStereoEnhancer::mixParameter, 100.0f, false);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    ASSERT_EQ (source.saveSettingsToXml()->getIntAttribute (VStereoEnhancer::independentPanAttribute, -1), 1);
+
+    VStereoEnhancer restored;
+    int changes = 0;
+    struct Counter : juce::ChangeListener
+    {
+        explicit Counter (int& n) : count (n) {}
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int& count;
+    } counter (changes);
+    restored.independentPanChanges.addChangeListener (&counter);
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (restored.isIndependentPan());
+    klangorn::test::pumpMessages (50);
+    EXPECT_EQ (changes, 1);
+    restored.independentPanChanges.removeChangeListener (&counter);
+
+    // Rendered as saved: with the switch on the pan of 80 is ignored, both sides stay at level 100.
+    settle (source);
+    settle (restored);
+    auto a = noise (200), b = a;
+    process (source, a);
+    process (restored, b);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << c << " " << i;
+
+    auto missing = source.saveSettingsToXml();
+    missing->removeAttribute (VStereoEnhancer::independentPanAttribute);
+    restored.loadSettingsFromXml (missing.get());
+    EXPECT_FALSE (restored.isIndependentPan());
+
+    restored.setIndependentPan (true);
+    auto otherTag = source.saveSettingsToXml();
+    otherTag->setTagName ("Delay_SETTINGS");
+    restored.loadSettingsFromXml (otherTag.get());
+    EXPECT_TRUE (restored.isIndependentPan()) << "another processor's settings change nothing";
+    restored.resetParametersToDefault();
+    EXPECT_FALSE (restored.isIndependentPan());
 }

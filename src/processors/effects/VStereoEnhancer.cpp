@@ -30,6 +30,35 @@ VStereoEnhancer::VStereoEnhancer()
 
 VStereoEnhancer::~VStereoEnhancer() = default;
 
+void VStereoEnhancer::setIndependentPan (bool shouldBeIndependent)
+{
+    if (independentPan.exchange (shouldBeIndependent) != shouldBeIndependent)
+        independentPanChanges.sendChangeMessage();
+}
+
+std::unique_ptr<juce::XmlElement> VStereoEnhancer::saveSettingsToXml()
+{
+    auto element = VInternalAudioProcessor::saveSettingsToXml();
+    if (element != nullptr)
+        element->setAttribute (independentPanAttribute, isIndependentPan() ? 1 : 0);
+    return element;
+}
+
+void VStereoEnhancer::loadSettingsFromXml (const juce::XmlElement* element)
+{
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (getSettingsTagFor (name)))
+        return;
+    VInternalAudioProcessor::loadSettingsFromXml (element);
+    // Settings written before the switch was stored have none: off, the balance knob.
+    setIndependentPan (element->getIntAttribute (independentPanAttribute, 0) != 0);
+}
+
+void VStereoEnhancer::resetParametersToDefault()
+{
+    VInternalAudioProcessor::resetParametersToDefault();
+    setIndependentPan (false);
+}
+
 void VStereoEnhancer::setParameter (int index, float normalisedValue)
 {
     const auto stored = storeParameter (index, normalisedValue);
@@ -116,7 +145,7 @@ void VStereoEnhancer::processFrame (float& left, float& right) noexcept
     double wetLeft = a * ((2.0 - w) * mid + w * side);
     double wetRight = a * ((2.0 - w) * mid - w * side);
 
-    if (independentPan.load (std::memory_order_relaxed))
+    if (isIndependentPan())
     {
         wetLeft *= pl <= 1.0 ? pl : boost (pl - 1.0);
         wetRight *= pr <= 1.0 ? pr : boost (pr - 1.0);

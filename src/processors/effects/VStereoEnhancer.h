@@ -19,8 +19,21 @@ public:
     VStereoEnhancer();
     ~VStereoEnhancer() override;
 
-    /** Separate left and right levels (Pan_L, Pan_R) instead of Pan; the editor's switch. */
-    std::atomic<bool> independentPan { false };
+    /** The settings attribute of the independent-pan switch (0 or 1; missing reads as off). */
+    static constexpr const char* independentPanAttribute = "IndependentPan_ToggleState";
+
+    /** Separate left and right levels (Pan_L, Pan_R) instead of Pan. Part of the settings, so
+        presets, "Last used" and batch jobs keep it; the audio thread reads it atomically. Tells
+        the independent-pan listeners when it changes. */
+    void setIndependentPan (bool shouldBeIndependent);
+    bool isIndependentPan() const noexcept { return independentPan.load (std::memory_order_relaxed); }
+    /** Sends a change message whenever the switch changes (editors follow presets with it). */
+    juce::ChangeBroadcaster independentPanChanges;
+
+    std::unique_ptr<juce::XmlElement> saveSettingsToXml() override;
+    void loadSettingsFromXml (const juce::XmlElement* element) override;
+    /** The parameters' defaults and the switch off. */
+    void resetParametersToDefault() override;
 
     /** Under the processor lock: a new rate rebuilds the lines and settles every glide. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -49,6 +62,7 @@ private:
     int leftIndex = 0, rightIndex = 0;
     int leftLength = 0, rightLength = 0;
     float delaySetting = 0.0f;
+    std::atomic<bool> independentPan { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VStereoEnhancer)
 };

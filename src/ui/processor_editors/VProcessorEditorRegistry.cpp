@@ -19,6 +19,10 @@
 #include "processors/dynamics/VLimiter.h"
 #include "processors/dynamics/VSingleBandCompressor.h"
 #include "processors/effects/VEqualizer.h"
+#include "processors/effects/VStereoEnhancer.h"
+#include "processors/separation/VStereoSourceSeparation.h"
+#include "processors/spectral/VNoiseReduction.h"
+#include "processors/spectral/VPhaseVocoder.h"
 #include "ui/processor_editors/VAmplificationView.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
@@ -41,6 +45,10 @@
 #include "ui/processor_editors/VFadeEnvelopeView.h"
 #include "ui/processor_editors/VDopplerView.h"
 #include "ui/processor_editors/VSingleBandCompressorView.h"
+#include "ui/processor_editors/VNoiseReductionView.h"
+#include "ui/processor_editors/VPhaseVocoderView.h"
+#include "ui/processor_editors/VStereoEnhancerView.h"
+#include "ui/processor_editors/VStereoSourceSeparationView.h"
 
 namespace
 {
@@ -85,5 +93,9 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor ("Oscilloscope", creatorFor<VOscilloscopeView, VOscilloscope>());
     VInternalAudioProcessor::registerEditor ("Phasescope", creatorFor<VPhasescopeView, VPhasescope>());
     VInternalAudioProcessor::registerEditor ("Spectrum", creatorFor<VRealtimeSpectrumView, VSpectrum>());
+    VInternalAudioProcessor::registerEditor ("Vocal Removal", creatorFor<VStereoSourceSeparationView, VStereoSourceSeparation>());
+    VInternalAudioProcessor::registerEditor ("Noise Reduction", creatorFor<VNoiseReductionView, VNoiseReduction>());
+    VInternalAudioProcessor::registerEditor ("Time and Pitch", creatorFor<VPhaseVocoderView, VPhaseVocoder>());
+    VInternalAudioProcessor::registerEditor ("Stereo Enhancer", creatorFor<VStereoEnhancerView, VStereoEnhancer>());
 }
 } // namespace VProcessorEditorRegistry

@@ -128,6 +128,31 @@ struct EngineWithDocument
     std::vector<VAudioProcessor::Ptr> chain;
 };
 
+/** Plays the engine's document from its start for a few blocks and expects the device to have
+    played its first frames (the generated test signal) unchanged: nothing in the chain acted. */
+inline void expectDevicePlaysTheDocumentUnchanged (EngineWithDocument& engine, int framesToCompare)
+{
+    ASSERT_NE (engine.device, nullptr);
+    engine.engine->setPlayPosition (0);
+    engine.device->clearCapturedOutput();
+    engine.engine->startPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+    runBlocksPaced (*engine.device, 8);
+    engine.engine->stopPlayback();
+    const auto captured = engine.device->getCapturedOutput();
+    ASSERT_GE (captured.getNumSamples(), 2048);
+    // Playback starts with the first frame of the file somewhere in the captured blocks.
+    int start = -1;
+    for (int i = 0; i < captured.getNumSamples() - 8 && start < 0; ++i)
+        if (captured.getSample (0, i) == testSample (0, 0) && captured.getSample (0, i + 1) == testSample (0, 1)
+            && captured.getSample (1, i + 2) == testSample (1, 2))
+            start = i;
+    ASSERT_GE (start, 0) << "the file's samples reach the device unchanged";
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < framesToCompare && start + i < captured.getNumSamples(); ++i)
+            ASSERT_EQ (captured.getSample (c, start + i), testSample (c, i)) << c << "/" << i;
+}
+
 /** Empties a processor's preset folder now and when it goes. */
 struct CleanPresetFolder
 {

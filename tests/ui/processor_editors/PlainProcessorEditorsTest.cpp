@@ -3,6 +3,7 @@
 // the window's peer, and that a value a control only shows after its parameter changed is not
 // written back.
 #include "DocumentTestHelpers.h"
+#include "EditorInWindow.h"
 #include "PeerInput.h"
 
 #include "processors/VDither.h"
@@ -13,6 +14,10 @@
 #include "processors/meters/VLoudnessMeter.h"
 #include "processors/reverb/VSimpleStereoReverb.h"
 #include "processors/spectral/VAutotune.h"
+#include "processors/effects/VStereoEnhancer.h"
+#include "processors/separation/VStereoSourceSeparation.h"
+#include "processors/spectral/VNoiseReduction.h"
+#include "processors/spectral/VPhaseVocoder.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
 #include "ui/processor_editors/VDitherView.h"
@@ -47,19 +52,7 @@ struct ParameterAnnouncements : juce::AudioProcessorListener
 
 /** The editor the processor's createEditorIfNeeded gives, shown in a window of its own size. */
 template <typename Editor>
-struct OpenEditor
-{
-    explicit OpenEditor (VInternalAudioProcessor& p)
-    {
-        VProcessorEditorRegistry::registerBuiltInEditors();
-        editor.reset (dynamic_cast<Editor*> (p.createEditorIfNeeded()));
-        if (editor != nullptr)
-            input = std::make_unique<PeerInput> (*editor, juce::Rectangle<int> (30, 30, editor->getWidth(), editor->getHeight()));
-    }
-
-    std::unique_ptr<Editor> editor;
-    std::unique_ptr<PeerInput> input;
-};
+using OpenEditor = EditorInWindow<Editor>;
 
 float plain (VInternalAudioProcessor& p, int index) { return p.getParameterAt (index)->getPlainValue(); }
 
@@ -89,6 +82,10 @@ TEST (ProcessorEditorRegistry, EveryBuiltInProcessorCreatesItsEditorAtItsSize)
         { [] { return std::make_unique<VPhaser>(); }, "VPhaserView", 480, 125 },
         { [] { return std::make_unique<VSimpleStereoReverb>(); }, "VSimpleStereoReverbView", 390, 240 },
         { [] { return std::make_unique<VDither>(); }, "VDitherView", 410, 120 },
+        { [] { return std::make_unique<VStereoSourceSeparation>(); }, "VStereoSourceSeparationView", 500, 425 },
+        { [] { return std::make_unique<VNoiseReduction>(); }, "VNoiseReductionView", 700, 430 },
+        { [] { return std::make_unique<VPhaseVocoder>(); }, "VPhaseVocoderView", 310, 230 },
+        { [] { return std::make_unique<VStereoEnhancer>(); }, "VStereoEnhancerView", 520, 260 },
     };
     for (const auto& c : cases)
     {

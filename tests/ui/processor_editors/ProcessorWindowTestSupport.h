@@ -34,11 +34,9 @@ private:
     ScopedLanguage language { "zh_CN.UTF-8" };
 };
 
-/** Writes a snapshot of the component at the display scale as <name>.png into $KLANGORN_SHOT_DIR
-    when that is set; returns the image. */
-inline juce::Image saveShot (juce::Component& c, float scale, const juce::String& name)
+/** Writes the image as <name>.png into $KLANGORN_SHOT_DIR when that is set; returns it. */
+inline juce::Image writeShot (const juce::Image& image, const juce::String& name)
 {
-    auto image = c.createComponentSnapshot (c.getLocalBounds(), true, scale);
     const auto folder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
     if (folder.isNotEmpty())
     {
@@ -48,5 +46,12 @@ inline juce::Image saveShot (juce::Component& c, float scale, const juce::String
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
     return image;
+}
+
+/** Writes a snapshot of the component at the display scale as <name>.png into $KLANGORN_SHOT_DIR
+    when that is set; returns the image. */
+inline juce::Image saveShot (juce::Component& c, float scale, const juce::String& name)
+{
+    return writeShot (c.createComponentSnapshot (c.getLocalBounds(), true, scale), name);
 }
 } // namespace klangorn::test

@@ -328,24 +328,7 @@ TEST (VAudioProcessorWindow, SwitchOffBypassesAndTheDevicePlaysTheFileUnchanged)
     EXPECT_FALSE (toggle.getToggleState());
     EXPECT_TRUE (amplification->isBypassed());
 
-    engine.engine->setPlayPosition (0);
-    engine.device->clearCapturedOutput();
-    engine.engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
-    runBlocksPaced (*engine.device, 8);
-    engine.engine->stopPlayback();
-    const auto captured = engine.device->getCapturedOutput();
-    ASSERT_GE (captured.getNumSamples(), 2048);
-    // Playback starts with the first frame of the file somewhere in the captured blocks.
-    int start = -1;
-    for (int i = 0; i < captured.getNumSamples() - 8 && start < 0; ++i)
-        if (captured.getSample (0, i) == testSample (0, 0) && captured.getSample (0, i + 1) == testSample (0, 1)
-            && captured.getSample (1, i + 2) == testSample (1, 2))
-            start = i;
-    ASSERT_GE (start, 0) << "the file's samples reach the device unchanged ";
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 1024 && start + i < captured.getNumSamples(); ++i)
-            ASSERT_EQ (captured.getSample (c, start + i), testSample (c, i)) << c << "/" << i;
+    expectDevicePlaysTheDocumentUnchanged (engine, 1024);
 
     click (toggle);
     EXPECT_FALSE (amplification->isBypassed());
