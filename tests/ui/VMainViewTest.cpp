@@ -6,10 +6,15 @@
 
 #include "app/VCommandIds.h"
 #include "app/VEditorAndMeterComposite.h"
+#include "app/VMainMenu.h"
 #include "app/VMainView.h"
+#include "batch/VBatchJob.h"
+#include "batch/VBatchView.h"
+#include "batch/VBatchWindow.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
+#include "processors/VAudioProcessorFactory.h"
 #include "ui/foundation/VDialogWindow.h"
 #include "ui/foundation/VExportFileView.h"
 #include "ui/editor/VTransportView.h"
@@ -293,4 +298,45 @@ TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
             delete window;
     pumpMessages (20);
     EXPECT_FALSE (view.isWindowShowing ("com.quellmooraudio.dialog.batch"));
+}
+
+// The processor window of a batch job points at the job: removing the job closes the window first,
+// and closing the batch window afterwards touches neither (run under ASan this catches a freed job).
+TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    ScopedEnv testDevice ("KLANGORN_TEST_AUDIO_DEVICE", "1");
+    VMainView view;
+    auto* menu = VMainMenu::getInstance();
+    menu->attachToWindow (nullptr, &view);
+    ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
+
+    const juce::String identifier = juce::String (VAudioProcessorFactory::identifierPrefix) + "Amplification";
+    const auto index = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers().indexOf (identifier);
+    ASSERT_GE (index, 0);
+
+    juce::Component::SafePointer<juce::Component> batchWindow (view.openBatchWindow());
+    ASSERT_NE (batchWindow.getComponent(), nullptr);
+    auto* batchView = dynamic_cast<VBatchView*> (dynamic_cast<juce::ResizableWindow&> (*batchWindow).getContentComponent());
+    ASSERT_NE (batchView, nullptr);
+    batchView->addJob (VBatchJob::processorKind, VMainMenu::processorFirst + index);
+    pumpMessages (20);
+
+    auto* configure = dynamic_cast<juce::Button*> (batchView->getTable().getCellComponent (2, 0));
+    ASSERT_NE (configure, nullptr);
+    click (*configure);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.isWindowShowing (identifier); }, 5000));
+
+    auto& table = batchView->getTable();
+    const auto row = table.getRowPosition (0, true);
+    clickAt (table, row.getPosition() + juce::Point<int> (30, row.getHeight() / 2));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return batchView->getButton ("Remove")->isEnabled(); }, 2000));
+    click (*batchView->getButton ("Remove"));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view.isWindowShowing (identifier); }, 5000));
+    EXPECT_EQ (table.getNumRows(), 0);
+
+    delete batchWindow.getComponent();
+    pumpMessages (20);
+    menu->attachToWindow (nullptr, nullptr);
 }
