@@ -255,6 +255,12 @@ juce::String VFileView::getTooltipForRow (int row)
            + TRANS ("Channels") + ": " + juce::String (file->getNumChannels()) + "  ";
 }
 
+juce::String VFileView::getNameForRow (int row)
+{
+    auto* file = getFileForRow (row);
+    return file != nullptr ? file->getFileName (true) : juce::String();
+}
+
 void VFileView::listBoxItemClicked (int, const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())

@@ -88,6 +88,8 @@ public:
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
     juce::String getTooltipForRow (int row) override;
+    /** The row's text as painted, "*" included (what assistive technology reads out). */
+    juce::String getNameForRow (int row) override;
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
     void backgroundClicked (const juce::MouseEvent&) override;

@@ -53,19 +53,12 @@ VMetadataView::ComponentHolder::ComponentHolder (VMetadataView& owner)
     for (auto* label : { &codecValue, &formatValue, &sampleRateValue })
         label->setColour (juce::Label::textColourId, juce::Colour (valueColour));
     for (auto* editor : { &titleEditor, &artistEditor, &albumEditor })
-    {
         editor->setMultiLine (false);
-        editor->addListener (&view);
-    }
 
     setSize (initialWidth, contentHeight);
 }
 
-VMetadataView::ComponentHolder::~ComponentHolder()
-{
-    for (auto* editor : { &titleEditor, &artistEditor, &albumEditor })
-        editor->removeListener (&view);
-}
+VMetadataView::ComponentHolder::~ComponentHolder() = default;
 
 juce::Component& VMetadataView::ComponentHolder::getValue (int row) noexcept
 {
@@ -119,6 +112,29 @@ void VMetadataView::ComponentHolder::refresh()
 }
 
 //==============================================================================
+/** The text value a tag editor shares with the view. The framework editor assigns a shared text
+    value inside every edit (typing, deleting, pasting, undoing) and inside setText, so the edit
+    reaches the document before any input or message queued behind it: a close, a quit or a save
+    that follows the last keystroke at once sees the tag. Its own announcement, a posted message,
+    came too late for those. It never announces a change back, so the editor is not set again. */
+class VMetadataView::TagSource : public juce::Value::ValueSource
+{
+public:
+    std::function<void (const juce::String&)> onEdit;
+
+    juce::var getValue() const override { return text; }
+    void setValue (const juce::var& newValue) override
+    {
+        text = newValue;
+        if (onEdit)
+            onEdit (text.toString());
+    }
+
+private:
+    juce::var text;
+};
+
+//==============================================================================
 VMetadataView::VMetadataView()
 {
     setName (componentName);
@@ -129,11 +145,25 @@ VMetadataView::VMetadataView()
     viewport.setViewedComponent (holder, true);
     viewport.setScrollBarsShown (true, false);
     addAndMakeVisible (viewport);
-    holder->refresh();
+
+    using Tag = juce::String VAudioFileTags::*;
+    const std::pair<VMLTextEditor*, Tag> editors[] = { { &holder->titleEditor, &VAudioFileTags::title },
+                                                       { &holder->artistEditor, &VAudioFileTags::artist },
+                                                       { &holder->albumEditor, &VAudioFileTags::album } };
+    for (size_t i = 0; i < std::size (editors); ++i)
+    {
+        tagSources[i] = new TagSource();
+        tagSources[i]->onEdit = [this, tag = editors[i].second] (const juce::String& text) { storeTag (tag, text); };
+        tagValues[i].referTo (juce::Value (tagSources[i].get()));
+        editors[i].first->getTextValue().referTo (tagValues[i]);
+    }
+    refresh();
 }
 
 VMetadataView::~VMetadataView()
 {
+    for (auto& source : tagSources)
+        source->onEdit = nullptr;
     if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
         engine->removeObserver (this);
 }
@@ -149,25 +179,25 @@ void VMetadataView::resized()
     holder->setBounds (0, 0, getWidth() - viewport.getScrollBarThickness(), ComponentHolder::contentHeight);
 }
 
-void VMetadataView::textEditorTextChanged (VMLTextEditor& editor)
+void VMetadataView::refresh()
+{
+    const juce::ScopedValueSetter<bool> settingTexts (refreshing, true);
+    holder->refresh();
+    shownFile = getReadyFile();
+}
+
+void VMetadataView::storeTag (juce::String VAudioFileTags::* tag, const juce::String& text)
 {
     auto* file = getReadyFile();
-    if (file == nullptr)
+    if (refreshing || file == nullptr || file != shownFile)
         return;
 
     auto tags = file->getTags();
-    if (&editor == &holder->titleEditor)
-        tags.title = editor.getText();
-    else if (&editor == &holder->artistEditor)
-        tags.artist = editor.getText();
-    else if (&editor == &holder->albumEditor)
-        tags.album = editor.getText();
-    else
-        return;
+    tags.*tag = text;
     file->changeTags (tags);
 }
 
-void VMetadataView::audioEngineFileLoaded (VAudioFile*) { holder->refresh(); }
-void VMetadataView::audioEngineFileStatusChanged (VAudioFile*) { holder->refresh(); }
-void VMetadataView::audioEngineFileDataChanged (VAudioFile*) { holder->refresh(); }
-void VMetadataView::audioEngineCurrentFileChanged() { holder->refresh(); }
+void VMetadataView::audioEngineFileLoaded (VAudioFile*) { refresh(); }
+void VMetadataView::audioEngineFileStatusChanged (VAudioFile*) { refresh(); }
+void VMetadataView::audioEngineFileDataChanged (VAudioFile*) { refresh(); }
+void VMetadataView::audioEngineCurrentFileChanged() { refresh(); }

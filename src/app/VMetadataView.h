@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/formats/VAudioFileInfo.h"
 #include "document/engine/VAudioEngineObserver.h"
 #include "ui/foundation/VMLTextEditor.h"
 
@@ -10,12 +11,11 @@
 class VAudioFile;
 
 /** The "Metadata" panel of the main view: name, location, codec, format and sample rate of the
-    current file, and editors for its title, artist and album. A tag typed here goes straight into
-    the document, which then counts as modified; the next save or export writes it into the file.
-    The rows scroll when the panel is shorter than they are. Message thread only. */
+    current file, and editors for its title, artist and album. A tag typed here goes into the
+    document within the keystroke, which then counts as modified; the next save or export writes it
+    into the file. The rows scroll when the panel is shorter than they are. Message thread only. */
 class VMetadataView : public juce::Component,
-                      public VAudioEngineObserver,
-                      public VMLTextEditor::Listener
+                      public VAudioEngineObserver
 {
 public:
     VMetadataView();
@@ -72,18 +72,27 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** A tag editor's text replaces the current file's tag, whole and untrimmed, when the file is
-        ready; while it is not, nothing is stored and the next refresh puts the file's tag back. */
-    void textEditorTextChanged (VMLTextEditor&) override;
-
     void audioEngineFileLoaded (VAudioFile*) override;
     void audioEngineFileStatusChanged (VAudioFile*) override;
     void audioEngineFileDataChanged (VAudioFile*) override;
     void audioEngineCurrentFileChanged() override;
 
 private:
+    class TagSource;
+
+    /** Fills the rows from the current file and remembers which file they show. */
+    void refresh();
+    /** An edited tag replaces the shown file's tag, whole and untrimmed, while that file is the
+        current one and ready; otherwise nothing is stored and the next refresh puts the tag back. */
+    void storeTag (juce::String VAudioFileTags::* tag, const juce::String& text);
+
     juce::Viewport viewport;
     ComponentHolder* holder = nullptr;   // owned by the viewport
+    // Shared with the tag editors' text values, which the editors write within every edit.
+    juce::Value tagValues[3];
+    juce::ReferenceCountedObjectPtr<TagSource> tagSources[3];
+    VAudioFile* shownFile = nullptr;     // compared only, never dereferenced
+    bool refreshing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMetadataView)
 };

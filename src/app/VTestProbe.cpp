@@ -8,6 +8,7 @@
 namespace
 {
 constexpr int intervalMs = 100;
+constexpr int maxListedRows = 200;
 
 juce::String bounds (juce::Rectangle<int> r)
 {
@@ -52,6 +53,15 @@ juce::String kindAndState (juce::Component& c)
         return "Slider\tvalue=" + juce::String (slider->getValue());
     if (auto* button = dynamic_cast<juce::Button*> (&c))
         return "Button\tenabled=" + juce::String ((int) button->isEnabled()) + "\ttoggled=" + juce::String ((int) button->getToggleState());
+    if (auto* list = dynamic_cast<juce::ListBox*> (&c); list != nullptr && list->getModel() != nullptr)
+    {
+        // A list's rows are painted, not components: listed by the names the model gives them.
+        auto* model = list->getModel();
+        juce::StringArray rows;
+        for (int row = 0, n = juce::jmin (model->getNumRows(), maxListedRows); row < n; ++row)
+            rows.add (model->getNameForRow (row));
+        return "Component\trows=" + field (rows.joinIntoString ("|"));
+    }
     return "Component";
 }
 

@@ -217,6 +217,46 @@ TEST (VMetadataView, TypedTitleMarksTheFileModifiedAndIsSavedOnYes)
     }
 }
 
+// Keys and the close behind them arrive in one batch of input, as when the program is busy for a
+// moment: the title is in the document with the last keystroke, so the close asks and saves it,
+// and nothing announced afterwards puts the older title back into the editor.
+TEST (VMetadataView, TitleIsInTheDocumentWithTheKeystrokeBeforeACloseQueuedBehindIt)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    VMetadataView view;
+    PeerInput input (view, { 30, 30, 320, 420 });
+    SaveQuestion question (VAudioEngineObserver::saveAndClose);
+    auto* engine = VAudioEngine::getInstance();
+    auto* file = openCurrentDocument (folder["a.wav"]);
+    ASSERT_NE (file, nullptr);
+    pumpMessages (50);
+
+    auto& title = view.getHolder().titleEditor;
+    ASSERT_TRUE (focusByClick (title));
+    auto* peer = view.getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (auto c : juce::String ("T1"))
+        ASSERT_TRUE (peer->handleKeyPress (juce::KeyPress (c, juce::ModifierKeys(), c)));
+    EXPECT_EQ (file->getTags().title, "T1");
+    EXPECT_TRUE (file->isModified());
+
+    EXPECT_EQ (engine->closeFile (file, VAudioEngineObserver::noAnswer), VAudioEngineObserver::saveAndClose);
+    EXPECT_EQ (question.asked, juce::StringArray ("a.wav*"));
+    ASSERT_TRUE (pumpMessagesUntil ([engine] { return engine->getNumFiles() == 0; }, 20000));
+    auto* reopened = openAndWait (folder["a.wav"]);
+    ASSERT_NE (reopened, nullptr);
+    EXPECT_EQ (reopened->getTags().title, "T1");
+
+    // Typed on the reopened file, then the announcements its change sends are delivered.
+    ASSERT_TRUE (focusByClick (title));
+    for (auto c : juce::String ("23"))
+        ASSERT_TRUE (peer->handleKeyPress (juce::KeyPress (c, juce::ModifierKeys(), c)));
+    pumpMessages (100);
+    EXPECT_EQ (title.getText(), "T123");
+    EXPECT_EQ (reopened->getTags().title, "T123");
+}
+
 TEST (VMetadataView, TextTypedWhileTheFileIsBusyRevertsWhenItIsReady)
 {
     TempFolder folder;

@@ -1,0 +1,101 @@
+// A title typed into the Metadata panel with real keys, kept by answering "Yes" at the quit's save
+// question, in every format the program saves in place: the file read back afterwards carries it.
+#include "AudioFixtures.h"
+#include "ScenarioSupport.h"
+
+#include "document/formats/VAudioFormatManager.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+namespace
+{
+constexpr int toneFrames = sampleRate;
+constexpr const char* typedTitle = "T1";
+
+/** The tone in the case's format: WAV by our test writer, the others converted by Debian's tools. */
+bool makeInput (const juce::File& wav, const juce::File& target)
+{
+    if (! writeTone (wav, toneFrames, -12.0))
+        return false;
+    if (target == wav)
+        return true;
+    if (target.hasFileExtension ("mp3"))
+        return runTool ({ "lame", "--quiet", "-b", "128", wav.getFullPathName(), target.getFullPathName() });
+    return runTool ({ "sox", wav.getFullPathName(), target.getFullPathName() });
+}
+
+/** What a command printed; empty when it failed. */
+juce::String outputOf (const juce::StringArray& command)
+{
+    juce::ChildProcess tool;
+    if (! tool.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+    const auto output = tool.readAllProcessOutput();
+    return tool.waitForProcessToFinish (20000) && tool.getExitCode() == 0 ? output.trim() : juce::String();
+}
+} // namespace
+
+TEST (KlangornEndToEnd, TitleTypedIntoTheMetadataPanelIsSavedOnQuitInEveryFormat)
+{
+    struct Case { const char* name; juce::StringArray crossCheck; };
+    const Case cases[] = {
+        // ffprobe reads a WAV's INFO list and its "id3 " chunk; metaflac reads the Vorbis comment.
+        { "song.wav", { "ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "default=nw=1:nk=1" } },
+        { "song.flac", { "metaflac", "--show-tag=TITLE" } },
+        { "song.aiff", {} },
+        { "song.ogg", {} },
+        { "song.mp3", {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Scenario scenario (juce::String ("typed-title-") + juce::File::createLegalFileName (c.name).replaceCharacter ('.', '-'));
+        ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+        const auto song = scenario.folder[juce::String ("media/") + c.name];
+        ASSERT_TRUE (makeInput (scenario.folder["media/song.wav"], song));
+        scenario.start ({ song.getFullPathName() });
+        auto& app = *scenario.app;
+        auto& drive = *scenario.drive;
+        ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) > 0; })) << drive.describe();
+        ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+
+        // The Metadata panel shows the file's empty title; a click puts the caret there.
+        const auto isTitle = [] (const ProbedComponent& p) { return p.label == "titleEditor" && p.window == "Klangorn"; };
+        ASSERT_EQ (drive.waitForComponent (isTitle).state["text"], "") << drive.describe();
+        ASSERT_TRUE (drive.clickUntil (isTitle, [&] { return app.lines ("focus").joinIntoString ("").startsWith ("focus\ttitleEditor\t"); }))
+            << drive.describe();
+        ASSERT_TRUE (drive.type (typedTitle));
+        ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (isTitle).state["text"] == typedTitle && isModified (app); }))
+            << drive.describe();
+        // The Files list shows the name with the modified mark.
+        const auto shownRows = [&] { return drive.findComponent ([] (const ProbedComponent& p) { return p.label == "fileList"; }).state["rows"]; };
+        EXPECT_TRUE (app.waitFor ([&] { return shownRows() == juce::String (c.name) + "*"; })) << shownRows();
+        drive.screenshot ("title-typed");
+
+        // Exit asks; "Yes" saves, and the program ends by itself once the save is done.
+        ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
+        ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app); })) << drive.describe();
+        drive.screenshot ("save-question");
+        ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& p) { return p.label == "Yes" && p.kind == "Button"; },
+                                       [&] { return ! app.isRunning() || ! saveQuestionShown (app); }))
+            << drive.describe();
+        const auto exitCode = app.wait (60000);
+        if (exitCode != 0)
+            drive.screenshot ("still-running");
+        ASSERT_EQ (exitCode, 0) << drive.describe();
+
+        // Read back through our reader, and by another program where one is installed.
+        VAudioFileInfo info;
+        VAudioFileTags tags;
+        EXPECT_NE (VAudioFormatManager().createReaderFor (song.getFullPathName(), info, tags), nullptr);
+        EXPECT_EQ (tags.title, typedTitle);
+        if (! c.crossCheck.isEmpty() && juce::File ("/usr/bin/" + c.crossCheck[0]).existsAsFile())
+        {
+            auto command = c.crossCheck;
+            command.add (song.getFullPathName());
+            const auto printed = outputOf (command);
+            EXPECT_TRUE (printed == typedTitle || printed == juce::String ("TITLE=") + typedTitle) << printed;
+        }
+    }
+}
