@@ -24,6 +24,11 @@ bool isFixedPreset (const juce::String& name)
     return name == VProcessorPresets::defaultPresetName || name == VProcessorPresets::lastUsedPresetName;
 }
 
+juce::File withPresetExtension (const juce::File& file)
+{
+    const auto extension = VProcessorPresets::getPresetFileExtension();
+    return file.hasFileExtension (extension) ? file : file.getSiblingFile (file.getFileName() + extension);
+}
 } // namespace
 
 VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatchJob* job)
@@ -276,9 +281,22 @@ void VAudioProcessorView::savePresetAs()
 
     // The chooser runs a modal loop: the window may have closed by the time it returns.
     const juce::Component::SafePointer<VAudioProcessorView> safe (this);
-    const auto chosen = VFileChoice::chooseFile (request);
-    if (safe == nullptr || chosen == juce::File())
+    const auto typed = VFileChoice::chooseFile (request);
+    if (safe == nullptr || typed == juce::File())
         return;
+
+    // The chooser gives the name as typed; only files with the preset extension are listed and
+    // loaded. Its overwrite question was about the typed name, so a preset that the extension
+    // makes it replace is asked about here.
+    const auto chosen = withPresetExtension (typed);
+    if (chosen != typed && chosen.exists())
+    {
+        const bool replace = showOkCancelBox (makerTitle, TRANS ("There is already a preset of this name:") + "\n"
+                                                              + chosen.getFullPathName() + "\n"
+                                                              + TRANS ("Do you want to replace it?"));
+        if (safe == nullptr || ! replace)
+            return;
+    }
 
     const auto written = processor->writePresetFile (chosen);
     if (written.failed())
@@ -289,7 +307,9 @@ void VAudioProcessorView::savePresetAs()
                                  + written.getErrorMessage());
         return;
     }
-    rebuildPresetList (chosen.getFileNameWithoutExtension());
+    // A preset saved elsewhere is not listed: the box keeps what it showed.
+    if (chosen.getParentDirectory() == folder)
+        rebuildPresetList (chosen.getFileNameWithoutExtension());
 }
 
 void VAudioProcessorView::removeSelectedPreset()
