@@ -91,8 +91,11 @@ TEST (KlangornEndToEnd, PresetSavedThroughTheChooserIsChosenBackFromThePresetPop
     ASSERT_TRUE (drive.chooseFromPopup (isPresetBox, entry (presetName))) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return gainShown() == savedGain; })) << drive.describe();
     EXPECT_EQ (presetBox().state["selected"], presetName);
+    // The shot once the X server has taken the pop-up's window away, too.
+    app.waitFor ([&] { return ! drive.xdotool ({ "search", "--onlyvisible", "--name", "^menu$" }); });
     drive.screenshot ("preset-chosen");
 
-    ASSERT_TRUE (drive.clickWhenShown ("Close", window));
-    ASSERT_TRUE (app.waitFor ([&] { return ! drive.findComponent (isFader).isValid(); })) << drive.describe();
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "Close" && c.window == window; },
+                                   [&] { return ! drive.findComponent (isFader).isValid(); }))
+        << drive.describe();
 }
