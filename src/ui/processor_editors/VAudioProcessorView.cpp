@@ -24,10 +24,15 @@ bool isFixedPreset (const juce::String& name)
     return name == VProcessorPresets::defaultPresetName || name == VProcessorPresets::lastUsedPresetName;
 }
 
-juce::File withPresetExtension (const juce::File& file)
+/** The file a preset chosen as typed is written to: with the preset extension, and in the preset
+    folder under the name the bar loads it by (sanitised as every preset name is). */
+juce::File presetFileFor (const juce::File& typed, const juce::File& presetFolder)
 {
     const auto extension = VProcessorPresets::getPresetFileExtension();
-    return file.hasFileExtension (extension) ? file : file.getSiblingFile (file.getFileName() + extension);
+    const auto name = typed.hasFileExtension (extension) ? typed.getFileNameWithoutExtension() : typed.getFileName();
+    if (typed.getParentDirectory() != presetFolder)
+        return typed.getSiblingFile (name + extension);
+    return presetFolder.getChildFile (VProcessorPresets::sanitiseName (name) + extension);
 }
 } // namespace
 
@@ -285,10 +290,10 @@ void VAudioProcessorView::savePresetAs()
     if (safe == nullptr || typed == juce::File())
         return;
 
-    // The chooser gives the name as typed; only files with the preset extension are listed and
-    // loaded. Its overwrite question was about the typed name, so a preset that the extension
-    // makes it replace is asked about here.
-    const auto chosen = withPresetExtension (typed);
+    // The chooser gives the name as typed; only files with the preset extension, named as the bar
+    // loads them, are listed and loaded. Its overwrite question was about the typed name, so a
+    // preset that the final name replaces is asked about here.
+    const auto chosen = presetFileFor (typed, folder);
     if (chosen != typed && chosen.exists())
     {
         const bool replace = showOkCancelBox (makerTitle, TRANS ("There is already a preset of this name:") + "\n"

@@ -256,7 +256,7 @@ TEST (VToolbarPresets, ATypedNameIsSavedAsAPresetAndReplacesOneOnlyWhenTheUserAg
     EXPECT_EQ (box.getText(), "v1.2");
 
     // The same name again would replace "Typed": asked first, kept on Cancel, replaced on OK.
-    internal->setParameterValue (0, -2.0f, false);
+    internal->setParameterValue (0, 7.0f, false);
     for (const bool agree : { false, true })
     {
         BoxRecorder boxes;
@@ -277,6 +277,22 @@ TEST (VToolbarPresets, ATypedNameIsSavedAsAPresetAndReplacesOneOnlyWhenTheUserAg
     EXPECT_TRUE (elsewhere["Outside.klfxpreset"].existsAsFile());
     EXPECT_EQ (entriesOf (box), before);
     EXPECT_EQ (box.getText(), "Typed");
+
+    // Characters a preset name cannot keep are left out of the file name, so that the entry listed
+    // loads it.
+    const auto legal = VProcessorPresets::sanitiseName ("Vocal: bright?");
+    ASSERT_NE (legal, "Vocal: bright?");
+    internal->setParameterValue (0, 8.0f, false);
+    const auto saved = stateOf (*processor);
+    ASSERT_EQ (saveAs (presets.folder.getChildFile ("Vocal: bright?.klfxpreset")), 1u);
+    EXPECT_EQ (contentOf (presets[legal]), saved);
+    EXPECT_EQ (box.getText(), legal);
+    internal->setParameterValue (0, 1.0f, false);
+    ASSERT_NE (stateOf (*processor), saved);
+    ASSERT_GT (box.getSelectedId(), 1);
+    chooseByKeys (box, box.getSelectedId());
+    pumpMessages (100);
+    EXPECT_EQ (stateOf (*processor), saved) << "the listed entry loads the file";
 }
 
 TEST (VToolbarPresets, AmplificationPresetLoadedWhileLinkShowsOnIsAppliedAsStored)
