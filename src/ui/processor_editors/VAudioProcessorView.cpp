@@ -24,6 +24,16 @@ bool isFixedPreset (const juce::String& name)
     return name == VProcessorPresets::defaultPresetName || name == VProcessorPresets::lastUsedPresetName;
 }
 
+/** The file a preset chosen as typed is written to: with the preset extension, and in the preset
+    folder under the name the bar loads it by (sanitised as every preset name is). */
+juce::File presetFileFor (const juce::File& typed, const juce::File& presetFolder)
+{
+    const auto extension = VProcessorPresets::getPresetFileExtension();
+    const auto name = typed.hasFileExtension (extension) ? typed.getFileNameWithoutExtension() : typed.getFileName();
+    if (typed.getParentDirectory() != presetFolder)
+        return typed.getSiblingFile (name + extension);
+    return presetFolder.getChildFile (VProcessorPresets::sanitiseName (name) + extension);
+}
 } // namespace
 
 VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatchJob* job)
@@ -276,9 +286,22 @@ void VAudioProcessorView::savePresetAs()
 
     // The chooser runs a modal loop: the window may have closed by the time it returns.
     const juce::Component::SafePointer<VAudioProcessorView> safe (this);
-    const auto chosen = VFileChoice::chooseFile (request);
-    if (safe == nullptr || chosen == juce::File())
+    const auto typed = VFileChoice::chooseFile (request);
+    if (safe == nullptr || typed == juce::File())
         return;
+
+    // The chooser gives the name as typed; only files with the preset extension, named as the bar
+    // loads them, are listed and loaded. Its overwrite question was about the typed name, so a
+    // preset that the final name replaces is asked about here.
+    const auto chosen = presetFileFor (typed, folder);
+    if (chosen != typed && chosen.exists())
+    {
+        const bool replace = showOkCancelBox (makerTitle, TRANS ("There is already a preset of this name:") + "\n"
+                                                              + chosen.getFullPathName() + "\n"
+                                                              + TRANS ("Do you want to replace it?"));
+        if (safe == nullptr || ! replace)
+            return;
+    }
 
     const auto written = processor->writePresetFile (chosen);
     if (written.failed())
@@ -289,7 +312,9 @@ void VAudioProcessorView::savePresetAs()
                                  + written.getErrorMessage());
         return;
     }
-    rebuildPresetList (chosen.getFileNameWithoutExtension());
+    // A preset saved elsewhere is not listed: the box keeps what it showed.
+    if (chosen.getParentDirectory() == folder)
+        rebuildPresetList (chosen.getFileNameWithoutExtension());
 }
 
 void VAudioProcessorView::removeSelectedPreset()

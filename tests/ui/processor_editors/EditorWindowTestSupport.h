@@ -1,5 +1,6 @@
-// A processor with its editor in a window of its own, and choosing an item of an open pop-up menu
-// with the mouse, through the menu window's peer.
+// A processor's editor in a window of its own, driven through the window's peer: choosing an item
+// of an open pop-up menu with the mouse, typing into number fields, presets as the bar loads them,
+// and the PNGs of such an editor.
 #pragma once
 
 #include "ProcessorWindowTestSupport.h"
@@ -8,18 +9,15 @@
 
 namespace klangorn::test
 {
-/** A processor of its own and the editor it creates, shown in a window of the editor's size;
-    menus left open are put away when it goes. */
-template <typename Processor, typename Editor>
+/** A processor's own editor (what createEditorIfNeeded gives) shown in a window of the editor's
+    size, driven through the window's peer. Made without arguments it edits a Processor of its own;
+    given a processor it edits that one, which must outlive it. Menus left open are put away when it
+    goes. */
+template <typename Editor, typename Processor = VInternalAudioProcessor>
 struct EditorInWindow
 {
-    EditorInWindow()
-    {
-        VProcessorEditorRegistry::registerBuiltInEditors();
-        editor.reset (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
-        if (editor != nullptr)
-            input = std::make_unique<PeerInput> (*editor, juce::Rectangle<int> (40, 40, editor->getWidth(), editor->getHeight()));
-    }
+    EditorInWindow() : ownProcessor (std::make_unique<Processor>()), processor (*ownProcessor) { open(); }
+    explicit EditorInWindow (Processor& p) : processor (p) { open(); }
 
     ~EditorInWindow()
     {
@@ -31,7 +29,19 @@ struct EditorInWindow
         editor.reset();
     }
 
-    Processor processor;
+private:
+    std::unique_ptr<Processor> ownProcessor;  // before the reference: made first, goes last
+
+    void open()
+    {
+        VProcessorEditorRegistry::registerBuiltInEditors();
+        editor.reset (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
+        if (editor != nullptr)
+            input = std::make_unique<PeerInput> (*editor, juce::Rectangle<int> (40, 40, editor->getWidth(), editor->getHeight()));
+    }
+
+public:
+    Processor& processor;
     std::unique_ptr<Editor> editor;
     std::unique_ptr<PeerInput> input;
 };
@@ -66,5 +76,72 @@ inline bool chooseFromOpenMenu (const juce::String& text)
     pumpMessages (100);
     sendMouse (*item, centre, {});
     return pumpMessagesUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, 2000);
+}
+/** The editor on the processor window's background (editors that leave it to the frame paint
+    nothing there), written as <name>.png into $KLANGORN_SHOT_DIR when that is set. */
+inline juce::Image saveEditorShot (juce::Component& c, float scale, const juce::String& name)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * scale),
+                       juce::roundToInt ((float) c.getHeight() * scale), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff33363a));
+        g.addTransform (juce::AffineTransform::scale (scale));
+        c.paintEntireComponent (g, true);
+    }
+    return writeShot (image, name);
+}
+
+/** Saves the component in English and Chinese at display scale 1 and 2 as
+    <name><variant>-<en|zh>-x<scale>,
+    building it afresh for each language (its texts are translated when it is made); checks each
+    image has the component's size at that scale. */
+inline void saveShotsInBothLanguages (const juce::String& name,
+                                      const std::function<void (const std::function<void (juce::Component&, const juce::String&)>&)>& withComponent)
+{
+    for (const bool chinese : { false, true })
+    {
+        std::unique_ptr<ScopedChinese> language;
+        if (chinese)
+            language = std::make_unique<ScopedChinese>();
+        withComponent ([&] (juce::Component& c, const juce::String& variant)
+        {
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                const auto shot = saveEditorShot (c, scale, name + variant + "-" + (chinese ? "zh" : "en") + "-x" + juce::String ((int) scale));
+                EXPECT_EQ (shot.getWidth(), juce::roundToInt ((float) c.getWidth() * scale)) << name;
+            }
+        });
+    }
+}
+
+/** The parameter's plain value. */
+inline float plainValue (const VInternalAudioProcessor& p, int index)
+{
+    return p.getParameterAt (index)->getPlainValue();
+}
+
+/** A processor's state as a preset file holds it, and loading it as the preset bar does. */
+inline juce::MemoryBlock presetOf (VInternalAudioProcessor& p)
+{
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    return state;
+}
+
+inline void loadPreset (VInternalAudioProcessor& p, const juce::MemoryBlock& preset)
+{
+    p.setStateInformation (preset.getData(), (int) preset.getSize());
+    pumpMessages (200);
+}
+
+/** Clicks a number field (it opens its text entry), types text and confirms with Return. */
+inline void typeIntoNumberField (juce::Slider& field, juce::TextEditor& entry, const juce::String& text)
+{
+    ASSERT_TRUE (settle ([&] { click (field); }, [&entry] { return entry.isVisible() && entry.hasKeyboardFocus (false); }));
+    entry.selectAll();
+    typeText (entry, text);
+    pressKey (entry, juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (50);
 }
 } // namespace klangorn::test

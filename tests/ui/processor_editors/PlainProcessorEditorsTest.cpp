@@ -3,7 +3,7 @@
 // the window's peer, and that a value a control only shows after its parameter changed is not
 // written back.
 #include "DocumentTestHelpers.h"
-#include "EditorInWindow.h"
+#include "EditorWindowTestSupport.h"
 #include "PeerInput.h"
 
 #include "processors/VDither.h"
@@ -49,10 +49,6 @@ struct ParameterAnnouncements : juce::AudioProcessorListener
     juce::AudioProcessor& processor;
     std::map<int, int> counts;
 };
-
-/** The editor the processor's createEditorIfNeeded gives, shown in a window of its own size. */
-template <typename Editor>
-using OpenEditor = EditorInWindow<Editor>;
 
 float plain (VInternalAudioProcessor& p, int index) { return p.getParameterAt (index)->getPlainValue(); }
 
@@ -124,7 +120,7 @@ TEST (VPlainKnobEditors, CaptionsAndKnobsSitInTheirRowsAndADragWritesTheKnobsPar
     for (const auto& c : cases)
     {
         auto processor = c.make();
-        OpenEditor<VPlainKnobEditor> open (*processor);
+        EditorInWindow<VPlainKnobEditor> open (*processor);
         ASSERT_NE (open.editor, nullptr);
         auto& editor = *open.editor;
         ASSERT_EQ (editor.getNumKnobs(), (int) c.knobs.size());
@@ -162,7 +158,7 @@ TEST (VPlainKnobEditors, CaptionsAndKnobsSitInTheirRowsAndADragWritesTheKnobsPar
 TEST (VPlainKnobEditors, DoubleClickWritesTheDefaultAndPhaserFeedbackStopsAt088)
 {
     VPhaser phaser;
-    OpenEditor<VPlainKnobEditor> open (phaser);
+    EditorInWindow<VPlainKnobEditor> open (phaser);
     ASSERT_NE (open.editor, nullptr);
     auto& feedback = open.editor->getKnob (1);
     const auto centre = feedback.getLocalBounds().getCentre();
@@ -179,7 +175,7 @@ TEST (VPlainKnobEditors, DoubleClickWritesTheDefaultAndPhaserFeedbackStopsAt088)
 TEST (VPlainKnobEditors, AValueShownAfterItsParameterChangedIsNotWrittenBack)
 {
     VSimpleStereoReverb reverb;
-    OpenEditor<VPlainKnobEditor> open (reverb);
+    EditorInWindow<VPlainKnobEditor> open (reverb);
     ASSERT_NE (open.editor, nullptr);
     ParameterAnnouncements announced (reverb);
 
@@ -201,7 +197,7 @@ TEST (VPlainKnobEditors, AValueShownAfterItsParameterChangedIsNotWrittenBack)
 TEST (VAutotuneView, KeyAndScaleItemsWriteTheirIdentifiersWithNotification)
 {
     VAutotune autotune;
-    OpenEditor<VAutotuneView> open (autotune);
+    EditorInWindow<VAutotuneView> open (autotune);
     ASSERT_NE (open.editor, nullptr);
     auto& editor = *open.editor;
     EXPECT_EQ (editor.getKeyBox().getBounds(), juce::Rectangle<int> (75, 18, 80, 24));
@@ -233,7 +229,7 @@ TEST (VAutotuneView, KeyAndScaleItemsWriteTheirIdentifiersWithNotification)
 
     // A new editor shows what the processor holds.
     open.editor.reset();
-    OpenEditor<VAutotuneView> reopened (autotune);
+    EditorInWindow<VAutotuneView> reopened (autotune);
     EXPECT_EQ (reopened.editor->getKeyBox().getText(), "A");
     EXPECT_EQ (reopened.editor->getScaleBox().getText(), "Major");
 }
@@ -243,7 +239,7 @@ TEST (VNoiseGeneratorView, PinkResendsTheScaleAndTheDurationStaysWithinAnHour)
     VNoiseGenerator generator;
     LoadedDocument doc (1, 48000.0, 100, [] (int, int) { return 0.0f; });
     generator.setAudioFile (doc.file.get());
-    OpenEditor<VNoiseGeneratorView> open (generator);
+    EditorInWindow<VNoiseGeneratorView> open (generator);
     ASSERT_NE (open.editor, nullptr);
     auto& editor = *open.editor;
 
@@ -277,7 +273,7 @@ TEST (VNoiseGeneratorView, PinkResendsTheScaleAndTheDurationStaysWithinAnHour)
 TEST (VDitherView, ItemsSetTheNoiseShapeAndTheBitDepth)
 {
     VDither dither;
-    OpenEditor<VDitherView> open (dither);
+    EditorInWindow<VDitherView> open (dither);
     ASSERT_NE (open.editor, nullptr);
     auto& editor = *open.editor;
     EXPECT_EQ (editor.getNoiseTypeBox().getText(), "Triangular");

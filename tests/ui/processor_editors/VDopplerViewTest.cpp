@@ -12,7 +12,7 @@ using namespace klangorn::test;
 namespace
 {
 /** A Doppler processor and its editor in a window of its own. */
-struct DopplerFixture : EditorInWindow<VDoppler, VDopplerView>
+struct DopplerFixture : EditorInWindow<VDopplerView, VDoppler>
 {
     VPathPadView& pad() { return editor->getPad(); }
     juce::Array<juce::Point<float>> points() { return processor.getPathData().getPoints(); }

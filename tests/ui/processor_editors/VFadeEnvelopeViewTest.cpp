@@ -12,7 +12,7 @@ using namespace klangorn::test;
 namespace
 {
 /** A fade processor and its editor in a window of its own. */
-struct FadeFixture : EditorInWindow<VFadeEnvelope, VFadeEnvelopeView>
+struct FadeFixture : EditorInWindow<VFadeEnvelopeView, VFadeEnvelope>
 {
     VCurveEditorView& curve() { return editor->getCurveEditor(); }
     juce::Point<int> centreOf (int point) { return curve().getDragPoint (point).centre; }

@@ -1,7 +1,7 @@
 // The Noise Reduction editor: its rows and the "Advanced" height, sliders writing the current
 // channel or every channel, learning from the selection (and the warning without one), and presets
 // whose per-channel values the editor must not rewrite.
-#include "EditorInWindow.h"
+#include "EditorWindowTestSupport.h"
 #include "FrameTestSupport.h"
 
 #include "processors/spectral/VNoiseReduction.h"

@@ -1,7 +1,7 @@
 // The Time and Pitch editor: the target duration of the whole file against the time ratio, typed
 // durations clamped through the ratio, no ratio derived without a usable document, and "Live
 // Preview" switched off leaving the played file unchanged.
-#include "EditorInWindow.h"
+#include "EditorWindowTestSupport.h"
 #include "FrameTestSupport.h"
 
 #include "processors/spectral/VPhaseVocoder.h"

@@ -1,7 +1,7 @@
 // The Stereo Enhancer editor: its layout, the balance mirrored on the level knobs, and the
 // "Independent Pan" switch, which lives in the processor's settings: the toggle opens showing it
 // and it survives presets and a new editor.
-#include "EditorInWindow.h"
+#include "EditorWindowTestSupport.h"
 
 #include "processors/effects/VStereoEnhancer.h"
 #include "ui/processor_editors/VStereoEnhancerView.h"

@@ -1,7 +1,7 @@
 // The Vocal Removal editor: the dial as a new editor shows it, drags that turn it (and those below
 // the pivot that do not), "C", the mode toggles and the wedge colour, presets refreshing the dial
 // without writing back, and the 10 Hz gap between the cutoffs.
-#include "EditorInWindow.h"
+#include "EditorWindowTestSupport.h"
 
 #include "processors/separation/VStereoSourceSeparation.h"
 #include "ui/foundation/VNumberSlider.h"

@@ -217,6 +217,84 @@ TEST (VToolbarPresets, SaveSelectsTheNewPresetAndAFailedWriteSaysWhyAndListsNoth
     EXPECT_EQ (box.getText(), "Mine");
 }
 
+TEST (VToolbarPresets, ATypedNameIsSavedAsAPresetAndReplacesOneOnlyWhenTheUserAgrees)
+{
+    auto processor = makeSizedProcessor ({ 250, 180 });
+    CleanPresetFolder presets (*processor);
+    auto* internal = processor->getInternalProcessor();
+    auto* window = openWindow (processor);
+    WindowCloser closer (window);
+    auto& view = *window->getProcessorView();
+    auto& box = presetBox (view);
+    const auto saveAs = [&] (const juce::File& answer)
+    {
+        ChooserAnswer chooser (answer);
+        click (*view.getToolbar().getSaveButton());
+        pumpMessages (50);
+        return chooser.requests.size();
+    };
+    const auto contentOf = [] (const juce::File& f)
+    {
+        juce::MemoryBlock data;
+        f.loadFileAsData (data);
+        return data;
+    };
+
+    // The chooser returns the name as it was typed, without the extension.
+    internal->setParameterValue (0, 3.0f, false);
+    const auto first = stateOf (*processor);
+    ASSERT_EQ (saveAs (presets.folder.getChildFile ("Typed")), 1u);
+    EXPECT_FALSE (presets.folder.getChildFile ("Typed").exists());
+    EXPECT_EQ (contentOf (presets["Typed"]), first);
+    EXPECT_EQ (entriesOf (box), juce::StringArray ({ "1:Default", "2:Typed" }));
+    EXPECT_EQ (box.getSelectedId(), 2);
+    EXPECT_TRUE (view.getToolbar().getRemoveButton()->isEnabled());
+
+    // A dot in the name is not an extension of ours.
+    ASSERT_EQ (saveAs (presets.folder.getChildFile ("v1.2")), 1u);
+    EXPECT_EQ (contentOf (presets["v1.2"]), first);
+    EXPECT_EQ (box.getText(), "v1.2");
+
+    // The same name again would replace "Typed": asked first, kept on Cancel, replaced on OK.
+    internal->setParameterValue (0, 7.0f, false);
+    for (const bool agree : { false, true })
+    {
+        BoxRecorder boxes;
+        boxes.answer = agree;
+        saveAs (presets.folder.getChildFile ("Typed"));
+        ASSERT_EQ (boxes.messages.size(), 1) << agree;
+        EXPECT_EQ (boxes.titles[0], "Quellmoor");
+        EXPECT_TRUE (boxes.messages[0].contains (presets["Typed"].getFullPathName())) << boxes.messages[0];
+        EXPECT_EQ (contentOf (presets["Typed"]), agree ? stateOf (*processor) : first) << agree;
+        EXPECT_EQ (box.getText(), agree ? "Typed" : "v1.2") << agree;
+    }
+
+    // Saved outside the preset folder: written there, but nothing is listed or selected that the
+    // bar could not load.
+    TempFolder elsewhere;
+    const auto before = entriesOf (box);
+    saveAs (elsewhere["Outside"]);
+    EXPECT_TRUE (elsewhere["Outside.klfxpreset"].existsAsFile());
+    EXPECT_EQ (entriesOf (box), before);
+    EXPECT_EQ (box.getText(), "Typed");
+
+    // Characters a preset name cannot keep are left out of the file name, so that the entry listed
+    // loads it.
+    const auto legal = VProcessorPresets::sanitiseName ("Vocal: bright?");
+    ASSERT_NE (legal, "Vocal: bright?");
+    internal->setParameterValue (0, 8.0f, false);
+    const auto saved = stateOf (*processor);
+    ASSERT_EQ (saveAs (presets.folder.getChildFile ("Vocal: bright?.klfxpreset")), 1u);
+    EXPECT_EQ (contentOf (presets[legal]), saved);
+    EXPECT_EQ (box.getText(), legal);
+    internal->setParameterValue (0, 1.0f, false);
+    ASSERT_NE (stateOf (*processor), saved);
+    ASSERT_GT (box.getSelectedId(), 1);
+    chooseByKeys (box, box.getSelectedId());
+    pumpMessages (100);
+    EXPECT_EQ (stateOf (*processor), saved) << "the listed entry loads the file";
+}
+
 TEST (VToolbarPresets, AmplificationPresetLoadedWhileLinkShowsOnIsAppliedAsStored)
 {
     EngineWithDocument engine;
