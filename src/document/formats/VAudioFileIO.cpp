@@ -598,8 +598,12 @@ public:
             {
                 const double value = in != nullptr ? (double) in[i] * scale : 0.0;
                 const double clipped = value != value ? 0.0 : juce::jlimit (-scale, scale - 1.0, value); // NaN is silence
+                // Rounds half away from zero as lround does, without the library call: a scaled
+                // float plus one half is exact in a double wherever the sum could reach an
+                // integer, so truncating it gives the same result.
+                const auto rounded = (juce::int64) (clipped + std::copysign (0.5, clipped));
                 // The integer writers take full-scale 32-bit words and shift them down to their depth.
-                out[i] = (int) (juce::uint32) ((juce::uint32) (juce::int32) std::lround (clipped) << shift);
+                out[i] = (int) (juce::uint32) ((juce::uint32) (juce::int32) rounded << shift);
             }
             pointers[c] = out;
         }

@@ -115,6 +115,42 @@ TEST (VAudioFileIOWrite, EveryWritableFormatRoundTrips)
     }
 }
 
+TEST (VAudioFileIOWrite, IntegerDepthsRoundHalfAwayFromZeroAndClip)
+{
+    TempFolder temp;
+    // Values in steps of the written depth, and the integer each must come back as.
+    struct Value { double steps; double expected; };
+    const auto top = [] (int bits) { return std::ldexp (1.0, bits - 1); };
+
+    for (const auto& info : { VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 8), VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 16),
+                              VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 24), VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 1, 16) })
+    {
+        const double scale = top (info.bitsPerSample);
+        const std::vector<Value> values = {
+            { 0.5, 1 }, { -0.5, -1 }, { 1.5, 2 }, { -1.5, -2 }, { 2.5, 3 }, { -2.5, -3 },
+            { 0.4999, 0 }, { -0.4999, 0 }, { 1e-30, 0 }, { -1e-30, 0 },
+            { scale - 1.5, scale - 1 }, { scale - 0.5, scale - 1 }, { 2 * scale, scale - 1 },
+            { -scale - 0.5, -scale }, { -2 * scale, -scale }, { std::nan (""), 0 },
+        };
+        SCOPED_TRACE (info.bitsPerSample);
+        juce::AudioBuffer<float> audio (1, (int) values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            audio.setSample (0, (int) i, (float) (values[i].steps / scale));
+
+        const auto file = temp[info.format == formatFLAC ? "steps.flac" : "steps.wav"];
+        file.deleteFile();
+        ASSERT_TRUE (writeAll (file, info, {}, audio));
+        VAudioFileInfo readInfo;
+        VAudioFileTags readTags;
+        auto reader = VAudioFileIO::createReader (file.getFullPathName(), readInfo, readTags);
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> back (1, (int) values.size());
+        ASSERT_TRUE (reader->read (&back, 0, back.getNumSamples(), 0, true, true));
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ ((double) back.getSample (0, (int) i) * scale, values[i].expected) << "steps " << values[i].steps;
+    }
+}
+
 TEST (VAudioFileIOWrite, WavKeepsTheAlbumInInfoWithoutAnAxmlChunk)
 {
     TempFolder temp;
