@@ -2,6 +2,7 @@
 
 #include "document/formats/VAudioFormatLimits.h"
 #include "document/formats/VChunkWalker.h"
+#include "document/formats/VFlacWriter.h"
 #include "document/formats/VLibavReader.h"
 #include "document/formats/VMP3Encoder.h"
 #include "document/formats/VSoundFileReader.h"
@@ -678,11 +679,22 @@ std::unique_ptr<juce::AudioFormatWriter> VAudioFileIO::createWriter (const juce:
         return writer;
     }
 
-    auto format = juceFormatFor (kind);
-    writer.reset (format->createWriterFor (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
-                                           info.bitsPerSample, tagKeysFor (kind, tags), 0));
-    if (writer == nullptr)
-        return nullptr;
+    if (kind == WriterKind::flac)
+    {
+        auto flac = std::make_unique<VFlacWriter> (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
+                                                   (unsigned int) info.bitsPerSample);
+        if (! flac->isOpen())
+            return nullptr;
+        writer = std::move (flac);
+    }
+    else
+    {
+        auto format = juceFormatFor (kind);
+        writer.reset (format->createWriterFor (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
+                                               info.bitsPerSample, tagKeysFor (kind, tags), 0));
+        if (writer == nullptr)
+            return nullptr;
+    }
     stream.release(); // the writer owns it now
     const bool pcmOrFlac = kind == WriterKind::wav || kind == WriterKind::aiff || kind == WriterKind::flac;
     if (pcmOrFlac && ! writer->isFloatingPoint())
