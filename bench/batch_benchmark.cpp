@@ -12,6 +12,7 @@
 #include "platform/VMessageBox.h"
 
 #include <iostream>
+#include <sys/resource.h>
 
 namespace
 {
@@ -20,6 +21,15 @@ using namespace klangorn::bench;
 constexpr int numFiles = 16;
 constexpr int runs = 3;
 constexpr juce::int64 bytesNeeded = (juce::int64) 10 * 1024 * 1024 * 1024;
+
+// User and system CPU seconds of this process (all its threads) or of its waited-for children.
+double cpuSeconds (int who)
+{
+    rusage usage {};
+    getrusage (who, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
 
 void closeAll (VAudioEngine& engine)
 {
@@ -68,12 +78,14 @@ KLANGORN_BENCHMARK ("batch_normalize_flac_16x10min")
     batch.addJob (flac);
 
     int mostInFlight = 0;
+    double klangornCpu = 0.0;
     resetPeakMemory();
     Result r { "batch_normalize_flac_16x10min" };
     r.klangornSeconds = medianSeconds (
         runs,
         [&]
         {
+            const auto cpuBefore = cpuSeconds (RUSAGE_SELF);
             for (auto& file : files)
                 if (engine.openFile (file.getFullPathName()) == nullptr)
                     fail ("cannot open " + file.getFullPathName());
@@ -82,6 +94,7 @@ KLANGORN_BENCHMARK ("batch_normalize_flac_16x10min")
                 fail ("the batch did not start");
             pumpUntil ([&batch] { return ! batch.isRunning(); }, "batch");
             mostInFlight = juce::jmax (mostInFlight, batch.getPeakFilesInFlight());
+            klangornCpu += cpuSeconds (RUSAGE_SELF) - cpuBefore;
         },
         [&]
         {
@@ -99,11 +112,15 @@ KLANGORN_BENCHMARK ("batch_normalize_flac_16x10min")
         fail ("most files in flight " + juce::String (mostInFlight) + ", expected " + juce::String (expected));
 
     peerOut.createDirectory();
+    const auto peerCpuBefore = cpuSeconds (RUSAGE_CHILDREN);
     r.peer = "ls *.wav | xargs -P$(nproc) sox --norm | flac -5";
     r.peerSeconds = medianCommandSeconds (
         runs, { "sh", "-c", "cd '" + sources.getFullPathName() + "' && rm -f out/*.flac && ls *.wav | xargs -P\"$(nproc)\" -I{} "
                             "sh -c 'sox --norm {} -t wav - | flac -5 -s -f -o out/{}.flac -'" },
         &r.peerPeakKiB);
+    // CPU time depends far less on what else runs on the machine than wall time does.
+    std::cout << "batch_normalize_flac_16x10min: CPU seconds per run " << juce::String (klangornCpu / runs, 1) << " against "
+              << juce::String ((cpuSeconds (RUSAGE_CHILDREN) - peerCpuBefore) / runs, 1) << " (peer)" << std::endl;
     report (r);
     sources.deleteRecursively();
     klangornOut.deleteRecursively();

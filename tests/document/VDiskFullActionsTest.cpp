@@ -36,7 +36,7 @@ TEST (DiskFullActions, LoadAndNormaliseThatFillTheDiskFailAndChangeNothing)
         LoadedDocument doc (2, 44100.0, 50000, testSignal);   // 400 KB in the cache
         ASSERT_EQ (doc->getStatus(), statusReady);
         const auto original = readAll (*doc);
-        ASSERT_TRUE (fillLeaving (caches, 600 * 1024));
+        ASSERT_TRUE (fillLeaving (caches, 300 * 1024));
         const int boxesBefore = boxes.count();
         doc->normalize (false, false, 0.9f);
         ASSERT_TRUE (waitForActions (*doc));

@@ -7,8 +7,8 @@
 class VNormalizeAction : public VAction
 {
 public:
-    /** Second-pass blocks over the temporary copy are this long. */
-    static constexpr double secondPassBlockSeconds = 15.0;
+    /** Each pass reads the document in blocks this long. */
+    static constexpr double passBlockSeconds = 15.0;
 
     VNormalizeAction (VAudioFile* file, bool channelsIndependent, bool removeDC, float targetMaximum);
 

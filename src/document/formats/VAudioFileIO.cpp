@@ -2,6 +2,7 @@
 
 #include "document/formats/VAudioFormatLimits.h"
 #include "document/formats/VChunkWalker.h"
+#include "document/formats/VFlacWriter.h"
 #include "document/formats/VLibavReader.h"
 #include "document/formats/VMP3Encoder.h"
 #include "document/formats/VSoundFileReader.h"
@@ -598,8 +599,12 @@ public:
             {
                 const double value = in != nullptr ? (double) in[i] * scale : 0.0;
                 const double clipped = value != value ? 0.0 : juce::jlimit (-scale, scale - 1.0, value); // NaN is silence
+                // Rounds half away from zero as lround does, without the library call: a scaled
+                // float plus one half is exact in a double wherever the sum could reach an
+                // integer, so truncating it gives the same result.
+                const auto rounded = (juce::int64) (clipped + std::copysign (0.5, clipped));
                 // The integer writers take full-scale 32-bit words and shift them down to their depth.
-                out[i] = (int) (juce::uint32) ((juce::uint32) (juce::int32) std::lround (clipped) << shift);
+                out[i] = (int) (juce::uint32) ((juce::uint32) (juce::int32) rounded << shift);
             }
             pointers[c] = out;
         }
@@ -674,11 +679,22 @@ std::unique_ptr<juce::AudioFormatWriter> VAudioFileIO::createWriter (const juce:
         return writer;
     }
 
-    auto format = juceFormatFor (kind);
-    writer.reset (format->createWriterFor (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
-                                           info.bitsPerSample, tagKeysFor (kind, tags), 0));
-    if (writer == nullptr)
-        return nullptr;
+    if (kind == WriterKind::flac)
+    {
+        auto flac = std::make_unique<VFlacWriter> (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
+                                                   (unsigned int) info.bitsPerSample);
+        if (! flac->isOpen())
+            return nullptr;
+        writer = std::move (flac);
+    }
+    else
+    {
+        auto format = juceFormatFor (kind);
+        writer.reset (format->createWriterFor (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
+                                               info.bitsPerSample, tagKeysFor (kind, tags), 0));
+        if (writer == nullptr)
+            return nullptr;
+    }
     stream.release(); // the writer owns it now
     const bool pcmOrFlac = kind == WriterKind::wav || kind == WriterKind::aiff || kind == WriterKind::flac;
     if (pcmOrFlac && ! writer->isFloatingPoint())

@@ -140,7 +140,7 @@ TEST (VNormalizeAction, ScalesThePeakMagnitudeToTheTarget)
 
 TEST (VNormalizeAction, RemovesDCBeforeMeasuring)
 {
-    // Two 15-second blocks in the second pass.
+    // Two 15-second blocks in each pass.
     const int frames = 30 * 44100;
     LoadedDocument doc (1, rate, frames, [] (int, int i) { return 0.25f + (i % 2 == 0 ? 0.125f : -0.125f); });
     doc->normalize (false, true, 0.5f);

@@ -4,6 +4,7 @@
 
 #include "document/formats/VAudioFileIO.h"
 #include "document/formats/VAudioFormatManager.h"
+#include "document/formats/VFlacWriter.h"
 #include "document/formats/VTagFile.h"
 
 #include <csignal>
@@ -113,6 +114,102 @@ TEST (VAudioFileIOWrite, EveryWritableFormatRoundTrips)
                 else
                     ASSERT_NEAR (back.getSample (ch, i), source.getSample (ch, i), c.tolerance) << "channel " << ch << " frame " << i;
     }
+}
+
+TEST (VAudioFileIOWrite, IntegerDepthsRoundHalfAwayFromZeroAndClip)
+{
+    TempFolder temp;
+    // Values in steps of the written depth, and the integer each must come back as.
+    struct Value { double steps; double expected; };
+    const auto top = [] (int bits) { return std::ldexp (1.0, bits - 1); };
+
+    for (const auto& info : { VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 8), VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 16),
+                              VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 24), VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 1, 16) })
+    {
+        const double scale = top (info.bitsPerSample);
+        const std::vector<Value> values = {
+            { 0.5, 1 }, { -0.5, -1 }, { 1.5, 2 }, { -1.5, -2 }, { 2.5, 3 }, { -2.5, -3 },
+            { 0.4999, 0 }, { -0.4999, 0 }, { 1e-30, 0 }, { -1e-30, 0 },
+            { scale - 1.5, scale - 1 }, { scale - 0.5, scale - 1 }, { 2 * scale, scale - 1 },
+            { -scale - 0.5, -scale }, { -2 * scale, -scale }, { std::nan (""), 0 },
+        };
+        SCOPED_TRACE (info.bitsPerSample);
+        juce::AudioBuffer<float> audio (1, (int) values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            audio.setSample (0, (int) i, (float) (values[i].steps / scale));
+
+        const auto file = temp[info.format == formatFLAC ? "steps.flac" : "steps.wav"];
+        file.deleteFile();
+        ASSERT_TRUE (writeAll (file, info, {}, audio));
+        VAudioFileInfo readInfo;
+        VAudioFileTags readTags;
+        auto reader = VAudioFileIO::createReader (file.getFullPathName(), readInfo, readTags);
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> back (1, (int) values.size());
+        ASSERT_TRUE (reader->read (&back, 0, back.getNumSamples(), 0, true, true));
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ ((double) back.getSample (0, (int) i) * scale, values[i].expected) << "steps " << values[i].steps;
+    }
+}
+
+TEST (VAudioFileIOWrite, FlacFramesMatchJucesWriterAndTagsFitInPlace)
+{
+    // The same frames as JUCE's FLAC writer makes (its settings), behind a padding block that
+    // takes the tags without moving the audio.
+    TempFolder temp;
+    const auto audio = quantised (sine (2, 100000, 44100.0, true), 16);
+    const auto ours = temp["ours.flac"], juces = temp["juce.flac"];
+    ASSERT_TRUE (writeAll (ours, VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), {}, audio));
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (juces);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::FlacAudioFormat().createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        juce::AudioBuffer<int> words (2, audio.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                words.setSample (c, i, (int) std::lround (audio.getSample (c, i) * 32768.0f) * 65536);
+        ASSERT_TRUE (writer->write (const_cast<const int**> (words.getArrayOfWritePointers()), audio.getNumSamples()));
+    }
+
+    juce::MemoryBlock ourBytes, juceBytes;
+    ASSERT_TRUE (ours.loadFileAsData (ourBytes));
+    ASSERT_TRUE (juces.loadFileAsData (juceBytes));
+    // The frames begin after the metadata block marked last.
+    const auto audioStart = [] (const juce::MemoryBlock& bytes)
+    {
+        const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+        size_t position = 4;
+        for (bool last = false; ! last && position + 4 <= bytes.getSize();)
+        {
+            last = (b[position] & 0x80) != 0;
+            position += 4 + (((size_t) b[position + 1] << 16) | ((size_t) b[position + 2] << 8) | b[position + 3]);
+        }
+        return position;
+    };
+    const auto ourStart = audioStart (ourBytes), juceStart = audioStart (juceBytes);
+    ASSERT_LT (juceStart, juceBytes.getSize());
+    ASSERT_EQ (ourStart, juceStart + 4 + VFlacWriter::paddingBytes);
+    ASSERT_EQ (ourBytes.getSize() - ourStart, juceBytes.getSize() - juceStart);
+    EXPECT_EQ (std::memcmp (static_cast<const char*> (ourBytes.getData()) + ourStart,
+                            static_cast<const char*> (juceBytes.getData()) + juceStart, juceBytes.getSize() - juceStart), 0);
+    // STREAMINFO's fields after its block header: block and frame sizes, format, length and MD5.
+    EXPECT_EQ (std::memcmp (static_cast<const char*> (ourBytes.getData()) + 8, static_cast<const char*> (juceBytes.getData()) + 8, 34), 0);
+
+    const VAudioFileTags tags { juce::String::fromUTF8 ("\xe6\xb5\x8b\xe8\xaf\x95"), "The Artist", "The Album" };
+    ASSERT_TRUE (VTagFile::writeTags (ours.getFullPathName(), tags));
+    EXPECT_EQ (ours.getSize(), (juce::int64) ourBytes.getSize());
+    EXPECT_EQ (VTagFile::readTags (ours.getFullPathName()), tags);
+    VAudioFileInfo info;
+    VAudioFileTags readTags;
+    auto reader = VAudioFileIO::createReader (ours.getFullPathName(), info, readTags);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (info.lengthInSamples, audio.getNumSamples());
+    juce::AudioBuffer<float> back (2, audio.getNumSamples());
+    ASSERT_TRUE (reader->read (&back, 0, audio.getNumSamples(), 0, true, true));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_EQ (back.getSample (c, i), audio.getSample (c, i)) << c << " " << i;
 }
 
 TEST (VAudioFileIOWrite, WavKeepsTheAlbumInInfoWithoutAnAxmlChunk)
