@@ -3,6 +3,8 @@
 // messages are delivered while a test pumps the loop (see KlangornTestSupport.h).
 #include "KlangornTestSupport.h"
 
+#include "platform/VTestAudioDeviceType.h"
+
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +57,11 @@ int main (int argc, char** argv)
         return 1;
     }
     usePrivateHome (home);
+
+    // A value given from outside (a rate list, or "0" for the real device types) is kept, so a
+    // child started by a test runs on the device its parent chose.
+    if (std::getenv (VTestAudioDeviceType::environmentVariable) == nullptr)
+        klangorn::test::useTestAudioDeviceByDefault();
 
     int result = 0;
     {
