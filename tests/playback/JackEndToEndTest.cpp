@@ -16,6 +16,8 @@ class JackEndToEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // This engine must open the real device types, not the test device every test starts with.
+        VAudioEngine::deleteInstance();
         ::unsetenv (VTestAudioDeviceType::environmentVariable);
         KLANGORN_REQUIRE_JACK_SERVER();
         engine = VAudioEngine::getInstance();
@@ -24,6 +26,12 @@ protected:
         ASSERT_EQ (device->getName(), "system");
         ASSERT_EQ (device->getCurrentSampleRate(), 48000.0);
         ASSERT_EQ (device->getCurrentBufferSizeSamples(), 512);
+    }
+
+    void TearDown() override
+    {
+        VAudioEngine::deleteInstance();
+        useTestAudioDeviceByDefault();
     }
 
     VAudioFile* openDocument (int numFrames) { return openTestDocument (folder, 44100.0, numFrames); }

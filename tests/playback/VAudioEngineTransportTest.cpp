@@ -54,7 +54,7 @@ protected:
 
     void TearDown() override
     {
-        ::unsetenv (VTestAudioDeviceType::environmentVariable);
+        klangorn::test::useTestAudioDeviceByDefault();
         VTestAudioDevice::getDefaultOptions() = {};
     }
 

@@ -106,5 +106,5 @@ TEST (VAudioTrackLog, FillsSwitchesAndChainChangesAreLoggedInOrder)
     EXPECT_EQ (keepOnly (texts, { "AudioProcessor", "Fill Buffer", "Switched to buffer", "About to remove", "1 AudioProcessor" }),
                expected);
 
-    ::unsetenv (VTestAudioDeviceType::environmentVariable);
+    klangorn::test::useTestAudioDeviceByDefault();
 }

@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        ::unsetenv (VTestAudioDeviceType::environmentVariable);
+        klangorn::test::useTestAudioDeviceByDefault();
         VTestAudioDevice::getDefaultOptions() = {};
     }
 

@@ -67,7 +67,7 @@ TEST (VTestAudioDeviceType, IsOfferedOnlyWhenTheEnvironmentAsksAndTakesItsRates)
         EXPECT_EQ (VTestAudioDeviceType::isRequestedByEnvironment(), c.requested);
         EXPECT_EQ (VTestAudioDeviceType::getOptionsFromEnvironment().sampleRates, c.rates);
     }
-    ::unsetenv (VTestAudioDeviceType::environmentVariable);
+    klangorn::test::useTestAudioDeviceByDefault();
 }
 
 TEST_F (VTestAudioDeviceTest, RunsTheCallbackAtTheChosenRateAndBlockSizeAndKeepsItsOutput)

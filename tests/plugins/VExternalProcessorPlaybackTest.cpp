@@ -73,6 +73,6 @@ TEST (VExternalProcessorPlayback, ThreeBandEqIsPreviewedOnTheDeviceAndAppliedWit
 
     eq = nullptr;
     VAudioEngine::deleteInstance();
-    ::unsetenv (VTestAudioDeviceType::environmentVariable);
+    klangorn::test::useTestAudioDeviceByDefault();
     VTestAudioDevice::getDefaultOptions() = {};
 }

@@ -39,7 +39,7 @@ public:
         pumpMessages (50);
         engine->stopPlayback();
         shutdownSingletons();
-        ::unsetenv (VTestAudioDeviceType::environmentVariable);
+        klangorn::test::useTestAudioDeviceByDefault();
         VTestAudioDevice::getDefaultOptions() = {};
     }
 

@@ -352,7 +352,7 @@ TEST (ProcessorConformance, PreviewInTheMainTrackEqualsTheProcessorRunBlockByBlo
             EXPECT_FALSE (sameSamples (heard, source)) << "the preview was not heard";
     }
 
-    ::unsetenv (VTestAudioDeviceType::environmentVariable);
+    klangorn::test::useTestAudioDeviceByDefault();
     VTestAudioDevice::getDefaultOptions() = {};
 }
 

@@ -1,5 +1,7 @@
 #include "KlangornTestSupport.h"
 
+#include "platform/VTestAudioDeviceType.h"
+
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <cstdlib>
@@ -95,6 +97,11 @@ ScopedEnv::~ScopedEnv()
         setenv (name, previous.c_str(), 1);
     else
         unsetenv (name);
+}
+
+void useTestAudioDeviceByDefault()
+{
+    setenv (VTestAudioDeviceType::environmentVariable, "1", 1);
 }
 
 void shutdownSingletons()

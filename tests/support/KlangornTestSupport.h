@@ -40,6 +40,13 @@ private:
     bool hadValue = false;
 };
 
+/** Every test process plays and records on the device without hardware unless a test asks for
+    another (KLANGORN_TEST_AUDIO_DEVICE=1): the engine then never creates the JACK and ALSA types,
+    so a test that needs no sound server never loads libjack, which can deadlock in
+    jack_client_close when many processes open and close clients at once. The test main sets it;
+    a test that changed the variable calls it again to give the next test the same start. */
+void useTestAudioDeviceByDefault();
+
 /** Deletes the singletons registered with DeletedAtShutdown, as the program does at shut-down. */
 void shutdownSingletons();
 } // namespace klangorn::test

@@ -2,6 +2,9 @@
 // touches the real user's settings, and a JUCE message manager on the main thread, so change
 // messages are delivered while a test pumps the loop (see KlangornTestSupport.h).
 #include "KlangornTestSupport.h"
+#include "XvfbDisplay.h"
+
+#include "platform/VTestAudioDeviceType.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -45,6 +48,22 @@ int main (int argc, char** argv)
     // on a fresh X display ends the process ("X Error BadAtom"). No application object is made.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
 
+    // Under ctest each interface test runs on an X server of its own (KLANGORN_TEST_OWN_DISPLAY):
+    // no other test's window can take its keyboard focus or move its pointer, so interface tests
+    // run side by side without a lock. Children started by the test share the display.
+    std::unique_ptr<klangorn::test::XvfbDisplay> ownDisplay;
+    if (std::getenv ("KLANGORN_TEST_OWN_DISPLAY") != nullptr && ! ::testing::GTEST_FLAG (list_tests))
+    {
+        ownDisplay = std::make_unique<klangorn::test::XvfbDisplay>();
+        if (ownDisplay->getName().isEmpty())
+        {
+            std::fprintf (stderr, "cannot start an X server of its own (Xvfb) for this test\n");
+            return 1;
+        }
+        setenv ("DISPLAY", ownDisplay->getName().toRawUTF8(), 1);
+        unsetenv ("KLANGORN_TEST_OWN_DISPLAY");
+    }
+
     // A child started by a test may share its parent's profile (KLANGORN_TEST_HOME); the parent
     // removes it.
     const char* sharedHome = std::getenv ("KLANGORN_TEST_HOME");
@@ -55,6 +74,11 @@ int main (int argc, char** argv)
         return 1;
     }
     usePrivateHome (home);
+
+    // A value given from outside (a rate list, or "0" for the real device types) is kept, so a
+    // child started by a test runs on the device its parent chose.
+    if (std::getenv (VTestAudioDeviceType::environmentVariable) == nullptr)
+        klangorn::test::useTestAudioDeviceByDefault();
 
     int result = 0;
     {

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +21,15 @@ public:
         int fds[2];
         if (pipe (fds) != 0)
             return;
+        const auto parent = getpid();
         pid = fork();
         if (pid == 0)
         {
+            // The server ends with the process that started it, even when that one crashes or is
+            // killed by a time-out, and never outlives its test.
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit (127);
             close (fds[0]);
             const auto fd = std::to_string (fds[1]);
             execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",

@@ -458,6 +458,6 @@ TEST (QMHostParamControl, KnobDraggedDuringPlaybackLosesNoBlockAndLeavesNoneUnpr
     element = nullptr;
     engine->stopPlayback();
     shutdownSingletons();
-    ::unsetenv (VTestAudioDeviceType::environmentVariable);
+    klangorn::test::useTestAudioDeviceByDefault();
     VTestAudioDevice::getDefaultOptions() = {};
 }

@@ -48,7 +48,7 @@ public:
     {
         engine->stopPlayback();
         shutdownSingletons();
-        ::unsetenv (VTestAudioDeviceType::environmentVariable);
+        klangorn::test::useTestAudioDeviceByDefault();
         VTestAudioDevice::getDefaultOptions() = {};
     }
 
