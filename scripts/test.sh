@@ -28,7 +28,7 @@ timings=()
 # reason, in the README: the peer-file tests, whose many ffmpeg/sox/flac starts from the emulated
 # process hung once in a forked child before its exec, and the shell's process tests and end-to-end
 # scenarios, which start the real program on an X server of their own (see the README).
-i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|KlangornShell\.|KlangornInstall\.|KlangornEndToEnd\.}"
+i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|KlangornShell\.|KlangornEndToEnd\.}"
 
 # run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
 run_build() {

@@ -182,7 +182,7 @@ void CalderwickApplication::systemRequestedQuit()
     const auto answer = engine->closeAllFiles();
     if (answer == VAudioEngineObserver::closeWithoutSaving || engine->getNumFiles() == 0)
     {
-        quit();
+        quitFromANewPass();
     }
     else if (answer == VAudioEngineObserver::saveAndClose)
     {
@@ -204,8 +204,18 @@ void CalderwickApplication::audioEngineFilesChanged()
     if (quitPending && VAudioEngine::getInstance()->getNumFiles() == 0)
     {
         quitPending = false;
-        quit();
+        quitFromANewPass();
     }
+}
+
+void CalderwickApplication::quitFromANewPass()
+{
+    // JUCE's Linux loop checks for its quit message only after a pass over the ready descriptors
+    // that it counts as having run something, and it counts with a list that a nested loop (the
+    // save question's) empties. A quit posted and received in such a pass went unnoticed, and as
+    // nothing is posted once quitting, the program waited for the next X event. A timer's message
+    // is handled in a pass of its own, with no nested loop.
+    juce::Timer::callAfterDelay (1, [] { quit(); });
 }
 
 void CalderwickApplication::audioEngineActionFinished (VAudioFile* file)

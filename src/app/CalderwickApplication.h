@@ -40,6 +40,8 @@ public:
 
 private:
     void abandonQuit (const juce::String& reason);
+    /** Ends the message loop from a pass of its own, after the current message has returned. */
+    static void quitFromANewPass();
     void saveAsFinished (VAudioFile* file, bool saved);
 
     std::unique_ptr<VSingleInstanceLock> instanceLock;

@@ -1,5 +1,6 @@
 // cmake --install into a scratch prefix: the program, its resource folder, the desktop entry and
 // the icon land where Linux desktops look, and the installed program finds its resources.
+#include "KlangornProcess.h"
 #include "UiTestSupport.h"
 #include "XvfbDisplay.h"
 
@@ -39,8 +40,12 @@ TEST (KlangornInstall, InstalledProgramFindsItsResourcesAndTheDesktopEntryNamesT
     ScopedEnv quit ("KLANGORN_AUTOQUIT_MS", "1500");
     ScopedEnv report ("KLANGORN_UI_REPORT", "1");
     ScopedEnv device ("KLANGORN_TEST_AUDIO_DEVICE", "1");
+    // The 32-bit build's program runs through the emulator, like the tests themselves.
+    juce::StringArray command { program.getFullPathName() };
+    if (const auto emulator = KlangornProcess::emulatorPath(); emulator.isNotEmpty())
+        command.insert (0, emulator);
     juce::ChildProcess klangorn;
-    ASSERT_TRUE (klangorn.start (juce::StringArray { program.getFullPathName() }, juce::ChildProcess::wantStdOut));
+    ASSERT_TRUE (klangorn.start (command, juce::ChildProcess::wantStdOut));
     const auto output = klangorn.readAllProcessOutput();
     ASSERT_TRUE (klangorn.waitForProcessToFinish (60000));
     EXPECT_EQ (klangorn.getExitCode(), 0u) << output;

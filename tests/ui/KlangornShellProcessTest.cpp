@@ -3,12 +3,16 @@
 // work. Each start writes the test probe (KLANGORN_PROBE_FILE), which the tests wait on.
 #include "DocumentTestHelpers.h"
 #include "UiTestSupport.h"
+#include "KlangornDriver.h"
 #include "KlangornProcess.h"
 #include "XvfbDisplay.h"
+
+#include <optional>
 
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,14 +39,88 @@ bool writeTone (const juce::File& file, int frames = 44100)
     return writeWav (file, 2, 44100.0, 16, frames, [] (int c, int f) { return 0.25f * (float) std::sin (0.05 * f + c); });
 }
 
+/** Runs an X tool (xdotool, xprop) on the display; what it printed. */
+juce::String x11Tool (const juce::String& display, const juce::String& tool, const juce::StringArray& arguments)
+{
+    juce::StringArray command { "env", "DISPLAY=" + display, tool };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    return output;
+}
+
 /** Sends keys to the window of a process through XTEST. */
 void xdotool (const juce::String& display, const juce::StringArray& arguments)
 {
-    juce::StringArray command { "env", "DISPLAY=" + display, "xdotool" };
-    command.addArray (arguments);
-    juce::ChildProcess tool;
-    if (tool.start (command, 0))
-        tool.waitForProcessToFinish (10000);
+    x11Tool (display, "xdotool", arguments);
+}
+
+/** The X windows shown under that name (a regular expression), in hex as xprop takes them. */
+juce::StringArray windowsNamed (const juce::String& display, const juce::String& nameRegex, const juce::StringArray& extra = {})
+{
+    juce::StringArray arguments { "search", "--onlyvisible" };
+    arguments.addArray (extra);
+    arguments.addArray ({ "--name", nameRegex });
+    juce::StringArray ids;
+    for (auto& line : juce::StringArray::fromLines (x11Tool (display, "xdotool", arguments)))
+        if (line.trim().containsOnly ("0123456789") && line.trim().isNotEmpty())
+            ids.add ("0x" + juce::String::toHexString (line.trim().getLargeIntValue()));
+    return ids;
+}
+
+/** Whether the shown windows of that name carry _NET_WM_STATE_ABOVE, as a window manager reads
+    it; nothing while there is no such window or they disagree (a window being replaced). */
+std::optional<bool> isAboveOthers (const juce::String& display, const juce::String& nameRegex)
+{
+    std::optional<bool> above;
+    for (auto& id : windowsNamed (display, nameRegex))
+    {
+        const bool thisOne = x11Tool (display, "xprop", { "-id", id, "_NET_WM_STATE" }).contains ("_NET_WM_STATE_ABOVE");
+        if (above.has_value() && *above != thisOne)
+            return {};
+        above = thisOne;
+    }
+    return above;
+}
+
+/** The on-top state the probe reports for the window of that name, or -1 when it is not shown. */
+int probedOnTop (const KlangornProcess& app, const juce::String& windowName)
+{
+    for (auto& line : app.lines ("window"))
+        if (juce::StringArray::fromTokens (line, "\t", {})[1] == windowName)
+            return line.fromLastOccurrenceOf ("on-top=", false, false).getIntValue();
+    return -1;
+}
+
+/** Another program on the display, ended with the test. */
+struct OtherProgram
+{
+    OtherProgram (const juce::String& display, std::vector<std::string> arguments)
+    {
+        auto environment = "DISPLAY=" + display.toStdString();
+        std::vector<char*> argv;
+        for (auto& a : arguments)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+        char* envp[] = { environment.data(), nullptr };
+        if (::posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), envp) != 0)
+            pid = -1;
+    }
+    ~OtherProgram()
+    {
+        if (pid > 0 && ::kill (pid, SIGTERM) == 0)
+            ::waitpid (pid, nullptr, 0);
+    }
+    pid_t pid = -1;
+};
+
+/** Makes a window the active one, as a window manager does when it gets the focus. */
+void setActiveWindow (const juce::String& display, const juce::String& windowId)
+{
+    x11Tool (display, "xprop", { "-root", "-f", "_NET_ACTIVE_WINDOW", "32x", "-set", "_NET_ACTIVE_WINDOW", windowId });
 }
 } // namespace
 
@@ -202,4 +280,61 @@ TEST (KlangornShell, InterruptWithUnsavedWorkAsksAndCancelKeepsEverything)
     // A later request asks again.
     run.signal (SIGTERM);
     EXPECT_TRUE (run.waitFor (questionShown));
+}
+
+TEST (KlangornShell, FloatingWindowsLeaveTheTopWhileAnotherProgramIsInFront)
+{
+    ShellFixture f;
+    const auto display = f.display.getName();
+    ASSERT_TRUE (display.isNotEmpty());
+
+    // Another program's window. It is started first: it also keeps the X server from resetting,
+    // which forgets atoms and root properties, when the tools below disconnect.
+    OtherProgram other (display, { "xmessage", "-title", "Other Program", "another program" });
+    ASSERT_GT (other.pid, 0);
+    juce::StringArray otherWindows;
+    for (int i = 0; i < 100 && otherWindows.isEmpty(); ++i, juce::Thread::sleep (100))
+        otherWindows = windowsNamed (display, "^Other Program$");
+    ASSERT_EQ (otherWindows.size(), 1);
+    // xmessage does not name its process; a window manager's clients do.
+    x11Tool (display, "xprop", { "-id", otherWindows[0], "-f", "_NET_WM_PID", "32c", "-set", "_NET_WM_PID", juce::String (other.pid) });
+
+    // JUCE writes a window's states only with atoms the server knows when it connects, which a
+    // window manager creates; on a bare server a window shows no state at all. Setting a property
+    // interns its name and its value; the property itself is not wanted.
+    x11Tool (display, "xprop", { "-root", "-f", "_NET_WM_STATE", "32a", "-set", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE" });
+    x11Tool (display, "xprop", { "-root", "-remove", "_NET_WM_STATE" });
+
+    const auto tone = f.folder["x.wav"];
+    ASSERT_TRUE (writeTone (tone));
+    KlangornRun run (display, f.profile ("user"), { tone.getFullPathName() });
+    ASSERT_TRUE (run.waitFor ([&] { return run.files() == juce::StringArray ({ "x.wav status=5 modified=0 current=1" }); }))
+        << run.probeText();
+    KlangornDriver drive (display, run, "shell-foreground");
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.chooseMenuItem ("Processor", "Amplification")) << run.probeText();
+    const auto amplification = "^Amplification$";
+    const auto onTop = [&] (bool expected)
+    {
+        return probedOnTop (run, "Amplification") == (int) expected && isAboveOthers (display, amplification) == expected;
+    };
+
+    // No active window (nothing in front): the floating window stays above, the main window does not.
+    ASSERT_TRUE (run.waitFor ([&] { return onTop (true); })) << run.probeText();
+    EXPECT_EQ (isAboveOthers (display, "^Klangorn$"), false);
+    const auto mainWindows = windowsNamed (display, "^Klangorn$", { "--all", "--pid", juce::String (run.pid) });
+    ASSERT_EQ (mainWindows.size(), 1);
+
+    // Another program in front: the next tick takes the floating window off the top.
+    setActiveWindow (display, otherWindows[0]);
+    EXPECT_TRUE (run.waitFor ([&] { return onTop (false); })) << run.probeText();
+    drive.screenshot ("other-program-in-front");
+
+    // Klangorn in front again: back on top.
+    setActiveWindow (display, mainWindows[0]);
+    EXPECT_TRUE (run.waitFor ([&] { return onTop (true); })) << run.probeText();
+    drive.screenshot ("klangorn-in-front");
+
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.wait (30000), 0);
 }

@@ -2,6 +2,7 @@
 // framework's item iterator, and the Files panel's two drop operations.
 #include "ShellTestSupport.h"
 #include "KlangornTestSupport.h"
+#include "../plugins/PluginTestSupport.h"
 
 #include "app/VFileView.h"
 #include "app/VMainMenu.h"
@@ -264,6 +265,59 @@ TEST (VMainMenu, VstSubMenuGroupsByManufacturerAndNamesTwinsByFormat)
     EXPECT_EQ (description->uniqueId, 1);
     EXPECT_EQ (VMainMenu::getInstance()->getProcessorForMenuId (VMainMenu::pluginFirst + types.size(), description), "");
     EXPECT_EQ (description, nullptr);
+}
+
+TEST (VMainMenu, ScannedDebianPluginsAreListedUnderTheirManufacturer)
+{
+    const auto eq = findInstalledPlugin ("3BandEQ-vst.so");
+    const auto splitter = findInstalledPlugin ("3BandSplitter-vst.so");
+    KLANGORN_REQUIRE_PLUGIN (eq);
+    KLANGORN_REQUIRE_PLUGIN (splitter);
+
+    ClosesDocuments closes;
+    VAudioEngine::getInstance()->setCurrentFile (nullptr);
+    // A plug-in of another maker in the list too (the list puts each new type first).
+    ScopedKnownPlugins known (juce::Array<juce::PluginDescription> { pluginDescription ("Alpha", "Acme", "VST", false, 1) });
+    const auto eqType = listPlugin (eq);
+    const auto splitterType = listPlugin (splitter);
+    ASSERT_EQ (eqType.manufacturerName, splitterType.manufacturerName);
+    ASSERT_TRUE (eqType.manufacturerName.isNotEmpty());
+    const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+    ASSERT_EQ (types.size(), 3);
+    const auto indexOf = [&types] (const juce::File& file)
+    {
+        for (int i = 0; i < types.size(); ++i)
+            if (types[i].fileOrIdentifier == file.getFullPathName())
+                return i;
+        return -1;
+    };
+
+    juce::PopupMenu m;
+    VMainMenu::getInstance()->addProcessorItems (m, true);
+    const auto vst = itemsOf (m).getLast();
+    ASSERT_EQ (vst.text, "VST");
+    ASSERT_NE (vst.subMenu, nullptr);
+    Item makerFolder;
+    for (auto& folder : itemsOf (*vst.subMenu))
+        if (folder.text == eqType.manufacturerName)
+            makerFolder = folder;
+    ASSERT_NE (makerFolder.subMenu, nullptr) << eqType.manufacturerName;
+
+    // Sorted by name within the folder; each id is the first plug-in id plus the index in getTypes().
+    const auto items = itemsOf (*makerFolder.subMenu);
+    ASSERT_EQ (items.size(), 2);
+    EXPECT_EQ (items[0].text, eqType.name);
+    EXPECT_EQ (items[0].id, 843383796 + indexOf (eq));
+    EXPECT_EQ (items[1].text, splitterType.name);
+    EXPECT_EQ (items[1].id, 843383796 + indexOf (splitter));
+    EXPECT_NE (items[0].id, items[1].id);
+    EXPECT_TRUE (items[0].enabled && items[1].enabled);
+
+    std::unique_ptr<juce::PluginDescription> description;
+    EXPECT_EQ (VMainMenu::getInstance()->getProcessorForMenuId (items[1].id, description),
+               "com.quellmooraudio.processor.external." + splitterType.name);
+    ASSERT_NE (description, nullptr);
+    EXPECT_EQ (description->fileOrIdentifier, splitter.getFullPathName());
 }
 
 TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
