@@ -72,6 +72,7 @@ public:
     int told (juce::Component& c) const { return notifications[&c]; }
     juce::StringArray events;
     bool allOnMessageThread = true;
+    bool forwardsChanges = true;
 
 private:
     void note (juce::Component& c, const juce::String& what)
@@ -84,6 +85,8 @@ private:
     void sliderValueChanged (juce::Slider* s) override
     {
         note (*s, "slider " + juce::String (s->getValue()));
+        if (! forwardsChanges)
+            return;
         if (auto* bound = dynamic_cast<QMHostParamControl*> (s))
             processor.setParameterValue (bound->getParameterIndex(), (float) s->getValue(), false);
     }
@@ -274,6 +277,9 @@ TEST (QMHostParamControl, ChangesFromAnotherThreadAreShownOnTheMessageThread)
     auto& amount = editor.add (std::make_unique<VParamNumberSlider> (nullptr, processor, SmallProcessor::amount));
     auto& toggle = editor.add (std::make_unique<VParamToggleButton> (processor, SmallProcessor::enable));
     amount.setRange (0.0, 10.0);
+    // Only the automation thread writes here. An editor passing each refreshed value back would
+    // write a value read before the thread's last one after it (the slider announces later).
+    editor.forwardsChanges = false;
 
     std::atomic<bool> done { false };
     std::thread automation ([&]
@@ -431,6 +437,7 @@ TEST (QMHostParamControl, KnobDraggedDuringPlaybackLosesNoBlockAndLeavesNoneUnpr
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }, 10000)) << "playback reaches the end";
     }
     track->removeProcessor (element.get());
+    delete &editor;
     VInternalAudioProcessor::registerEditor ("Amplification", {});
     EXPECT_LT (amplification.getParameter (0), before) << "the knob lowered the gain during playback";
 
