@@ -41,12 +41,18 @@ struct GatedEdit
     explicit GatedEdit (VAudioFile& file)
     {
         auto action = std::make_unique<TestInsertAction> (&file, 0, 10, 0.5f);
-        action->beforeEachBlock = [this] { started.signal(); release.wait (20000); };
+        // The action may run more blocks after the gate is gone: it shares the events, and an
+        // opened gate stays open.
+        action->beforeEachBlock = [gate = gate] { gate->started.signal(); gate->release.wait (20000); };
         file.addAction (std::move (action));
-        EXPECT_TRUE (started.wait (10000));
+        EXPECT_TRUE (gate->started.wait (10000));
     }
-    ~GatedEdit() { release.signal(); }
+    ~GatedEdit() { gate->release.signal(); }
 
-    juce::WaitableEvent started, release;
+    struct Gate
+    {
+        juce::WaitableEvent started, release { true };
+    };
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 };
 } // namespace klangorn::test
