@@ -16,18 +16,12 @@ constexpr double toneDecibels = -12.0;
 
 TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
 {
+    // Open: the file named on the command line becomes current.
     Scenario scenario ("edit-export-quit");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
     const auto& folder = scenario.folder;
-    const auto tone = folder["media/tone.wav"];
-    ASSERT_TRUE (writeTone (tone, toneFrames, toneDecibels));
-    scenario.start ({ tone.getFullPathName() });
+    ASSERT_TRUE (scenario.startOnTone (folder["media/tone.wav"], toneFrames, toneDecibels));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
-
-    // Open: the file named on the command line becomes current.
-    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
-    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
     drive.screenshot ("opened");
 
     // Drag a third of the waveform, a second of the three, and delete it.

@@ -66,15 +66,13 @@ float expectedGain (const DrawnCurve& curve, juce::int64 k, juce::int64 n)
 TEST (KlangornEndToEnd, FadeDrawnWithTheMouseIsTheFadeApplied)
 {
     Scenario scenario ("fade-curve");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
     const auto file = scenario.folder["media/level.wav"];
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (writeWav (file, 2, sampleRate, 32, fileFrames, [] (int, int) { return level; }));
-    scenario.start ({ file.getFullPathName() });
+    ASSERT_TRUE (scenario.startOn (file, fileFrames));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
 
-    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == fileFrames; })) << drive.describe();
     // A window mapped a moment ago can miss its first keys: select all until it is selected.
     const auto allSelected = [&] { return selection (app) == "0-" + juce::String (fileFrames); };
     for (int attempt = 0; attempt < 5 && ! allSelected(); ++attempt)

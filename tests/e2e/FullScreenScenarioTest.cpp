@@ -19,13 +19,9 @@ juce::Rectangle<int> mainWindowBounds (const KlangornProcess& app)
 TEST (KlangornEndToEnd, FullScreenFillsTheDisplayAndEscapeRestoresTheWindow)
 {
     Scenario scenario ("full-screen");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    const auto tone = scenario.folder["media/tone.wav"];
-    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
-    scenario.start ({ tone.getFullPathName() });
+    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], sampleRate, -12.0));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
-    ASSERT_TRUE (app.waitForWindow()) << drive.describe();
     const auto normal = mainWindowBounds (app);
     ASSERT_FALSE (normal.isEmpty());
 

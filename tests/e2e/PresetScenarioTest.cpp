@@ -30,15 +30,9 @@ juce::Array<juce::File> presetFilesIn (const juce::File& profile)
 TEST (KlangornEndToEnd, PresetSavedThroughTheChooserIsChosenBackFromThePresetPopup)
 {
     Scenario scenario ("preset-save-choose");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    const auto tone = scenario.folder["media/tone.wav"];
-    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
-    scenario.start ({ tone.getFullPathName() });
+    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], sampleRate, -12.0));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
-
-    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == sampleRate; })) << drive.describe();
-    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
     ASSERT_TRUE (drive.chooseMenuItem ("Processor", window)) << drive.describe();
     const auto fader = drive.waitForComponent (isFader);
     ASSERT_TRUE (fader.isValid()) << drive.describe();

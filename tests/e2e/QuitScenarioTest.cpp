@@ -50,13 +50,10 @@ struct ImmutableFolder
 TEST (KlangornEndToEnd, QuitWithSaveWaitsForTheSaveAndEndsWithTheFileComplete)
 {
     Scenario scenario ("quit-while-saving");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
     const auto tone = scenario.folder["media/long.wav"];
-    ASSERT_TRUE (writeTone (tone, toneFrames, -12.0));
-    scenario.start ({ tone.getFullPathName() });
+    ASSERT_TRUE (scenario.startOnTone (tone, toneFrames, -12.0));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
-    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
 
     const auto edited = cutWithTheMouse (app, drive);
     ASSERT_GT (edited, 0) << drive.describe();
@@ -79,14 +76,11 @@ TEST (KlangornEndToEnd, QuitWhoseSaveFailsKeepsTheProgramRunningAndSaysWhy)
         GTEST_SKIP() << "chattr +i needs root";
 
     Scenario scenario ("quit-save-fails");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
     const auto tone = scenario.folder["locked/tone.wav"];
-    ASSERT_TRUE (writeTone (tone, toneFrames, -12.0));
+    ASSERT_TRUE (scenario.startOnTone (tone, toneFrames, -12.0));
     const auto original = tone.getSize();
-    scenario.start ({ tone.getFullPathName() });
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
-    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
     ASSERT_GT (cutWithTheMouse (app, drive), 0) << drive.describe();
 
     ImmutableFolder locked (tone.getParentDirectory());

@@ -90,6 +90,33 @@ struct Scenario
         drive = std::make_unique<KlangornDriver> (display.getName(), *app, name);
     }
 
+    /** For startOn: a file of any length but none. */
+    static constexpr juce::int64 anyLength = -1;
+
+    /** Starts the program on that file and waits until it is open, idle and the given number of
+        frames long, with the main window focused. A failure says which step failed and what the
+        program showed. */
+    testing::AssertionResult startOn (const juce::File& file, juce::int64 frames)
+    {
+        if (display.getName().isEmpty())
+            return testing::AssertionFailure() << "no X server";
+        start ({ file.getFullPathName() });
+        if (! app->waitFor ([&] { return isIdle (*app) && (frames == anyLength ? length (*app) > 0 : length (*app) == frames); }))
+            return testing::AssertionFailure() << file.getFileName() << " is not open and idle at " << frames << " frames:\n"
+                                               << drive->describe();
+        if (! drive->focusWindow ("^Klangorn$"))
+            return testing::AssertionFailure() << "the main window takes no focus:\n" << drive->describe();
+        return testing::AssertionSuccess();
+    }
+
+    /** Writes the tone (see writeTone) to that file and starts on it. */
+    testing::AssertionResult startOnTone (const juce::File& tone, int frames, double decibels)
+    {
+        if (! writeTone (tone, frames, decibels))
+            return testing::AssertionFailure() << "cannot write " << tone.getFullPathName();
+        return startOn (tone, frames);
+    }
+
     juce::String name;
     XvfbDisplay display;
     TempFolder folder;

@@ -51,14 +51,11 @@ TEST (KlangornEndToEnd, TitleTypedIntoTheMetadataPanelIsSavedOnQuitInEveryFormat
     {
         SCOPED_TRACE (c.name);
         Scenario scenario (juce::String ("typed-title-") + juce::File::createLegalFileName (c.name).replaceCharacter ('.', '-'));
-        ASSERT_TRUE (scenario.display.getName().isNotEmpty());
         const auto song = scenario.folder[juce::String ("media/") + c.name];
         ASSERT_TRUE (makeInput (scenario.folder["media/song.wav"], song));
-        scenario.start ({ song.getFullPathName() });
+        ASSERT_TRUE (scenario.startOn (song, Scenario::anyLength));
         auto& app = *scenario.app;
         auto& drive = *scenario.drive;
-        ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) > 0; })) << drive.describe();
-        ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
 
         // The Metadata panel shows the file's empty title; a click puts the caret there.
         const auto isTitle = [] (const ProbedComponent& p) { return p.label == "titleEditor" && p.window == "Klangorn"; };
