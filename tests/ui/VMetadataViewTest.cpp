@@ -50,6 +50,18 @@ struct SaveQuestion : VAudioEngineObserver
     juce::StringArray asked, statusNames;
 };
 
+/** The panel on screen over the engine, with a temporary folder for the files it shows, answering
+    the save question of a close with "Yes". */
+struct PanelSavingOnClose
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    VMetadataView view;
+    PeerInput input { view, { 30, 30, 320, 420 } };
+    SaveQuestion question { VAudioEngineObserver::saveAndClose };
+    VAudioEngine* engine = VAudioEngine::getInstance();
+};
+
 VAudioFile* openAndWait (const juce::File& path)
 {
     auto* engine = VAudioEngine::getInstance();
@@ -156,15 +168,10 @@ TEST (VMetadataView, ValuesFollowTheCurrentFile)
 // save question, and "Yes" writes a file whose tags read back, in every writable format.
 TEST (VMetadataView, TypedTitleMarksTheFileModifiedAndIsSavedOnYes)
 {
-    TempFolder folder;
-    ClosesDocuments closes;
-    VMetadataView view;
-    PeerInput input (view, { 30, 30, 320, 420 });
-    SaveQuestion question (VAudioEngineObserver::saveAndClose);
-    auto* engine = VAudioEngine::getInstance();
+    PanelSavingOnClose panel;
 
-    ASSERT_TRUE (writeWav (folder["source.wav"], 2, 44100.0, 16, 22050, [] (int c, int f) { return (float) ((f + c) % 50) / 100.0f; }));
-    VAudioFile source (folder["source.wav"].getFullPathName());
+    ASSERT_TRUE (writeWav (panel.folder["source.wav"], 2, 44100.0, 16, 22050, [] (int c, int f) { return (float) ((f + c) % 50) / 100.0f; }));
+    VAudioFile source (panel.folder["source.wav"].getFullPathName());
     source.load();
     ASSERT_TRUE (waitForActions (source));
 
@@ -179,41 +186,41 @@ TEST (VMetadataView, TypedTitleMarksTheFileModifiedAndIsSavedOnYes)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto path = folder[c.name];
+        const auto path = panel.folder[c.name];
         source.saveAs (path.getFullPathName(), c.format, conversionQualityHigh, ditherOff);
         ASSERT_TRUE (waitForActions (source));
         auto* file = openAndWait (path);
         ASSERT_NE (file, nullptr);
         ASSERT_EQ (file->getTags(), VAudioFileTags {});
-        question.asked.clear();
-        question.statusNames.clear();
+        panel.question.asked.clear();
+        panel.question.statusNames.clear();
 
-        auto& title = view.getHolder().titleEditor;
+        auto& title = panel.view.getHolder().titleEditor;
         ASSERT_TRUE (focusByClick (title));
         typeText (title, "T1");
         pumpMessages (50);
         EXPECT_EQ (title.getText(), "T1");
         EXPECT_EQ (file->getTags().title, "T1");
         EXPECT_TRUE (file->isModified());
-        EXPECT_TRUE (question.statusNames.contains (juce::String (c.name) + "*"));
+        EXPECT_TRUE (panel.question.statusNames.contains (juce::String (c.name) + "*"));
 
         // The artist's whole text, not trimmed.
-        auto& artist = view.getHolder().artistEditor;
+        auto& artist = panel.view.getHolder().artistEditor;
         ASSERT_TRUE (focusByClick (artist));
         typeText (artist, "A ");
         pumpMessages (50);
         EXPECT_EQ (file->getTags(), (VAudioFileTags { "T1", "A ", "" }));
 
-        EXPECT_EQ (engine->closeFile (file, VAudioEngineObserver::noAnswer), VAudioEngineObserver::saveAndClose);
-        EXPECT_EQ (question.asked, juce::StringArray (juce::String (c.name) + "*"));
-        ASSERT_TRUE (pumpMessagesUntil ([engine] { return engine->getNumFiles() == 0; }, 20000));
+        EXPECT_EQ (panel.engine->closeFile (file, VAudioEngineObserver::noAnswer), VAudioEngineObserver::saveAndClose);
+        EXPECT_EQ (panel.question.asked, juce::StringArray (juce::String (c.name) + "*"));
+        ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel.engine->getNumFiles() == 0; }, 20000));
 
         auto* reopened = openAndWait (path);
         ASSERT_NE (reopened, nullptr);
         EXPECT_EQ (reopened->getTags(), (VAudioFileTags { "T1", "A ", "" }));
-        EXPECT_EQ (textOf (view.getHolder().titleEditor), "T1");
+        EXPECT_EQ (textOf (panel.view.getHolder().titleEditor), "T1");
         EXPECT_FALSE (reopened->isModified());
-        engine->closeFile (reopened, VAudioEngineObserver::closeWithoutSaving);
+        panel.engine->closeFile (reopened, VAudioEngineObserver::closeWithoutSaving);
     }
 }
 
@@ -222,29 +229,24 @@ TEST (VMetadataView, TypedTitleMarksTheFileModifiedAndIsSavedOnYes)
 // and nothing announced afterwards puts the older title back into the editor.
 TEST (VMetadataView, TitleIsInTheDocumentWithTheKeystrokeBeforeACloseQueuedBehindIt)
 {
-    TempFolder folder;
-    ClosesDocuments closes;
-    VMetadataView view;
-    PeerInput input (view, { 30, 30, 320, 420 });
-    SaveQuestion question (VAudioEngineObserver::saveAndClose);
-    auto* engine = VAudioEngine::getInstance();
-    auto* file = openCurrentDocument (folder["a.wav"]);
+    PanelSavingOnClose panel;
+    auto* file = openCurrentDocument (panel.folder["a.wav"]);
     ASSERT_NE (file, nullptr);
     pumpMessages (50);
 
-    auto& title = view.getHolder().titleEditor;
+    auto& title = panel.view.getHolder().titleEditor;
     ASSERT_TRUE (focusByClick (title));
-    auto* peer = view.getPeer();
+    auto* peer = panel.view.getPeer();
     ASSERT_NE (peer, nullptr);
     for (auto c : juce::String ("T1"))
         ASSERT_TRUE (peer->handleKeyPress (juce::KeyPress (c, juce::ModifierKeys(), c)));
     EXPECT_EQ (file->getTags().title, "T1");
     EXPECT_TRUE (file->isModified());
 
-    EXPECT_EQ (engine->closeFile (file, VAudioEngineObserver::noAnswer), VAudioEngineObserver::saveAndClose);
-    EXPECT_EQ (question.asked, juce::StringArray ("a.wav*"));
-    ASSERT_TRUE (pumpMessagesUntil ([engine] { return engine->getNumFiles() == 0; }, 20000));
-    auto* reopened = openAndWait (folder["a.wav"]);
+    EXPECT_EQ (panel.engine->closeFile (file, VAudioEngineObserver::noAnswer), VAudioEngineObserver::saveAndClose);
+    EXPECT_EQ (panel.question.asked, juce::StringArray ("a.wav*"));
+    ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel.engine->getNumFiles() == 0; }, 20000));
+    auto* reopened = openAndWait (panel.folder["a.wav"]);
     ASSERT_NE (reopened, nullptr);
     EXPECT_EQ (reopened->getTags().title, "T1");
 

@@ -165,6 +165,22 @@ struct CleanPresetFolder
     juce::File folder;
 };
 
+/** The sized processor with an editor of 250 x 180 (narrower than the preset bar) and an empty
+    preset folder, as the preset bar's tests use it; open() shows its window until this goes. */
+struct SizedPresetWindow
+{
+    VAudioProcessorView& open()
+    {
+        closer.window = openWindow (processor);
+        return *closer.window->getProcessorView();
+    }
+
+    VAudioProcessor::Ptr processor = makeSizedProcessor ({ 250, 180 });
+    CleanPresetFolder presets { *processor };
+    VInternalAudioProcessor* internal = processor->getInternalProcessor();
+    WindowCloser closer { nullptr };
+};
+
 /** A factory processor in the engine's chain with an empty preset folder, for as long as it lives. */
 struct ProcessorInChain
 {

@@ -135,20 +135,18 @@ TEST (VAudioProcessorWindow, EveryWayOfClosingWritesTheStateAsLastUsedAndTheNext
 {
     EngineWithDocument engine;
     ASSERT_NE (engine.file, nullptr);
-    auto processor = makeSizedProcessor ({ 250, 180 });
-    CleanPresetFolder presets (*processor);
-    auto* internal = processor->getInternalProcessor();
+    SizedPresetWindow sized;
 
     const char* ways[] = { "Apply", "Close", "Escape", "title bar" };
     float amount = 1.0f;
     for (const auto* way : ways)
     {
-        presets["Last used"].deleteFile();
-        auto* window = openWindow (processor);
+        sized.presets["Last used"].deleteFile();
+        auto* window = openWindow (sized.processor);
         WindowCloser closer (window);
         auto& view = *window->getProcessorView();
-        internal->setParameterValue (0, amount, true);
-        const auto expected = stateOf (*processor);
+        sized.internal->setParameterValue (0, amount, true);
+        const auto expected = stateOf (*sized.processor);
 
         const juce::String w (way);
         if (w == "Apply")
@@ -163,18 +161,16 @@ TEST (VAudioProcessorWindow, EveryWayOfClosingWritesTheStateAsLastUsedAndTheNext
         EXPECT_EQ (closer.window, nullptr) << way;
 
         juce::MemoryBlock written;
-        ASSERT_TRUE (presets["Last used"].loadFileAsData (written)) << way;
+        ASSERT_TRUE (sized.presets["Last used"].loadFileAsData (written)) << way;
         EXPECT_EQ (written, expected) << way;
         amount += 1.0f;
     }
     ASSERT_TRUE (waitForActions (*engine.file));
 
     // The next window loads it and shows its entry.
-    internal->setParameterValue (0, 9.0f, true);
-    auto* window = openWindow (processor);
-    WindowCloser closer (window);
-    auto& view = *window->getProcessorView();
-    EXPECT_FLOAT_EQ (internal->getParameterAt (0)->getPlainValue(), amount - 1.0f);
+    sized.internal->setParameterValue (0, 9.0f, true);
+    auto& view = sized.open();
+    EXPECT_FLOAT_EQ (sized.internal->getParameterAt (0)->getPlainValue(), amount - 1.0f);
     EXPECT_EQ (presetBox (view).getText(), "Last used");
     EXPECT_EQ (presetBox (view).getSelectedId(), view.getLastUsedId());
     EXPECT_GT (view.getLastUsedId(), 1);
@@ -183,21 +179,17 @@ TEST (VAudioProcessorWindow, EveryWayOfClosingWritesTheStateAsLastUsedAndTheNext
 
 TEST (VAudioProcessorWindow, WithDefaultSelectedOnlyAChangeAwayFromTheDefaultShowsLastUsed)
 {
-    auto processor = makeSizedProcessor ({ 250, 180 });
-    CleanPresetFolder presets (*processor);
-    auto* internal = processor->getInternalProcessor();
-    auto* window = openWindow (processor);
-    WindowCloser closer (window);
-    auto& box = presetBox (*window->getProcessorView());
+    SizedPresetWindow sized;
+    auto& box = presetBox (sized.open());
     ASSERT_EQ (box.getSelectedId(), 1);
     ASSERT_EQ (box.getText(), "Default");
 
-    internal->setParameterValue (0, 5.0f, true);   // its default
+    sized.internal->setParameterValue (0, 5.0f, true);   // its default
     pumpMessages (20);
     EXPECT_EQ (box.getText(), "Default");
     EXPECT_EQ (box.getSelectedId(), 1);
 
-    internal->setParameterValue (0, 7.0f, true);
+    sized.internal->setParameterValue (0, 7.0f, true);
     pumpMessages (20);
     EXPECT_EQ (box.getText(), "Last used");
     EXPECT_NE (box.getSelectedId(), 1);

@@ -50,25 +50,21 @@ struct Immutable
 
 TEST (VToolbarPresets, ListReadsTheFolderAndEachEntryLoadsResetsOrCannotBeDeleted)
 {
-    auto processor = makeSizedProcessor ({ 250, 180 });
-    CleanPresetFolder presets (*processor);
-    auto* internal = processor->getInternalProcessor();
-    ASSERT_TRUE (presets.folder.getChildFile ("sub").createDirectory());
+    SizedPresetWindow sized;
+    ASSERT_TRUE (sized.presets.folder.getChildFile ("sub").createDirectory());
     const auto stateWith = [&] (float amount)
     {
-        internal->setParameterValue (0, amount, false);
-        return stateOf (*processor);
+        sized.internal->setParameterValue (0, amount, false);
+        return stateOf (*sized.processor);
     };
-    ASSERT_TRUE (presets["A"].replaceWithData (stateWith (1.0f).getData(), stateWith (1.0f).getSize()));
-    ASSERT_TRUE (presets.folder.getChildFile ("sub/B.klfxpreset").replaceWithData (stateWith (2.0f).getData(), stateWith (2.0f).getSize()));
-    ASSERT_TRUE (presets[".hidden"].replaceWithData (stateWith (3.0f).getData(), stateWith (3.0f).getSize()));
-    ASSERT_TRUE (presets["Last used"].replaceWithData (stateWith (4.0f).getData(), stateWith (4.0f).getSize()));
-    ASSERT_TRUE (presets["DEFAULT"].replaceWithData (stateWith (6.0f).getData(), stateWith (6.0f).getSize()));
-    internal->setParameterValue (0, 9.0f, false);
+    ASSERT_TRUE (sized.presets["A"].replaceWithData (stateWith (1.0f).getData(), stateWith (1.0f).getSize()));
+    ASSERT_TRUE (sized.presets.folder.getChildFile ("sub/B.klfxpreset").replaceWithData (stateWith (2.0f).getData(), stateWith (2.0f).getSize()));
+    ASSERT_TRUE (sized.presets[".hidden"].replaceWithData (stateWith (3.0f).getData(), stateWith (3.0f).getSize()));
+    ASSERT_TRUE (sized.presets["Last used"].replaceWithData (stateWith (4.0f).getData(), stateWith (4.0f).getSize()));
+    ASSERT_TRUE (sized.presets["DEFAULT"].replaceWithData (stateWith (6.0f).getData(), stateWith (6.0f).getSize()));
+    sized.internal->setParameterValue (0, 9.0f, false);
 
-    auto* window = openWindow (processor);
-    WindowCloser closer (window);
-    auto& view = *window->getProcessorView();
+    auto& view = sized.open();
     auto& box = presetBox (view);
     auto& remove = *view.getToolbar().getRemoveButton();
 
@@ -88,7 +84,7 @@ TEST (VToolbarPresets, ListReadsTheFolderAndEachEntryLoadsResetsOrCannotBeDelete
 
     // The window loaded "Last used" and shows it.
     EXPECT_EQ (box.getSelectedId(), view.getLastUsedId());
-    EXPECT_FLOAT_EQ (internal->getParameterAt (0)->getPlainValue(), 4.0f);
+    EXPECT_FLOAT_EQ (sized.internal->getParameterAt (0)->getPlainValue(), 4.0f);
     EXPECT_FALSE (remove.isEnabled());
 
     // Each choice follows a change of the parameter away from every preset's value ("Default"
@@ -102,13 +98,13 @@ TEST (VToolbarPresets, ListReadsTheFolderAndEachEntryLoadsResetsOrCannotBeDelete
     };
     for (const auto& c : cases)
     {
-        internal->setParameterValue (0, 8.0f, false);
+        sized.internal->setParameterValue (0, 8.0f, false);
         int id = 0;
         for (int i = 0; i < box.getNumItems(); ++i)
             if (box.getItemText (i) == c.entry)
                 id = box.getItemId (i);
         chooseByKeys (box, id);
-        EXPECT_FLOAT_EQ (internal->getParameterAt (0)->getPlainValue(), c.amount) << c.entry;
+        EXPECT_FLOAT_EQ (sized.internal->getParameterAt (0)->getPlainValue(), c.amount) << c.entry;
         EXPECT_EQ (remove.isEnabled(), c.removable) << c.entry;
     }
 
@@ -119,25 +115,21 @@ TEST (VToolbarPresets, ListReadsTheFolderAndEachEntryLoadsResetsOrCannotBeDelete
             idB = box.getItemId (i);
     const int indexB = box.indexOfItemId (idB);
     chooseByKeys (box, box.getItemId (indexB > 0 ? indexB - 1 : indexB + 1));
-    const float before = internal->getParameterAt (0)->getPlainValue();
+    const float before = sized.internal->getParameterAt (0)->getPlainValue();
     const bool removable = remove.isEnabled();
     chooseByKeys (box, idB);
-    EXPECT_FLOAT_EQ (internal->getParameterAt (0)->getPlainValue(), before);
+    EXPECT_FLOAT_EQ (sized.internal->getParameterAt (0)->getPlainValue(), before);
     EXPECT_EQ (remove.isEnabled(), removable);
 }
 
 TEST (VToolbarPresets, DeleteAsksThenRemovesTheFileResetsAndSelectsDefault)
 {
-    auto processor = makeSizedProcessor ({ 250, 180 });
-    CleanPresetFolder presets (*processor);
-    auto* internal = processor->getInternalProcessor();
-    ASSERT_TRUE (presets.folder.createDirectory());
-    internal->setParameterValue (0, 2.0f, false);
-    ASSERT_TRUE (processor->savePresetToFile (presets["A"]));
+    SizedPresetWindow sized;
+    ASSERT_TRUE (sized.presets.folder.createDirectory());
+    sized.internal->setParameterValue (0, 2.0f, false);
+    ASSERT_TRUE (sized.processor->savePresetToFile (sized.presets["A"]));
 
-    auto* window = openWindow (processor);
-    WindowCloser closer (window);
-    auto& view = *window->getProcessorView();
+    auto& view = sized.open();
     auto& box = presetBox (view);
     auto& remove = *view.getToolbar().getRemoveButton();
     chooseByKeys (box, 2);
@@ -149,14 +141,14 @@ TEST (VToolbarPresets, DeleteAsksThenRemovesTheFileResetsAndSelectsDefault)
     click (remove);
     EXPECT_EQ (boxes.messages, juce::StringArray ({ "Are you sure to delete this preset?" }));
     EXPECT_EQ (boxes.titles, juce::StringArray ({ "Quellmoor" }));
-    EXPECT_TRUE (presets["A"].existsAsFile());
-    EXPECT_FLOAT_EQ (internal->getParameterAt (0)->getPlainValue(), 2.0f);
+    EXPECT_TRUE (sized.presets["A"].existsAsFile());
+    EXPECT_FLOAT_EQ (sized.internal->getParameterAt (0)->getPlainValue(), 2.0f);
 
     boxes.answer = true;
     click (remove);
     pumpMessages (50);
-    EXPECT_FALSE (presets["A"].exists());
-    EXPECT_FLOAT_EQ (internal->getParameterAt (0)->getPlainValue(), 5.0f);
+    EXPECT_FALSE (sized.presets["A"].exists());
+    EXPECT_FLOAT_EQ (sized.internal->getParameterAt (0)->getPlainValue(), 5.0f);
     EXPECT_EQ (box.getSelectedId(), 1);
     EXPECT_EQ (entriesOf (box), juce::StringArray ({ "1:Default" }));
     EXPECT_FALSE (remove.isEnabled());
@@ -164,51 +156,47 @@ TEST (VToolbarPresets, DeleteAsksThenRemovesTheFileResetsAndSelectsDefault)
 
 TEST (VToolbarPresets, SaveSelectsTheNewPresetAndAFailedWriteSaysWhyAndListsNothing)
 {
-    auto processor = makeSizedProcessor ({ 250, 180 });
-    CleanPresetFolder presets (*processor);
-    auto* internal = processor->getInternalProcessor();
-    ASSERT_FALSE (presets.folder.exists());
+    SizedPresetWindow sized;
+    ASSERT_FALSE (sized.presets.folder.exists());
 
-    auto* window = openWindow (processor);
-    WindowCloser closer (window);
-    auto& view = *window->getProcessorView();
+    auto& view = sized.open();
     auto& box = presetBox (view);
     auto& save = *view.getToolbar().getSaveButton();
-    internal->setParameterValue (0, 3.0f, false);
+    sized.internal->setParameterValue (0, 3.0f, false);
     {
-        ChooserAnswer chooser (presets["Mine"]);
+        ChooserAnswer chooser (sized.presets["Mine"]);
         click (save);
         pumpMessages (50);
         ASSERT_EQ (chooser.requests.size(), 1u);
         const auto& request = chooser.requests.front();
         EXPECT_EQ (request.title, "Save Preset (Use this default folder)");
-        EXPECT_EQ (request.initialFileOrFolder, presets.folder);
+        EXPECT_EQ (request.initialFileOrFolder, sized.presets.folder);
         EXPECT_EQ (request.pattern, "*.klfxpreset");
         EXPECT_EQ (request.mode, VFileChoice::Mode::saveFile);
-        EXPECT_TRUE (presets.folder.isDirectory()) << "the folder is made before the dialog opens";
+        EXPECT_TRUE (sized.presets.folder.isDirectory()) << "the folder is made before the dialog opens";
     }
     juce::MemoryBlock written;
-    ASSERT_TRUE (presets["Mine"].loadFileAsData (written));
-    EXPECT_EQ (written, stateOf (*processor));
+    ASSERT_TRUE (sized.presets["Mine"].loadFileAsData (written));
+    EXPECT_EQ (written, stateOf (*sized.processor));
     EXPECT_EQ (box.getText(), "Mine");
     EXPECT_EQ (box.getSelectedId(), 2);
     EXPECT_TRUE (view.getToolbar().getRemoveButton()->isEnabled());
 
     // A folder that nobody may write to (immutable, so also for root): the error box names the
     // file and the reason, and nothing new is listed or selected.
-    Immutable locked (presets.folder);
+    Immutable locked (sized.presets.folder);
     if (! locked.set)
         GTEST_SKIP() << "chattr +i is not possible here";
     BoxRecorder boxes;
     const auto before = entriesOf (box);
     {
-        ChooserAnswer chooser (presets["Other"]);
+        ChooserAnswer chooser (sized.presets["Other"]);
         click (save);
         pumpMessages (50);
     }
-    EXPECT_FALSE (presets["Other"].exists());
+    EXPECT_FALSE (sized.presets["Other"].exists());
     ASSERT_EQ (boxes.titles, juce::StringArray ({ "Quellmoor" }));
-    EXPECT_TRUE (boxes.messages[0].contains (presets["Other"].getFullPathName())) << boxes.messages[0];
+    EXPECT_TRUE (boxes.messages[0].contains (sized.presets["Other"].getFullPathName())) << boxes.messages[0];
     const auto lines = juce::StringArray::fromLines (boxes.messages[0]);
     ASSERT_EQ (lines.size(), 3) << boxes.messages[0];
     EXPECT_EQ (lines[0], "The preset could not be saved:");
@@ -219,12 +207,8 @@ TEST (VToolbarPresets, SaveSelectsTheNewPresetAndAFailedWriteSaysWhyAndListsNoth
 
 TEST (VToolbarPresets, ATypedNameIsSavedAsAPresetAndReplacesOneOnlyWhenTheUserAgrees)
 {
-    auto processor = makeSizedProcessor ({ 250, 180 });
-    CleanPresetFolder presets (*processor);
-    auto* internal = processor->getInternalProcessor();
-    auto* window = openWindow (processor);
-    WindowCloser closer (window);
-    auto& view = *window->getProcessorView();
+    SizedPresetWindow sized;
+    auto& view = sized.open();
     auto& box = presetBox (view);
     const auto saveAs = [&] (const juce::File& answer)
     {
@@ -241,31 +225,31 @@ TEST (VToolbarPresets, ATypedNameIsSavedAsAPresetAndReplacesOneOnlyWhenTheUserAg
     };
 
     // The chooser returns the name as it was typed, without the extension.
-    internal->setParameterValue (0, 3.0f, false);
-    const auto first = stateOf (*processor);
-    ASSERT_EQ (saveAs (presets.folder.getChildFile ("Typed")), 1u);
-    EXPECT_FALSE (presets.folder.getChildFile ("Typed").exists());
-    EXPECT_EQ (contentOf (presets["Typed"]), first);
+    sized.internal->setParameterValue (0, 3.0f, false);
+    const auto first = stateOf (*sized.processor);
+    ASSERT_EQ (saveAs (sized.presets.folder.getChildFile ("Typed")), 1u);
+    EXPECT_FALSE (sized.presets.folder.getChildFile ("Typed").exists());
+    EXPECT_EQ (contentOf (sized.presets["Typed"]), first);
     EXPECT_EQ (entriesOf (box), juce::StringArray ({ "1:Default", "2:Typed" }));
     EXPECT_EQ (box.getSelectedId(), 2);
     EXPECT_TRUE (view.getToolbar().getRemoveButton()->isEnabled());
 
     // A dot in the name is not an extension of ours.
-    ASSERT_EQ (saveAs (presets.folder.getChildFile ("v1.2")), 1u);
-    EXPECT_EQ (contentOf (presets["v1.2"]), first);
+    ASSERT_EQ (saveAs (sized.presets.folder.getChildFile ("v1.2")), 1u);
+    EXPECT_EQ (contentOf (sized.presets["v1.2"]), first);
     EXPECT_EQ (box.getText(), "v1.2");
 
     // The same name again would replace "Typed": asked first, kept on Cancel, replaced on OK.
-    internal->setParameterValue (0, 7.0f, false);
+    sized.internal->setParameterValue (0, 7.0f, false);
     for (const bool agree : { false, true })
     {
         BoxRecorder boxes;
         boxes.answer = agree;
-        saveAs (presets.folder.getChildFile ("Typed"));
+        saveAs (sized.presets.folder.getChildFile ("Typed"));
         ASSERT_EQ (boxes.messages.size(), 1) << agree;
         EXPECT_EQ (boxes.titles[0], "Quellmoor");
-        EXPECT_TRUE (boxes.messages[0].contains (presets["Typed"].getFullPathName())) << boxes.messages[0];
-        EXPECT_EQ (contentOf (presets["Typed"]), agree ? stateOf (*processor) : first) << agree;
+        EXPECT_TRUE (boxes.messages[0].contains (sized.presets["Typed"].getFullPathName())) << boxes.messages[0];
+        EXPECT_EQ (contentOf (sized.presets["Typed"]), agree ? stateOf (*sized.processor) : first) << agree;
         EXPECT_EQ (box.getText(), agree ? "Typed" : "v1.2") << agree;
     }
 
@@ -282,17 +266,17 @@ TEST (VToolbarPresets, ATypedNameIsSavedAsAPresetAndReplacesOneOnlyWhenTheUserAg
     // loads it.
     const auto legal = VProcessorPresets::sanitiseName ("Vocal: bright?");
     ASSERT_NE (legal, "Vocal: bright?");
-    internal->setParameterValue (0, 8.0f, false);
-    const auto saved = stateOf (*processor);
-    ASSERT_EQ (saveAs (presets.folder.getChildFile ("Vocal: bright?.klfxpreset")), 1u);
-    EXPECT_EQ (contentOf (presets[legal]), saved);
+    sized.internal->setParameterValue (0, 8.0f, false);
+    const auto saved = stateOf (*sized.processor);
+    ASSERT_EQ (saveAs (sized.presets.folder.getChildFile ("Vocal: bright?.klfxpreset")), 1u);
+    EXPECT_EQ (contentOf (sized.presets[legal]), saved);
     EXPECT_EQ (box.getText(), legal);
-    internal->setParameterValue (0, 1.0f, false);
-    ASSERT_NE (stateOf (*processor), saved);
+    sized.internal->setParameterValue (0, 1.0f, false);
+    ASSERT_NE (stateOf (*sized.processor), saved);
     ASSERT_GT (box.getSelectedId(), 1);
     chooseByKeys (box, box.getSelectedId());
     pumpMessages (100);
-    EXPECT_EQ (stateOf (*processor), saved) << "the listed entry loads the file";
+    EXPECT_EQ (stateOf (*sized.processor), saved) << "the listed entry loads the file";
 }
 
 TEST (VToolbarPresets, AmplificationPresetLoadedWhileLinkShowsOnIsAppliedAsStored)
