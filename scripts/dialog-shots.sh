@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of every dialog panel, the alert, the progress overlay, the about panel and the
-# plug-ins page with its scan windows and messages in English and Chinese at display scale 1 and 2:
+# plug-ins page with its scan windows and messages and the preset bar's replace question in English
+# and Chinese at display scale 1 and 2:
 #   scripts/dialog-shots.sh [OUTPUT_FOLDER]  (default dialog-shots)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

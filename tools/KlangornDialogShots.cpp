@@ -1,6 +1,6 @@
 // Renders every dialog panel, the alert, the progress overlay over a busy editor, the about
-// panel and the plug-ins page with its scan windows and messages into PNG files, in the language
-// of the environment (LANG) at the display scale given:
+// panel, the plug-ins page with its scan windows and messages and the preset bar's replace
+// question into PNG files, in the language of the environment (LANG) at the display scale given:
 //   klangorn_dialog_shots --out FOLDER --scale 1|2      (scripts/dialog-shots.sh runs all four)
 #include "document/VAudioFile.h"
 #include "platform/VMessageBox.h"
@@ -17,6 +17,7 @@
 #include "ui/foundation/VPluginScanWindows.h"
 #include "ui/foundation/VProgressView.h"
 #include "ui/foundation/VSampleTypeConversionView.h"
+#include "ui/processor_editors/VAudioProcessorView.h"
 
 #include "ShotToolSupport.h"
 
@@ -112,6 +113,21 @@ bool savePluginPageShots (const juce::File& out, float scale, const juce::String
     return ok;
 }
 
+/** The preset bar's question before a save replaces a preset: the box is modal, so it is shot from
+    inside its loop and then cancelled. */
+bool saveReplacePresetShot (const juce::File& out, float scale, const juce::String& suffix)
+{
+    bool ok = false;
+    juce::Timer::callAfterDelay (300, [&]
+    {
+        if (auto* box = juce::Component::getCurrentlyModalComponent())
+            ok = save (*box, scale, out.getChildFile ("preset-replace-" + suffix));
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    });
+    VAudioProcessorView::askToReplacePreset (juce::File ("/home/user/.config/Quellmoor/Klangorn/ProcessorPresets/Amplification/Quieter.klfxpreset"));
+    return ok;
+}
+
 int run (const juce::File& out, float scale)
 {
     const auto suffix = shotSuffix (scale);
@@ -174,6 +190,7 @@ int run (const juce::File& out, float scale)
         ok &= save (panel, scale, out.getChildFile ("about-" + suffix));
     }
     ok &= savePluginPageShots (out, scale, suffix);
+    ok &= saveReplacePresetShot (out, scale, suffix);
     return ok ? 0 : 1;
 }
 } // namespace

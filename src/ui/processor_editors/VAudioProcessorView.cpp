@@ -296,9 +296,7 @@ void VAudioProcessorView::savePresetAs()
     const auto chosen = presetFileFor (typed, folder);
     if (chosen != typed && chosen.exists())
     {
-        const bool replace = showOkCancelBox (makerTitle, TRANS ("There is already a preset of this name:") + "\n"
-                                                              + chosen.getFullPathName() + "\n"
-                                                              + TRANS ("Do you want to replace it?"));
+        const bool replace = askToReplacePreset (chosen);
         if (safe == nullptr || ! replace)
             return;
     }
@@ -315,6 +313,12 @@ void VAudioProcessorView::savePresetAs()
     // A preset saved elsewhere is not listed: the box keeps what it showed.
     if (chosen.getParentDirectory() == folder)
         rebuildPresetList (chosen.getFileNameWithoutExtension());
+}
+
+bool VAudioProcessorView::askToReplacePreset (const juce::File& existing)
+{
+    return showOkCancelBox (makerTitle, TRANS ("There is already a preset of this name:") + "\n" + existing.getFullPathName() + "\n"
+                                            + TRANS ("Do you want to replace it?"));
 }
 
 void VAudioProcessorView::removeSelectedPreset()

@@ -52,6 +52,8 @@ public:
     void storeStateInBatchJob();
     /** Whether Apply can run: a current file that is ready. */
     static bool hasReadyCurrentFile();
+    /** Asks (modal, OK or Cancel) whether a save may replace the existing preset file; true for OK. */
+    static bool askToReplacePreset (const juce::File& existing);
 
     VAudioProcessor* getProcessor() const noexcept { return processor.get(); }
     VToolbar& getToolbar() const noexcept { return *toolbar; }
