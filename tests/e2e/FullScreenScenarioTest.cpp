@@ -19,10 +19,7 @@ juce::Rectangle<int> mainWindowBounds (const KlangornProcess& app)
 TEST (KlangornEndToEnd, FullScreenFillsTheDisplayAndEscapeRestoresTheWindow)
 {
     Scenario scenario ("full-screen");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    const auto tone = scenario.folder["media/tone.wav"];
-    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
-    scenario.start ({ tone.getFullPathName() });
+    ASSERT_TRUE (scenario.startWithTone ("media/tone.wav", sampleRate).existsAsFile());
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
     ASSERT_TRUE (app.waitForWindow()) << drive.describe();

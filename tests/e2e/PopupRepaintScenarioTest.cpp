@@ -81,10 +81,7 @@ double waitUntilRestored (KlangornDriver& drive, const juce::Image& before, cons
 TEST (KlangornEndToEnd, AreaOfAClosedPopupMenuShowsTheWindowBelowAgain)
 {
     Scenario scenario ("popup-repaint");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    const auto tone = scenario.folder["media/tone.wav"];
-    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
-    scenario.start ({ tone.getFullPathName() });
+    ASSERT_TRUE (scenario.startWithTone ("media/tone.wav", sampleRate).existsAsFile());
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
 

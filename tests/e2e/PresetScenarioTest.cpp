@@ -30,10 +30,7 @@ juce::Array<juce::File> presetFilesIn (const juce::File& profile)
 TEST (KlangornEndToEnd, PresetSavedThroughTheChooserIsChosenBackFromThePresetPopup)
 {
     Scenario scenario ("preset-save-choose");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    const auto tone = scenario.folder["media/tone.wav"];
-    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
-    scenario.start ({ tone.getFullPathName() });
+    ASSERT_TRUE (scenario.startWithTone ("media/tone.wav", sampleRate).existsAsFile());
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
 

@@ -50,10 +50,8 @@ struct ImmutableFolder
 TEST (KlangornEndToEnd, QuitWithSaveWaitsForTheSaveAndEndsWithTheFileComplete)
 {
     Scenario scenario ("quit-while-saving");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    const auto tone = scenario.folder["media/long.wav"];
-    ASSERT_TRUE (writeTone (tone, toneFrames, -12.0));
-    scenario.start ({ tone.getFullPathName() });
+    const auto tone = scenario.startWithTone ("media/long.wav", toneFrames);
+    ASSERT_TRUE (tone.existsAsFile());
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();

@@ -90,6 +90,17 @@ struct Scenario
         drive = std::make_unique<KlangornDriver> (display.getName(), *app, name);
     }
 
+    /** Writes a tone of that many frames at -12 dBFS to the path below the folder and starts the
+        program with it; the tone, or an invalid file when the X server or the tone is missing. */
+    juce::File startWithTone (const juce::String& path, int frames)
+    {
+        const auto tone = folder[path];
+        if (display.getName().isEmpty() || ! writeTone (tone, frames, -12.0))
+            return {};
+        start ({ tone.getFullPathName() });
+        return tone;
+    }
+
     juce::String name;
     XvfbDisplay display;
     TempFolder folder;
