@@ -11,6 +11,7 @@
 #include "platform/VPlatform.h"
 #include "platform/VQuitSignals.h"
 #include "platform/VSingleInstanceLock.h"
+#include "platform/VXEventWaker.h"
 #include "processors/scanning/VPluginScanSlaveProcess.h"
 #include "ui/foundation/VLookAndFeel.h"
 
@@ -106,6 +107,7 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     if (scale > 0.0f)
         juce::Desktop::getInstance().setGlobalScaleFactor (scale);
 
+    xEventWaker = std::make_unique<VXEventWaker>();
     mainWindow = std::make_unique<VMainWindow> (getApplicationName());
     if (auto* view = mainWindow->getMainView())
         view->onSaveAsFinished = [this] (VAudioFile* file, bool saved) { saveAsFinished (file, saved); };
@@ -139,6 +141,7 @@ void CalderwickApplication::shutdown()
     if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
         engine->removeObserver (this);
     mainWindow.reset();
+    xEventWaker.reset();
     instanceLock.reset();
     juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
 }

@@ -7,6 +7,7 @@
 class VMainWindow;
 class VSingleInstanceLock;
 class VTestProbe;
+class VXEventWaker;
 
 /** The application object. A start without arguments takes the per-user single-instance lock, or
     hands over and ends at once while another copy holds it; a start with file or folder arguments
@@ -45,6 +46,7 @@ private:
     void saveAsFinished (VAudioFile* file, bool saved);
 
     std::unique_ptr<VSingleInstanceLock> instanceLock;
+    std::unique_ptr<VXEventWaker> xEventWaker;
     std::unique_ptr<VMainWindow> mainWindow;
     std::unique_ptr<juce::Timer> autoQuitTimer;
     std::unique_ptr<VTestProbe> probe;

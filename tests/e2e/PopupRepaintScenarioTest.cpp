@@ -1,0 +1,120 @@
+// End to end: the area a pop-up menu covered shows the window below it again once an item has been
+// chosen, with no further input. On an X server without a compositor the menu's pixels stay on the
+// screen until the program paints what the server reports uncovered. The main menu opens the
+// Amplification window, whose preset pop-up then chooses "Default"; each area is compared with a
+// screenshot taken before its menu opened.
+#include "ScenarioSupport.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+namespace
+{
+constexpr const char* window = "Amplification";
+// How long the area may take to show the window again (it is painted with the next frames).
+constexpr int restoreTimeoutMs = 3000;
+constexpr int pollMs = 200;
+// A channel that moves by more than this counts as changed (no two renderings of one state differ
+// by as much).
+constexpr int channelTolerance = 24;
+// The share of the area that may change without a menu: a hover mark, a caret.
+constexpr double allowedChange = 0.03;
+// An open menu covers nearly all of its area with its own pixels.
+constexpr double menuShownChange = 0.5;
+
+juce::Image load (const juce::File& file)
+{
+    return file.existsAsFile() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
+}
+
+/** The share of the area's pixels that differ between two screenshots of the display. */
+double changedShare (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& area)
+{
+    int changed = 0, total = 0;
+    for (auto& r : area)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                ++total;
+                if (std::abs (p.getRed() - q.getRed()) > channelTolerance || std::abs (p.getGreen() - q.getGreen()) > channelTolerance
+                    || std::abs (p.getBlue() - q.getBlue()) > channelTolerance)
+                    ++changed;
+            }
+    return total > 0 ? (double) changed / total : 1.0;
+}
+
+/** The screen bounds of the shown window of that name, as the probe lists it. */
+juce::Rectangle<int> windowBounds (const KlangornProcess& app, const juce::String& name)
+{
+    for (auto& line : app.lines ("window"))
+        if (const auto f = juce::StringArray::fromTokens (line, "\t", {}); f[1] == name)
+            return { f[3].getIntValue(), f[4].getIntValue(), f[5].getIntValue(), f[6].getIntValue() };
+    return {};
+}
+
+/** Whether the X server shows a window of that name (the probe lists it before it is mapped and
+    after it is gone). */
+bool mapped (KlangornDriver& drive, const juce::String& name)
+{
+    return drive.xdotool ({ "search", "--onlyvisible", "--name", "^" + name + "$" });
+}
+
+/** Takes screenshots until the area looks as it did before the menu opened; the last share of
+    changed pixels. */
+double waitUntilRestored (KlangornDriver& drive, const juce::Image& before, const juce::RectangleList<int>& area,
+                          const juce::String& step)
+{
+    double share = 1.0;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) restoreTimeoutMs;
+    do
+    {
+        share = changedShare (before, load (drive.screenshot (step)), area);
+        if (share <= allowedChange)
+            break;
+        juce::Thread::sleep (pollMs);
+    } while (juce::Time::getMillisecondCounter() < end);
+    return share;
+}
+} // namespace
+
+TEST (KlangornEndToEnd, AreaOfAClosedPopupMenuShowsTheWindowBelowAgain)
+{
+    Scenario scenario ("popup-repaint");
+    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], sampleRate, -12.0));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+
+    // The main menu: where it was and the Amplification window it opened does not cover.
+    const auto beforeMainMenu = load (drive.screenshot ("before-main-menu"));
+    ASSERT_TRUE (beforeMainMenu.isValid());
+    juce::Rectangle<int> mainMenu;
+    const auto opener = [] (const ProbedComponent& c) { return c.label == "Processor" && c.kind == "Component"; };
+    const auto mainMenuEntry = [&] (const ProbedComponent& c) { return c.label == window && c.kind != "ComboBox" && c.window == "menu"; };
+    ASSERT_TRUE (drive.clickUntil (opener, [&] { return drive.findComponent (mainMenuEntry).isValid(); })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return ! (mainMenu = windowBounds (app, "menu")).isEmpty() && mapped (drive, "menu"); }));
+    ASSERT_TRUE (drive.pickFromPopup (mainMenuEntry)) << drive.describe();
+    ASSERT_TRUE (drive.waitForComponent ([] (const ProbedComponent& c) { return c.kind == "ComboBox" && c.label == "Preset" && c.window == window; })
+                     .isValid())
+        << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return ! mapped (drive, "menu") && mapped (drive, window); }));
+    juce::RectangleList<int> uncovered (mainMenu);
+    uncovered.subtract (windowBounds (app, window));
+    ASSERT_FALSE (uncovered.isEmpty());
+    EXPECT_LE (waitUntilRestored (drive, beforeMainMenu, uncovered, "main-menu-closed"), allowedChange);
+
+    // The preset pop-up, over the Amplification window.
+    const auto isPresetBox = [] (const ProbedComponent& c) { return c.kind == "ComboBox" && c.label == "Preset" && c.window == window; };
+    const auto presetEntry = [] (const ProbedComponent& c) { return c.label == "Default" && c.window == "menu" && c.kind != "ComboBox"; };
+    const auto beforePopup = load (drive.screenshot ("before-preset-popup"));
+    ASSERT_TRUE (beforePopup.isValid());
+    ASSERT_TRUE (drive.clickUntil (isPresetBox, [&] { return drive.findComponent (presetEntry).isValid(); })) << drive.describe();
+    juce::Rectangle<int> popup;
+    ASSERT_TRUE (app.waitFor ([&] { return ! (popup = windowBounds (app, "menu")).isEmpty() && mapped (drive, "menu"); }));
+    // The comparison sees a menu: its pixels differ from the window below.
+    juce::Thread::sleep (pollMs);
+    EXPECT_GE (changedShare (beforePopup, load (drive.screenshot ("preset-popup-open")), popup), menuShownChange);
+    ASSERT_TRUE (drive.pickFromPopup (presetEntry)) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return ! mapped (drive, "menu"); }));
+    EXPECT_LE (waitUntilRestored (drive, beforePopup, popup, "preset-popup-closed"), allowedChange);
+}
