@@ -14,3 +14,94 @@ function(klangorn_share_module_usage target)
   target_compile_definitions(${target} INTERFACE
     $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
 endfunction()
+
+# KLANGORN_UNITY_BUILD compiles a target's sources in batches, so the JUCE and GoogleTest headers
+# are parsed once per batch instead of once per file: a clean build takes about a third of the CPU
+# time, an edit recompiles its whole batch. Off for day-to-day work; scripts/test.sh turns it on.
+option(KLANGORN_UNITY_BUILD "Compile sources in batches (faster clean builds, slower edits)" OFF)
+
+# Sources that stay out of the batches: file-local names (constants, helpers in anonymous
+# namespaces, using-declarations) that another source of the same batch also defines, and the
+# sources that include the X11 headers, whose macros (None, Success, Status) break later sources.
+# A new source that collides in its batch fails the unity build with a redefinition: add it here.
+set(KLANGORN_UNITY_EXCLUDE
+  src/app/VHistoryView.cpp
+  src/app/VMainView.cpp
+  src/batch/VBatchView.cpp
+  src/document/engine/VAudioEngineTransport.cpp
+  src/dsp/EllipticFunctions.cpp
+  src/dsp/IirDesign.cpp
+  src/dsp/PhaseVocoder.cpp
+  src/dsp/SincLowPass.cpp
+  src/platform/VForegroundWindow.cpp
+  src/platform/VXEventWaker.cpp
+  src/processors/dynamics/VLimiter.cpp
+  src/processors/effects/VStereoEnhancer.cpp
+  src/processors/filters/VTextBookFilter.cpp
+  src/processors/reverb/StereoReverbEngine.cpp
+  src/processors/reverb/VReverb.cpp
+  src/processors/separation/VStereoSourceSeparation.cpp
+  src/ui/editor/VSpectralRuler.cpp
+  src/ui/editor/VTimeBasedViewRuler.cpp
+  src/ui/editor/VUiPeakBuffer.cpp
+  src/ui/foundation/VSettingsView.cpp
+  src/ui/processor_editors/VAudioProcessorView.cpp
+  src/ui/processor_editors/VDeEsserView.cpp
+  src/ui/processor_editors/VDelayView.cpp
+  src/ui/processor_editors/VDopplerView.cpp
+  src/ui/processor_editors/VEqualizerView.cpp
+  src/ui/processor_editors/VFadeEnvelopeView.cpp
+  src/ui/processor_editors/VLoudnessMeterView.cpp
+  src/ui/processor_editors/VMultiBandCompressorView.cpp
+  src/ui/processor_editors/VNoiseReductionView.cpp
+  src/ui/processor_editors/VReverbView.cpp
+  src/ui/processor_editors/VSingleBandCompressorView.cpp
+  src/ui/processor_editors/VStereoEnhancerView.cpp
+  src/ui/processor_editors/VStereoSourceSeparationView.cpp
+  src/ui/processor_editors/VTextBookFilterView.cpp
+  tests/document/actions/VProcessActionsTest.cpp
+  tests/document/conversion/VSampleTypeConverterTest.cpp
+  tests/document/conversion/VSincRateConverterTest.cpp
+  tests/dsp/IirDesignTest.cpp
+  tests/dsp/RunTimeSectionsTest.cpp
+  tests/e2e/PresetScenarioTest.cpp
+  tests/e2e/QuitScenarioTest.cpp
+  tests/e2e/TypedTitleScenarioTest.cpp
+  tests/plugins/VPluginListViewTest.cpp
+  tests/processors/VAudioProcessorTest.cpp
+  tests/processors/VCascadeFilterTest.cpp
+  tests/processors/filters/VTextBookFilterTest.cpp
+  tests/processors/reverb/PlateReverbEngineTest.cpp
+  tests/processors/reverb/ReverbProcessorsTest.cpp
+  tests/processors/separation/StereoSourceSeparationTest.cpp
+  tests/processors/spectral/VNoiseReductionTest.cpp
+  tests/processors/spectral/VPhaseVocoderTest.cpp
+  tests/ui/editor/VTransportViewTest.cpp
+  tests/ui/processor_editors/VDelayViewTest.cpp
+  tests/ui/processor_editors/VEqualizerViewTest.cpp
+  tests/ui/processor_editors/VOscilloscopeViewTest.cpp
+  tests/ui/processor_editors/VPhaseVocoderViewTest.cpp
+  tests/ui/processor_editors/VPhasescopeViewTest.cpp
+  tests/ui/processor_editors/VRealtimeSpectrumViewTest.cpp
+  tests/ui/processor_editors/VSpectrumViewTest.cpp
+  tests/ui/processor_editors/VStereoEnhancerViewTest.cpp
+  tests/ui/processor_editors/VStereoSourceSeparationViewTest.cpp
+)
+function(klangorn_unity_build target)
+  if(NOT KLANGORN_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  # The JUCE modules' own sources (brought in by the module targets) stay one file each.
+  file(GLOB module_sources /usr/share/juce/modules/*/*.cpp)
+  set_source_files_properties(${module_sources} TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    foreach(excluded ${KLANGORN_UNITY_EXCLUDE})
+      if(source MATCHES "/${excluded}$" OR source STREQUAL excluded)
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -5,7 +5,9 @@
 # the two, every fuzz target runs for a few seconds (build-fuzz/, see scripts/fuzz.sh).
 #   KLANGORN_I386=0   skip the 32-bit build
 #   KLANGORN_JOBS=N   parallel compile and test jobs (default: all cores)
-#   KLANGORN_I386_SKIP=REGEX  tests the 32-bit run leaves out (default: none)
+#   KLANGORN_UNITY_BUILD=OFF  compile file by file (default ON: sources in batches)
+#   KLANGORN_I386_TEST_FOLDERS=LIST  test folders the 32-bit run builds and runs (";"-separated)
+#   KLANGORN_I386_SKIP=REGEX  tests of those folders the 32-bit run leaves out
 #   KLANGORN_FUZZ_SECONDS=N   seconds each fuzz target runs after the x86-64 tests (default 7;
 #                             0 leaves the fuzz step out)
 #   KLANGORN_FUZZ_ONLY=1      run the fuzz step alone (no other build, test or program start)
@@ -24,11 +26,15 @@ trap '"$top/scripts/jack-server.sh" stop; rm -rf "$apphome"' EXIT
 
 timings=()
 
-# Tests the 32-bit run leaves out (a ctest -E regex). A test left out here must be named, with the
-# reason, in the README: the peer-file tests, whose many ffmpeg/sox/flac starts from the emulated
-# process hung once in a forked child before its exec, and the shell's process tests and end-to-end
-# scenarios, which start the real program on an X server of their own (see the README).
-i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|KlangornShell\.|KlangornEndToEnd\.}"
+# The 32-bit run builds and runs only the test folders whose code depends on the word size and the
+# calling convention (file offsets, cache positions, sample arithmetic, the plug-in ABI, the audio
+# thread's atomics); the interface folders (ui, preferences, e2e) run in the x86-64 build only, where
+# their layout and events are the same. The README names what is left out and why.
+i386_folders="${KLANGORN_I386_TEST_FOLDERS:-document;dsp;processors;plugins;playback;batch;platform}"
+# Tests of those folders the 32-bit run leaves out (a ctest -E regex), named with the reason in the
+# README: the peer-file tests, whose many ffmpeg/sox/flac starts from the emulated process hung once
+# in a forked child before its exec.
+i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance}"
 
 # run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
 run_build() {
@@ -92,7 +98,10 @@ if [[ "${KLANGORN_FUZZ_ONLY:-0}" == 1 ]]; then
   exit 0
 fi
 
-run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" "" --
+# Both builds compile their sources in batches (KLANGORN_UNITY_BUILD, see cmake/KlangornCommon.cmake):
+# most of a clean build's time is parsing the JUCE and GoogleTest headers, once per batch that way.
+unity="-DKLANGORN_UNITY_BUILD=${KLANGORN_UNITY_BUILD:-ON}"
+run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" "" -- "$unity" -DKLANGORN_TEST_FOLDERS=
 run_fuzz
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   # No 32-bit JACK client library is installed: the i386 build's end-to-end JACK tests skip
@@ -101,7 +110,8 @@ if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   # (a link to a tmpfs copy: see scripts/extract-i386-plugins.sh).
   "$top/scripts/extract-i386-plugins.sh" "$top/build-i386/vst-i386" \
     || echo "=== i386: the i386 plug-ins could not be fetched; the tests that need them skip and say so"
-  KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake"
+  KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" "$unity" -DKLANGORN_TEST_FOLDERS="$i386_folders" -DKLANGORN_BUILD_BENCH=OFF
 fi
 
 printf '%s\n' "${timings[@]}"
