@@ -92,6 +92,9 @@ function(klangorn_unity_build target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  # g++ takes a source included by the batch for a header and warns about every test fixture in an
+  # anonymous namespace; the file-by-file build has none of these warnings.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   # The JUCE modules' own sources (brought in by the module targets) stay one file each.
   file(GLOB module_sources /usr/share/juce/modules/*/*.cpp)
   set_source_files_properties(${module_sources} TARGET_DIRECTORY ${target}
