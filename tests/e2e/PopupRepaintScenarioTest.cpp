@@ -44,22 +44,6 @@ double changedShare (const juce::Image& a, const juce::Image& b, const juce::Rec
     return total > 0 ? (double) changed / total : 1.0;
 }
 
-/** The screen bounds of the shown window of that name, as the probe lists it. */
-juce::Rectangle<int> windowBounds (const KlangornProcess& app, const juce::String& name)
-{
-    for (auto& line : app.lines ("window"))
-        if (const auto f = juce::StringArray::fromTokens (line, "\t", {}); f[1] == name)
-            return { f[3].getIntValue(), f[4].getIntValue(), f[5].getIntValue(), f[6].getIntValue() };
-    return {};
-}
-
-/** Whether the X server shows a window of that name (the probe lists it before it is mapped and
-    after it is gone). */
-bool mapped (KlangornDriver& drive, const juce::String& name)
-{
-    return drive.xdotool ({ "search", "--onlyvisible", "--name", "^" + name + "$" });
-}
-
 /** Takes screenshots until the area looks as it did before the menu opened; the last share of
     changed pixels. */
 double waitUntilRestored (KlangornDriver& drive, const juce::Image& before, const juce::RectangleList<int>& area,
@@ -92,14 +76,14 @@ TEST (KlangornEndToEnd, AreaOfAClosedPopupMenuShowsTheWindowBelowAgain)
     const auto opener = [] (const ProbedComponent& c) { return c.label == "Processor" && c.kind == "Component"; };
     const auto mainMenuEntry = [&] (const ProbedComponent& c) { return c.label == window && c.kind != "ComboBox" && c.window == "menu"; };
     ASSERT_TRUE (drive.clickUntil (opener, [&] { return drive.findComponent (mainMenuEntry).isValid(); })) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return ! (mainMenu = windowBounds (app, "menu")).isEmpty() && mapped (drive, "menu"); }));
+    ASSERT_TRUE (app.waitFor ([&] { return ! (mainMenu = app.windowBounds ("menu")).isEmpty() && drive.isWindowMapped ("menu"); }));
     ASSERT_TRUE (drive.pickFromPopup (mainMenuEntry)) << drive.describe();
     ASSERT_TRUE (drive.waitForComponent ([] (const ProbedComponent& c) { return c.kind == "ComboBox" && c.label == "Preset" && c.window == window; })
                      .isValid())
         << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return ! mapped (drive, "menu") && mapped (drive, window); }));
+    ASSERT_TRUE (app.waitFor ([&] { return ! drive.isWindowMapped ("menu") && drive.isWindowMapped (window); }));
     juce::RectangleList<int> uncovered (mainMenu);
-    uncovered.subtract (windowBounds (app, window));
+    uncovered.subtract (app.windowBounds (window));
     ASSERT_FALSE (uncovered.isEmpty());
     EXPECT_LE (waitUntilRestored (drive, beforeMainMenu, uncovered, "main-menu-closed"), allowedChange);
 
@@ -110,11 +94,11 @@ TEST (KlangornEndToEnd, AreaOfAClosedPopupMenuShowsTheWindowBelowAgain)
     ASSERT_TRUE (beforePopup.isValid());
     ASSERT_TRUE (drive.clickUntil (isPresetBox, [&] { return drive.findComponent (presetEntry).isValid(); })) << drive.describe();
     juce::Rectangle<int> popup;
-    ASSERT_TRUE (app.waitFor ([&] { return ! (popup = windowBounds (app, "menu")).isEmpty() && mapped (drive, "menu"); }));
+    ASSERT_TRUE (app.waitFor ([&] { return ! (popup = app.windowBounds ("menu")).isEmpty() && drive.isWindowMapped ("menu"); }));
     // The comparison sees a menu: its pixels differ from the window below.
     juce::Thread::sleep (pollMs);
     EXPECT_GE (changedShare (beforePopup, load (drive.screenshot ("preset-popup-open")), popup), menuShownChange);
     ASSERT_TRUE (drive.pickFromPopup (presetEntry)) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return ! mapped (drive, "menu"); }));
+    ASSERT_TRUE (app.waitFor ([&] { return ! drive.isWindowMapped ("menu"); }));
     EXPECT_LE (waitUntilRestored (drive, beforePopup, popup, "preset-popup-closed"), allowedChange);
 }

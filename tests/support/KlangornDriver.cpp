@@ -196,15 +196,18 @@ bool KlangornDriver::clickUntil (const juce::String& window, juce::Point<int> p,
     return done();
 }
 
-bool KlangornDriver::waitForWindowMapped (const juce::String& window, int timeoutMs)
+bool KlangornDriver::isWindowMapped (const juce::String& window)
 {
-    if (window.isEmpty())
-        return true;
     // xdotool takes a regular expression: the name is matched whole and literally.
     juce::String pattern;
     for (auto c : window)
         pattern << (juce::String ("\\^$.|?*+()[]{}").containsChar (c) ? "\\" : "") << juce::String::charToString (c);
-    return app.waitFor ([&] { return xdotool ({ "search", "--onlyvisible", "--name", "^" + pattern + "$" }); }, timeoutMs);
+    return xdotool ({ "search", "--onlyvisible", "--name", "^" + pattern + "$" });
+}
+
+bool KlangornDriver::waitForWindowMapped (const juce::String& window, int timeoutMs)
+{
+    return window.isEmpty() || app.waitFor ([&] { return isWindowMapped (window); }, timeoutMs);
 }
 
 bool KlangornDriver::pickFromPopup (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs)

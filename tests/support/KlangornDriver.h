@@ -48,6 +48,8 @@ public:
     /** Clicks a point of a window until the condition holds; false on timeout. */
     bool clickUntil (const juce::String& window, juce::Point<int> screenPosition, const std::function<bool()>& done,
                      int timeoutMs = 30000);
+    /** Whether the X server shows a window of that name now (mapped and viewable). */
+    bool isWindowMapped (const juce::String& window);
     /** Waits until the X server shows a window of that name (mapped and viewable). */
     bool waitForWindowMapped (const juce::String& window, int timeoutMs = 30000);
     /** Clicks the pop-up menu entry that matches until its menu has gone (the menu ignores early

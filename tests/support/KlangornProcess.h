@@ -169,6 +169,15 @@ public:
         return { fields[1].getIntValue(), fields[2].getIntValue(), fields[3].getIntValue(), fields[4].getIntValue() };
     }
 
+    /** The screen bounds of the shown window of that name as the probe lists it; empty when none. */
+    juce::Rectangle<int> windowBounds (const juce::String& name) const
+    {
+        for (auto& line : lines ("window"))
+            if (const auto f = juce::StringArray::fromTokens (line, "\t", {}); f[1] == name)
+                return { f[3].getIntValue(), f[4].getIntValue(), f[5].getIntValue(), f[6].getIntValue() };
+        return {};
+    }
+
     /** "name status modified current" of each open file. */
     juce::StringArray files() const
     {
