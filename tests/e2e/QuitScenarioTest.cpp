@@ -26,7 +26,9 @@ juce::int64 cutWithTheMouse (KlangornProcess& app, KlangornDriver& drive)
 bool answerSaveQuestion (KlangornProcess& app, KlangornDriver& drive, const juce::String& answer)
 {
     return drive.clickUntil ([&] (const ProbedComponent& c) { return c.label == answer && c.kind == "Button" && c.window == "Klangorn"; },
-                             [&] { return ! saveQuestionShown (app); });
+                             // An answer that ends the program may end it before its probe shows the
+                             // question gone.
+                             [&] { return ! app.isRunning() || ! saveQuestionShown (app); });
 }
 
 /** Makes a folder immutable (chattr +i: not even root may create a file in it) while it lives. */
