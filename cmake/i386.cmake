@@ -1,6 +1,8 @@
 # 32-bit x86 build on an x86-64 Debian host: g++ -m32 against the :i386 multiarch packages.
-# The tests run through qemu-i386, since the host kernel does not execute 32-bit programs.
-#   cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake
+#   cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake [-DKLANGORN_I386_NATIVE=ON]
+# Most x86-64 kernels run 32-bit programs directly (KLANGORN_I386_NATIVE=ON, which
+# scripts/test.sh chooses after starting a small 32-bit program); where the kernel cannot
+# (no IA32 emulation), the tests and the programs they start run through qemu-i386.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
@@ -27,5 +29,7 @@ set(JUCE_DIR ${CMAKE_CURRENT_LIST_DIR}/i386-juce CACHE PATH "JUCE's CMake packag
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-find_program(KLANGORN_QEMU_I386 NAMES qemu-i386 qemu-i386-static REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KLANGORN_QEMU_I386})
+if(NOT KLANGORN_I386_NATIVE)
+  find_program(KLANGORN_QEMU_I386 NAMES qemu-i386 qemu-i386-static REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KLANGORN_QEMU_I386})
+endif()

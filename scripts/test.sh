@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, then for each build (x86-64 in build/, 32-bit x86 in build-i386/):
-# builds, runs every test under a virtual X display, starts Klangorn and checks that it quits
-# cleanly. The 32-bit programs run through qemu-i386 (ctest uses it as the emulator). Between
-# the two, every fuzz target runs for a few seconds (build-fuzz/, see scripts/fuzz.sh).
+# builds, runs every test once under a virtual X display (a failure fails the run: no retries),
+# starts Klangorn and checks that it quits cleanly. Between the two, every fuzz target runs for a
+# few seconds (build-fuzz/, see scripts/fuzz.sh).
+# The 32-bit programs run directly where the kernel executes them (checked with a small 32-bit
+# program first) and then run the whole suite; elsewhere they run through qemu-i386 and the run
+# keeps to the word-size-sensitive folders (KLANGORN_I386_TEST_FOLDERS).
 #   KLANGORN_I386=0   skip the 32-bit build
 #   KLANGORN_JOBS=N   parallel compile and test jobs (default: all cores)
 #   KLANGORN_UNITY_BUILD=OFF  compile file by file (default ON: sources in batches)
-#   KLANGORN_I386_TEST_FOLDERS=LIST  test folders the 32-bit run builds and runs (";"-separated)
-#   KLANGORN_I386_SKIP=REGEX  tests of those folders the 32-bit run leaves out
+#   KLANGORN_I386_MODE=native|qemu  force how the 32-bit programs run (default: detected)
+#   KLANGORN_I386_TEST_FOLDERS=LIST  test folders the emulated 32-bit run builds and runs (";"-separated)
+#   KLANGORN_I386_SKIP=REGEX  tests of those folders the emulated 32-bit run leaves out
 #   KLANGORN_FUZZ_SECONDS=N   seconds each fuzz target runs after the x86-64 tests (default 7;
 #                             0 leaves the fuzz step out)
 #   KLANGORN_FUZZ_ONLY=1      run the fuzz step alone (no other build, test or program start)
@@ -26,15 +30,30 @@ trap '"$top/scripts/jack-server.sh" stop; rm -rf "$apphome"' EXIT
 
 timings=()
 
-# The 32-bit run builds and runs only the test folders whose code depends on the word size and the
-# calling convention (file offsets, cache positions, sample arithmetic, the plug-in ABI, the audio
-# thread's atomics); the interface folders (ui, preferences, e2e) run in the x86-64 build only, where
-# their layout and events are the same. The README names what is left out and why.
-i386_folders="${KLANGORN_I386_TEST_FOLDERS:-document;dsp;processors;plugins;playback;batch;platform}"
-# Tests of those folders the 32-bit run leaves out (a ctest -E regex), named with the reason in the
-# README: the peer-file tests, whose many ffmpeg/sox/flac starts from the emulated process hung once
-# in a forked child before its exec.
-i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance}"
+# How the 32-bit programs run: directly when the kernel executes a small 32-bit program, else
+# through qemu-i386. Emulated, the run builds and runs only the test folders whose code depends on
+# the word size and the calling convention (file offsets, cache positions, sample arithmetic, the
+# plug-in ABI, the audio thread's atomics) and leaves out the peer-file tests, whose many
+# ffmpeg/sox/flac starts from the emulated process hung once in a forked child before its exec.
+i386_mode="${KLANGORN_I386_MODE:-}"
+detect_i386_mode() {
+  local probe
+  probe=$(mktemp -d)
+  printf 'int main (void) { return sizeof (void*) == 4 ? 0 : 1; }\n' > "$probe/p.c"
+  if gcc -m32 -o "$probe/p" "$probe/p.c" 2>/dev/null && "$probe/p" 2>/dev/null; then
+    echo native
+  else
+    echo qemu
+  fi
+  rm -rf "$probe"
+}
+
+# Ends every process still running from a build folder: a program or plug-in scan child that a
+# test started and that outlived it (its command line names the folder, also under the emulator).
+end_leftover_processes() {
+  local build=$1
+  pkill -KILL -f -- "$build/bin/" 2>/dev/null || true
+}
 
 # run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
 run_build() {
@@ -50,20 +69,18 @@ run_build() {
   echo "=== $label: building in $build"
   KLANGORN_BUILD_DIR="$build" KLANGORN_JOBS="$jobs" "$top/scripts/build.sh" "$@"
   local built=$SECONDS
-  if [[ -n "$prefix" ]] && ! file -L "$build/bin/Klangorn" | grep -q 'ELF 32-bit'; then
+  if [[ "$label" == i386 ]] && ! file -L "$build/bin/Klangorn" | grep -q 'ELF 32-bit'; then
     echo "=== $label: $build/bin/Klangorn is not a 32-bit program" >&2
     exit 1
   fi
   echo "=== $label: running the tests"
-  # A test that fails runs once more and counts as passed only if that run passes; the log keeps
-  # both runs. The interface tests drive a real X server with real events, and on a loaded machine
-  # a late focus or configure event can still beat a test's wait: a real fault fails twice.
-  # The end-to-end scenarios (ctest -L e2e) leave a screenshot per step and an action log here.
+  # Every test runs once: a failure fails the run. The end-to-end scenarios (ctest -L e2e) leave a
+  # screenshot per step and an action log in e2e-artifacts.
+  local status=0
   ( cd "$build" && KLANGORN_E2E_ARTIFACTS="$build/e2e-artifacts" xvfb-run -a -s "-screen 0 1280x800x24" \
-      ctest --output-on-failure --timeout 900 --repeat until-pass:2 -j "$jobs" "${exclude_args[@]}" )
-  # Under the emulator a plug-in scan child can outlive its passed test, waiting on a lock after
-  # its parent is gone: leave none behind.
-  pkill -f -- "$build/bin/klangorn_tests_.* --VPluginScan" || true
+      ctest --output-on-failure --timeout 900 -j "$jobs" "${exclude_args[@]}" ) || status=$?
+  end_leftover_processes "$build"
+  [[ $status -eq 0 ]] || exit "$status"
   echo "=== $label: starting Klangorn under Xvfb (it quits by itself after 2 s)"
   # The settings file shows that the quit sequence ran to the end (the version is written at
   # shut-down).
@@ -104,14 +121,27 @@ unity="-DKLANGORN_UNITY_BUILD=${KLANGORN_UNITY_BUILD:-ON}"
 run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" "" -- "$unity" -DKLANGORN_TEST_FOLDERS=
 run_fuzz
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
-  # No 32-bit JACK client library is installed: the i386 build's end-to-end JACK tests skip
+  [[ -n "$i386_mode" ]] || i386_mode=$(detect_i386_mode)
+  # No 32-bit JACK client talks to the 64-bit server: the i386 build's end-to-end JACK tests skip
   # (they say so); its playback and recording tests on the device without hardware still run.
   # The plug-in hosting tests load the i386 builds of the Debian plug-ins from the build folder
   # (a link to a tmpfs copy: see scripts/extract-i386-plugins.sh).
   "$top/scripts/extract-i386-plugins.sh" "$top/build-i386/vst-i386" \
     || echo "=== i386: the i386 plug-ins could not be fetched; the tests that need them skip and say so"
-  KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- \
-    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" "$unity" -DKLANGORN_TEST_FOLDERS="$i386_folders" -DKLANGORN_BUILD_BENCH=OFF
+  if [[ "$i386_mode" == native ]]; then
+    echo "=== i386: this kernel runs 32-bit programs directly: the whole suite runs natively"
+    KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "" "" -- \
+      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=ON "$unity" \
+      -DKLANGORN_TEST_FOLDERS= -DKLANGORN_BUILD_BENCH=OFF
+  else
+    i386_folders="${KLANGORN_I386_TEST_FOLDERS:-document;dsp;processors;plugins;playback;batch;platform}"
+    i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance}"
+    echo "=== i386: this kernel does not run 32-bit programs: they run through qemu-i386, and the run"
+    echo "    keeps to the folders $i386_folders (without $i386_skip)"
+    KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- \
+      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=OFF "$unity" \
+      -DKLANGORN_TEST_FOLDERS="$i386_folders" -DKLANGORN_BUILD_BENCH=OFF
+  fi
 fi
 
 printf '%s\n' "${timings[@]}"

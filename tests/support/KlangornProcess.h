@@ -31,12 +31,14 @@ struct ProbedComponent
 class KlangornProcess
 {
 public:
-    /** Starts bin/Klangorn beside this executable. uid >= 0 starts it as that user (needs root). */
+    /** Starts bin/Klangorn beside this executable, or the copy in programFolder (see copyProgramTo).
+        uid >= 0 starts it as that user (needs root). */
     KlangornProcess (const juce::String& display, const juce::File& profile, const juce::StringArray& arguments = {},
-                     int uid = -1, const juce::String& probeName = "probe.txt", const juce::StringArray& extraEnvironment = {})
+                     int uid = -1, const juce::String& probeName = "probe.txt", const juce::StringArray& extraEnvironment = {},
+                     const juce::File& programFolder = {})
         : probe (profile.getChildFile (probeName))
     {
-        const auto bin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+        const auto bin = programFolder != juce::File() ? programFolder : programBesideTests();
         profile.createDirectory();
         profile.getChildFile ("runtime").createDirectory();
         ::chmod (profile.getChildFile ("runtime").getFullPathName().toRawUTF8(), 0700);
@@ -86,6 +88,27 @@ public:
             ::execve (argv[0], argv.data(), envp.data());
             ::_exit (127);
         }
+    }
+
+    /** The folder holding bin/Klangorn and its Resource folder, beside this executable. */
+    static juce::File programBesideTests()
+    {
+        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    }
+
+    /** Copies the program and its resources into folder, readable and runnable by every user: another
+        user may not reach the build folder (a checkout below a private folder). */
+    static bool copyProgramTo (const juce::File& folder)
+    {
+        const auto bin = programBesideTests();
+        if (! folder.createDirectory() || ! bin.getChildFile ("Klangorn").copyFileTo (folder.getChildFile ("Klangorn"))
+            || ! bin.getChildFile ("Resource").copyDirectoryTo (folder.getChildFile ("Resource")))
+            return false;
+        bool ok = true;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            ok = ::chmod (entry.getFile().getFullPathName().toRawUTF8(), entry.isDirectory() ? 0755 : 0644) == 0 && ok;
+        ok = ::chmod (folder.getChildFile ("Klangorn").getFullPathName().toRawUTF8(), 0755) == 0 && ok;
+        return ::chmod (folder.getFullPathName().toRawUTF8(), 0755) == 0 && ok;
     }
 
     /** The emulator the tests run through (KLANGORN_TEST_EMULATOR), as a full path; empty without one. */

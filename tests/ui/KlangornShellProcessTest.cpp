@@ -179,18 +179,19 @@ TEST (KlangornShell, AnotherUserStartsACopyOfTheirOwn)
 
     ShellFixture f;
     ASSERT_TRUE (f.display.getName().isNotEmpty());
-    // The other user must reach the program through the folders above it.
     KlangornRun first (f.display.getName(), f.profile ("root"));
     ASSERT_TRUE (first.waitForWindow());
 
-    // A profile the other user can reach (the test's own folders are private).
+    // A profile and a copy of the program the other user can reach: the test's own folders and the
+    // build folder may lie below a private one (a checkout in root's home folder).
     const auto shared = juce::File ("/tmp").getNonexistentChildFile ("klangorn-other-user", {}, false);
     ASSERT_TRUE (shared.createDirectory());
-    ::chmod (shared.getFullPathName().toRawUTF8(), 0755);
     struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } removeShared { shared };
+    ASSERT_TRUE (KlangornProcess::copyProgramTo (shared.getChildFile ("bin")));
+    ::chmod (shared.getFullPathName().toRawUTF8(), 0755);
 
     const int nobody = 65534;
-    KlangornRun other (f.display.getName(), shared.getChildFile ("nobody"), {}, nobody);
+    KlangornRun other (f.display.getName(), shared.getChildFile ("nobody"), {}, nobody, "probe.txt", {}, shared.getChildFile ("bin"));
     EXPECT_TRUE (other.waitForWindow()) << "exit " << other.wait (0) << "\n" << other.readProbe().joinIntoString ("\n");
     EXPECT_TRUE (other.isRunning());
     EXPECT_TRUE (first.isRunning());
