@@ -122,20 +122,21 @@ run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" "" -- "$unity" -DKLANG
 run_fuzz
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   [[ -n "$i386_mode" ]] || i386_mode=$(detect_i386_mode)
-  # No 32-bit JACK client talks to the 64-bit server: the i386 build's end-to-end JACK tests skip
-  # (they say so); its playback and recording tests on the device without hardware still run.
   # The plug-in hosting tests load the i386 builds of the Debian plug-ins from the build folder
   # (a link to a tmpfs copy: see scripts/extract-i386-plugins.sh).
   "$top/scripts/extract-i386-plugins.sh" "$top/build-i386/vst-i386" \
     || echo "=== i386: the i386 plug-ins could not be fetched; the tests that need them skip and say so"
   if [[ "$i386_mode" == native ]]; then
+    # A 32-bit JACK client talks to the 64-bit server, so the JACK tests run here too.
     echo "=== i386: this kernel runs 32-bit programs directly: the whole suite runs natively"
-    KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "" "" -- \
+    run_build "i386" "$top/build-i386" "" "" -- \
       -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=ON "$unity" \
       -DKLANGORN_TEST_FOLDERS= -DKLANGORN_BUILD_BENCH=OFF
   else
     i386_folders="${KLANGORN_I386_TEST_FOLDERS:-document;dsp;processors;plugins;playback;batch;platform}"
     i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance}"
+    # Under the emulator the JACK tests skip (they say so); playback and recording on the device
+    # without hardware still run.
     echo "=== i386: this kernel does not run 32-bit programs: they run through qemu-i386, and the run"
     echo "    keeps to the folders $i386_folders (without $i386_skip)"
     KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- \
