@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # Builds the tests with sanitizers and runs them under a virtual X display:
-#   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer (and LeakSanitizer): every test
-#   build-tsan  ThreadSanitizer: the tests that run threads (the engine, documents and the edit
-#               actions on their job pools, playback and recording through the no-hardware device
-#               and JACK, change messages, logger, message boxes, parameter-bound controls
-#               refreshed from other threads); KLANGORN_TSAN_TESTS (a ctest
-#               -R regex) changes the set
-# Any report fails the run. Arguments: "asan", "tsan" or both (default both).
+#   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer (and LeakSanitizer)
+#   build-tsan  ThreadSanitizer
+# Each runs every test once (interface and end-to-end scenarios included, no retries); any report
+# fails the run. KLANGORN_SANITIZE_TESTS (a ctest -R regex) narrows the set while hunting a fault.
+# Arguments: "asan", "tsan" or both (default both).
 #   KLANGORN_JOBS=N  parallel compile and test jobs (default: all cores)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +20,8 @@ mkdir -p "$top/build-asan"
 KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" start
 trap 'KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" stop' EXIT
 
-tsan_tests="${KLANGORN_TSAN_TESTS:-^(EngineTest|VAudioEngine[A-Za-z]*|VAudioFile|VLoadAction[A-Za-z]*|EditActions|VRemoveAction|VInsertAction|VCopyAction|VProcessAction|VNormalizeAction|VSampleTypeConvertAction|VSaveAction|VChangeBroadcaster|VLogger|VMessageBox|VSettingsCacheFolder|VPreviewGate|TrackTest|TransportTest|JackEndToEndTest|JackDummyServer|VAudioTrackLog|VTestAudioDevice[A-Za-z]*|ProcessorThreads|ProcessorDocumentBinding|QMHostParamControl)\\.}"
+select=()
+[[ -n "${KLANGORN_SANITIZE_TESTS:-}" ]] && select=(-R "$KLANGORN_SANITIZE_TESTS")
 supp="$top/scripts/sanitizers"
 
 build_and_run() {
@@ -34,21 +33,37 @@ build_and_run() {
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
       -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
   echo "=== $kind: running the tests"
+  local status=0
   ( cd "$build" && xvfb-run -a -s "-screen 0 1280x800x24" \
-      ctest --output-on-failure --timeout 1800 -j "$jobs" "$@" )
+      ctest --output-on-failure --timeout 1800 -j "$jobs" "$@" ) || status=$?
+  # The programs the tests start write their reports here too (a test may not see a child's exit).
+  local reports
+  reports=$(find "$report_dir" -type f -size +0 2>/dev/null | sort)
+  if [[ -n "$reports" ]]; then
+    echo "=== $kind: sanitizer reports:"
+    for r in $reports; do echo "--- $r"; cat "$r"; done
+    status=1
+  fi
+  [[ $status -eq 0 ]] || exit "$status"
 }
 
+# Every report goes to a file here, from the test executables and from the programs they start
+# (also those started as another user, hence a folder anyone may write to).
+report_dir=$(mktemp -d /tmp/klangorn-sanitizer-reports.XXXXXX)
+chmod 1777 "$report_dir"
 for kind in "${kinds[@]}"; do
+  rm -f "$report_dir"/*
+  log="log_path=$report_dir/$kind"
   case "$kind" in
     asan)
-      export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
-      export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
-      export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
-      build_and_run asan "-fsanitize=address,undefined -fno-omit-frame-pointer"
+      export ASAN_OPTIONS="$log:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+      export UBSAN_OPTIONS="$log:print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
+      export LSAN_OPTIONS="$log:suppressions=$supp/lsan.supp:print_suppressions=0"
+      build_and_run asan "-fsanitize=address,undefined -fno-omit-frame-pointer" "${select[@]}"
       ;;
     tsan)
-      export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
-      build_and_run tsan "-fsanitize=thread -fno-omit-frame-pointer" -R "$tsan_tests"
+      export TSAN_OPTIONS="$log:halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+      build_and_run tsan "-fsanitize=thread -fno-omit-frame-pointer" "${select[@]}"
       ;;
     *) echo "unknown sanitizer '$kind' (asan or tsan)"; exit 2 ;;
   esac

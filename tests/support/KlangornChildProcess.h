@@ -1,5 +1,5 @@
-// Starting this test executable again as a child process. The 32-bit build's tests run through
-// an emulator (qemu-i386, since the kernel does not execute 32-bit programs); ctest names it in
+// Starting this test executable again as a child process. Where the kernel cannot run 32-bit
+// programs, the 32-bit build's tests run through an emulator (qemu-i386); ctest names it in
 // KLANGORN_TEST_EMULATOR, and the child must be started through it as well.
 #pragma once
 

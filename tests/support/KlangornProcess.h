@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -55,12 +56,15 @@ public:
             "LANG=C.UTF-8",
             "PATH=/usr/bin:/bin"
         };
+        // A sanitizer build's program reports where the tests' own reports go.
+        for (auto* name : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS" })
+            if (const auto* value = ::getenv (name))
+                env.push_back (std::string (name) + "=" + value);
         for (auto& e : extraEnvironment)
             env.push_back (e.toStdString());
-        // The 32-bit build's programs run through an emulator (the kernel here has no handler for
-        // 32-bit executables, so an execve of one fails with ENOEXEC): start Klangorn through it.
-        // The emulator runs the program in its own process, so the pid, signals and exit code
-        // are the program's.
+        // Where the kernel cannot run 32-bit programs, the 32-bit build's tests run through an
+        // emulator (KLANGORN_TEST_EMULATOR): start Klangorn through it too. The emulator runs the
+        // program in its own process, so the pid, signals and exit code are the program's.
         std::vector<std::string> args;
         if (const auto emulator = emulatorPath(); emulator.isNotEmpty())
             args.push_back (emulator.toStdString());
