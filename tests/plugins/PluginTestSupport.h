@@ -15,13 +15,12 @@
 
 namespace klangorn::test
 {
-/** Under the emulator (the 32-bit run) the plug-ins are the i386 ones that
-    scripts/extract-i386-plugins.sh put into the build folder's "vst-i386"; VST_PATH names them,
-    for the tests and the scan children they start. Set once, before any test runs. */
+/** In the 32-bit build the plug-ins are the i386 ones that scripts/extract-i386-plugins.sh put
+    into the build folder's "vst-i386" (the installed ones are x86-64); VST_PATH names them, for
+    the tests and the scan children they start. Set once, before any test runs. */
 inline const bool i386PluginFoldersChosen = []
 {
-    if (juce::SystemStats::getEnvironmentVariable ("KLANGORN_TEST_EMULATOR", {}).isEmpty()
-        || juce::SystemStats::getEnvironmentVariable ("VST_PATH", {}).isNotEmpty())
+    if (sizeof (void*) != 4 || juce::SystemStats::getEnvironmentVariable ("VST_PATH", {}).isNotEmpty())
         return false;
     const auto root = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                           .getParentDirectory().getSiblingFile ("vst-i386").getChildFile ("usr/lib");
@@ -54,8 +53,9 @@ inline bool writeShellScript (const juce::File& script, const juce::String& text
     return script.replaceWithText (text, false, false, "\n") && script.setExecutePermission (true);
 }
 
-/** The built program, started as scan child. Under an emulator (the 32-bit run) a small script
-    in this process's private home starts it through the emulator, since the kernel cannot. */
+/** The built program, started as scan child. Under an emulator (the 32-bit run where the kernel
+    cannot run 32-bit programs) a small script in this process's private home starts it through
+    the emulator. */
 inline juce::File scanChildExecutable()
 {
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Klangorn");
