@@ -143,6 +143,9 @@ void CalderwickApplication::shutdown()
     mainWindow.reset();
     xEventWaker.reset();
     instanceLock.reset();
+    // A drag image still fading out has a window of its own: end it while the X connection is
+    // open (the framework closes the connection before it deletes the desktop).
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
 }
 

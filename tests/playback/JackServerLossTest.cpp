@@ -30,7 +30,9 @@ public:
             entry.getFile().deleteFile();
     }
 
-    /** Starts the server and waits until a client can connect to it. */
+    /** Starts the server and waits until it shows both stereo port pairs of its "system" client:
+        the server takes clients a moment before its driver has registered them, and a device
+        opened then has no channels. */
     bool start()
     {
         std::vector<std::string> arguments { "jackd", "-n", name.toStdString(), "-d", "dummy", "-r", "48000", "-p", "512" };
@@ -56,7 +58,7 @@ public:
         }
         if (pid < 0)
             return false;
-        return pumpMessagesUntil ([] { return isJackServerRunning(); }, 10000);
+        return pumpMessagesUntil ([] { return isJackServerRunning() && hasSystemPorts(); }, 10000);
     }
 
     /** Ends the server by its process id. SIGTERM rather than SIGKILL: a killed server would leave
@@ -74,6 +76,14 @@ public:
     juce::String getLog() const { return log.loadFileAsString(); }
 
 private:
+    static bool hasSystemPorts()
+    {
+        std::unique_ptr<juce::AudioIODeviceType> jack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+        jack->scanForDevices();
+        std::unique_ptr<juce::AudioIODevice> device (jack->createDevice ("system", "system"));
+        return device != nullptr && device->getInputChannelNames().size() >= 2 && device->getOutputChannelNames().size() >= 2;
+    }
+
     juce::String name;
     juce::File log;
     pid_t pid = -1;
