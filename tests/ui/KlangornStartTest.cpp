@@ -83,8 +83,8 @@ TEST (KlangornGallery, OpensEveryControlAndSavesAPictureInBothLanguages)
         const auto shot = folder[juce::String (lang) + ".png"];
         auto command = commandForThisExecutable();
         command.set (command.size() - 1,
-                     juce::File (command[command.size() - 1]).getSiblingFile ("klangorn_gallery").getFullPathName());
-        command.addArray ({ "--shot", shot.getFullPathName() });
+                     juce::File (command[command.size() - 1]).getSiblingFile ("klangorn_shots").getFullPathName());
+        command.addArray ({ "gallery", "--shot", shot.getFullPathName() });
 
         juce::ChildProcess gallery;
         ASSERT_TRUE (gallery.start (command, 0)) << lang;

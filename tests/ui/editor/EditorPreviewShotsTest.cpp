@@ -2,7 +2,7 @@
 // generated stereo file, drawn in English and Chinese at display scale 1 and 2 in the states a
 // user meets (empty, whole file, 10 s, sample level with handles, a selection, the spectrogram, a
 // recording). With KLANGORN_SHOT_DIR set the images are written there as PNG
-// (scripts/editor-shots.sh).
+// (scripts/shots.sh editors).
 #include "EditorViewTestSupport.h"
 #include "EngineTestSupport.h"
 

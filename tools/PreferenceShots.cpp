@@ -1,7 +1,7 @@
 // Renders the preferences window (its General and Audio pages in front) and the two pages alone
 // into PNG files, in the language of the environment (LANG) at the display scale given, with the
 // engine on the device without hardware:
-//   klangorn_preference_shots --out FOLDER --scale 1|2      (scripts/preference-shots.sh runs all four)
+//   klangorn_shots preferences --out FOLDER --scale 1|2
 #include "document/engine/VAudioEngine.h"
 #include "platform/VTestAudioDevice.h"
 #include "platform/VTestAudioDeviceType.h"
@@ -22,7 +22,9 @@ void settle (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-int run (const juce::File& out, float scale)
+} // namespace
+
+int savePreferenceShots (const juce::File& out, float scale)
 {
     const auto suffix = shotSuffix (scale);
 
@@ -52,10 +54,4 @@ int run (const juce::File& out, float scale)
     }
     delete window;
     return ok ? 0 : 1;
-}
-} // namespace
-
-int main (int argc, char** argv)
-{
-    return runShotTool (argc, argv, "preference-shots", run);
 }

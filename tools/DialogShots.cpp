@@ -1,7 +1,7 @@
 // Renders every dialog panel, the alert, the progress overlay over a busy editor, the about
 // panel, the plug-ins page with its scan windows and messages and the preset bar's replace
 // question into PNG files, in the language of the environment (LANG) at the display scale given:
-//   klangorn_dialog_shots --out FOLDER --scale 1|2      (scripts/dialog-shots.sh runs all four)
+//   klangorn_shots dialogs --out FOLDER --scale 1|2
 #include "document/VAudioFile.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
@@ -128,7 +128,9 @@ bool saveReplacePresetShot (const juce::File& out, float scale, const juce::Stri
     return ok;
 }
 
-int run (const juce::File& out, float scale)
+} // namespace
+
+int saveDialogShots (const juce::File& out, float scale)
 {
     const auto suffix = shotSuffix (scale);
 
@@ -192,10 +194,4 @@ int run (const juce::File& out, float scale)
     ok &= savePluginPageShots (out, scale, suffix);
     ok &= saveReplacePresetShot (out, scale, suffix);
     return ok ? 0 : 1;
-}
-} // namespace
-
-int main (int argc, char** argv)
-{
-    return runShotTool (argc, argv, "dialog-shots", run);
 }

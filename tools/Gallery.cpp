@@ -1,6 +1,6 @@
 // A window showing every control the program's look and feel draws, in the user's language.
 //
-//   klangorn_gallery [--scale S] [--shot FILE] [--menu | --edit | --border]
+//   klangorn_shots gallery [--scale S] [--shot FILE] [--menu | --edit | --border]
 //
 // With --shot it opens the combo box's pop-up (with --menu the "File" menu instead), a tooltip and
 // an alert, saves a picture of the whole X display to FILE (ImageMagick's "import") and quits. With
@@ -23,6 +23,8 @@
 #include "ui/foundation/VSelectionTimeDisplayLookAndFeel.h"
 #include "ui/foundation/VTabbedView.h"
 #include "ui/foundation/VTimeDisplayLookAndFeel.h"
+
+#include "ShotToolSupport.h"
 
 namespace
 {
@@ -693,4 +695,8 @@ private:
 };
 } // namespace
 
-START_JUCE_APPLICATION (GalleryApplication)
+int runGallery (int argc, char** argv)
+{
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new GalleryApplication(); };
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

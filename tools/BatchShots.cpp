@@ -1,6 +1,6 @@
 // Renders the batch window's view (idle with jobs, and running under its overlay) and the batch
 // export settings into PNG files, in the language of the environment (LANG) at the scale given:
-//   klangorn_batch_shots --out FOLDER --scale 1|2      (scripts/batch-shots.sh runs all four)
+//   klangorn_shots batch --out FOLDER --scale 1|2
 #include "batch/VBatchExportFileView.h"
 #include "batch/VBatchView.h"
 #include "batch/VProcessorBatchJob.h"
@@ -28,7 +28,9 @@ struct ShotHost : VBatchView::Host
     void openProcessorForMenuId (int, VProcessorBatchJob*) override {}
 };
 
-int run (const juce::File& out, float scale)
+} // namespace
+
+int saveBatchShots (const juce::File& out, float scale)
 {
     const auto suffix = shotSuffix (scale);
     bool ok = true;
@@ -43,17 +45,11 @@ int run (const juce::File& out, float scale)
         ok &= save (view, scale, out.getChildFile ("batch-running-" + suffix));
     }
     {
-        VSettings::getInstance()->setValue ("Save As Path", juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                                                 .getChildFile ("Music").getFullPathName());
+        // A fixed folder, as in the dialog shots: the run's private home is a temporary folder.
+        VSettings::getInstance()->setValue ("Save As Path", "/home/user/Music");
         NoListener listener;
         VBatchExportFileView panel (&listener);
         ok &= save (panel, scale, out.getChildFile ("batch-export-" + suffix));
     }
     return ok ? 0 : 1;
-}
-} // namespace
-
-int main (int argc, char** argv)
-{
-    return runShotTool (argc, argv, "batch-shots", run);
 }

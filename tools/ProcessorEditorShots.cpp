@@ -1,7 +1,7 @@
 // Renders the processor editors and the level and loudness meter views (with a signal through
 // those that show one) into PNG files, in the language of the environment (LANG) at the display
 // scale given:
-//   klangorn_processor_editor_shots --out FOLDER --scale 1|2   (scripts/processor-editor-shots.sh runs all four)
+//   klangorn_shots processor-editors --out FOLDER --scale 1|2
 #include "processors/VDither.h"
 #include "processors/analysis/VOscilloscope.h"
 #include "processors/analysis/VPhasescope.h"
@@ -338,7 +338,9 @@ std::unique_ptr<VInternalAudioProcessor> makeNoiseReductionWithProfile()
     return processor;
 }
 
-int run (const juce::File& out, float scale)
+} // namespace
+
+int saveProcessorEditorShots (const juce::File& out, float scale)
 {
     // The meters render their scales for the display's pixel density.
     juce::Desktop::getInstance().setGlobalScaleFactor (scale);
@@ -407,10 +409,4 @@ int run (const juce::File& out, float scale)
     }
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     return ok ? 0 : 1;
-}
-} // namespace
-
-int main (int argc, char** argv)
-{
-    return runShotTool (argc, argv, "processor-editor-shots", run);
 }
