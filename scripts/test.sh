@@ -20,13 +20,22 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 jobs="${KLANGORN_JOBS:-$(nproc)}"
 "$top/scripts/setup.sh"
 
+# Ends every process still running from a build folder: a program or plug-in scan child that a
+# test started and that outlived it (its command line names the folder, also under the emulator).
+end_leftover_processes() {
+  local build=$1
+  pkill -KILL -f -- "$build/bin/" 2>/dev/null || true
+}
+
 # Playback and recording tests run end to end through a JACK server without hardware; they fail
 # rather than skip when it is missing. A server that is already running is used and left alone.
 export JACK_NO_START_SERVER=1 KLANGORN_REQUIRE_JACK=1
 "$top/scripts/jack-server.sh" start
 # A private profile for the program runs: they must not touch the real user's settings.
 apphome=$(mktemp -d)
-trap '"$top/scripts/jack-server.sh" stop; rm -rf "$apphome"' EXIT
+# Also on an early exit, nothing started from a build folder stays behind.
+trap 'end_leftover_processes "${KLANGORN_BUILD_DIR:-$top/build}"; end_leftover_processes "$top/build-i386"
+      "$top/scripts/jack-server.sh" stop; rm -rf "$apphome"' EXIT
 
 timings=()
 
@@ -48,12 +57,6 @@ detect_i386_mode() {
   rm -rf "$probe"
 }
 
-# Ends every process still running from a build folder: a program or plug-in scan child that a
-# test started and that outlived it (its command line names the folder, also under the emulator).
-end_leftover_processes() {
-  local build=$1
-  pkill -KILL -f -- "$build/bin/" 2>/dev/null || true
-}
 
 # run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
 run_build() {
