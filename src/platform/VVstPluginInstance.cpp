@@ -122,14 +122,17 @@ public:
 
     ~Module() { ::dlclose (handle); }
 
-    vst_effect* createEffect() const
+    /** The plug-in's effect; null with threw set when the entry point threw. */
+    vst_effect* createEffect (bool& threw) const
     {
+        threw = false;
         try
         {
             return entry (reinterpret_cast<vst_host_callback> (&hostCallback));
         }
         catch (...)
         {
+            threw = true;
             return nullptr;
         }
     }
@@ -208,13 +211,23 @@ private:
 
 //==============================================================================
 std::unique_ptr<VVstPluginInstance> VVstPluginInstance::create (const juce::File& file, double sampleRate, int blockSize,
-                                                                juce::String& error)
+                                                                juce::String& error, bool* entryPointThrew)
 {
+    if (entryPointThrew != nullptr)
+        *entryPointThrew = false;
     auto module = Module::open (file, error);
     if (module == nullptr)
         return {};
 
-    auto* effect = module->createEffect();
+    bool threw = false;
+    auto* effect = module->createEffect (threw);
+    if (threw)
+    {
+        if (entryPointThrew != nullptr)
+            *entryPointThrew = true;
+        error = "the entry point of " + file.getFullPathName() + " threw an exception";
+        return {};
+    }
     if (effect == nullptr || effect->magic_number != VST_MAGICNUMBER)
     {
         error = "the entry point of " + file.getFullPathName() + " gave no VST plug-in";
