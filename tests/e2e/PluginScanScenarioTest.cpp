@@ -146,7 +146,7 @@ bool closeScanMessage (KlangornProcess& app, KlangornDriver& drive)
 
 struct PluginScanScenario : Scenario
 {
-    PluginScanScenario() : Scenario ("plugin-scan") {}
+    explicit PluginScanScenario (const char* scenarioName) : Scenario (scenarioName) { plugins.createDirectory(); }
 
     /** The plug-in folder; false when a Debian plug-in is missing (the test then skips). */
     bool fillFolder()
@@ -179,10 +179,12 @@ struct PluginScanScenario : Scenario
 
 TEST (KlangornEndToEnd, PluginScanExcludesHangingAndCrashingFilesForGoodAndListsEveryGoodPlugin)
 {
-    PluginScanScenario scenario;
+    PluginScanScenario scenario ("plugin-scan");
     ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    if (! scenario.fillFolder())
-        GTEST_SKIP() << "a Debian plug-in (dpf-plugins-vst) is not installed";
+    for (const auto& [file, name] : installedPlugins)
+        if (! installedPlugin (file).existsAsFile())
+            GTEST_SKIP() << file << " is not installed (dpf-plugins-vst)";
+    ASSERT_TRUE (scenario.fillFolder());
     scenario.clearMarkers();
     scenario.startProgram (testFileTimeoutMs);
     ASSERT_TRUE (scenario.app->waitForWindow()) << scenario.drive->describe();
@@ -243,8 +245,16 @@ TEST (KlangornEndToEnd, PluginScanExcludesHangingAndCrashingFilesForGoodAndLists
     scanAgainLoadsNoBadFile ("second scan");
 
     // So does a scan after the program was quit and started again.
+    ASSERT_TRUE (scenario.drive->focusWindow ("^Preferences$"));
+    ASSERT_TRUE (scenario.drive->keyUntil ("Escape", [&] { return scenario.app->windowBounds ("Preferences").isEmpty(); }))
+        << scenario.drive->describe();
     ASSERT_TRUE (scenario.drive->focusWindow ("^Klangorn$"));
-    ASSERT_TRUE (scenario.drive->chooseMenuItem ("File", "Exit")) << scenario.drive->describe();
+    // The program may end before its probe shows the menu gone: the end is what is waited for.
+    const auto exitItem = [] (const ProbedComponent& c) { return c.label == "Exit" && c.window == "menu"; };
+    ASSERT_TRUE (scenario.drive->clickUntil ([] (const ProbedComponent& c) { return c.label == "File" && c.kind == "Component"; },
+                                             [&] { return scenario.drive->findComponent (exitItem).isValid(); }))
+        << scenario.drive->describe();
+    ASSERT_TRUE (scenario.drive->clickUntil (exitItem, [&] { return ! scenario.app->isRunning(); })) << scenario.drive->describe();
     ASSERT_EQ (scenario.app->wait (30000), 0);
     scenario.startProgram (testFileTimeoutMs);
     ASSERT_TRUE (scenario.app->waitForWindow()) << scenario.drive->describe();
@@ -253,7 +263,7 @@ TEST (KlangornEndToEnd, PluginScanExcludesHangingAndCrashingFilesForGoodAndLists
 
 TEST (KlangornEndToEnd, PluginScanCancelledInAHangingPluginEndsWithinASecond)
 {
-    PluginScanScenario scenario;
+    PluginScanScenario scenario ("plugin-scan-cancel");
     ASSERT_TRUE (scenario.display.getName().isNotEmpty());
     // The hanging fixture, with the good one before it in the scan order (so it is kept).
     for (const char* variant : { "hangentry", "pass" })
