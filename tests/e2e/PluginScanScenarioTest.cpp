@@ -283,9 +283,17 @@ TEST (KlangornEndToEnd, PluginScanCancelledInAHangingPluginEndsWithinASecond)
     ASSERT_TRUE (app.waitFor ([&] { return hangMarker.existsAsFile(); }, 30000)) << drive.describe();
     ASSERT_TRUE (isScanRunning (app)) << drive.describe();
 
+    // A click on the main window while the scan is modal leaves the progress window in front of
+    // Preferences, its Cancel button reachable.
+    const auto preferences = app.windowBounds ("Preferences");
+    const auto mainWindow = app.windowBounds ("Klangorn");
+    ASSERT_FALSE (preferences.isEmpty() || mainWindow.isEmpty()) << drive.describe();
+    ASSERT_TRUE (drive.click ({ mainWindow.getX() + 20, mainWindow.getBottom() - 20 }));
+
     const auto cancel = drive.waitForComponent ([] (const ProbedComponent& c)
                                                 { return c.label == "Cancel" && c.kind == "Button" && c.window == "Scanning for plug-ins..."; });
     ASSERT_TRUE (cancel.isValid()) << drive.describe();
+    drive.screenshot ("before-cancel");
     const auto pressed = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (drive.click (cancel));
     ASSERT_TRUE (app.waitFor ([&] { return ! isScanRunning (app); }, 30000)) << drive.describe();

@@ -594,6 +594,10 @@ void VPluginListView::PluginScanMasterProcess::handleMessage (const juce::ValueT
     {
         fileUnderTest = message.getProperty (Property::pluginFile).toString();
         fileUnderTestSince = juce::Time::getMillisecondCounter();
+        // The window names the file that is being tested, not the last one that came back.
+        owner->pluginBeingScanned = juce::File::isAbsolutePath (fileUnderTest) ? juce::File (fileUnderTest).getFileName()
+                                                                              : fileUnderTest;
+        sendChangeMessage (updateProgressProperty);
     }
     else if (status == Status::excluded)
     {
