@@ -50,7 +50,8 @@ public:
 
     /** A generic parameter editor; the plug-in's own X11 window is not embedded. */
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    /** False: the processor window shows the parameters of a plug-in (VGenericPluginEditor). */
+    bool hasEditor() const override { return false; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
