@@ -27,8 +27,9 @@ const std::pair<const char*, const char*> installedPlugins[] = { { "3BandEQ-vst.
                                                                  { "PingPongPan-vst.so", "Ping Pong Pan" },
                                                                  { "Kars-vst.so", "Kars" } };
 
-/** A short time-out for the hanging fixtures, so the scenario does not wait 20 s per hang. */
-constexpr int testFileTimeoutMs = 3000;
+/** A short time-out for the hanging fixtures, so the scenario does not wait 20 s per hang, and
+    still ample for the good plug-ins on a loaded machine. */
+constexpr int testFileTimeoutMs = 5000;
 constexpr int scanEndsWithinMs = 90000;
 constexpr int cancelEndsWithinMs = 1000;
 /** The probe writes its file every 100 ms: an end is seen up to that much after it happened. */

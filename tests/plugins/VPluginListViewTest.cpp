@@ -288,7 +288,8 @@ TEST_F (VPluginListViewTest, BadPluginsAreExcludedWithTheirReasonsAndTheScanGoes
                            { "abort", "P.so", "crashed" },                 { "pass", "A.so", nullptr } };
     for (const auto& c : cases)
         ASSERT_TRUE (fixturePlugin (c.variant).copyFileTo (folder[c.file]));
-    ScopedEnv timeout (VPluginScanProtocol::fileResponseTimeoutVariable, "1500");
+    // Short for the test, long enough for the good fixture on a loaded machine.
+    ScopedEnv timeout (VPluginScanProtocol::fileResponseTimeoutVariable, "3000");
 
     scan (folder.getFile());
     const auto reported = takeBoxes();

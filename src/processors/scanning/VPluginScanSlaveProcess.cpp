@@ -129,7 +129,12 @@ void VPluginScanSlaveProcess::timerCallback()
 
 void VPluginScanSlaveProcess::exclude (const juce::String& file, const char* reason)
 {
-    // Listed as excluded before the parent hears of it (the list is saved on its change).
+    // Listed as excluded, with its reason, before the parent hears of it (the list is saved on
+    // its change); while a child runs, only the child writes the list file.
+    auto* settings = VPluginListSettings::getInstance();
+    auto reasons = readExclusionReasons (*settings);
+    reasons.set (file, reason);
+    writeExclusionReasons (*settings, reasons);
     knownList.addToBlacklist (file);
     knownList.dispatchPendingMessages();
     auto message = makeMessage (messageType, Status::excluded);

@@ -601,7 +601,8 @@ void VPluginListView::PluginScanMasterProcess::handleMessage (const juce::ValueT
     }
     else if (status == Status::excluded)
     {
-        exclude (message.getProperty (Property::pluginFile).toString(), message.getProperty (Property::reason).toString());
+        // The child has saved it in the list file already.
+        excluded.set (message.getProperty (Property::pluginFile).toString(), message.getProperty (Property::reason).toString());
     }
     else if (status == Status::testing)
     {

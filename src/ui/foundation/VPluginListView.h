@@ -12,8 +12,9 @@
 
 /** The "Plug-ins" page of the preferences: the known plug-ins in a table, and the scan for new
     ones. The scan never runs in this process: the page starts a copy of the program as scan child
-    and follows it through its scan master; when the child ends, the page reloads the list from
-    "PluginList.xml", reports a plug-in that crashed the child and lists the files that failed. */
+    and follows it through its scan master; when the scan ends, the page reloads the list from
+    "PluginList.xml" and reports in one message the files the scan excluded (with their reasons),
+    those it skipped as excluded before, and the files that failed to load. */
 class VPluginListView : public juce::Component,
                         public juce::FileDragAndDropTarget,
                         private juce::ChangeListener,
@@ -188,6 +189,7 @@ private:
     void childLost();
     /** Ends the child, excludes the file under test for the reason and starts the next child. */
     void excludeFileUnderTestAndGoOn (const char* reason);
+    /** Records the file as excluded in the list and in "PluginList.xml" (only while no child runs). */
     void exclude (const juce::String& file, const juce::String& reason);
     /** Announces "Finished" once. */
     void finish();
