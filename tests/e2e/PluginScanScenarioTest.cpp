@@ -257,6 +257,7 @@ TEST (KlangornEndToEnd, PluginScanExcludesHangingAndCrashingFilesForGoodAndLists
         << scenario.drive->describe();
     ASSERT_TRUE (scenario.drive->clickUntil (exitItem, [&] { return ! scenario.app->isRunning(); })) << scenario.drive->describe();
     ASSERT_EQ (scenario.app->wait (30000), 0);
+    scenario.name = "plugin-scan-restarted";   // a folder of its own for the second run's artefacts
     scenario.startProgram (testFileTimeoutMs);
     ASSERT_TRUE (scenario.app->waitForWindow()) << scenario.drive->describe();
     scanAgainLoadsNoBadFile ("after a restart");
