@@ -88,7 +88,12 @@ bool savePluginPageShots (const juce::File& out, float scale, const juce::String
         ok &= save (*windows.getProgressWindow(), scale, out.getChildFile ("plugin-progress-" + suffix));
     }
 
-    page.showScanMessage (VPluginListView::getCrashMessage ("/home/user/.vst/Crash.so"));
+    juce::StringPairArray excludedNow (false), skipped (false);
+    excludedNow.set ("/home/user/.vst/HangsOnOpen.so", "did not respond");
+    excludedNow.set ("/home/user/.vst/Crash.so", "crashed");
+    excludedNow.set ("/home/user/.vst/Throws.so", "threw an exception");
+    skipped.set ("/usr/lib/vst/CrashedLastWeek.so", "crashed");
+    page.showScanMessage (VPluginListView::getScanReport (excludedNow, skipped, { "/home/user/.vst/NotAPlugin.so" }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     if (auto* window = page.getScanMessageWindow())
     {

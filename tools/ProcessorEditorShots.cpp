@@ -37,6 +37,8 @@
 #include "ui/processor_editors/VPhasescopeView.h"
 #include "ui/processor_editors/VRealtimeSpectrumView.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
+#include "platform/VVstPluginInstance.h"
+#include "ui/processor_editors/VGenericPluginEditor.h"
 #include "ui/processor_editors/VTextBookFilterView.h"
 #include "ui/processor_editors/VSingleBandCompressorView.h"
 
@@ -398,6 +400,15 @@ int saveProcessorEditorShots (const juce::File& out, float scale)
         }
         ok &= saveDynamics<VMultiBandCompressorView> (multiband, "multiband", out, scale, suffix);
         ok &= saveDeEsser (out, scale, suffix);
+    }
+    {
+        // The parameters of a Debian plug-in, as its processor window shows them.
+        juce::String error;
+        if (auto plugin = VVstPluginInstance::create (juce::File ("/usr/lib/vst/3BandEQ-vst.so"), 44100.0, 512, error))
+        {
+            VGenericPluginEditor editor (*plugin);
+            ok &= saveOnBackground (editor, scale, out.getChildFile ("generic-plugin-" + suffix));
+        }
     }
     for (const auto& [name, make] : editors)
     {

@@ -203,13 +203,13 @@ bool VChildProcessCoordinator::launchWorkerProcess (const juce::File& executable
     return true;
 }
 
-void VChildProcessCoordinator::killWorkerProcess()
+void VChildProcessCoordinator::killWorkerProcess (bool askToQuit)
 {
-    if (connection != nullptr && process != nullptr && connection->hasHeardFromWorker() && ! process->hasEnded())
+    if (askToQuit && connection != nullptr && process != nullptr && connection->hasHeardFromWorker() && ! process->hasEnded())
         connection->sendMessage ({ killMessage, specialMessageSize });
     // The child goes first: with its end of the pipe closed nothing of ours can wait on it.
     if (process != nullptr)
-        process->end (quitWaitMs, terminateWaitMs);
+        process->end (askToQuit ? quitWaitMs : 0, askToQuit ? terminateWaitMs : 0);
     if (connection != nullptr)
         connection->end();
     connection.reset();

@@ -24,8 +24,9 @@ public:
     bool launchWorkerProcess (const juce::File& executable, const juce::String& commandLineUniqueID, int timeoutMs = 0);
 
     /** Ends the child and the connection (see the class comment); returns within a few seconds
-        whatever state the child is in. Call from the thread that launched it. */
-    void killWorkerProcess();
+        whatever state the child is in. A child known not to answer (hung) is killed at once when
+        askToQuit is false. Call from the thread that launched it. */
+    void killWorkerProcess (bool askToQuit = true);
 
     /** False when no child is connected or the message could not be written. Any thread. */
     bool sendMessageToWorker (const juce::MemoryBlock& message);

@@ -51,4 +51,18 @@ Owner getOwner()
         return Owner::otherProcess;
     return pid == (unsigned long) ::getpid() ? Owner::thisProcess : Owner::otherProcess;
 }
+
+void raise (void* nativeWindowHandle)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr || nativeWindowHandle == nullptr)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* x = juce::X11Symbols::getInstance();
+    // The window is mapped already: this only raises it.
+    x->xMapRaised (display, (::Window) (juce::pointer_sized_uint) nativeWindowHandle);
+    x->xFlush (display);
+}
 } // namespace VForegroundWindow

@@ -13,4 +13,9 @@ enum class Owner
 };
 
 Owner getOwner();
+
+/** Puts the top-level window (a peer's native handle) above every other window of the screen,
+    also under an X server without window manager, where the framework's "bring to front" is a
+    request nobody answers. */
+void raise (void* nativeWindowHandle);
 } // namespace VForegroundWindow

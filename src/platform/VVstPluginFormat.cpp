@@ -45,7 +45,10 @@ void VVstPluginFormat::findAllTypesForFile (juce::OwnedArray<juce::PluginDescrip
         return;
 
     juce::String error;
-    auto instance = VVstPluginInstance::create (juce::File (fileOrIdentifier), probeSampleRate, probeBlockSize, error);
+    bool threw = false;
+    auto instance = VVstPluginInstance::create (juce::File (fileOrIdentifier), probeSampleRate, probeBlockSize, error, &threw);
+    if (threw)
+        lastFileWhoseEntryPointThrew = fileOrIdentifier;
     if (instance == nullptr || instance->isShell())
         return;
 

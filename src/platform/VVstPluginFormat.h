@@ -26,6 +26,8 @@ public:
     /** $VST_PATH (colon-separated) when set, else ~/.vst, /usr/lib/vst, /usr/local/lib/vst and the
         same three with "lxvst". */
     juce::FileSearchPath getDefaultLocationsToSearch() override;
+    /** The last file that findAllTypesForFile rejected because the plug-in's entry point threw. */
+    const juce::String& getLastFileWhoseEntryPointThrew() const noexcept { return lastFileWhoseEntryPointThrew; }
     bool requiresUnblockedMessageThreadDuringCreation (const juce::PluginDescription&) const override { return false; }
 
     /** The text every failed load reports to the user. */
@@ -37,5 +39,7 @@ protected:
                                int initialBufferSize, PluginCreationCallback callback) override;
 
 private:
+    juce::String lastFileWhoseEntryPointThrew;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VVstPluginFormat)
 };

@@ -122,14 +122,17 @@ public:
 
     ~Module() { ::dlclose (handle); }
 
-    vst_effect* createEffect() const
+    /** The plug-in's effect; null with threw set when the entry point threw. */
+    vst_effect* createEffect (bool& threw) const
     {
+        threw = false;
         try
         {
             return entry (reinterpret_cast<vst_host_callback> (&hostCallback));
         }
         catch (...)
         {
+            threw = true;
             return nullptr;
         }
     }
@@ -195,10 +198,50 @@ public:
         return owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETVALUE, index).substring (0, maximumLength);
     }
 
-    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+    /** The value the plug-in gives the text: its own conversion when it has one, else a search
+        over the numbers it displays (values that increase with the parameter), else the text as
+        a value of 0..1. The parameter ends as it was. */
+    float getValueForText (const juce::String& text) const override
+    {
+        auto& self = const_cast<Parameter&> (*this);
+        const float before = getValue();
+        float found = juce::jlimit (0.0f, 1.0f, text.getFloatValue());
+
+        juce::HeapBlock<char> buffer (text.getNumBytesAsUTF8() + 1, true);
+        text.copyToUTF8 (buffer.get(), text.getNumBytesAsUTF8() + 1);
+        if (owner.dispatch (stringToParameterOpcode, index, 0, buffer.get()) != 0)
+        {
+            found = getValue();
+        }
+        else if (containsNumber (text))
+        {
+            const double wanted = text.getDoubleValue();
+            auto shownAt = [&] (float v) { self.setValue (v); return displayed(); };
+            const auto low = shownAt (0.0f), high = shownAt (1.0f);
+            if (containsNumber (low) && containsNumber (high) && low.getDoubleValue() < high.getDoubleValue())
+            {
+                float lo = 0.0f, hi = 1.0f;
+                for (int i = 0; i < searchSteps; ++i)
+                {
+                    const float mid = 0.5f * (lo + hi);
+                    (shownAt (mid).getDoubleValue() < wanted ? lo : hi) = mid;
+                }
+                found = wanted <= low.getDoubleValue() ? 0.0f : wanted >= high.getDoubleValue() ? 1.0f : 0.5f * (lo + hi);
+            }
+        }
+        self.setValue (before);
+        return found;
+    }
     juce::String getParameterID() const override { return juce::String (index); }
 
 private:
+    /** The plug-in sets the parameter from a text (ptr); non-zero when it did. */
+    static constexpr int32_t stringToParameterOpcode = 0x1B;
+    static constexpr int searchSteps = 24;
+
+    static bool containsNumber (const juce::String& text) { return text.containsAnyOf ("0123456789"); }
+    juce::String displayed() const { return owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETVALUE, index); }
+
     VVstPluginInstance& owner;
     int32_t index;
     float defaultValue = 0.0f;
@@ -208,13 +251,23 @@ private:
 
 //==============================================================================
 std::unique_ptr<VVstPluginInstance> VVstPluginInstance::create (const juce::File& file, double sampleRate, int blockSize,
-                                                                juce::String& error)
+                                                                juce::String& error, bool* entryPointThrew)
 {
+    if (entryPointThrew != nullptr)
+        *entryPointThrew = false;
     auto module = Module::open (file, error);
     if (module == nullptr)
         return {};
 
-    auto* effect = module->createEffect();
+    bool threw = false;
+    auto* effect = module->createEffect (threw);
+    if (threw)
+    {
+        if (entryPointThrew != nullptr)
+            *entryPointThrew = true;
+        error = "the entry point of " + file.getFullPathName() + " threw an exception";
+        return {};
+    }
     if (effect == nullptr || effect->magic_number != VST_MAGICNUMBER)
     {
         error = "the entry point of " + file.getFullPathName() + " gave no VST plug-in";
@@ -433,7 +486,8 @@ double VVstPluginInstance::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* VVstPluginInstance::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    // The plug-in's own interface is not hosted: the processor window shows its parameters.
+    return nullptr;
 }
 
 void VVstPluginInstance::getStateInformation (juce::MemoryBlock& destData)

@@ -17,9 +17,10 @@ class VVstPluginInstance : public juce::AudioPluginInstance
 {
 public:
     /** Loads the file and opens the plug-in at the given rate and block size; null with an error
-        text when the file is no loadable VST 2 plug-in. */
+        text when the file is no loadable VST 2 plug-in; entryPointThrew, when given, tells whether
+        that was because the plug-in's entry point threw. */
     static std::unique_ptr<VVstPluginInstance> create (const juce::File& file, double sampleRate, int blockSize,
-                                                       juce::String& error);
+                                                       juce::String& error, bool* entryPointThrew = nullptr);
 
     ~VVstPluginInstance() override;
 
@@ -49,7 +50,8 @@ public:
 
     /** A generic parameter editor; the plug-in's own X11 window is not embedded. */
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    /** False: the processor window shows the parameters of a plug-in (VGenericPluginEditor). */
+    bool hasEditor() const override { return false; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

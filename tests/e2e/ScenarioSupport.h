@@ -84,9 +84,12 @@ struct Scenario
 {
     explicit Scenario (const juce::String& scenarioName) : name (scenarioName) {}
 
-    void start (const juce::StringArray& arguments)
+    /** extraEnvironment: "NAME=value" entries added to the program's environment. */
+    void start (const juce::StringArray& arguments, const juce::StringArray& extraEnvironment = {})
     {
-        app = std::make_unique<KlangornProcess> (display.getName(), folder["profile"], arguments);
+        drive.reset();
+        app.reset();
+        app = std::make_unique<KlangornProcess> (display.getName(), folder["profile"], arguments, -1, "probe.txt", extraEnvironment);
         drive = std::make_unique<KlangornDriver> (display.getName(), *app, name);
     }
 

@@ -39,7 +39,8 @@ inline juce::File findInstalledPlugin (const juce::String& fileName)
     return {};
 }
 
-/** One of our fixture plug-ins ("pass", "abort", "dotdot", "throwing"), each alone in its folder. */
+/** One of our fixture plug-ins (the variants of tests/CMakeLists.txt: "pass", "abort", "hangentry", ...), each
+    alone in its folder. */
 inline juce::File fixturePlugin (const juce::String& variant)
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile)

@@ -244,21 +244,25 @@ TEST_F (VPluginListViewTest, CrashingPluginIsBlamedOnceAndSkippedByTheNextScan)
     const auto crashing = folder["Crash.so"];
     ASSERT_TRUE (fixturePlugin ("abort").copyFileTo (crashing));
 
-    // The child scans the last file first: the aborting one.
+    // The child scans the last file first: the aborting one. A new child goes on with the rest.
     scan (folder.getFile());
-    juce::StringArray crashLines;
-    crashList().readLines (crashLines);
-    crashLines.removeEmptyStrings();
-    EXPECT_EQ (crashLines, juce::StringArray (crashing.getFullPathName()));
     auto reported = takeBoxes();
     ASSERT_EQ (reported.size(), 1u);
     EXPECT_EQ (reported[0].title, "Scan message");
-    EXPECT_EQ (reported[0].text, crashing.getFullPathName() + "\ncrashed during scanning.\nPlease scan again and we will skip it.");
+    EXPECT_EQ (reported[0].text, "These files were excluded and will be skipped by every later scan:\n" + crashing.getFullPathName()
+                                     + ": crashed\n\nTo try an excluded file again, select its red row and remove it from the list.");
     EXPECT_TRUE (list.getBlacklistedFiles().contains (crashing.getFullPathName()));
+    ASSERT_NE (list.getTypeForFile (folder["3BandEQ-vst.so"].getFullPathName()), nullptr);
+    // Kept in the list file with its reason, no longer only in the crash list.
+    settings->reload();
+    EXPECT_EQ (VPluginScanProtocol::readExclusionReasons (*settings)[crashing.getFullPathName()], "crashed");
+    EXPECT_TRUE (crashList().loadFileAsString().trim().isEmpty());
 
     scan (folder.getFile());
-    EXPECT_TRUE (takeBoxes().empty());
-    // The child deleted the list at its start; its own scan leaves it empty.
+    reported = takeBoxes();
+    ASSERT_EQ (reported.size(), 1u);
+    EXPECT_TRUE (reported[0].text.startsWith ("These files were skipped, as an earlier scan excluded them:\n"
+                                              + crashing.getFullPathName() + ": crashed\n")) << reported[0].text;
     EXPECT_TRUE (crashList().loadFileAsString().trim().isEmpty());
     EXPECT_TRUE (list.getBlacklistedFiles().contains (crashing.getFullPathName()));
     ASSERT_NE (list.getTypeForFile (folder["3BandEQ-vst.so"].getFullPathName()), nullptr);
@@ -272,20 +276,42 @@ TEST_F (VPluginListViewTest, CrashingPluginIsBlamedOnceAndSkippedByTheNextScan)
     scan (folder.getFile());
     reported = takeBoxes();
     ASSERT_EQ (reported.size(), 1u);
-    EXPECT_EQ (reported[0].text, "The scan process ended unexpectedly.");
+    EXPECT_TRUE (reported[0].text.startsWith ("The scan process ended unexpectedly.\n\nThese files were skipped")) << reported[0].text;
 }
 
-TEST_F (VPluginListViewTest, PluginThatCrashesWhileProcessingIsCaughtByTheScan)
+TEST_F (VPluginListViewTest, BadPluginsAreExcludedWithTheirReasonsAndTheScanGoesOnAfterThem)
 {
-    // The scan runs audio through every plug-in, so this one never reaches the editor's process.
-    const auto crashing = folder["ProcessCrash.so"];
-    ASSERT_TRUE (fixturePlugin ("crashprocess").copyFileTo (crashing));
+    // Named so that the scan, which takes the files from the last, meets the bad ones first.
+    struct Case { const char* variant; const char* file; const char* reason; };
+    const Case cases[] = { { "throwentry", "T.so", "threw an exception" }, { "hangprocess", "S.so", "did not respond" },
+                           { "hangentry", "R.so", "did not respond" },     { "crashprocess", "Q.so", "crashed" },
+                           { "abort", "P.so", "crashed" },                 { "pass", "A.so", nullptr } };
+    for (const auto& c : cases)
+        ASSERT_TRUE (fixturePlugin (c.variant).copyFileTo (folder[c.file]));
+    // Short for the test, long enough for the good fixture on a loaded machine.
+    ScopedEnv timeout (VPluginScanProtocol::fileResponseTimeoutVariable, "3000");
+
     scan (folder.getFile());
     const auto reported = takeBoxes();
     ASSERT_EQ (reported.size(), 1u);
-    EXPECT_TRUE (reported[0].text.startsWith (crashing.getFullPathName() + "\ncrashed during scanning."));
-    EXPECT_TRUE (list.getBlacklistedFiles().contains (crashing.getFullPathName()));
-    EXPECT_EQ (list.getNumTypes(), 0);
+    juce::String expected ("These files were excluded and will be skipped by every later scan:");
+    for (const auto& c : cases)
+        if (c.reason != nullptr)
+            expected << "\n" << folder[c.file].getFullPathName() << ": " << c.reason;
+    expected << "\n\nTo try an excluded file again, select its red row and remove it from the list.";
+    EXPECT_EQ (reported[0].text, expected);
+    ASSERT_EQ (list.getNumTypes(), 1);
+    EXPECT_EQ (list.getTypes()[0].name, "Fixture Pass");
+    EXPECT_EQ (list.getBlacklistedFiles().size(), 5);
+
+    // Removing an excluded row lets the next scan try that file again.
+    page->getTable().selectRow (list.getNumTypes() + list.getBlacklistedFiles().indexOf (folder["P.so"].getFullPathName()));
+    page->removeSelectedPlugins();
+    scan (folder.getFile());
+    const auto again = takeBoxes();
+    ASSERT_EQ (again.size(), 1u);
+    EXPECT_TRUE (again[0].text.contains ("excluded and will be skipped by every later scan:\n" + folder["P.so"].getFullPathName()
+                                         + ": crashed\n\n")) << again[0].text;
 }
 
 TEST_F (VPluginListViewTest, ScanFinishedReloadsTheListFileAndNamesTheFailedFiles)
@@ -679,12 +705,16 @@ TEST_F (VPluginListViewTest, RealScanListsThePluginsBlamesTheCrashingFixtureAndR
     auto* model = dynamic_cast<VPluginListView::TableModel*> (page->getTable().getModel());
     ASSERT_NE (model, nullptr);
 
-    // The first child dies on the fixture: one "Scan message" naming exactly it.
+    // The first child dies on the fixture, a second goes on: one "Scan message" naming exactly it
+    // and the file that failed.
     scan (folder.getFile());
     auto reported = takeBoxes();
     ASSERT_EQ (reported.size(), 1u);
     EXPECT_EQ (reported[0].title, "Scan message");
-    EXPECT_EQ (reported[0].text, crashing.getFullPathName() + "\ncrashed during scanning.\nPlease scan again and we will skip it.");
+    EXPECT_EQ (reported[0].text, "These files were excluded and will be skipped by every later scan:\n" + crashing.getFullPathName()
+                                     + ": crashed\n\nTo try an excluded file again, select its red row and remove it from the list.\n\n"
+                                       "Note that the following files appeared to be plugin files, but failed to load correctly:\n\nNotAPlugin.so");
+    EXPECT_EQ (childStarts(), 2);
     ASSERT_EQ (list.getBlacklistedFiles(), juce::StringArray (crashing.getFullPathName()));
     const int excludedRow = list.getNumTypes();
     EXPECT_EQ (model->getCellText (excludedRow, 1), "Crash.so");
@@ -695,8 +725,10 @@ TEST_F (VPluginListViewTest, RealScanListsThePluginsBlamesTheCrashingFixtureAndR
     scan (folder.getFile());
     reported = takeBoxes();
     ASSERT_EQ (reported.size(), 1u);
-    EXPECT_EQ (reported[0].title, "Scan complete");
-    EXPECT_EQ (reported[0].text, "Note that the following files appeared to be plugin files, but failed to load correctly:\n\nNotAPlugin.so");
+    EXPECT_EQ (reported[0].title, "Scan message");
+    EXPECT_TRUE (reported[0].text.startsWith ("These files were skipped, as an earlier scan excluded them:\n" + crashing.getFullPathName()))
+        << reported[0].text;
+    EXPECT_TRUE (reported[0].text.endsWith ("failed to load correctly:\n\nNotAPlugin.so")) << reported[0].text;
     auto expectBothListed = [&]
     {
         ASSERT_EQ (list.getNumTypes(), 2);
@@ -708,12 +740,12 @@ TEST_F (VPluginListViewTest, RealScanListsThePluginsBlamesTheCrashingFixtureAndR
         EXPECT_EQ (list.getBlacklistedFiles(), juce::StringArray (crashing.getFullPathName()));
     };
     expectBothListed();
-    EXPECT_EQ (childStarts(), 2);
+    EXPECT_EQ (childStarts(), 3);
 
     // A cancelled folder choice starts no child and shows nothing.
     scan (folder.getFile(), false);
     EXPECT_TRUE (takeBoxes().empty());
-    EXPECT_EQ (childStarts(), 2);
+    EXPECT_EQ (childStarts(), 3);
     expectBothListed();
 
     // "Clear list", then a scan brings the plug-ins back.
@@ -721,11 +753,11 @@ TEST_F (VPluginListViewTest, RealScanListsThePluginsBlamesTheCrashingFixtureAndR
     EXPECT_EQ (list.getNumTypes(), 0);
     EXPECT_EQ (page->getTable().getNumRows(), 1);   // the excluded file stays
     scan (folder.getFile());
-    EXPECT_EQ (childStarts(), 3);
+    EXPECT_EQ (childStarts(), 4);
     expectBothListed();
     reported = takeBoxes();
     ASSERT_EQ (reported.size(), 1u);
-    EXPECT_EQ (reported[0].title, "Scan complete");
+    EXPECT_EQ (reported[0].title, "Scan message");
 }
 
 TEST_F (VPluginListViewTest, ChildThatExitsWithoutConnectingBlamesNoOlderExclusion)
@@ -774,6 +806,10 @@ TEST_F (VPluginListViewTest, PlaybackOnTheDeviceWithoutHardwareLosesNoBlockDurin
     EXPECT_TRUE (engine->isPlaying()) << "the scan outlasted the playback, so it proves nothing";
     EXPECT_EQ (list.getNumTypes(), 2);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }, 20000));
+    // The device keeps a block only once the callback that played it has returned, and playback
+    // ends inside that callback: one more block run means the last one is kept.
+    const auto blocksAtEnd = device->getNumBlocksRun();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return device->getNumBlocksRun() > blocksAtEnd; }, 20000));
 
     // Every frame of the document came out in order: no block was dropped or late.
     const auto captured = device->getCapturedOutput();

@@ -1,5 +1,46 @@
 #include "processors/scanning/VPluginScanProtocol.h"
 
+int VPluginScanProtocol::getFileResponseTimeoutMs()
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable (fileResponseTimeoutVariable, {}).getIntValue();
+    return value > 0 ? value : fileResponseTimeoutMs;
+}
+
+juce::StringPairArray VPluginScanProtocol::readExclusionReasons (juce::PropertiesFile& properties)
+{
+    juce::StringPairArray reasons (false);
+    if (auto xml = properties.getXmlValue (exclusionReasonsKey))
+        for (auto* entry : xml->getChildWithTagNameIterator ("FILE"))
+            reasons.set (entry->getStringAttribute ("path"), entry->getStringAttribute ("reason"));
+    return reasons;
+}
+
+void VPluginScanProtocol::writeExclusionReasons (juce::PropertiesFile& properties, const juce::StringPairArray& reasons)
+{
+    juce::XmlElement xml ("EXCLUSIONS");
+    for (int i = 0; i < reasons.size(); ++i)
+    {
+        auto* entry = xml.createNewChildElement ("FILE");
+        entry->setAttribute ("path", reasons.getAllKeys()[i]);
+        entry->setAttribute ("reason", reasons.getAllValues()[i]);
+    }
+    properties.setValue (exclusionReasonsKey, &xml);
+}
+
+void VPluginScanProtocol::removeFromCrashList (const juce::File& crashList, const juce::String& file)
+{
+    if (! crashList.existsAsFile())
+        return;
+    juce::StringArray lines;
+    crashList.readLines (lines);
+    lines.removeEmptyStrings();
+    if (lines.contains (file))
+    {
+        lines.removeString (file);
+        crashList.replaceWithText (lines.joinIntoString ("\n"), true, true);
+    }
+}
+
 namespace
 {
 constexpr int maxTreeDepth = 16;

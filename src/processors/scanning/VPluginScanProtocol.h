@@ -14,6 +14,26 @@ inline constexpr const char* crashListFileName = "PluginCrashList";
 /** Connection time-out in ms; 0 is the framework's default of 8000 ms. */
 inline constexpr int connectionTimeoutMs = 0;
 
+/** How long the child may spend on one file (loading it, its first blocks of audio, its state)
+    before the parent ends it and excludes the file. */
+inline constexpr int fileResponseTimeoutMs = 20000;
+/** Overrides fileResponseTimeoutMs (tests run hanging plug-ins and need no 20 s per file). */
+inline constexpr const char* fileResponseTimeoutVariable = "KLANGORN_SCAN_FILE_TIMEOUT_MS";
+/** fileResponseTimeoutMs, or the positive value of that environment variable. */
+int getFileResponseTimeoutMs();
+/** How long a cancelled child gets to answer before it is ended. */
+inline constexpr int cancelAnswerTimeoutMs = 300;
+
+/** Under this key "PluginList.xml" keeps why each excluded file was excluded. */
+inline constexpr const char* exclusionReasonsKey = "PluginExclusionReasons";
+/** Reasons for an exclusion, stored as they stand and shown translated. */
+namespace Reason
+{
+inline constexpr const char* didNotRespond = "did not respond";
+inline constexpr const char* crashed = "crashed";
+inline constexpr const char* threw = "threw an exception";
+} // namespace Reason
+
 inline constexpr const char* messageType = "MESSAGE";
 inline constexpr const char* replyType = "REPLY";
 
@@ -27,6 +47,10 @@ inline constexpr const char* testing = "Testing";
 inline constexpr const char* listUpdate = "ListUpdate";
 inline constexpr const char* finished = "Finished";
 inline constexpr const char* finishedOnCancel = "FinishedOnCancel";
+/** Child to parent, before it loads a file: "PluginFile" is the file's full path. */
+inline constexpr const char* loading = "Loading";
+/** Child to parent: it excluded "PluginFile" for "Reason". */
+inline constexpr const char* excluded = "Excluded";
 } // namespace Status
 
 namespace Property
@@ -39,6 +63,8 @@ inline constexpr const char* pluginName = "PluginName";
 inline constexpr const char* progress = "Progress";
 inline constexpr const char* numFailedPlugins = "NumFailedPlugins";
 inline constexpr const char* failedPlugin = "FailedPlugin";
+inline constexpr const char* pluginFile = "PluginFile";
+inline constexpr const char* reason = "Reason";
 } // namespace Property
 
 /** Bounds on the numbered entries a receiver reads, whatever count a message claims. */
@@ -54,6 +80,15 @@ void writeList (juce::ValueTree& message, const char* countKey, const char* pref
 
 /** The numbered entries present, at most min (the count in countKey, limit). */
 juce::StringArray readList (const juce::ValueTree& message, const char* countKey, const char* prefix, int limit);
+} // namespace VPluginScanProtocol
+
+namespace VPluginScanProtocol
+{
+/** The reasons kept under exclusionReasonsKey: file -> reason (case-sensitive paths). */
+juce::StringPairArray readExclusionReasons (juce::PropertiesFile& properties);
+void writeExclusionReasons (juce::PropertiesFile& properties, const juce::StringPairArray& reasons);
+/** Takes the file out of a dead-man's-pedal file (one path a line). */
+void removeFromCrashList (const juce::File& crashList, const juce::String& file);
 } // namespace VPluginScanProtocol
 
 /** The message's bytes (the framework's binary value-tree stream). */

@@ -61,8 +61,14 @@ void VPluginScanSlaveProcess::handleMessage (const juce::ValueTree& message)
                 searchPath.add (juce::File (folder));
 
         if (message.getProperty (Property::pluginType).toString() == vstFormat.getName())
+        {
             scanner = std::make_unique<juce::PluginDirectoryScanner> (knownList, vstFormat, searchPath, true,
                                                                       crashListFile, allowAsync);
+            // The scanner takes the files from the last; the same list here tells which is next.
+            filesToScan = vstFormat.searchPathsForPlugins (searchPath, true, allowAsync);
+            scanner->setFilesOrIdentifiersToScan (filesToScan);
+            nextIndex = filesToScan.size();
+        }
 
         if (scanner != nullptr)
             startTimer (scanIntervalMs);
@@ -79,7 +85,22 @@ void VPluginScanSlaveProcess::timerCallback()
 {
     if (! cancelled && scanner != nullptr)
     {
-        if (scanner->scanNextFile (true, currentPluginName))
+        // The parent is told before the file is touched: if it never comes back, the parent knows
+        // which file to blame.
+        const auto file = filesToScan[nextIndex - 1];
+        if (file.isNotEmpty())
+        {
+            auto loading = makeMessage (messageType, Status::loading);
+            loading.setProperty (Property::pluginFile, file, nullptr);
+            send (loading);
+        }
+
+        const bool more = scanner->scanNextFile (true, currentPluginName);
+        --nextIndex;
+        if (file.isNotEmpty() && vstFormat.getLastFileWhoseEntryPointThrew() == file)
+            exclude (file, Reason::threw);
+
+        if (more)
         {
             progress = scanner->getProgress();
             if (cancelled)
@@ -106,6 +127,22 @@ void VPluginScanSlaveProcess::timerCallback()
     send (message);
 }
 
+void VPluginScanSlaveProcess::exclude (const juce::String& file, const char* reason)
+{
+    // Listed as excluded, with its reason, before the parent hears of it (the list is saved on
+    // its change); while a child runs, only the child writes the list file.
+    auto* settings = VPluginListSettings::getInstance();
+    auto reasons = readExclusionReasons (*settings);
+    reasons.set (file, reason);
+    writeExclusionReasons (*settings, reasons);
+    knownList.addToBlacklist (file);
+    knownList.dispatchPendingMessages();
+    auto message = makeMessage (messageType, Status::excluded);
+    message.setProperty (Property::pluginFile, file, nullptr);
+    message.setProperty (Property::reason, juce::String (reason), nullptr);
+    send (message);
+}
+
 void VPluginScanSlaveProcess::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source != &knownList)
@@ -125,9 +162,15 @@ void VPluginScanSlaveProcess::sendFinished (const char* status)
     // of the scan, so the file must hold it by then.
     knownList.dispatchPendingMessages();
 
+    // An excluded file is reported as such, not as failed.
+    juce::StringArray failed;
+    if (scanner != nullptr)
+        for (const auto& file : scanner->getFailedFiles())
+            if (! knownList.getBlacklistedFiles().contains (file))
+                failed.add (file);
+
     auto message = makeMessage (replyType, status);
-    writeList (message, Property::numFailedPlugins, Property::failedPlugin,
-               scanner != nullptr ? scanner->getFailedFiles() : juce::StringArray(), true);
+    writeList (message, Property::numFailedPlugins, Property::failedPlugin, failed, true);
     send (message);
 }
 

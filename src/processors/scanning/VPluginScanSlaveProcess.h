@@ -10,8 +10,10 @@
 /** The whole of the scan child: a second copy of the program, started with the identifier
     "VPluginScan", that builds no window and scans the folders its parent names, one file per
     20 ms tick, keeping "PluginList.xml" current and reporting progress and the end of the scan.
-    A plug-in that crashes the scan ends only this process; its path stays in "PluginCrashList"
-    and the next child excludes it. Messages are handled on the message thread. */
+    Before it touches a file it names it to the parent ("Loading"), which ends this process when
+    the file crashes or hangs it, excludes the file and starts a new child that goes on with the
+    rest; the path also stays in "PluginCrashList", which the next child applies. A plug-in whose
+    entry point throws is excluded here. Messages are handled on the message thread. */
 class VPluginScanSlaveProcess : public juce::ChildProcessWorker,
                                 public juce::DeletedAtShutdown,
                                 private juce::Timer,
@@ -35,6 +37,8 @@ private:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void sendFinished (const char* status);
+    /** Excludes the file from every later scan and tells the parent why. */
+    void exclude (const juce::String& file, const char* reason);
     void send (const juce::ValueTree& message);
 
     juce::FileSearchPath searchPath;
@@ -42,6 +46,8 @@ private:
     juce::KnownPluginList knownList;
     juce::File crashListFile;
     std::unique_ptr<juce::PluginDirectoryScanner> scanner;
+    juce::StringArray filesToScan;
+    int nextIndex = 0;   // filesToScan[nextIndex - 1] is scanned next
     bool allowAsync = false;
     double progress = 0.0;
     bool finished = false;

@@ -38,7 +38,16 @@ void VAlertView::paint (juce::Graphics& g)
 void VAlertView::resized()
 {
     okButton.setBounds (getWidth() / 2 - 31, getHeight() - 42, 62, 26);
-    message.setBounds (40, 10, getWidth() - 80, okButton.getY() - 10);
+    message.setBounds (textMarginX, textTop, getWidth() - 2 * textMarginX, okButton.getY() - textTop);
+}
+
+void VAlertView::setMessageFitting (const juce::String& text, int width, int maxHeight)
+{
+    message.setText (text, false);
+    setSize (width, defaultHeight);
+    // The editor wraps at its own width; its text height decides ours.
+    const int textHeight = message.getTextHeight() + 2 * message.getTopIndent() + 4;
+    setSize (width, juce::jlimit (defaultHeight, juce::jmax (defaultHeight, maxHeight), textTop + textHeight + buttonArea));
 }
 
 void VAlertView::buttonClicked (juce::Button* button)

@@ -17,10 +17,16 @@ public:
     void buttonClicked (juce::Button*) override;
 
     VMLTextEditor& getMessage() noexcept { return message; }
+    /** Sets the text and sizes the view to show all of it at that width (up to maxHeight, beyond
+        which the text scrolls). */
+    void setMessageFitting (const juce::String& text, int width, int maxHeight);
     juce::Button& getOkButton() noexcept { return okButton; }
 
     static constexpr int defaultWidth = 400;
     static constexpr int defaultHeight = 130;
+    static constexpr int textMarginX = 40;
+    static constexpr int textTop = 10;
+    static constexpr int buttonArea = 52;   // the OK button with its margins below the text
 
 private:
     juce::TextButton okButton { TRANS ("OK") };

@@ -139,9 +139,7 @@ void VPluginListView::startScanProcess (const juce::String& formatName, const ju
         return;
 
     scanMaster = std::make_unique<PluginScanMasterProcess> (this, formatName, searchPaths);
-    // A program that is not there would only be noticed by the connection's time-out.
-    if (scanExecutable.existsAsFile()
-        && scanMaster->launchWorkerProcess (scanExecutable, childIdentifier, connectionTimeoutMs))
+    if (scanMaster->launch (scanExecutable))
         return;
 
     // Nothing will ever answer: say so and end the scan now, so a later scan can start.
@@ -199,18 +197,30 @@ void VPluginListView::scanFinished (const juce::StringArray& failed)
     table.updateContent();
     table.repaint();
 
-    if (scanMaster != nullptr && scanMaster->hasLostConnection())
+    juce::String report;
+    if (scanMaster != nullptr)
     {
-        // Only a file that this scan's child left in the crash list is to blame; older exclusions
-        // and ends without a crashing file (a time-out, a killed child) name nobody.
-        const auto crashed = excludeCrashedFiles();
-        const auto message = crashed.isEmpty()
-                                 ? TRANS ("The scan process ended unexpectedly.")
-                                 : getCrashMessage (crashed[crashed.size() - 1]);
-        showScanMessage (message);
+        auto excludedNow = scanMaster->getExcludedFiles();
+        bool lostWithoutBlame = false;
+        if (scanMaster->hasLostConnection())
+        {
+            // Only a file that this scan's child left in the crash list is to blame; older
+            // exclusions and ends without a crashing file (a killed child) name nobody.
+            const auto crashed = excludeCrashedFiles();
+            for (const auto& file : crashed)
+                excludedNow.set (file, Reason::crashed);
+            if (! crashed.isEmpty())
+                saveList();
+            lostWithoutBlame = crashed.isEmpty();
+        }
+        report = getScanReport (excludedNow, getSkippedFiles (scanMaster->getSearchPaths(), excludedNow), failed);
+        if (lostWithoutBlame)
+            report = TRANS ("The scan process ended unexpectedly.") + (report.isNotEmpty() ? "\n\n" + report : juce::String());
     }
 
-    if (failed.size() > 0)
+    if (report.isNotEmpty())
+        showScanMessage (report);
+    else if (failed.size() > 0)
         VMessageBox::showMessageBoxAsync (VMessageBox::infoIcon, TRANS ("Scan complete"),
                                           TRANS ("Note that the following files appeared to be plugin files, but failed to load correctly")
                                               + ":\n\n" + failedNames);
@@ -249,6 +259,7 @@ void VPluginListView::removeSelectedPlugins()
         else
             list.removeFromBlacklist (list.getBlacklistedFiles()[row - numTypes]);
     }
+    saveList();
 }
 
 juce::FileSearchPath VPluginListView::getLastSearchPath (juce::PropertiesFile& properties, juce::AudioPluginFormat& format)
@@ -267,13 +278,76 @@ void VPluginListView::setLastSearchPath (juce::PropertiesFile& properties, juce:
 void VPluginListView::showScanMessage (const juce::String& text)
 {
     auto view = std::make_unique<VAlertView>();
-    view->getMessage().setText (text, false);
+    view->setMessageFitting (text, scanMessageWidth, scanMessageMaxHeight);
     scanMessageWindow = VDialogFactory::showDialogWindow (scanMessageDialogId, TRANS ("Scan message"), std::move (view));
 }
 
-juce::String VPluginListView::getCrashMessage (const juce::String& file)
+juce::String VPluginListView::getScanReport (const juce::StringPairArray& excludedNow, const juce::StringPairArray& skipped,
+                                             const juce::StringArray& failed)
 {
-    return file + "\n" + TRANS ("crashed during scanning.") + "\n" + TRANS ("Please scan again and we will skip it.");
+    if (excludedNow.size() == 0 && skipped.size() == 0)
+        return {};
+
+    auto lines = [] (const juce::StringPairArray& files)
+    {
+        juce::StringArray result;
+        for (int i = 0; i < files.size(); ++i)
+        {
+            const auto reason = files.getAllValues()[i];
+            result.add (files.getAllKeys()[i] + ": " + (reason.isNotEmpty() ? TRANS (reason) : TRANS (Reason::crashed)));
+        }
+        return result.joinIntoString ("\n");
+    };
+
+    juce::StringArray parts;
+    if (excludedNow.size() > 0)
+        parts.add (TRANS ("These files were excluded and will be skipped by every later scan:") + "\n" + lines (excludedNow));
+    if (skipped.size() > 0)
+        parts.add (TRANS ("These files were skipped, as an earlier scan excluded them:") + "\n" + lines (skipped));
+    parts.add (TRANS ("To try an excluded file again, select its red row and remove it from the list."));
+    if (failed.size() > 0)
+        parts.add (TRANS ("Note that the following files appeared to be plugin files, but failed to load correctly") + ":\n\n"
+                   + joinFileNames (failed));
+    return parts.joinIntoString ("\n\n");
+}
+
+juce::StringPairArray VPluginListView::getSkippedFiles (const juce::StringArray& folders,
+                                                        const juce::StringPairArray& excludedNow) const
+{
+    juce::StringPairArray reasons (false);
+    if (propertiesToUse != nullptr)
+        reasons = readExclusionReasons (*propertiesToUse);
+
+    juce::StringPairArray skipped (false);
+    for (const auto& file : list.getBlacklistedFiles())
+    {
+        if (excludedNow.containsKey (file) || ! juce::File::isAbsolutePath (file))
+            continue;
+        for (const auto& folder : folders)
+            if (juce::File::isAbsolutePath (folder) && juce::File (file).isAChildOf (juce::File (folder)))
+            {
+                skipped.set (file, reasons[file]);
+                break;
+            }
+    }
+    return skipped;
+}
+
+void VPluginListView::saveList()
+{
+    if (propertiesToUse == nullptr)
+        return;
+    if (auto xml = list.createXml())
+        propertiesToUse->setValue (VPluginListSettings::pluginListKey, xml.get());
+
+    // Only the reasons of files still excluded are kept.
+    const auto reasons = readExclusionReasons (*propertiesToUse);
+    juce::StringPairArray kept (false);
+    for (const auto& file : list.getBlacklistedFiles())
+        if (reasons.containsKey (file))
+            kept.set (file, reasons[file]);
+    writeExclusionReasons (*propertiesToUse, kept);
+    propertiesToUse->saveIfNeeded();
 }
 
 void VPluginListView::buttonClicked (juce::Button* button)
@@ -313,7 +387,7 @@ void VPluginListView::optionsMenuCallback (int result)
     switch (result)
     {
         case 0: break;
-        case clearListItem: list.clear(); break;
+        case clearListItem: list.clear(); saveList(); break;
         case removeSelectedItem: removeSelectedPlugins(); break;
         case showFolderItem: showSelectedFolder(); break;
         case removeMissingItem: removeMissingPlugins(); break;
@@ -355,12 +429,13 @@ void VPluginListView::removeMissingPlugins()
     for (int i = types.size(); --i >= 0;)
         if (! formatManager.doesPluginStillExist (types.getReference (i)))
             list.removeType (types.getReference (i));
+    saveList();
 }
 
 //==============================================================================
 VPluginListView::PluginScanMasterProcess::PluginScanMasterProcess (VPluginListView* ownerToUse, const juce::String& format,
                                                                     const juce::StringArray& paths)
-    : owner (ownerToUse), formatName (format), searchPaths (paths)
+    : owner (ownerToUse), formatName (format), searchPaths (paths), fileTimeoutMs (getFileResponseTimeoutMs())
 {
     // Made here, so the connection thread only copies it.
     self = this;
@@ -370,18 +445,33 @@ VPluginListView::PluginScanMasterProcess::PluginScanMasterProcess (VPluginListVi
 
 VPluginListView::PluginScanMasterProcess::~PluginScanMasterProcess()
 {
-    // Ends the child and the connection thread while this object is whole.
-    killWorkerProcess();
+    stopTimer();
+    // Ends the child and the connection thread while this object is whole; a child inside a
+    // plug-in would not hear the request to quit.
+    killWorkerProcess (fileUnderTest.isEmpty());
     removeChangeListener (owner);
+}
+
+bool VPluginListView::PluginScanMasterProcess::launch (const juce::File& executableToUse)
+{
+    executable = executableToUse;
+    ++childNumber;
+    fileUnderTest.clear();
+    // A program that is not there would only be noticed by the connection's time-out.
+    if (! executable.existsAsFile() || ! launchWorkerProcess (executable, childIdentifier, connectionTimeoutMs))
+        return false;
+    startTimer (watchdogIntervalMs);
+    return true;
 }
 
 void VPluginListView::PluginScanMasterProcess::handleMessageFromWorker (const juce::MemoryBlock& bytes)
 {
     auto message = decodeScanMessage (bytes);
     auto target = self;
-    juce::MessageManager::callAsync ([target, message]
+    const int child = childNumber.load();
+    juce::MessageManager::callAsync ([target, message, child]
     {
-        if (auto* master = target.get())
+        if (auto* master = target.get(); master != nullptr && master->childNumber.load() == child)
             master->handleMessage (message);
     });
 }
@@ -389,30 +479,134 @@ void VPluginListView::PluginScanMasterProcess::handleMessageFromWorker (const ju
 void VPluginListView::PluginScanMasterProcess::handleConnectionLost()
 {
     auto target = self;
-    juce::MessageManager::callAsync ([target]
+    const int child = childNumber.load();
+    juce::MessageManager::callAsync ([target, child]
     {
-        if (auto* master = target.get())
-        {
-            master->connectionLost = true;
-            master->sendChangeMessage (finishedProperty);
-        }
+        if (auto* master = target.get(); master != nullptr && master->childNumber.load() == child)
+            master->childLost();
     });
+}
+
+void VPluginListView::PluginScanMasterProcess::childLost()
+{
+    if (finished)
+        return;
+    if (fileUnderTest.isNotEmpty() && ! cancelRequested)
+    {
+        excludeFileUnderTestAndGoOn (Reason::crashed);
+        return;
+    }
+    connectionLost = true;
+    finish();
+}
+
+void VPluginListView::PluginScanMasterProcess::timerCallback()
+{
+    if (finished)
+        return;
+
+    const auto now = juce::Time::getMillisecondCounter();
+    if (cancelRequested)
+    {
+        if (now - cancelRequestedAt < (juce::uint32) cancelAnswerTimeoutMs)
+            return;
+        // The child is stuck in a plug-in: it is ended, and the file is not blamed for the
+        // user's impatience (the next scan gives it its full time).
+        if (fileUnderTest.isNotEmpty())
+            removeFromCrashList (owner->deadMansPedalFile, fileUnderTest);
+        killWorkerProcess (false);
+        finish();
+        return;
+    }
+
+    if (fileUnderTest.isNotEmpty() && now - fileUnderTestSince >= (juce::uint32) fileTimeoutMs)
+        excludeFileUnderTestAndGoOn (Reason::didNotRespond);
+}
+
+void VPluginListView::PluginScanMasterProcess::excludeFileUnderTestAndGoOn (const char* reason)
+{
+    const auto file = fileUnderTest;
+    killWorkerProcess (false);
+    exclude (file, reason);
+
+    // The new child reads the list with the file excluded and passes over what is listed already.
+    if (! launch (executable))
+    {
+        connectionLost = true;
+        finish();
+    }
+}
+
+void VPluginListView::PluginScanMasterProcess::exclude (const juce::String& file, const juce::String& reason)
+{
+    excluded.set (file, reason);
+    auto& list = owner->list;
+    auto* properties = owner->propertiesToUse;
+    if (properties != nullptr)
+    {
+        // The child may have saved more than it told us before it went.
+        properties->reload();
+        if (auto xml = properties->getXmlValue (VPluginListSettings::pluginListKey))
+            list.recreateFromXml (*xml);
+    }
+    list.addToBlacklist (file);
+
+    if (properties != nullptr)
+    {
+        auto reasons = readExclusionReasons (*properties);
+        reasons.set (file, reason);
+        writeExclusionReasons (*properties, reasons);
+        if (auto xml = list.createXml())
+            properties->setValue (VPluginListSettings::pluginListKey, xml.get());
+        // Recorded in the list now; in the crash list it would come back without its reason.
+        if (properties->saveIfNeeded())
+            removeFromCrashList (owner->deadMansPedalFile, file);
+    }
+}
+
+void VPluginListView::PluginScanMasterProcess::finish()
+{
+    if (finished)
+        return;
+    finished = true;
+    stopTimer();
+    fileUnderTest.clear();
+    owner->failedFiles = failedSoFar;
+    sendChangeMessage (finishedProperty);
 }
 
 void VPluginListView::PluginScanMasterProcess::handleMessage (const juce::ValueTree& message)
 {
+    if (finished)
+        return;
+
     const auto status = message.getProperty (Property::status).toString();
 
     if (status.startsWith (Status::finished))
     {
-        const auto failed = readList (message, Property::numFailedPlugins, Property::failedPlugin, maxFailedPlugins);
+        for (const auto& file : readList (message, Property::numFailedPlugins, Property::failedPlugin, maxFailedPlugins))
+            failedSoFar.addIfNotAlreadyThere (file);
         if (status == Status::finishedOnCancel)
             send (makeMessage (messageType, Status::finishedOnCancelReceived));
-        owner->failedFiles = failed;
-        sendChangeMessage (finishedProperty);
+        finish();
+    }
+    else if (status == Status::loading)
+    {
+        fileUnderTest = message.getProperty (Property::pluginFile).toString();
+        fileUnderTestSince = juce::Time::getMillisecondCounter();
+        // The window names the file that is being tested, not the last one that came back.
+        owner->pluginBeingScanned = juce::File::isAbsolutePath (fileUnderTest) ? juce::File (fileUnderTest).getFileName()
+                                                                              : fileUnderTest;
+        sendChangeMessage (updateProgressProperty);
+    }
+    else if (status == Status::excluded)
+    {
+        // The child has saved it in the list file already.
+        excluded.set (message.getProperty (Property::pluginFile).toString(), message.getProperty (Property::reason).toString());
     }
     else if (status == Status::testing)
     {
+        fileUnderTest.clear();
         owner->pluginBeingScanned = message.getProperty (Property::pluginName).toString();
         owner->scanProgress = message.getProperty (Property::progress).toString().getDoubleValue();
         sendChangeMessage (updateProgressProperty);
@@ -438,6 +632,11 @@ void VPluginListView::PluginScanMasterProcess::handleMessage (const juce::ValueT
 
 void VPluginListView::PluginScanMasterProcess::sendCancel()
 {
+    if (! cancelRequested)
+    {
+        cancelRequested = true;
+        cancelRequestedAt = juce::Time::getMillisecondCounter();
+    }
     if (! connectionLost)
         send (makeMessage (messageType, Status::cancel));
 }
@@ -568,8 +767,12 @@ void VPluginListView::Scanner::timerCallback()
 
     progress = owner.scanProgress;
 
-    if (finished)
+    const auto now = juce::Time::getMillisecondCounter();
+    if (finished && (lastCancelSent == 0 || now - lastCancelSent >= (juce::uint32) cancelRepeatMs))
+    {
+        lastCancelSent = juce::jmax ((juce::uint32) 1, now);
         finishedScan();
+    }
 }
 
 void VPluginListView::Scanner::finishedScan()

@@ -6,13 +6,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 /** The "Plug-ins" page of the preferences: the known plug-ins in a table, and the scan for new
     ones. The scan never runs in this process: the page starts a copy of the program as scan child
-    and follows it through its scan master; when the child ends, the page reloads the list from
-    "PluginList.xml", reports a plug-in that crashed the child and lists the files that failed. */
+    and follows it through its scan master; when the scan ends, the page reloads the list from
+    "PluginList.xml" and reports in one message the files the scan excluded (with their reasons),
+    those it skipped as excluded before, and the files that failed to load. */
 class VPluginListView : public juce::Component,
                         public juce::FileDragAndDropTarget,
                         private juce::ChangeListener,
@@ -66,8 +68,14 @@ public:
 
     /** The "Scan message" dialog: the text above an "OK" button, modal without blocking. */
     void showScanMessage (const juce::String& text);
-    /** What that dialog says of a plug-in file that crashed the scan child. */
-    static juce::String getCrashMessage (const juce::String& file);
+    /** What that dialog says at the end of a scan: the files it excluded and those it skipped
+        (file -> reason, as stored), then the files that failed to load; empty when there is
+        nothing to say about exclusions. */
+    static juce::String getScanReport (const juce::StringPairArray& excludedNow, const juce::StringPairArray& skipped,
+                                       const juce::StringArray& failedFiles);
+    /** Writes the list and the reasons of its excluded files to "PluginList.xml", so the next
+        scan child, which reads the file, starts from what the page shows. */
+    void saveList();
 
     /** The "Options" menu as it stands now: items enabled by the selection and the list. */
     juce::PopupMenu createOptionsMenu() const;
@@ -103,6 +111,8 @@ public:
     static constexpr int optionsButtonWidth = 72;
     static constexpr int optionsButtonHeight = 24;
     static constexpr int gapBelowTable = 3;
+    static constexpr int scanMessageWidth = 560;
+    static constexpr int scanMessageMaxHeight = 480;
 
 private:
     friend class PluginScanMasterProcess;
@@ -118,6 +128,8 @@ private:
     void removeMissingPlugins();
     /** Adds the crash list's entries that are not yet excluded; returns them. */
     juce::StringArray excludeCrashedFiles();
+    /** Excluded files below the folders that this scan did not exclude itself, with their reasons. */
+    juce::StringPairArray getSkippedFiles (const juce::StringArray& folders, const juce::StringPairArray& excludedNow) const;
 
     juce::AudioPluginFormatManager& formatManager;
     juce::KnownPluginList& list;
@@ -141,32 +153,64 @@ private:
 };
 
 /** The parent end of the scan protocol: sends "Init" when the child says "HelloWorld", turns the
-    child's messages into the page's state and announces "UpdateProgress" and "Finished"; a lost
-    connection announces "Finished" too. Messages are handled on the message thread; ending the
-    scan ends the child, whatever state it is in. */
+    child's messages into the page's state and announces "UpdateProgress" and "Finished". It
+    watches every file the child names before loading it: a file that crashes the child, or keeps
+    it busy longer than the file time-out, is excluded (in "PluginList.xml", with its reason) and a
+    new child goes on with the rest. A lost child with no file to blame, the end of the scan and a
+    cancel the child does not answer in time announce "Finished". Messages are handled on the
+    message thread; ending the scan ends the child, whatever state it is in. */
 class VPluginListView::PluginScanMasterProcess : public VChildProcessCoordinator,
-                                                 public VChangeBroadcaster
+                                                 public VChangeBroadcaster,
+                                                 private juce::Timer
 {
 public:
     PluginScanMasterProcess (VPluginListView* owner, const juce::String& formatName, const juce::StringArray& searchPaths);
     ~PluginScanMasterProcess() override;
 
+    /** Starts a child; false when it cannot be started. */
+    bool launch (const juce::File& executable);
     void handleMessageFromWorker (const juce::MemoryBlock& message) override;
     void handleConnectionLost() override;
+    /** Asks the child to stop; one that does not answer within cancelAnswerTimeoutMs is ended. */
     void sendCancel();
     bool hasLostConnection() const noexcept { return connectionLost; }
+    /** The files this scan excluded, each with its reason, in the order it met them. */
+    const juce::StringPairArray& getExcludedFiles() const noexcept { return excluded; }
+    const juce::StringArray& getSearchPaths() const noexcept { return searchPaths; }
+    /** The file the child is busy with, empty between files. */
+    const juce::String& getFileUnderTest() const noexcept { return fileUnderTest; }
 
     static constexpr const char* finishedProperty = "Finished";
     static constexpr const char* updateProgressProperty = "UpdateProgress";
+    static constexpr int watchdogIntervalMs = 50;
 
 private:
     void handleMessage (const juce::ValueTree& message);
+    void childLost();
+    /** Ends the child, excludes the file under test for the reason and starts the next child. */
+    void excludeFileUnderTestAndGoOn (const char* reason);
+    /** Records the file as excluded in the list and in "PluginList.xml" (only while no child runs). */
+    void exclude (const juce::String& file, const juce::String& reason);
+    /** Announces "Finished" once. */
+    void finish();
+    void timerCallback() override;
     void send (const juce::ValueTree& message);
 
     VPluginListView* owner;
     juce::String formatName;
     juce::StringArray searchPaths;
+    juce::File executable;
     bool connectionLost = false;
+    juce::String fileUnderTest;
+    juce::uint32 fileUnderTestSince = 0;
+    const int fileTimeoutMs;
+    bool cancelRequested = false;
+    juce::uint32 cancelRequestedAt = 0;
+    bool finished = false;
+    juce::StringPairArray excluded { false };
+    juce::StringArray failedSoFar;
+    /** Counts the children; a message or loss of an ended child is dropped. */
+    std::atomic<int> childNumber { 0 };
     juce::WeakReference<PluginScanMasterProcess> self;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginScanMasterProcess)
@@ -194,7 +238,9 @@ public:
     bool isFinished() const noexcept { return finished; }
     double getProgress() const noexcept { return progress; }
 
-    static constexpr int pollIntervalMs = 1500;
+    /** The user's Cancel is seen within a poll; "Cancel" is repeated every cancelRepeatMs. */
+    static constexpr int pollIntervalMs = 100;
+    static constexpr int cancelRepeatMs = 1500;
 
 private:
     void chooserDone (bool scan, const juce::FileSearchPath& folders);
@@ -211,6 +257,7 @@ private:
     double progress = 0.0;
     bool allowAsync;
     bool finished = false;
+    juce::uint32 lastCancelSent = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Scanner)
     JUCE_DECLARE_NON_COPYABLE (Scanner)

@@ -3,6 +3,7 @@
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "processors/VInternalAudioProcessor.h"
+#include "ui/processor_editors/VGenericPluginEditor.h"
 #include "processors/VProcessorPresets.h"
 #include "ui/foundation/VFileChoice.h"
 #include "ui/foundation/VInterfaceHelpers.h"
@@ -54,10 +55,9 @@ VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatc
 
     auto& framework = *processor->getProcessor();
     editor.reset (framework.createEditorIfNeeded());
-    // A processor without an editor of its own (a plug-in without interface) gets the framework's
-    // list of its parameters.
+    // A processor without an editor of its own (a plug-in) gets the list of its parameters.
     if (editor == nullptr)
-        editor = std::make_unique<juce::GenericAudioProcessorEditor> (framework);
+        editor = std::make_unique<VGenericPluginEditor> (framework);
     addAndMakeVisible (*editor);
 
     applyButton = std::make_unique<juce::TextButton> (batchMode ? TRANS ("Set for batch job") : TRANS ("Apply"));

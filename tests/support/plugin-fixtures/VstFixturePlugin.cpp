@@ -1,15 +1,22 @@
 // A small VST 2 plug-in for the hosting tests, built in several variants from this one source:
-// FIXTURE_ABORTS (the entry point aborts the process), FIXTURE_NAME (the name it reports) and
-// FIXTURE_THROWING_CHUNK (keeps its state as a chunk, and asking for the chunk throws) and
-// FIXTURE_CRASHES_IN_PROCESS (loads cleanly, aborts the process when asked to process audio).
-// Otherwise it passes audio through: 2 inputs, 2 outputs, one parameter.
+// FIXTURE_NAME (the name it reports), FIXTURE_ABORTS (the entry point aborts the process),
+// FIXTURE_HANGS_IN_ENTRY (the entry point never returns), FIXTURE_THROWS_IN_ENTRY (the entry
+// point throws), FIXTURE_THROWING_CHUNK (keeps its state as a chunk, and asking for the chunk
+// throws), FIXTURE_CRASHES_IN_PROCESS and FIXTURE_HANGS_IN_PROCESS (load cleanly, then abort or
+// never return when asked to process audio). Otherwise it passes audio through: 2 inputs,
+// 2 outputs, one parameter.
+// When $KLANGORN_FIXTURE_MARKERS names a folder, every call of the entry point appends a line to
+// "<FIXTURE_NAME>.loaded" there, so a test can tell whether a scan loaded the file at all.
 #include <cstddef>
 #define __cdecl
 #include <distrho/src/xaymar-vst2/vst.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <unistd.h>
 
 #ifndef FIXTURE_NAME
  #define FIXTURE_NAME "Fixture Pass"
@@ -56,10 +63,32 @@ intptr_t control (vst_effect* effect, VST_EFFECT_OPCODE opcode, int32_t, intptr_
     }
 }
 
+[[noreturn]] void hangForever()
+{
+    for (;;)
+        ::pause();
+}
+
+void writeLoadMarker()
+{
+    const char* folder = std::getenv ("KLANGORN_FIXTURE_MARKERS");
+    if (folder == nullptr || *folder == 0)
+        return;
+    const auto path = std::string (folder) + "/" + FIXTURE_NAME + ".loaded";
+    if (auto* file = std::fopen (path.c_str(), "a"))
+    {
+        std::fprintf (file, "%d\n", (int) ::getpid());
+        std::fclose (file);
+    }
+}
+
 void processReplacing (vst_effect* effect, const float* const* inputs, float** outputs, int32_t samples)
 {
    #ifdef FIXTURE_CRASHES_IN_PROCESS
     std::abort();
+   #endif
+   #ifdef FIXTURE_HANGS_IN_PROCESS
+    hangForever();
    #endif
     const float gain = fixtureOf (effect)->gain;
     for (int c = 0; c < 2; ++c)
@@ -81,8 +110,15 @@ float getParameter (vst_effect* effect, uint32_t index)
 
 extern "C" __attribute__ ((visibility ("default"))) vst_effect* VSTPluginMain (vst_host_callback)
 {
+    writeLoadMarker();
    #ifdef FIXTURE_ABORTS
     std::abort();
+   #endif
+   #ifdef FIXTURE_HANGS_IN_ENTRY
+    hangForever();
+   #endif
+   #ifdef FIXTURE_THROWS_IN_ENTRY
+    throw std::runtime_error ("fixture: no plug-in today");
    #endif
     auto* plugin = new FixturePlugin();
     auto& effect = plugin->effect;

@@ -8,6 +8,7 @@
 
 #include "processors/VAmplification.h"
 #include "ui/processor_editors/VAmplificationView.h"
+#include "ui/processor_editors/VGenericPluginEditor.h"
 
 #include "batch/VProcessorBatchJob.h"
 
@@ -87,7 +88,7 @@ TEST (VAudioProcessorWindow, AProcessorWithoutEditorGetsTheGenericOne)
     auto* window = openWindow (processor);
     WindowCloser closer (window);
     auto& view = *window->getProcessorView();
-    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (view.getEditor()), nullptr);
+    EXPECT_NE (dynamic_cast<VGenericPluginEditor*> (view.getEditor()), nullptr);
     EXPECT_EQ (view.getHeight(), 52 + view.getEditor()->getHeight());
     SizedProcessor::registerSizedEditor();
 }

@@ -1,0 +1,309 @@
+// Plug-in scans from the Preferences window, end to end: a folder with plug-ins that hang, crash
+// or throw while loading or processing, among good ones. The scan ends by itself, lists every good
+// plug-in (also those after a hanging one), names every bad file with its reason in one message,
+// and no later scan (in the same run or after a restart) loads a bad file again. Cancel ends a scan
+// stuck in a plug-in at once.
+#include "ScenarioSupport.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+namespace
+{
+/** Our fixture plug-ins (tests/CMakeLists.txt), by the file name the scenario gives them. The
+    scan takes the files in reverse name order: "Good.so" and the Debian "3BandEQ-vst.so" come
+    after both hanging ones. */
+struct Fixture { const char* variant; const char* file; const char* marker; const char* reason; };
+const Fixture fixtures[] = {
+    { "hangentry", "HangEntry.so", "Fixture Hang In Entry", "did not respond" },
+    { "hangprocess", "HangProcess.so", "Fixture Hang In Process", "did not respond" },
+    { "abort", "CrashEntry.so", "Fixture Abort", "crashed" },
+    { "crashprocess", "CrashProcess.so", "Fixture Crash In Process", "crashed" },
+    { "throwentry", "ThrowEntry.so", "Fixture Throw In Entry", "threw an exception" },
+    { "pass", "Good.so", "Fixture Pass", nullptr },
+};
+/** Debian plug-ins in the folder, with the names the list shows. */
+const std::pair<const char*, const char*> installedPlugins[] = { { "3BandEQ-vst.so", "3 Band EQ" },
+                                                                 { "PingPongPan-vst.so", "Ping Pong Pan" },
+                                                                 { "Kars-vst.so", "Kars" } };
+
+/** A short time-out for the hanging fixtures, so the scenario does not wait 20 s per hang, and
+    still ample for the good plug-ins on a loaded machine. */
+constexpr int testFileTimeoutMs = 5000;
+constexpr int scanEndsWithinMs = 90000;
+constexpr int cancelEndsWithinMs = 1000;
+/** The probe writes its file every 100 ms: an end is seen up to that much after it happened. */
+constexpr int probeIntervalMs = 100;
+
+juce::File fixturePlugin (const juce::String& variant)
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getSiblingFile ("fixture-plugins").getChildFile (variant).getChildFile ("FixturePlugin.so");
+}
+
+juce::File installedPlugin (const juce::String& name)
+{
+    for (const char* folder : { "/usr/lib/vst", "/usr/lib/lxvst" })
+        if (const auto f = juce::File (folder).getChildFile (name); f.existsAsFile())
+            return f;
+    return {};
+}
+
+/** The names in the "PluginList" value of the program's "PluginList.xml", and its excluded files. */
+struct SavedList
+{
+    juce::StringArray names, excluded;
+};
+
+SavedList readSavedList (const juce::File& profile)
+{
+    SavedList saved;
+    for (const auto& entry : juce::RangedDirectoryIterator (profile, true, "PluginList.xml", juce::File::findFiles))
+    {
+        auto xml = juce::parseXML (entry.getFile());
+        if (xml == nullptr)
+            continue;
+        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("name") == "PluginList")
+                if (auto* list = value->getFirstChildElement())
+                {
+                    for (auto* child : list->getChildIterator())
+                    {
+                        if (child->hasTagName ("PLUGIN"))
+                            saved.names.add (child->getStringAttribute ("name"));
+                        else if (child->hasTagName ("BLACKLISTED"))
+                            saved.excluded.add (child->getStringAttribute ("id"));
+                    }
+                }
+    }
+    saved.names.sort (true);
+    saved.excluded.sort (true);
+    return saved;
+}
+
+/** The fixtures that wrote their marker (were loaded) since the markers were cleared. */
+juce::StringArray loadedFixtures (const juce::File& markers)
+{
+    juce::StringArray loaded;
+    for (const auto& f : fixtures)
+        if (markers.getChildFile (juce::String (f.marker) + ".loaded").existsAsFile())
+            loaded.add (f.file);
+    return loaded;
+}
+
+bool isScanMessageShown (KlangornProcess& app)
+{
+    return app.windowBounds ("Scan message").getWidth() > 0;
+}
+
+juce::String scanMessageText (const KlangornDriver& drive)
+{
+    return drive.findComponent ([] (const ProbedComponent& c) { return c.window == "Scan message" && c.kind == "TextEditor"; })
+        .state["text"];
+}
+
+/** The progress window of a running scan is up. */
+bool isScanRunning (KlangornProcess& app)
+{
+    return app.windowBounds ("Scanning for plug-ins...").getWidth() > 0;
+}
+
+/** File ▸ Preferences..., the "Plug-ins" page, "Options..." ▸ the VST scan, "Scan" in the folder
+    chooser (it offers $VST_PATH): the scan is running when this returns true. */
+testing::AssertionResult startScan (KlangornProcess& app, KlangornDriver& drive)
+{
+    const auto inPreferences = [] (const char* label, const char* kind)
+    { return [label, kind] (const ProbedComponent& c) { return c.label == label && c.kind == kind && c.window == "Preferences"; }; };
+    if (! app.waitFor ([&] { return drive.findComponent (inPreferences ("Options...", "Button")).isValid(); }, 1))
+    {
+        if (! drive.focusWindow ("^Klangorn$") || ! drive.chooseMenuItem ("File", "Preferences..."))
+            return testing::AssertionFailure() << "no Preferences window:\n" << drive.describe();
+        if (! drive.clickUntil (inPreferences ("Plug-ins", "Button"),
+                                [&] { return drive.findComponent (inPreferences ("Options...", "Button")).isValid(); }))
+            return testing::AssertionFailure() << "no Plug-ins page:\n" << drive.describe();
+    }
+    if (! drive.chooseFromPopup (inPreferences ("Options...", "Button"), [] (const ProbedComponent& c)
+                                 { return c.label == "Scan for new or updated VST plug-ins" && c.window == "menu"; }))
+        return testing::AssertionFailure() << "no scan item:\n" << drive.describe();
+    const auto scanButton = [] (const ProbedComponent& c) { return c.label == "Scan" && c.kind == "Button" && c.window == "Select VST folders..."; };
+    if (! drive.clickUntil (scanButton, [&] { return isScanRunning (app) || isScanMessageShown (app); }))
+        return testing::AssertionFailure() << "the scan does not start:\n" << drive.describe();
+    return testing::AssertionSuccess();
+}
+
+/** Waits for the scan's end and its "Scan message"; the message's text. */
+juce::String waitForScanMessage (KlangornProcess& app, KlangornDriver& drive, int timeoutMs)
+{
+    if (! app.waitFor ([&] { return isScanMessageShown (app) && scanMessageText (drive).isNotEmpty(); }, timeoutMs))
+        return {};
+    return scanMessageText (drive);
+}
+
+bool closeScanMessage (KlangornProcess& app, KlangornDriver& drive)
+{
+    return drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "OK" && c.kind == "Button" && c.window == "Scan message"; },
+                             [&] { return ! isScanMessageShown (app); });
+}
+
+struct PluginScanScenario : Scenario
+{
+    explicit PluginScanScenario (const char* scenarioName) : Scenario (scenarioName) { plugins.createDirectory(); }
+
+    /** The plug-in folder; false when a Debian plug-in is missing (the test then skips). */
+    bool fillFolder()
+    {
+        for (const auto& f : fixtures)
+            if (! fixturePlugin (f.variant).copyFileTo (plugins.getChildFile (f.file)))
+                return false;
+        for (const auto& [file, name] : installedPlugins)
+            if (! installedPlugin (file).copyFileTo (plugins.getChildFile (file)))
+                return false;
+        return true;
+    }
+
+    void startProgram (int fileTimeoutMs)
+    {
+        start ({}, { "VST_PATH=" + plugins.getFullPathName(), "KLANGORN_FIXTURE_MARKERS=" + markers.getFullPathName(),
+                     "KLANGORN_SCAN_FILE_TIMEOUT_MS=" + juce::String (fileTimeoutMs) });
+    }
+
+    void clearMarkers()
+    {
+        markers.deleteRecursively();
+        markers.createDirectory();
+    }
+
+    juce::File plugins = folder["plugins"];
+    juce::File markers = folder["markers"];
+};
+} // namespace
+
+TEST (KlangornEndToEnd, PluginScanExcludesHangingAndCrashingFilesForGoodAndListsEveryGoodPlugin)
+{
+    PluginScanScenario scenario ("plugin-scan");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    for (const auto& [file, name] : installedPlugins)
+        if (! installedPlugin (file).existsAsFile())
+            GTEST_SKIP() << file << " is not installed (dpf-plugins-vst)";
+    ASSERT_TRUE (scenario.fillFolder());
+    scenario.clearMarkers();
+    scenario.startProgram (testFileTimeoutMs);
+    ASSERT_TRUE (scenario.app->waitForWindow()) << scenario.drive->describe();
+
+    juce::StringArray expectedNames ("Fixture Pass");
+    for (const auto& [file, name] : installedPlugins)
+        expectedNames.add (name);
+    expectedNames.sort (true);
+    juce::StringArray badFiles;
+    for (const auto& f : fixtures)
+        if (f.reason != nullptr)
+            badFiles.add (scenario.plugins.getChildFile (f.file).getFullPathName());
+    badFiles.sort (true);
+
+    // The first scan meets every bad file: each is excluded with its reason, in one message, and
+    // the scan goes on to the good plug-ins behind them.
+    {
+        auto& app = *scenario.app;
+        auto& drive = *scenario.drive;
+        const auto started = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE (startScan (app, drive));
+        const auto text = waitForScanMessage (app, drive, scanEndsWithinMs);
+        ASSERT_TRUE (text.isNotEmpty()) << "no end of the scan within " << scanEndsWithinMs << " ms:\n" << drive.describe();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) scanEndsWithinMs);
+        EXPECT_FALSE (isScanRunning (app));
+        drive.screenshot ("scan-message");
+        for (const auto& f : fixtures)
+            if (f.reason != nullptr)
+                EXPECT_TRUE (text.contains (scenario.plugins.getChildFile (f.file).getFullPathName() + ": " + f.reason))
+                    << f.file << " in\n" << text;
+        EXPECT_FALSE (text.contains ("Good.so")) << text;
+        ASSERT_TRUE (closeScanMessage (app, drive)) << drive.describe();
+
+        const auto saved = readSavedList (scenario.folder["profile"]);
+        EXPECT_EQ (saved.names, expectedNames);
+        EXPECT_EQ (saved.excluded, badFiles);
+    }
+
+    // A second scan in the same run loads none of them, says it skipped them, lists the same.
+    auto scanAgainLoadsNoBadFile = [&] (const char* when)
+    {
+        SCOPED_TRACE (when);
+        auto& app = *scenario.app;
+        auto& drive = *scenario.drive;
+        scenario.clearMarkers();
+        ASSERT_TRUE (startScan (app, drive));
+        const auto text = waitForScanMessage (app, drive, scanEndsWithinMs);
+        ASSERT_TRUE (text.isNotEmpty()) << drive.describe();
+        EXPECT_TRUE (text.contains ("skipped")) << text;
+        for (const auto& file : badFiles)
+            EXPECT_TRUE (text.contains (file)) << text;
+        ASSERT_TRUE (closeScanMessage (app, drive)) << drive.describe();
+        EXPECT_TRUE (loadedFixtures (scenario.markers).isEmpty()) << loadedFixtures (scenario.markers).joinIntoString (", ");
+        const auto saved = readSavedList (scenario.folder["profile"]);
+        EXPECT_EQ (saved.names, expectedNames);
+        EXPECT_EQ (saved.excluded, badFiles);
+    };
+    scanAgainLoadsNoBadFile ("second scan");
+
+    // So does a scan after the program was quit and started again.
+    ASSERT_TRUE (scenario.drive->focusWindow ("^Preferences$"));
+    ASSERT_TRUE (scenario.drive->keyUntil ("Escape", [&] { return scenario.app->windowBounds ("Preferences").isEmpty(); }))
+        << scenario.drive->describe();
+    ASSERT_TRUE (scenario.drive->focusWindow ("^Klangorn$"));
+    // The program may end before its probe shows the menu gone: the end is what is waited for.
+    const auto exitItem = [] (const ProbedComponent& c) { return c.label == "Exit" && c.window == "menu"; };
+    ASSERT_TRUE (scenario.drive->clickUntil ([] (const ProbedComponent& c) { return c.label == "File" && c.kind == "Component"; },
+                                             [&] { return scenario.drive->findComponent (exitItem).isValid(); }))
+        << scenario.drive->describe();
+    ASSERT_TRUE (scenario.drive->clickUntil (exitItem, [&] { return ! scenario.app->isRunning(); })) << scenario.drive->describe();
+    ASSERT_EQ (scenario.app->wait (30000), 0);
+    scenario.name = "plugin-scan-restarted";   // a folder of its own for the second run's artefacts
+    scenario.startProgram (testFileTimeoutMs);
+    ASSERT_TRUE (scenario.app->waitForWindow()) << scenario.drive->describe();
+    scanAgainLoadsNoBadFile ("after a restart");
+}
+
+TEST (KlangornEndToEnd, PluginScanCancelledInAHangingPluginEndsWithinASecond)
+{
+    PluginScanScenario scenario ("plugin-scan-cancel");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    // The hanging fixture, with the good one before it in the scan order (so it is kept).
+    for (const char* variant : { "hangentry", "pass" })
+        for (const auto& f : fixtures)
+            if (juce::String (f.variant) == variant)
+                ASSERT_TRUE (fixturePlugin (f.variant).copyFileTo (scenario.plugins.getChildFile (f.file)));
+    ASSERT_TRUE (scenario.plugins.getChildFile ("Good.so").moveFileTo (scenario.plugins.getChildFile ("Zgood.so")));
+    scenario.clearMarkers();
+    // The production time-out: only Cancel can end this scan in time.
+    scenario.startProgram (0);
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    ASSERT_TRUE (app.waitForWindow()) << drive.describe();
+
+    ASSERT_TRUE (startScan (app, drive));
+    const auto hangMarker = scenario.markers.getChildFile ("Fixture Hang In Entry.loaded");
+    ASSERT_TRUE (app.waitFor ([&] { return hangMarker.existsAsFile(); }, 30000)) << drive.describe();
+    ASSERT_TRUE (isScanRunning (app)) << drive.describe();
+
+    // A click on the main window while the scan is modal leaves the progress window in front of
+    // Preferences, its Cancel button reachable.
+    const auto preferences = app.windowBounds ("Preferences");
+    const auto mainWindow = app.windowBounds ("Klangorn");
+    ASSERT_FALSE (preferences.isEmpty() || mainWindow.isEmpty()) << drive.describe();
+    ASSERT_TRUE (drive.click ({ mainWindow.getX() + 20, mainWindow.getBottom() - 20 }));
+
+    const auto cancel = drive.waitForComponent ([] (const ProbedComponent& c)
+                                                { return c.label == "Cancel" && c.kind == "Button" && c.window == "Scanning for plug-ins..."; });
+    ASSERT_TRUE (cancel.isValid()) << drive.describe();
+    drive.screenshot ("before-cancel");
+    const auto pressed = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (drive.click (cancel));
+    ASSERT_TRUE (app.waitFor ([&] { return ! isScanRunning (app); }, 30000)) << drive.describe();
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - pressed);
+    EXPECT_LE (elapsed, cancelEndsWithinMs + probeIntervalMs) << "the scan ended " << elapsed << " ms after Cancel";
+
+    // What was scanned before stays listed; the hanging file is not blamed for the cancel.
+    const auto saved = readSavedList (scenario.folder["profile"]);
+    EXPECT_EQ (saved.names, juce::StringArray ("Fixture Pass"));
+    EXPECT_TRUE (saved.excluded.isEmpty()) << saved.excluded.joinIntoString (", ");
+}
