@@ -231,11 +231,12 @@ double VAudioEditorView::getSamplesPerPixel (juce::Range<double> fractions, int 
 
 void VAudioEditorView::refreshAllViews()
 {
+    // The waveform draws its grid at the ruler's ticks: the ruler goes first.
+    timeRuler->refreshIfReady();
     waveformView->refreshIfReady();
     overview->refreshIfReady();
     if (spectralView != nullptr)
         spectralView->refreshIfReady();
-    timeRuler->refreshIfReady();
     updateRulerTicks();
 }
 
@@ -511,6 +512,19 @@ juce::Range<double> VAudioEditorView::getClampedViewFractions (VAudioFile& file)
     return toFractions (file, { start, end });
 }
 
+void VAudioEditorView::audioEngineFilesChanged()
+{
+    hideStrayHoverBar();
+}
+
+void VAudioEditorView::hideStrayHoverBar()
+{
+    for (auto* view : getViews())
+        if (view->isMouseOver (true))
+            return;
+    timeRuler->setHoverPosition (-1.0);
+}
+
 void VAudioEditorView::audioEngineFileLoaded (VAudioFile* file)
 {
     if (file == nullptr)
@@ -535,21 +549,60 @@ void VAudioEditorView::audioEngineFileStatusChanged (VAudioFile* file)
 {
     // A completed save-as renames the document.
     if (file != nullptr && file == VAudioEngine::getInstance()->getCurrentFile())
-        titleLabel.setText (file->getFileName (true), juce::dontSendNotification);
+        updateTitle();
     auto* current = getReadyCurrentFile();
-    if (current != nullptr && current->getNumChannels() != waveformView->getNumDisplayChannels())
+    if (current == nullptr)
+        return;
+    if (std::exchange (editPendingDisplay, false))
+        showEditedFile (*current);
+    else if (current->getNumChannels() != waveformView->getNumDisplayChannels())
         refreshAllViews();
 }
 
 void VAudioEditorView::audioEngineFileDataChanged (VAudioFile* file)
 {
-    if (file == nullptr || file != getReadyCurrentFile())
+    if (file == nullptr || file != VAudioEngine::getInstance()->getCurrentFile())
         return;
+    // Announced while the file was still busy: its ready status brings the display up to date.
+    if (file->getStatus() != statusReady)
+    {
+        editPendingDisplay = file->getStatus() == statusBusy;
+        return;
+    }
+    showEditedFile (*file);
+}
+
+void VAudioEditorView::audioEngineActionFinished (VAudioFile* file)
+{
+    // Every finished action may change the modified mark, a copy or save clears it.
+    if (file != nullptr && file == VAudioEngine::getInstance()->getCurrentFile())
+        updateTitle();
+}
+
+void VAudioEditorView::showEditedFile (VAudioFile& file)
+{
     refreshAllViews();
-    if (file->getLength() == 0)
+    if (file.getLength() == 0)
         postRange ({ 0.0, 1.0 }, VRangeUpdateManager::VisibleRange, VRangeUpdateManager::rangeDelayMs);
     else
         storeViewRange();
+    showSelectionOf (file);
+    updatePlayHeads();
+    updateTitle();
+}
+
+void VAudioEditorView::showSelectionOf (VAudioFile& file)
+{
+    const auto frames = file.getSelection();
+    const auto fractions = frames.isEmpty() ? juce::Range<double>() : toFractions (file, frames);
+    for (auto* view : getViews())
+        view->showSelection (fractions);
+}
+
+void VAudioEditorView::updateTitle()
+{
+    auto* current = VAudioEngine::getInstance()->getCurrentFile();
+    titleLabel.setText (current != nullptr ? current->getFileName (true) : juce::String(), juce::dontSendNotification);
 }
 
 void VAudioEditorView::audioEnginePlaybackStateChanged()
@@ -579,6 +632,7 @@ void VAudioEditorView::audioEngineRecordStateChanged()
 
 void VAudioEditorView::showCurrentFile()
 {
+    hideStrayHoverBar();
     auto* engine = VAudioEngine::getInstance();
     auto* current = engine->getCurrentFile();
     if (current == nullptr)
@@ -586,14 +640,21 @@ void VAudioEditorView::showCurrentFile()
         for (auto* view : getViews())
             view->setAudioFile (nullptr);
         updateRulerTicks();
-        titleLabel.setText ({}, juce::dontSendNotification);
+        updateTitle();
         repaint();
         return;
     }
-    titleLabel.setText (current->getFileName (true), juce::dontSendNotification);
+    updateTitle();
+    editPendingDisplay = false;
     const auto status = current->getStatus();
     if (status != statusBusy && status != statusReady)
+    {
+        // Still loading, or failed: nothing of another file stays on show under its name.
+        for (auto* view : getViews())
+            view->setAudioFile (nullptr);
+        repaint();
         return;
+    }
     for (auto* view : getViews())
         view->setAudioFile (current);
     refreshAllViews();
@@ -606,9 +667,7 @@ void VAudioEditorView::showCurrentFile()
             view->setVisibleRange (range);
         updatePlayHeads();
     }
-    const auto selection = toFractions (*current, current->getSelection());
-    for (auto* view : getViews())
-        view->showSelection (selection);
+    showSelectionOf (*current);
     repaint();
 }
 
