@@ -27,7 +27,9 @@ TEST (KlangornEndToEnd, PointerStateFromBeforeTheOpenChooserIsNotLeftOnScreen)
     ASSERT_TRUE (writeTone (second, sampleRate, -6.0));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
-    const auto processor = drive.waitForComponent ([] (const ProbedComponent& c) { return c.label == "Processor" && c.kind == "Component"; });
+    const auto menuTitle = [&] (const juce::String& name)
+    { return drive.waitForComponent ([&] (const ProbedComponent& c) { return c.label == name && c.kind == "Component" && c.window == "Klangorn"; }); };
+    const auto processor = menuTitle ("Processor");
     const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
     const auto ruler = drive.waitForComponent ("VTimeRulerView");
     const auto files = drive.waitForComponent ("fileList");
@@ -40,12 +42,15 @@ TEST (KlangornEndToEnd, PointerStateFromBeforeTheOpenChooserIsNotLeftOnScreen)
     // in it, then the pointer over the waveform.
     const juce::RectangleList<int> title (processor.bounds);
     ASSERT_TRUE (movePointer (drive, processor.bounds.getCentre()));
-    ASSERT_GE (changedShare (plain, screenshotUntil (drive, "title-hovered", [&] (const juce::Image& shot)
-                                                     { return changedShare (plain, shot, title) >= highlightedChange; }),
-                             title),
-               highlightedChange);
+    const auto hovered = screenshotUntil (drive, "title-hovered", [&] (const juce::Image& shot)
+                                          { return changedShare (plain, shot, title) >= highlightedChange; });
+    ASSERT_GE (changedShare (plain, hovered, title), highlightedChange);
     const auto isNameBox = [] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Open Audio File"; };
     ASSERT_TRUE (drive.keyUntil ("ctrl+o", [&] { return drive.findComponent (isNameBox).isValid(); })) << drive.describe();
+    ASSERT_TRUE (drive.waitForWindowMapped ("Open Audio File"));
+    // A path typed into the chooser while the pointer still rests on the title (the menu bar
+    // takes the title under the pointer again a moment after the shortcut lit File).
+    ASSERT_TRUE (drive.type (scenario.folder["media"].getFullPathName()));
     ASSERT_TRUE (movePointer (drive, drive.findComponent (isNameBox).bounds.getCentre()));
     ASSERT_TRUE (drive.key ("Escape"));
     ASSERT_TRUE (app.waitFor ([&] { return app.windowBounds ("Open Audio File").isEmpty(); })) << drive.describe();
@@ -55,20 +60,24 @@ TEST (KlangornEndToEnd, PointerStateFromBeforeTheOpenChooserIsNotLeftOnScreen)
                              title),
                allowedChange);
 
-    // The hover bar over a third of the ruler; a file opened through the chooser; the pointer
-    // then over the Files list, away from every editor view.
+    // The hover bar over a third of the ruler; a file opened through the chooser, whose name box
+    // lies over the waveform; the pointer then over the Files list, away from every editor view:
+    // no hover bar anywhere in the ruler (its top rows hold nothing else).
+    const juce::Colour rulerBackground (0xff232527);
+    const auto hoverBars = [&] (const juce::Image& shot)
+    {
+        juce::Array<int> columns;
+        for (int x = ruler.bounds.getX(); x < ruler.bounds.getRight(); ++x)
+            if (differs (shot.getPixelAt (x, ruler.bounds.getY() + 3), rulerBackground, channelTolerance))
+                columns.add (x);
+        return columns;
+    };
     const juce::Point<int> hover (waveform.bounds.getX() + waveform.bounds.getWidth() / 3, waveform.bounds.getCentreY());
-    const juce::RectangleList<int> bar (juce::Rectangle<int> (hover.x, ruler.bounds.getY() + 1, 1, 6));
     ASSERT_TRUE (movePointer (drive, hover));
-    ASSERT_GE (changedShare (plain, screenshotUntil (drive, "hover-bar", [&] (const juce::Image& shot)
-                                                     { return changedShare (plain, shot, bar) >= highlightedChange; }),
-                             bar),
-               highlightedChange);
+    ASSERT_EQ (hoverBars (screenshotUntil (drive, "hover-bar", [&] (const juce::Image& shot) { return hoverBars (shot) == juce::Array<int> { hover.x }; })),
+               juce::Array<int> { hover.x });
     ASSERT_TRUE (openThroughChooser (app, drive, second)) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && fileField (app, second.getFullPathName(), "status") == "5"; })) << drive.describe();
     ASSERT_TRUE (movePointer (drive, files.bounds.getCentre()));
-    EXPECT_LE (changedShare (plain, screenshotUntil (drive, "opened", [&] (const juce::Image& shot)
-                                                     { return changedShare (plain, shot, bar) <= allowedChange; }),
-                             bar),
-               allowedChange);
+    EXPECT_TRUE (hoverBars (screenshotUntil (drive, "opened", [&] (const juce::Image& shot) { return hoverBars (shot).isEmpty(); })).isEmpty());
 }

@@ -316,7 +316,8 @@ void VAudioEditorView::applyRangeUpdate (const VRangeUpdateManager::RangeUpdate&
     switch (update.type)
     {
         case VRangeUpdateManager::HoverPosition:
-            timeRuler->setHoverPosition (update.range.getStart());
+            // A move applied after the pointer has left would leave the bar behind.
+            timeRuler->setHoverPosition (isPointerOverViews() ? update.range.getStart() : -1.0);
             break;
 
         case VRangeUpdateManager::VisibleRange:
@@ -517,12 +518,21 @@ void VAudioEditorView::audioEngineFilesChanged()
     hideStrayHoverBar();
 }
 
+bool VAudioEditorView::isPointerOverViews() const
+{
+    // Where the pointer really is: a modal chooser or a late move can leave the views' own
+    // mouse-over state behind.
+    const auto pointer = juce::Desktop::getMousePosition();
+    for (auto* view : getViews())
+        if (view->isShowing() && view->getScreenBounds().contains (pointer))
+            return true;
+    return false;
+}
+
 void VAudioEditorView::hideStrayHoverBar()
 {
-    for (auto* view : getViews())
-        if (view->isMouseOver (true))
-            return;
-    timeRuler->setHoverPosition (-1.0);
+    if (! isPointerOverViews())
+        timeRuler->setHoverPosition (-1.0);
 }
 
 void VAudioEditorView::audioEngineFileLoaded (VAudioFile* file)

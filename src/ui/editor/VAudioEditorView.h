@@ -164,6 +164,7 @@ private:
     /** Hides the hover bar unless the pointer is over one of the views: a modal chooser that
         opened a file swallowed the views' mouse-exit. */
     void hideStrayHoverBar();
+    bool isPointerOverViews() const;
     void updateRulerTicks();
     /** The full paths of the files selected in a file browser drag, in selection order. */
     static juce::StringArray getDraggedFiles (const SourceDetails& source);
