@@ -573,7 +573,8 @@ void VMainView::audioEngineFileStatusChanged (VAudioFile* file)
 {
     if (file == nullptr || file != engine->getCurrentFile())
         return;
-    if (file->getStatus() == statusReady)
+    // A failed load runs nothing more: its document is about to close.
+    if (file->getStatus() == statusReady || file->getStatus() == statusLoadFailed)
         removeProgress();
     else
         showOrUpdateProgress (*file);
@@ -678,11 +679,17 @@ void VMainView::audioEngineCurrentFileChanged()
     auto* file = engine->getCurrentFile();
     if (file == nullptr)
     {
-        // Processor windows work on the current file: when it goes, they close too.
+        // Processor windows work on the current file: when it goes, they close too, and so does
+        // the progress of whatever it was running.
         closeProcessorWindows (true);
+        removeProgress();
         return;
     }
-    if (file->getStatus() == statusReady)
+    if (file->getStatus() == statusLoadFailed)
+    {
+        removeProgress();
+    }
+    else if (file->getStatus() == statusReady)
     {
         removeProgress();
         closeProcessorWindows (true);

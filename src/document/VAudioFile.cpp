@@ -431,8 +431,9 @@ void VAudioFile::actionFinished (VAction* action)
             // A close waiting on this save must not wait for ever: the document stays open.
             if (action->getType() == actionSave)
                 closeAfterSave = false;
-            // A document whose first load or new was stopped never had content: it closes.
-            if (stopped && history.isEmpty())
+            // A document whose first load or new was stopped or failed never had content: it
+            // closes, so no list keeps an entry that can never be shown or edited.
+            if (history.isEmpty())
                 closeNow = true;
         }
         else

@@ -14,35 +14,10 @@ constexpr const char* window = "Amplification";
 // How long the area may take to show the window again (it is painted with the next frames).
 constexpr int restoreTimeoutMs = 3000;
 constexpr int pollMs = 200;
-// A channel that moves by more than this counts as changed (no two renderings of one state differ
-// by as much).
-constexpr int channelTolerance = 24;
 // The share of the area that may change without a menu: a hover mark, a caret.
 constexpr double allowedChange = 0.03;
 // An open menu covers nearly all of its area with its own pixels.
 constexpr double menuShownChange = 0.5;
-
-juce::Image load (const juce::File& file)
-{
-    return file.existsAsFile() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
-}
-
-/** The share of the area's pixels that differ between two screenshots of the display. */
-double changedShare (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& area)
-{
-    int changed = 0, total = 0;
-    for (auto& r : area)
-        for (int y = r.getY(); y < r.getBottom(); ++y)
-            for (int x = r.getX(); x < r.getRight(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                ++total;
-                if (std::abs (p.getRed() - q.getRed()) > channelTolerance || std::abs (p.getGreen() - q.getGreen()) > channelTolerance
-                    || std::abs (p.getBlue() - q.getBlue()) > channelTolerance)
-                    ++changed;
-            }
-    return total > 0 ? (double) changed / total : 1.0;
-}
 
 /** Takes screenshots until the area looks as it did before the menu opened; the last share of
     changed pixels. */
@@ -50,14 +25,8 @@ double waitUntilRestored (KlangornDriver& drive, const juce::Image& before, cons
                           const juce::String& step)
 {
     double share = 1.0;
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) restoreTimeoutMs;
-    do
-    {
-        share = changedShare (before, load (drive.screenshot (step)), area);
-        if (share <= allowedChange)
-            break;
-        juce::Thread::sleep (pollMs);
-    } while (juce::Time::getMillisecondCounter() < end);
+    screenshotUntil (drive, step, [&] (const juce::Image& shot) { return (share = changedShare (before, shot, area)) <= allowedChange; },
+                     restoreTimeoutMs);
     return share;
 }
 } // namespace
@@ -70,7 +39,7 @@ TEST (KlangornEndToEnd, AreaOfAClosedPopupMenuShowsTheWindowBelowAgain)
     auto& drive = *scenario.drive;
 
     // The main menu: where it was and the Amplification window it opened does not cover.
-    const auto beforeMainMenu = load (drive.screenshot ("before-main-menu"));
+    const auto beforeMainMenu = loadImage (drive.screenshot ("before-main-menu"));
     ASSERT_TRUE (beforeMainMenu.isValid());
     juce::Rectangle<int> mainMenu;
     const auto opener = [] (const ProbedComponent& c) { return c.label == "Processor" && c.kind == "Component"; };
@@ -90,14 +59,14 @@ TEST (KlangornEndToEnd, AreaOfAClosedPopupMenuShowsTheWindowBelowAgain)
     // The preset pop-up, over the Amplification window.
     const auto isPresetBox = [] (const ProbedComponent& c) { return c.kind == "ComboBox" && c.label == "Preset" && c.window == window; };
     const auto presetEntry = [] (const ProbedComponent& c) { return c.label == "Default" && c.window == "menu" && c.kind != "ComboBox"; };
-    const auto beforePopup = load (drive.screenshot ("before-preset-popup"));
+    const auto beforePopup = loadImage (drive.screenshot ("before-preset-popup"));
     ASSERT_TRUE (beforePopup.isValid());
     ASSERT_TRUE (drive.clickUntil (isPresetBox, [&] { return drive.findComponent (presetEntry).isValid(); })) << drive.describe();
     juce::Rectangle<int> popup;
     ASSERT_TRUE (app.waitFor ([&] { return ! (popup = app.windowBounds ("menu")).isEmpty() && drive.isWindowMapped ("menu"); }));
     // The comparison sees a menu: its pixels differ from the window below.
     juce::Thread::sleep (pollMs);
-    EXPECT_GE (changedShare (beforePopup, load (drive.screenshot ("preset-popup-open")), popup), menuShownChange);
+    EXPECT_GE (changedShare (beforePopup, loadImage (drive.screenshot ("preset-popup-open")), popup), menuShownChange);
     ASSERT_TRUE (drive.pickFromPopup (presetEntry)) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return ! drive.isWindowMapped ("menu"); }));
     EXPECT_LE (waitUntilRestored (drive, beforePopup, popup, "preset-popup-closed"), allowedChange);

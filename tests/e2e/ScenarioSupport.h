@@ -60,6 +60,77 @@ inline bool saveQuestionShown (const KlangornProcess& app)
     return app.lines ("modal").joinIntoString ("").contains ("SaveAlertWindow");
 }
 
+/** The program's Open chooser (Ctrl+O) opens that file: the full path typed into its name box.
+    Return on a full path may first only move the chooser to the file's folder; it is pressed
+    again only while the chooser still shows the file there. */
+inline bool openThroughChooser (KlangornProcess& app, KlangornDriver& drive, const juce::File& file)
+{
+    constexpr const char* chooser = "Open Audio File";
+    const auto isNameBox = [] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == chooser; };
+    if (! drive.keyUntil ("ctrl+o", [&] { return drive.findComponent (isNameBox).isValid(); }))
+        return false;
+    if (! drive.clickUntil (isNameBox, [&] { return hasFocusedTextEditor (app, chooser); }))
+        return false;
+    if (! drive.key ("ctrl+a") || ! drive.type (file.getFullPathName()) || ! drive.key ("Return"))
+        return false;
+    const auto closed = [&] { return app.windowBounds (chooser).isEmpty(); };
+    const auto showsFileInItsFolder = [&]
+    {
+        return app.component ("path", chooser, "ComboBox").state["selected"] == file.getParentDirectory().getFullPathName()
+            && drive.findComponent (isNameBox).state["text"] == file.getFileName();
+    };
+    if (! app.waitFor ([&] { return closed() || showsFileInItsFolder(); }))
+        return false;
+    return closed() || (drive.key ("Return") && app.waitFor (closed));
+}
+
+inline juce::Image loadImage (const juce::File& file)
+{
+    return file.existsAsFile() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
+}
+
+/** Whether two pixels differ by more than the tolerance in any colour channel. */
+inline bool differs (juce::Colour p, juce::Colour q, int tolerance)
+{
+    return std::abs (p.getRed() - q.getRed()) > tolerance || std::abs (p.getGreen() - q.getGreen()) > tolerance
+        || std::abs (p.getBlue() - q.getBlue()) > tolerance;
+}
+
+/** A channel that moves by more than this counts as changed (no two renderings of one state
+    differ by as much). */
+constexpr int channelTolerance = 24;
+
+/** The share of the area's pixels that differ between two screenshots of the display. */
+inline double changedShare (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& area)
+{
+    int changed = 0, total = 0;
+    for (auto& r : area)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                ++total;
+                if (differs (a.getPixelAt (x, y), b.getPixelAt (x, y), channelTolerance))
+                    ++changed;
+            }
+    return total > 0 ? (double) changed / total : 1.0;
+}
+
+/** Takes screenshots until the condition holds for one, or the timeout passes; the last one. A
+    display is painted with its next frames, so a state shows a little after the probe reports it. */
+inline juce::Image screenshotUntil (KlangornDriver& drive, const juce::String& step,
+                                    const std::function<bool (const juce::Image&)>& shows, int timeoutMs = 5000)
+{
+    juce::Image shot;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    do
+    {
+        shot = loadImage (drive.screenshot (step));
+        if (shot.isValid() && shows (shot))
+            break;
+    } while (juce::Time::getMillisecondCounter() < end);
+    return shot;
+}
+
 struct FileSummary
 {
     juce::int64 frames = -1;

@@ -231,11 +231,12 @@ double VAudioEditorView::getSamplesPerPixel (juce::Range<double> fractions, int 
 
 void VAudioEditorView::refreshAllViews()
 {
+    // The waveform draws its grid at the ruler's ticks: the ruler goes first.
+    timeRuler->refreshIfReady();
     waveformView->refreshIfReady();
     overview->refreshIfReady();
     if (spectralView != nullptr)
         spectralView->refreshIfReady();
-    timeRuler->refreshIfReady();
     updateRulerTicks();
 }
 
@@ -315,7 +316,8 @@ void VAudioEditorView::applyRangeUpdate (const VRangeUpdateManager::RangeUpdate&
     switch (update.type)
     {
         case VRangeUpdateManager::HoverPosition:
-            timeRuler->setHoverPosition (update.range.getStart());
+            // A move applied after the pointer has left would leave the bar behind.
+            timeRuler->setHoverPosition (isPointerOverViews() ? update.range.getStart() : -1.0);
             break;
 
         case VRangeUpdateManager::VisibleRange:
@@ -511,6 +513,28 @@ juce::Range<double> VAudioEditorView::getClampedViewFractions (VAudioFile& file)
     return toFractions (file, { start, end });
 }
 
+void VAudioEditorView::audioEngineFilesChanged()
+{
+    hideStrayHoverBar();
+}
+
+bool VAudioEditorView::isPointerOverViews() const
+{
+    // Where the pointer really is: a modal chooser or a late move can leave the views' own
+    // mouse-over state behind.
+    const auto pointer = juce::Desktop::getMousePosition();
+    for (auto* view : getViews())
+        if (view->isShowing() && view->getScreenBounds().contains (pointer))
+            return true;
+    return false;
+}
+
+void VAudioEditorView::hideStrayHoverBar()
+{
+    if (! isPointerOverViews())
+        timeRuler->setHoverPosition (-1.0);
+}
+
 void VAudioEditorView::audioEngineFileLoaded (VAudioFile* file)
 {
     if (file == nullptr)
@@ -535,21 +559,60 @@ void VAudioEditorView::audioEngineFileStatusChanged (VAudioFile* file)
 {
     // A completed save-as renames the document.
     if (file != nullptr && file == VAudioEngine::getInstance()->getCurrentFile())
-        titleLabel.setText (file->getFileName (true), juce::dontSendNotification);
+        updateTitle();
     auto* current = getReadyCurrentFile();
-    if (current != nullptr && current->getNumChannels() != waveformView->getNumDisplayChannels())
+    if (current == nullptr)
+        return;
+    if (std::exchange (editPendingDisplay, false))
+        showEditedFile (*current);
+    else if (current->getNumChannels() != waveformView->getNumDisplayChannels())
         refreshAllViews();
 }
 
 void VAudioEditorView::audioEngineFileDataChanged (VAudioFile* file)
 {
-    if (file == nullptr || file != getReadyCurrentFile())
+    if (file == nullptr || file != VAudioEngine::getInstance()->getCurrentFile())
         return;
+    // Announced while the file was still busy: its ready status brings the display up to date.
+    if (file->getStatus() != statusReady)
+    {
+        editPendingDisplay = file->getStatus() == statusBusy;
+        return;
+    }
+    showEditedFile (*file);
+}
+
+void VAudioEditorView::audioEngineActionFinished (VAudioFile* file)
+{
+    // Every finished action may change the modified mark, a copy or save clears it.
+    if (file != nullptr && file == VAudioEngine::getInstance()->getCurrentFile())
+        updateTitle();
+}
+
+void VAudioEditorView::showEditedFile (VAudioFile& file)
+{
     refreshAllViews();
-    if (file->getLength() == 0)
+    if (file.getLength() == 0)
         postRange ({ 0.0, 1.0 }, VRangeUpdateManager::VisibleRange, VRangeUpdateManager::rangeDelayMs);
     else
         storeViewRange();
+    showSelectionOf (file);
+    updatePlayHeads();
+    updateTitle();
+}
+
+void VAudioEditorView::showSelectionOf (VAudioFile& file)
+{
+    const auto frames = file.getSelection();
+    const auto fractions = frames.isEmpty() ? juce::Range<double>() : toFractions (file, frames);
+    for (auto* view : getViews())
+        view->showSelection (fractions);
+}
+
+void VAudioEditorView::updateTitle()
+{
+    auto* current = VAudioEngine::getInstance()->getCurrentFile();
+    titleLabel.setText (current != nullptr ? current->getFileName (true) : juce::String(), juce::dontSendNotification);
 }
 
 void VAudioEditorView::audioEnginePlaybackStateChanged()
@@ -579,6 +642,7 @@ void VAudioEditorView::audioEngineRecordStateChanged()
 
 void VAudioEditorView::showCurrentFile()
 {
+    hideStrayHoverBar();
     auto* engine = VAudioEngine::getInstance();
     auto* current = engine->getCurrentFile();
     if (current == nullptr)
@@ -586,14 +650,21 @@ void VAudioEditorView::showCurrentFile()
         for (auto* view : getViews())
             view->setAudioFile (nullptr);
         updateRulerTicks();
-        titleLabel.setText ({}, juce::dontSendNotification);
+        updateTitle();
         repaint();
         return;
     }
-    titleLabel.setText (current->getFileName (true), juce::dontSendNotification);
+    updateTitle();
+    editPendingDisplay = false;
     const auto status = current->getStatus();
     if (status != statusBusy && status != statusReady)
+    {
+        // Still loading, or failed: nothing of another file stays on show under its name.
+        for (auto* view : getViews())
+            view->setAudioFile (nullptr);
+        repaint();
         return;
+    }
     for (auto* view : getViews())
         view->setAudioFile (current);
     refreshAllViews();
@@ -606,9 +677,7 @@ void VAudioEditorView::showCurrentFile()
             view->setVisibleRange (range);
         updatePlayHeads();
     }
-    const auto selection = toFractions (*current, current->getSelection());
-    for (auto* view : getViews())
-        view->showSelection (selection);
+    showSelectionOf (*current);
     repaint();
 }
 

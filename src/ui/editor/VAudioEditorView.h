@@ -119,9 +119,11 @@ public:
     void resized() override;
     void timerCallback (int timerId) override;
 
+    void audioEngineFilesChanged() override;
     void audioEngineFileLoaded (VAudioFile*) override;
     void audioEngineFileStatusChanged (VAudioFile*) override;
     void audioEngineFileDataChanged (VAudioFile*) override;
+    void audioEngineActionFinished (VAudioFile*) override;
     int audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
     void audioEnginePlaybackStateChanged() override;
     void audioEngineRecordStateChanged() override;
@@ -153,6 +155,16 @@ private:
     void storeViewRange();
     void startRecordingRange();
     void showCurrentFile();
+    /** After an edit, undo or redo of the current file: every view measures against the file's
+        length now and shows its selection and play head; the title its modified mark. */
+    void showEditedFile (VAudioFile& file);
+    void showSelectionOf (VAudioFile& file);
+    /** The current file's name with its modified mark, or nothing. */
+    void updateTitle();
+    /** Hides the hover bar unless the pointer is over one of the views: a modal chooser that
+        opened a file swallowed the views' mouse-exit. */
+    void hideStrayHoverBar();
+    bool isPointerOverViews() const;
     void updateRulerTicks();
     /** The full paths of the files selected in a file browser drag, in selection order. */
     static juce::StringArray getDraggedFiles (const SourceDetails& source);
@@ -168,6 +180,8 @@ private:
     VSpectralView* spectralView = nullptr;
     double lastPlayFraction = 0.0;
     bool recordingIntoFile = false;
+    /** The current file changed while it was busy: shown again once it is ready. */
+    bool editPendingDisplay = false;
     juce::Image logo;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioEditorView)

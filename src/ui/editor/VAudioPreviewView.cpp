@@ -51,9 +51,7 @@ void VAudioPreviewView::setVisibleRange (juce::Range<double> range)
         return;
     window = range;
     targetRange = range;
-    const auto n = (double) getMeasureLength();
-    const auto startFrame = (juce::int64) (n * visibleRange.getStart());
-    visibleSampleRange = { startFrame, juce::jmax (startFrame, (juce::int64) (n * visibleRange.getEnd())) };
+    measureVisibleFrames ((double) getMeasureLength());
     visibleRangeChanged (visibleSampleRange.getStart(), visibleSampleRange.getEnd());
 }
 

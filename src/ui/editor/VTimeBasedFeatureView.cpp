@@ -67,6 +67,12 @@ juce::int64 VTimeBasedFeatureView::getMeasureLength() const
     return isEngineRecording() ? rangeUpdateManager.getRecordingLength() : getFileLength();
 }
 
+void VTimeBasedFeatureView::measureVisibleFrames (double n)
+{
+    const auto startFrame = (juce::int64) (n * visibleRange.getStart());
+    visibleSampleRange = { startFrame, juce::jmax (startFrame, (juce::int64) (n * visibleRange.getEnd())) };
+}
+
 bool VTimeBasedFeatureView::isFileReady() const
 {
     return audioFile != nullptr && audioFile->getStatus() == statusReady;
@@ -221,9 +227,7 @@ void VTimeBasedFeatureView::setVisibleRange (juce::Range<double> range)
         return;
     visibleRange = range;
     targetRange = range;
-    const auto n = (double) getMeasureLength();
-    const auto startFrame = (juce::int64) (n * range.getStart());
-    visibleSampleRange = { startFrame, juce::jmax (startFrame, (juce::int64) (n * range.getEnd())) };
+    measureVisibleFrames ((double) getMeasureLength());
     visibleRangeChanged (visibleSampleRange.getStart(), visibleSampleRange.getEnd());
 }
 
@@ -321,8 +325,13 @@ void VTimeBasedFeatureView::setAudioFile (VAudioFile* file)
 void VTimeBasedFeatureView::refreshIfReady()
 {
     const juce::ScopedLock sl (lock);
-    if (isFileReady())
-        audioDataChanged();
+    if (! isFileReady())
+        return;
+    // An edit or an undo may have changed the length: the same fractions cover other frames now.
+    // While recording the frames follow the recording instead (updateRecordingRange).
+    if (! isEngineRecording())
+        measureVisibleFrames ((double) getFileLength());
+    audioDataChanged();
 }
 
 void VTimeBasedFeatureView::clearSelection()
@@ -405,8 +414,7 @@ void VTimeBasedFeatureView::updateRecordingRange()
     const auto n = (double) getMeasureLength();
     if (visibleRange.getLength() == 1.0)
     {
-        const auto startFrame = (juce::int64) (n * visibleRange.getStart());
-        visibleSampleRange = { startFrame, juce::jmax (startFrame, (juce::int64) (n * visibleRange.getEnd())) };
+        measureVisibleFrames (n);
         return;
     }
     const auto frames = (double) (visibleSampleRange.getEnd() - visibleSampleRange.getStart());

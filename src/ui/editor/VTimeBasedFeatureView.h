@@ -140,6 +140,8 @@ protected:
     void post (juce::Range<double> range, VRangeUpdateManager::UpdateType type, int delay);
     /** The frame count ranges are measured against: the recording length while recording. */
     juce::int64 getMeasureLength() const;
+    /** The frames that the visible fractions cover in a file of n frames. */
+    void measureVisibleFrames (double n);
     juce::int64 getFileLength() const;
     bool isFileReady() const;
     /** The frame of a selection end: the snapped frame of its pixel, else length x fraction. */
