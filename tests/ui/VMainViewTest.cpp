@@ -376,14 +376,7 @@ TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)
     typeText (title, "Song");
     ASSERT_EQ (title.getText(), "Song");
 
-    struct Invoked : juce::ApplicationCommandManagerListener
-    {
-        void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo& info) override { ids.add (info.commandID); }
-        void applicationCommandListChanged() override {}
-        juce::Array<int> ids;
-    } invoked;
-    auto& commands = VMainMenu::getInstance()->commandManager;
-    commands.addListener (&invoked);
+    RecordedCommands invoked;
 
     // A shortcut runs its command and types nothing; the field's own editing keys stay with it.
     const auto ctrl = juce::ModifierKeys::ctrlModifier, alt = juce::ModifierKeys::altModifier;
@@ -403,5 +396,4 @@ TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)
     }
     EXPECT_EQ (title.getHighlightedRegion(), juce::Range<int> (0, 4)) << "Ctrl+A selected the field's text";
     EXPECT_EQ (file->getTags().title, "Song");
-    commands.removeListener (&invoked);
 }
