@@ -67,7 +67,10 @@ void VMainView::EditorAndMeterComposite::paint (juce::Graphics& g)
 
 void VMainView::EditorAndMeterComposite::resized()
 {
-    const int editorWidth = levelMeterView != nullptr ? (int) (getWidth() * editorProportion) : getWidth();
+    int editorWidth = levelMeterView != nullptr ? (int) (getWidth() * editorProportion) : getWidth();
+    // The meter keeps room for its dB scale, whatever the language's digits and the channels need.
+    if (auto* meterView = dynamic_cast<VLevelMeterView*> (levelMeterView))
+        editorWidth = juce::jmax (0, juce::jmin (editorWidth, getWidth() - meterView->getWidthWithScale()));
     editor->setBounds (0, 0, editorWidth, getHeight());
     if (levelMeterView != nullptr)
         levelMeterView->setBounds (editorWidth, 0, getWidth() - editorWidth, getHeight());

@@ -1,14 +1,25 @@
 // Shared pieces of the application-shell tests: documents opened through the engine and closed
-// without questions when a test ends.
+// without questions when a test ends, and the commands the main menu's command manager runs.
 #pragma once
 
 #include "DocumentTestHelpers.h"
 
+#include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 
 namespace klangorn::test
 {
+/** Records the identifiers of the commands the main menu's command manager invokes while it lives. */
+struct RecordedCommands : juce::ApplicationCommandManagerListener
+{
+    RecordedCommands() { VMainMenu::getInstance()->commandManager.addListener (this); }
+    ~RecordedCommands() override { VMainMenu::getInstance()->commandManager.removeListener (this); }
+    void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo& info) override { ids.add (info.commandID); }
+    void applicationCommandListChanged() override {}
+    juce::Array<int> ids;
+};
+
 /** Closes every open document without questions, and empties the clipboard, when it goes. */
 struct ClosesDocuments
 {

@@ -492,18 +492,10 @@ TEST (VFileViewPanel, DesktopDropsThroughTheMainWindowsPeer)
     EXPECT_EQ (engine.engine->getCurrentFile(), current) << "a drop never replaces the current file";
 
     // With every file ready, a click on "Batch" invokes the main view's batch command.
-    struct Invocations : juce::ApplicationCommandManagerListener
-    {
-        void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo& info) override { ids.add (info.commandID); }
-        void applicationCommandListChanged() override {}
-        juce::Array<int> ids;
-    } invocations;
-    auto& commands = VMainMenu::getInstance()->commandManager;
-    commands.addListener (&invocations);
+    RecordedCommands invocations;
     auto& batch = filesPanel->getBatchButton();
     ASSERT_TRUE (pumpMessagesUntil ([&batch] { return batch.isEnabled(); }, 3000));
     clickAt (batch, batch.getLocalBounds().getCentre());
-    commands.removeListener (&invocations);
     EXPECT_EQ (invocations.ids, juce::Array<int> ({ VCommandIds::batch }));
 }
 

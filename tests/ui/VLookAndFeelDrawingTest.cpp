@@ -1,9 +1,11 @@
 // Drawing of the look and feel and its variants, checked in the pixels of an image.
 #include "UiTestSupport.h"
+#include "processor_editors/ProcessorWindowTestSupport.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/foundation/VKnobLabelLookAndFeel.h"
 #include "ui/foundation/VNumberSliderLookAndFeel.h"
 #include "ui/foundation/VPreferenceLookAndFeel.h"
+#include "ui/foundation/VTextField.h"
 
 #include <cmath>
 
@@ -240,4 +242,72 @@ TEST (VLookAndFeelDrawing, MenuItemTickGivesWayToAnIcon)
     EXPECT_FALSE (imagesEqual (draw (nullptr, true), draw (nullptr, false))) << "a ticked item shows the tick";
     EXPECT_TRUE (imagesEqual (draw (&icon, true), draw (&icon, false))) << "with an icon there is no tick";
     EXPECT_FALSE (imagesEqual (draw (&icon, false), draw (nullptr, false))) << "the icon is drawn";
+}
+
+TEST (VLookAndFeelDrawing, TabShowsWhichControlHoldsTheKeyboardFocus)
+{
+    for (const char* lang : { "en_GB.UTF-8", "zh_CN.UTF-8" })
+    {
+        SCOPED_TRACE (lang);
+        ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+        ScopedLanguage language (lang);
+        VLookAndFeel lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        {
+            juce::Component form;
+            juce::TextButton button (TRANS ("Apply"));
+            juce::ToggleButton toggle (TRANS ("Bypass"));
+            juce::ComboBox box;
+            box.addItem ("1024", 1);
+            box.setSelectedId (1);
+            juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+            juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+            VTextField field;
+            field.setText ("text");
+            juce::Component* controls[] = { &button, &toggle, &box, &slider, &knob, &field };
+            int y = 10;
+            for (auto* control : controls)
+            {
+                control->setWantsKeyboardFocus (true);
+                control->setBounds (20, y, control == &knob ? 40 : 160, control == &knob ? 40 : 26);
+                form.addAndMakeVisible (control);
+                y += control->getHeight() + 10;
+            }
+            PeerInput input (form, { 30, 30, 220, y + 10 });
+            ASSERT_TRUE (waitForFocus (button));
+
+            for (size_t focused = 0; focused < std::size (controls); ++focused)
+            {
+                SCOPED_TRACE ((int) focused);
+                ASSERT_TRUE (pumpMessagesUntil ([&] { return controls[focused]->hasKeyboardFocus (true); }, 3000));
+                for (const float scale : { 1.0f, 2.0f })
+                {
+                    juce::Image image (juce::Image::ARGB, (int) (form.getWidth() * scale), (int) (form.getHeight() * scale), true);
+                    {
+                        juce::Graphics g (image);
+                        g.addTransform (juce::AffineTransform::scale (scale));
+                        form.paintEntireComponent (g, false);
+                    }
+                    writeShot (image, juce::String ("focus-") + juce::String (lang).substring (0, 2) + "-control" + juce::String ((int) focused)
+                                          + "-scale" + juce::String ((int) scale));
+                    for (size_t i = 0; i < std::size (controls); ++i)
+                    {
+                        const auto area = (controls[i]->getBounds().toFloat() * scale).toNearestInt();
+                        int outline = 0;
+                        for (int py = area.getY(); py < area.getBottom(); ++py)
+                            for (int px = area.getX(); px < area.getRight(); ++px)
+                                outline += sameColour (image.getPixelAt (px, py), juce::Colour (VLookAndFeel::focusOutlineColour), 24) ? 1 : 0;
+                        // An outline all round: at least the control's perimeter at scale 1.
+                        if (i == focused)
+                            EXPECT_GE (outline, (area.getWidth() + area.getHeight()) * 2 / (controls[i] == &knob ? 2 : 1)) << i << " x" << scale;
+                        else
+                            EXPECT_EQ (outline, 0) << i << " x" << scale;
+                    }
+                }
+                // A real Tab moves the focus on.
+                pressKey (form, juce::KeyPress (juce::KeyPress::tabKey));
+            }
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
 }

@@ -8,6 +8,8 @@
 #include "app/VEditorAndMeterComposite.h"
 #include "app/VMainMenu.h"
 #include "app/VMainView.h"
+#include "app/VMainWindow.h"
+#include "app/VMetadataView.h"
 #include "batch/VBatchJob.h"
 #include "batch/VBatchView.h"
 #include "batch/VBatchWindow.h"
@@ -339,4 +341,59 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     delete batchWindow.getComponent();
     pumpMessages (20);
     menu->attachToWindow (nullptr, nullptr);
+}
+
+TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)
+{
+    using namespace VCommandIds;
+    TempFolder folder;
+    ClosesDocuments closes;
+    ScopedDialogCleanup dialogs;
+    VMainWindow window ("Klangorn");
+    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
+    auto* file = openCurrentDocument (folder["a.wav"]);
+    ASSERT_NE (file, nullptr);
+
+    // The Metadata panel's tab in front, its title box focused.
+    VMetadataView* metadata = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        if (auto* tabs = dynamic_cast<juce::TabbedComponent*> (&c))
+            for (int i = 0; i < tabs->getNumTabs(); ++i)
+                if (auto* panel = dynamic_cast<VMetadataView*> (tabs->getTabContentComponent (i)))
+                {
+                    tabs->setCurrentTabIndex (i);
+                    metadata = panel;
+                }
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    find (window);
+    ASSERT_NE (metadata, nullptr);
+    auto& title = metadata->getHolder().titleEditor;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return title.isShowing(); }, 3000));
+    ASSERT_TRUE (focusByClick (title));
+    typeText (title, "Song");
+    ASSERT_EQ (title.getText(), "Song");
+
+    RecordedCommands invoked;
+
+    // A shortcut runs its command and types nothing; the field's own editing keys stay with it.
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, alt = juce::ModifierKeys::altModifier;
+    struct Case { juce::KeyPress key; int command; };
+    for (const auto& c : { Case { juce::KeyPress (',', ctrl, ','), preferences },
+                           Case { juce::KeyPress (juce::KeyPress::rightKey, alt, 0), moveRight },
+                           Case { juce::KeyPress ('a', ctrl, 'a'), 0 } })
+    {
+        SCOPED_TRACE (c.key.getTextDescription());
+        invoked.ids.clear();
+        ASSERT_TRUE (waitForFocus (title));
+        pressKey (title, c.key);
+        pumpMessages (20);
+        EXPECT_EQ (title.getText(), "Song");
+        EXPECT_EQ (invoked.ids, c.command != 0 ? juce::Array<int> { c.command } : juce::Array<int>());
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    }
+    EXPECT_EQ (title.getHighlightedRegion(), juce::Range<int> (0, 4)) << "Ctrl+A selected the field's text";
+    EXPECT_EQ (file->getTags().title, "Song");
 }

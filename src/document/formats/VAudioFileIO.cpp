@@ -337,10 +337,11 @@ void decodeVorbisComments (juce::StringPairArray& metadata)
 // True when the metadata held any of the tag keys.
 bool takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
 {
-    // Other programs keep a WAV's album in "IPRD"; ours goes into "ISRC", which wins when both exist.
+    // A WAV's album is "IPRD", as other programs read it; files we wrote before carry it only in
+    // "ISRC". A later key wins, so "IPRD" comes after "ISRC".
     struct Key { const char* name; juce::String VAudioFileTags::* tag; };
     static const Key keys[] = { { "INAM", &VAudioFileTags::title },     { "IART", &VAudioFileTags::artist },
-                                { "IPRD", &VAudioFileTags::album },     { "ISRC", &VAudioFileTags::album },
+                                { "ISRC", &VAudioFileTags::album },     { "IPRD", &VAudioFileTags::album },
                                 { "title", &VAudioFileTags::title },
                                 { "album", &VAudioFileTags::album },    { "artist", &VAudioFileTags::artist },
                                 { "id3title", &VAudioFileTags::title }, { "id3artist", &VAudioFileTags::artist },
@@ -626,6 +627,8 @@ juce::StringPairArray tagKeysFor (WriterKind kind, const VAudioFileTags& tags)
     {
         metadata.set ("INAM", tags.title);
         metadata.set ("IART", tags.artist);
+        metadata.set ("IPRD", tags.album);
+        // "ISRC" too, where our earlier versions read the album from.
         metadata.set ("ISRC", tags.album);
         // JUCE would also turn "ISRC" into an axml recording-code chunk (and assert on its
         // length); here it is the album in the INFO chunk only.

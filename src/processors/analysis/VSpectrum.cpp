@@ -66,8 +66,11 @@ void VSpectrum::createDetectors()
     const juce::ScopedLock pl (publishLock);
     pitchWindows.resize (detectors.size());
     for (auto& ring : pitchWindows)
-        ring.setLength (fftSize);
+        ring.setLength (PitchEstimator::windowLengthFor (detectorRate, fftSize));
     publishedDetectorRate = detectorRate;
+    windowFromPlayHead = false;
+    playedSinceWindow = 0;
+    publishedWindowWhole = false;
 }
 
 void VSpectrum::publish (bool wait) noexcept
@@ -83,6 +86,7 @@ void VSpectrum::publish (bool wait) noexcept
         }
         for (auto& ring : pitchWindows)
             ring.publish();
+        publishedWindowWhole = windowFromPlayHead || (! pitchWindows.empty() && playedSinceWindow >= pitchWindows.front().getLength());
     };
 
     if (wait)
@@ -119,6 +123,12 @@ void VSpectrum::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 {
     const juce::ScopedLock sl (lock);
     channelCount = buffer.getNumChannels();
+    if (windowFromPlayHead)
+    {
+        windowFromPlayHead = false;
+        playedSinceWindow = 0;
+    }
+    playedSinceWindow = juce::jmin (playedSinceWindow + buffer.getNumSamples(), std::numeric_limits<int>::max() / 2);
     const int channels = juce::jmin (channelCount, (int) frames.size());
     for (int c = 0; c < channels; ++c)
     {
@@ -163,11 +173,25 @@ void VSpectrum::analysePlayHead()
         frames[(size_t) c]->pushSamples (window.getReadPointer (c), n);
         if (c < (int) detectors.size())
             for (int i = 0; i < n; ++i)
-            {
                 detectors[(size_t) c]->pushSample (window.getSample (c, i));
-                pitchWindows[(size_t) c].write (window.getSample (c, i));
-            }
     }
+
+    // The pitch window lies inside the document where it can: zeros at either end would pull the
+    // estimate off the tone (or leave none), which is all a stopped display has to show.
+    const int pitchLength = pitchWindows.empty() ? 0 : pitchWindows.front().getLength();
+    const juce::int64 pitchStart = juce::jmax ((juce::int64) 0, juce::jmin (file->getPlayHead() - pitchLength / 2, length - pitchLength));
+    pitchWindow.setSize (juce::jmax (1, fileChannels), juce::jmax (1, pitchLength), false, false, true);
+    pitchWindow.clear();
+    const int pitchInside = (int) juce::jmin ((juce::int64) pitchLength, length - pitchStart);
+    if (pitchInside > 0 && fileChannels > 0)
+    {
+        juce::AudioBuffer<float> inside (pitchWindow.getArrayOfWritePointers(), fileChannels, 0, pitchInside);
+        file->getSamples (inside, pitchStart);
+    }
+    for (int c = 0; c < (int) pitchWindows.size() && c < fileChannels; ++c)
+        for (int i = 0; i < pitchLength; ++i)
+            pitchWindows[(size_t) c].write (pitchWindow.getSample (c, i));
+    windowFromPlayHead = true;
     publish (true);
 }
 
@@ -212,7 +236,7 @@ double VSpectrum::getPitch (int channel)
     double rate = 0.0;
     {
         const juce::ScopedLock pl (publishLock);
-        if (! juce::isPositiveAndBelow (channel, (int) pitchWindows.size()))
+        if (! juce::isPositiveAndBelow (channel, (int) pitchWindows.size()) || ! publishedWindowWhole)
             return 0.0;
         const auto& ring = pitchWindows[(size_t) channel];
         const auto& samples = ring.getPublished();
@@ -222,13 +246,7 @@ double VSpectrum::getPitch (int channel)
         rate = publishedDetectorRate;
     }
 
-    const auto size = (std::uint64_t) estimateWindow.size();
-    if (estimator == nullptr || estimator->getBufferSize() != size || estimator->getSampleRate() != (std::uint64_t) rate)
-        estimator = std::make_unique<YinFFT> (size, (std::uint64_t) rate, pitchThreshold);
-    estimator->reset();
-    for (const float sample : estimateWindow)
-        estimator->pushSample (sample);
-    return estimator->getPitch();
+    return estimator.estimate (estimateWindow, rate, pitchThreshold);
 }
 
 int VSpectrum::getNumChannels()
@@ -244,6 +262,12 @@ bool VSpectrum::copySpectrum (int channel, std::vector<double>& destination)
         return false;
     destination = publishedSpectra[(size_t) channel];
     return true;
+}
+
+int VSpectrum::getPitchWindowLength()
+{
+    const juce::ScopedLock pl (publishLock);
+    return pitchWindows.empty() ? 0 : pitchWindows.front().getLength();
 }
 
 int VSpectrum::getPitchBufferSize()

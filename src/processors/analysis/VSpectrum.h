@@ -4,6 +4,7 @@
 #include "processors/VFftProcessor.h"
 #include "processors/VInternalAudioProcessor.h"
 #include "processors/VSpectrumFrame.h"
+#include "processors/analysis/PitchEstimator.h"
 #include "processors/analysis/PublishedRing.h"
 #include "processors/spectral/YinFFT.h"
 
@@ -45,8 +46,10 @@ public:
     /** Message thread: every spectrum frame to the new size (cleared); the pitch detectors keep
         their size until the next rate or layout change. */
     void setFftSize (int newSize);
-    /** A channel's pitch in Hz (see YinFFT::getPitch) over the detector window last published;
-        0 for a channel out of range. Estimated on the calling thread, outside the audio's locks. */
+    /** A channel's pitch in Hz (signs as YinFFT::getPitch) over the pitch window last published:
+        the window around the play head, or once playing the latest played samples. 0 for a
+        channel out of range and while the window still joins the play-head window to played
+        samples. Estimated on the calling thread (PitchEstimator), outside the audio's locks. */
     double getPitch (int channel);
     /** The channel count of the last processed block, as published. */
     int getNumChannels();
@@ -57,6 +60,8 @@ public:
     juce::CriticalSection& getPublishLock() noexcept { return publishLock; }
     /** The pitch detectors' window length. */
     int getPitchBufferSize();
+    /** The length of the window getPitch analyses: two periods of the lowest pitch at the rate. */
+    int getPitchWindowLength();
     /** A channel's detector, whose ring holds the latest window; for tests, under the lock. */
     const YinFFT* getPitchDetector (int channel) const noexcept
     {
@@ -84,7 +89,11 @@ private:
     double detectorRate = 44100.0;
     std::vector<std::unique_ptr<VSpectrumFrame>> frames;
     std::vector<std::unique_ptr<YinFFT>> detectors;
-    juce::AudioBuffer<float> window;
+    juce::AudioBuffer<float> window, pitchWindow;
+    // Set by the play-head analysis; the next played block starts the window afresh, and until it
+    // has filled the window is not one piece of audio.
+    bool windowFromPlayHead = false;
+    int playedSinceWindow = 0;
     bool observing = false;
 
     juce::CriticalSection publishLock;
@@ -92,10 +101,11 @@ private:
     std::vector<PublishedRing> pitchWindows;
     int publishedChannelCount = 2;
     double publishedDetectorRate = 44100.0;
+    bool publishedWindowWhole = false;
 
-    /** getPitch's own detector and window, for callers other than the audio thread. */
+    /** getPitch's own estimator and window, for callers other than the audio thread. */
     juce::CriticalSection estimateLock;
-    std::unique_ptr<YinFFT> estimator;
+    PitchEstimator estimator;
     std::vector<float> estimateWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSpectrum)

@@ -10,6 +10,7 @@ YinFFT::YinFFT (std::uint64_t bufferSize, std::uint64_t sampleRate, double yinTh
       numLags (bufferSize / 2),
       ring (bufferSize, 0.0),
       difference (bufferSize / 2, 0.0),
+      plainDifference (bufferSize / 2, 0.0),
       energy (bufferSize / 2, 0.0),
       signal (bufferSize),
       signalSpectrum (bufferSize),
@@ -26,6 +27,7 @@ void YinFFT::reset()
 {
     std::fill (ring.begin(), ring.end(), 0.0);
     std::fill (difference.begin(), difference.end(), 0.0);
+    std::fill (plainDifference.begin(), plainDifference.end(), 0.0);
     std::fill (energy.begin(), energy.end(), 0.0);
     for (auto* v : { &signal, &signalSpectrum, &firstHalf, &firstHalfSpectrum, &product })
         std::fill (v->begin(), v->end(), std::complex<double>());
@@ -80,6 +82,7 @@ double YinFFT::getPitch()
     for (std::uint64_t tau = 0; tau < W; ++tau)
         difference[tau] = energy[tau] + energy[0] - 2.0 * (signal[tau].real() / (double) N);
 
+    std::copy (difference.begin(), difference.end(), plainDifference.begin());
     difference[0] = 1.0;
     double runningSum = 0.0;
     for (std::uint64_t tau = 1; tau < W; ++tau)
@@ -129,4 +132,40 @@ double YinFFT::getPitch()
 
     const double frequency = (double) rate / lag;
     return global ? -frequency : frequency;
+}
+
+double YinFFT::getRefinedPitch()
+{
+    const double pitch = getPitch();
+    if (! (pitch > 0.0) || ! std::isfinite (pitch))
+        return pitch;
+
+    // A multiple m of the period is searched within half a period of m times the estimate: the
+    // estimate's error, doubled, stays well inside that.
+    double period = (double) rate / pitch;
+    const auto lastLag = (double) numLags - 2.0;
+    for (double multiple = 2.0; (multiple + 0.5) * period <= lastLag; multiple *= 2.0)
+    {
+        const double centre = multiple * period;
+        const auto low = (std::size_t) std::max (1.0, std::ceil (centre - 0.5 * period));
+        const auto high = (std::size_t) std::min (lastLag, std::floor (centre + 0.5 * period));
+        if (high <= low)
+            break;
+        std::size_t best = low;
+        for (auto tau = low + 1; tau <= high; ++tau)
+            if (plainDifference[tau] < plainDifference[best])
+                best = tau;
+
+        double lag = (double) best;
+        const double a = plainDifference[best - 1], b = plainDifference[best], e = plainDifference[best + 1];
+        const double curvature = a - 2.0 * b + e;
+        if (curvature > 0.0)
+        {
+            const double shift = (a - e) / (2.0 * curvature);
+            if (std::abs (shift) <= 1.0)
+                lag += shift;
+        }
+        period = lag / multiple;
+    }
+    return (double) rate / period;
 }

@@ -27,6 +27,10 @@ public:
         threshold and the lowest normalised difference was taken instead; not a number for
         silence. */
     double getPitch();
+    /** getPitch with the period then refined at its multiples in the plain difference function,
+        each step doubling the multiple: the parabola's error shrinks by the multiple reached, so
+        a short period is found to a small fraction of a sample. Same signs as getPitch. */
+    double getRefinedPitch();
 
     std::uint64_t getBufferSize() const noexcept { return size; }
     std::uint64_t getSampleRate() const noexcept { return rate; }
@@ -38,7 +42,7 @@ private:
     std::uint64_t numLags;
     std::vector<double> ring;
     std::int32_t writeIndex = 0;
-    std::vector<double> difference, energy;
+    std::vector<double> difference, plainDifference, energy;
     std::vector<std::complex<double>> signal, signalSpectrum, firstHalf, firstHalfSpectrum, product;
     kissfft<double> forwardPlan, inversePlan;
 };

@@ -21,4 +21,5 @@ void VAmpSliderNumberSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int
                                                           juce::Slider& slider)
 {
     drawNumber (g, x, y, width, height, slider, slider.findColour (juce::Label::backgroundColourId));
+    drawFocusOutline (g, slider, slider.getLocalBounds().toFloat());
 }

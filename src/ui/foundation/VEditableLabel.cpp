@@ -1,4 +1,5 @@
 #include "VEditableLabel.h"
+#include "ui/foundation/VTextField.h"
 
 #include "app/VMainMenu.h"
 
@@ -37,7 +38,10 @@ void VEditableLabel::mouseDown (const juce::MouseEvent& e)
 
 juce::TextEditor* VEditableLabel::createEditorComponent()
 {
-    auto* editor = juce::Label::createEditorComponent();
+    // The framework label's editor, as a field that leaves Ctrl and Alt shortcuts to the commands.
+    auto* editor = new VTextField (getName());
+    editor->applyFontToAllText (getLookAndFeel().getLabelFont (*this));
+    copyAllExplicitColoursTo (*editor);
     editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff232527));
     editor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff22424b));
     editor->setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff292b2f));

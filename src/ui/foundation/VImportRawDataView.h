@@ -19,9 +19,9 @@ public:
     static constexpr int maxOffsetDigits = 18;
 
 private:
-    juce::TextEditor fileField;
+    VTextField fileField;
     juce::ComboBox sampleRateBox, channelsBox, bitDepthBox;
-    juce::TextEditor offsetField;
+    VTextField offsetField;
     juce::Label fileLabel, sampleRateLabel, channelsLabel, bitDepthLabel, offsetLabel;
     juce::String filePath;
     juce::Array<int> sampleRates, bitDepths;

@@ -307,6 +307,21 @@ void VLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button
     }
     g.setColour (colour);
     g.fillRect (button.getLocalBounds());
+    if (button.getName() != windowButtonName)
+        drawFocusOutline (g, button, button.getLocalBounds().toFloat());
+}
+
+void VLookAndFeel::drawFocusOutline (juce::Graphics& g, juce::Component& component, juce::Rectangle<float> area, bool round)
+{
+    if (! component.hasKeyboardFocus (false) || ! component.isEnabled())
+        return;
+    constexpr float thickness = 2.0f;
+    g.setColour (juce::Colour (focusOutlineColour));
+    const auto inside = area.reduced (thickness * 0.5f);
+    if (round)
+        g.drawEllipse (inside, thickness);
+    else
+        g.drawRect (inside, thickness);
 }
 
 juce::Font VLookAndFeel::getTextButtonFont (juce::TextButton&, int)
@@ -342,6 +357,8 @@ void VLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butt
     drawSingleLineText (g, button.getButtonText(), colour, font,
                         { 23.0f, 0.0f, (float) button.getWidth() - 25.0f, (float) button.getHeight() },
                         juce::Justification::centredLeft);
+    g.setOpacity (1.0f);
+    drawFocusOutline (g, button, button.getLocalBounds().toFloat());
 }
 
 void VLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float,
@@ -631,16 +648,9 @@ void VLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
                                  juce::ComboBox& box)
 {
     g.fillAll (box.findColour (juce::ComboBox::backgroundColourId));
-    if (box.isEnabled() && box.hasKeyboardFocus (false))
-    {
-        g.setColour (box.findColour (juce::ComboBox::buttonColourId));
-        g.drawRect (0, 0, width, height, 2);
-    }
-    else
-    {
-        g.setColour (box.findColour (juce::ComboBox::outlineColourId));
-        g.drawRect (0, 0, width, height, 1);
-    }
+    g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+    g.drawRect (0, 0, width, height, 1);
+    drawFocusOutline (g, box, juce::Rectangle<int> (width, height).toFloat());
 
     const auto x0 = (float) box.getWidth() - 18.0f;
     const auto cy = (float) box.getHeight() / 2.0f;
@@ -673,6 +683,19 @@ void VLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label
 }
 
 //==============================================================================
+void VLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    if (editor.isEnabled() && editor.hasKeyboardFocus (true) && ! editor.isReadOnly())
+    {
+        g.setColour (juce::Colour (focusOutlineColour));
+        g.drawRect (0, 0, width, height, 2);
+    }
+    else
+    {
+        LookAndFeel_V3::drawTextEditorOutline (g, width, height, editor);
+    }
+}
+
 juce::Font VLookAndFeel::getLabelFont (juce::Label&)
 {
     return juce::Font (11.0f);
@@ -738,6 +761,7 @@ void VLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width,
                                      juce::Slider& slider)
 {
     LookAndFeel_V3::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+    drawFocusOutline (g, slider, slider.getLocalBounds().toFloat());
 }
 
 void VLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int xi, int yi, int wi, int hi, float, float, float,
@@ -878,6 +902,7 @@ void VLookAndFeel::drawRotarySlider (juce::Graphics& g, int xi, int yi, int wi, 
     juce::Path pointer;
     pointer.addRectangle (-1.0f, -0.71f * r, 2.0f, (0.71f - 0.45f) * r);
     g.fillPath (pointer, juce::AffineTransform::rotation (angle).translated (cx, cy));
+    drawFocusOutline (g, slider, box, true);
 }
 
 //==============================================================================

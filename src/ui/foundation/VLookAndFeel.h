@@ -55,6 +55,12 @@ public:
         area's width or one character is left; then draws it into the area. */
     static void drawFittingLayout (juce::Graphics&, const juce::AttributedString&, juce::Rectangle<float> area);
 
+    /** The outline around the control that holds the keyboard focus. */
+    static constexpr juce::uint32 focusOutlineColour = 0xfff0b13c;
+    /** Draws the focus outline just inside the area when the component holds the keyboard focus
+        itself; the button, toggle, combo box, slider and text field drawing all call it. */
+    static void drawFocusOutline (juce::Graphics&, juce::Component&, juce::Rectangle<float> area, bool round = false);
+
     /** Name given to title-bar buttons; drawButtonBackground leaves their colour untouched. */
     static constexpr const char* windowButtonName = "WindowButton";
 
@@ -113,6 +119,7 @@ public:
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
 
     void drawLabel (juce::Graphics&, juce::Label&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     juce::Font getLabelFont (juce::Label&) override;
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,

@@ -24,7 +24,7 @@ struct VMLTextEditor::Forwarder : juce::TextEditor::Listener
 };
 
 VMLTextEditor::VMLTextEditor (const juce::String& componentName)
-    : juce::TextEditor (componentName, 0),
+    : VTextField (componentName, 0),
       forwarder (std::make_unique<Forwarder> (*this))
 {
     juce::TextEditor::addListener (forwarder.get());

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/foundation/VTextField.h"
 
 #include <memory>
 
 /** The text editor of the program's dialogs and panels. It is the framework's editor with four
     differences: listeners that receive the VMLTextEditor itself, no password character, a text
     shown when empty that wraps (multi-line) or is cut without ellipsis (single line), and a
-    setText that re-inserts unchanged text after a colour change so the text takes the new colour. */
-class VMLTextEditor : public juce::TextEditor
+    setText that re-inserts unchanged text after a colour change so the text takes the new colour.
+    Like every VTextField it leaves Ctrl and Alt shortcuts to the window's commands. */
+class VMLTextEditor : public VTextField
 {
 public:
     explicit VMLTextEditor (const juce::String& componentName = {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/foundation/VSlider.h"
+#include "ui/foundation/VTextField.h"
 
 /** A compact numeric field: dragging up or down changes the value (100 pixels cover the whole
     range, in the slider's proportional scale), a click without movement opens a text entry for a
@@ -68,7 +69,7 @@ private:
     bool notifyOnReleaseOnly = false;
     int mouseDownY = 0;
     double valueAtMouseDown = 0.0;
-    juce::TextEditor textEntry;
+    VTextField textEntry;
     juce::Array<juce::Slider::Listener*> ownListeners;
     bool isDragging = false;
     // The entry is open between a click and Return, Escape or the commit on focus loss; hiding it

@@ -38,6 +38,7 @@ void VNumberSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y
                                                  float, float, const juce::Slider::SliderStyle, juce::Slider& slider)
 {
     drawNumber (g, x, y, width, height, slider, juce::Colour (0xff9a9ca1));
+    drawFocusOutline (g, slider, slider.getLocalBounds().toFloat());
 }
 
 void VNumberSliderLookAndFeel::drawNumber (juce::Graphics& g, int x, int y, int w, int h, juce::Slider& slider,

@@ -112,13 +112,23 @@ void VLevelMeterView::paint (juce::Graphics& g)
     }
 }
 
+int VLevelMeterView::scaleSpace()
+{
+    return VPeakMeterStrip::textWidth ("-24") + 16 + 6;
+}
+
+int VLevelMeterView::getWidthWithScale()
+{
+    const juce::ScopedLock sl (lock);
+    return scaleSpace() + juce::jmax (1, strip.getNumChannels()) * VPeakMeterStrip::minimumColumnWidth;
+}
+
 void VLevelMeterView::resized()
 {
     const juce::ScopedLock sl (lock);
     const int numChannels = strip.getNumChannels();
-    const int t = VPeakMeterStrip::textWidth ("-24");
 
-    int barsWidth = getWidth() - (t + 16) - 6;
+    int barsWidth = getWidth() - scaleSpace();
     int w = numChannels > 0 ? barsWidth / numChannels : meterArea.getWidth();
     hasScale = w >= VPeakMeterStrip::minimumColumnWidth;
     if (! hasScale)
@@ -169,4 +179,7 @@ void VLevelMeterView::rebuildChannels()
     }
     resized();
     repaint();
+    // The width the scale needs follows the channel count.
+    if (auto* parent = getParentComponent())
+        parent->resized();
 }

@@ -44,6 +44,9 @@ public:
     juce::Rectangle<int> getMeterArea() const noexcept { return meterArea; }
     int getColumnWidth() const noexcept { return columnWidth; }
     bool showsScale() const noexcept { return hasScale; }
+    /** The narrowest width at which the view draws its dB scale beside its current channels; the
+        view lays out its parent again when its channel count changes. */
+    int getWidthWithScale();
     const VPeakMeterStrip::Ticks& getTicks() const noexcept { return ticks; }
     juce::CriticalSection& getLock() noexcept { return lock; }
 
@@ -58,6 +61,8 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void handleAsyncUpdate() override;
     void rebuildChannels();
+    /** The width of the scale column and the margins beside the bars. */
+    static int scaleSpace();
 
     VLevelMeter& meter;
     VLabel titleLabel;

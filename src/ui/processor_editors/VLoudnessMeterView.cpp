@@ -14,6 +14,7 @@ constexpr int headingHeight = 32, loudnessHeadingDrop = 8, peakHeadingOverhang =
 constexpr int historyGraphOffset = 250;   // labelX - this = the graph's right edge
 constexpr int historyWidth = 299;
 constexpr int barWidth = 20;
+constexpr int readoutMargin = 3;
 constexpr float readoutFontHeight = 12.0f, noticeFontHeight = 13.0f, headingFontHeight = 13.0f;
 
 const juce::uint32 viewBackground = 0xff33363a, textColour = 0xff9a9ca1;
@@ -113,16 +114,19 @@ VLoudnessMeterView::Loudness VLoudnessMeterView::readLoudness() const
 
 juce::String VLoudnessMeterView::getReadoutText (Readout readout) const
 {
-    float value = 0.0f;
+    float value = 0.0f, floor = maxPeakReset;
     switch (readout)
     {
-        case momentaryReadout:  value = (float) shown.momentary; break;
-        case shortTermReadout:  value = (float) shown.shortTerm; break;
-        case integratedReadout: value = (float) shown.integrated; break;
+        case momentaryReadout:  value = (float) shown.momentary; floor = (float) VMeterEngine::floorLoudness; break;
+        case shortTermReadout:  value = (float) shown.shortTerm; floor = (float) VMeterEngine::floorLoudness; break;
+        case integratedReadout: value = (float) shown.integrated; floor = (float) VMeterEngine::floorLoudness; break;
         case rangeReadout:      value = (float) (shown.rangeHigh - shown.rangeLow); break;
         case peakReadout:       value = maxPeakDb; break;
         case numReadouts:       break;
     }
+    // Silence (no loudness yet, no peak since the reset) is a word, not the engine's marker value.
+    if (! std::isfinite (value) || value <= floor)
+        return TRANS (silenceText);
     return juce::String::formatted ("%.2f", (double) value);
 }
 
@@ -132,6 +136,12 @@ juce::Rectangle<int> VLoudnessMeterView::getReadoutArea (Readout readout) const
     if (readout == peakReadout)
         return { meterArea.getX() - 3, r, 40, 20 };
     return { meterArea.getX() - readoutOffset[(int) readout], r, 40, 20 };
+}
+
+void VLoudnessMeterView::drawReadout (juce::Graphics& g, Readout readout) const
+{
+    // The fields touch each other: a margin inside each keeps neighbouring values apart.
+    g.drawFittedText (getReadoutText (readout), getReadoutArea (readout).reduced (readoutMargin, 0), juce::Justification::centred, 1);
 }
 
 juce::Rectangle<int> VLoudnessMeterView::getHistoryArea() const
@@ -222,7 +232,7 @@ void VLoudnessMeterView::paint (juce::Graphics& g)
     }
 
     g.setColour (juce::Colour (textColour));
-    g.drawFittedText (getReadoutText (peakReadout), getReadoutArea (peakReadout), juce::Justification::centred, 1);
+    drawReadout (g, peakReadout);
 
     shown = readLoudness();
     const float values[] = { (float) shown.momentary, (float) shown.shortTerm, (float) shown.integrated };
@@ -237,7 +247,7 @@ void VLoudnessMeterView::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (textColour));
     for (auto readout : { momentaryReadout, shortTermReadout, integratedReadout, rangeReadout })
-        g.drawFittedText (getReadoutText (readout), getReadoutArea (readout), juce::Justification::centred, 1);
+        drawReadout (g, readout);
 
     drawHistory (g);
 

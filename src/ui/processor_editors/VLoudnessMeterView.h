@@ -24,6 +24,8 @@ public:
     static constexpr int peakTimerMs = 40, historyTimerMs = 200;
     static constexpr float loudnessTop = 0.0f, loudnessBottom = -40.0f;
     static constexpr float maxPeakReset = -150.0f;
+    /** The readout of a level that does not exist: no loudness measured, no peak since the reset. */
+    static constexpr const char* silenceText = "-inf";
     static constexpr int historyLength = 300;
     static constexpr int truePeakId = 1, samplePeakId = 2;
     static constexpr const char* unsupportedRateText = "Current samplerate is not supported.";
@@ -40,9 +42,10 @@ public:
     enum Readout { momentaryReadout = 0, shortTermReadout, integratedReadout, rangeReadout, peakReadout, numReadouts };
     enum History { momentaryHistory = 0, shortTermHistory, integratedHistory, rangeLowHistory, rangeHighHistory, numHistories };
 
-    /** The text a readout shows now ("%.2f" of its value). */
+    /** The text a readout shows now: "%.2f" of its value, silenceText where there is none. */
     juce::String getReadoutText (Readout) const;
     juce::Rectangle<int> getReadoutArea (Readout) const;
+    void drawReadout (juce::Graphics&, Readout) const;
     /** The bar of a loudness value: full at 0, empty at -40 or below. */
     static juce::Rectangle<float> loudnessBar (float value, float barX, juce::Rectangle<int> meterArea);
     /** The loudness-range bar from the high to the low percentile. */

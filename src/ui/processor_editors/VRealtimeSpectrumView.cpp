@@ -83,8 +83,9 @@ VRealtimeSpectrumView::~VRealtimeSpectrumView()
 
 juce::String VRealtimeSpectrumView::pitchText (double hz)
 {
-    const double f = std::abs (hz);
-    if (! std::isfinite (f) || f == 0.0)
+    // A negative estimate is the detector's "unreliable": shown as none, like no pitch at all.
+    const double f = hz;
+    if (! std::isfinite (f) || f <= 0.0)
         return {};
     const int note = (int) std::round (12.0 * std::log2 (f / 440.0)) + 69;
     const int cents = (int) std::trunc (1200.0 * std::log2 (f / (440.0 * std::pow (2.0, (note - 69) / 12.0))));
@@ -138,7 +139,7 @@ void VRealtimeSpectrumView::timerCallback (int timerId)
     if (timerId == pitchTimer)
     {
         for (int c = 0; c < numChannels; ++c)
-            channels[(size_t) c].pitch = std::abs (processor.getPitch (c));
+            channels[(size_t) c].pitch = processor.getPitch (c);
         repaint();
         return;
     }

@@ -28,7 +28,7 @@ public:
     ~VRealtimeSpectrumView() override;
 
     /** "440.00Hz (A4+0cents)": the frequency, the nearest note and the cents from it; empty for
-        0 or a value that is not a finite number. */
+        0, a negative (unreliable) estimate or a value that is not a finite number. */
     static juce::String pitchText (double hz);
 
     /** The drawing area, in the view. */

@@ -202,6 +202,29 @@ TEST (VAudioFileIORead, TagsComeFromTheReaderOrTagLib)
     EXPECT_EQ (keep.tags, (VAudioFileTags { "kept", "kept", "kept" }));
 }
 
+TEST (VAudioFileIORead, AWavAlbumComesFromIprdAndElseFromIsrc)
+{
+    TempFolder temp;
+    struct Case { const char* iprd; const char* isrc; const char* album; };
+    for (const auto& c : { Case { "product", "source", "product" }, Case { nullptr, "source", "source" },
+                           Case { "product", nullptr, "product" } })
+    {
+        SCOPED_TRACE (c.album);
+        juce::StringPairArray info;
+        info.set ("INAM", "title");
+        if (c.iprd != nullptr)
+            info.set ("IPRD", c.iprd);
+        if (c.isrc != nullptr)
+            info.set ("ISRC", c.isrc);
+        info.set (juce::WavAudioFormat::internationalStandardRecordingCode, {});
+        const auto wav = temp["album.wav"];
+        ASSERT_TRUE (writeSineWav (wav, 44100, 1, 16, 500, info));
+        auto opened = open (wav);
+        ASSERT_NE (opened.reader, nullptr);
+        EXPECT_EQ (opened.tags.album, c.album);
+    }
+}
+
 TEST (VAudioFileIORead, MalformedInputsOpenNothing)
 {
     TempFolder temp;

@@ -229,6 +229,12 @@ TEST (VAudioFileIOWrite, WavKeepsTheAlbumInInfoWithoutAnAxmlChunk)
     EXPECT_TRUE (contains ("An album of some length"));
     EXPECT_FALSE (contains ("axml"));
 
+    // Other programs see the album.
+    juce::ChildProcess probe;
+    ASSERT_TRUE (probe.start (juce::StringArray { "ffprobe", "-v", "error", "-show_entries", "format_tags=album", "-of",
+                                                  "default=noprint_wrappers=1:nokey=1", file.getFullPathName() }));
+    EXPECT_EQ (probe.readAllProcessOutput().trim(), "An album of some length");
+
     // Ogg keeps the three as Vorbis comments, whatever bit rate the record names.
     const auto low = temp["low.ogg"], high = temp["high.ogg"];
     ASSERT_TRUE (writeAll (low, VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16, 64000), { "T", "A", "B" }, sine (2, 44100, 44100)));

@@ -217,6 +217,57 @@ TEST (VSpectrum, ThePlayHeadWindowIsZeroOutsideTheDocumentAndNothingIsReadAfterI
     EXPECT_EQ (std::vector<double> (spectrum.getSpectrumData (0), spectrum.getSpectrumData (0) + 1024), before);
 }
 
+TEST (VSpectrum, TheEstimateOfASteadySineIsWithinHalfAPercentWhereverItIsGiven)
+{
+    // Stopped: the window at the play head. Playing: blocks of the document from the play head,
+    // the estimate asked after every block; it may be missing while the window joins the
+    // play-head window to played samples, never wrong, and is there once the window is played.
+    constexpr int blockSize = 512;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const double hz : { 50.0, 440.0, 3000.0, 9876.5, 15000.0 })
+        {
+            const int length = (int) rate / 2;
+            LoadedDocument doc (2, rate, length, [rate, hz] (int c, int i)
+            {
+                return (c == 0 ? 0.5f : 0.25f) * (float) std::sin (2.0 * M_PI * hz * i / rate + c);
+            });
+            VSpectrum spectrum;
+            spectrum.setAudioFile (doc.file.get());
+            spectrum.prepareToPlay (rate, blockSize);
+            const int window = spectrum.getPitchWindowLength();
+
+            for (const juce::int64 position : { (juce::int64) 0, (juce::int64) length / 2, (juce::int64) length - 1 })
+            {
+                const auto trace = juce::String (rate) + " Hz rate, " + juce::String (hz) + " Hz at " + juce::String (position);
+                SCOPED_TRACE (trace);
+                doc->setPlayHead (position, false);
+                spectrum.analysePlayHead();
+                for (int c = 0; c < 2; ++c)
+                    EXPECT_NEAR (spectrum.getPitch (c), hz, hz * 0.005) << "stopped, channel " << c;
+
+                // Playing towards the end of the document from as far before it as a window needs.
+                auto from = juce::jmin (position, (juce::int64) length - window - blockSize);
+                doc->setPlayHead (from, false);
+                spectrum.analysePlayHead();
+                juce::AudioBuffer<float> block (2, blockSize);
+                juce::MidiBuffer midi;
+                for (int played = 0; played < window + blockSize; played += blockSize, from += blockSize)
+                {
+                    doc->getSamples (block, from);
+                    spectrum.processBlock (block, midi);
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const double pitch = spectrum.getPitch (c);
+                        if (played + blockSize >= window)
+                            ASSERT_NEAR (pitch, hz, hz * 0.005) << "playing, channel " << c << " after " << played;
+                        else if (pitch != 0.0)
+                            ASSERT_NEAR (pitch, hz, hz * 0.005) << "playing, channel " << c << " after " << played;
+                    }
+                }
+            }
+        }
+}
+
 TEST (PublishedRing, PublishingCopiesWhatChangedAcrossTheWrap)
 {
     struct Case { int length; int firstWrites; int secondWrites; };

@@ -1,6 +1,6 @@
 // The loudness meter view: size, readouts before measuring, smoothing factors, the unsupported
 // sample rate, the highest-peak readout and the peak type, the loudness bars and the history.
-#include "PeerInput.h"
+#include "ProcessorWindowTestSupport.h"
 
 #include "processors/meters/VLoudnessMeter.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
@@ -53,9 +53,9 @@ TEST (VLoudnessMeterView, BeforeMeasuringTheReadoutsShowTheFloorValues)
 
     paintOnce (view);
     using R = VLoudnessMeterView;
-    const std::pair<R::Readout, const char*> readouts[] = { { R::momentaryReadout, "-300.00" }, { R::shortTermReadout, "-300.00" },
-                                                            { R::integratedReadout, "-300.00" }, { R::rangeReadout, "0.00" },
-                                                            { R::peakReadout, "-150.00" } };
+    const std::pair<R::Readout, const char*> readouts[] = { { R::momentaryReadout, "-inf" }, { R::shortTermReadout, "-inf" },
+                                                            { R::integratedReadout, "-inf" }, { R::rangeReadout, "0.00" },
+                                                            { R::peakReadout, "-inf" } };
     for (const auto& [readout, text] : readouts)
         EXPECT_EQ (view.getReadoutText (readout), text) << (int) readout;
 
@@ -66,6 +66,68 @@ TEST (VLoudnessMeterView, BeforeMeasuringTheReadoutsShowTheFloorValues)
     EXPECT_EQ (view.getReadoutArea (R::momentaryReadout), juce::Rectangle<int> (meterArea.getX() - 50, 367, 40, 20));
     EXPECT_EQ (view.getHistoryArea(), juce::Rectangle<int> (meterArea.getX() - 250 - 299, 49, 299, 313));
     EXPECT_EQ (view.getPeakTypeBox().getBounds(), juce::Rectangle<int> (meterArea.getX() - 12, 392, 90, 25));
+}
+
+TEST (VLoudnessMeterView, EveryReadoutStaysInsideItsOwnFieldInBothLanguagesAndAtScale2)
+{
+    using R = VLoudnessMeterView;
+    struct Case { const char* lang; float scale; R::Loudness loudness; std::vector<float> peaks; };
+    const R::Loudness idle { -300.0, -300.0, -300.0, -300.0, -300.0 };
+    const R::Loudness measured { -23.45, -38.76, -39.99, -35.0, -12.66 };
+    for (const auto& c : { Case { "en_GB.UTF-8", 1.0f, idle, {} }, Case { "zh_CN.UTF-8", 1.0f, idle, {} },
+                           Case { "en_GB.UTF-8", 2.0f, measured, { 0.75f, 0.5f } },
+                           Case { "zh_CN.UTF-8", 2.0f, measured, { 0.75f, 0.5f } } })
+    {
+        SCOPED_TRACE (juce::String (c.lang) + " x" + juce::String (c.scale));
+        ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+        ScopedLanguage language (c.lang);
+        VLookAndFeel lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        if (juce::String (c.lang).startsWith ("zh"))
+            juce::LocalisedStrings::setCurrentMappings (
+                new juce::LocalisedStrings (builtResourceFolder().getChildFile ("localizedString_cn.txt"), false));
+        {
+            VLoudnessMeter meter;
+            ScriptedLoudnessView view (meter);
+            view.loudness = c.loudness;
+            view.peaks = c.peaks;
+            juce::Image image (juce::Image::ARGB, (int) (660 * c.scale), (int) (460 * c.scale), true);
+            {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (c.scale));
+                view.paintEntireComponent (g, false);
+            }
+            writeShot (image, juce::String ("loudness-readouts-") + juce::String (c.lang).substring (0, 2) + (c.peaks.empty() ? "-idle" : "-measured")
+                                  + "-scale" + juce::String ((int) c.scale));
+            if (c.peaks.empty())
+                for (auto readout : { R::momentaryReadout, R::shortTermReadout, R::integratedReadout, R::peakReadout })
+                    EXPECT_EQ (view.getReadoutText (readout), "-inf") << (int) readout;
+
+            // Columns of the readout row where text is drawn, in physical pixels.
+            const auto row = (view.getReadoutArea (R::momentaryReadout).toFloat() * c.scale).toNearestInt();
+            const auto inked = [&] (int x)
+            {
+                for (int y = row.getY(); y < row.getBottom(); ++y)
+                    if (! sameColour (image.getPixelAt (x, y), juce::Colour (0xff33363a), 40))
+                        return true;
+                return false;
+            };
+            for (auto readout : { R::rangeReadout, R::integratedReadout, R::shortTermReadout, R::momentaryReadout, R::peakReadout })
+            {
+                const auto field = (view.getReadoutArea (readout).toFloat() * c.scale).toNearestInt();
+                int first = -1, last = -1;
+                for (int x = field.getX() - (int) (6 * c.scale); x < field.getRight() + (int) (6 * c.scale); ++x)
+                    if (inked (x))
+                        last = (first < 0 ? (first = x) : x);
+                ASSERT_GE (first, 0) << "nothing drawn for readout " << (int) readout;
+                // Two logical pixels of air on each side: neighbouring values never touch.
+                EXPECT_GE (first, field.getX() + (int) (2 * c.scale)) << (int) readout << " " << view.getReadoutText (readout);
+                EXPECT_LT (last, field.getRight() - (int) (2 * c.scale)) << (int) readout << " " << view.getReadoutText (readout);
+            }
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+    }
 }
 
 TEST (VLoudnessMeterView, RatesOf8000HzAndBelowDisableTheViewAndSaySo)
@@ -116,7 +178,7 @@ TEST (VLoudnessMeterView, APeakAboveFullScaleReadsZeroAndAPeakTypeChangeStartsOv
         paintOnce (view);
     input.click (*clip, clip->getLocalBounds().getCentre());
     EXPECT_FALSE (view.getStrip().getClipButton (0)->getToggleState());
-    EXPECT_EQ (view.getReadoutText (R::peakReadout), "-150.00");
+    EXPECT_EQ (view.getReadoutText (R::peakReadout), "-inf");
 
     view.peaks = { 1.5f, 0.25f };
     for (int i = 0; i < 100; ++i)
@@ -126,7 +188,7 @@ TEST (VLoudnessMeterView, APeakAboveFullScaleReadsZeroAndAPeakTypeChangeStartsOv
     for (int i = 0; i < 20; ++i)
         paintOnce (view);
     view.getPeakTypeBox().setSelectedId (R::samplePeakId, juce::sendNotificationSync);
-    EXPECT_EQ (view.getReadoutText (R::peakReadout), "-150.00");
+    EXPECT_EQ (view.getReadoutText (R::peakReadout), "-inf");
     EXPECT_FALSE (view.getStrip().getClipButton (0)->getToggleState());
     EXPECT_FLOAT_EQ (meter.getParameterAt (0)->getPlainValue(), 2.0f);
 }

@@ -36,7 +36,7 @@ TEST (VRealtimeSpectrumView, PitchTextNamesTheNearestNoteAndTheCentsFromIt)
         { 466.16, "466.16Hz (A#4+0cents)" },
         { 438.0, "438.00Hz (A4-7cents)" },
         { 261.63, "261.63Hz (C4+0cents)" },
-        { -440.0, "440.00Hz (A4+0cents)" },
+        { -440.0, "" },
         { 0.0, "" },
         { std::nan (""), "" },
         { std::numeric_limits<double>::infinity(), "" },
@@ -70,7 +70,19 @@ TEST (VRealtimeSpectrumView, LayoutReadoutsPerChannelCountAndTheCursorAfterTheMo
         EXPECT_EQ (view.levelToY (-140.0), 249);
 
         f.play (40);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getReadoutTexts().size() == (int) c.headings.size() * 2; }, 2000));
+        // Waits for the estimates themselves: a read taken while the window still joined the
+        // play-head window to the played samples shows none.
+        const auto estimatesShown = [&]
+        {
+            const auto t = view.getReadoutTexts();
+            if (t.size() != (int) c.headings.size() * 2)
+                return false;
+            for (int i = (int) c.headings.size(); i < t.size(); ++i)
+                if (t[i].isEmpty())
+                    return false;
+            return true;
+        };
+        ASSERT_TRUE (pumpMessagesUntil (estimatesShown, 5000)) << view.getReadoutTexts().joinIntoString ("|");
         const auto texts = view.getReadoutTexts();
         for (size_t i = 0; i < c.headings.size(); ++i)
             EXPECT_EQ (texts[(int) i], c.headings[i]);
