@@ -3,6 +3,7 @@
 # scale 1 and 2, each on a virtual X display of its own with a fresh profile:
 #   scripts/main-window-shots.sh [OUTPUT_FOLDER] [FILE...]   (default main-window-shots)
 # Files given are opened by each start (a start with files runs as an independent copy).
+# KLANGORN_SHOT_SCREEN=WxH uses that screen at both scales (default 1920x1080, 3840x2160 at 2).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${KLANGORN_BUILD_DIR:-$top/build}"
@@ -12,8 +13,8 @@ mkdir -p "$out"
 
 for lang in en_GB.UTF-8 zh_CN.UTF-8; do
     for scale in 1 2; do
-        size=1920x1080
-        [ "$scale" = 2 ] && size=3840x2160
+        size=${KLANGORN_SHOT_SCREEN:-1920x1080}
+        [ "$scale" = 2 ] && [ -z "${KLANGORN_SHOT_SCREEN:-}" ] && size=3840x2160
         fifo=$(mktemp -u)
         mkfifo "$fifo"
         Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" &
