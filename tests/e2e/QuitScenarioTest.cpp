@@ -193,7 +193,7 @@ TEST (KlangornEndToEnd, ExitAnsweredNoToAllOverTwoModifiedFilesEndsTheProgramEve
 {
     // The answer's quit once went unnoticed now and then (more often on a loaded machine): a few
     // rounds, each a fresh start on the same display.
-    constexpr int rounds = 4;
+    constexpr int rounds = 6;
     Scenario scenario ("quit-no-to-all");
     ASSERT_TRUE (scenario.display.getName().isNotEmpty());
     juce::StringArray paths;
