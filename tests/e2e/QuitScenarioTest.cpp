@@ -152,8 +152,9 @@ TEST (KlangornEndToEnd, QuitWhoseSaveFailsKeepsTheProgramRunningAndSaysWhy)
     ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app); })) << drive.describe();
     ASSERT_TRUE (answerSaveQuestion (app, drive, "Yes")) << drive.describe();
 
-    // The save fails: the error and the given-up quit are each said in a box, and the program
-    // runs on with the file open and still modified.
+    // The save fails: the error and the given-up quit are each said in a box, one box at a time
+    // (two at once came up stacked the wrong way round, the one taking the clicks hidden), and
+    // the program runs on with the file open and still modified.
     const auto boxes = [&]
     {
         juce::StringArray names;
@@ -162,21 +163,24 @@ TEST (KlangornEndToEnd, QuitWhoseSaveFailsKeepsTheProgramRunningAndSaysWhy)
                 names.add (name);
         return names;
     };
-    ASSERT_TRUE (app.waitFor ([&] { return boxes().contains ("Quellmoor"); })) << drive.describe();
-    drive.screenshot ("save-failed-boxes");
+    ASSERT_TRUE (app.waitFor ([&] { return ! boxes().isEmpty(); })) << drive.describe();
+    drive.screenshot ("save-failed-box");
     EXPECT_TRUE (app.isRunning());
     EXPECT_TRUE (isModified (app));
     EXPECT_EQ (tone.getSize(), original);
-    while (! boxes().isEmpty())
+    juce::StringArray said;
+    while (! (said.contains ("Error") && said.contains ("Quellmoor") && boxes().isEmpty()))
     {
-        // The modal one first: it blocks the other.
-        const auto modal = juce::StringArray::fromTokens (app.lines ("modal")[0], "\t", {})[1];
-        const auto box = boxes().contains (modal) ? modal : boxes()[0];
-        const auto before = boxes().size();
-        ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return c.window == box && c.kind == "Button"; },
-                                       [&] { return boxes().size() < before; }))
+        ASSERT_TRUE (app.waitFor ([&] { return ! boxes().isEmpty(); })) << "said so far: " << said.joinIntoString (", ") << "\n"
+                                                                       << drive.describe();
+        const auto shown = boxes();
+        ASSERT_EQ (shown.size(), 1) << drive.describe();
+        said.add (shown[0]);
+        ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return c.window == shown[0] && c.kind == "Button"; },
+                                       [&] { return ! boxes().contains (shown[0]); }))
             << drive.describe();
     }
+    EXPECT_EQ (said.joinIntoString (", "), "Error, Quellmoor");
 
     // The quit was given up, not left pending: the next Exit asks again.
     ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
