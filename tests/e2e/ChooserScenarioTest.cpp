@@ -7,15 +7,15 @@ using namespace klangorn::test::e2e;
 
 TEST (KlangornEndToEnd, OpenAndSaveAsChoosersTakeATypedFullPathWithOneReturn)
 {
+    // A file to open in another folder, and a folder to save a copy in.
     Scenario scenario ("typed-chooser-paths");
-    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], sampleRate, -12.0));
-    auto& app = *scenario.app;
-    auto& drive = *scenario.drive;
-
     const auto second = scenario.folder["elsewhere/second.wav"];
     ASSERT_TRUE (writeTone (second, 2 * sampleRate, -6.0));
     const auto copy = scenario.folder["copies/copy.wav"];
     ASSERT_TRUE (copy.getParentDirectory().createDirectory());
+    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], sampleRate, -12.0));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
 
     struct Case
     {
