@@ -94,8 +94,7 @@ TEST (VFileChooserEndToEnd, PlaybackLosesNoBlockWhileADialogAndItsChooserAreOpen
     auto& options = VTestAudioDevice::getDefaultOptions();
     options = {};
     options.bufferSizes = { 512 };
-    // Room for the silence before a slow start on a loaded machine as well as the six seconds.
-    options.captureCapacity = 30 * 44100;
+    options.captureCapacity = 8 * 44100;
 
     TempFolder folder;
     const int numFrames = 6 * 44100;
