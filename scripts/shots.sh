@@ -13,7 +13,9 @@
 #                      the "File" menu, the number slider's entry open and a panel border dragged
 #   editors            the preview window (the editor above the transport bar over a generated
 #                      stereo file), drawn by the interface test that checks it
-#   main-window        the main window at its first start; FILEs given are opened by each start
+#   main-window        the main window at its first start; FILEs given are opened by each start;
+#                      KLANGORN_SHOT_SCREEN=WxH uses that screen at both scales (default 1920x1080,
+#                      3840x2160 at scale 2)
 #   all                every one of these, each into a sub-folder of OUTPUT_FOLDER (default shots)
 # File names carry the language (en; cn or zh) and the display scale (scale1, scale2).
 set -euo pipefail
@@ -106,8 +108,8 @@ main_window_shots() {
     shift
     for lang in "${languages[@]}"; do
         for scale in 1 2; do
-            size=1920x1080
-            [ "$scale" = 2 ] && size=3840x2160
+            size=${KLANGORN_SHOT_SCREEN:-1920x1080}
+            [ "$scale" = 2 ] && [ -z "${KLANGORN_SHOT_SCREEN:-}" ] && size=3840x2160
             start_display "$size"
             shot="$out/main-window-${lang%%_*}-scale$scale.png"
             home=$(mktemp -d)

@@ -8,6 +8,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
+#include "platform/VMessageLoopQuit.h"
 #include "platform/VPlatform.h"
 #include "platform/VQuitSignals.h"
 #include "platform/VSingleInstanceLock.h"
@@ -74,6 +75,18 @@ juce::StringArray CalderwickApplication::getPathArguments (const juce::StringArr
     return paths;
 }
 
+void CalderwickApplication::reportPathsNotOpened (const juce::StringArray& paths)
+{
+    if (paths.isEmpty())
+        return;
+    for (const auto& path : paths)
+        std::cerr << VPlatform::applicationName << ": cannot open " << path << std::endl;
+    // The box a failed open shows, with every path the command line named in vain.
+    VAudioEngine::getInstance()->reportError (VPlatform::makerName,
+                                              TRANS ("These paths could not be opened (no such file, or no audio file in it):")
+                                                  + "\n\n" + paths.joinIntoString ("\n"));
+}
+
 void CalderwickApplication::initialise (const juce::String& commandLine)
 {
     // A scan child serves only its parent's plug-in scan: no settings, cache folder or window.
@@ -119,7 +132,11 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     VQuitSignals::install ([this] { systemRequestedQuit(); });
 
     if (! arguments.isEmpty())
-        VFileView::openFiles (getPathArguments (arguments, juce::File::getCurrentWorkingDirectory()), true);
+    {
+        juce::StringArray notOpened;
+        VFileView::openFiles (getPathArguments (arguments, juce::File::getCurrentWorkingDirectory()), true, &notOpened);
+        reportPathsNotOpened (notOpened);
+    }
 
     const auto probeFile = juce::SystemStats::getEnvironmentVariable (VTestProbe::environmentVariable, {});
     if (juce::File::isAbsolutePath (probeFile))
@@ -147,6 +164,7 @@ void CalderwickApplication::shutdown()
     // open (the framework closes the connection before it deletes the desktop).
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+    VMessageLoopQuit::release();
 }
 
 juce::ApplicationCommandTarget* CalderwickApplication::getNextCommandTarget()
@@ -170,7 +188,7 @@ void CalderwickApplication::systemRequestedQuit()
     auto* engine = VAudioEngine::getInstanceWithoutCreating();
     if (mainWindow == nullptr || engine == nullptr)
     {
-        quit();
+        VMessageLoopQuit::request();
         return;
     }
 
@@ -188,7 +206,7 @@ void CalderwickApplication::systemRequestedQuit()
     const auto answer = engine->closeAllFiles();
     if (answer == VAudioEngineObserver::closeWithoutSaving || engine->getNumFiles() == 0)
     {
-        quitFromANewPass();
+        VMessageLoopQuit::request();
     }
     else if (answer == VAudioEngineObserver::saveAndClose)
     {
@@ -210,18 +228,8 @@ void CalderwickApplication::audioEngineFilesChanged()
     if (quitPending && VAudioEngine::getInstance()->getNumFiles() == 0)
     {
         quitPending = false;
-        quitFromANewPass();
+        VMessageLoopQuit::request();
     }
-}
-
-void CalderwickApplication::quitFromANewPass()
-{
-    // JUCE's Linux loop checks for its quit message only after a pass over the ready descriptors
-    // that it counts as having run something, and it counts with a list that a nested loop (the
-    // save question's) empties. A quit posted and received in such a pass went unnoticed, and as
-    // nothing is posted once quitting, the program waited for the next X event. A timer's message
-    // is handled in a pass of its own, with no nested loop.
-    juce::Timer::callAfterDelay (1, [] { quit(); });
 }
 
 void CalderwickApplication::audioEngineActionFinished (VAudioFile* file)

@@ -41,8 +41,8 @@ public:
 
 private:
     void abandonQuit (const juce::String& reason);
-    /** Ends the message loop from a pass of its own, after the current message has returned. */
-    static void quitFromANewPass();
+    /** Names the command line's paths that opened nothing, on stderr and in the engine's error box. */
+    static void reportPathsNotOpened (const juce::StringArray& paths);
     void saveAsFinished (VAudioFile* file, bool saved);
 
     std::unique_ptr<VSingleInstanceLock> instanceLock;

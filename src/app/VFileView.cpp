@@ -84,25 +84,30 @@ bool VFileView::canOpenFiles (const juce::StringArray& paths)
     return false;
 }
 
-VAudioFile* VFileView::openFiles (const juce::StringArray& paths, bool makeCurrent)
+VAudioFile* VFileView::openFiles (const juce::StringArray& paths, bool makeCurrent, juce::StringArray* notOpened)
 {
     auto* engine = VAudioEngine::getInstance();
     const auto extensions = readableExtensions();
     VAudioFile* last = nullptr;
     const auto open = [&] (const juce::File& file)
     {
-        if (auto* opened = engine->openFile (file.getFullPathName(), {}))
+        auto* opened = engine->openFile (file.getFullPathName(), {});
+        if (opened != nullptr)
             last = opened;
+        return opened != nullptr;
     };
 
     for (const auto& path : paths)
     {
         const auto file = toFile (path);
+        bool any = false;
         if (isReadableAudioFile (file, extensions))
-            open (file);
+            any = open (file);
         else if (file.isDirectory())
             for (const auto& found : findReadableFiles (file))
-                open (found);
+                any = open (found) || any;
+        if (! any && notOpened != nullptr)
+            notOpened->add (path);
     }
 
     if (last != nullptr && (makeCurrent || engine->getCurrentFile() == nullptr))

@@ -55,9 +55,11 @@ public:
     static bool canOpenFiles (const juce::StringArray& paths);
 
     /** Opens each readable audio file named, and every readable audio file found below each
-        folder named, in order; other paths are skipped. The last file opened becomes current
-        when makeCurrent is set or no file is current. Returns that file, or null when none opened. */
-    static VAudioFile* openFiles (const juce::StringArray& paths, bool makeCurrent);
+        folder named, in order; other paths are skipped and, when notOpened is given, added to it
+        (a path that names nothing, a file that is not readable audio, a folder without any, or a
+        file the engine refused). The last file opened becomes current when makeCurrent is set or
+        no file is current. Returns that file, or null when none opened. */
+    static VAudioFile* openFiles (const juce::StringArray& paths, bool makeCurrent, juce::StringArray* notOpened = nullptr);
 
     /** The readable audio files below a folder, in the order the search finds them. */
     static juce::Array<juce::File> findReadableFiles (const juce::File& folder);

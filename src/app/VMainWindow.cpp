@@ -34,15 +34,13 @@ VMainWindow::VMainWindow (const juce::String& title)
     setContentOwned (new VMainView(), true);
 
     setResizable (true, false);
-    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
-    // A restored position is never kept: the window opens centred on the main display.
-    centreWithSize (getWidth(), getHeight());
+    fitToUserArea();
 
     // The menu bar takes its height from the window, not from the main view's size.
     const auto viewSize = getContentComponent()->getBounds();
     VMainMenu::getInstance()->attachToWindow (this, getMainView());
     setContentComponentSize (viewSize.getWidth(), viewSize.getHeight());
-    centreWithSize (getWidth(), getHeight());
+    fitToUserArea();
 
     setVisible (true);
     setWantsKeyboardFocus (false);
@@ -59,6 +57,25 @@ VMainWindow::~VMainWindow()
     // The main view stores its own size as it goes, so it goes before the menu bar does.
     clearContentComponent();
     VMainMenu::getInstance()->attachToWindow (nullptr, nullptr);
+}
+
+void VMainWindow::fitToUserArea()
+{
+    // The main display's user area in the program's coordinates, which the display scale divides.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto area = display != nullptr ? display->userArea : juce::Rectangle<int>();
+    if (area.isEmpty())
+    {
+        setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
+        centreWithSize (getWidth(), getHeight());
+        return;
+    }
+    // On a screen smaller than the usual minimum (a small one at a large scale) the minimum gives
+    // way: a window larger than the screen has its title bar and menus out of reach.
+    setResizeLimits (juce::jmin (minimumWidth, area.getWidth()), juce::jmin (minimumHeight, area.getHeight()),
+                     maximumSize, maximumSize);
+    // A restored position is never kept: the window opens centred.
+    setBounds (area.withSizeKeepingCentre (juce::jmin (getWidth(), area.getWidth()), juce::jmin (getHeight(), area.getHeight())));
 }
 
 VMainView* VMainWindow::getMainView() const

@@ -29,6 +29,10 @@ public:
     void maximiseButtonPressed() override;
 
 private:
+    /** Resize limits, size and position within the main display's user area at the current
+        display scale, centred there. */
+    void fitToUserArea();
+
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     juce::Image iconImage;
 

@@ -101,7 +101,9 @@ juce::String VTestProbe::describe()
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible())
             lines.add ("window\t" + c->getName() + "\t" + c->getComponentID() + "\t" + bounds (c->getScreenBounds())
-                       + "\ton-top=" + juce::String ((int) c->isAlwaysOnTop()));
+                       + "\ton-top=" + juce::String ((int) c->isAlwaysOnTop())
+                       // A message box's text, which it paints instead of showing in a control.
+                       + (dynamic_cast<juce::AlertWindow*> (c) != nullptr ? "\tdescription=" + field (c->getDescription()) : juce::String()));
 
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
         lines.add ("modal\t" + modal->getName() + "\t" + modal->getComponentID());

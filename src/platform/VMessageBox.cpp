@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <deque>
+
 namespace VMessageBox
 {
 namespace
@@ -16,6 +18,44 @@ bool callHook (int iconKind, const juce::String& title, const juce::String& mess
         return false;
     answer = currentHook (iconKind, title, message);
     return true;
+}
+
+struct WaitingBox
+{
+    int iconKind;
+    juce::String title, message;
+    std::function<void()> onClosed;
+};
+
+// Message thread only.
+std::deque<WaitingBox>& waitingBoxes()
+{
+    static std::deque<WaitingBox> boxes;
+    return boxes;
+}
+bool boxShown = false;
+
+juce::MessageBoxIconType toJuceIcon (int iconKind);
+
+/** Shows the oldest waiting box unless one is up. One box at a time: with two modal boxes up,
+    JUCE 7.0.5 restacks them the wrong way round whenever the lower one is clicked or focused
+    (XWindowSystem::toBehind puts the window above the other one), so the box that takes the
+    clicks stays hidden under the one that refuses them. */
+void showNextBox()
+{
+    if (boxShown || waitingBoxes().empty())
+        return;
+    auto box = std::move (waitingBoxes().front());
+    waitingBoxes().pop_front();
+    boxShown = true;
+    juce::AlertWindow::showMessageBoxAsync (toJuceIcon (box.iconKind), box.title, box.message, {}, nullptr,
+                                            juce::ModalCallbackFunction::create ([onClosed = std::move (box.onClosed)] (int)
+                                            {
+                                                boxShown = false;
+                                                if (onClosed)
+                                                    onClosed();
+                                                showNextBox();
+                                            }));
 }
 
 juce::MessageBoxIconType toJuceIcon (int iconKind)
@@ -46,14 +86,10 @@ void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::S
         return;
     }
 
-    juce::MessageManager::callAsync ([iconKind, title, message, onClosed = std::move (onClosed)]
+    juce::MessageManager::callAsync ([iconKind, title, message, onClosed = std::move (onClosed)]() mutable
     {
-        juce::AlertWindow::showMessageBoxAsync (toJuceIcon (iconKind), title, message, {}, nullptr,
-                                                juce::ModalCallbackFunction::create ([onClosed] (int)
-                                                {
-                                                    if (onClosed)
-                                                        onClosed();
-                                                }));
+        waitingBoxes().push_back ({ iconKind, title, message, std::move (onClosed) });
+        showNextBox();
     });
 }
 

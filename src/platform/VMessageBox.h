@@ -16,7 +16,8 @@ enum IconKind : int
     infoIcon = 3
 };
 
-/** Non-modal box with one "OK" button; returns at once. */
+/** Non-modal box with one "OK" button; returns at once. Boxes wait for each other: the next one
+    shows when the one before it has been closed. */
 void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::String& message);
 
 /** The same, calling onClosed on the message thread once the box has gone (after the hook, when

@@ -93,17 +93,12 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
     drive.screenshot ("export-dialog");
     ASSERT_TRUE (drive.clickWhenShown ("OK", "Export File"));
 
-    // The chooser opens in the last export folder: the full path typed moves it to the tone's
-    // folder with the name in its box, and a second Return saves.
+    // The chooser opens in the last export folder with the name box focused: the full path typed
+    // and one Return save there.
     const auto flac = folder["media/exported.flac"];
-    const auto isNameBox = [] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Save As"; };
-    ASSERT_TRUE (drive.clickUntil (isNameBox, [&] { return hasFocusedTextEditor (app, "Save As"); })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return hasFocusedTextEditor (app, "Save As"); })) << drive.describe();
     ASSERT_TRUE (drive.key ("ctrl+a"));
     ASSERT_TRUE (drive.type (flac.getFullPathName()));
-    ASSERT_TRUE (drive.key ("Return"));
-    ASSERT_TRUE (app.waitFor ([&] { return app.component ("path", "Save As", "ComboBox").state["selected"] == flac.getParentDirectory().getFullPathName()
-                                           && drive.waitForComponent (isNameBox).state["text"] == flac.getFileName(); }))
-        << drive.describe();
     drive.screenshot ("save-as-chooser");
     ASSERT_TRUE (drive.key ("Return"));
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && ! isModified (app) && flac.existsAsFile(); }))

@@ -5,17 +5,6 @@
 using namespace klangorn::test;
 using namespace klangorn::test::e2e;
 
-namespace
-{
-juce::Rectangle<int> mainWindowBounds (const KlangornProcess& app)
-{
-    for (auto& line : app.lines ("window"))
-        if (const auto f = juce::StringArray::fromTokens (line, "\t", {}); f[1] == "Klangorn" && f[2].isEmpty())
-            return { f[3].getIntValue(), f[4].getIntValue(), f[5].getIntValue(), f[6].getIntValue() };
-    return {};
-}
-} // namespace
-
 TEST (KlangornEndToEnd, FullScreenFillsTheDisplayAndEscapeRestoresTheWindow)
 {
     Scenario scenario ("full-screen");

@@ -1,6 +1,11 @@
 // Quitting with unsaved work, end to end: "Yes" to the save question lets the save finish before
-// the program ends; a save that fails ends the quit with a box and leaves everything open.
+// the program ends; a save that fails ends the quit with a box and leaves everything open; "No to
+// All" over two modified files ends the program every time, with no input after the answer.
 #include "ScenarioSupport.h"
+
+#include "app/VFileView.h"
+
+#include <filesystem>
 
 using namespace klangorn::test;
 using namespace klangorn::test::e2e;
@@ -29,6 +34,61 @@ bool answerSaveQuestion (KlangornProcess& app, KlangornDriver& drive, const juce
                              // An answer that ends the program may end it before its probe shows the
                              // question gone.
                              [&] { return ! app.isRunning() || ! saveQuestionShown (app); });
+}
+
+/** Double-clicks the Files list's row of that file until it is the current one. */
+bool makeCurrent (KlangornProcess& app, KlangornDriver& drive, const juce::String& path)
+{
+    const auto name = juce::File (path).getFileName();
+    const auto isCurrent = [&] { return fileField (app, path, "current") == "1"; };
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (! isCurrent() && juce::Time::getMillisecondCounter() < end)
+    {
+        const auto list = drive.waitForComponent ("fileList", "Klangorn");
+        const auto rows = juce::StringArray::fromTokens (list.state["rows"], "|", {});
+        int row = 0;
+        while (row < rows.size() && ! rows[row].startsWith (name))
+            ++row;
+        if (row == rows.size())
+            return false;
+        const juce::Point<int> p (list.bounds.getCentreX(), list.bounds.getY() + row * VFileView::rowHeight + VFileView::rowHeight / 2);
+        drive.xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y), "click", "--repeat", "2", "1" });
+        app.waitFor (isCurrent, 2000);
+    }
+    return isCurrent();
+}
+
+/** Clicks the answer once and waits for the program to end without any further input: a second
+    click, or any X event, would wake a message loop that missed its quit. The answer is clicked
+    again only when the program is plainly alive with the question still up a second after the
+    click (the click went to a window not yet mapped). */
+testing::AssertionResult answerEndsTheProgram (KlangornProcess& app, KlangornDriver& drive, const juce::String& answer)
+{
+    namespace fs = std::filesystem;
+    const auto isAnswer = [&] (const ProbedComponent& c) { return c.label == answer && c.kind == "Button" && c.window == "Klangorn"; };
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        const auto button = drive.waitForComponent (isAnswer);
+        if (! button.isValid())
+            return testing::AssertionFailure() << "no \"" << answer << "\" button:\n" << drive.describe();
+        drive.click (button);
+        const auto clicked = fs::file_time_type::clock::now();
+        const auto probeWrittenSince = [&] (std::chrono::milliseconds after)
+        {
+            std::error_code error;
+            return fs::last_write_time (app.probe.getFullPathName().toStdString(), error) > clicked + after;
+        };
+        app.waitFor ([&] { return ! app.isRunning() || (probeWrittenSince (std::chrono::seconds (1)) && saveQuestionShown (app)); },
+                     60000);
+        if (! app.isRunning())
+            return testing::AssertionSuccess();
+        if (! saveQuestionShown (app) || ! probeWrittenSince (std::chrono::seconds (1)))
+            return testing::AssertionFailure() << "the program still runs a minute after \"" << answer
+                                               << "\", its probe last written "
+                                               << (probeWrittenSince ({}) ? "after" : "before") << " the click:\n"
+                                               << drive.describe();
+    }
+    return testing::AssertionFailure() << "\"" << answer << "\" was never taken:\n" << drive.describe();
 }
 
 /** Makes a folder immutable (chattr +i: not even root may create a file in it) while it lives. */
@@ -92,8 +152,9 @@ TEST (KlangornEndToEnd, QuitWhoseSaveFailsKeepsTheProgramRunningAndSaysWhy)
     ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app); })) << drive.describe();
     ASSERT_TRUE (answerSaveQuestion (app, drive, "Yes")) << drive.describe();
 
-    // The save fails: the error and the given-up quit are each said in a box, and the program
-    // runs on with the file open and still modified.
+    // The save fails: the error and the given-up quit are each said in a box, one box at a time
+    // (two at once came up stacked the wrong way round, the one taking the clicks hidden), and
+    // the program runs on with the file open and still modified.
     const auto boxes = [&]
     {
         juce::StringArray names;
@@ -102,27 +163,72 @@ TEST (KlangornEndToEnd, QuitWhoseSaveFailsKeepsTheProgramRunningAndSaysWhy)
                 names.add (name);
         return names;
     };
-    ASSERT_TRUE (app.waitFor ([&] { return boxes().contains ("Quellmoor"); })) << drive.describe();
-    drive.screenshot ("save-failed-boxes");
+    ASSERT_TRUE (app.waitFor ([&] { return ! boxes().isEmpty(); })) << drive.describe();
+    drive.screenshot ("save-failed-box");
     EXPECT_TRUE (app.isRunning());
     EXPECT_TRUE (isModified (app));
     EXPECT_EQ (tone.getSize(), original);
-    while (! boxes().isEmpty())
+    juce::StringArray said;
+    while (! (said.contains ("Error") && said.contains ("Quellmoor") && boxes().isEmpty()))
     {
-        // The modal one first: it blocks the other.
-        const auto modal = juce::StringArray::fromTokens (app.lines ("modal")[0], "\t", {})[1];
-        const auto box = boxes().contains (modal) ? modal : boxes()[0];
-        const auto before = boxes().size();
-        ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return c.window == box && c.kind == "Button"; },
-                                       [&] { return boxes().size() < before; }))
+        ASSERT_TRUE (app.waitFor ([&] { return ! boxes().isEmpty(); })) << "said so far: " << said.joinIntoString (", ") << "\n"
+                                                                       << drive.describe();
+        const auto shown = boxes();
+        ASSERT_EQ (shown.size(), 1) << drive.describe();
+        said.add (shown[0]);
+        ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return c.window == shown[0] && c.kind == "Button"; },
+                                       [&] { return ! boxes().contains (shown[0]); }))
             << drive.describe();
     }
+    EXPECT_EQ (said.joinIntoString (", "), "Error, Quellmoor");
 
     // The quit was given up, not left pending: the next Exit asks again.
     ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
     EXPECT_TRUE (app.waitFor ([&] { return saveQuestionShown (app); })) << drive.describe();
     drive.screenshot ("asks-again");
-    ASSERT_TRUE (drive.key ("Escape"));
-    EXPECT_TRUE (app.waitFor ([&] { return ! saveQuestionShown (app); }));
+    // The boxes' windows have gone, and the X focus with them: a key pressed now reaches no
+    // window until one is given the focus.
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    EXPECT_TRUE (drive.keyUntil ("Escape", [&] { return ! saveQuestionShown (app); })) << drive.describe();
     EXPECT_TRUE (app.isRunning());
+}
+
+TEST (KlangornEndToEnd, ExitAnsweredNoToAllOverTwoModifiedFilesEndsTheProgramEveryTime)
+{
+    // The answer's quit once went unnoticed now and then (more often on a loaded machine): a few
+    // rounds, each a fresh start on the same display.
+    constexpr int rounds = 6;
+    Scenario scenario ("quit-no-to-all");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    juce::StringArray paths;
+    for (auto* name : { "first.wav", "second.wav" })
+    {
+        const auto tone = scenario.folder[juce::String ("media/") + name];
+        ASSERT_TRUE (writeTone (tone, toneFrames, -12.0));
+        paths.add (tone.getFullPathName());
+    }
+    const auto before = readBack (juce::File (paths[0]));
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        scenario.start (paths);
+        auto& app = *scenario.app;
+        auto& drive = *scenario.drive;
+        ASSERT_TRUE (app.waitFor ([&] { return fileField (app, paths[0], "status") == "5" && fileField (app, paths[1], "status") == "5"; }))
+            << drive.describe();
+        for (auto& path : paths)
+        {
+            ASSERT_TRUE (makeCurrent (app, drive, path)) << drive.describe();
+            ASSERT_GT (cutWithTheMouse (app, drive), 0) << drive.describe();
+        }
+        ASSERT_EQ (fileField (app, paths[0], "modified") + fileField (app, paths[1], "modified"), "11") << drive.describe();
+
+        ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
+        ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app); })) << drive.describe();
+        ASSERT_TRUE (answerEndsTheProgram (app, drive, "No to All"));
+        EXPECT_EQ (app.wait (10000), 0);
+    }
+    for (auto& path : paths)
+        EXPECT_EQ (readBack (juce::File (path)).frames, before.frames) << "unsaved: " << path;
 }

@@ -54,6 +54,15 @@ inline bool hasFocusedTextEditor (const KlangornProcess& app, const juce::String
         && focus[0].endsWith ("\twindow=" + window);
 }
 
+/** The main window's bounds in the program's own (scaled) coordinates, as the probe lists them. */
+inline juce::Rectangle<int> mainWindowBounds (const KlangornProcess& app)
+{
+    for (auto& line : app.lines ("window"))
+        if (const auto f = juce::StringArray::fromTokens (line, "\t", {}); f[1] == "Klangorn" && f[2].isEmpty())
+            return { f[3].getIntValue(), f[4].getIntValue(), f[5].getIntValue(), f[6].getIntValue() };
+    return {};
+}
+
 /** The save question of a quit (or of closing a file) is up. */
 inline bool saveQuestionShown (const KlangornProcess& app)
 {
@@ -153,7 +162,9 @@ inline FileSummary readBack (const juce::File& file)
 /** One scenario: its own X server and folder; start() runs the program and makes the driver. */
 struct Scenario
 {
-    explicit Scenario (const juce::String& scenarioName) : name (scenarioName) {}
+    /** screen: Xvfb's "-screen 0" value. */
+    explicit Scenario (const juce::String& scenarioName, const char* screen = "1280x800x24")
+        : name (scenarioName), display (screen) {}
 
     /** extraEnvironment: "NAME=value" entries added to the program's environment. */
     void start (const juce::StringArray& arguments, const juce::StringArray& extraEnvironment = {})

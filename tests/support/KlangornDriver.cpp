@@ -6,8 +6,6 @@ namespace
 {
 constexpr int dragSteps = 8;
 constexpr int retryMs = 1000;
-
-juce::String coordinate (int v) { return juce::String (v); }
 } // namespace
 
 KlangornDriver::KlangornDriver (const juce::String& displayName, KlangornProcess& process, const juce::String& scenario)
@@ -222,6 +220,9 @@ bool KlangornDriver::pickFromPopup (const std::function<bool (const ProbedCompon
     };
     const auto menuGone = [&]
     {
+        // An entry that ends the program (Exit) may end it before its probe shows the menu gone.
+        if (! app.isRunning())
+            return true;
         if (menuWindow.isEmpty())
             return false;
         for (auto& w : app.lines ("window"))

@@ -65,17 +65,24 @@ public:
     /** Writes the whole display as NN-<step>.png; the file, or an invalid one on failure. */
     juce::File screenshot (const juce::String& step);
 
+    /** The program's display scale (KLANGORN_DISPLAY_SCALE): the probe lists bounds in scaled
+        coordinates, the X server's pointer moves in pixels. */
+    void setDisplayScale (double scale) { displayScale = scale; }
+
     /** What to print when a step fails: the last probe report. */
     juce::String describe() const { return app.probeText(); }
 
 private:
     /** Appends a line to actions.log beside the screenshots, with the time since the start. */
     void log (const juce::String&);
+    /** A probed coordinate as the X server's pixel. */
+    juce::String coordinate (int v) const { return juce::String (juce::roundToInt (v * displayScale)); }
 
     juce::String display;
     KlangornProcess& app;
     juce::File folder;
     juce::uint32 startMs;
     int step = 0;
+    double displayScale = 1.0;
 };
 } // namespace klangorn::test

@@ -76,12 +76,15 @@ public:
             for (auto& f : { profile, profile.getChildFile ("runtime") })
                 ::chown (f.getFullPathName().toRawUTF8(), (uid_t) uid, (gid_t) uid);
 
+        // What the program writes on stderr: "<probe name>.stderr" beside the probe.
+        const auto stderrPath = profile.getChildFile (probeName + ".stderr").getFullPathName().toStdString();
         pid = ::fork();
         if (pid == 0)
         {
             const int devnull = ::open ("/dev/null", O_RDWR);
+            const int errors = ::open (stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             ::dup2 (devnull, 1);
-            ::dup2 (devnull, 2);
+            ::dup2 (errors >= 0 ? errors : devnull, 2);
             if (uid >= 0 && (::setgroups (0, nullptr) != 0 || ::setgid ((gid_t) uid) != 0 || ::setuid ((uid_t) uid) != 0))
                 ::_exit (126);
             std::vector<char*> argv, envp;
@@ -159,6 +162,9 @@ public:
     }
 
     void signal (int sig) { ::kill (pid, sig); }
+
+    /** What the program has written on stderr so far. */
+    juce::String errorOutput() const { return probe.getSiblingFile (probe.getFileName() + ".stderr").loadFileAsString(); }
 
     juce::StringArray readProbe() const { return juce::StringArray::fromLines (probe.loadFileAsString()); }
     juce::String probeText() const { return probe.loadFileAsString(); }

@@ -11,29 +11,23 @@
 #include "ui/foundation/VExportFileView.h"
 #include "ui/foundation/VImportRawDataView.h"
 
+#include <thread>
+
 using namespace klangorn::test;
 
 namespace
 {
-/** Started before the chooser opens (its loop then runs on this thread): waits for the window with
-    the title, waits a little longer, clicks into the file name box (the lowest field of JUCE's
-    chooser, about 61 pixels above the window's bottom), types the full path and confirms it. The
-    first Return moves the chooser to the file's folder, the second presses its OK button. */
-std::unique_ptr<juce::ChildProcess> answerChooser (const juce::String& title, const juce::File& file, double delaySeconds)
+/** Started before the chooser opens (its loop then runs on this thread): waits until the window
+    with the title is shown, then types the full path into the file name box, which has the
+    keyboard focus from the start, and confirms it with one Return. */
+std::unique_ptr<juce::ChildProcess> answerChooser (const juce::String& title, const juce::File& file)
 {
     const juce::String script =
-        "w=$(xdotool search --sync --onlyvisible --name \"^$1\\$\" | head -n 1)\n"
-        "sleep $3\n"
-        "eval $(xdotool getwindowgeometry --shell \"$w\")\n"
-        "xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 63)) click 1\n"
-        "sleep 0.5\n"
-        "xdotool type --delay 20 \"$2\"\n"
-        "xdotool key Return\n"
-        "sleep 0.5\n"
+        "xdotool search --sync --onlyvisible --name \"^$1\\$\" >/dev/null\n"
+        "xdotool key ctrl+a type --delay 20 \"$2\"\n"
         "xdotool key Return\n";
     auto process = std::make_unique<juce::ChildProcess>();
-    if (! process->start (juce::StringArray { "sh", "-c", script, "sh", title, file.getFullPathName(),
-                                              juce::String (delaySeconds) }))
+    if (! process->start (juce::StringArray { "sh", "-c", script, "sh", title, file.getFullPathName() }))
         return nullptr;
     return process;
 }
@@ -56,7 +50,7 @@ TEST (VFileChooserEndToEnd, RawImportFileTypedIntoTheChooserReachesThePanel)
     ASSERT_TRUE (raw.replaceWithText ("0123456789abcdef"));
     VSettings::getInstance()->setValue (VDialogSettingsKeys::importRawDataFilePath, folder.getFile().getFullPathName());
 
-    auto xdotool = answerChooser ("Import Raw Data File Path", raw, 0.5);
+    auto xdotool = answerChooser ("Import Raw Data File Path", raw);
     ASSERT_NE (xdotool, nullptr);
     RecordingResultListener listener;
     auto* panel = panelOf<VImportRawDataView> (
@@ -81,10 +75,10 @@ TEST (VFileChooserEndToEnd, SaveAsTypedIntoTheChooserBecomesTheOutputPath)
     auto owned = std::make_unique<VExportFileView> (&listener, &file);
     auto* panel = owned.get();
     VDialogFactory::showDialogWindow (VDialogIds::exportFile, "Export File", std::move (owned));
-    pumpMessages (50);
+    ASSERT_TRUE (pumpMessagesUntil ([panel] { return panel->isShowing(); }, 10000));
 
     const auto target = folder["mixdown final.wav"];
-    auto xdotool = answerChooser ("Save As", target, 0.5);
+    auto xdotool = answerChooser ("Save As", target);
     ASSERT_NE (xdotool, nullptr);
     click (panel->getOkButton());   // the chooser's loop runs inside this click
     ASSERT_EQ (listener.calls(), 1) << xdotool->readAllProcessOutput();
@@ -114,7 +108,8 @@ TEST (VFileChooserEndToEnd, PlaybackLosesNoBlockWhileADialogAndItsChooserAreOpen
     engine->setCurrentFile (document);
     ASSERT_TRUE (waitForActions (*document));
 
-    // A dialog is open; the chooser of a second one blocks this thread for about 2.5 s.
+    // A dialog is open; the chooser of a second one blocks this thread until two seconds have
+    // played.
     RecordingResultListener listener;
     ASSERT_NE (VDialogFactory::getInstance()->createDialogWindow (VDialogIds::normalize, &listener), nullptr);
     const auto raw = folder["noise.pcm"];
@@ -122,9 +117,16 @@ TEST (VFileChooserEndToEnd, PlaybackLosesNoBlockWhileADialogAndItsChooserAreOpen
     device->clearCapturedOutput();
     engine->startPlayback();
     ASSERT_TRUE (pumpMessagesUntil ([engine] { return engine->isPlaying(); }, 5000));
-    auto xdotool = answerChooser ("Import Raw Data File Path", raw, 2.0);
-    ASSERT_NE (xdotool, nullptr);
+    std::unique_ptr<juce::ChildProcess> xdotool;
+    std::thread answering ([&]
+    {
+        while (engine->isPlaying() && engine->getPlayPosition() < 2 * 44100)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        xdotool = answerChooser ("Import Raw Data File Path", raw);
+    });
     EXPECT_NE (VDialogFactory::getInstance()->createDialogWindow (VDialogIds::importRawData, &listener), nullptr);
+    answering.join();
+    ASSERT_NE (xdotool, nullptr);
     ASSERT_TRUE (pumpMessagesUntil ([engine] { return ! engine->isPlaying(); }, 20000)) << "played to the end";
 
     // Every block the device ran carried the document's next frames: nothing was skipped or silent.
