@@ -308,7 +308,7 @@ TEST (VAudioDeviceSetupView, SwitchingTheDeviceAsPlaybackStartsNeverOverlapsTheS
         o.sampleRates = { 44100.0, 48000.0 };
         o.openMs = 30;
     });
-    VAudioFile* documents[] = { engine.openDocument (48000, 44100.0), engine.openDocument (48000, 48000.0) };
+    VAudioFile* documents[] = { engine.openDocument (48000 * 20, 44100.0), engine.openDocument (48000 * 20, 48000.0) };
     ASSERT_NE (documents[0], nullptr);
     ASSERT_NE (documents[1], nullptr);
     AudioPage audio;
