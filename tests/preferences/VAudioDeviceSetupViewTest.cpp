@@ -325,11 +325,25 @@ TEST (VAudioDeviceSetupView, SwitchingTheDeviceAsPlaybackStartsNeverOverlapsTheS
 
         engine.engine->setCurrentFile (documents[round % 2]);
         engine.engine->startPlayback();
-        pressKey (*box, juce::KeyPress (toSecond ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+        // A key that comes while the page rebuilds its boxes (after the last switch) can be
+        // lost: pressed again, on the box the page shows now, until the box shows the choice.
+        for (int attempt = 0; attempt < 5 && box->getText() != target; ++attempt)
+        {
+            if (attempt > 0)
+            {
+                box = audio.page->getSettingsPanel()->getOutputDeviceBox();
+                ASSERT_TRUE (focusComponent (*box)) << "round " << round;
+            }
+            pressKey (*box, juce::KeyPress (toSecond ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+            pumpMessagesUntil ([&] { return box->getText() == target; }, 2000);
+        }
         ASSERT_TRUE (pumpMessagesUntil ([&] {
             auto* d = engine.currentDevice();
             return d != nullptr && d->getName() == target && engine.engine->isPlaying() && ! engine.engine->isStartPending();
-        }, 10000)) << "round " << round << ": playing on " << target;
+        }, 10000)) << "round " << round << ": not playing on " << target << " but on "
+                   << (engine.currentDevice() != nullptr ? engine.currentDevice()->getName() : juce::String ("no device"))
+                   << ", playing " << (int) engine.engine->isPlaying() << ", start pending " << (int) engine.engine->isStartPending()
+                   << ", box shows " << box->getText();
 
         engine.engine->stopPlayback();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine.engine->isPlaying() && ! engine.engine->isStartPending(); }, 5000));
