@@ -28,15 +28,15 @@ VMainView::EditorAndMeterComposite::EditorAndMeterComposite()
             addAndMakeVisible (levelMeterView);
     }
 
-    auto* settings = VSettings::getInstance();
-    const auto read = [settings] (const juce::String& key, float& value)
-    {
-        const auto stored = (float) settings->getDoubleValue (key, -1.0);
-        if (settings->containsKey (key) && stored >= 0.0f && stored <= 1.0f)
-            value = stored;
-    };
-    read (juce::String (componentName) + " left stack prop", editorProportion);
-    read (juce::String (componentName) + " right stack prop", meterProportion);
+    borderManager = std::make_unique<VResizableBorderManager> (*this);
+    borderManager->addLeftComponent (editor.get());
+    borderManager->addRightComponent (levelMeterView);
+    borderManager->leftStackProportion = editorProportion;
+    borderManager->rightStackProportion = meterProportion;
+    // The meter's outer edge is the window's; the editor and the meter are one row.
+    borderManager->showsRightOuterCursor = false;
+    borderManager->showsFirstTopCursor = false;
+    borderManager->restoreLayout();
 
     setOpaque (true);
     setSize (initialWidth, initialHeight);
@@ -53,11 +53,9 @@ VMainView::EditorAndMeterComposite::~EditorAndMeterComposite()
             delete editor;
         }
     }
-    if (auto* settings = VSettings::getInstanceWithoutCreating())
-    {
-        settings->setValue (juce::String (componentName) + " left stack prop", editorProportion);
-        settings->setValue (juce::String (componentName) + " right stack prop", meterProportion);
-    }
+    // Writes the proportions to the settings; it hears no more of the mouse.
+    removeMouseListener (borderManager.get());
+    borderManager.reset();
 }
 
 void VMainView::EditorAndMeterComposite::paint (juce::Graphics& g)
@@ -67,7 +65,9 @@ void VMainView::EditorAndMeterComposite::paint (juce::Graphics& g)
 
 void VMainView::EditorAndMeterComposite::resized()
 {
-    int editorWidth = levelMeterView != nullptr ? (int) (getWidth() * editorProportion) : getWidth();
+    if (borderManager == nullptr)
+        return;
+    int editorWidth = levelMeterView != nullptr ? (int) (getWidth() * borderManager->leftStackProportion) : getWidth();
     // The meter keeps room for its dB scale, whatever the language's digits and the channels need.
     if (auto* meterView = dynamic_cast<VLevelMeterView*> (levelMeterView))
         editorWidth = juce::jmax (0, juce::jmin (editorWidth, getWidth() - meterView->getWidthWithScale()));

@@ -41,10 +41,12 @@ public:
     /** Starts the meter's display, or lets it fall back and stop by itself. */
     void setMeterRunning (bool running);
 
-    /** Proportions of the editor and meter columns. */
-    float editorProportion = 0.95f, meterProportion = 0.05f;
+    static constexpr float editorProportion = 0.95f, meterProportion = 0.05f;
+    /** Moves the border between the editor and the meter with the mouse; keeps the proportions. */
+    VResizableBorderManager& getBorderManager() noexcept { return *borderManager; }
 
 private:
+    std::unique_ptr<VResizableBorderManager> borderManager;
     std::unique_ptr<VAudioEditorView> editor;
     VAudioProcessor::Ptr levelMeter;
     juce::Component* levelMeterView = nullptr;  // owned by the level meter processor

@@ -120,6 +120,8 @@ VMainView::VMainView()
     panelTabs->addTab (TRANS ("Metadata"), juce::Colour (tabColour), new VMetadataView(), true);
     panelTabs->addTab (TRANS ("Browser"), juce::Colour (tabColour), new VFileBrowserView(), true);
     panelTabs->addTab (TRANS ("History"), juce::Colour (tabColour), new VHistoryView(), true);
+    fileTabs->setComponentID ("FileTabs");
+    panelTabs->setComponentID ("PanelTabs");
     addAndMakeVisible (*fileTabs);
     addAndMakeVisible (*panelTabs);
 
@@ -131,7 +133,7 @@ VMainView::VMainView()
 
     testRunner = std::make_unique<juce::UnitTestRunner>();
 
-    readLayout();
+    bindBorders();
 
     auto* settings = VSettings::getInstance();
     if (settings->containsKey (widthKey))
@@ -171,7 +173,9 @@ VMainView::~VMainView()
     auto* settings = VSettings::getInstance();
     settings->setValue (widthKey, getWidth());
     settings->setValue (heightKey, getHeight());
-    writeLayout();
+    // Writes the proportions to the settings; it hears no more of the mouse.
+    removeMouseListener (borderManager.get());
+    borderManager.reset();
 
     removeChangeListener (this);
     stopTimer();
@@ -206,39 +210,43 @@ VMainView::~VMainView()
 }
 
 //==============================================================================
-void VMainView::readLayout()
+void VMainView::bindBorders()
 {
-    auto* settings = VSettings::getInstance();
-    const auto read = [settings] (const juce::String& key, float& value)
-    {
-        if (settings->containsKey (key))
-        {
-            const auto stored = (float) settings->getDoubleValue (key, -1.0);
-            if (stored >= 0.0f && stored <= 1.0f)
-                value = stored;
-        }
-    };
-    const juce::String name (componentName);
-    read (name + " left stack prop", layout.leftColumn);
-    read (name + " right stack prop", layout.rightColumn);
+    borderManager = std::make_unique<VResizableBorderManager> (*this);
+    borderManager->addLeftComponent (fileTabs.get());
+    borderManager->addLeftComponent (panelTabs.get());
+    borderManager->addRightComponent (editorAndMeter.get());
+    borderManager->addRightComponent (transportArea.get());
+    const Layout defaults;
+    borderManager->leftStackProportion = defaults.leftColumn;
+    borderManager->rightStackProportion = defaults.rightColumn;
     for (int i = 0; i < 2; ++i)
     {
-        read (name + " left " + juce::String (i), layout.left[i]);
-        read (name + " right " + juce::String (i), layout.right[i]);
+        borderManager->setLeftProportion (i, defaults.left[i]);
+        borderManager->setRightProportion (i, defaults.right[i]);
     }
+    // The window's own edges are not borders between parts.
+    borderManager->showsLeftOuterCursor = false;
+    borderManager->showsRightOuterCursor = false;
+    borderManager->showsFirstTopCursor = false;
+    borderManager->showsLastBottomCursor = false;
+
+    editorBottomGrip = std::make_unique<VResizableBorderManager::Grip> (*editorAndMeter, VResizableBorderManager::bottom);
+    addAndMakeVisible (*editorBottomGrip);
+    borderManager->restoreLayout();
 }
 
-void VMainView::writeLayout() const
+VMainView::Layout VMainView::getLayout() const
 {
-    auto* settings = VSettings::getInstance();
-    const juce::String name (componentName);
-    settings->setValue (name + " left stack prop", layout.leftColumn);
-    settings->setValue (name + " right stack prop", layout.rightColumn);
+    Layout layout;
+    layout.leftColumn = borderManager->leftStackProportion;
+    layout.rightColumn = borderManager->rightStackProportion;
     for (int i = 0; i < 2; ++i)
     {
-        settings->setValue (name + " left " + juce::String (i), layout.left[i]);
-        settings->setValue (name + " right " + juce::String (i), layout.right[i]);
+        layout.left[i] = borderManager->getLeftProportion (i);
+        layout.right[i] = borderManager->getRightProportion (i);
     }
+    return layout;
 }
 
 void VMainView::paint (juce::Graphics& g)
@@ -248,16 +256,18 @@ void VMainView::paint (juce::Graphics& g)
 
 void VMainView::resized()
 {
+    if (borderManager == nullptr)
+        return;
     const int w = getWidth(), h = getHeight();
-    const int leftWidth = (int) (w * layout.leftColumn);
+    const int leftWidth = (int) (w * borderManager->leftStackProportion);
     const auto scale = getDisplayScale (*this);
     const int gap = scale > 1.0 ? (int) std::floor (scale) : 0;
 
-    const int filesHeight = (int) (h * layout.left[0]);
+    const int filesHeight = (int) (h * borderManager->getFirstLeftProportion());
     fileTabs->setBounds (0, 0, leftWidth, filesHeight);
     panelTabs->setBounds (0, filesHeight + gap, leftWidth, juce::jmax (0, h - filesHeight - gap));
 
-    const int editorHeight = (int) (h * layout.right[0]);
+    const int editorHeight = (int) (h * borderManager->getFirstRightProportion());
     editorAndMeter->setBounds (leftWidth, 0, w - leftWidth, editorHeight);
     transportArea->setBounds (leftWidth, editorHeight + gap, w - leftWidth, juce::jmax (0, h - editorHeight - gap));
 

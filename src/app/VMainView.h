@@ -3,6 +3,7 @@
 #include "app/VMainMenu.h"
 #include "document/engine/VAudioEngineObserver.h"
 #include "ui/foundation/VDialogResultListener.h"
+#include "ui/foundation/VResizableBorderManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -118,14 +119,16 @@ public:
     juce::Component* getTransportArea() const noexcept { return transportArea.get(); }
     juce::Component* getProgressView() const noexcept;
 
-    /** Proportions of the two columns and of the parts in each column. */
+    /** Proportions of the two columns and of the parts in each column, as the user left them. */
     struct Layout
     {
         float leftColumn = 0.26f, rightColumn = 0.74f;
         float left[2] { 0.415f, 0.585f };
         float right[2] { 0.8f, 0.2f };
     };
-    const Layout& getLayout() const noexcept { return layout; }
+    Layout getLayout() const;
+    /** Moves the borders between the four parts with the mouse; keeps their proportions. */
+    VResizableBorderManager& getBorderManager() noexcept { return *borderManager; }
 
 private:
     class SaveAsTarget;
@@ -145,8 +148,7 @@ private:
     void showFloatingWindow (juce::Component& window);
     /** Takes the processor of a processor window (being deleted) out of the playback chain. */
     void releaseProcessorOf (juce::Component* window);
-    void readLayout();
-    void writeLayout() const;
+    void bindBorders();
     bool isReady() const;
 
     VAudioEngine* engine = nullptr;
@@ -158,7 +160,10 @@ private:
     std::unique_ptr<juce::UnitTestRunner> testRunner;
     std::unique_ptr<SaveAsTarget> saveAsTarget;
     VAudioFile* saveWithoutPath = nullptr;
-    Layout layout;
+    /** Lays nothing out itself; writes the proportions to the settings when it goes. */
+    std::unique_ptr<VResizableBorderManager> borderManager;
+    /** Over the editor's lower border: a press there moves the border, not the waveform's selection. */
+    std::unique_ptr<VResizableBorderManager::Grip> editorBottomGrip;
 
     juce::Array<juce::Component::SafePointer<juce::Component>> floatingWindows;
     /** The processor of each open processor window, by the window's address. */

@@ -55,6 +55,14 @@ juce::String kindAndState (juce::Component& c)
         return "Component\ttext=" + field (label->getText());
     if (auto* button = dynamic_cast<juce::Button*> (&c))
         return "Button\tenabled=" + juce::String ((int) button->isEnabled()) + "\ttoggled=" + juce::String ((int) button->getToggleState());
+    if (auto* label = dynamic_cast<juce::Label*> (&c))
+    {
+        // Whether the text fits its field at the label's font size (it would be squeezed or
+        // shrunk otherwise).
+        const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth();
+        const bool fits = label->getFont().getStringWidthFloat (label->getText()) <= (float) room;
+        return "Label\ttext=" + field (label->getText()) + "\tfits=" + juce::String ((int) fits);
+    }
     if (auto* list = dynamic_cast<juce::ListBox*> (&c); list != nullptr && list->getModel() != nullptr)
     {
         // A list's rows are painted, not components: listed by the names the model gives them.

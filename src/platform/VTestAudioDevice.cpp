@@ -63,11 +63,48 @@ juce::StringArray VTestAudioDevice::getInputChannelNames()
                                                : options.inputChannelNames;
 }
 
+namespace
+{
+std::atomic<juce::Thread::ThreadID> reconfiguringThread { nullptr };
+std::atomic<int> overlappingReconfigurations { 0 };
+
+/** Marks an open or close in progress and counts one that another thread has in progress too. */
+class ReconfigurationScope
+{
+public:
+    ReconfigurationScope()
+    {
+        const auto me = juce::Thread::getCurrentThreadId();
+        juce::Thread::ThreadID expected = nullptr;
+        owns = reconfiguringThread.compare_exchange_strong (expected, me);
+        if (! owns && expected != me)
+            ++overlappingReconfigurations;
+    }
+
+    ~ReconfigurationScope()
+    {
+        if (owns)
+            reconfiguringThread = nullptr;
+    }
+
+private:
+    bool owns = false;
+};
+} // namespace
+
+int VTestAudioDevice::getNumOverlappingReconfigurations() noexcept
+{
+    return overlappingReconfigurations.load();
+}
+
 juce::String VTestAudioDevice::open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                                      double requestedRate, int requestedBufferSize)
 {
+    const ReconfigurationScope reconfiguring;
     close();
     lastError = {};
+    if (options.openMs > 0)
+        juce::Thread::sleep (options.openMs);
 
     if (options.openError.isNotEmpty())
         return lastError = options.openError;
@@ -99,6 +136,7 @@ juce::String VTestAudioDevice::open (const juce::BigInteger& inputChannels, cons
 
 void VTestAudioDevice::close()
 {
+    const ReconfigurationScope reconfiguring;
     stop();
     opened = false;
 }

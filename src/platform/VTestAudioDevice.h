@@ -33,6 +33,8 @@ public:
         double speed = 1.0;
         /** Frames of output kept from the start of the device; later output is dropped. */
         int captureCapacity = 10 * 48000;
+        /** Milliseconds an open takes, as a slow driver's would. */
+        int openMs = 0;
         /** The clock starts paused: blocks run only through runBlocks until it is resumed. */
         bool startPaused = false;
         /** Empty: a 1 kHz sine of amplitude 0.5 on every channel, channel c delayed by c frames. */
@@ -73,6 +75,10 @@ public:
     int getInputLatencyInSamples() override { return 0; }
 
     //==============================================================================
+    /** Opens and closes of test devices that began while another thread was opening or closing
+        one: two threads reconfiguring the same driver at once, which a real one does not survive. */
+    static int getNumOverlappingReconfigurations() noexcept;
+
     /** Blocks the clock has run since the device opened. */
     juce::int64 getNumBlocksRun() const noexcept { return blocksRun.load(); }
     /** Runs the callback for a number of blocks on the calling thread, as the clock would. Only

@@ -48,6 +48,16 @@ DrawnCurve readCurve (const KlangornProcess& app, juce::Rectangle<int> editor)
     return curve;
 }
 
+/** Opens the Fade window from the menu bar's "Processor" menu (the main window has a "Fade"
+    button of its own too). */
+bool openFadeWindow (KlangornDriver& drive)
+{
+    const auto fadeItem = [] (const ProbedComponent& c) { return c.label == "Fade" && c.window == "menu"; };
+    return drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "Processor" && c.kind == "Component"; },
+                             [&] { return drive.findComponent (fadeItem).isValid(); })
+        && drive.pickFromPopup (fadeItem);
+}
+
 /** The gain of frame k of n under the curve: 1 before the first point, the last point's value from
     the last point on, else segment i's curve at the frame's place in it. */
 float expectedGain (const DrawnCurve& curve, juce::int64 k, juce::int64 n)
@@ -83,12 +93,7 @@ TEST (KlangornEndToEnd, FadeDrawnWithTheMouseIsTheFadeApplied)
     }
     ASSERT_TRUE (allSelected()) << drive.describe();
 
-    // The menu bar's "Processor" menu (the main window has a "Fade" button of its own too).
-    const auto fadeItem = [] (const ProbedComponent& c) { return c.label == "Fade" && c.window == "menu"; };
-    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "Processor" && c.kind == "Component"; },
-                                   [&] { return drive.findComponent (fadeItem).isValid(); }))
-        << drive.describe();
-    ASSERT_TRUE (drive.pickFromPopup (fadeItem)) << drive.describe();
+    ASSERT_TRUE (openFadeWindow (drive)) << drive.describe();
     const auto editor = drive.waitForComponent ("VCurveEditorView", "Fade");
     ASSERT_TRUE (editor.isValid()) << drive.describe();
     ASSERT_EQ (editor.bounds.getWidth(), curveSide);
@@ -165,4 +170,53 @@ TEST (KlangornEndToEnd, FadeDrawnWithTheMouseIsTheFadeApplied)
                 ADD_FAILURE() << "frame " << k << " channel " << c << ": " << saved.getSample (c, k) << " instead of " << expected;
     }
     EXPECT_EQ (wrong, 0);
+}
+
+// The handle of a segment stays under the pointer while it is dragged (it used to travel several
+// times as far), and choosing "Default" from the preset bar afterwards shows "Default", not
+// "Last used" (the reset's own change report was taken for an edit of the user's).
+TEST (KlangornEndToEnd, FadeHandleFollowsThePointerAndDefaultStaysChosen)
+{
+    Scenario scenario ("fade-handle");
+    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], sampleRate / 2, -12.0));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    ASSERT_TRUE (openFadeWindow (drive)) << drive.describe();
+    const auto editor = drive.waitForComponent ("VCurveEditorView", "Fade");
+    ASSERT_TRUE (editor.isValid()) << drive.describe();
+    ASSERT_EQ (editor.bounds.getWidth(), curveSide);
+
+    // The default curve: a straight line from the bottom left to the top right, its one handle in
+    // the middle.
+    const auto handleCentre = [&]
+    {
+        const auto h = drive.findComponent ([] (const ProbedComponent& c) { return c.window == "Fade" && c.label == "VCurvePoint" && c.kind == "Slider"; });
+        return h.isValid() ? h.bounds.getCentre() - editor.bounds.getPosition() : juce::Point<int> (-1, -1);
+    };
+    const juce::Point<int> middle (curveSide / 2, curveSide / 2);
+    ASSERT_TRUE (app.waitFor ([&] { return handleCentre() == middle; })) << drive.describe();
+    const auto presetBox = [&] { return drive.findComponent ([] (const ProbedComponent& c) { return c.kind == "ComboBox" && c.label == "Preset" && c.window == "Fade"; }); };
+    ASSERT_EQ (presetBox().state["selected"], "Default") << drive.describe();
+
+    // Dragged 40 pixels up, the handle is placed back on the curve's middle after the release: 40
+    // pixels higher, give or take the ratio's 0.01 steps.
+    constexpr int lift = 40;
+    const auto from = editor.bounds.getPosition() + middle;
+    ASSERT_TRUE (drive.dragUntil (from, from - juce::Point<int> (0, lift), [&] { return handleCentre().y < middle.y - 2; }))
+        << drive.describe();
+    // The handle itself moves only on the release (while dragged, the editor draws the disc).
+    drive.screenshot ("handle-dragged");
+    EXPECT_NEAR (handleCentre().y, middle.y - lift, 2) << drive.describe();
+    EXPECT_EQ (handleCentre().x, middle.x);
+    ASSERT_TRUE (app.waitFor ([&] { return presetBox().state["selected"] == "Last used"; })) << drive.describe();
+
+    // "Default" straightens the curve and is what the box then shows.
+    const auto entry = [] (const ProbedComponent& c) { return c.label == "Default" && c.window != "Fade" && c.kind != "ComboBox"; };
+    ASSERT_TRUE (drive.chooseFromPopup ([&] (const ProbedComponent& c) { return c.kind == "ComboBox" && c.label == "Preset" && c.window == "Fade"; },
+                                        entry))
+        << drive.describe();
+    // The box's text and the curve change in the same step, so one report shows both.
+    ASSERT_TRUE (app.waitFor ([&] { return handleCentre() == middle; })) << drive.describe();
+    drive.screenshot ("default-chosen");
+    EXPECT_EQ (presetBox().state["selected"], "Default") << drive.describe();
 }

@@ -162,7 +162,7 @@ inline FileSummary readBack (const juce::File& file)
 /** One scenario: its own X server and folder; start() runs the program and makes the driver. */
 struct Scenario
 {
-    /** screen: Xvfb's "-screen 0" value. */
+    /** screen: the X server's screen as Xvfb takes it ("1600x1000x24"). */
     explicit Scenario (const juce::String& scenarioName, const char* screen = "1280x800x24")
         : name (scenarioName), display (screen) {}
 

@@ -296,3 +296,57 @@ TEST (SimpleDeviceManagerInputLevelMeter, FollowsTheInputLevelWhileShownAndDraws
     meter.removeFromDesktop();
     VTestAudioDevice::getDefaultOptions() = {};
 }
+
+// The disk thread sets the device to the document's rate as playback starts, while the page may
+// switch the device on the message thread: the two changes never overlap. The documents alternate
+// between two rates, so that every start changes the device, and opening takes a while, as with
+// a slow driver, so that the page's switch comes while the start's change is under way.
+TEST (VAudioDeviceSetupView, SwitchingTheDeviceAsPlaybackStartsNeverOverlapsTheStartsOwnChange)
+{
+    ScopedDeviceEngine engine ([] (VTestAudioDevice::Options& o)
+    {
+        o.sampleRates = { 44100.0, 48000.0 };
+        o.openMs = 30;
+    });
+    VAudioFile* documents[] = { engine.openDocument (48000 * 20, 44100.0), engine.openDocument (48000 * 20, 48000.0) };
+    ASSERT_NE (documents[0], nullptr);
+    ASSERT_NE (documents[1], nullptr);
+    AudioPage audio;
+    ASSERT_NE (audio.panel, nullptr);
+    const auto overlapsBefore = VTestAudioDevice::getNumOverlappingReconfigurations();
+
+    for (int round = 0; round < 12; ++round)
+    {
+        auto* box = audio.page->getSettingsPanel()->getOutputDeviceBox();
+        ASSERT_NE (box, nullptr);
+        ASSERT_TRUE (focusComponent (*box)) << "round " << round;
+        const bool toSecond = round % 2 == 0;
+        const juce::String target = toSecond ? VTestAudioDevice::secondDeviceName : VTestAudioDevice::deviceName;
+
+        engine.engine->setCurrentFile (documents[round % 2]);
+        engine.engine->startPlayback();
+        // A key that comes while the page rebuilds its boxes (after the last switch) can be
+        // lost: pressed again, on the box the page shows now, until the box shows the choice.
+        for (int attempt = 0; attempt < 5 && box->getText() != target; ++attempt)
+        {
+            if (attempt > 0)
+            {
+                box = audio.page->getSettingsPanel()->getOutputDeviceBox();
+                ASSERT_TRUE (focusComponent (*box)) << "round " << round;
+            }
+            pressKey (*box, juce::KeyPress (toSecond ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+            pumpMessagesUntil ([&] { return box->getText() == target; }, 2000);
+        }
+        ASSERT_TRUE (pumpMessagesUntil ([&] {
+            auto* d = engine.currentDevice();
+            return d != nullptr && d->getName() == target && engine.engine->isPlaying() && ! engine.engine->isStartPending();
+        }, 10000)) << "round " << round << ": not playing on " << target << " but on "
+                   << (engine.currentDevice() != nullptr ? engine.currentDevice()->getName() : juce::String ("no device"))
+                   << ", playing " << (int) engine.engine->isPlaying() << ", start pending " << (int) engine.engine->isStartPending()
+                   << ", box shows " << box->getText();
+
+        engine.engine->stopPlayback();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine.engine->isPlaying() && ! engine.engine->isStartPending(); }, 5000));
+    }
+    EXPECT_EQ (VTestAudioDevice::getNumOverlappingReconfigurations(), overlapsBefore);
+}

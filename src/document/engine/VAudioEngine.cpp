@@ -45,8 +45,11 @@ VAudioEngine::~VAudioEngine()
     // the device first.
     stopPlayback();
     stopDiskThread();
-    deviceManager->removeAudioCallback (this);
-    deviceManager->closeAudioDevice();
+    {
+        const juce::ScopedLock sl (deviceLock);
+        deviceManager->removeAudioCallback (this);
+        deviceManager->closeAudioDevice();
+    }
     setMainTrackFile (nullptr);
 
     VSampleTypeConvertSelfTest::getInstance().setEngine (nullptr);
@@ -364,6 +367,7 @@ int VAudioEngine::indexOfFile (const VAudioFile* file) const
 
 double VAudioEngine::getDeviceSampleRate() const
 {
+    const juce::ScopedLock sl (deviceLock);
     if (auto* device = deviceManager->getCurrentAudioDevice())
         return device->getCurrentSampleRate();
     return sampleRateWithoutDevice;

@@ -79,6 +79,11 @@ public:
     void removeMissingRecentFiles();
 
     juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
+    /** Held by every change of the device manager, and while using a device that a change could
+        delete: the disk thread's start of playback and its reopening of a lost device, and the
+        Audio page of the preferences on the message thread, so that they never overlap. The audio
+        callback never takes it. */
+    juce::CriticalSection& getDeviceLock() const noexcept { return deviceLock; }
     VAudioFormatManager& getFormatManager() noexcept { return *formatManager; }
     /** The open device's rate, or 44100 without a device. */
     double getDeviceSampleRate() const;
@@ -184,6 +189,15 @@ private:
     void stopDiskThread();
     void runDiskStep();
     juce::Array<VAudioTrack*> getTracks() const;
+    /** What a start of playback needs of the device, read once it runs (at the document's rate
+        when it offers it); exists is false without a device. */
+    struct DeviceState
+    {
+        bool exists = false;
+        double sampleRate = 0.0;
+        int outputs = 0, inputs = 0, bufferSize = 0;
+    };
+    DeviceState prepareDevice();
     void runFirstStep (juce::uint32 startId);
     void failStart (juce::uint32 startId, const juce::String& message);
     void finishStop();
@@ -212,6 +226,7 @@ private:
 
     std::unique_ptr<VAudioFormatManager> formatManager;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    mutable juce::CriticalSection deviceLock;
     VClipboard clipboard;
     std::function<void()> pendingQuit;
 

@@ -359,14 +359,14 @@ juce::AudioIODevice* VAudioEngine::getRunningDevice()
     return deviceManager->getCurrentAudioDevice();
 }
 
-void VAudioEngine::runFirstStep (juce::uint32 startId)
+VAudioEngine::DeviceState VAudioEngine::prepareDevice()
 {
+    // The preferences may change the device on the message thread meanwhile: the whole look at
+    // the device, and any change of it, is one step under the device lock.
+    const juce::ScopedLock sl (deviceLock);
     auto* device = getRunningDevice();
     if (device == nullptr)
-    {
-        failStart (startId, noDeviceMessage);
-        return;
-    }
+        return {};
 
     // Run the device at the document's rate when it offers that rate; otherwise the track converts.
     if (auto* file = currentFile.load())
@@ -383,12 +383,27 @@ void VAudioEngine::runFirstStep (juce::uint32 startId)
         }
     }
 
-    const double deviceRate = device != nullptr ? device->getCurrentSampleRate() : sampleRateWithoutDevice;
+    DeviceState state;
+    state.exists = true;
+    state.sampleRate = device != nullptr ? device->getCurrentSampleRate() : sampleRateWithoutDevice;
     // A device left stopped (the manager does so when no channel is selected) has no active channel.
     const bool running = device != nullptr && device->isOpen() && device->isPlaying();
-    const int outputs = running ? device->getActiveOutputChannels().countNumberOfSetBits() : 0;
-    const int inputs = running ? device->getActiveInputChannels().countNumberOfSetBits() : 0;
-    const int bufferSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
+    state.outputs = running ? device->getActiveOutputChannels().countNumberOfSetBits() : 0;
+    state.inputs = running ? device->getActiveInputChannels().countNumberOfSetBits() : 0;
+    state.bufferSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
+    return state;
+}
+
+void VAudioEngine::runFirstStep (juce::uint32 startId)
+{
+    const auto state = prepareDevice();
+    if (! state.exists)
+    {
+        failStart (startId, noDeviceMessage);
+        return;
+    }
+    const double deviceRate = state.sampleRate;
+    const int outputs = state.outputs, inputs = state.inputs, bufferSize = state.bufferSize;
     const bool isRecordingStart = recording.load();
 
     if (! (outputs > 0 || (isRecordingStart && inputs > 0)))

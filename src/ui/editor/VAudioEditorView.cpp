@@ -19,82 +19,50 @@ VSettings* settings()
     return VSettings::getInstance();
 }
 
-/** The proportions a divider may take, so neither part vanishes. */
-constexpr double minimumProportion = 0.05;
-constexpr double maximumProportion = 0.95;
 } // namespace
 
 //==============================================================================
-/** The strip between the two composites that the user drags to move the split. */
-class VAudioEditorView::VAudioThumbnailAndSpectralContainer::Divider : public juce::Component
-{
-public:
-    explicit Divider (VAudioThumbnailAndSpectralContainer& c) : container (c)
-    {
-        setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    }
-
-    void mouseDown (const juce::MouseEvent&) override { startY = getY() + dividerHeight / 2; }
-
-    void mouseDrag (const juce::MouseEvent& e) override
-    {
-        if (container.getHeight() > 0)
-            container.setWaveformProportion ((double) (startY + e.getDistanceFromDragStartY()) / container.getHeight());
-    }
-
-private:
-    VAudioThumbnailAndSpectralContainer& container;
-    int startY = 0;
-};
-
 VAudioEditorView::VAudioThumbnailAndSpectralContainer::VAudioThumbnailAndSpectralContainer (VRangeUpdateManager& manager)
     : waveformComposite (manager), spectralComposite (manager)
 {
     setName ("VAudioThumbnailAndSpectralContainer");
     addAndMakeVisible (waveformComposite);
     addAndMakeVisible (spectralComposite);
-    divider = std::make_unique<Divider> (*this);
-    addAndMakeVisible (*divider);
-    if (auto* s = settings())
-    {
-        const double stored = s->getDoubleValue (getProportionKey (0), -1.0);
-        if (stored >= minimumProportion && stored <= maximumProportion)
-            proportion = stored;
-    }
+    borderManager = std::make_unique<VResizableBorderManager> (*this);
+    borderManager->addLeftComponent (&waveformComposite);
+    borderManager->addLeftComponent (&spectralComposite);
+    borderManager->setLeftProportion (0, defaultWaveformProportion);
+    borderManager->setLeftProportion (1, defaultSpectralProportion);
+    // Only the border between the two moves; the container's own edges show no cursor.
+    borderManager->showsLeftOuterCursor = false;
+    borderManager->showsRightOuterCursor = false;
+    borderManager->showsFirstTopCursor = false;
+    borderManager->showsLastBottomCursor = false;
+    waveformGrip = std::make_unique<VResizableBorderManager::Grip> (waveformComposite, VResizableBorderManager::bottom);
+    spectralGrip = std::make_unique<VResizableBorderManager::Grip> (spectralComposite, VResizableBorderManager::top);
+    addChildComponent (*waveformGrip);
+    addChildComponent (*spectralGrip);
+    borderManager->restoreLayout();
 }
 
 VAudioEditorView::VAudioThumbnailAndSpectralContainer::~VAudioThumbnailAndSpectralContainer()
 {
-    if (auto* s = settings())
-    {
-        s->setValue (getProportionKey (0), proportion);
-        s->setValue (getProportionKey (1), 1.0 - proportion);
-    }
-}
-
-juce::String VAudioEditorView::VAudioThumbnailAndSpectralContainer::getProportionKey (int part)
-{
-    return "VAudioThumbnailAndSpectralContainer left " + juce::String (part);
-}
-
-void VAudioEditorView::VAudioThumbnailAndSpectralContainer::setWaveformProportion (double newProportion)
-{
-    newProportion = juce::jlimit (minimumProportion, maximumProportion, newProportion);
-    if (newProportion == proportion)
-        return;
-    proportion = newProportion;
-    resized();
+    // Writes the split to the settings; it hears no more of the mouse.
+    removeMouseListener (borderManager.get());
+    borderManager.reset();
 }
 
 void VAudioEditorView::VAudioThumbnailAndSpectralContainer::resized()
 {
+    if (borderManager == nullptr)
+        return;
     const int h = getHeight();
     const bool spectral = spectralComposite.isVisible();
-    const int b = spectral ? (int) (h * proportion) : h;
+    const int b = spectral ? (int) ((float) h * borderManager->getFirstLeftProportion()) : h;
     waveformComposite.setBounds (0, 0, getWidth(), b);
     spectralComposite.setBounds (0, b, getWidth(), h - b);
-    divider->setVisible (spectral);
-    divider->setBounds (0, b - dividerHeight / 2, getWidth(), dividerHeight);
+    // The waveform's lower band is a border only while the spectrogram shows.
+    waveformGrip->setVisible (spectral);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "ui/editor/VTimeBasedFeatureViewComposite.h"
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/editor/VUiChangeObserver.h"
+#include "ui/foundation/VResizableBorderManager.h"
 
 /** The editor of the current file: from top to bottom the title with the file's name, the overview
     strip, the time ruler and a container with the waveform composite above the optional
@@ -23,34 +24,31 @@ class VAudioEditorView : public juce::Component,
                          public VRangeUpdateManager::Owner
 {
 public:
-    /** The waveform composite above the spectrogram composite, split by a divider the user drags;
-        the split is kept in the settings under the container's name. */
+    /** The waveform composite above the spectrogram composite; the user drags the border between
+        them (with the rules of every panel border), and the split is kept in the settings under the
+        container's name. */
     class VAudioThumbnailAndSpectralContainer : public juce::Component
     {
     public:
-        static constexpr double defaultWaveformProportion = 0.7;
-        static constexpr int dividerHeight = 4;
+        static constexpr float defaultWaveformProportion = 0.7f;
+        static constexpr float defaultSpectralProportion = 0.3f;
 
         explicit VAudioThumbnailAndSpectralContainer (VRangeUpdateManager& manager);
         ~VAudioThumbnailAndSpectralContainer() override;
 
         VAudioThumbnailComposite& getWaveformComposite() noexcept { return waveformComposite; }
         VSpectralComposite& getSpectralComposite() noexcept { return spectralComposite; }
-        double getWaveformProportion() const noexcept { return proportion; }
-        /** Moves the divider (a proportion of the height, kept inside 0.05..0.95). */
-        void setWaveformProportion (double newProportion);
-        /** The settings key of a part of the stack. */
-        static juce::String getProportionKey (int part);
+        double getWaveformProportion() const noexcept { return borderManager->getFirstLeftProportion(); }
+        VResizableBorderManager& getBorderManager() noexcept { return *borderManager; }
 
         void resized() override;
 
     private:
-        class Divider;
-
         VAudioThumbnailComposite waveformComposite;
         VSpectralComposite spectralComposite;
-        std::unique_ptr<Divider> divider;
-        double proportion = defaultWaveformProportion;
+        std::unique_ptr<VResizableBorderManager> borderManager;
+        /** Over the border: a press there moves it instead of selecting in the views. */
+        std::unique_ptr<VResizableBorderManager::Grip> waveformGrip, spectralGrip;
 
         JUCE_DECLARE_NON_COPYABLE (VAudioThumbnailAndSpectralContainer)
     };

@@ -13,6 +13,8 @@
 #include "ui/foundation/VSelectionTimeDisplayLookAndFeel.h"
 #include "ui/foundation/VTimeDisplayLookAndFeel.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr const char* iconNames[VTransportView::numTransportButtons] = { "play", "stop", "loop", "rec", "prev", "next" };
@@ -106,15 +108,63 @@ void VTransportView::SelectionInfoView::paint (juce::Graphics& g)
     g.fillRect (titleWidth + 5, 0, 1, rowHeight);
 }
 
+bool VTransportView::SelectionInfoView::setLongestValue (const juce::String& text)
+{
+    if (text == longestValue)
+        return false;
+    longestValue = text;
+    resized();
+    return true;
+}
+
+int VTransportView::SelectionInfoView::getCaptionWidth (int field) const
+{
+    const auto& caption = captions[(size_t) field];
+    return (int) std::ceil (caption.getFont().getStringWidthFloat (caption.getText())) + caption.getBorderSize().getLeftAndRight();
+}
+
+int VTransportView::SelectionInfoView::getValueWidth() const
+{
+    const auto& value = *values[startField];
+    return (int) std::ceil (value.getFont().getStringWidthFloat (longestValue)) + value.getBorderSize().getLeftAndRight()
+         + valueMargin;
+}
+
+int VTransportView::SelectionInfoView::getMinimumWidth() const
+{
+    return valuesX + getCaptionWidth (startField) + getCaptionWidth (endField) + getCaptionWidth (lengthField)
+         + 3 * getValueWidth();
+}
+
 void VTransportView::SelectionInfoView::resized()
 {
-    const int a = (getWidth() - 70) / 3;
-    const int b = 4 * a / 11;
     titleLabel.setBounds (0, 0, titleWidth, rowHeight);
+    const int a = (getWidth() - valuesX) / 3;
+    const int b = 4 * a / 11;
+    const int valueWidth = getValueWidth();
+    bool proportionsFit = a - b >= valueWidth;
+    for (int i = 0; i < 3; ++i)
+        proportionsFit = proportionsFit && b >= getCaptionWidth (i);
+    if (proportionsFit)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            captions[(size_t) i].setBounds (valuesX + i * a, 0, b, rowHeight);
+            values[(size_t) i]->setBounds (valuesX + b + i * a, 0, a - b, rowHeight);
+        }
+        return;
+    }
+
+    // Too narrow for the usual split: each caption as wide as its text, each value field as wide
+    // as the longest value, and what is left shared by the value fields.
+    const int spare = juce::jmax (0, getWidth() - getMinimumWidth()) / 3;
+    int x = valuesX;
     for (int i = 0; i < 3; ++i)
     {
-        captions[(size_t) i].setBounds (70 + i * a, 0, b, rowHeight);
-        values[(size_t) i]->setBounds (70 + b + i * a, 0, a - b, rowHeight);
+        const int captionWidth = getCaptionWidth (i);
+        captions[(size_t) i].setBounds (x, 0, captionWidth, rowHeight);
+        values[(size_t) i]->setBounds (x + captionWidth, 0, valueWidth + spare, rowHeight);
+        x += captionWidth + valueWidth + spare;
     }
 }
 
@@ -272,8 +322,22 @@ void VTransportView::updateTimeDisplay()
     timeDisplay->setText (text, juce::dontSendNotification);
 }
 
+void VTransportView::updateLongestValue (double sampleRate)
+{
+    // Every value of the rows lies within the current file (or the recording's growing length).
+    juce::int64 longest = 0;
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        if (auto* file = engine->getCurrentFile())
+            longest = file->getLength();
+    const auto text = formatPosition (longest, sampleRate, false);
+    const bool changed = selectionInfo->setLongestValue (text);
+    if (viewScopeInfo->setLongestValue (text) || changed)
+        resized();
+}
+
 void VTransportView::showSelectionRange (juce::Range<juce::int64> frames, double sampleRate)
 {
+    updateLongestValue (sampleRate);
     selectionInfo->setValues (formatPosition (frames.getStart(), sampleRate, false),
                               formatPosition (frames.getEnd(), sampleRate, false),
                               formatPosition (frames.getLength(), sampleRate, false));
@@ -281,6 +345,7 @@ void VTransportView::showSelectionRange (juce::Range<juce::int64> frames, double
 
 void VTransportView::showViewRange (juce::Range<juce::int64> frames, double sampleRate)
 {
+    updateLongestValue (sampleRate);
     viewScopeInfo->setValues (formatPosition (frames.getStart(), sampleRate, false),
                               formatPosition (frames.getEnd(), sampleRate, false),
                               formatPosition (frames.getLength(), sampleRate, false));
@@ -322,7 +387,10 @@ void VTransportView::paint (juce::Graphics& g)
 void VTransportView::resized()
 {
     const int w = getWidth(), h2 = getHeight() / 2;
-    const int c = juce::jmin (maximumSelectionWidth, juce::jmax (minimumSelectionWidth, w / 2 - 15));
+    // Wider than usual when a long file's values need it, as far as the bar's half allows.
+    const int needed = juce::jmax (selectionInfo->getMinimumWidth(), viewScopeInfo->getMinimumWidth());
+    const int c = juce::jmin (juce::jmax (needed, juce::jmin (maximumSelectionWidth, juce::jmax (minimumSelectionWidth, w / 2 - 15))),
+                              juce::jmax (minimumSelectionWidth, w / 2 - 8));
     const int infoY = (h2 - 34) / 2 - 10;
     selectionInfo->setBounds (w / 2 - c - 8, infoY, c, 20);
     viewScopeInfo->setBounds (w / 2 + 8, infoY, c, 20);

@@ -61,6 +61,10 @@ public:
         };
 
         static constexpr int titleWidth = 60;
+        /** Where the first caption starts, right of the title and its separator line. */
+        static constexpr int valuesX = 70;
+        /** Room around a value beyond its text, so that it never touches the next caption. */
+        static constexpr int valueMargin = 6;
         static constexpr int rowHeight = 16;
         static constexpr juce::uint32 separatorColour = 0xff0d6674;
 
@@ -70,6 +74,11 @@ public:
 
         /** Sets the three value texts without notification. */
         void setValues (const juce::String& start, const juce::String& end, const juce::String& length);
+        /** The longest value the row can show for the current file: the value fields are made at
+            least wide enough for it (and the captions for their texts); false when unchanged. */
+        bool setLongestValue (const juce::String& text);
+        /** The width at which the captions and the longest value fit. */
+        int getMinimumWidth() const;
         VEditableLabel& getValueLabel (int field) const { return *values[(size_t) field]; }
         /** The field of a value label of this row, or -1. */
         int indexOfValueLabel (const juce::Label* label) const;
@@ -78,6 +87,10 @@ public:
         void resized() override;
 
     private:
+        int getCaptionWidth (int field) const;
+        int getValueWidth() const;
+
+        juce::String longestValue;
         juce::Label titleLabel;
         std::array<juce::Label, 3> captions;
         std::array<std::unique_ptr<VEditableLabel>, 3> values;
@@ -141,6 +154,8 @@ private:
     /** The current file when it is ready, else null. */
     static VAudioFile* getReadyCurrentFile();
     void showEmptyRanges();
+    /** Fits both rows' fields to the current file's length in the shown unit. */
+    void updateLongestValue (double sampleRate);
     void jumpToPreviousOrNext (bool next);
     /** Applies a typed frame position to the field the label is. */
     void applyTypedValue (juce::Label& label, juce::int64 value);

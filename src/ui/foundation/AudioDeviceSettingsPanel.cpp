@@ -36,6 +36,15 @@ AudioDeviceSettingsPanel::~AudioDeviceSettingsPanel()
     setup.manager->removeChangeListener (this);
 }
 
+juce::CriticalSection& AudioDeviceSettingsPanel::getDeviceLock()
+{
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        return engine->getDeviceLock();
+    // A page on a manager of its own (no engine) has nobody to share with.
+    static juce::CriticalSection withoutEngine;
+    return withoutEngine;
+}
+
 juce::String AudioDeviceSettingsPanel::noDeviceText()
 {
     return "<< " + TRANS ("none") + " >>";
@@ -181,6 +190,7 @@ void AudioDeviceSettingsPanel::notePlaybackBeforeChange()
 
 void AudioDeviceSettingsPanel::resumePlaybackIfNeeded()
 {
+    const juce::ScopedLock sl (getDeviceLock());
     // The engine ends playback by itself when its device stops; a change the user made here
     // starts it again on the changed device, from where it stopped.
     if (setup.playbackToResume == nullptr || ! *setup.playbackToResume)
@@ -198,6 +208,7 @@ void AudioDeviceSettingsPanel::resumePlaybackIfNeeded()
 void AudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool updateInputDevice, bool updateSampleRate,
                                              bool updateBufferSize)
 {
+    const juce::ScopedLock sl (getDeviceLock());
     auto config = setup.manager->getAudioDeviceSetup();
     juce::String error;
 
@@ -264,6 +275,7 @@ bool AudioDeviceSettingsPanel::showDeviceControlPanel()
 
 void AudioDeviceSettingsPanel::resetDevice()
 {
+    const juce::ScopedLock sl (getDeviceLock());
     notePlaybackBeforeChange();
     setup.manager->closeAudioDevice();
     setup.manager->restartLastAudioDevice();
@@ -273,6 +285,7 @@ void AudioDeviceSettingsPanel::buttonClicked (juce::Button* button)
 {
     if (button == testButton.get())
     {
+        const juce::ScopedLock sl (getDeviceLock());
         setup.manager->playTestSound();
     }
     else if (button == showUIButton.get())
@@ -311,6 +324,7 @@ void AudioDeviceSettingsPanel::comboBoxChanged (juce::ComboBox* box)
 //==============================================================================
 void AudioDeviceSettingsPanel::updateAllControls()
 {
+    const juce::ScopedLock sl (getDeviceLock());
     updateOutputsComboBox();
     updateInputsComboBox();
     updateControlPanelButton();
@@ -383,6 +397,7 @@ void AudioDeviceSettingsPanel::updateAllControls()
 
 void AudioDeviceSettingsPanel::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    const juce::ScopedLock sl (getDeviceLock());
     updateAllControls();
     resumePlaybackIfNeeded();
     showCurrentRate();
@@ -403,6 +418,7 @@ void AudioDeviceSettingsPanel::updateSampleRateEnablement()
 
 void AudioDeviceSettingsPanel::showCurrentRate()
 {
+    const juce::ScopedLock sl (getDeviceLock());
     // A device may run at a rate it does not list: the box shows the real rate as its text.
     if (sampleRateDropDown == nullptr)
         return;

@@ -59,6 +59,9 @@ public:
     static bool isOfferedBufferSize (int samples);
     /** The text of the entry for no device: "<< none >>". */
     static juce::String noDeviceText();
+    /** Held by the page (and its channel lists) whenever it changes the device manager or reads
+        its device: the engine's device lock, which its disk thread takes for the same purpose. */
+    static juce::CriticalSection& getDeviceLock();
 
     static constexpr int noDeviceId = -1;
     static constexpr int maxListBoxHeight = 100;

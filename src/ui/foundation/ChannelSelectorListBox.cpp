@@ -1,4 +1,5 @@
 #include "ui/foundation/ChannelSelectorListBox.h"
+#include "ui/foundation/AudioDeviceSettingsPanel.h"
 
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/foundation/VInterfaceHelpers.h"
@@ -58,6 +59,7 @@ juce::String ChannelSelectorListBox::getDisplayName (const juce::String& channel
 
 void ChannelSelectorListBox::refresh()
 {
+    const juce::ScopedLock sl (AudioDeviceSettingsPanel::getDeviceLock());
     items.clear();
     if (auto* device = manager.getCurrentAudioDevice())
         items = type == audioInputType ? device->getInputChannelNames() : device->getOutputChannelNames();
@@ -73,6 +75,7 @@ int ChannelSelectorListBox::getBestHeight (int maxHeight)
 
 bool ChannelSelectorListBox::isChannelActive (int row) const
 {
+    const juce::ScopedLock sl (AudioDeviceSettingsPanel::getDeviceLock());
     const auto setup = manager.getAudioDeviceSetup();
     return type == audioInputType ? setup.inputChannels[row] : setup.outputChannels[row];
 }
@@ -116,6 +119,7 @@ void ChannelSelectorListBox::returnKeyPressed (int row)
 
 void ChannelSelectorListBox::flipEnablement (int row)
 {
+    const juce::ScopedLock sl (AudioDeviceSettingsPanel::getDeviceLock());
     if (! juce::isPositiveAndBelow (row, items.size()))
         return;
 

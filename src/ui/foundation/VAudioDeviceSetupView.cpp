@@ -68,6 +68,7 @@ void VAudioDeviceSetupView::comboBoxChanged (juce::ComboBox* box)
 {
     if (box != deviceTypeDropDown.get())
         return;
+    const juce::ScopedLock sl (AudioDeviceSettingsPanel::getDeviceLock());
     if (auto* type = deviceManager.getAvailableDeviceTypes()[deviceTypeDropDown->getSelectedId() - 1])
     {
         auto* engine = VAudioEngine::getInstance();
@@ -86,6 +87,7 @@ void VAudioDeviceSetupView::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void VAudioDeviceSetupView::updateAllControls()
 {
+    const juce::ScopedLock sl (AudioDeviceSettingsPanel::getDeviceLock());
     if (deviceTypeDropDown != nullptr)
         deviceTypeDropDown->setText (deviceManager.getCurrentAudioDeviceType(), juce::dontSendNotification);
 

@@ -67,6 +67,35 @@ void startAt (juce::Component& c, int x)
 }
 } // namespace
 
+VResizableBorderManager::Grip::Grip (juce::Component& edgeOwner, Zone edgeToCover)
+    : target (edgeOwner), edge (edgeToCover)
+{
+    setInterceptsMouseClicks (true, false);
+    target.addComponentListener (this);
+}
+
+VResizableBorderManager::Grip::~Grip()
+{
+    target.removeComponentListener (this);
+}
+
+void VResizableBorderManager::Grip::follow()
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr || target.getParentComponent() != parent)
+        return;
+    setVisible (target.isVisible());
+    const auto b = target.getBounds();
+    switch (edge)
+    {
+        case top:    setBounds (b.withHeight (defaultBorderWidth)); break;
+        case bottom: setBounds (b.withTop (b.getBottom() - defaultBorderWidth)); break;
+        case left:   setBounds (b.withWidth (defaultBorderWidth)); break;
+        case right:  setBounds (b.withLeft (b.getRight() - defaultBorderWidth)); break;
+        default:     break;
+    }
+}
+
 VResizableBorderManager::VResizableBorderManager (juce::Component& ownerToWatch)
     : owner (ownerToWatch)
 {
@@ -208,7 +237,7 @@ void VResizableBorderManager::updateZone (juce::Component& c, const juce::MouseE
         const bool outer = inLeft ? (z == left && ! showsLeftOuterCursor) : (z == right && ! showsRightOuterCursor);
         const bool firstTop = z == top && stack.getFirst() == &c && ! showsFirstTopCursor;
         const bool lastBottom = z == bottom && stack.getLast() == &c && ! showsLastBottomCursor;
-        if (outer || firstTop || lastBottom)
+        if (outer || firstTop || lastBottom || ! hasShownNeighbour (stack, stack.indexOf (&c), z))
             return;
     }
     setCursor (e, cursorForZone (z));
@@ -286,12 +315,26 @@ void VResizableBorderManager::mouseDrag (const juce::MouseEvent& e)
 
 void VResizableBorderManager::mouseUp (const juce::MouseEvent& e)
 {
+    // The release can come at a place the last drag event did not reach (pointer motion that
+    // arrived while the program was busy is merged): the border ends where the pointer let go.
+    if (active != nullptr && e.mouseWasDraggedSinceMouseDown())
+        mouseDrag (e);
     clearActive (e);
+}
+
+bool VResizableBorderManager::hasShownNeighbour (const juce::Array<juce::Component*>& stack, int i, int edge)
+{
+    // A hidden part (a spectrogram switched off) has no border with the part beside it.
+    if (edge == top && i > 0)
+        return stack[i - 1]->isVisible();
+    if (edge == bottom && i >= 0 && i + 1 < stack.size())
+        return stack[i + 1]->isVisible();
+    return true;
 }
 
 bool VResizableBorderManager::moveTopEdge (const juce::Array<juce::Component*>& stack, int i, juce::Rectangle<int>& b, int gap)
 {
-    if (i <= 0)
+    if (i <= 0 || ! hasShownNeighbour (stack, i, top))
         return false;
     if (b.getHeight() < minimumSize)
         b = b.withTop (b.getBottom() - minimumSize);
@@ -310,7 +353,7 @@ bool VResizableBorderManager::moveTopEdge (const juce::Array<juce::Component*>& 
 
 bool VResizableBorderManager::moveBottomEdge (const juce::Array<juce::Component*>& stack, int i, juce::Rectangle<int>& b, int gap)
 {
-    if (i < 0 || i == stack.size() - 1)
+    if (i < 0 || i == stack.size() - 1 || ! hasShownNeighbour (stack, i, bottom))
         return false;
     b.setHeight (juce::jmax (b.getHeight(), minimumSize));
     auto& next = *stack[i + 1];

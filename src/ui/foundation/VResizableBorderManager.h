@@ -22,6 +22,27 @@ public:
         bottom = 8
     };
 
+    /** A band over one edge of a managed component, for an owner to add as its child where the
+        component's own content would act on a press (a waveform would start a selection): it
+        takes the presses there, and the manager, which hears the owner's descendants, moves the
+        border. It follows the component and paints nothing. */
+    class Grip : public juce::Component,
+                 private juce::ComponentListener
+    {
+    public:
+        Grip (juce::Component& edgeOwner, Zone edge);
+        ~Grip() override;
+
+    private:
+        void componentMovedOrResized (juce::Component&, bool, bool) override { follow(); }
+        void componentVisibilityChanged (juce::Component&) override { follow(); }
+        void parentHierarchyChanged() override { follow(); }
+        void follow();
+
+        juce::Component& target;
+        const Zone edge;
+    };
+
     /** Listens to the mouse over the owner and all its descendants; the owner outlives the manager. */
     explicit VResizableBorderManager (juce::Component& owner);
     /** Writes the proportions to the settings (see restoreLayout), when the settings exist. */
@@ -83,6 +104,7 @@ private:
     bool moveColumnBorderFromRight (juce::Rectangle<int>& b, int gap);
     bool moveColumnBorderFromLeft (juce::Rectangle<int>& b, int gap);
     void updateProportions();
+    static bool hasShownNeighbour (const juce::Array<juce::Component*>& stack, int index, int edge);
     juce::Rectangle<int> innerBounds (const juce::Component&) const;
 
     juce::Component& owner;

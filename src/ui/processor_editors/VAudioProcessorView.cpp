@@ -262,6 +262,7 @@ void VAudioProcessorView::selectPreset (const juce::String& shownName)
     const auto name = presetNameFromDisplayName (shownName);
     // loadPreset resets for "Default"; a name without a file at the top of the folder (gone, or
     // listed from a sub-folder) loads nothing.
+    const juce::ScopedValueSetter<bool> loading (loadingPreset, true);
     if (! processor->loadPreset (name))
         return;
     setRemoveEnabled (name);
@@ -335,6 +336,7 @@ void VAudioProcessorView::removeSelectedPreset()
     if (safe == nullptr || ! ok)
         return;
     // Deletes the file and resets the processor; nothing when there is no such file.
+    const juce::ScopedValueSetter<bool> loading (loadingPreset, true);
     if (processor->removePreset (name))
         rebuildPresetList (VProcessorPresets::defaultPresetName);
 }
@@ -411,6 +413,8 @@ void VAudioProcessorView::showLastUsedWhileDefault()
                                          });
         return;
     }
+    if (loadingPreset)
+        return;
     auto* box = toolbar->getPresetComboBox();
     if (box != nullptr && box->getSelectedId() == defaultPresetId)
         box->setText (TRANS (VProcessorPresets::lastUsedPresetName), juce::dontSendNotification);

@@ -81,6 +81,9 @@ private:
     VAudioProcessor::Ptr processor;
     std::unique_ptr<VToolbar> toolbar;
     int lastUsedId = -1;
+    /** Set while the bar itself loads a preset: the processor's change reports are its echo, not
+        an edit of the user's. */
+    bool loadingPreset = false;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::TextButton> applyButton, closeButton;
     VProcessorBatchJob* batchJob = nullptr;

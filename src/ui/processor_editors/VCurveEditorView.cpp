@@ -3,6 +3,7 @@
 #include "dsp/CurveInterpolation.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -43,6 +44,32 @@ void VCurvePoint::mouseExit (const juce::MouseEvent& e)
 {
     setMouseCursor (juce::MouseCursor::NormalCursor);
     juce::Slider::mouseExit (e);
+}
+
+void VCurvePoint::mouseDown (const juce::MouseEvent& e)
+{
+    discYAtPress = (float) centre.y;
+    if (auto* editor = dynamic_cast<VCurveEditorView*> (getParentComponent()))
+        for (int j = 0; j + 1 < editor->getNumDragPoints(); ++j)
+            if (editor->getDragPoint (j).handle.get() == this)
+                discYAtPress = editor->getCurveY (j, 0.5f);
+    juce::Slider::mouseDown (e);
+}
+
+void VCurvePoint::mouseDrag (const juce::MouseEvent& e)
+{
+    // The disc follows the pointer: the ratio is solved from the height the pointer asks for,
+    // instead of the slider's fixed travel, which moved the disc several times as far.
+    auto* editor = dynamic_cast<VCurveEditorView*> (getParentComponent());
+    const auto ratio = editor != nullptr ? editor->getRatioForMiddleAt (*this, discYAtPress + (float) e.getDistanceFromDragStartY())
+                                         : std::nullopt;
+    if (! ratio.has_value())
+    {
+        juce::Slider::mouseDrag (e);
+        return;
+    }
+    if (isEnabled())
+        setValue (*ratio, juce::sendNotificationSync);
 }
 
 void VCurvePoint::paint (juce::Graphics& g)
@@ -198,6 +225,35 @@ float VCurveEditorView::getCurveY (int segment, float t) const
     const float start = 1.0f - (float) from.centre.y / h;
     const float end = 1.0f - (float) to.centre.y / h;
     return (1.0f - Orbalune::SignalProcessing::interpolateCurve (t, k, start, end)) * h;
+}
+
+std::optional<double> VCurveEditorView::getRatioForMiddleAt (const VCurvePoint& handle, float y) const
+{
+    int segment = -1;
+    for (int j = 0; j + 1 < (int) points.size(); ++j)
+        if (points[(size_t) j]->handle.get() == &handle)
+            segment = j;
+    const auto h = (float) getHeight();
+    if (segment < 0 || h <= 0.0f)
+        return std::nullopt;
+    const float a = 1.0f - (float) points[(size_t) segment]->centre.y / h;
+    const float b = 1.0f - (float) points[(size_t) segment + 1]->centre.y / h;
+    if (a == b)
+        return std::nullopt;
+
+    // interpolateCurve at t = 0.5 inverted: f is how far the middle lies from a towards b, and the
+    // middle of a straight segment (f = 0.5) is the ratio 1. Rising, the middle below the line
+    // (f < 0.5) is 0.5^(1/k) = f, above it 0.5^k = 1 - f; falling, above the line is 0.5^k = f,
+    // below it 0.5^(1/k) = 1 - f.
+    constexpr double smallest = 1.0e-9;
+    const double f = juce::jlimit (smallest, 1.0 - smallest, (double) ((1.0f - y / h) - a) / (double) (b - a));
+    const double log2 = std::log (0.5);
+    double k = 1.0;
+    if (b > a)
+        k = f <= 0.5 ? log2 / std::log (f) : std::log (1.0 - f) / log2;
+    else
+        k = f <= 0.5 ? std::log (f) / log2 : log2 / std::log (1.0 - f);
+    return juce::jlimit (VCurvePoint::minimumRatio, VCurvePoint::maximumRatio, k);
 }
 
 int VCurveEditorView::getDragPointIndex (const juce::Component* point) const

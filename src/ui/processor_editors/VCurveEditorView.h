@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class VCurveEditorView;
@@ -12,7 +13,8 @@ class VCurveEditorView;
 /** The handle in the middle of a curve segment: a 7 x 7 rotary slider (dragging up bends the
     segment upwards) whose value is the segment's curve ratio, 0.01 to 60 with 1 (straight) in the
     middle of its travel. While it is dragged it hides and the editor draws the disc on the moving
-    curve instead. */
+    curve instead; in an editor the disc stays under the pointer (a flat segment, which no ratio
+    bends, keeps the slider's own drag). */
 class VCurvePoint : public juce::Slider
 {
 public:
@@ -27,11 +29,16 @@ public:
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void startedDragging() override;
     void stoppedDragging() override;
 
 private:
+    /** The disc's height in the editor when the drag began. */
+    float discYAtPress = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VCurvePoint)
 };
 
@@ -90,6 +97,9 @@ public:
 
     /** Pixel y of segment i at proportion t of its width. */
     float getCurveY (int segment, float t) const;
+    /** The ratio that puts the middle of the segment whose handle this is at pixel height y
+        (limited to the ratio's range); nothing for a flat segment or a handle of no segment. */
+    std::optional<double> getRatioForMiddleAt (const VCurvePoint& handle, float y) const;
 
     int getNumDragPoints() const noexcept { return (int) points.size(); }
     VDragPoint& getDragPoint (int index) const { return *points[(size_t) index]; }

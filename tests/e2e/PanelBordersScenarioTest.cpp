@@ -1,0 +1,134 @@
+// End to end: the borders between the panels dragged with the real mouse. Each border moves with
+// the pointer, none goes past the 35 pixels every part keeps, and the layout comes back after a
+// restart from the proportions the program stored.
+#include "ScenarioSupport.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+namespace
+{
+constexpr int minimumPart = 35;   // every part keeps at least this many pixels
+constexpr const char* parts[] = { "FileTabs", "PanelTabs", "EditorAndMeterComposite", "VTransportView",
+                                  "VAudioEditorView", "VLevelMeterView", "VAudioThumbnailComposite", "VSpectralComposite" };
+
+juce::Rectangle<int> boundsOf (const KlangornProcess& app, const juce::String& part)
+{
+    return app.component (part, "Klangorn").bounds;
+}
+
+/** The screen bounds of every part, in the order of parts. */
+juce::Array<juce::Rectangle<int>> layout (const KlangornProcess& app)
+{
+    juce::Array<juce::Rectangle<int>> all;
+    for (auto* part : parts)
+        all.add (boundsOf (app, part));
+    return all;
+}
+
+/** A border: where to grab it (a point inside the band of one of its parts) and the edge of a part
+    it moves, as that edge's screen coordinate. */
+struct Border
+{
+    const char* name;
+    std::function<juce::Point<int> (const KlangornProcess&)> grab;
+    std::function<int (const KlangornProcess&)> edge;
+    bool vertical;   // moves sideways
+};
+
+const Border borders[] = {
+    { "column", [] (auto& app) { auto b = boundsOf (app, "EditorAndMeterComposite"); return juce::Point<int> (b.getX() + 2, b.getY() + 120); },
+      [] (auto& app) { return boundsOf (app, "EditorAndMeterComposite").getX(); }, true },
+    { "files above panels", [] (auto& app) { auto b = boundsOf (app, "FileTabs"); return juce::Point<int> (b.getCentreX(), b.getBottom() - 2); },
+      [] (auto& app) { return boundsOf (app, "FileTabs").getBottom(); }, false },
+    // Grabbed from the editor's side: the press goes to the border, not the waveform under it.
+    { "editor above transport", [] (auto& app) { auto b = boundsOf (app, "EditorAndMeterComposite"); return juce::Point<int> (b.getCentreX(), b.getBottom() - 2); },
+      [] (auto& app) { return boundsOf (app, "EditorAndMeterComposite").getBottom(); }, false },
+    { "editor beside meter", [] (auto& app) { auto b = boundsOf (app, "VLevelMeterView"); return juce::Point<int> (b.getX() + 2, b.getCentreY()); },
+      [] (auto& app) { return boundsOf (app, "VLevelMeterView").getX(); }, true },
+    { "waveform above spectrogram", [] (auto& app) { auto b = boundsOf (app, "VAudioThumbnailComposite"); return juce::Point<int> (b.getCentreX(), b.getBottom() - 2); },
+      [] (auto& app) { return boundsOf (app, "VAudioThumbnailComposite").getBottom(); }, false },
+};
+} // namespace
+
+TEST (KlangornEndToEnd, PanelBordersFollowTheMouseStopAtTheirLimitsAndComeBackAfterARestart)
+{
+    Scenario scenario ("panel-borders");
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (scenario.startOnTone (tone, sampleRate, -12.0));
+    auto* app = scenario.app.get();
+    auto* drive = scenario.drive.get();
+    ASSERT_TRUE (drive->chooseMenuItem ("View", "Show Spectrogram")) << drive->describe();
+    ASSERT_TRUE (app->waitFor ([&] { return ! boundsOf (*app, "VSpectralComposite").isEmpty(); })) << drive->describe();
+    drive->screenshot ("before");
+
+    // Each border follows a drag of 40 pixels exactly (a waveform selection made by the same press
+    // would show in the Selection fields), then stops where the part it shrinks keeps its minimum
+    // and follows the pointer back.
+    for (const auto& border : borders)
+    {
+        const auto from = border.grab (*app);
+        const auto before = border.edge (*app);
+        const juce::Point<int> by = border.vertical ? juce::Point<int> (-40, 0) : juce::Point<int> (0, 40);
+        const auto expected = before + (border.vertical ? by.x : by.y);
+        ASSERT_TRUE (drive->dragUntil (from, from + by, [&] { return border.edge (*app) == expected; }))
+            << border.name << " is at " << border.edge (*app) << " instead of " << expected << "\n" << drive->describe();
+        EXPECT_EQ (selection (*app), "0-0") << border.name << ": the press started a selection";
+    }
+    drive->screenshot ("moved");
+
+    struct Limit { const char* border; juce::Point<int> towards; const char* part; bool width; };
+    // In an order that leaves room for the next case: a part pushed to its limit comes back by
+    // 100 pixels only, and the last two cases shrink the editor, in which the others work.
+    const Limit limits[] = {
+        { "column", { -2000, 0 }, "FileTabs", true },
+        { "files above panels", { 0, -2000 }, "FileTabs", false },
+        { "files above panels", { 0, 2000 }, "PanelTabs", false },
+        { "editor above transport", { 0, 2000 }, "VTransportView", false },
+        { "editor beside meter", { 2000, 0 }, "VLevelMeterView", true },
+        { "waveform above spectrogram", { 0, 2000 }, "VSpectralComposite", false },
+        { "waveform above spectrogram", { 0, -2000 }, "VAudioThumbnailComposite", false },
+        { "editor above transport", { 0, -2000 }, "EditorAndMeterComposite", false },
+        { "column", { 2000, 0 }, "EditorAndMeterComposite", true },
+    };
+    const auto screen = app->mainViewBounds();
+    // A drag that starts where the last one ended would wait in vain for the pointer to move
+    // (xdotool's --sync): the pointer is moved aside first, to a place no drag ends at.
+    const auto park = [&] { return drive->xdotool ({ "mousemove", "--sync", juce::String (screen.getX() + 3), juce::String (screen.getY() + 3) }); };
+    for (const auto& limit : limits)
+    {
+        ASSERT_TRUE (park());
+        const auto& border = *std::find_if (std::begin (borders), std::end (borders),
+                                            [&] (const Border& b) { return juce::String (b.name) == limit.border; });
+        const auto size = [&] { auto b = boundsOf (*app, limit.part); return limit.width ? b.getWidth() : b.getHeight(); };
+        const auto from = border.grab (*app);
+        // As far as the pointer goes inside the window.
+        const juce::Point<int> target (juce::jlimit (screen.getX(), screen.getRight() - 1, from.x + limit.towards.x),
+                                       juce::jlimit (screen.getY(), screen.getBottom() - 1, from.y + limit.towards.y));
+        ASSERT_TRUE (drive->dragUntil (from, target, [&] { return size() == minimumPart; }))
+            << limit.border << " towards " << limit.part << ": " << size() << " pixels\n" << drive->describe();
+        drive->screenshot (juce::String (limit.border).replaceCharacter (' ', '-') + "-limit");
+        // Back to a middle position for the next case.
+        ASSERT_TRUE (park());
+        const auto back = border.grab (*app);
+        ASSERT_TRUE (drive->dragUntil (back, back - limit.towards / 20, [&] { return size() == minimumPart + 100; }))
+            << limit.border << ": " << size() << " pixels\n" << drive->describe();
+    }
+
+    // The layout as the user left it comes back after a restart.
+    const auto beforeExit = layout (*app);
+    // Ended as a desktop session ends it (nothing is modified, so nothing is asked).
+    app->signal (SIGTERM);
+    ASSERT_EQ (app->wait (60000), 0) << drive->describe();
+    ASSERT_TRUE (scenario.startOn (tone, sampleRate));
+    app = scenario.app.get();
+    drive = scenario.drive.get();
+    ASSERT_TRUE (app->waitFor ([&] { return ! boundsOf (*app, "VSpectralComposite").isEmpty(); })) << drive->describe();
+    drive->screenshot ("restarted");
+    const auto afterRestart = layout (*app);
+    for (int i = 0; i < beforeExit.size(); ++i)
+        for (auto [a, b] : { std::pair { beforeExit[i].getX(), afterRestart[i].getX() }, std::pair { beforeExit[i].getY(), afterRestart[i].getY() },
+                             std::pair { beforeExit[i].getRight(), afterRestart[i].getRight() },
+                             std::pair { beforeExit[i].getBottom(), afterRestart[i].getBottom() } })
+            EXPECT_NEAR (a, b, 1) << parts[i] << " was " << beforeExit[i].toString() << ", is " << afterRestart[i].toString();
+}
