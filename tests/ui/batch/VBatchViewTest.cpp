@@ -10,6 +10,8 @@
 #include "batch/VProcessorBatchJob.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
+#include "platform/VMessageBox.h"
 #include "processors/VAudioProcessorFactory.h"
 
 using namespace klangorn::test;
@@ -240,4 +242,66 @@ TEST (VBatchViewTest, WindowStaysOpenWhileRunningAndClosesAfterCancel)
     EXPECT_TRUE (waitUntilDeleted (f.window.getComponent()));
     waitForActions (*file);
     engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+}
+
+// An export job writes into the folder its settings show, even after the settings were opened
+// and confirmed; the view names the files a batch runs on, and the end shows what ran, what was
+// written and what failed.
+TEST (VBatchViewTest, ExportWritesWhereItsSettingsSayAndTheEndSummarises)
+{
+    TempFolder folder;
+    const auto jobFolder = folder["chosen"], elsewhere = folder["save-as"];
+    jobFolder.createDirectory();
+    elsewhere.createDirectory();
+    juce::StringArray boxes;
+    VMessageBox::setHook ([&boxes] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
+    const std::unique_ptr<void, void (*) (void*)> unhook (&boxes, [] (void*) { VMessageBox::setHook (nullptr); });
+
+    BatchWindowFixture f;
+    auto* engine = VAudioEngine::getInstance();
+    juce::Array<VAudioFile*> files;
+    for (auto* name : { "first.wav", "second.wav" })
+    {
+        ASSERT_TRUE (writeWav (folder[name], 2, 44100.0, 16, 4410, [] (int, int i) { return 0.01f * (float) (i % 50); }));
+        files.add (engine->openFile (folder[name].getFullPathName()));
+        ASSERT_NE (files.getLast(), nullptr);
+        ASSERT_TRUE (waitForActions (*files.getLast()));
+    }
+    ASSERT_TRUE (pumpMessagesUntil ([&f]
+    {
+        const auto text = f.view->getFilesLabel().getText();
+        return text.contains ("first.wav") && text.contains ("second.wav");
+    }, 5000)) << f.view->getFilesLabel().getText();
+
+    f.view->addJob (VBatchJob::exportKind, VBatchView::exportEntry);
+    auto exportJob = std::dynamic_pointer_cast<VExportBatchJob> (f.view->getEngine().getJob (0));
+    ASSERT_NE (exportJob, nullptr);
+    exportJob->outputFolder = jobFolder;
+    VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, elsewhere.getFullPathName());
+
+    auto* configure = dynamic_cast<juce::Button*> (f.view->getTable().getCellComponent (2, 0));
+    ASSERT_NE (configure, nullptr);
+    click (*configure);
+    auto* window = dynamic_cast<juce::ResizableWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (window, nullptr);
+    auto* panel = dynamic_cast<VDialogView*> (window->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    click (panel->getOkButton());
+    EXPECT_EQ (exportJob->outputFolder, jobFolder);
+
+    click (f.button ("Go"));
+    ASSERT_TRUE (pumpMessagesUntil ([&f, &boxes] { return ! f.view->isBatchRunning() && ! boxes.isEmpty(); }, 60000));
+    EXPECT_TRUE (jobFolder.getChildFile ("first.wav").existsAsFile());
+    EXPECT_TRUE (jobFolder.getChildFile ("second.wav").existsAsFile());
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    ASSERT_EQ (boxes.size(), 1);
+    for (const auto& expected : { juce::String ("first.wav"), juce::String ("second.wav"),
+                                  jobFolder.getChildFile ("first.wav").getFullPathName(),
+                                  jobFolder.getChildFile ("second.wav").getFullPathName(),
+                                  juce::String ("Written (2):"), juce::String ("Failed (0):") })
+        EXPECT_TRUE (boxes[0].contains (expected)) << expected << "\n" << boxes[0];
+
+    for (auto* file : files)
+        engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
 }
