@@ -195,7 +195,7 @@ TEST (VExportFileView, ProposesTheSourcesOwnBitDepthWhereTheCodecHasIt)
                     Case { codecPCM, formatWAV, 16, "16 bits" },
                     Case { codecFLAC, formatFLAC, 16, "16 bits" },
                     Case { codecFLAC, formatFLAC, 24, "24 bits" },
-                    Case { codecMP3, formatMP3, 0, "16 bits" },
+                    Case { codecFLAC, formatFLAC, 8, "24 bits" },
                     Case { codecWMA, formatWMA, 24, "24 bits" } })
     {
         RecordOnly doc (VAudioFileInfo::make (t.codec, t.format, 44100, 2, t.bits));
@@ -390,9 +390,11 @@ TEST (VExportFileView, ResultsSavedThroughSaveAsReadBackWithTheChosenFormat)
     };
     const Case cases[] = {
         { "wav24.wav", [] (ExportControls& c) { choose (*c.row ("BitDepth"), 2); }, codecPCM, formatWAV, 44100, 2, 24 },
-        { "mono.aiff", [] (ExportControls& c) { selectText (*c.format, ".aiff"); choose (*c.channels, 0); },
+        { "mono.aiff", [] (ExportControls& c) { selectText (*c.format, ".aiff"); choose (*c.channels, 0);
+                                                selectText (*c.row ("BitDepth"), "16 bits"); },
           codecPCM, formatAIFF, 44100, 1, 16 },
-        { "hi.flac", [] (ExportControls& c) { selectText (*c.codec, "FLAC (.flac)"); selectText (*c.sampleRate, "48000 Hz"); },
+        { "hi.flac", [] (ExportControls& c) { selectText (*c.codec, "FLAC (.flac)"); selectText (*c.sampleRate, "48000 Hz");
+                                              selectText (*c.row ("BitDepth"), "24 bits"); },
           codecFLAC, formatFLAC, 48000, 2, 24 },
         { "v.ogg", [] (ExportControls& c) { selectText (*c.codec, "VORBIS (.ogg)"); }, codecVorbis, formatOgg, 44100, 2, 0 },
         { "low.mp3", [] (ExportControls& c) { selectText (*c.codec, "MP3 (.mp3)"); selectText (*c.sampleRate, "22050 Hz"); },

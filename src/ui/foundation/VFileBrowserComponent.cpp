@@ -31,7 +31,8 @@ private:
 
 VFileBrowserComponent::VFileBrowserComponent (const juce::File& initialFileOrDirectory)
     : juce::FileBrowserComponent (browserFlags, initialFileOrDirectory, nullptr, nullptr),
-      reopener (std::make_unique<Reopener> (*this))
+      reopener (std::make_unique<Reopener> (*this)),
+      lastLookMs (juce::Time::currentTimeMillis())
 {
     if (auto* tree = getFileTree())
     {
@@ -74,12 +75,18 @@ void VFileBrowserComponent::timerCallback()
     bool changed = foreground && ! wasForeground;
     wasForeground = foreground;
 
-    // A folder opened since the last look is new, not changed.
+    // Modification times have whole seconds: a folder first seen now counts as changed when it
+    // was modified within a second of the last look, since its contents may predate that.
+    const auto now = juce::Time::currentTimeMillis();
     const auto times = shownFolderTimes();
     for (const auto& [path, time] : times)
-        if (const auto seen = seenFolderTimes.find (path); seen != seenFolderTimes.end() && seen->second != time)
+    {
+        const auto seen = seenFolderTimes.find (path);
+        if (seen != seenFolderTimes.end() ? seen->second != time : time >= lastLookMs - 1000)
             changed = true;
+    }
     seenFolderTimes = times;
+    lastLookMs = now;
 
     if (changed && ! isRestoringOpenFolders())
         refreshKeepingOpenFolders();
@@ -162,5 +169,6 @@ void VFileBrowserComponent::reopenStep()
     {
         reopener->stopTimer();
         seenFolderTimes = shownFolderTimes();
+        lastLookMs = juce::Time::currentTimeMillis();
     }
 }

@@ -51,6 +51,7 @@ private:
     int scrollY = 0;
     int reopenSteps = 0;
     std::map<juce::String, juce::int64> seenFolderTimes;
+    juce::int64 lastLookMs = 0;
     bool wasForeground = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFileBrowserComponent)

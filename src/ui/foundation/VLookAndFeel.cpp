@@ -889,8 +889,10 @@ void VLookAndFeel::drawRotarySlider (juce::Graphics& g, int xi, int yi, int wi, 
     const auto x = (float) xi, y = (float) yi, w = (float) wi, h = (float) hi;
     const auto angle = juce::jmin (endAngle, startAngle + pos * (endAngle - startAngle));
 
-    // The discs fill the component's box from its origin, whatever x and y are.
-    const juce::Rectangle<float> box (0.0f, 0.0f, w, h);
+    // The discs fill the component's box from its origin, whatever x and y are; a knob narrower
+    // than its component (knobDiameterProperty) has them where its arc is.
+    const bool narrowed = slider.getProperties().contains (knobDiameterProperty);
+    const juce::Rectangle<float> box (narrowed ? x : 0.0f, narrowed ? y : 0.0f, w, h);
     const auto t = 0.1538f * r;
     auto outer = juce::Colour (0xff36373a);
     g.setColour (disabled ? outer.darker (0.4f) : outer);

@@ -31,7 +31,7 @@ constexpr int bandTypes[VEqualizerView::numBands] = { 8, 5, 4, 4, 4, 4, 4, 6, 7 
 
 // Layout: one column per band, four rows of controls below the plot.
 constexpr int columnLeft = 120, columnStep = 80;
-constexpr int knobWidth = 48, knobHeight = 78;
+constexpr int knobWidth = 48, knobHeight = 84;
 // The knobs' value boxes take most of the column, so "10000 Hz" needs no smaller font.
 constexpr int readoutWidth = 72;
 constexpr int firstRowY = VEqualizerView::plotTop + VEqualizerView::plotHeight + 30;

@@ -218,6 +218,9 @@ TEST (VBatchViewTest, ProcessorJobOpensItsWindowThroughTheMenuModel)
 TEST (VBatchViewTest, WindowStaysOpenWhileRunningAndClosesAfterCancel)
 {
     TempFolder folder;
+    juce::StringArray boxes;
+    VMessageBox::setHook ([&boxes] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
+    const std::unique_ptr<void, void (*) (void*)> unhook (&boxes, [] (void*) { VMessageBox::setHook (nullptr); });
     BatchWindowFixture f;
     const auto wav = folder["long.wav"];
     ASSERT_TRUE (writeWav (wav, 2, 44100.0, 16, 44100 * 120, [] (int c, int i) { return 0.3f * (float) std::sin (0.001 * i * (c + 1)); }));
@@ -238,6 +241,9 @@ TEST (VBatchViewTest, WindowStaysOpenWhileRunningAndClosesAfterCancel)
     click (f.button ("Cancel"));
     ASSERT_TRUE (pumpMessagesUntil ([&f] { return ! f.view->getOverlay().isVisible(); }, 5000));
     EXPECT_TRUE (f.button ("Undo").isEnabled());
+    // The cancelled batch still says what it ran on.
+    ASSERT_EQ (boxes.size(), 1);
+    EXPECT_TRUE (boxes[0].contains ("The batch was cancelled.") && boxes[0].contains ("long.wav")) << boxes[0];
     click (f.button ("Close"));
     EXPECT_TRUE (waitUntilDeleted (f.window.getComponent()));
     waitForActions (*file);
