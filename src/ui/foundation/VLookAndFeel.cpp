@@ -762,6 +762,9 @@ juce::Slider::SliderLayout VLookAndFeel::getSliderLayout (juce::Slider& slider)
         const int d = juce::jlimit (1, juce::jmax (1, w), (int) slider.getProperties().getWithDefault (knobDiameterProperty, w));
         layout.sliderBounds = { (w - d) / 2, 0, d, d };
         layout.textBoxBounds = { 0, t, w, juce::jmax (0, h - t) };
+        // A narrowed knob has its value box right below it, so the two read as one.
+        if (slider.getProperties().contains (knobDiameterProperty))
+            layout.textBoxBounds = { 0, d + 4, w, juce::jlimit (0, 18, h - d - 4) };
         return layout;
     }
 
