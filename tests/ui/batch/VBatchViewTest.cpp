@@ -57,6 +57,17 @@ struct BatchWindowFixture
 
     juce::Button& button (const char* text) { return *view->getButton (text); }
 
+    /** Clicks the "Configure" button of a row; the settings panel it opened, or null. */
+    VDialogView* configureRow (int row)
+    {
+        auto* configure = dynamic_cast<juce::Button*> (view->getTable().getCellComponent (2, row));
+        if (configure == nullptr)
+            return nullptr;
+        click (*configure);
+        auto* window = dynamic_cast<juce::ResizableWindow*> (juce::Component::getCurrentlyModalComponent());
+        return window != nullptr ? dynamic_cast<VDialogView*> (window->getContentComponent()) : nullptr;
+    }
+
     /** A row of the table, clicked in its "Task" cell. */
     void clickRow (int row)
     {
@@ -178,12 +189,7 @@ TEST (VBatchViewTest, ConfiguringFollowsTheJobNotTheRow)
     auto normalizeJob = std::dynamic_pointer_cast<VNormalizeBatchJob> (engine.getJob (1));
     ASSERT_NE (normalizeJob, nullptr);
 
-    auto* configure = dynamic_cast<juce::Button*> (f.view->getTable().getCellComponent (2, 1));
-    ASSERT_NE (configure, nullptr);
-    click (*configure);
-    auto* window = dynamic_cast<juce::ResizableWindow*> (juce::Component::getCurrentlyModalComponent());
-    ASSERT_NE (window, nullptr);
-    auto* panel = dynamic_cast<VDialogView*> (window->getContentComponent());
+    auto* panel = f.configureRow (1);
     ASSERT_NE (panel, nullptr);
     auto sliders = childrenOfType<juce::Slider> (*panel);
     ASSERT_FALSE (sliders.isEmpty());
@@ -285,12 +291,7 @@ TEST (VBatchViewTest, ExportWritesWhereItsSettingsSayAndTheEndSummarises)
     exportJob->outputFolder = jobFolder;
     VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, elsewhere.getFullPathName());
 
-    auto* configure = dynamic_cast<juce::Button*> (f.view->getTable().getCellComponent (2, 0));
-    ASSERT_NE (configure, nullptr);
-    click (*configure);
-    auto* window = dynamic_cast<juce::ResizableWindow*> (juce::Component::getCurrentlyModalComponent());
-    ASSERT_NE (window, nullptr);
-    auto* panel = dynamic_cast<VDialogView*> (window->getContentComponent());
+    auto* panel = f.configureRow (0);
     ASSERT_NE (panel, nullptr);
     click (panel->getOkButton());
     EXPECT_EQ (exportJob->outputFolder, jobFolder);
