@@ -1,6 +1,7 @@
 // Renders every dialog panel, the alert, the progress overlay over a busy editor, the about
-// panel, the plug-ins page with its scan windows and messages and the preset bar's replace
-// question into PNG files, in the language of the environment (LANG) at the display scale given:
+// panel, the plug-ins page with its scan windows and messages, the preset bar's replace
+// question and the framework's own file chooser window into PNG files, in the language of the
+// environment (LANG) at the display scale given:
 //   klangorn_shots dialogs --out FOLDER --scale 1|2
 #include "document/VAudioFile.h"
 #include "platform/VMessageBox.h"
@@ -118,6 +119,36 @@ bool savePluginPageShots (const juce::File& out, float scale, const juce::String
     return ok;
 }
 
+/** JUCE's own file chooser window, as the program's choices show it where there is no native one,
+    on a folder of a few files of some hundred kilobytes. */
+bool saveFileChooserShot (const juce::File& out, float scale, const juce::String& suffix)
+{
+    const auto folder = juce::File::createTempFile ("chooser");
+    folder.createDirectory();
+    for (const auto& [name, bytes] : { std::pair<const char*, size_t> { "Interview.wav", 103321 },
+                                       { "Interview take 2.wav", 1058201 }, { "voice.flac", 24100 } })
+    {
+        juce::MemoryBlock block (bytes, true);
+        folder.getChildFile (name).replaceWithData (block.getData(), block.getSize());
+    }
+    folder.getChildFile ("Session A").createDirectory();
+
+    bool ok;
+    {
+        juce::FileBrowserComponent browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                            folder.getChildFile ("Interview.wav"), nullptr, nullptr);
+        juce::FileChooserDialogBox box (TRANS ("Save As"), {}, browser, false,
+                                        browser.findColour (juce::AlertWindow::backgroundColourId));
+        box.setSize (600, 420);
+        box.addToDesktop (0);
+        box.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (600);   // the folder's scan
+        ok = save (box, scale, out.getChildFile ("file-chooser-" + suffix));
+    }
+    folder.deleteRecursively();
+    return ok;
+}
+
 /** The preset bar's question before a save replaces a preset: the box is modal, so it is shot from
     inside its loop and then cancelled. */
 bool saveReplacePresetShot (const juce::File& out, float scale, const juce::String& suffix)
@@ -169,6 +200,13 @@ int saveDialogShots (const juce::File& out, float scale)
         ok &= save (panel, scale, out.getChildFile ("export-pcm-" + suffix));
     }
     {
+        VAudioFile wav24 ("");
+        wav24.setInfo (VAudioFileInfo::make (codecPCM, formatWAV, 48000, 2, 24));
+        wav24.setDisplayName ("Interview 24 bit");
+        VExportFileView panel (&listener, &wav24);
+        ok &= save (panel, scale, out.getChildFile ("export-pcm24-" + suffix));
+    }
+    {
         VExportFileView panel (&listener, &mp3);
         ok &= save (panel, scale, out.getChildFile ("export-mp3-" + suffix));
     }
@@ -198,5 +236,6 @@ int saveDialogShots (const juce::File& out, float scale)
     }
     ok &= savePluginPageShots (out, scale, suffix);
     ok &= saveReplacePresetShot (out, scale, suffix);
+    ok &= saveFileChooserShot (out, scale, suffix);
     return ok ? 0 : 1;
 }

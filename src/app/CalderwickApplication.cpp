@@ -33,6 +33,7 @@ void printInterfaceReport (juce::DocumentWindow* mainWindow)
             std::cout << "top-level: " << (dynamic_cast<juce::AlertWindow*> (c) != nullptr ? "alert " : "window ")
                       << c->getName() << std::endl;
 
+    std::cout << "typeface: " << VLookAndFeel::getInstance()->typefaceFont.getTypefaceName() << std::endl;
     if (mainWindow == nullptr)
         return;
     for (auto* button : { mainWindow->getMinimiseButton(), mainWindow->getMaximiseButton(), mainWindow->getCloseButton() })

@@ -327,7 +327,22 @@ juce::PopupMenu VMainMenu::getMenuForIndex (int, const juce::String& menuName)
         menu.addCommandItem (cm, VCommandIds::about);
         menu.addCommandItem (cm, VCommandIds::documentation);
     }
+    describeShortcuts (menu);
     return menu;
+}
+
+void VMainMenu::describeShortcuts (juce::PopupMenu& menu)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        auto& item = it.getItem();
+        if (item.commandManager == nullptr || item.itemID == 0 || item.shortcutKeyDescription.isNotEmpty())
+            continue;
+        juce::StringArray keys;
+        for (const auto& key : item.commandManager->getKeyMappings()->getKeyPressesAssignedToCommand (item.itemID))
+            keys.add (key.getTextDescriptionWithIcons());
+        item.shortcutKeyDescription = keys.joinIntoString (", ");
+    }
 }
 
 void VMainMenu::toggleFullScreen()

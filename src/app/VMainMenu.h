@@ -107,6 +107,10 @@ public:
     /** "Spectral Resolution Up" (2050) and "Down" (2051): enabled while the spectrogram is shown
         on a ready current file and the stored FFT size can step that way. */
     void addSpectralResolutionItems (juce::PopupMenu&);
+    /** Gives every command item of the menu (sub-menus included) the text of its keys as the key
+        itself ("=", "ctrl + S"); the framework would write a one-character key as
+        "shortcut: '='". */
+    static void describeShortcuts (juce::PopupMenu&);
     /** Undo, redo; select all; cut, copy, paste, delete (command items). */
     void addEditItems (juce::PopupMenu&);
     /** The 23 built-in processors in six groups, then the "VST" sub-menu; enabled when

@@ -79,6 +79,36 @@ void VMetadataView::ComponentHolder::resized()
     }
     for (auto* editor : { &titleEditor, &artistEditor, &albumEditor })
         editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (tagBackgroundColour));
+    showLocation();
+}
+
+juce::String VMetadataView::ComponentHolder::wrapPath (const juce::String& path, const juce::Font& font, float width)
+{
+    juce::StringArray lines;
+    juce::String line;
+    for (int start = 0; start < path.length();)
+    {
+        const int slash = path.indexOfChar (start, '/');
+        const int end = slash < 0 ? path.length() : slash + 1;
+        const auto piece = path.substring (start, end);
+        if (line.isNotEmpty() && font.getStringWidthFloat (line + piece) > width)
+        {
+            lines.add (line);
+            line.clear();
+        }
+        line << piece;
+        start = end;
+    }
+    if (line.isNotEmpty())
+        lines.add (line);
+    return lines.joinIntoString ("\n");
+}
+
+void VMetadataView::ComponentHolder::showLocation()
+{
+    // The editor breaks a line only at blanks: a path would be cut inside a folder's name.
+    const auto usable = (float) (locationEditor.getWidth() - locationEditor.getLeftIndent() - 2 * locationEditor.getBorder().getLeftAndRight() - 4);
+    locationEditor.setText (wrapPath (locationPath, locationEditor.getFont(), juce::jmax (10.0f, usable)), false);
 }
 
 void VMetadataView::ComponentHolder::refresh()
@@ -88,6 +118,7 @@ void VMetadataView::ComponentHolder::refresh()
     {
         for (auto* editor : { &nameEditor, &locationEditor, &titleEditor, &artistEditor, &albumEditor })
             editor->setText ({}, false);
+        locationPath.clear();
         for (auto* label : { &codecValue, &formatValue, &sampleRateValue })
             label->setText ({}, juce::dontSendNotification);
         return;
@@ -98,8 +129,9 @@ void VMetadataView::ComponentHolder::refresh()
     const auto extension = juce::StringArray::fromLines (formats.getFileExtension (info.format))[0];
 
     nameEditor.setText (file->getFileName(), false);
-    locationEditor.setText (file->getFilePath(), false);
-    codecValue.setText (formats.getCodecName (info.codec), juce::dontSendNotification);
+    locationPath = file->getFilePath();
+    showLocation();
+    codecValue.setText (TRANS (formats.getCodecName (info.codec)), juce::dontSendNotification);
     formatValue.setText (extension.isNotEmpty() ? "." + extension : juce::String(), juce::dontSendNotification);
     sampleRateValue.setText (juce::String (file->getSampleRate()) + " Hz", juce::dontSendNotification);
 

@@ -52,6 +52,10 @@ public:
             return y;
         }();
 
+        /** The path broken into lines after its separators, each line at most width wide in the
+            font; a name is split only when it alone is wider. Without the breaks it is the path. */
+        static juce::String wrapPath (const juce::String& path, const juce::Font& font, float width);
+
         juce::Label& getCaption (int row) noexcept { return *captions[(size_t) row]; }
         juce::Component& getValue (int row) noexcept;
 
@@ -61,7 +65,10 @@ public:
         VMLTextEditor titleEditor { "titleEditor" }, artistEditor { "artistEditor" }, albumEditor { "albumEditor" };
 
     private:
+        void showLocation();
+
         std::unique_ptr<juce::Label> captions[numRows];
+        juce::String locationPath;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComponentHolder)
     };

@@ -124,6 +124,8 @@ bool VBatchEngine::startBatch()
     runs.clear();
     pendingUndos.clear();
     takenTargets.clear();
+    exportTargets.clear();
+    summary = Summary();
     notedJobs.clear();
     startOrder.clear();
     peakInFlight = 0;
@@ -157,7 +159,7 @@ void VBatchEngine::cancelBatch()
     if (running)
     {
         running = false;
-        finishBatch();
+        finishBatch (true);
     }
     sendChangeMessage();
 }
@@ -206,6 +208,7 @@ void VBatchEngine::startJobsOnFile (VAudioFile* file)
 
     const auto fileId = file->getIdentifier();
     startOrder.add (fileId);
+    summary.filesRun.add (file->getFileName());
     if (handlersSet.count (file) == 0 || handlersSet[file] != fileId)
     {
         handlersSet[file] = fileId;
@@ -288,6 +291,7 @@ void VBatchEngine::queueExport (VAudioFile& file, const VExportBatchJob& job)
     const auto target = makeExportTarget (job.outputFolder, file.getFileNameWithoutExtension(), job.fileSuffix,
                                           format.format, takenTargets);
     takenTargets.insert (target.getFullPathName());
+    exportTargets.add (target.getFullPathName());
     file.exportTo (target.getFullPathName(), format, (VConversionQuality) job.quality, (VDitherType) job.dither);
 }
 
@@ -416,7 +420,7 @@ void VBatchEngine::advance()
                 return;
 
     running = false;
-    finishBatch();
+    finishBatch (false);
     sendChangeMessage();
 }
 
@@ -439,7 +443,7 @@ void VBatchEngine::startReadyFiles()
     }
 }
 
-void VBatchEngine::finishBatch()
+void VBatchEngine::finishBatch (bool cancelled)
 {
     {
         const juce::ScopedLock sl (collected->lock);
@@ -447,6 +451,18 @@ void VBatchEngine::finishBatch()
         collected->lines.clear();
     }
     releaseErrorHandlers();
+
+    summary.cancelled = cancelled;
+    summary.failed = problems;
+    summary.written.clear();
+    for (const auto& target : exportTargets)
+        if (juce::File (target).existsAsFile())
+            summary.written.add (target);
+    if (summaryReporter)
+    {
+        summaryReporter (summary);
+        return;
+    }
 
     if (problems.isEmpty())
         return;
@@ -481,6 +497,7 @@ void VBatchEngine::audioEngineActionFinished (VAudioFile*)
 void VBatchEngine::audioEngineFileLoaded (VAudioFile*)
 {
     advance();
+    sendChangeMessage();   // the batch view lists the files a batch would run on
 }
 
 void VBatchEngine::audioEngineFileStatusChanged (VAudioFile*)
@@ -491,4 +508,5 @@ void VBatchEngine::audioEngineFileStatusChanged (VAudioFile*)
 void VBatchEngine::audioEngineFilesChanged()
 {
     advance();
+    sendChangeMessage();
 }

@@ -77,6 +77,20 @@ public:
     using ProblemReporter = std::function<void (const juce::StringArray& problems)>;
     void setProblemReporter (ProblemReporter reporter) { problemReporter = std::move (reporter); }
 
+    /** What the last batch did: the files it ran on (display names, in start order), the files
+        its export jobs wrote (full paths), its problems, and whether it was cancelled. */
+    struct Summary
+    {
+        juce::StringArray filesRun, written, failed;
+        bool cancelled = false;
+    };
+    const Summary& getSummary() const noexcept { return summary; }
+
+    /** Receives the summary of every batch when it ends or is cancelled. While one is set, the
+        problems reach it instead of the problem reporter. */
+    using SummaryReporter = std::function<void (const Summary&)>;
+    void setSummaryReporter (SummaryReporter reporter) { summaryReporter = std::move (reporter); }
+
     /** The file a job exports to: name without extension, suffix and the format's first extension
         in folder, made unique against existing files and the names already taken (" (2)", " (3)"
         before the extension). */
@@ -113,7 +127,7 @@ private:
     /** Finishes files whose last batch action has ended, starts waiting ones, ends the batch. */
     void advance();
     void startReadyFiles();
-    void finishBatch();
+    void finishBatch (bool cancelled);
     void applyPendingUndos();
     void addProblem (const juce::String& problem);
     void releaseErrorHandlers();
@@ -144,6 +158,9 @@ private:
     std::shared_ptr<ProblemList> collected;
     juce::StringArray problems;
     ProblemReporter problemReporter;
+    juce::StringArray exportTargets;   // in the order the exports were queued
+    Summary summary;
+    SummaryReporter summaryReporter;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VBatchEngine)
     JUCE_DECLARE_NON_COPYABLE (VBatchEngine)

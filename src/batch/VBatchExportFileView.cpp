@@ -150,6 +150,12 @@ void VBatchExportFileView::chooseFolder()
     VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, chosen.getFullPathName());
 }
 
+void VBatchExportFileView::showFolder (const juce::File& folder)
+{
+    fileNameField.setText (folder.getFullPathName(), juce::dontSendNotification);
+    results.set (VDialogKeys::outputPathName, folder.getFullPathName());
+}
+
 void VBatchExportFileView::restoreFromValues (const juce::HashMap<juce::String, juce::var>& values)
 {
     const VAudioFormatManager tables;

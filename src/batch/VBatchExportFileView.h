@@ -21,6 +21,10 @@ public:
 
     /** Shows a job's saved values and makes them the results, so OK without changes keeps the
         job's settings. The folder stays the one of "Save As Path". */
+    /** Shows the job's own export folder in the first row and makes it the "OutputPathName"
+        result, so OK keeps the folder the job writes to. */
+    void showFolder (const juce::File& folder);
+
     void restoreFromValues (const juce::HashMap<juce::String, juce::var>& values);
 
     juce::Button& getChooseButton() noexcept { return chooseButton; }

@@ -4,6 +4,9 @@
 #include "batch/VExportBatchJob.h"
 #include "batch/VNormalizeBatchJob.h"
 #include "batch/VProcessorBatchJob.h"
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+#include "platform/VMessageBox.h"
 #include "processors/VAudioProcessorFactory.h"
 #include "ui/foundation/VDialogView.h"
 #include "ui/foundation/VTimeDisplayLookAndFeel.h"
@@ -20,6 +23,7 @@ constexpr int columnWidth = 250;
 constexpr int headerHeight = 22;
 constexpr int rowHeight = 26;
 constexpr int menuItemHeight = 19;
+constexpr int filesLineHeight = 20;
 constexpr float cellFontHeight = 15.0f;
 enum Columns { taskColumn = 1, settingsColumn = 2 };
 
@@ -62,11 +66,20 @@ VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, int maxFiles)
     table.getViewport()->setScrollBarsShown (true, false);   // the two columns fill the width
     addAndMakeVisible (table);
 
+    filesLabel.setColour (juce::Label::textColourId, juce::Colour (textColour));
+    filesLabel.setMinimumHorizontalScale (1.0f);
+    addAndMakeVisible (filesLabel);
+    updateFilesLabel();
+
     addChildComponent (overlay);
     styleButton (cancelButton);
     addAndMakeVisible (cancelButton);   // above the overlay
 
     engine.addChangeListener (this);
+    engine.setSummaryReporter ([this] (const VBatchEngine::Summary& summary)
+    {
+        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, TRANS ("Batch"), describeSummary (summary));
+    });
     table.deselectAllRows();
     updateButtonStates();
 
@@ -124,8 +137,10 @@ void VBatchView::resized()
     undoButton.setBounds (cancelButton.getX() - buttonStep, bottomY, buttonWidth, buttonHeight);
     closeButton.setBounds (margin, bottomY, buttonWidth, buttonHeight);
 
-    const int tableTop = juce::jmin (bottomY, 42);
-    table.setBounds (0, tableTop, w, bottomY - tableTop);
+    const int filesTop = bottomY - filesLineHeight - 2;
+    filesLabel.setBounds (margin, filesTop, w - 2 * margin, filesLineHeight);
+    const int tableTop = juce::jmin (filesTop, 42);
+    table.setBounds (0, tableTop, w, filesTop - 2 - tableTop);
     overlay.setBounds (getLocalBounds());
 }
 
@@ -338,6 +353,7 @@ void VBatchView::configureJob (juce::int64 jobId)
         auto* panel = dynamic_cast<VBatchExportFileView*> (contentOf (host->openDialog (VDialogIds::batchExportFile, this)));
         if (panel == nullptr)
             return;
+        panel->showFolder (exportJob->outputFolder);
         if (exportJob->values.size() > 0)
             panel->restoreFromValues (exportJob->values);
         panel->getResults().set (jobIdKey, jobId);
@@ -407,4 +423,42 @@ void VBatchView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     overlay.setVisible (engine.isRunning());
     updateButtonStates();
+    updateFilesLabel();
+}
+
+void VBatchView::updateFilesLabel()
+{
+    juce::StringArray names;
+    if (auto* audioEngine = VAudioEngine::getInstanceWithoutCreating())
+        for (int i = 0; i < audioEngine->getNumFiles(); ++i)
+            if (auto* file = audioEngine->getFile (i))
+                names.add (file->getFileName());
+    const auto text = describeFiles (names);
+    filesLabel.setText (text, juce::dontSendNotification);
+    filesLabel.setTooltip (names.joinIntoString ("\n"));
+}
+
+juce::String VBatchView::describeFiles (const juce::StringArray& fileNames)
+{
+    if (fileNames.isEmpty())
+        return TRANS ("No open files: a batch runs on the open files.");
+    return TRANS ("Runs on N open files:").replace ("N", juce::String (fileNames.size())) + " "
+           + fileNames.joinIntoString (", ");
+}
+
+juce::String VBatchView::describeSummary (const VBatchEngine::Summary& summary)
+{
+    auto section = [] (const juce::String& heading, const juce::StringArray& lines)
+    {
+        auto text = heading.replace ("N", juce::String (lines.size()));
+        for (const auto& line : lines)
+            text << "\n    " << line;
+        return text;
+    };
+    juce::StringArray parts;
+    parts.add (summary.cancelled ? TRANS ("The batch was cancelled.") : TRANS ("The batch has ended."));
+    parts.add (section (TRANS ("Ran on N files:"), summary.filesRun));
+    parts.add (section (TRANS ("Written (N):"), summary.written));
+    parts.add (section (TRANS ("Failed (N):"), summary.failed));
+    return parts.joinIntoString ("\n\n");
 }

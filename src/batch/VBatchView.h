@@ -57,6 +57,12 @@ public:
     /** What the "Task" column shows for a job: its kind, and a processor's name after ": ". */
     static juce::String getRowText (const VBatchJob& job);
 
+    /** The line above the bottom buttons: the open files a batch runs on. */
+    static juce::String describeFiles (const juce::StringArray& fileNames);
+    /** The text of the box shown when a batch ends: what ran, what was written, what failed. */
+    static juce::String describeSummary (const VBatchEngine::Summary&);
+    juce::Label& getFilesLabel() noexcept { return filesLabel; }
+
     /** "Klangorn Batch Output" on the desktop, created when missing. */
     static juce::File getDefaultOutputFolder();
 
@@ -95,6 +101,7 @@ private:
     void moveSelectedJob (int step);
     void updateButtonStates();
     void styleButton (juce::TextButton&);
+    void updateFilesLabel();
 
     VBatchEngine engine;
     std::unique_ptr<Host> host;
@@ -102,6 +109,7 @@ private:
                      closeButton { TRANS ("Close") }, addButton { TRANS ("Add") }, removeButton { TRANS ("Remove") },
                      upButton { upText() }, downButton { TRANS ("Down") };
     juce::TableListBox table;
+    juce::Label filesLabel;
     Overlay overlay;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VBatchView)

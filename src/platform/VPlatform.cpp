@@ -1,5 +1,7 @@
 #include "VPlatform.h"
 
+#include <fontconfig/fontconfig.h>
+
 namespace VPlatform
 {
 namespace
@@ -8,6 +10,58 @@ constexpr const char* resourceFolderName = "Resource";
 constexpr const char* installedDataFolder = "/usr/share/klangorn";
 constexpr const char* installedDataSubFolder = "share/klangorn";
 } // namespace
+
+juce::Array<juce::File> getInstalledResourceFolders()
+{
+    juce::Array<juce::File> folders;
+    const auto besidePrefix = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                  .getParentDirectory().getParentDirectory()
+                                  .getChildFile (installedDataSubFolder).getChildFile (resourceFolderName);
+    const auto installed = juce::File (installedDataFolder).getChildFile (resourceFolderName);
+    for (const auto& folder : { besidePrefix, installed })
+        if (folder.isDirectory())
+            folders.addIfNotAlreadyThere (folder);
+    return folders;
+}
+
+juce::File findResourceFile (const juce::File& folder, const juce::String& relativePath)
+{
+    const auto own = folder.getChildFile (relativePath);
+    if (own.exists())
+        return own;
+    for (const auto& installed : getInstalledResourceFolders())
+        if (const auto file = installed.getChildFile (relativePath); file.exists())
+            return file;
+    return own;
+}
+
+juce::File findSystemFontFile (const juce::String& language, juce::juce_wchar sample)
+{
+    if (FcInit() == FcFalse)
+        return {};
+
+    juce::File found;
+    const auto query = ":lang=" + language;
+    if (auto* pattern = FcNameParse (reinterpret_cast<const FcChar8*> (query.toRawUTF8())))
+    {
+        FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute (pattern);
+        FcResult result = FcResultNoMatch;
+        if (auto* match = FcFontMatch (nullptr, pattern, &result))
+        {
+            FcCharSet* characters = nullptr;
+            FcChar8* path = nullptr;
+            // fontconfig always answers with some font: only one that has the glyphs will do.
+            if (FcPatternGetCharSet (match, FC_CHARSET, 0, &characters) == FcResultMatch
+                && FcCharSetHasChar (characters, (FcChar32) sample) == FcTrue
+                && FcPatternGetString (match, FC_FILE, 0, &path) == FcResultMatch)
+                found = juce::File (juce::String::fromUTF8 (reinterpret_cast<const char*> (path)));
+            FcPatternDestroy (match);
+        }
+        FcPatternDestroy (pattern);
+    }
+    return found.existsAsFile() ? found : juce::File();
+}
 
 juce::File getResourceFolder()
 {

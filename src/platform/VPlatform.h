@@ -15,6 +15,19 @@ inline constexpr const char* makerName = "Quellmoor";
     executable's prefix, then /usr/share/klangorn/Resource). Empty when none of them exists. */
 juce::File getResourceFolder();
 
+/** The installed resource folders that exist, in the order they are tried: share/klangorn/Resource
+    under the executable's prefix, then /usr/share/klangorn/Resource. A resource folder that lacks
+    a file takes it from these. */
+juce::Array<juce::File> getInstalledResourceFolders();
+
+/** folder's child at relativePath; when the folder lacks it, the same child of the first installed
+    resource folder that has it; the folder's own (missing) child when none has it. */
+juce::File findResourceFile (const juce::File& folder, const juce::String& relativePath);
+
+/** The file of the font fontconfig picks for a language ("zh-cn") when that font holds the sample
+    character; an invalid File when the system has none. */
+juce::File findSystemFontFile (const juce::String& language, juce::juce_wchar sample);
+
 /** The user's application-data folder (XDG config home on Linux). */
 juce::File getUserApplicationDataFolder();
 

@@ -57,6 +57,16 @@ TEST (VPlatform, ResourceFolderOverrideAndBesideExecutable)
                juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resource"));
 }
 
+// The build takes its Chinese face from the system's CJK fonts, so fontconfig has one to offer; a
+// character no font holds gets no font rather than one that would draw boxes.
+TEST (VPlatform, SystemFontForALanguageHoldsItsCharacters)
+{
+    const auto chinese = VPlatform::findSystemFontFile ("zh-cn", 0x4e2d);
+    EXPECT_TRUE (chinese.existsAsFile()) << chinese.getFullPathName();
+    EXPECT_TRUE (chinese.hasFileExtension ("ttc;otf;ttf")) << chinese.getFullPathName();
+    EXPECT_EQ (VPlatform::findSystemFontFile ("zh-cn", 0x10fffd), juce::File());
+}
+
 TEST (VMessageBox, HookReceivesBoxesFromAnyThread)
 {
     struct Seen { int icon; juce::String title, text; };

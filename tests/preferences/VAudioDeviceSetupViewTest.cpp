@@ -89,6 +89,8 @@ TEST (ChannelSelectorListBox, ShowsChannelNamesWithABlankBeforeTheFirstDigit)
 {
     const std::pair<const char*, const char*> names[] = {
         { "Analog Out 1", "Analog Out 1" }, { "Out3", "Out 3" }, { "Left", " Left" }, { "7", " 7" }, { "In 12b", "In 12b" },
+        { "playback_1", "playback 1" }, { "capture_12", "capture 12" }, { "system:capture_2", "system:capture 2" },
+        { "Out-3", "Out 3" },
     };
     for (auto [name, shown] : names)
         EXPECT_EQ (ChannelSelectorListBox::getDisplayName (name), shown) << name;

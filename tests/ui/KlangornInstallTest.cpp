@@ -51,4 +51,32 @@ TEST (KlangornInstall, InstalledProgramFindsItsResourcesAndTheDesktopEntryNamesT
     EXPECT_EQ (klangorn.getExitCode(), 0u) << output;
     EXPECT_NE (output.indexOf ("title-bar button: icon"), -1) << output;
     EXPECT_EQ (output.indexOf ("top-level: alert"), -1) << output;
+
+    // Pointed at a folder that holds only the translation table, in Chinese, with the installed
+    // folder lacking the face too: icons come from the installed folder, the face from the
+    // system's CJK font, and one log line names what is missing.
+    TempFolder partial;
+    ASSERT_TRUE (prefix["share/klangorn/Resource/localizedString_cn.txt"].copyFileTo (partial["localizedString_cn.txt"]));
+    ASSERT_TRUE (prefix["share/klangorn/Resource/SourceHanSansCN-Regular.otf"].deleteFile());
+    ScopedEnv partialResources ("KLANGORN_RESOURCE_DIR", partial.getFile().getFullPathName());
+    ScopedEnv chinese ("LANG", "zh_CN.UTF-8");
+    ScopedEnv all ("LC_ALL", nullptr);
+    ScopedEnv messages ("LC_MESSAGES", nullptr);
+    juce::ChildProcess partialRun;
+    ASSERT_TRUE (partialRun.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto partialOutput = partialRun.readAllProcessOutput();
+    ASSERT_TRUE (partialRun.waitForProcessToFinish (60000));
+    EXPECT_EQ (partialRun.getExitCode(), 0u) << partialOutput;
+    EXPECT_NE (partialOutput.indexOf ("title-bar button: icon"), -1) << partialOutput;
+    EXPECT_EQ (partialOutput.indexOf ("title-bar button: text"), -1) << partialOutput;
+    EXPECT_NE (partialOutput.indexOf ("typeface: Noto Sans CJK"), -1) << partialOutput;
+    juce::StringArray reports;
+    for (const auto& line : juce::StringArray::fromLines (partialOutput))
+        if (line.contains ("Resource folder " + partial.getFile().getFullPathName() + " lacks"))
+            reports.add (line);
+    ASSERT_EQ (reports.size(), 1) << partialOutput;
+    for (auto* piece : { "SourceHanSansCN-Regular.otf", "icons", "256.png", "NotoSansCJK",
+                         "share/klangorn/Resource" })
+        EXPECT_TRUE (reports[0].contains (piece)) << piece << ": " << reports[0];
+    EXPECT_FALSE (reports[0].contains ("localizedString_cn.txt")) << reports[0];
 }

@@ -22,10 +22,10 @@ float ramp (int channel, int frame)
 /** The engine with the no-hardware device and a loaded 16-bit WAV document as its current file. */
 struct ExportSourceDocument
 {
-    explicit ExportSourceDocument (double rate = 44100.0, int channels = 2, int frames = 22050)
+    explicit ExportSourceDocument (double rate = 44100.0, int channels = 2, int frames = 22050, int bits = 16)
     {
         wav = folder["take.wav"];
-        EXPECT_TRUE (writeWav (wav, channels, rate, 16, frames, ramp));
+        EXPECT_TRUE (writeWav (wav, channels, rate, bits, frames, ramp));
         auto* engine = VAudioEngine::getInstance();
         file = engine->openFile (wav.getFullPathName());
         if (file != nullptr)
@@ -170,6 +170,42 @@ TEST (VExportFileView, A16BitStereoWavOpensOnPcmWavWithoutResampling)
     EXPECT_EQ (results["OutputPathName"].toString(), doc.folder["take.wav"].getFullPathName());
     EXPECT_EQ (itemTexts (*c.codec),
                (juce::StringArray { "PCM (.wav; .aiff)", "FLAC (.flac)", "ALAC (.m4a)", "VORBIS (.ogg)", "MP3 (.mp3)" }));
+}
+
+TEST (VExportFileView, ProposesTheSourcesOwnBitDepthWhereTheCodecHasIt)
+{
+    ScopedDialogCleanup cleanup;
+    {
+        ExportSourceDocument doc (48000.0, 2, 4800, 24);
+        ASSERT_NE (doc.file, nullptr);
+        RecordingResultListener listener;
+        auto* panel = showExport (listener);
+        ExportControls c (*panel);
+        ASSERT_NE (c.row ("BitDepth"), nullptr);
+        EXPECT_EQ (c.row ("BitDepth")->getText(), "24 bits");
+        EXPECT_EQ (c.sampleRate->getText(), "48000 Hz");
+        EXPECT_EQ ((int) panel->getResults()["BitDepth"], 24);
+    }
+
+    // Codec of the source, its depth, the depth proposed; the second entry when the codec lacks it.
+    struct Case { int codec, format, bits; const char* depth; };
+    for (auto t : { Case { codecPCM, formatWAV, 24, "24 bits" },
+                    Case { codecPCM, formatAIFF, 8, "8 bits" },
+                    Case { codecPCM, formatWAV, 32, "32 bits (IEEE float)" },
+                    Case { codecPCM, formatWAV, 16, "16 bits" },
+                    Case { codecFLAC, formatFLAC, 16, "16 bits" },
+                    Case { codecFLAC, formatFLAC, 24, "24 bits" },
+                    Case { codecFLAC, formatFLAC, 8, "24 bits" },
+                    Case { codecWMA, formatWMA, 24, "24 bits" } })
+    {
+        RecordOnly doc (VAudioFileInfo::make (t.codec, t.format, 44100, 2, t.bits));
+        RecordingResultListener listener;
+        auto* panel = showExport (listener, &doc.file);
+        ExportControls c (*panel);
+        ASSERT_NE (c.row ("BitDepth"), nullptr) << t.codec;
+        EXPECT_EQ (c.row ("BitDepth")->getText(), t.depth) << t.codec << " " << t.bits;
+        EXPECT_EQ ((int) panel->getResults()["BitDepth"], juce::String (t.depth).getIntValue()) << t.codec << " " << t.bits;
+    }
 }
 
 TEST (VExportFileView, ResamplingEnablesBestQualityAndGoingBackKeepsIt)
@@ -354,9 +390,11 @@ TEST (VExportFileView, ResultsSavedThroughSaveAsReadBackWithTheChosenFormat)
     };
     const Case cases[] = {
         { "wav24.wav", [] (ExportControls& c) { choose (*c.row ("BitDepth"), 2); }, codecPCM, formatWAV, 44100, 2, 24 },
-        { "mono.aiff", [] (ExportControls& c) { selectText (*c.format, ".aiff"); choose (*c.channels, 0); },
+        { "mono.aiff", [] (ExportControls& c) { selectText (*c.format, ".aiff"); choose (*c.channels, 0);
+                                                selectText (*c.row ("BitDepth"), "16 bits"); },
           codecPCM, formatAIFF, 44100, 1, 16 },
-        { "hi.flac", [] (ExportControls& c) { selectText (*c.codec, "FLAC (.flac)"); selectText (*c.sampleRate, "48000 Hz"); },
+        { "hi.flac", [] (ExportControls& c) { selectText (*c.codec, "FLAC (.flac)"); selectText (*c.sampleRate, "48000 Hz");
+                                              selectText (*c.row ("BitDepth"), "24 bits"); },
           codecFLAC, formatFLAC, 48000, 2, 24 },
         { "v.ogg", [] (ExportControls& c) { selectText (*c.codec, "VORBIS (.ogg)"); }, codecVorbis, formatOgg, 44100, 2, 0 },
         { "low.mp3", [] (ExportControls& c) { selectText (*c.codec, "MP3 (.mp3)"); selectText (*c.sampleRate, "22050 Hz"); },

@@ -55,8 +55,15 @@ TEST_F (VFileSearchPathListComponentTest, LayoutFromTheSizeAndButtonsEnabledOnly
 {
     EXPECT_EQ (list.getListBox().getBounds(), juce::Rectangle<int> (2, 2, 496, 269));
     EXPECT_EQ (list.getAddButton().getBounds(), juce::Rectangle<int> (2, 274, 50, 22));
-    EXPECT_EQ (list.getRemoveButton().getBounds(), juce::Rectangle<int> (52, 274, 50, 22));
-    EXPECT_EQ (list.getChangeButton().getBounds(), juce::Rectangle<int> (448, 274, 50, 22));
+    EXPECT_EQ (list.getRemoveButton().getPosition(), juce::Point<int> (52, 274));
+    EXPECT_EQ (list.getChangeButton().getBounds().getBottomRight(), juce::Point<int> (498, 296));
+    // Each text fits its button with room to spare, in the font the button draws it with.
+    for (auto* button : { &list.getAddButton(), &list.getRemoveButton(), &list.getChangeButton() })
+    {
+        const auto font = button->getLookAndFeel().getTextButtonFont (*button, button->getHeight());
+        EXPECT_GE (button->getWidth(), font.getStringWidthFloat (button->getButtonText()) + 8.0f) << button->getButtonText();
+        EXPECT_GE (button->getWidth(), 50) << button->getButtonText();
+    }
     EXPECT_EQ (list.getAddButton().getButtonText(), "Add");
     EXPECT_EQ (list.getRemoveButton().getButtonText(), "Remove");
     EXPECT_EQ (list.getChangeButton().getButtonText(), "change...");

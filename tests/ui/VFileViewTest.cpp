@@ -570,6 +570,69 @@ TEST (VFileBrowserPanel, OpensAtTheDocumentsFolderAndADoubleClickOpensAndMakesCu
     EXPECT_EQ (tree->getDragAndDropDescription(), VFileBrowserView::internalDragDescription);
 }
 
+// Files added after the tree was shown appear without any action, and neither that refresh nor
+// opening a file from the tree closes the folder the user opened.
+TEST (VFileBrowserPanel, ShowsFilesAddedLaterAndKeepsOpenFoldersOpen)
+{
+    ScopedTestEngine engine;
+    ClosesDocuments closes;
+    TempFolder home;
+    ASSERT_TRUE (writeAudio (home["Documents/Session/kick.wav"]));
+    ASSERT_TRUE (writeAudio (home["Documents/top.wav"]));
+    ScopedEnv homeEnv ("HOME", home.getFile().getFullPathName());
+
+    VFileBrowserView view;
+    PeerInput input (view, { 30, 30, 320, 400 });
+    auto* tree = view.getBrowser().getFileTree();
+    ASSERT_NE (tree, nullptr);
+
+    const auto itemNamed = [tree] (const juce::String& name) -> juce::TreeViewItem*
+    {
+        std::function<juce::TreeViewItem* (juce::TreeViewItem*)> find = [&] (juce::TreeViewItem* item) -> juce::TreeViewItem*
+        {
+            for (int i = 0; item != nullptr && i < item->getNumSubItems(); ++i)
+            {
+                auto* sub = item->getSubItem (i);
+                if (juce::File (sub->getUniqueName()).getFileName() == name)
+                    return sub;
+                if (auto* found = find (sub))
+                    return found;
+            }
+            return nullptr;
+        };
+        return find (tree->getRootItem());
+    };
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return itemNamed ("Session") != nullptr && itemNamed ("top.wav") != nullptr; }, 5000));
+
+    // The folder opens with a click on its open/close box, left of its name.
+    auto* session = itemNamed ("Session");
+    const auto row = session->getItemPosition (true);
+    input.click (*tree, { row.getX() - tree->getIndentSize() / 2, row.getCentreY() });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return itemNamed ("kick.wav") != nullptr; }, 5000));
+
+    input.doubleClick (*tree, itemNamed ("top.wav")->getItemPosition (true).getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->getNumFiles() == 1; }, 5000));
+    waitForActions (*engine.engine->getFile (0));
+
+    ASSERT_TRUE (writeAudio (home["Documents/Session/snare.wav"]));
+    ASSERT_TRUE (writeAudio (home["Documents/late.wav"]));
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+    {
+        return itemNamed ("late.wav") != nullptr && itemNamed ("snare.wav") != nullptr
+               && ! view.getBrowser().isRestoringOpenFolders();
+    }, 20000)) << "new files are listed";
+    ASSERT_NE (itemNamed ("Session"), nullptr);
+    EXPECT_TRUE (itemNamed ("Session")->isOpen());
+    EXPECT_NE (itemNamed ("kick.wav"), nullptr);
+
+    // Coming back to the foreground reads the folders again, still without closing any.
+    view.getBrowser().refreshKeepingOpenFolders();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.getBrowser().isRestoringOpenFolders(); }, 20000));
+    ASSERT_NE (itemNamed ("Session"), nullptr);
+    EXPECT_TRUE (itemNamed ("Session")->isOpen());
+    EXPECT_NE (itemNamed ("snare.wav"), nullptr);
+}
+
 TEST (VFileBrowserPanel, ThreeFilesDraggedFromTheTreeOntoTheFilesListOpen)
 {
     ScopedTestEngine engine;

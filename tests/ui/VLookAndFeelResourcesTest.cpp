@@ -2,6 +2,7 @@
 // the Chinese texts and glyphs that the build writes.
 #include "UiTestSupport.h"
 
+#include "processors/VAudioProcessorFactory.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/foundation/VKnobLabelLookAndFeel.h"
@@ -91,6 +92,25 @@ TEST (VLookAndFeelResources, ChineseTextsComeFromTheTableAndHaveRealGlyphs)
 
     // Texts in the default font render in the typeface too, since JUCE has no glyph fallback.
     EXPECT_EQ (lf.getTypefaceForFont (juce::Font (12.0f))->getName(), "Noto Sans CJK SC");
+}
+
+// Every processor's short and long name, as menus, windows, the batch list and the meter show
+// them, and the messages of saving a preset have Chinese.
+TEST (VLookAndFeelResources, ProcessorNamesAndPresetMessagesHaveChinese)
+{
+    const juce::LocalisedStrings table (builtResourceFolder().getChildFile ("localizedString_cn.txt"), false);
+    juce::StringArray texts { "The preset could not be saved:", "There is no processor to save.", "The file is read-only.",
+                              "The processor gave no settings to save.", "The file could not be written.",
+                              "The folder cannot be written to." };
+    for (const auto& identifier : VAudioProcessorFactory::getAllIdentifiers())
+    {
+        texts.addIfNotAlreadyThere (VAudioProcessorFactory::getShortNameFor (identifier));
+        texts.addIfNotAlreadyThere (VAudioProcessorFactory::getLongNameFor (identifier));
+    }
+    for (auto* name : { "Noise Generator", "Level Meter", "Eng. Filter" })
+        EXPECT_TRUE (texts.contains (name)) << name;
+    for (const auto& text : texts)
+        EXPECT_NE (table.translate (text), text) << text;
 }
 
 // Several people add to the table at once and merges join their lines: a text given twice

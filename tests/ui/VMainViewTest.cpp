@@ -21,6 +21,8 @@
 #include "ui/foundation/VExportFileView.h"
 #include "ui/editor/VTransportView.h"
 
+#include <map>
+
 using namespace klangorn::test;
 
 namespace
@@ -185,6 +187,29 @@ TEST (VMainViewCommands, NamesTicksAndDefaultKeys)
     view.perform (invocation);
     EXPECT_FALSE (ticked (followScroll));
     EXPECT_FALSE (ticked (followTurnPage));
+}
+
+// The menus show each command's keys as the keys themselves, never the framework's
+// "shortcut: '='" for a key of one character.
+TEST (VMainViewCommands, MenusShowKeysAsTheKeysThemselves)
+{
+    VMainView view;
+    std::map<juce::String, juce::String> shown;
+    auto* menuModel = VMainMenu::getInstance();
+    const auto names = menuModel->getMenuBarNames();
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const auto menu = menuModel->getMenuForIndex (i, names[i]);
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            shown[it.getItem().text] = it.getItem().shortcutKeyDescription;
+    }
+
+    struct Case { const char* item; const char* keys; };
+    for (const auto& c : { Case { "Zoom In", "=" }, Case { "Zoom Out", "-" }, Case { "Play", "spacebar" },
+                           Case { "Loop", "ctrl + L" } })
+        EXPECT_EQ (shown[c.item], c.keys) << c.item;
+    for (const auto& [item, keys] : shown)
+        EXPECT_FALSE (keys.contains ("shortcut")) << item << ": " << keys;
 }
 
 TEST (VMainViewLayout, PixelEdgesGapAboveOneAndStoredProportions)

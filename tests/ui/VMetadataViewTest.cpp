@@ -20,7 +20,7 @@ using Holder = VMetadataView::ComponentHolder;
 juce::String textOf (juce::Component& c)
 {
     if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
-        return editor->getText();
+        return editor->getText().removeCharacters ("\n");   // the location's breaks after separators
     if (auto* label = dynamic_cast<juce::Label*> (&c))
         return label->getText();
     return "?";
@@ -162,6 +162,46 @@ TEST (VMetadataView, ValuesFollowTheCurrentFile)
     EXPECT_EQ (textOf (view.getHolder().nameEditor), "Untitled 1");
     EXPECT_EQ (textOf (view.getHolder().locationEditor), "");
     EXPECT_EQ (textOf (view.getHolder().sampleRateValue), "44100 Hz");
+}
+
+// A long location is broken after its separators, never inside a folder's or file's name, unless
+// that name alone is wider than the row.
+TEST (VMetadataView, LocationBreaksOnlyAfterSeparators)
+{
+    const juce::Font font (14.0f);
+    const juce::String path ("/home/someone/Recordings/Interviews 2026/second session/take one.wav");
+    struct Case { float width; bool namesWiderThanRows; };
+    for (const auto& c : { Case { 1000.0f, false }, Case { 200.0f, false }, Case { 150.0f, false }, Case { 40.0f, true } })
+    {
+        const auto lines = juce::StringArray::fromLines (Holder::wrapPath (path, font, c.width));
+        EXPECT_EQ (lines.joinIntoString (""), path) << c.width;
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            if (i + 1 < lines.size())
+                EXPECT_TRUE (lines[i].endsWithChar ('/')) << c.width << ": " << lines[i];
+            const bool onePiece = lines[i].dropLastCharacters (1).containsChar ('/') == false;
+            if (! onePiece)
+                EXPECT_LE (font.getStringWidthFloat (lines[i]), c.width) << lines[i];
+            else if (font.getStringWidthFloat (lines[i]) > c.width)
+                EXPECT_TRUE (c.namesWiderThanRows) << lines[i];
+        }
+        EXPECT_EQ (lines.size() == 1, c.width >= 1000.0f) << c.width;
+    }
+
+    // On the panel: the editor shows the path in lines that end at separators.
+    TempFolder folder;
+    ClosesDocuments closes;
+    VMetadataView view;
+    PeerInput input (view, { 30, 30, 320, 420 });
+    const auto deep = folder["Recordings of the second session/Interviews in the morning/take.wav"];
+    ASSERT_TRUE (deep.getParentDirectory().createDirectory());
+    ASSERT_TRUE (writeWav (deep, 1, 44100.0, 16, 441, [] (int, int) { return 0.1f; }));
+    ASSERT_NE (openAndWait (deep), nullptr);
+    pumpMessages (50);
+    const auto shown = juce::StringArray::fromLines (view.getHolder().locationEditor.getText());
+    ASSERT_GT (shown.size(), 1);
+    for (int i = 0; i + 1 < shown.size(); ++i)
+        EXPECT_TRUE (shown[i].endsWithChar ('/')) << shown[i];
 }
 
 // The title typed with real keys goes into the document, which turns modified; closing it asks the

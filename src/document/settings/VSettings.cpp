@@ -230,7 +230,8 @@ void VSettings::loadTranslations()
     if (! VPlatform::getUserLanguageCode().contains ("zh"))
         return;
 
-    const auto table = VPlatform::getResourceFolder().getChildFile (translationFileName);
-    if (VPlatform::getResourceFolder() != juce::File() && table.existsAsFile())
+    const auto folder = VPlatform::getResourceFolder();
+    const auto table = VPlatform::findResourceFile (folder, translationFileName);
+    if (folder != juce::File() && table.existsAsFile())
         juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (table, false));
 }

@@ -55,7 +55,8 @@ VAudioThumbnailView::VAudioThumbnailView (VRangeUpdateManager& manager)
     quickAmpSlider.setTextValueSuffix (" dB");
     quickAmpSlider.setValue (0.0, juce::dontSendNotification);
     quickAmpSlider.setLookAndFeel (VAmpSliderNumberSliderLookAndFeel::getInstance());
-    quickAmpSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xffa9a9a9).withAlpha (0.0f));
+    // A dark backing keeps the white "Amp:" and its unit readable over the light selection.
+    quickAmpSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xd0232527));
     quickAmpSlider.setColour (juce::Label::textColourId, juce::Colour (sliderTextColour));
     quickAmpSlider.setColour (juce::Label::backgroundColourId, juce::Colours::white);
     addChildComponent (quickAmpSlider);

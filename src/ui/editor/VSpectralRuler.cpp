@@ -1,5 +1,6 @@
 #include "ui/editor/VSpectralRuler.h"
 
+#include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
 #include "ui/editor/VTimeBasedFeatureView.h"
 
@@ -7,16 +8,7 @@
 
 namespace
 {
-/** The main menu's spectral-resolution items. */
-constexpr int resolutionUpItem = 2050;
-constexpr int resolutionDownItem = 2051;
 constexpr double wheelStepFactor = 1.1;
-
-void addSpectralResolutionItems (juce::PopupMenu& menu)
-{
-    menu.addItem (resolutionUpItem, TRANS ("Spectral Resolution Up"));
-    menu.addItem (resolutionDownItem, TRANS ("Spectral Resolution Down"));
-}
 
 /** Moves a range into 0..1 keeping its span; a span beyond 1 becomes (0, 1). */
 juce::Range<double> keepInside (double start, double span)
@@ -121,8 +113,9 @@ void VSpectralRuler::mouseDown (const juce::MouseEvent& e)
             return;
         }
     }
+    // The View menu's own items, enabled by the same rule.
     juce::PopupMenu menu;
-    addSpectralResolutionItems (menu);
+    VMainMenu::getInstance()->addSpectralResolutionItems (menu);
     showPopupMenu (menu);
 }
 

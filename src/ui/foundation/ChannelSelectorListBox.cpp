@@ -54,7 +54,9 @@ juce::String ChannelSelectorListBox::getDisplayName (const juce::String& channel
     const int firstDigit = channelName.indexOfAnyOf ("0123456789");
     if (firstDigit < 0)
         return " " + channelName;
-    return channelName.substring (0, firstDigit).trim() + " " + channelName.substring (firstDigit);
+    // JACK names its ports "playback_1", "capture_1": the separator gives way to the blank.
+    const auto name = channelName.substring (0, firstDigit).trimEnd().trimCharactersAtEnd ("_-:.").trimEnd();
+    return name + " " + channelName.substring (firstDigit);
 }
 
 void ChannelSelectorListBox::refresh()

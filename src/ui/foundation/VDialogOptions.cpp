@@ -59,6 +59,12 @@ int VDialogOptions::initialBitRateIndex (const juce::Array<int>& bitRates, int f
     return indexOfFirstNotBelow (bitRates, fileBitRate == 0 ? defaultBitRate : fileBitRate);
 }
 
+int VDialogOptions::initialBitDepthIndex (const juce::Array<int>& depths, int fileBitsPerSample)
+{
+    const int own = depths.indexOf (fileBitsPerSample);
+    return own >= 0 ? own : juce::jmin (1, depths.size() - 1);
+}
+
 int VDialogOptions::initialChannels (int fileChannels, int maxChannels)
 {
     return juce::jlimit (1, juce::jmax (1, maxChannels), fileChannels);

@@ -30,6 +30,10 @@ int indexOfFirstNotBelow (const juce::Array<int>& values, int value);
     file has no bit rate. */
 int initialBitRateIndex (const juce::Array<int>& bitRates, int fileBitRate);
 
+/** The bit depth a dialog starts on: the file's own when the codec offers it, else the second
+    entry (16 for PCM, 24 for FLAC), else the only one; -1 for an empty list. */
+int initialBitDepthIndex (const juce::Array<int>& depths, int fileBitsPerSample);
+
 /** The channel count a dialog starts on: the file's, at most the codec's maximum, at least 1. */
 int initialChannels (int fileChannels, int maxChannels);
 

@@ -181,7 +181,8 @@ void VExportFileView::formatChanged()
     {
         auto& depthRow = addRow (bitDepthRowName, TRANS ("Bit Depth"));
         VDialogOptions::fillBitDepths (depthRow, bitDepths);
-        depthRow.setSelectedItemIndex (juce::jmin (1, bitDepths.size() - 1), juce::dontSendNotification);
+        depthRow.setSelectedItemIndex (VDialogOptions::initialBitDepthIndex (bitDepths, fileInfo.bitsPerSample),
+                                       juce::dontSendNotification);
         results.set (VDialogKeys::bitDepth, VDialogOptions::valueAtSelection (depthRow, bitDepths));
 
         auto& ditherRow = addRow (ditherRowName, TRANS ("Dither"));

@@ -2,8 +2,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+#include <memory>
+#include <set>
+
 /** The file tree of the "Browser" side panel: files and folders in a tree, several selectable,
-    dragged into the program as the description "FileTreeFile". */
+    dragged into the program as the description "FileTreeFile".
+
+    Every two seconds it looks at the modification times of the folders it shows (the root and
+    every open folder) and, when one has changed or the program came back to the foreground, it
+    reads them again. A refresh rebuilds the tree, so the folders that were open are opened again
+    as their contents arrive, and the selection and scroll position come back with them. */
 class VFileBrowserComponent : public juce::FileBrowserComponent,
                               public juce::DragAndDropContainer
 {
@@ -22,6 +31,28 @@ public:
     /** The tree that shows the files, or null if the browser shows them otherwise. */
     juce::FileTreeComponent* getFileTree() const;
 
+    /** Reads the shown folders again, keeping open folders open, the selection and the scroll
+        position. The reopening follows the folder scans, which run on the browser's thread. */
+    void refreshKeepingOpenFolders();
+
+    /** True while folders of the last refresh are still being opened again. */
+    bool isRestoringOpenFolders() const;
+
 private:
+    /** Replaces the browser's own two-second check, whose plain refresh collapses the tree. */
+    void timerCallback() override;
+    std::map<juce::String, juce::int64> shownFolderTimes() const;
+    void reopenStep();
+
+    class Reopener;
+    std::unique_ptr<Reopener> reopener;
+    std::set<juce::String> foldersToOpen;
+    std::set<juce::String> filesToSelect;
+    int scrollY = 0;
+    int reopenSteps = 0;
+    std::map<juce::String, juce::int64> seenFolderTimes;
+    juce::int64 lastLookMs = 0;
+    bool wasForeground = true;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFileBrowserComponent)
 };

@@ -70,9 +70,12 @@ void VFileSearchPathListComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     listBox.setBounds (margin, margin, w - 2 * margin, h - listBottomSpace);
-    addButton.setBounds (margin, h - buttonRowFromBottom, buttonWidth, buttonHeight);
-    removeButton.setBounds (addButton.getRight(), h - buttonRowFromBottom, buttonWidth, buttonHeight);
-    changeButton.setBounds (w - margin - buttonWidth, h - buttonRowFromBottom, buttonWidth, buttonHeight);
+    // At least as wide as the text in the button's font, so "change..." and translations fit.
+    const auto widthOf = [] (juce::TextButton& button) { return juce::jmax (buttonWidth, button.getBestWidthForHeight (buttonHeight)); };
+    addButton.setBounds (margin, h - buttonRowFromBottom, widthOf (addButton), buttonHeight);
+    removeButton.setBounds (addButton.getRight(), h - buttonRowFromBottom, widthOf (removeButton), buttonHeight);
+    const int changeWidth = widthOf (changeButton);
+    changeButton.setBounds (w - margin - changeWidth, h - buttonRowFromBottom, changeWidth, buttonHeight);
 }
 
 int VFileSearchPathListComponent::getNumRows()

@@ -35,6 +35,8 @@ void VKnobLabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto width = label.getWidth();
     const auto height = (float) label.getHeight();
     auto font = VLookAndFeel::getLabelFont (label);
+    // A value box taller than the usual one gets a font to match.
+    font.setHeight (juce::jmax (font.getHeight(), height - 3.0f));
     while ((int) std::ceil (font.getStringWidthFloat (text)) > width && font.getHeight() > 0.1f)
         font.setHeight (juce::jmax (0.1f, font.getHeight() - 1.0f));
 

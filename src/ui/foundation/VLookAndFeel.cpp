@@ -2,6 +2,7 @@
 
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
+#include "document/settings/VLogger.h"
 #include "ui/foundation/VInterfaceHelpers.h"
 
 #include <cmath>
@@ -115,10 +116,21 @@ VLookAndFeel::VLookAndFeel()
         else
         {
             resourceFolderPath = folder.getFullPathName();
-            folder.getChildFile (typefaceFileName).loadFileAsData (shared.typefaceData);
+            getResourceFile (typefaceFileName).loadFileAsData (shared.typefaceData);
+
+            // Without our face Chinese would show as boxes: any CJK font of the system does better.
+            juce::File systemFont;
+            if (shared.typefaceData.getSize() == 0 && isChineseLanguage())
+            {
+                systemFont = VPlatform::findSystemFontFile ("zh-cn", 0x4e2d);
+                systemFont.loadFileAsData (shared.typefaceData);
+            }
             if (shared.typefaceData.getSize() > 0)
                 shared.typeface = juce::Typeface::createSystemTypefaceFor (shared.typefaceData.getData(),
                                                                           shared.typefaceData.getSize());
+            const auto report = describeMissingResources (systemFont);
+            if (report.isNotEmpty())
+                VLogger::log (report);
         }
     }
 
@@ -160,7 +172,30 @@ juce::File VLookAndFeel::getResourceFile (const juce::String& relativePath)
 {
     if (resourceFolderPath.isEmpty())
         return {};
-    return juce::File (resourceFolderPath).getChildFile (relativePath);
+    return VPlatform::findResourceFile (juce::File (resourceFolderPath), relativePath);
+}
+
+juce::String VLookAndFeel::describeMissingResources (const juce::File& systemFont)
+{
+    if (resourceFolderPath.isEmpty())
+        return {};
+    const juce::File folder (resourceFolderPath);
+    juce::StringArray missing, substitutes;
+    for (auto* piece : expectedResources)
+    {
+        if (folder.getChildFile (piece).exists())
+            continue;
+        missing.add (piece);
+        const auto used = getResourceFile (piece);
+        if (used.exists())
+            substitutes.add (juce::String (piece) + " from " + used.getParentDirectory().getFullPathName());
+        else if (juce::String (piece) == typefaceFileName && systemFont.existsAsFile())
+            substitutes.add (juce::String (piece) + " replaced by the system font " + systemFont.getFullPathName());
+    }
+    if (missing.isEmpty())
+        return {};
+    return "Resource folder " + folder.getFullPathName() + " lacks " + missing.joinIntoString (", ") + "; "
+           + (substitutes.isEmpty() ? juce::String ("no replacement found") : "using " + substitutes.joinIntoString (", "));
 }
 
 bool VLookAndFeel::isChineseLanguage()
@@ -231,6 +266,12 @@ void VLookAndFeel::setColourTable()
         { FileBrowserComponent::currentPathBoxArrowColourId, symbolGrey },
         { FileBrowserComponent::filenameBoxBackgroundColourId, 0xff232527 },
         { FileBrowserComponent::filenameBoxTextColourId, greyText },
+        // The chooser window: JUCE draws its title and file names black.
+        { FileChooserDialogBox::titleTextColourId, lightText },
+        { FileChooserDialogBox::backgroundColourId, 0xff2d2f33 },
+        { DirectoryContentsDisplayComponent::textColourId, greyText },
+        { DirectoryContentsDisplayComponent::highlightColourId, accentBlue },
+        { DirectoryContentsDisplayComponent::highlightedTextColourId, 0xffffffff },
     };
     for (const auto& [id, argb] : table)
         setColour (id, Colour (argb));
@@ -415,13 +456,18 @@ void VLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height,
 
     if (width > 450 && ! isDirectory)
     {
-        const auto s = std::round (w * 0.7f);
-        const auto d = std::round (w * 0.8f);
+        // The size and date columns are as wide as their longest texts ("1023.9 KB"), so
+        // neither is cut; the name takes what is left.
+        const juce::Font measure (textHeight);
+        const auto sizeWidth = juce::jmax (w * 0.1f, std::ceil (measure.getStringWidthFloat ("1023.9 MB")) + 8.0f);
+        const auto timeWidth = juce::jmax (w * 0.2f, std::ceil (measure.getStringWidthFloat (fileTimeDescription)) + 8.0f);
+        const auto d = w - 8.0f - timeWidth;
+        const auto s = d - 8.0f - sizeWidth;
         drawAttributedText (g, filename, colour, textHeight, { 32.0f, 0.0f, s - 32.0f, h },
                             juce::Justification::centredLeft, false);
-        drawAttributedText (g, fileSizeDescription, colour, textHeight, { s, 0.0f, d - s - 8.0f, h },
+        drawAttributedText (g, fileSizeDescription, colour, textHeight, { s, 0.0f, sizeWidth, h },
                             juce::Justification::centredRight, false);
-        drawAttributedText (g, fileTimeDescription, colour, textHeight, { d, 0.0f, w - d - 8.0f, h },
+        drawAttributedText (g, fileTimeDescription, colour, textHeight, { d, 0.0f, timeWidth, h },
                             juce::Justification::centredRight, false);
     }
     else
@@ -736,8 +782,12 @@ juce::Slider::SliderLayout VLookAndFeel::getSliderLayout (juce::Slider& slider)
     {
         juce::Slider::SliderLayout layout;
         const auto t = (int) ((float) h * 0.8267f);
-        layout.sliderBounds = { 0, 0, w, w };
+        const int d = juce::jlimit (1, juce::jmax (1, w), (int) slider.getProperties().getWithDefault (knobDiameterProperty, w));
+        layout.sliderBounds = { (w - d) / 2, 0, d, d };
         layout.textBoxBounds = { 0, t, w, juce::jmax (0, h - t) };
+        // A narrowed knob has its value box right below it, so the two read as one.
+        if (slider.getProperties().contains (knobDiameterProperty))
+            layout.textBoxBounds = { 0, d + 4, w, juce::jlimit (0, 18, h - d - 4) };
         return layout;
     }
 
@@ -866,8 +916,10 @@ void VLookAndFeel::drawRotarySlider (juce::Graphics& g, int xi, int yi, int wi, 
     const auto x = (float) xi, y = (float) yi, w = (float) wi, h = (float) hi;
     const auto angle = juce::jmin (endAngle, startAngle + pos * (endAngle - startAngle));
 
-    // The discs fill the component's box from its origin, whatever x and y are.
-    const juce::Rectangle<float> box (0.0f, 0.0f, w, h);
+    // The discs fill the component's box from its origin, whatever x and y are; a knob narrower
+    // than its component (knobDiameterProperty) has them where its arc is.
+    const bool narrowed = slider.getProperties().contains (knobDiameterProperty);
+    const juce::Rectangle<float> box (narrowed ? x : 0.0f, narrowed ? y : 0.0f, w, h);
     const auto t = 0.1538f * r;
     auto outer = juce::Colour (0xff36373a);
     g.setColour (disabled ? outer.darker (0.4f) : outer);

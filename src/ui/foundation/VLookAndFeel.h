@@ -24,8 +24,18 @@ public:
         was found. */
     static juce::String resourceFolderPath;
 
-    /** A file below the resource folder, or an invalid File when there is no resource folder. */
+    /** A file below the resource folder; when the folder lacks it, the same file in the first
+        installed resource folder that has it. An invalid File when there is no resource folder. */
     static juce::File getResourceFile (const juce::String& relativePath);
+
+    /** The files and folders a complete resource folder holds; the build writes all but the
+        translation table. */
+    static constexpr const char* expectedResources[] = { "SourceHanSansCN-Regular.otf", "localizedString_cn.txt",
+                                                         "icons", "256.png", "Quellmoor Logo.png", "LibLicense.txt" };
+
+    /** One line naming what the resource folder lacks and what stands in for each piece (an
+        installed folder, or the system font given); empty when nothing is missing. */
+    static juce::String describeMissingResources (const juce::File& systemFont);
 
     /** Title and text of the alert shown once per process when there is no resource folder. */
     static constexpr const char* missingResourceTitle = "Quellmoor";
@@ -66,6 +76,10 @@ public:
 
     /** Component property a slider sets to true to have its linear track drawn with a scale. */
     static constexpr const char* scaleMarksProperty = "scaleMarks";
+
+    /** Component property (an int) a rotary knob with its value below sets to draw the knob
+        that wide, centred, while the value box keeps the knob component's whole width. */
+    static constexpr const char* knobDiameterProperty = "knobDiameter";
 
     /** Component property a number slider sets to true to show its name before the value. */
     static constexpr const char* showNameProperty = "showName";

@@ -31,7 +31,9 @@ constexpr int bandTypes[VEqualizerView::numBands] = { 8, 5, 4, 4, 4, 4, 4, 6, 7 
 
 // Layout: one column per band, four rows of controls below the plot.
 constexpr int columnLeft = 120, columnStep = 80;
-constexpr int knobWidth = 48, knobHeight = 71;
+constexpr int knobWidth = 48, knobHeight = 84;
+// The knobs' value boxes take most of the column, so "10000 Hz" needs no smaller font.
+constexpr int readoutWidth = 72;
 constexpr int firstRowY = VEqualizerView::plotTop + VEqualizerView::plotHeight + 30;
 constexpr int rowStep = 85;
 constexpr int orderSliderY = firstRowY + 184, orderSliderHeight = 20;
@@ -189,6 +191,7 @@ void VEqualizerView::createBandControls (int band)
     frequency->setTextValueSuffix (" Hz");
     if (highestCutoff > minimum && cutoffMidpoint > minimum && cutoffMidpoint < highestCutoff)
         frequency->setSkewFactor (skewForMidpoint (minimum, highestCutoff, cutoffMidpoint), false);
+    frequency->getProperties().set (VLookAndFeel::knobDiameterProperty, knobWidth);
     addAndMakeVisible (*frequency);
     frequencyKnobs.push_back (std::move (frequency));
 
@@ -197,6 +200,7 @@ void VEqualizerView::createBandControls (int band)
     q->setSliderStyle (juce::Slider::RotaryVerticalDrag);
     q->setRange (p.getParameterAt (first + 1)->getMinimum(), p.getParameterAt (first + 1)->getMaximum(), knobStep);
     q->setValue (p.getParameterAt (first + 1)->getPlainValue(), juce::dontSendNotification);
+    q->getProperties().set (VLookAndFeel::knobDiameterProperty, knobWidth);
     addAndMakeVisible (*q);
     // The cut bands are Butterworth designs: their Q does nothing.
     if (isCutBand (band))
@@ -226,6 +230,7 @@ void VEqualizerView::createBandControls (int band)
         gain->setValue (third->getPlainValue(), juce::dontSendNotification);
         gain->setTextValueSuffix (" dB");
         gain->setSkewFactor (skewForMidpoint (third->getMinimum(), third->getMaximum(), gainMidpoint), false);
+        gain->getProperties().set (VLookAndFeel::knobDiameterProperty, knobWidth);
         addAndMakeVisible (*gain);
         thirdRow.push_back (std::move (gain));
     }
@@ -452,12 +457,13 @@ void VEqualizerView::resized()
     for (int band = 0; band < numBands; ++band)
     {
         const int x = columnLeft + columnStep * band;
-        frequencyKnobs[(size_t) band]->setBounds (x, firstRowY, knobWidth, knobHeight);
-        qKnobs[(size_t) band]->setBounds (x, firstRowY + rowStep, knobWidth, knobHeight);
+        const int readoutX = x + knobWidth / 2 - readoutWidth / 2;
+        frequencyKnobs[(size_t) band]->setBounds (readoutX, firstRowY, readoutWidth, knobHeight);
+        qKnobs[(size_t) band]->setBounds (readoutX, firstRowY + rowStep, readoutWidth, knobHeight);
         if (isCutBand (band))
             thirdRow[(size_t) band]->setBounds (x, orderSliderY, knobWidth, orderSliderHeight);
         else
-            thirdRow[(size_t) band]->setBounds (x, firstRowY + 2 * rowStep, knobWidth, knobHeight);
+            thirdRow[(size_t) band]->setBounds (readoutX, firstRowY + 2 * rowStep, readoutWidth, knobHeight);
         switches[(size_t) band]->setBounds (x + knobWidth / 2 - 12, switchY, switchWidth, switchHeight);
     }
 

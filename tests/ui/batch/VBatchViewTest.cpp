@@ -10,6 +10,8 @@
 #include "batch/VProcessorBatchJob.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
+#include "platform/VMessageBox.h"
 #include "processors/VAudioProcessorFactory.h"
 
 using namespace klangorn::test;
@@ -54,6 +56,17 @@ struct BatchWindowFixture
     }
 
     juce::Button& button (const char* text) { return *view->getButton (text); }
+
+    /** Clicks the "Configure" button of a row; the settings panel it opened, or null. */
+    VDialogView* configureRow (int row)
+    {
+        auto* configure = dynamic_cast<juce::Button*> (view->getTable().getCellComponent (2, row));
+        if (configure == nullptr)
+            return nullptr;
+        click (*configure);
+        auto* window = dynamic_cast<juce::ResizableWindow*> (juce::Component::getCurrentlyModalComponent());
+        return window != nullptr ? dynamic_cast<VDialogView*> (window->getContentComponent()) : nullptr;
+    }
 
     /** A row of the table, clicked in its "Task" cell. */
     void clickRow (int row)
@@ -176,12 +189,7 @@ TEST (VBatchViewTest, ConfiguringFollowsTheJobNotTheRow)
     auto normalizeJob = std::dynamic_pointer_cast<VNormalizeBatchJob> (engine.getJob (1));
     ASSERT_NE (normalizeJob, nullptr);
 
-    auto* configure = dynamic_cast<juce::Button*> (f.view->getTable().getCellComponent (2, 1));
-    ASSERT_NE (configure, nullptr);
-    click (*configure);
-    auto* window = dynamic_cast<juce::ResizableWindow*> (juce::Component::getCurrentlyModalComponent());
-    ASSERT_NE (window, nullptr);
-    auto* panel = dynamic_cast<VDialogView*> (window->getContentComponent());
+    auto* panel = f.configureRow (1);
     ASSERT_NE (panel, nullptr);
     auto sliders = childrenOfType<juce::Slider> (*panel);
     ASSERT_FALSE (sliders.isEmpty());
@@ -216,6 +224,9 @@ TEST (VBatchViewTest, ProcessorJobOpensItsWindowThroughTheMenuModel)
 TEST (VBatchViewTest, WindowStaysOpenWhileRunningAndClosesAfterCancel)
 {
     TempFolder folder;
+    juce::StringArray boxes;
+    VMessageBox::setHook ([&boxes] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
+    const std::unique_ptr<void, void (*) (void*)> unhook (&boxes, [] (void*) { VMessageBox::setHook (nullptr); });
     BatchWindowFixture f;
     const auto wav = folder["long.wav"];
     ASSERT_TRUE (writeWav (wav, 2, 44100.0, 16, 44100 * 120, [] (int c, int i) { return 0.3f * (float) std::sin (0.001 * i * (c + 1)); }));
@@ -236,8 +247,68 @@ TEST (VBatchViewTest, WindowStaysOpenWhileRunningAndClosesAfterCancel)
     click (f.button ("Cancel"));
     ASSERT_TRUE (pumpMessagesUntil ([&f] { return ! f.view->getOverlay().isVisible(); }, 5000));
     EXPECT_TRUE (f.button ("Undo").isEnabled());
+    // The cancelled batch still says what it ran on.
+    ASSERT_EQ (boxes.size(), 1);
+    EXPECT_TRUE (boxes[0].contains ("The batch was cancelled.") && boxes[0].contains ("long.wav")) << boxes[0];
     click (f.button ("Close"));
     EXPECT_TRUE (waitUntilDeleted (f.window.getComponent()));
     waitForActions (*file);
     engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+}
+
+// An export job writes into the folder its settings show, even after the settings were opened
+// and confirmed; the view names the files a batch runs on, and the end shows what ran, what was
+// written and what failed.
+TEST (VBatchViewTest, ExportWritesWhereItsSettingsSayAndTheEndSummarises)
+{
+    TempFolder folder;
+    const auto jobFolder = folder["chosen"], elsewhere = folder["save-as"];
+    jobFolder.createDirectory();
+    elsewhere.createDirectory();
+    juce::StringArray boxes;
+    VMessageBox::setHook ([&boxes] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
+    const std::unique_ptr<void, void (*) (void*)> unhook (&boxes, [] (void*) { VMessageBox::setHook (nullptr); });
+
+    BatchWindowFixture f;
+    auto* engine = VAudioEngine::getInstance();
+    juce::Array<VAudioFile*> files;
+    for (auto* name : { "first.wav", "second.wav" })
+    {
+        ASSERT_TRUE (writeWav (folder[name], 2, 44100.0, 16, 4410, [] (int, int i) { return 0.01f * (float) (i % 50); }));
+        files.add (engine->openFile (folder[name].getFullPathName()));
+        ASSERT_NE (files.getLast(), nullptr);
+        ASSERT_TRUE (waitForActions (*files.getLast()));
+    }
+    ASSERT_TRUE (pumpMessagesUntil ([&f]
+    {
+        const auto text = f.view->getFilesLabel().getText();
+        return text.contains ("first.wav") && text.contains ("second.wav");
+    }, 5000)) << f.view->getFilesLabel().getText();
+
+    f.view->addJob (VBatchJob::exportKind, VBatchView::exportEntry);
+    auto exportJob = std::dynamic_pointer_cast<VExportBatchJob> (f.view->getEngine().getJob (0));
+    ASSERT_NE (exportJob, nullptr);
+    exportJob->outputFolder = jobFolder;
+    VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, elsewhere.getFullPathName());
+
+    auto* panel = f.configureRow (0);
+    ASSERT_NE (panel, nullptr);
+    click (panel->getOkButton());
+    EXPECT_EQ (exportJob->outputFolder, jobFolder);
+
+    click (f.button ("Go"));
+    ASSERT_TRUE (pumpMessagesUntil ([&f, &boxes] { return ! f.view->isBatchRunning() && ! boxes.isEmpty(); }, 60000));
+    EXPECT_TRUE (jobFolder.getChildFile ("first.wav").existsAsFile());
+    EXPECT_TRUE (jobFolder.getChildFile ("second.wav").existsAsFile());
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    ASSERT_EQ (boxes.size(), 1);
+    for (const auto& expected : { juce::String ("first.wav"), juce::String ("second.wav"),
+                                  jobFolder.getChildFile ("first.wav").getFullPathName(),
+                                  jobFolder.getChildFile ("second.wav").getFullPathName(),
+                                  juce::String ("Written (2):"), juce::String ("Failed (0):") })
+        EXPECT_TRUE (boxes[0].contains (expected)) << expected << "\n" << boxes[0];
+
+    for (auto* file : files)
+        engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
 }

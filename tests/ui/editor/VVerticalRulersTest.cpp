@@ -3,6 +3,10 @@
 // driven by real events through the window's peer.
 #include "ViewAndRulerTestSupport.h"
 
+#include "app/VMainMenu.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
+
 using namespace klangorn::test;
 
 namespace
@@ -291,4 +295,54 @@ TEST_F (FrequencyRulerTest, RightClickOpensTheResolutionMenuInsteadOfStartingADr
     EXPECT_EQ (pair.ruler.getZoomRange(), zoomed);
     EXPECT_FALSE (pair.ruler.isDragging());
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+// The ruler's menu is the View menu's: both resolution items only while the spectrogram is shown,
+// each only while the FFT size can still step its way.
+TEST_F (FrequencyRulerTest, ResolutionMenuEnablesItsItemsAsTheViewMenuDoes)
+{
+    open (1, 200);
+    VAudioEngine::getInstance()->setCurrentFile (file);
+    auto* settings = VSettings::getInstance();
+    const auto shownBefore = settings->getValue (VMainMenu::showSpectralViewKey);
+    const auto sizeBefore = settings->getValue (VMainMenu::spectralFftSizeKey);
+
+    struct Case { bool shown; int fftSize; const char* enabled; };
+    for (const auto& c : { Case { true, 1024, "Spectral Resolution Up|Spectral Resolution Down" },
+                           Case { true, VMainMenu::maxSpectralFftSize, "Spectral Resolution Down" },
+                           Case { true, VMainMenu::minSpectralFftSize, "Spectral Resolution Up" },
+                           Case { false, 1024, "" } })
+    {
+        settings->setValue (VMainMenu::showSpectralViewKey, c.shown);
+        settings->setValue (VMainMenu::spectralFftSizeKey, c.fftSize);
+        input->move (pair.ruler, { 10, 100 });
+        input->press (pair.ruler, { 10, 100 }, juce::ModifierKeys::rightButtonModifier);
+        input->release (pair.ruler, { 10, 100 });
+
+        // A menu item that can be chosen is a menu item to accessibility; a disabled one is not.
+        juce::StringArray enabled;
+        const auto menuShown = pumpMessagesUntil ([&enabled]
+        {
+            enabled.clear();
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+            {
+                auto* menu = desktop.getComponent (i);
+                if (menu->getName() != "menu" || ! menu->isShowing())
+                    continue;
+                for (auto* item : menu->getChildren())
+                    if (auto* handler = item->getAccessibilityHandler();
+                        handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+                        enabled.add (handler->getTitle());
+                return true;
+            }
+            return false;
+        }, 5000);
+        ASSERT_TRUE (menuShown) << c.shown << " " << c.fftSize;
+        EXPECT_EQ (enabled.joinIntoString ("|"), c.enabled) << c.shown << " " << c.fftSize;
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        pumpMessages (30);
+    }
+    settings->setValue (VMainMenu::showSpectralViewKey, shownBefore);
+    settings->setValue (VMainMenu::spectralFftSizeKey, sizeBefore);
 }

@@ -99,7 +99,11 @@ TEST_F (VEqualizerViewAlone, LaysOutNineColumnsWithAFlatCurveAtDefaults)
     for (int band = 0; band < VEqualizerView::numBands; ++band)
     {
         SCOPED_TRACE (band);
-        EXPECT_EQ (e.getFrequencyKnob (band).getBounds(), juce::Rectangle<int> (120 + 80 * band, 260, 48, 71));
+        // The knob is 48 wide in its column; its value box takes 72 of the column's 80.
+        EXPECT_EQ (e.getFrequencyKnob (band).getBounds(), juce::Rectangle<int> (120 + 80 * band - 12, 260, 72, 84));
+        const auto layout = e.getFrequencyKnob (band).getLookAndFeel().getSliderLayout (e.getFrequencyKnob (band));
+        EXPECT_EQ (layout.sliderBounds, juce::Rectangle<int> (12, 0, 48, 48));
+        EXPECT_EQ (layout.textBoxBounds, juce::Rectangle<int> (0, 52, 72, 18));
         EXPECT_EQ (e.getFrequencyKnob (band).getMaximum(), 20000.0);
         const bool cut = band == lowCut || band == highCut;
         EXPECT_EQ (e.getQKnob (band).isVisible(), ! cut);
