@@ -67,6 +67,28 @@ float VPhaseVocoder::getSpeed() const
     return parameter != nullptr ? parameter->getPlainValue() : 1.0f;
 }
 
+juce::int64 VPhaseVocoder::stretchedLength (juce::int64 frames, QMParameter::Decimal speed)
+{
+    juce::int64 scale = 1;
+    for (int i = 0; i < speed.places; ++i)
+        scale *= 10;
+    const auto divisor = speed.digits;
+    // frames x 10^places / digits in two parts, so nothing overflows: digits and the remainder
+    // stay below 10^9 (speed at most 10 with at most 8 places).
+    return frames / divisor * scale + (2 * (frames % divisor) * scale + divisor) / (2 * divisor);
+}
+
+juce::int64 VPhaseVocoder::getStretchedLength (juce::int64 frames) const
+{
+    if (auto* parameter = getParameterAt (0))
+    {
+        const auto speed = parameter->getDecimalValue();
+        if (speed.places >= 0 && speed.digits > 0)
+            return stretchedLength (frames, speed);
+    }
+    return (juce::int64) std::llround ((double) frames / (double) getSpeed());
+}
+
 void VPhaseVocoder::setParameter (int index, float normalisedValue)
 {
     const auto stored = storeParameter (index, normalisedValue);
@@ -309,7 +331,7 @@ void VPhaseVocoder::processOffline (juce::AudioBuffer<float>& input, juce::Audio
     collectOffline();
     offlineFramesIn += input.getNumSamples();
 
-    const auto target = (juce::int64) std::llround ((double) offlineFramesIn / (double) getSpeed());
+    const auto target = getStretchedLength (offlineFramesIn);
     emitOffline (output, target - offlineFramesOut);
     output.setSize (numChannels, output.getNumSamples(), true, true, true);
 }
@@ -324,7 +346,7 @@ void VPhaseVocoder::finishOffline (juce::AudioBuffer<float>& output)
     }
 
     // Flush with silence until the stream holds exactly round (N / speed) frames after its head.
-    const auto target = (juce::int64) std::llround ((double) offlineFramesIn / (double) getSpeed());
+    const auto target = getStretchedLength (offlineFramesIn);
     const auto wanted = target - offlineFramesOut;
     while ((juce::int64) offlinePending.front().size() < wanted + offlineHeadToDrop)
     {
