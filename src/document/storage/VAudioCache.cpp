@@ -109,6 +109,64 @@ bool VAudioCache::openForReading()
     return sampleInput != nullptr && peakInput != nullptr;
 }
 
+namespace
+{
+/** The buffer's first `channels` channels (missing or silent ones as zeros), frame by frame, as
+    little-endian floats. Frame-major, so the block is written once in order instead of once per
+    channel with strided stores; mono and stereo get loops the compiler vectorises. */
+void interleave (const juce::AudioBuffer<float>& buffer, bool silent, int channels, int frames, float* out)
+{
+    const auto n = (size_t) frames;
+    const auto stride = (size_t) channels;
+    const int present = silent ? 0 : juce::jmin (channels, buffer.getNumChannels());
+    if (present == 0)
+    {
+        std::memset (out, 0, n * stride * sizeof (float));
+        return;
+    }
+
+    if (channels == 1)
+    {
+        const float* in = buffer.getReadPointer (0);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = juce::ByteOrder::swapIfBigEndian (in[i]);
+        return;
+    }
+    if (channels == 2 && present == 2)
+    {
+        const float* left = buffer.getReadPointer (0);
+        const float* right = buffer.getReadPointer (1);
+        for (size_t i = 0; i < n; ++i)
+        {
+            out[2 * i] = juce::ByteOrder::swapIfBigEndian (left[i]);
+            out[2 * i + 1] = juce::ByteOrder::swapIfBigEndian (right[i]);
+        }
+        return;
+    }
+
+    // Any other count: a few thousand frames at a time, so the destination span stays in cache
+    // while each channel fills its column.
+    constexpr size_t span = 2048;
+    for (size_t start = 0; start < n; start += span)
+    {
+        const auto end = juce::jmin (n, start + span);
+        for (int c = 0; c < channels; ++c)
+        {
+            float* o = out + start * stride + (size_t) c;
+            if (c >= present)
+            {
+                for (size_t i = start; i < end; ++i, o += stride)
+                    *o = 0.0f;
+                continue;
+            }
+            const float* in = buffer.getReadPointer (c);
+            for (size_t i = start; i < end; ++i, o += stride)
+                *o = juce::ByteOrder::swapIfBigEndian (in[i]);
+        }
+    }
+}
+} // namespace
+
 bool VAudioCache::writeSamples (const juce::AudioBuffer<float>& buffer)
 {
     const juce::ScopedLock sl (lock);
@@ -129,12 +187,7 @@ bool VAudioCache::writeSamples (const juce::AudioBuffer<float>& buffer)
     auto* out = static_cast<float*> (writeScratch.getData());
     const bool silent = buffer.hasBeenCleared();
 
-    for (int c = 0; c < channels; ++c)
-    {
-        const float* in = (! silent && c < buffer.getNumChannels()) ? buffer.getReadPointer (c) : nullptr;
-        for (int i = 0; i < frames; ++i)
-            out[(size_t) i * (size_t) channels + (size_t) c] = juce::ByteOrder::swapIfBigEndian (in != nullptr ? in[i] : 0.0f);
-    }
+    interleave (buffer, silent, channels, frames, out);
 
     if (! sampleOutput->write (out, bytes))
     {
