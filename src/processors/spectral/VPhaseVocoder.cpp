@@ -7,6 +7,7 @@
 #include "document/engine/VAudioEngine.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -314,9 +315,10 @@ void VPhaseVocoder::processOffline (juce::AudioBuffer<float>& input, juce::Audio
 
     const int numChannels = input.getNumChannels();
     const int numVocoders = juce::jmin (numChannels, (int) vocoders.size());
-    for (int c = 0; c < numVocoders; ++c)
+    const auto feed = [this, &input] (int c)
     {
         auto& vocoder = *vocoders[(size_t) c];
+        auto& pending = offlinePending[(size_t) c];
         const auto* in = input.getReadPointer (c);
         for (int i = 0; i < input.getNumSamples(); ++i)
         {
@@ -325,9 +327,18 @@ void VPhaseVocoder::processOffline (juce::AudioBuffer<float>& input, juce::Audio
             // Keep the queue short: a long block at a large stretch would grow it far.
             if ((i & 4095) == 4095)
                 while (vocoder.getNumOutputSamples() > 0)
-                    offlinePending[(size_t) c].push_back (vocoder.popOutput());
+                    pending.push_back (vocoder.popOutput());
         }
-    }
+    };
+    // The channels' vocoders share nothing: each gets a thread of its own (this one takes the
+    // first), so the result is the same as one after the other.
+    std::vector<std::thread> helpers;
+    for (int c = 1; c < numVocoders; ++c)
+        helpers.emplace_back (feed, c);
+    if (numVocoders > 0)
+        feed (0);
+    for (auto& helper : helpers)
+        helper.join();
     collectOffline();
     offlineFramesIn += input.getNumSamples();
 

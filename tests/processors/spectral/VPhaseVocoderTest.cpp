@@ -88,6 +88,30 @@ TEST (VPhaseVocoder, ApplyKeepsTheToneInPlaceAndShiftsItsPitch)
     }
 }
 
+TEST (VPhaseVocoder, ApplyStretchesEachChannelAsIfItWereAlone)
+{
+    // The channels are stretched side by side: each must come out as the same channel alone.
+    const int frames = 2 * 44100;
+    const auto second = [] (int, int frame) { return 0.3f * std::sin (0.031f * (float) frame) + 0.1f * std::sin (0.17f * (float) frame); };
+    LoadedDocument stereo (2, rate, frames, [&] (int channel, int frame) { return channel == 0 ? tone (0, frame) : second (0, frame); });
+    LoadedDocument left (1, rate, frames, tone);
+    LoadedDocument right (1, rate, frames, second);
+    for (auto* doc : { &stereo, &left, &right })
+    {
+        const auto element = makeTimeAndPitch (0.5f, 1.25f);
+        (*doc)->process (element.get(), { 0, frames });
+        ASSERT_TRUE (waitForActions (**doc, 60000));
+    }
+    const auto both = readAll (*stereo), alone0 = readAll (*left), alone1 = readAll (*right);
+    ASSERT_EQ (both.getNumSamples(), 2 * frames);
+    ASSERT_EQ (alone0.getNumSamples(), 2 * frames);
+    ASSERT_EQ (alone1.getNumSamples(), 2 * frames);
+    int differing = 0;
+    for (int i = 0; i < both.getNumSamples(); ++i)
+        differing += (both.getSample (0, i) != alone0.getSample (0, i)) + (both.getSample (1, i) != alone1.getSample (0, i));
+    EXPECT_EQ (differing, 0);
+}
+
 TEST (VPhaseVocoder, PreviewReadsTheDocumentItself)
 {
     const int frames = 20000;
