@@ -37,44 +37,31 @@ double now()
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-} // namespace
 
-double medianSeconds (int runs, const std::function<void()>& run, const std::function<void()>& prepare)
+/** Runs a command (stdout and stderr discarded) under GNU time, which reports its peak resident
+    memory: the rusage of a child spawned from here would start from this process's own, shared
+    until the exec. Returns the wall seconds; fails the case when the command fails. */
+class CommandRunner
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
+public:
+    explicit CommandRunner (const juce::StringArray& commandToRun)
+        : command (commandToRun)
     {
-        if (prepare)
-            prepare();
-        const auto start = now();
-        run();
-        times.push_back (now() - start);
+        const bool haveTime = juce::File ("/usr/bin/time").existsAsFile();
+        if (haveTime)
+            for (const char* a : { "/usr/bin/time", "-f", "%M", "-o" })
+                arguments.push_back (a);
+        if (haveTime)
+            arguments.push_back (timeReport.getFile().getFullPathName().toStdString());
+        for (const auto& a : command)
+            arguments.push_back (a.toStdString());
+        for (auto& a : arguments)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+        measuresPeak = haveTime;
     }
-    return median (times);
-}
 
-double medianCommandSeconds (int runs, const juce::StringArray& command, juce::int64* peakKiB)
-{
-    // The peer runs under GNU time, which reports its peak resident memory: the rusage of a child
-    // spawned from here would start from this process's own, shared until the exec.
-    const auto timeReport = juce::File::createTempFile (".peak");
-    std::vector<std::string> arguments;
-    const bool haveTime = juce::File ("/usr/bin/time").existsAsFile();
-    if (haveTime)
-        for (const char* a : { "/usr/bin/time", "-f", "%M", "-o" })
-            arguments.push_back (a);
-    if (haveTime)
-        arguments.push_back (timeReport.getFullPathName().toStdString());
-    for (const auto& a : command)
-        arguments.push_back (a.toStdString());
-    std::vector<char*> argv;
-    for (auto& a : arguments)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    std::vector<double> times;
-    juce::int64 peak = 0;
-    for (int i = 0; i < runs; ++i)
+    double run()
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -90,13 +77,112 @@ double medianCommandSeconds (int runs, const juce::StringArray& command, juce::i
         rusage usage {};
         if (wait4 (pid, &status, 0, &usage) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
             fail ("failed: " + command.joinIntoString (" "));
-        times.push_back (now() - start);
-        if (haveTime)
-            peak = std::max (peak, timeReport.loadFileAsString().trim().getLargeIntValue());
+        const auto seconds = now() - start;
+        if (measuresPeak)
+            peakKiB = std::max (peakKiB, timeReport.getFile().loadFileAsString().trim().getLargeIntValue());
+        return seconds;
     }
-    timeReport.deleteFile();
-    if (peakKiB != nullptr)
-        *peakKiB = peak;
+
+    juce::int64 peakKiB = 0;
+
+private:
+    juce::StringArray command;
+    juce::TemporaryFile timeReport { ".peak" };
+    std::vector<std::string> arguments;
+    std::vector<char*> argv;
+    bool measuresPeak = false;
+};
+
+void deleteOutputs (const juce::Array<juce::File>& outputs)
+{
+    for (const auto& f : outputs)
+    {
+        if (f.isDirectory())
+        {
+            for (const auto& child : f.findChildFiles (juce::File::findFilesAndDirectories, false))
+                if (! child.deleteRecursively())
+                    fail ("cannot delete " + child.getFullPathName());
+        }
+        else if (! f.deleteFile())
+        {
+            fail ("cannot delete " + f.getFullPathName());
+        }
+    }
+}
+
+void fillSpreads (Result& r, const std::vector<double>& ours, const std::vector<double>& theirs)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size(); ++i)
+        ratios.push_back (theirs[i] > 0.0 ? ours[i] / theirs[i] : 0.0);
+    r.klangornRange = Spread::of (ours);
+    r.peerRange = Spread::of (theirs);
+    r.ratio = Spread::of (ratios);
+    r.klangornSeconds = r.klangornRange.median;
+    r.peerSeconds = r.peerRange.median;
+}
+} // namespace
+
+Spread Spread::of (std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort (values.begin(), values.end());
+    return { klangorn::bench::median (values), values.front(), values.back() };
+}
+
+void interleave (Result& r, int runs, const std::function<void()>& prepare, const std::function<void()>& run,
+                 const std::function<void()>& preparePeer, const std::function<void()>& runPeer)
+{
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < runs; ++i)
+    {
+        if (prepare)
+            prepare();
+        auto start = now();
+        run();
+        ours.push_back (now() - start);
+
+        if (preparePeer)
+            preparePeer();
+        start = now();
+        runPeer();
+        theirs.push_back (now() - start);
+    }
+    fillSpreads (r, ours, theirs);
+}
+
+void interleave (Result& r, int runs, const std::function<void()>& prepare, const std::function<void()>& run,
+                 const PeerCommand& peer)
+{
+    CommandRunner runner (peer.command);
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < runs; ++i)
+    {
+        if (prepare)
+            prepare();
+        const auto start = now();
+        run();
+        ours.push_back (now() - start);
+
+        deleteOutputs (peer.outputs);
+        theirs.push_back (runner.run());
+    }
+    r.peerPeakKiB = runner.peakKiB;
+    fillSpreads (r, ours, theirs);
+}
+
+double medianSeconds (int runs, const std::function<void()>& run, const std::function<void()>& prepare)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+    {
+        if (prepare)
+            prepare();
+        const auto start = now();
+        run();
+        times.push_back (now() - start);
+    }
     return median (times);
 }
 
@@ -133,10 +219,12 @@ void pumpUntil (const std::function<bool()>& done, const char* what)
 
 void report (const Result& r)
 {
-    // Tab-separated: the runner builds its table from these lines.
-    std::printf ("BENCH\t%s\t%.6f\t%s\t%.6f\t%lld\t%lld\n", r.name.toRawUTF8(), r.klangornSeconds,
-                 r.peer.isEmpty() ? "-" : r.peer.toRawUTF8(), r.peerSeconds, (long long) r.peakKiB,
-                 (long long) r.peerPeakKiB);
+    // Tab-separated: the runner builds its table from these lines; the ranges follow the medians
+    // (all 0 where a case timed one side only).
+    std::printf ("BENCH\t%s\t%.6f\t%s\t%.6f\t%lld\t%lld\t%.6f\t%.6f\t%.6f\t%.6f\t%.4f\t%.4f\t%.4f\n",
+                 r.name.toRawUTF8(), r.klangornSeconds, r.peer.isEmpty() ? "-" : r.peer.toRawUTF8(), r.peerSeconds,
+                 (long long) r.peakKiB, (long long) r.peerPeakKiB, r.klangornRange.minimum, r.klangornRange.maximum,
+                 r.peerRange.minimum, r.peerRange.maximum, r.ratio.median, r.ratio.minimum, r.ratio.maximum);
     std::fflush (stdout);
 }
 
