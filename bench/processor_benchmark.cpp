@@ -33,12 +33,16 @@ using Clock = std::chrono::steady_clock;
 
 /** CPU time of the calling thread in seconds: unlike the wall clock it does not count the time the
     thread waits for a core, so runs on a shared, loaded machine stay comparable. */
-double threadCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
     timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (clock, &t);
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
+
+double threadCpuSeconds() { return cpuSeconds (CLOCK_THREAD_CPUTIME_ID); }
+/** All threads: the offline apply spreads its channels over threads of its own. */
+double processCpuSeconds() { return cpuSeconds (CLOCK_PROCESS_CPUTIME_ID); }
 
 struct Setting
 {
@@ -243,7 +247,7 @@ void measureOffline (const juce::String& identifier, const juce::AudioBuffer<flo
         juce::AudioBuffer<float> in (numChannels, block), out (numChannels, 0);
         juce::int64 produced = 0;
         double worst = 0.0;
-        const double cpu0 = threadCpuSeconds();
+        const double cpu0 = processCpuSeconds();
         const auto t0 = Clock::now();
         for (int start = 0; start + block <= input.getNumSamples(); start += block)
         {
@@ -257,7 +261,7 @@ void measureOffline (const juce::String& identifier, const juce::AudioBuffer<flo
         element->finishOffline (out);
         produced += out.getNumSamples();
         const double total = std::chrono::duration<double> (Clock::now() - t0).count();
-        const double cpu = threadCpuSeconds() - cpu0;
+        const double cpu = processCpuSeconds() - cpu0;
         const double seconds = (double) (input.getNumSamples() / block * block) / sampleRate;
         std::printf ("%-22s %-34s real-time factor %9.1f (on CPU time %9.1f)  worst 3 s block %7.1f ms  frames out %lld\n",
                      "PhaseVocoder", ("offline, Time_Ratio " + juce::String (timeRatio, 1)).toRawUTF8(),
