@@ -40,7 +40,7 @@ double now()
 
 /** Runs a command (stdout and stderr discarded) under GNU time, which reports its peak resident
     memory: the rusage of a child spawned from here would start from this process's own, shared
-    until the exec. Returns the wall seconds; fails the case when the command fails. */
+    until the exec. Fails the case when the command fails. */
 class CommandRunner
 {
 public:
@@ -61,13 +61,12 @@ public:
         measuresPeak = haveTime;
     }
 
-    double run()
+    void run()
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-        const auto start = now();
         pid_t pid = 0;
         const auto spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy (&actions);
@@ -77,10 +76,8 @@ public:
         rusage usage {};
         if (wait4 (pid, &status, 0, &usage) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
             fail ("failed: " + command.joinIntoString (" "));
-        const auto seconds = now() - start;
         if (measuresPeak)
             peakKiB = std::max (peakKiB, timeReport.getFile().loadFileAsString().trim().getLargeIntValue());
-        return seconds;
     }
 
     juce::int64 peakKiB = 0;
@@ -156,20 +153,8 @@ void interleave (Result& r, int runs, const std::function<void()>& prepare, cons
                  const PeerCommand& peer)
 {
     CommandRunner runner (peer.command);
-    std::vector<double> ours, theirs;
-    for (int i = 0; i < runs; ++i)
-    {
-        if (prepare)
-            prepare();
-        const auto start = now();
-        run();
-        ours.push_back (now() - start);
-
-        deleteOutputs (peer.outputs);
-        theirs.push_back (runner.run());
-    }
+    interleave (r, runs, prepare, run, [&] { deleteOutputs (peer.outputs); }, [&] { runner.run(); });
     r.peerPeakKiB = runner.peakKiB;
-    fillSpreads (r, ours, theirs);
 }
 
 double medianSeconds (int runs, const std::function<void()>& run, const std::function<void()>& prepare)
