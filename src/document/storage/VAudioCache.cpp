@@ -111,10 +111,13 @@ bool VAudioCache::openForReading()
 
 namespace
 {
+// Large enough for few system calls, small enough to stay in the processor's cache.
+constexpr int writePieceBytes = 256 * 1024;
+
 /** The buffer's first `channels` channels (missing or silent ones as zeros), frame by frame, as
     little-endian floats. Frame-major, so the block is written once in order instead of once per
     channel with strided stores; mono and stereo get loops the compiler vectorises. */
-void interleave (const juce::AudioBuffer<float>& buffer, bool silent, int channels, int frames, float* out)
+void interleave (const juce::AudioBuffer<float>& buffer, bool silent, int channels, int startFrame, int frames, float* out)
 {
     const auto n = (size_t) frames;
     const auto stride = (size_t) channels;
@@ -127,15 +130,15 @@ void interleave (const juce::AudioBuffer<float>& buffer, bool silent, int channe
 
     if (channels == 1)
     {
-        const float* in = buffer.getReadPointer (0);
+        const float* in = buffer.getReadPointer (0, startFrame);
         for (size_t i = 0; i < n; ++i)
             out[i] = juce::ByteOrder::swapIfBigEndian (in[i]);
         return;
     }
     if (channels == 2 && present == 2)
     {
-        const float* left = buffer.getReadPointer (0);
-        const float* right = buffer.getReadPointer (1);
+        const float* left = buffer.getReadPointer (0, startFrame);
+        const float* right = buffer.getReadPointer (1, startFrame);
         for (size_t i = 0; i < n; ++i)
         {
             out[2 * i] = juce::ByteOrder::swapIfBigEndian (left[i]);
@@ -159,7 +162,7 @@ void interleave (const juce::AudioBuffer<float>& buffer, bool silent, int channe
                     *o = 0.0f;
                 continue;
             }
-            const float* in = buffer.getReadPointer (c);
+            const float* in = buffer.getReadPointer (c, startFrame);
             for (size_t i = start; i < end; ++i, o += stride)
                 *o = juce::ByteOrder::swapIfBigEndian (in[i]);
         }
@@ -181,19 +184,23 @@ bool VAudioCache::writeSamples (const juce::AudioBuffer<float>& buffer)
     if (frames <= 0 || channels <= 0)
         return true;
 
-    // Interleave the whole block, then hand it to the stream in one write.
-    const auto bytes = (size_t) frames * (size_t) channels * bytesPerSample;
-    writeScratch.ensureSize (bytes, false);
+    // Interleaved and written a piece at a time: each piece is still in the processor's cache
+    // when the kernel copies it into the page cache, which a whole 3-second block would not be.
+    const int pieceFrames = juce::jmax (1, writePieceBytes / (channels * bytesPerSample));
+    writeScratch.ensureSize ((size_t) juce::jmin (frames, pieceFrames) * (size_t) channels * bytesPerSample, false);
     auto* out = static_cast<float*> (writeScratch.getData());
     const bool silent = buffer.hasBeenCleared();
 
-    interleave (buffer, silent, channels, frames, out);
-
-    if (! sampleOutput->write (out, bytes))
+    for (int start = 0; start < frames; start += pieceFrames)
     {
-        writeFailed = true;
-        keepOnlyCompleteFrames (frames);
-        return false;
+        const int n = juce::jmin (pieceFrames, frames - start);
+        interleave (buffer, silent, channels, start, n, out);
+        if (! sampleOutput->write (out, (size_t) n * (size_t) channels * bytesPerSample))
+        {
+            writeFailed = true;
+            keepOnlyCompleteFrames (frames);
+            return false;
+        }
     }
     numFrames += frames;
     return true;

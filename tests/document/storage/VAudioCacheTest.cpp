@@ -101,7 +101,7 @@ TEST (VAudioCache, OneWriteRunGivesInterleavedSamplesAndThreePeakEntries)
 
 TEST (VAudioCache, EveryChannelCountStoresEachFrameInChannelOrder)
 {
-    // Distinct values per channel and frame, over more frames than one interleaving span; a
+    // Distinct values per channel and frame, over more frames than one piece of a write; a
     // buffer with fewer channels than the cache, or a cleared one, stores zeros for what it lacks.
     struct Case { int cacheChannels, bufferChannels; bool cleared; };
     for (const auto c : { Case { 1, 1, false }, Case { 2, 2, false }, Case { 3, 3, false }, Case { 8, 8, false },
@@ -109,7 +109,7 @@ TEST (VAudioCache, EveryChannelCountStoresEachFrameInChannelOrder)
     {
         SCOPED_TRACE (juce::String (c.cacheChannels) + " channels from " + juce::String (c.bufferChannels)
                       + (c.cleared ? ", cleared" : ""));
-        const int frames = 5000;
+        const int frames = 70000;
         juce::AudioBuffer<float> buffer (c.bufferChannels, frames);
         for (int ch = 0; ch < c.bufferChannels; ++ch)
             for (int i = 0; i < frames; ++i)
