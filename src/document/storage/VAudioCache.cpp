@@ -114,9 +114,9 @@ namespace
 // Large enough for few system calls, small enough to stay in the processor's cache.
 constexpr int writePieceBytes = 256 * 1024;
 
-/** The buffer's first `channels` channels (missing or silent ones as zeros), frame by frame, as
-    little-endian floats. Frame-major, so the block is written once in order instead of once per
-    channel with strided stores; mono and stereo get loops the compiler vectorises. */
+/** Frames startFrame .. startFrame + frames of the buffer's first `channels` channels (missing
+    or silent ones as zeros), frame by frame, as little-endian floats; mono and stereo get loops
+    the compiler vectorises. */
 void interleave (const juce::AudioBuffer<float>& buffer, bool silent, int channels, int startFrame, int frames, float* out)
 {
     const auto n = (size_t) frames;
@@ -147,25 +147,13 @@ void interleave (const juce::AudioBuffer<float>& buffer, bool silent, int channe
         return;
     }
 
-    // Any other count: a few thousand frames at a time, so the destination span stays in cache
-    // while each channel fills its column.
-    constexpr size_t span = 2048;
-    for (size_t start = 0; start < n; start += span)
+    // Any other count: a strided pass per channel over the piece, which stays in cache.
+    for (int c = 0; c < channels; ++c)
     {
-        const auto end = juce::jmin (n, start + span);
-        for (int c = 0; c < channels; ++c)
-        {
-            float* o = out + start * stride + (size_t) c;
-            if (c >= present)
-            {
-                for (size_t i = start; i < end; ++i, o += stride)
-                    *o = 0.0f;
-                continue;
-            }
-            const float* in = buffer.getReadPointer (c, startFrame);
-            for (size_t i = start; i < end; ++i, o += stride)
-                *o = juce::ByteOrder::swapIfBigEndian (in[i]);
-        }
+        const float* in = c < present ? buffer.getReadPointer (c, startFrame) : nullptr;
+        float* o = out + c;
+        for (size_t i = 0; i < n; ++i, o += stride)
+            *o = in != nullptr ? juce::ByteOrder::swapIfBigEndian (in[i]) : 0.0f;
     }
 }
 } // namespace
