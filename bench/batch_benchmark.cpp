@@ -79,10 +79,18 @@ KLANGORN_BENCHMARK ("batch_normalize_flac_16x10min")
 
     int mostInFlight = 0;
     double klangornCpu = 0.0;
-    resetPeakMemory();
+    peerOut.createDirectory();
+    const auto peerCpuBefore = cpuSeconds (RUSAGE_CHILDREN);
     Result r { "batch_normalize_flac_16x10min" };
-    r.klangornSeconds = medianSeconds (
-        runs,
+    interleave (
+        r, runs,
+        [&]
+        {
+            closeAll (engine);
+            klangornOut.deleteRecursively();
+            klangornOut.createDirectory();
+            resetPeakMemory();
+        },
         [&]
         {
             const auto cpuBefore = cpuSeconds (RUSAGE_SELF);
@@ -95,15 +103,13 @@ KLANGORN_BENCHMARK ("batch_normalize_flac_16x10min")
             pumpUntil ([&batch] { return ! batch.isRunning(); }, "batch");
             mostInFlight = juce::jmax (mostInFlight, batch.getPeakFilesInFlight());
             klangornCpu += cpuSeconds (RUSAGE_SELF) - cpuBefore;
+            r.peakKiB = juce::jmax (r.peakKiB, peakMemoryKiB());
         },
-        [&]
-        {
-            closeAll (engine);
-            klangornOut.deleteRecursively();
-            klangornOut.createDirectory();
-        });
-    r.peakKiB = peakMemoryKiB();
+        { { "sh", "-c", "cd '" + sources.getFullPathName() + "' && ls *.wav | xargs -P\"$(nproc)\" -I{} "
+                        "sh -c 'sox --norm {} -t wav - | flac -5 -s -f -o out/{}.flac -'" },
+          { peerOut } });
     closeAll (engine);
+    r.peer = "ls *.wav | xargs -P$(nproc) sox --norm | flac -5";
 
     const int expected = juce::jmin (VBatchEngine::getAllowedCpuCount(), numFiles);
     std::cout << "batch_normalize_flac_16x10min: most files in flight " << mostInFlight << " (expected " << expected << ")"
@@ -111,13 +117,6 @@ KLANGORN_BENCHMARK ("batch_normalize_flac_16x10min")
     if (mostInFlight != expected)
         fail ("most files in flight " + juce::String (mostInFlight) + ", expected " + juce::String (expected));
 
-    peerOut.createDirectory();
-    const auto peerCpuBefore = cpuSeconds (RUSAGE_CHILDREN);
-    r.peer = "ls *.wav | xargs -P$(nproc) sox --norm | flac -5";
-    r.peerSeconds = medianCommandSeconds (
-        runs, { "sh", "-c", "cd '" + sources.getFullPathName() + "' && rm -f out/*.flac && ls *.wav | xargs -P\"$(nproc)\" -I{} "
-                            "sh -c 'sox --norm {} -t wav - | flac -5 -s -f -o out/{}.flac -'" },
-        &r.peerPeakKiB);
     // CPU time depends far less on what else runs on the machine than wall time does.
     std::cout << "batch_normalize_flac_16x10min: CPU seconds per run " << juce::String (klangornCpu / runs, 1) << " against "
               << juce::String ((cpuSeconds (RUSAGE_CHILDREN) - peerCpuBefore) / runs, 1) << " (peer)" << std::endl;

@@ -72,18 +72,15 @@ juce::String quoted (const juce::File& f) { return f.getFileName(); }
 void openBenchmark (const Context& ctx, const char* name, const char* material)
 {
     const auto input = ctx.input (material);
-    resetPeakMemory();
+    const auto output = ctx.scratch.getChildFile ("out.raw");
     VAudioFile* file = nullptr;
     Result r { name };
-    r.klangornSeconds = medianOf (
-        ctx.runs, [&] { if (file != nullptr) close (*file); file = nullptr; },
-        [&] { file = &openReady (input); });
-    r.peakKiB = peakMemoryKiB();
+    // Closing the previous run's document deletes its caches.
+    interleave (r, ctx.runs, [&] { if (file != nullptr) close (*file); file = nullptr; resetPeakMemory(); },
+                [&] { file = &openReady (input); r.peakKiB = juce::jmax (r.peakKiB, peakMemoryKiB()); },
+                { { "sox", input.getFullPathName(), "-e", "floating-point", output.getFullPathName() }, { output } });
     close (*file);
     r.peer = "sox " + quoted (input) + " -e floating-point out.raw";
-    r.peerSeconds = medianCommandSeconds (ctx.runs, { "sox", input.getFullPathName(), "-e", "floating-point",
-                                                      ctx.scratch.getChildFile ("out.raw").getFullPathName() },
-                                          &r.peerPeakKiB);
     report (r);
 }
 
@@ -139,22 +136,21 @@ void deleteBenchmarks (const Context& ctx)
     row ("redo_delete_1s_of_1h", &DeleteTimes::redo);
 }
 
-/** Times an operation that rewrites the loaded document (undone, untimed, between runs). */
+/** Times an operation that rewrites a loaded document against a peer command writing
+    `peerOutput`. Each run gets the file freshly opened (untimed): closing the previous document
+    deletes its caches, which an undo would leave for the next action to delete while timed. */
 void rewriteBenchmark (const Context& ctx, const char* name, const char* material,
                        const std::function<void (VAudioFile&)>& operation, const juce::StringArray& peer,
-                       const juce::String& peerText)
+                       const juce::File& peerOutput, const std::function<juce::String()>& peerText)
 {
-    auto& file = openReady (ctx.input (material));
-    const auto loaded = file.getHistoryIndex();
-    resetPeakMemory();
+    const auto input = ctx.input (material);
+    VAudioFile* file = nullptr;
     Result r { name };
-    r.klangornSeconds = medianOf (
-        ctx.runs, [&] { while (file.getHistoryIndex() > loaded && file.undo()) {} },
-        [&] { operation (file); waitIdle (file); });
-    r.peakKiB = peakMemoryKiB();
-    close (file);
-    r.peer = peerText;
-    r.peerSeconds = medianCommandSeconds (ctx.runs, peer, &r.peerPeakKiB);
+    interleave (r, ctx.runs, [&] { if (file != nullptr) close (*file); file = &openReady (input); resetPeakMemory(); },
+                [&] { operation (*file); waitIdle (*file); r.peakKiB = juce::jmax (r.peakKiB, peakMemoryKiB()); },
+                { peer, { peerOutput } });
+    close (*file);
+    r.peer = peerText();
     report (r);
 }
 
@@ -166,38 +162,34 @@ struct SavePeer
     juce::String text;
 };
 
-/** Times saving the loaded document in a format, then each peer tool on the same samples; every
-    peer gets a row of its own beside the same Klangorn figures. */
+/** Times saving the loaded document in a format against each peer tool on the same samples; every
+    peer gets a row of its own, with Klangorn's saves interleaved with that peer's runs. */
 void saveBenchmark (const Context& ctx, const char* material, const VAudioFileInfo& format,
                     const juce::String& extension, const std::vector<SavePeer>& peers)
 {
     const auto input = ctx.input (material);
     auto& file = openReady (input);
     const auto target = ctx.scratch.getChildFile ("saved" + extension);
-    resetPeakMemory();
-    const auto seconds = medianOf (
-        ctx.runs, [&] { target.deleteFile(); },
-        [&] {
-            file.saveAs (target.getFullPathName(), format, conversionQualityHigh, ditherOff);
-            waitIdle (file);
-            if (target.getSize() <= 0)
-                fail ("nothing saved to " + target.getFullPathName());
-        });
-    const auto peakKiB = peakMemoryKiB();
-    close (file);
-
+    const auto peerTarget = ctx.scratch.getChildFile ("peer" + extension);
     for (const auto& p : peers)
     {
         Result r { p.row };
-        r.klangornSeconds = seconds;
-        r.peakKiB = peakKiB;
         juce::StringArray peer (p.arguments);
         for (auto& a : peer)
-            a = a.replace ("IN", input.getFullPathName()).replace ("OUT", ctx.scratch.getChildFile ("peer" + extension).getFullPathName());
+            a = a.replace ("IN", input.getFullPathName()).replace ("OUT", peerTarget.getFullPathName());
+        interleave (r, ctx.runs, [&] { target.deleteFile(); resetPeakMemory(); },
+                    [&] {
+                        file.saveAs (target.getFullPathName(), format, conversionQualityHigh, ditherOff);
+                        waitIdle (file);
+                        if (target.getSize() <= 0)
+                            fail ("nothing saved to " + target.getFullPathName());
+                        r.peakKiB = juce::jmax (r.peakKiB, peakMemoryKiB());
+                    },
+                    { peer, { peerTarget } });
         r.peer = p.text;
-        r.peerSeconds = medianCommandSeconds (ctx.runs, peer, &r.peerPeakKiB);
         report (r);
     }
+    close (file);
 }
 } // namespace
 
@@ -212,7 +204,7 @@ KLANGORN_BENCHMARK ("normalize_1h")
     rewriteBenchmark (ctx, "normalize_1h", "stereo-44k-16bit-1h.wav",
                       [] (VAudioFile& file) { file.normalize (false, false, 1.0f); },
                       { "sox", "--norm", input.getFullPathName(), ctx.scratch.getChildFile ("norm.wav").getFullPathName() },
-                      "sox --norm " + input.getFileName() + " out.wav");
+                      ctx.scratch.getChildFile ("norm.wav"), [=] { return "sox --norm " + input.getFileName() + " out.wav"; });
 }
 
 KLANGORN_BENCHMARK ("save_flac_10min")
@@ -226,8 +218,10 @@ KLANGORN_BENCHMARK ("save_mp3_192k_10min")
     // The first row is the command users type; its default quality (-q 3) does less work than
     // our encoder's fixed quality 2, and it adds a ReplayGain analysis. The second row gives lame
     // our encoder's settings (quality 2, constant bit rate, no information frame, no ReplayGain,
-    // the input's sample rate): its frames are byte for byte those of libmp3lame set up as our
-    // encoder and fed the same 16-bit samples.
+    // the input's sample rate): the same work per frame, and the same file size, but not the same
+    // bytes. Our encoder hands LAME floats of full scale 1.0, which LAME scales by 32767, while the
+    // command hands it the 16-bit samples themselves (full scale 32768): its input is 32767/32768
+    // of the command's (0.0003 dB lower), and the frames differ from the first one's side info on.
     saveBenchmark (ctx, "stereo-44k-16bit-10min.wav", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 192000), ".mp3",
                    { { "save_mp3_192k_10min", { "lame", "--quiet", "-b", "192", "IN", "OUT" },
                        "lame -b 192 stereo-44k-16bit-10min.wav" },
@@ -242,7 +236,7 @@ KLANGORN_BENCHMARK ("resample_48k_best_10min")
     rewriteBenchmark (ctx, "resample_48k_best_10min", "stereo-44k-16bit-10min.wav",
                       [] (VAudioFile& file) { file.addAction (std::unique_ptr<VAction> (new VSampleTypeConvertAction (&file, 48000.0, 2, 16, 3, 0))); },
                       { "sox", input.getFullPathName(), "-r", "48000", ctx.scratch.getChildFile ("rate.wav").getFullPathName(), "rate", "-v" },
-                      "sox " + input.getFileName() + " -r 48000 out.wav rate -v");
+                      ctx.scratch.getChildFile ("rate.wav"), [=] { return "sox " + input.getFileName() + " -r 48000 out.wav rate -v"; });
 }
 
 KLANGORN_BENCHMARK ("stretch_x2_10min")
@@ -250,33 +244,26 @@ KLANGORN_BENCHMARK ("stretch_x2_10min")
     // Time and Pitch at Time_Ratio 0.5 over the whole document; its result is exactly twice as
     // long. Both output lengths go into the peer column.
     const auto input = ctx.input ("stereo-44k-16bit-10min.wav");
-    auto& file = openReady (input);
-    const auto loaded = file.getHistoryIndex();
-    const auto inputLength = file.getLength();
-    juce::int64 stretchedLength = 0;
-    resetPeakMemory();
-    Result r { "stretch_x2_10min" };
-    r.klangornSeconds = medianOf (
-        ctx.runs, [&] { while (file.getHistoryIndex() > loaded && file.undo()) {} waitIdle (file); },
-        [&] {
+    const auto output = ctx.scratch.getChildFile ("stretched.wav");
+    juce::int64 inputLength = 0, stretchedLength = 0;
+    rewriteBenchmark (
+        ctx, "stretch_x2_10min", "stereo-44k-16bit-10min.wav",
+        [&] (VAudioFile& file) {
             VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
                 juce::String (VAudioProcessorFactory::identifierPrefix) + "PhaseVocoder"));
             element->getInternalProcessor()->setParameterValue (0, 0.5f, false);
+            inputLength = file.getLength();
             file.process (element.get(), { 0, inputLength });
             waitIdle (file);
             stretchedLength = file.getLength();
+        },
+        { "rubberband", "-q", "-t", "2", input.getFullPathName(), output.getFullPathName() }, output,
+        [&] {
+            std::unique_ptr<juce::AudioFormatReader> reader;
+            juce::WavAudioFormat wav;
+            reader.reset (wav.createReaderFor (new juce::FileInputStream (output), true));
+            const auto peerLength = reader != nullptr ? reader->lengthInSamples : (juce::int64) -1;
+            return "rubberband -t 2 " + input.getFileName() + " out.wav (frames: " + juce::String (inputLength) + " in, "
+                   + juce::String (stretchedLength) + " Klangorn, " + juce::String (peerLength) + " rubberband)";
         });
-    r.peakKiB = peakMemoryKiB();
-    close (file);
-
-    const auto output = ctx.scratch.getChildFile ("stretched.wav");
-    r.peerSeconds = medianCommandSeconds (ctx.runs, { "rubberband", "-q", "-t", "2", input.getFullPathName(), output.getFullPathName() },
-                                          &r.peerPeakKiB);
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::WavAudioFormat wav;
-    reader.reset (wav.createReaderFor (new juce::FileInputStream (output), true));
-    const auto peerLength = reader != nullptr ? reader->lengthInSamples : (juce::int64) -1;
-    r.peer = "rubberband -t 2 " + input.getFileName() + " out.wav (frames: " + juce::String (inputLength) + " in, "
-             + juce::String (stretchedLength) + " Klangorn, " + juce::String (peerLength) + " rubberband)";
-    report (r);
 }

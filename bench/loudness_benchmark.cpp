@@ -1,13 +1,15 @@
 // Loudness of one hour of stereo 48 kHz audio through VMeterEngine::processLoudness beside
 // libebur128 measuring the same quantities (integrated loudness, loudness range, sample and true
-// peak) in the same process. Prints the medians of 5 runs, their ratio and both results.
+// peak) in the same process. Runs the two in turn (A B A B, 5 pairs) and prints the medians and
+// ranges, the ratio pair by pair and both results.
+
+#include "BenchSupport.h"
 
 #include "processors/meters/VMeterEngine.h"
 
 #include <ebur128.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -40,19 +42,6 @@ juce::AudioBuffer<float> makeMinute()
     return buffer;
 }
 
-template <typename Body>
-double medianSeconds (int runs, Body body)
-{
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort (times.begin(), times.end());
-    return times[times.size() / 2];
-}
 } // namespace
 
 int main()
@@ -64,7 +53,7 @@ int main()
             interleaved[(size_t) (i * channels + c)] = minute.getSample (c, i);
 
     double ours = 0.0, oursRange = 0.0, oursPeak = 0.0, oursTruePeak = 0.0;
-    const double klangornSeconds = medianSeconds (5, [&] {
+    const auto klangorn = [&] {
         VMeterEngine engine;
         engine.setup (rate, channels);
         juce::AudioBuffer<float> block (channels, blockFrames);
@@ -80,10 +69,10 @@ int main()
         oursRange = engine.getLoudnessRange();
         oursPeak = std::max (engine.getSamplePeak (0), engine.getSamplePeak (1));
         oursTruePeak = std::max (engine.getTruePeak (0), engine.getTruePeak (1));
-    });
+    };
 
     double reference = 0.0, referenceRange = 0.0, referencePeak = 0.0, referenceTruePeak = 0.0;
-    const double peerSeconds = medianSeconds (5, [&] {
+    const auto peer = [&] {
         ebur128_state* state = ebur128_init (channels, (unsigned long) rate,
                                              EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
         for (int piece = 0; piece < hourPieces; ++piece)
@@ -99,10 +88,14 @@ int main()
         ebur128_true_peak (state, 1, &p1);
         referenceTruePeak = std::max (p0, p1);
         ebur128_destroy (&state);
-    });
+    };
 
-    std::printf ("loudness_1h_stereo_48k      Klangorn %.3f s   libebur128 %.3f s   ratio %.2f (must be <= 1.0, goal 0.5)\n",
-                 klangornSeconds, peerSeconds, klangornSeconds / peerSeconds);
+    klangorn::bench::Result r { "loudness_1h_stereo_48k" };
+    klangorn::bench::interleave (r, 5, {}, klangorn, {}, peer);
+
+    std::printf ("loudness_1h_stereo_48k      Klangorn %.3f s (%.3f-%.3f)   libebur128 %.3f s (%.3f-%.3f)   ratio %.2f (%.2f-%.2f; must be <= 1.0, goal 0.5)\n",
+                 r.klangornRange.median, r.klangornRange.minimum, r.klangornRange.maximum, r.peerRange.median,
+                 r.peerRange.minimum, r.peerRange.maximum, r.ratio.median, r.ratio.minimum, r.ratio.maximum);
     std::printf ("  integrated  Klangorn %.3f LUFS   libebur128 %.3f LUFS\n", ours, reference);
     std::printf ("  range       Klangorn %.2f LU     libebur128 %.2f LU (short-term values every 100 ms here, every 1 s there)\n", oursRange, referenceRange);
     std::printf ("  peaks       Klangorn %.4f / %.4f   libebur128 %.4f / %.4f (sample / true, last 30 ms window vs whole)\n",

@@ -1,7 +1,9 @@
 // Processor benchmark: every processor the factory creates, at 48 kHz stereo in 512-frame blocks
 // over 60 s of noise and tone, with its defaults and, where a processor has one, its most costly
 // setting. Prints the real-time factor (by the wall clock and by the thread's CPU time, which a loaded
-// machine disturbs less) and the worst block against the block's 10.7 ms budget.
+// machine disturbs less) and the worst block against the block's 10.7 ms budget. A setting under
+// which every block leaves the processor as it came (Time and Pitch previews nothing without a
+// document, Noise Reduction has learnt no profile, ...) measures no work: its row says so instead.
 //
 // Usage: processor_benchmark [seconds] [identifier suffix filter]   (default 60, all)
 
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace
@@ -30,12 +33,16 @@ using Clock = std::chrono::steady_clock;
 
 /** CPU time of the calling thread in seconds: unlike the wall clock it does not count the time the
     thread waits for a core, so runs on a shared, loaded machine stay comparable. */
-double threadCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
     timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (clock, &t);
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
+
+double threadCpuSeconds() { return cpuSeconds (CLOCK_THREAD_CPUTIME_ID); }
+/** All threads: the offline apply spreads its channels over threads of its own. */
+double processCpuSeconds() { return cpuSeconds (CLOCK_PROCESS_CPUTIME_ID); }
 
 struct Setting
 {
@@ -192,6 +199,7 @@ void measure (const juce::String& identifier, const char* label, const Setting* 
     juce::AudioBuffer<float> block (numChannels, blockSize);
     double worst = 0.0, total = 0.0, cpu = 0.0, checksum = 0.0;
     int blockIndex = 0;
+    bool passedThrough = true;
     for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize, ++blockIndex)
     {
         for (int c = 0; c < numChannels; ++c)
@@ -207,12 +215,21 @@ void measure (const juce::String& identifier, const char* label, const Setting* 
         worst = std::max (worst, t);
         total += t;
         checksum += std::abs (block.getSample (0, blockSize - 1));
+        for (int c = 0; c < numChannels && passedThrough; ++c)
+            passedThrough = std::memcmp (block.getReadPointer (c), input.getReadPointer (c, start), sizeof (float) * blockSize) == 0;
+    }
+
+    const auto name = identifier.fromLastOccurrenceOf (".", false, false);
+    if (passedThrough)
+    {
+        std::printf ("%-22s %-34s passes every block through unchanged: no work to measure\n", name.toRawUTF8(), label);
+        return;
     }
 
     const double seconds = (double) input.getNumSamples() / sampleRate;
     const double budgetMs = 1000.0 * blockSize / sampleRate;
     std::printf ("%-22s %-34s real-time factor %9.1f (on CPU time %9.1f)  worst block %7.3f ms (%4.1f%% of %.1f ms)  checksum %.3f\n",
-                 identifier.fromLastOccurrenceOf (".", false, false).toRawUTF8(), label, seconds / total,
+                 name.toRawUTF8(), label, seconds / total,
                  seconds / cpu, worst * 1e3, 100.0 * worst * 1e3 / budgetMs, budgetMs, checksum);
 }
 void measureOffline (const juce::String& identifier, const juce::AudioBuffer<float>& input)
@@ -230,7 +247,7 @@ void measureOffline (const juce::String& identifier, const juce::AudioBuffer<flo
         juce::AudioBuffer<float> in (numChannels, block), out (numChannels, 0);
         juce::int64 produced = 0;
         double worst = 0.0;
-        const double cpu0 = threadCpuSeconds();
+        const double cpu0 = processCpuSeconds();
         const auto t0 = Clock::now();
         for (int start = 0; start + block <= input.getNumSamples(); start += block)
         {
@@ -244,7 +261,7 @@ void measureOffline (const juce::String& identifier, const juce::AudioBuffer<flo
         element->finishOffline (out);
         produced += out.getNumSamples();
         const double total = std::chrono::duration<double> (Clock::now() - t0).count();
-        const double cpu = threadCpuSeconds() - cpu0;
+        const double cpu = processCpuSeconds() - cpu0;
         const double seconds = (double) (input.getNumSamples() / block * block) / sampleRate;
         std::printf ("%-22s %-34s real-time factor %9.1f (on CPU time %9.1f)  worst 3 s block %7.1f ms  frames out %lld\n",
                      "PhaseVocoder", ("offline, Time_Ratio " + juce::String (timeRatio, 1)).toRawUTF8(),

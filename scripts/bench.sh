@@ -4,7 +4,7 @@
 # Builds the benchmarks (in ${KLANGORN_BUILD_DIR:-build}), generates the material once with sox
 # (1 h 44.1 kHz stereo 16-bit WAV, 10 min and 1 min of the same, 10 min 96 kHz 8-channel 24-bit WAV) into
 # ${KLANGORN_BENCH_MATERIAL:-build/bench-material}, runs each case in a process of its own with
-# ${KLANGORN_BENCH_RUNS:-5} runs (medians), prints a table and writes it to
+# ${KLANGORN_BENCH_RUNS:-5} runs of Klangorn and the peer in turn (medians and ranges), prints a table and writes it to
 # ${KLANGORN_BENCH_RESULTS:-bench-results}/bench-<date>.txt (and latest.txt) for comparing runs.
 # Benchmarks with a main of their own run with their defaults under a virtual display, with the
 # material folder in KLANGORN_BENCH_MATERIAL; their output follows the table.
@@ -35,6 +35,10 @@ make_material stereo-44k-16bit-1min.wav  "-r 44100 -c 2 -b 16" "synth 60 pinknoi
 make_material 8ch-96k-24bit-10min.wav    "-r 96000 -c 8 -b 24" "synth 600 pinknoise gain -6"
 
 scratch="$build/bench-scratch"
+# Every run uses our own no-hardware audio device: the engine would otherwise join any JACK server
+# running on the machine (JACK_NO_START_SERVER only stops it starting one) and map its 100 MiB
+# shared segment, which would count in the peak memory of whichever runs found one.
+export KLANGORN_TEST_AUDIO_DEVICE=1
 mkdir -p "$scratch" "$results"
 lines=()
 failed=()
@@ -74,18 +78,25 @@ stamp=$(date -u +%Y%m%d-%H%M%S)
 file="$results/bench-$stamp.txt"
 {
   echo "Klangorn benchmarks $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo '?')"
-  echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), median of $runs runs"
+  echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg) at the end"
+  echo "each case runs Klangorn and the peer in turn (A B A B), $runs pairs unless the case fixes its own: medians, (min-max), ratio pair by pair"
   echo
   printf '%s\n' "${lines[@]}" | awk -F'\t' '
+    # A time with its range over the runs, "median (min-max)"; no range where the case gave none.
+    function timed(median, low, high) {
+      return (high > 0) ? sprintf("%.3f (%.3f-%.3f)", median, low, high) : sprintf("%.3f", median)
+    }
     BEGIN {
-      fmt = "%-34s %11s %11s %7s %12s %10s  %s\n"
+      fmt = "%-34s %26s %26s %18s %12s %10s  %s\n"
       printf fmt, "case", "Klangorn s", "peer s", "ratio", "Klangorn MiB", "peer MiB", "peer"
     }
     NF >= 7 {
-      ratio = ($4 == "-" || $5 <= 0) ? "-" : sprintf("%.2f", $3 / $5)
-      peer_s = ($4 == "-") ? "-" : sprintf("%.3f", $5)
+      if ($4 == "-" || $5 <= 0) ratio = "-"
+      else if ($12 > 0) ratio = sprintf("%.2f (%.2f-%.2f)", $12, $13, $14)
+      else ratio = sprintf("%.2f", $3 / $5)
+      peer_s = ($4 == "-") ? "-" : timed($5, $10, $11)
       peer_mib = ($4 == "-" || $7 <= 0) ? "-" : sprintf("%.0f", $7 / 1024)
-      printf fmt, $2, sprintf("%.3f", $3), peer_s, ratio, sprintf("%.0f", $6 / 1024), peer_mib, ($4 == "-" ? "" : $4)
+      printf fmt, $2, timed($3, $8, $9), peer_s, ratio, sprintf("%.0f", $6 / 1024), peer_mib, ($4 == "-" ? "" : $4)
     }'
   [[ -n "$standalone_output" ]] && printf '%s' "$standalone_output"
   if [[ ${#failed[@]} -gt 0 ]]; then

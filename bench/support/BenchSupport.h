@@ -1,12 +1,14 @@
 // Helpers for the benchmarks. A benchmark file registers cases with KLANGORN_BENCHMARK; the
 // shared main runs one case per process (so its peak memory is its own) and each case reports one
-// line: Klangorn's median time, the peer tool's median time on the same input, and Klangorn's
+// line: Klangorn's time, the peer tool's time on the same input, both as median and range over
+// runs taken in turn (A B A B ...), the median and range of the ratio pair by pair, and Klangorn's
 // peak resident memory while it ran.
 #pragma once
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <vector>
 
 namespace klangorn::bench
 {
@@ -20,6 +22,14 @@ struct Context
     juce::File input (const juce::String& name) const;
 };
 
+/** Median, smallest and largest of a set of figures. */
+struct Spread
+{
+    double median = 0.0, minimum = 0.0, maximum = 0.0;
+
+    static Spread of (std::vector<double> values);
+};
+
 struct Result
 {
     juce::String name;
@@ -28,14 +38,32 @@ struct Result
     double peerSeconds = 0.0;
     juce::int64 peakKiB = 0;  ///< Klangorn's peak resident memory during its runs
     juce::int64 peerPeakKiB = 0;
+    // Ranges over the runs; left empty (all 0) by cases that time one side only.
+    Spread klangornRange, peerRange;
+    Spread ratio;             ///< Klangorn's time ÷ the peer's, pair by pair
 };
 
 /** Median wall time in seconds of `run` over `runs` runs; `prepare` runs untimed before each. */
 double medianSeconds (int runs, const std::function<void()>& run, const std::function<void()>& prepare = {});
 
-/** Median wall time of a command (stdout and stderr discarded) over `runs` runs, and its largest
-    peak resident memory in KiB. Fails the case when the command fails. */
-double medianCommandSeconds (int runs, const juce::StringArray& command, juce::int64* peakKiB = nullptr);
+/** A command-line peer: its arguments and what it writes, deleted (untimed) before each of its
+    runs: a file is deleted, a folder emptied. The last run's outputs are left for the case. */
+struct PeerCommand
+{
+    juce::StringArray command;
+    juce::Array<juce::File> outputs;
+};
+
+/** Klangorn's run and the peer's, in turn (A B A B ...) for `runs` pairs: `prepare` (untimed)
+    readies each Klangorn run and removes what the previous one wrote, the peer's outputs are
+    deleted before each peer run. Fills the result's times (medians), ranges and ratios, and the
+    peer's peak memory. Fails the case when the peer fails. */
+void interleave (Result& result, int runs, const std::function<void()>& prepare, const std::function<void()>& run,
+                 const PeerCommand& peer);
+
+/** As interleave, with an in-process peer: both sides are functions. */
+void interleave (Result& result, int runs, const std::function<void()>& prepare, const std::function<void()>& run,
+                 const std::function<void()>& preparePeer, const std::function<void()>& runPeer);
 
 /** Starts measuring this process's peak resident memory afresh (Linux clear_refs). */
 void resetPeakMemory();

@@ -81,6 +81,20 @@ void QMParameter::setValue (float newValue)
         value = minimum + (float) (int) ((range + 1.0f) * (n / discreteStepDivisor));
 }
 
+QMParameter::Decimal QMParameter::getDecimalValue() const
+{
+    const float n = normalisedValue.load();
+    const double plain = (double) value.load();
+    juce::int64 scale = 1;
+    for (int places = 0; places <= maxDecimalPlaces; ++places, scale *= 10)
+    {
+        const auto digits = (juce::int64) std::llround (plain * (double) scale);
+        if (convertToNormalised ((float) ((double) digits / (double) scale)) == n)
+            return { digits, places };
+    }
+    return {};
+}
+
 float QMParameter::getDefaultValue() const
 {
     return convertToNormalised (defaultValue);

@@ -55,6 +55,18 @@ public:
     float getDefaultPlainValue() const noexcept { return defaultValue; }
     /** The current value in plain units. */
     float getPlainValue() const noexcept { return value.load(); }
+
+    /** A plain value written as digits / 10^places. */
+    struct Decimal
+    {
+        juce::int64 digits = 0;
+        int places = -1; ///< -1: no such decimal
+    };
+    static constexpr int maxDecimalPlaces = 8;
+    /** The current value as the shortest decimal (up to maxDecimalPlaces places) that is stored as
+        this very normalised value: the number that was set, without the float rounding of its
+        round trip through 0..1 (0.5 of 0.1..10 reads back as 0.50000006). */
+    Decimal getDecimalValue() const;
     /** Whether the parameter is an on/off switch (the framework's isBoolean is only a host hint). */
     bool isSwitch() const noexcept { return switchParameter; }
     float getSkew() const noexcept { return skew; }

@@ -76,3 +76,19 @@ TEST (QMParameter, TextAndNameConversions)
     EXPECT_EQ (p.getLabel(), "");
     EXPECT_FLOAT_EQ (p.getSkew(), 0.3f);
 }
+
+TEST (QMParameter, DecimalValueIsTheNumberThatWasSet)
+{
+    // A 0.1..10 range, as the speed of Time and Pitch: the float round trip through 0..1 does not
+    // give most of these back exactly (0.5 reads back as 0.50000006).
+    QMParameter p ("Time_Ratio", 0.1f, 10.0f, 1.0f, nullptr, false, 0, true, false, 1.0f);
+    struct Case { float set; juce::int64 digits; int places; };
+    for (const auto c : { Case { 0.5f, 5, 1 }, Case { 0.3f, 3, 1 }, Case { 2.0f, 2, 0 }, Case { 1.25f, 125, 2 },
+                          Case { 0.1f, 1, 1 }, Case { 10.0f, 10, 0 }, Case { 7.123f, 7123, 3 }, Case { 0.7f, 7, 1 } })
+    {
+        p.setValue (p.convertToNormalised (c.set));
+        const auto decimal = p.getDecimalValue();
+        EXPECT_EQ (decimal.digits, c.digits) << c.set;
+        EXPECT_EQ (decimal.places, c.places) << c.set;
+    }
+}

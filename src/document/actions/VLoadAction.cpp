@@ -3,6 +3,10 @@
 #include "document/VAudioFile.h"
 #include "document/formats/VAudioFormatManager.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 VLoadAction::VLoadAction (VAudioFile* owner)
     : VAction (owner, "Load")
 {
@@ -59,24 +63,74 @@ void VLoadAction::run()
     }
 
     file->setStatus (statusLoading);
-    juce::AudioBuffer<float> block;
+    // Decoding overlaps the cache's work: while a writer thread interleaves, summarises and
+    // writes block i, this one decodes block i + 1 into the other of two buffers.
+    struct Slot
+    {
+        juce::AudioBuffer<float> block;
+        bool full = false;
+    };
+    Slot slots[2];
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool decodingDone = false, writeFailed = false;
+
+    std::thread writer ([&]
+    {
+        for (int i = 0;; ++i)
+        {
+            auto& slot = slots[i & 1];
+            {
+                std::unique_lock<std::mutex> l (mutex);
+                changed.wait (l, [&] { return slot.full || decodingDone; });
+                if (! slot.full)
+                    return;
+            }
+            const bool written = writeToOutputCache (slot.block);
+            {
+                const std::lock_guard<std::mutex> l (mutex);
+                slot.full = false;
+                writeFailed = ! written;
+            }
+            changed.notify_all();
+            if (! written)
+                return;
+        }
+    });
+
     for (int i = 0; i < numBlocks; ++i)
     {
+        auto& slot = slots[i & 1];
+        {
+            std::unique_lock<std::mutex> l (mutex);
+            changed.wait (l, [&] { return ! slot.full || writeFailed; });
+            if (writeFailed)
+                break;
+        }
         const auto position = (juce::int64) i * blockSize;
         const int n = (int) juce::jmin ((juce::int64) blockSize, length - position);
         if (n > 0)
         {
-            block.setSize (channels, n, false, false, true);
-            block.clear();
+            slot.block.setSize (channels, n, false, false, true);
+            slot.block.clear();
             // A reader that delivers fewer frames than it announced leaves silence.
-            reader->read (&block, 0, n, position, true, true);
-            if (! writeToOutputCache (block))
-                break;
+            reader->read (&slot.block, 0, n, position, true, true);
+            {
+                const std::lock_guard<std::mutex> l (mutex);
+                slot.full = true;
+            }
+            changed.notify_all();
         }
         reportBlockProgress (i, numBlocks);
         if (shouldExit())
             break;
     }
+    {
+        const std::lock_guard<std::mutex> l (mutex);
+        decodingDone = true;
+    }
+    changed.notify_all();
+    writer.join();
     if (! closeOutputCache() || hasFailed())
         file->setStatus (statusLoadFailed);
 }

@@ -109,6 +109,55 @@ bool VAudioCache::openForReading()
     return sampleInput != nullptr && peakInput != nullptr;
 }
 
+namespace
+{
+// Large enough for few system calls, small enough to stay in the processor's cache.
+constexpr int writePieceBytes = 256 * 1024;
+
+/** Frames startFrame .. startFrame + frames of the buffer's first `channels` channels (missing
+    or silent ones as zeros), frame by frame, as little-endian floats; mono and stereo get loops
+    the compiler vectorises. */
+void interleave (const juce::AudioBuffer<float>& buffer, bool silent, int channels, int startFrame, int frames, float* out)
+{
+    const auto n = (size_t) frames;
+    const auto stride = (size_t) channels;
+    const int present = silent ? 0 : juce::jmin (channels, buffer.getNumChannels());
+    if (present == 0)
+    {
+        std::memset (out, 0, n * stride * sizeof (float));
+        return;
+    }
+
+    if (channels == 1)
+    {
+        const float* in = buffer.getReadPointer (0, startFrame);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = juce::ByteOrder::swapIfBigEndian (in[i]);
+        return;
+    }
+    if (channels == 2 && present == 2)
+    {
+        const float* left = buffer.getReadPointer (0, startFrame);
+        const float* right = buffer.getReadPointer (1, startFrame);
+        for (size_t i = 0; i < n; ++i)
+        {
+            out[2 * i] = juce::ByteOrder::swapIfBigEndian (left[i]);
+            out[2 * i + 1] = juce::ByteOrder::swapIfBigEndian (right[i]);
+        }
+        return;
+    }
+
+    // Any other count: a strided pass per channel over the piece, which stays in cache.
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* in = c < present ? buffer.getReadPointer (c, startFrame) : nullptr;
+        float* o = out + c;
+        for (size_t i = 0; i < n; ++i, o += stride)
+            *o = in != nullptr ? juce::ByteOrder::swapIfBigEndian (in[i]) : 0.0f;
+    }
+}
+} // namespace
+
 bool VAudioCache::writeSamples (const juce::AudioBuffer<float>& buffer)
 {
     const juce::ScopedLock sl (lock);
@@ -123,24 +172,23 @@ bool VAudioCache::writeSamples (const juce::AudioBuffer<float>& buffer)
     if (frames <= 0 || channels <= 0)
         return true;
 
-    // Interleave the whole block, then hand it to the stream in one write.
-    const auto bytes = (size_t) frames * (size_t) channels * bytesPerSample;
-    writeScratch.ensureSize (bytes, false);
+    // Interleaved and written a piece at a time: each piece is still in the processor's cache
+    // when the kernel copies it into the page cache, which a whole 3-second block would not be.
+    const int pieceFrames = juce::jmax (1, writePieceBytes / (channels * bytesPerSample));
+    writeScratch.ensureSize ((size_t) juce::jmin (frames, pieceFrames) * (size_t) channels * bytesPerSample, false);
     auto* out = static_cast<float*> (writeScratch.getData());
     const bool silent = buffer.hasBeenCleared();
 
-    for (int c = 0; c < channels; ++c)
+    for (int start = 0; start < frames; start += pieceFrames)
     {
-        const float* in = (! silent && c < buffer.getNumChannels()) ? buffer.getReadPointer (c) : nullptr;
-        for (int i = 0; i < frames; ++i)
-            out[(size_t) i * (size_t) channels + (size_t) c] = juce::ByteOrder::swapIfBigEndian (in != nullptr ? in[i] : 0.0f);
-    }
-
-    if (! sampleOutput->write (out, bytes))
-    {
-        writeFailed = true;
-        keepOnlyCompleteFrames (frames);
-        return false;
+        const int n = juce::jmin (pieceFrames, frames - start);
+        interleave (buffer, silent, channels, start, n, out);
+        if (! sampleOutput->write (out, (size_t) n * (size_t) channels * bytesPerSample))
+        {
+            writeFailed = true;
+            keepOnlyCompleteFrames (frames);
+            return false;
+        }
     }
     numFrames += frames;
     return true;

@@ -7,6 +7,7 @@
 #include "document/engine/VAudioEngine.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -65,6 +66,28 @@ float VPhaseVocoder::getSpeed() const
 {
     auto* parameter = getParameterAt (0);
     return parameter != nullptr ? parameter->getPlainValue() : 1.0f;
+}
+
+juce::int64 VPhaseVocoder::stretchedLength (juce::int64 frames, QMParameter::Decimal speed)
+{
+    juce::int64 scale = 1;
+    for (int i = 0; i < speed.places; ++i)
+        scale *= 10;
+    const auto divisor = speed.digits;
+    // frames x 10^places / digits in two parts, so nothing overflows: digits and the remainder
+    // stay below 10^9 (speed at most 10 with at most 8 places).
+    return frames / divisor * scale + (2 * (frames % divisor) * scale + divisor) / (2 * divisor);
+}
+
+juce::int64 VPhaseVocoder::getStretchedLength (juce::int64 frames) const
+{
+    if (auto* parameter = getParameterAt (0))
+    {
+        const auto speed = parameter->getDecimalValue();
+        if (speed.places >= 0 && speed.digits > 0)
+            return stretchedLength (frames, speed);
+    }
+    return (juce::int64) std::llround ((double) frames / (double) getSpeed());
 }
 
 void VPhaseVocoder::setParameter (int index, float normalisedValue)
@@ -292,9 +315,10 @@ void VPhaseVocoder::processOffline (juce::AudioBuffer<float>& input, juce::Audio
 
     const int numChannels = input.getNumChannels();
     const int numVocoders = juce::jmin (numChannels, (int) vocoders.size());
-    for (int c = 0; c < numVocoders; ++c)
+    const auto feed = [this, &input] (int c)
     {
         auto& vocoder = *vocoders[(size_t) c];
+        auto& pending = offlinePending[(size_t) c];
         const auto* in = input.getReadPointer (c);
         for (int i = 0; i < input.getNumSamples(); ++i)
         {
@@ -303,13 +327,22 @@ void VPhaseVocoder::processOffline (juce::AudioBuffer<float>& input, juce::Audio
             // Keep the queue short: a long block at a large stretch would grow it far.
             if ((i & 4095) == 4095)
                 while (vocoder.getNumOutputSamples() > 0)
-                    offlinePending[(size_t) c].push_back (vocoder.popOutput());
+                    pending.push_back (vocoder.popOutput());
         }
-    }
+    };
+    // The channels' vocoders share nothing: each gets a thread of its own (this one takes the
+    // first), so the result is the same as one after the other.
+    std::vector<std::thread> helpers;
+    for (int c = 1; c < numVocoders; ++c)
+        helpers.emplace_back (feed, c);
+    if (numVocoders > 0)
+        feed (0);
+    for (auto& helper : helpers)
+        helper.join();
     collectOffline();
     offlineFramesIn += input.getNumSamples();
 
-    const auto target = (juce::int64) std::llround ((double) offlineFramesIn / (double) getSpeed());
+    const auto target = getStretchedLength (offlineFramesIn);
     emitOffline (output, target - offlineFramesOut);
     output.setSize (numChannels, output.getNumSamples(), true, true, true);
 }
@@ -324,7 +357,7 @@ void VPhaseVocoder::finishOffline (juce::AudioBuffer<float>& output)
     }
 
     // Flush with silence until the stream holds exactly round (N / speed) frames after its head.
-    const auto target = (juce::int64) std::llround ((double) offlineFramesIn / (double) getSpeed());
+    const auto target = getStretchedLength (offlineFramesIn);
     const auto wanted = target - offlineFramesOut;
     while ((juce::int64) offlinePending.front().size() < wanted + offlineHeadToDrop)
     {

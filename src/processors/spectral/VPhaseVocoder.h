@@ -44,6 +44,10 @@ public:
     /** The bound document's length in seconds; 0 without one. */
     float getInputDurationSeconds() const;
 
+    /** round (frames / speed), half away from zero, for a speed given as a decimal: exact in
+        integers, so a long document is not cut short by the speed's float rounding. */
+    static juce::int64 stretchedLength (juce::int64 frames, QMParameter::Decimal speed);
+
 protected:
     void audioFileClosed() override;
 
@@ -56,6 +60,8 @@ private:
     /** Hands up to maxFrames pending frames, after the dropped head, to output. */
     void emitOffline (juce::AudioBuffer<float>& output, juce::int64 maxFrames);
     float getSpeed() const;
+    /** round (frames / speed) for the current speed as it was set. */
+    juce::int64 getStretchedLength (juce::int64 frames) const;
 
     std::vector<std::unique_ptr<Orbalune::SignalProcessing::PhaseVocoder>> vocoders;
     std::vector<int> fillPositions;

@@ -99,6 +99,41 @@ TEST (VAudioCache, OneWriteRunGivesInterleavedSamplesAndThreePeakEntries)
     EXPECT_FALSE (peakFile.exists());
 }
 
+TEST (VAudioCache, EveryChannelCountStoresEachFrameInChannelOrder)
+{
+    // Distinct values per channel and frame, over more frames than one piece of a write; a
+    // buffer with fewer channels than the cache, or a cleared one, stores zeros for what it lacks.
+    struct Case { int cacheChannels, bufferChannels; bool cleared; };
+    for (const auto c : { Case { 1, 1, false }, Case { 2, 2, false }, Case { 3, 3, false }, Case { 8, 8, false },
+                          Case { 2, 1, false }, Case { 8, 5, false }, Case { 2, 2, true }, Case { 6, 6, true } })
+    {
+        SCOPED_TRACE (juce::String (c.cacheChannels) + " channels from " + juce::String (c.bufferChannels)
+                      + (c.cleared ? ", cleared" : ""));
+        const int frames = 70000;
+        juce::AudioBuffer<float> buffer (c.bufferChannels, frames);
+        for (int ch = 0; ch < c.bufferChannels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                buffer.setSample (ch, i, (float) (ch + 1) * 100000.0f + (float) i);
+        if (c.cleared)
+            buffer.clear();
+
+        VAudioCache cache ("channel-order-test", c.cacheChannels, 44100);
+        ASSERT_TRUE (cache.writeSamples (buffer));
+        cache.close();
+        juce::MemoryBlock pcm;
+        ASSERT_TRUE (cache.getSampleFile().loadFileAsData (pcm));
+        ASSERT_EQ (pcm.getSize(), (size_t) frames * (size_t) c.cacheChannels * 4u);
+        int wrong = 0;
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < c.cacheChannels; ++ch)
+            {
+                const float expected = (c.cleared || ch >= c.bufferChannels) ? 0.0f : (float) (ch + 1) * 100000.0f + (float) i;
+                wrong += readFloatAt (pcm, (size_t) i * (size_t) c.cacheChannels + (size_t) ch) != expected ? 1 : 0;
+            }
+        EXPECT_EQ (wrong, 0);
+    }
+}
+
 TEST (VAudioCache, EachWriteRunAppendsAndStartsAFreshPeakEntry)
 {
     VAudioCache cache ("two-runs", 1, 8000);

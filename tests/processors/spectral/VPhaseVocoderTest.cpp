@@ -29,7 +29,10 @@ TEST (VPhaseVocoder, ApplyGivesExactlyTheStretchedLength)
 {
     struct Case { int frames; float timeRatio; juce::int64 expected; };
     for (const auto c : { Case { 441000, 2.0f, 220500 }, Case { 441000, 0.5f, 882000 }, Case { 100, 2.0f, 50 },
-                          Case { 300, 0.5f, 600 }, Case { 1, 1.0f, 1 } })
+                          Case { 300, 0.5f, 600 }, Case { 1, 1.0f, 1 },
+                          // Past 2^21 frames the speed's float rounding (0.5 reads back as
+                          // 0.50000006) would cost the last frame.
+                          Case { 2646000, 0.5f, 5292000 } })
     {
         SCOPED_TRACE (juce::String (c.frames) + " at " + juce::String (c.timeRatio));
         LoadedDocument doc (2, rate, c.frames, tone);
@@ -37,6 +40,23 @@ TEST (VPhaseVocoder, ApplyGivesExactlyTheStretchedLength)
         doc->process (element.get(), { 0, c.frames });
         ASSERT_TRUE (waitForActions (*doc, 120000));
         EXPECT_EQ (doc->getLength(), c.expected);
+    }
+}
+
+TEST (VPhaseVocoder, StretchedLengthIsTheRoundedExactQuotient)
+{
+    // Speeds as the Time_Ratio parameter stores them; lengths far beyond what a float holds exactly.
+    struct Case { juce::int64 frames; float speed; juce::int64 expected; };
+    for (const auto c : { Case { 26460000, 0.5f, 52920000 }, Case { 2646000, 0.3f, 8820000 },
+                          Case { 26460001, 0.3f, 88200003 }, Case { 1, 0.4f, 3 }, Case { 10, 0.4f, 25 },
+                          Case { 7, 3.0f, 2 }, Case { 5, 2.0f, 3 }, Case { 3000000000LL, 0.7f, 4285714286LL },
+                          Case { 26460000, 10.0f, 2646000 }, Case { 26460000, 0.1f, 264600000 } })
+    {
+        SCOPED_TRACE (juce::String (c.frames) + " at " + juce::String (c.speed));
+        auto* processor = new VPhaseVocoder();
+        const VAudioProcessor::Ptr element (new VAudioProcessor (processor, "com.quellmooraudio.processor.PhaseVocoder"));
+        processor->setParameterValue (0, c.speed, false);
+        EXPECT_EQ (VPhaseVocoder::stretchedLength (c.frames, processor->getParameterAt (0)->getDecimalValue()), c.expected);
     }
 }
 
@@ -66,6 +86,30 @@ TEST (VPhaseVocoder, ApplyKeepsTheToneInPlaceAndShiftsItsPitch)
             EXPECT_NEAR (rmsOf (after, 0, frames - 4000, frames - 100), rmsOf (before, 0, frames - 4000, frames - 100), 0.02);
         }
     }
+}
+
+TEST (VPhaseVocoder, ApplyStretchesEachChannelAsIfItWereAlone)
+{
+    // The channels are stretched side by side: each must come out as the same channel alone.
+    const int frames = 2 * 44100;
+    const auto second = [] (int, int frame) { return 0.3f * std::sin (0.031f * (float) frame) + 0.1f * std::sin (0.17f * (float) frame); };
+    LoadedDocument stereo (2, rate, frames, [&] (int channel, int frame) { return channel == 0 ? tone (0, frame) : second (0, frame); });
+    LoadedDocument left (1, rate, frames, tone);
+    LoadedDocument right (1, rate, frames, second);
+    for (auto* doc : { &stereo, &left, &right })
+    {
+        const auto element = makeTimeAndPitch (0.5f, 1.25f);
+        (*doc)->process (element.get(), { 0, frames });
+        ASSERT_TRUE (waitForActions (**doc, 60000));
+    }
+    const auto both = readAll (*stereo), alone0 = readAll (*left), alone1 = readAll (*right);
+    ASSERT_EQ (both.getNumSamples(), 2 * frames);
+    ASSERT_EQ (alone0.getNumSamples(), 2 * frames);
+    ASSERT_EQ (alone1.getNumSamples(), 2 * frames);
+    int differing = 0;
+    for (int i = 0; i < both.getNumSamples(); ++i)
+        differing += (both.getSample (0, i) != alone0.getSample (0, i)) + (both.getSample (1, i) != alone1.getSample (0, i));
+    EXPECT_EQ (differing, 0);
 }
 
 TEST (VPhaseVocoder, PreviewReadsTheDocumentItself)
