@@ -11,7 +11,6 @@ namespace
 {
 // A highlighted title differs in most of its pixels; a plain one in almost none.
 constexpr double highlightedChange = 0.3;
-constexpr double allowedChange = 0.03;
 
 bool movePointer (KlangornDriver& drive, juce::Point<int> to)
 {

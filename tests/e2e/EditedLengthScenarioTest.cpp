@@ -9,7 +9,7 @@ using namespace klangorn::test::e2e;
 
 namespace
 {
-constexpr int toneFrames = 10 * sampleRate;
+constexpr int tenSecondFrames = 10 * sampleRate;
 const juce::Colour playCursor (0xfff5df18);
 const juce::Colour tickMark (0xffa9a9a9);
 const juce::Colour selectionBand (0xffd8d8d8);
@@ -53,8 +53,8 @@ int lastTickColumn (const juce::Image& shot, const ProbedComponent& ruler, int p
 /** Selects from one fraction of the waveform to another with the mouse. */
 bool selectSpan (KlangornProcess& app, KlangornDriver& drive, const ProbedComponent& waveform, double from, double to)
 {
-    const auto frames = (juce::int64) ((to - from) * toneFrames);
-    const auto slack = 3 * toneFrames / waveform.bounds.getWidth();
+    const auto frames = (juce::int64) ((to - from) * tenSecondFrames);
+    const auto slack = 3 * tenSecondFrames / waveform.bounds.getWidth();
     return drive.dragUntil (atFraction (waveform, from), atFraction (waveform, to),
                             [&] { return std::abs (selectionLength (app) - frames) <= slack; });
 }
@@ -63,7 +63,7 @@ bool selectSpan (KlangornProcess& app, KlangornDriver& drive, const ProbedCompon
 TEST (KlangornEndToEnd, ViewsFollowTheLengthAfterPasteUndoAndDelete)
 {
     Scenario scenario ("edited-length");
-    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], toneFrames, -12.0));
+    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], tenSecondFrames, -12.0));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
     const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
@@ -80,25 +80,25 @@ TEST (KlangornEndToEnd, ViewsFollowTheLengthAfterPasteUndoAndDelete)
     ASSERT_TRUE (drive.click (atFraction (waveform, 0.6)));
     ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-0" && isIdle (app); })) << drive.describe();
     ASSERT_TRUE (drive.key ("ctrl+v"));
-    const auto lengthened = toneFrames + copied;
+    const auto lengthened = tenSecondFrames + copied;
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == lengthened; })) << drive.describe();
 
     const auto pasted = screenshotUntil (drive, "pasted", [&] (const juce::Image& shot)
-                                         { return std::abs (playCursorColumn (shot, waveform) - pixelOf (0.6 * toneFrames / lengthened)) <= 2; });
+                                         { return std::abs (playCursorColumn (shot, waveform) - pixelOf (0.6 * tenSecondFrames / lengthened)) <= 2; });
     const auto pastedCursor = playCursorColumn (pasted, waveform);
-    EXPECT_NEAR (pastedCursor, pixelOf (0.6 * toneFrames / lengthened), 2);
+    EXPECT_NEAR (pastedCursor, pixelOf (0.6 * tenSecondFrames / lengthened), 2);
     // Ticks run to the new end, past the old length's pixel by more than a step.
-    EXPECT_GT (lastTickColumn (pasted, ruler, pastedCursor), pixelOf ((toneFrames + copied / 4.0) / lengthened));
+    EXPECT_GT (lastTickColumn (pasted, ruler, pastedCursor), pixelOf ((tenSecondFrames + copied / 4.0) / lengthened));
     // The pasted part stays selected: the grid lines across its band stand at the ruler's ticks.
     const auto row = waveform.bounds.getBottom() - 4;
     const auto ticks = columnsOf (pasted, ruler, ruler.bounds.getBottom() - 4, tickMark);
-    for (int x = pixelOf (0.6 * toneFrames / lengthened) + 2; x < pixelOf ((0.6 * toneFrames + copied) / lengthened) - 2; ++x)
+    for (int x = pixelOf (0.6 * tenSecondFrames / lengthened) + 2; x < pixelOf ((0.6 * tenSecondFrames + copied) / lengthened) - 2; ++x)
         if (differs (pasted.getPixelAt (x, row), selectionBand, channelTolerance) && ! near (pasted.getPixelAt (x, row), playCursor))
             EXPECT_TRUE (ticks.contains (x) || ticks.contains (x - 1) || ticks.contains (x + 1)) << "a grid line at " << x;
 
     // Undo: 10 s again, the same play position further right.
     ASSERT_TRUE (drive.key ("ctrl+z"));
-    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == tenSecondFrames; })) << drive.describe();
     const auto undone = screenshotUntil (drive, "undone", [&] (const juce::Image& shot)
                                          { return std::abs (playCursorColumn (shot, waveform) - pixelOf (0.6)) <= 2; });
     EXPECT_NEAR (playCursorColumn (undone, waveform), pixelOf (0.6), 2);
@@ -107,7 +107,7 @@ TEST (KlangornEndToEnd, ViewsFollowTheLengthAfterPasteUndoAndDelete)
     ASSERT_TRUE (selectSpan (app, drive, waveform, 0.2, 0.4)) << drive.describe();
     const auto removed = selectionLength (app);
     ASSERT_TRUE (drive.key ("Delete"));
-    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames - removed; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == tenSecondFrames - removed; })) << drive.describe();
     const auto selectionInOverview = [&] (const juce::Image& shot)
     {
         int n = 0;
@@ -123,7 +123,7 @@ TEST (KlangornEndToEnd, ModifiedMarkIsTheSameOverTheWaveformAndInTheFilesList)
 {
     Scenario scenario ("modified-mark");
     const auto tone = scenario.folder["media/tone.wav"];
-    ASSERT_TRUE (scenario.startOnTone (tone, toneFrames, -12.0));
+    ASSERT_TRUE (scenario.startOnTone (tone, tenSecondFrames, -12.0));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
     const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
@@ -141,6 +141,6 @@ TEST (KlangornEndToEnd, ModifiedMarkIsTheSameOverTheWaveformAndInTheFilesList)
     drive.screenshot ("deleted");
 
     ASSERT_TRUE (drive.key ("ctrl+z"));
-    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == tenSecondFrames; })) << drive.describe();
     EXPECT_TRUE (app.waitFor ([&] { return shows (tone.getFileName() + "*"); })) << marks();
 }

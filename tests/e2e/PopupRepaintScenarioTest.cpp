@@ -14,8 +14,6 @@ constexpr const char* window = "Amplification";
 // How long the area may take to show the window again (it is painted with the next frames).
 constexpr int restoreTimeoutMs = 3000;
 constexpr int pollMs = 200;
-// The share of the area that may change without a menu: a hover mark, a caret.
-constexpr double allowedChange = 0.03;
 // An open menu covers nearly all of its area with its own pixels.
 constexpr double menuShownChange = 0.5;
 

@@ -109,6 +109,10 @@ inline bool differs (juce::Colour p, juce::Colour q, int tolerance)
     differ by as much). */
 constexpr int channelTolerance = 24;
 
+/** The share of an area that may differ between two screenshots of one state: a hover mark, a
+    caret. */
+constexpr double allowedChange = 0.03;
+
 /** The share of the area's pixels that differ between two screenshots of the display. */
 inline double changedShare (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& area)
 {
