@@ -68,8 +68,9 @@ void VMainView::EditorAndMeterComposite::resized()
     if (borderManager == nullptr)
         return;
     int editorWidth = levelMeterView != nullptr ? (int) (getWidth() * borderManager->leftStackProportion) : getWidth();
-    // The meter keeps room for its dB scale, whatever the language's digits and the channels need.
-    if (auto* meterView = dynamic_cast<VLevelMeterView*> (levelMeterView))
+    // In the default layout the meter keeps room for its dB scale, whatever the language's digits
+    // and the channels need; a border the user dragged stays where it was left.
+    if (auto* meterView = dynamic_cast<VLevelMeterView*> (levelMeterView); meterView != nullptr && borderManager->leftStackProportion == editorProportion)
         editorWidth = juce::jmax (0, juce::jmin (editorWidth, getWidth() - meterView->getWidthWithScale()));
     editor->setBounds (0, 0, editorWidth, getHeight());
     if (levelMeterView != nullptr)

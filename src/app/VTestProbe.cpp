@@ -51,8 +51,6 @@ juce::String kindAndState (juce::Component& c)
         return "TextEditor\ttext=" + field (editor->getText());
     if (auto* slider = dynamic_cast<juce::Slider*> (&c))
         return "Slider\tvalue=" + juce::String (slider->getValue());
-    if (auto* label = dynamic_cast<juce::Label*> (&c))
-        return "Component\ttext=" + field (label->getText());
     if (auto* button = dynamic_cast<juce::Button*> (&c))
         return "Button\tenabled=" + juce::String ((int) button->isEnabled()) + "\ttoggled=" + juce::String ((int) button->getToggleState());
     if (auto* label = dynamic_cast<juce::Label*> (&c))

@@ -102,6 +102,16 @@ TEST (KlangornEndToEnd, BatchNormalizesAndExportsThreeFilesAsFlacThenUndoes)
         EXPECT_NEAR (juce::Decibels::gainToDecibels (written.peak), 0.0, 0.01);
     }
 
+    // The end is summarised in a box of its own, which the user closes before going on.
+    const auto summary = [&] { return app.readProbe().joinIntoString ("\n").contains ("The batch has ended"); };
+    ASSERT_TRUE (app.waitFor (summary)) << drive.describe();
+    const auto summaryText = app.readProbe().joinIntoString ("\n");
+    EXPECT_TRUE (summaryText.contains ("Written (3)")) << summaryText;
+    EXPECT_TRUE (summaryText.contains ("Failed (0)")) << summaryText;
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "OK" && c.kind == "Button" && c.window == "Batch"; },
+                                   [&] { return ! summary(); }))
+        << drive.describe();
+
     // Undo takes every document back to its entry before the batch (its load).
     ASSERT_TRUE (drive.clickUntil (inBatch ("Undo"), [&] { return everyFile ("history", "0/2"); })) << drive.describe();
     EXPECT_TRUE (app.waitFor ([&] { return everyFile ("pending", "0"); })) << drive.describe();
