@@ -4,6 +4,7 @@
 // and no later scan (in the same run or after a restart) loads a bad file again. Cancel ends a scan
 // stuck in a plug-in at once.
 #include "ScenarioSupport.h"
+#include "../plugins/PluginTestSupport.h"
 
 using namespace klangorn::test;
 using namespace klangorn::test::e2e;
@@ -34,20 +35,6 @@ constexpr int scanEndsWithinMs = 90000;
 constexpr int cancelEndsWithinMs = 1000;
 /** The probe writes its file every 100 ms: an end is seen up to that much after it happened. */
 constexpr int probeIntervalMs = 100;
-
-juce::File fixturePlugin (const juce::String& variant)
-{
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-        .getSiblingFile ("fixture-plugins").getChildFile (variant).getChildFile ("FixturePlugin.so");
-}
-
-juce::File installedPlugin (const juce::String& name)
-{
-    for (const char* folder : { "/usr/lib/vst", "/usr/lib/lxvst" })
-        if (const auto f = juce::File (folder).getChildFile (name); f.existsAsFile())
-            return f;
-    return {};
-}
 
 /** The names in the "PluginList" value of the program's "PluginList.xml", and its excluded files. */
 struct SavedList
@@ -156,7 +143,7 @@ struct PluginScanScenario : Scenario
             if (! fixturePlugin (f.variant).copyFileTo (plugins.getChildFile (f.file)))
                 return false;
         for (const auto& [file, name] : installedPlugins)
-            if (! installedPlugin (file).copyFileTo (plugins.getChildFile (file)))
+            if (! findInstalledPlugin (file).copyFileTo (plugins.getChildFile (file)))
                 return false;
         return true;
     }
@@ -183,7 +170,7 @@ TEST (KlangornEndToEnd, PluginScanExcludesHangingAndCrashingFilesForGoodAndLists
     PluginScanScenario scenario ("plugin-scan");
     ASSERT_TRUE (scenario.display.getName().isNotEmpty());
     for (const auto& [file, name] : installedPlugins)
-        if (! installedPlugin (file).existsAsFile())
+        if (! findInstalledPlugin (file).existsAsFile())
             GTEST_SKIP() << file << " is not installed (dpf-plugins-vst)";
     ASSERT_TRUE (scenario.fillFolder());
     scenario.clearMarkers();
