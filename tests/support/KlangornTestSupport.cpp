@@ -106,10 +106,6 @@ void useTestAudioDeviceByDefault()
 
 void shutdownSingletons()
 {
-    // A drag image still fading out (a drop a moment ago) has a window of its own; deleteAll closes
-    // the X connection before it deletes the desktop and so that window. End it first.
-    if (const char* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
-        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     juce::DeletedAtShutdown::deleteAll();
 }
 } // namespace klangorn::test

@@ -269,6 +269,10 @@ public:
 
     ~PeerInput()
     {
+        // A drag image still fading out (a drop a moment ago) has a window of its own; the
+        // framework's shut-down closes the X connection before it deletes the desktop and so that
+        // window. End it while the connection is open.
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
         window.removeAllChildren();
         window.removeFromDesktop();
     }
