@@ -82,15 +82,9 @@ inline bool openThroughChooser (KlangornProcess& app, KlangornDriver& drive, con
         return false;
     if (! drive.key ("ctrl+a") || ! drive.type (file.getFullPathName()) || ! drive.key ("Return"))
         return false;
-    const auto closed = [&] { return app.windowBounds (chooser).isEmpty(); };
-    const auto showsFileInItsFolder = [&]
-    {
-        return app.component ("path", chooser, "ComboBox").state["selected"] == file.getParentDirectory().getFullPathName()
-            && drive.findComponent (isNameBox).state["text"] == file.getFileName();
-    };
-    if (! app.waitFor ([&] { return closed() || showsFileInItsFolder(); }))
-        return false;
-    return closed() || (drive.key ("Return") && app.waitFor (closed));
+    // One Return takes a typed full path (a second one, sent on a probe from before the chooser
+    // closed, would answer the box that follows).
+    return app.waitFor ([&] { return app.windowBounds (chooser).isEmpty(); });
 }
 
 inline juce::Image loadImage (const juce::File& file)
