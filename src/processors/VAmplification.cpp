@@ -14,7 +14,8 @@ constexpr float silenceDb = -100.0f;
 VAmplification::VAmplification()
     : VInternalAudioProcessor ("Amplification")
 {
-    gains.fill (1.0f);
+    for (auto& gain : gains)
+        gain = 1.0f;
 
     for (int channel = 0; channel < maximumChannelCount; ++channel)
         addQMParameter (new QMParameter ("Gain_" + juce::String (channel), minimumGainDb, maximumGainDb, 0.0f,
@@ -40,19 +41,16 @@ void VAmplification::setParameter (int index, float normalisedValue)
         return;
 
     const float db = *stored;
-    const juce::ScopedLock sl (lock);
     gains[(size_t) index] = db <= silenceDb ? 0.0f : std::pow (10.0f, db * 0.05f);
 }
 
 float VAmplification::getGain (int channel) const
 {
-    return juce::isPositiveAndBelow (channel, maximumChannelCount) ? gains[(size_t) channel] : 1.0f;
+    return juce::isPositiveAndBelow (channel, maximumChannelCount) ? gains[(size_t) channel].load() : 1.0f;
 }
 
 void VAmplification::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedLock sl (lock);
-
     juce::int64 start = 0, end = 0;
     const bool hasRange = getPreviewRange (start, end);
     const VPreviewGate gate (*this, hasRange, start, end);
@@ -62,7 +60,7 @@ void VAmplification::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        const float gain = gains[(size_t) channel];
+        const float gain = gains[(size_t) channel].load();
         auto* samples = buffer.getWritePointer (channel);
         for (int j = 0; j < numFrames; ++j)
             if (gate.passes (j))

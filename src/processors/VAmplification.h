@@ -3,6 +3,7 @@
 #include "processors/VInternalAudioProcessor.h"
 
 #include <array>
+#include <atomic>
 
 /** Changes the level of each channel by a gain in dB ("Gain_0" to "Gain_31", -60 to +18 dB);
     "Link" is an editor option only. During live preview only the frames inside the selection
@@ -16,7 +17,7 @@ public:
     static constexpr int linkParameterIndex = 32;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    /** Audio thread: multiplies the frames that pass the preview gate; takes the processor lock. */
+    /** Audio thread: multiplies the frames that pass the preview gate; takes no lock. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void setParameter (int index, float normalisedValue) override;
@@ -25,7 +26,7 @@ public:
     float getGain (int channel) const;
 
 private:
-    std::array<float, maximumChannelCount> gains;
+    std::array<std::atomic<float>, maximumChannelCount> gains;   // set while the audio thread plays
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAmplification)
 };

@@ -536,3 +536,81 @@ TEST_F (TransportTest, ADeviceThatClosesUnderTheEngineEndsTheRecordingWithItsBlo
     engine->stopPlayback();
     EXPECT_TRUE (recorder.getBoxes().isEmpty()) << recorder.getBoxes().joinIntoString ("\n");
 }
+
+namespace
+{
+/** Halves every block; its preparation and, when armed, one pass wait until the test lets them go. */
+class HeldProcessor : public VActionProcessor
+{
+public:
+    juce::String getName() const override { return "Held"; }
+    void setNonRealtime (bool) override {}
+    void prepare (double, int, VAudioFile*, juce::AudioPlayHead*) override
+    {
+        preparing.signal();
+        prepareMayEnd.wait (-1);
+    }
+    void process (juce::AudioBuffer<float>& buffer) override
+    {
+        if (holdNextPass.exchange (false))
+        {
+            passHeld.signal();
+            passMayEnd.wait (-1);
+        }
+        buffer.applyGain (0.5f);
+    }
+    void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>&) override { input.applyGain (0.5f); }
+    bool needsOfflineProcessing() const override { return false; }
+    juce::int64 getGeneratedLength() const override { return 0; }
+    int getLatencySamples() const override { return 0; }
+    void finishOffline (juce::AudioBuffer<float>& output) override { output.setSize (output.getNumChannels(), 0); }
+
+    juce::WaitableEvent preparing, prepareMayEnd, passHeld, passMayEnd;
+    std::atomic<bool> holdNextPass { false };
+};
+} // namespace
+
+TEST_F (TransportTest, ChangingTheChainDuringPlaybackLosesNoBlockAndNeverFreesAProcessorInUse)
+{
+    startEngine ("44100");
+    auto* file = openDocument (44100.0, 4 * 44100);
+    ASSERT_NE (file, nullptr);
+    ASSERT_TRUE (startAndWait());
+    device->clearCapturedOutput();
+    auto* track = engine->getMainTrack();
+    const juce::ReferenceCountedObjectPtr<HeldProcessor> held (new HeldProcessor());
+
+    // Every block the device runs while the processor prepares plays the document as it was.
+    std::thread adder ([&] { track->addProcessor (held.get()); });
+    ASSERT_TRUE (held->preparing.wait (5000));
+    runBlocksPaced (*device, 10);
+    held->prepareMayEnd.signal();
+    adder.join();
+    EXPECT_EQ (track->getNumProcessors(), 1);
+    // Then every block is processed.
+    runBlocksPaced (*device, 10);
+
+    // A removal during a pass over the processor returns only after that pass.
+    held->holdNextPass = true;
+    std::thread clock ([&] { device->runBlocks (1); });
+    ASSERT_TRUE (held->passHeld.wait (5000));
+    std::atomic<bool> removed { false };
+    std::thread remover ([&] { track->removeProcessor (held.get()); removed = true; });
+    juce::Thread::sleep (100);
+    EXPECT_FALSE (removed.load()) << "the chain was replaced while the audio thread ran it";
+    held->passMayEnd.signal();
+    clock.join();
+    remover.join();
+    EXPECT_EQ (track->getNumProcessors(), 0);
+    runBlocksPaced (*device, 5);
+    engine->stopPlayback();
+
+    const auto captured = device->getCapturedOutput();
+    ASSERT_GE (captured.getNumSamples(), 26 * blockSize);
+    for (int i = 0; i < 26 * blockSize; ++i)
+    {
+        const float gain = i < 10 * blockSize || i >= 21 * blockSize ? 1.0f : 0.5f;
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (captured.getSample (c, i), testSample (c, i) * gain) << "channel " << c << " frame " << i;
+    }
+}

@@ -6,6 +6,7 @@
 #include "document/conversion/VSampleTypeConverter.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -31,7 +32,11 @@ void moveTailToStart (juce::AudioBuffer<float>& buffer, int count)
 }
 } // namespace
 
-VAudioTrack::VAudioTrack() = default;
+VAudioTrack::VAudioTrack()
+    : published (std::make_unique<Chain>())
+{
+    audioChain = published.get();
+}
 
 VAudioTrack::~VAudioTrack()
 {
@@ -40,6 +45,8 @@ VAudioTrack::~VAudioTrack()
     playConverter.reset();
     recordConverter.reset();
     const juce::ScopedLock cl (chainLock);
+    audioChain = nullptr;
+    published.reset();
     chain.clear();
 }
 
@@ -58,6 +65,7 @@ void VAudioTrack::setFile (VAudioFile* newFile)
 //==============================================================================
 void VAudioTrack::prepare (double newDeviceRate, int newBlockSize, int numChannels)
 {
+    const juce::ScopedLock pl (prepareLock);
     const juce::ScopedLock sl (trackLock);
     deviceSampleRate = newDeviceRate;
     readIndex = 0;
@@ -339,27 +347,29 @@ bool VAudioTrack::hasRecordingFailed() const
 }
 
 //==============================================================================
-juce::int64 VAudioTrack::readSamples (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64* nextPosition)
-{
-    const juce::ScopedLock sl (trackLock);
-    auto* document = file.load();
-    if (document == nullptr)
-        return 0;
-    return document->getSamples (buffer, position, nextPosition, true);
-}
-
 void VAudioTrack::processChain (juce::AudioBuffer<float>& buffer)
 {
-    // Audio thread: the chain lock is held only briefly by add and remove; when it is busy the
-    // block passes unprocessed rather than waiting.
-    const juce::ScopedTryLock cl (chainLock);
-    if (! cl.isLocked())
-        return;
-    for (auto* processor : chain)
-        processor->process (buffer);
+    passes.fetch_add (1);
+    if (auto* current = audioChain.load())
+        for (auto* processor : *current)
+            processor->process (buffer);
+    passes.fetch_add (1);
 }
 
-juce::ReferenceCountedArray<VActionProcessor> VAudioTrack::getChainCopy() const
+void VAudioTrack::publishChain (Chain newChain)
+{
+    auto next = std::make_unique<Chain> (std::move (newChain));
+    audioChain = next.get();
+    // A pass that began before the switch may still run the old list: wait for its end (one
+    // block's processing at most), not for the next pass.
+    const auto during = passes.load();
+    if ((during & 1u) != 0)
+        while (passes.load() == during)
+            std::this_thread::yield();
+    published = std::move (next);
+}
+
+VAudioTrack::Chain VAudioTrack::getChainCopy() const
 {
     const juce::ScopedLock cl (chainLock);
     return chain;
@@ -375,36 +385,39 @@ void VAudioTrack::addProcessor (VActionProcessor::Ptr processor)
             return;
     }
 
-    const juce::ScopedLock sl (trackLock);
+    // Not the track's lock: the audio thread goes on with the chain it has while this prepares.
+    const juce::ScopedLock pl (prepareLock);
     // Blocks run at the document's rate, so that is the rate the processor is prepared for.
     if (auto* document = file.load())
         processor->prepare (document->getSampleRate(), blockSize, document, playHead);
     {
         const juce::ScopedLock cl (chainLock);
         chain.add (processor);
+        publishChain (chain);
     }
     VLogger::writeToLog ("AudioProcessor " + processor->getName() + " added");
 }
 
 void VAudioTrack::removeProcessor (VActionProcessor* processor)
 {
-    const juce::ScopedLock sl (trackLock);
     VLogger::writeToLog ("About to remove AudioProcessor " + (processor != nullptr ? processor->getName() : juce::String()));
-    int before = 0, after = 0;
     VActionProcessor::Ptr keep (processor);   // released outside the chain lock
+    bool removed = false;
     {
         const juce::ScopedLock cl (chainLock);
-        before = chain.size();
+        const int before = chain.size();
         chain.removeObject (processor);
-        after = chain.size();
+        removed = chain.size() == before - 1;
+        if (removed)
+            publishChain (chain);
     }
-    if (after == before - 1)
+    if (removed)
         VLogger::writeToLog ("1 AudioProcessor removed");
 }
 
 void VAudioTrack::applyProcessor (VActionProcessor::Ptr processor)
 {
-    const juce::ScopedLock sl (trackLock);
+    // Message thread, like setFile: the document stays while this starts its edit.
     auto* document = file.load();
     if (document == nullptr || processor == nullptr)
         return;

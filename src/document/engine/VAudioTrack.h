@@ -18,8 +18,10 @@ class VSampleTypeConverter;
     the document's record action.
 
     Threads: the audio thread renders, the disk thread fills and prepares, the message thread
-    changes the document and the chain. The audio thread never waits for the others: it renders
-    silence for a block in which the track is busy. */
+    changes the document and the chain. The audio thread never waits for the others: the chain
+    reaches it as a published list that the message thread replaces without a lock, and the
+    track's own lock is held only by work done while playback is stopped (a new document,
+    preparing); a block in which it is held anyway is silent. */
 class VAudioTrack
 {
 public:
@@ -60,15 +62,11 @@ public:
     bool hasRecordingFailed() const;
     bool isRecording() const noexcept { return recording.load(); }
 
-    /** The document's samples with looping; 0 frames without a document. */
-    juce::int64 readSamples (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64* nextPosition);
-
-    /** Runs every processor of the chain over the buffer, in chain order. */
-    void processChain (juce::AudioBuffer<float>& buffer);
-
-    /** Appends a processor (prepared for the document when one is set); a null one or one
-        already in the chain is ignored. */
+    /** Message thread: appends a processor (prepared for the document when one is set, while the
+        audio thread goes on rendering with the chain as it was); a null one or one already in the
+        chain is ignored. */
     void addProcessor (VActionProcessor::Ptr processor);
+    /** Message thread: returns once the audio thread no longer runs the processor. */
     void removeProcessor (VActionProcessor* processor);
     /** Applies the processor to the document: a generator's output is inserted at the
         play head when nothing is selected, otherwise the selection (or the whole document) is
@@ -101,9 +99,16 @@ public:
     int getDiskBufferLength() const noexcept { return diskBuffers[0].getNumSamples(); }
 
 private:
+    using Chain = juce::ReferenceCountedArray<VActionProcessor>;
+
     void switchReadBuffer();
     void writeRecordedFrames (const juce::AudioBuffer<float>& buffer, int numFrames);
-    juce::ReferenceCountedArray<VActionProcessor> getChainCopy() const;
+    /** Audio thread: runs every processor of the published chain over the buffer, in order. */
+    void processChain (juce::AudioBuffer<float>& buffer);
+    /** Publishes a new chain (chain lock held) and frees the old one once the audio thread has
+        left it. */
+    void publishChain (Chain newChain);
+    Chain getChainCopy() const;
 
     std::atomic<VAudioFile*> file { nullptr };
     juce::AudioPlayHead* playHead = nullptr;
@@ -112,8 +117,14 @@ private:
     std::unique_ptr<VSampleTypeConverter> playConverter;
     std::unique_ptr<VSampleTypeConverter> recordConverter;
 
-    juce::ReferenceCountedArray<VActionProcessor> chain;
-    juce::CriticalSection chainLock;
+    // The chain as the message thread sees it, and the copy the audio thread runs: replaced only
+    // after the audio thread has finished any pass over it (passes is odd during a pass).
+    Chain chain;
+    std::unique_ptr<Chain> published;
+    std::atomic<Chain*> audioChain { nullptr };
+    std::atomic<juce::uint32> passes { 0 };
+    juce::CriticalSection chainLock;              // never taken by the audio thread
+    juce::CriticalSection prepareLock;            // preparing the chain for a document and device
     juce::CriticalSection trackLock;
     juce::CriticalSection fillLock;   // held by a disk fill or write; joined by setFile and setRecording
 
