@@ -268,6 +268,36 @@ void measureOffline (const juce::String& identifier, const juce::AudioBuffer<flo
                      seconds / total, seconds / cpu, worst * 1e3, (long long) produced);
     }
 }
+
+/** A processor applied to the document: non-real-time, in the apply path's 3-second blocks. */
+void measureApplied (const juce::String& identifier, const char* label, const Setting& setting,
+                     const juce::AudioBuffer<float>& input)
+{
+    VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (identifier));
+    if (element == nullptr || element->getInternalProcessor() == nullptr)
+        return;
+    if (setting.setUp != nullptr)
+        setting.setUp (*element->getInternalProcessor());
+    element->setNonRealtime (true);
+    const int block = (int) (3.0 * sampleRate);
+    element->prepare (sampleRate, block, juce::AudioChannelSet::stereo(), nullptr);
+
+    juce::AudioBuffer<float> in (numChannels, block), out (numChannels, 0);
+    const double cpu0 = processCpuSeconds();
+    const auto t0 = Clock::now();
+    for (int start = 0; start + block <= input.getNumSamples(); start += block)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            in.copyFrom (c, 0, input, c, start, block);
+        element->processOffline (in, out);
+    }
+    const double total = std::chrono::duration<double> (Clock::now() - t0).count();
+    const double cpu = processCpuSeconds() - cpu0;
+    const double seconds = (double) (input.getNumSamples() / block * block) / sampleRate;
+    std::printf ("%-22s %-34s real-time factor %9.1f (on CPU time %9.1f)\n",
+                 identifier.fromLastOccurrenceOf (".", false, false).toRawUTF8(),
+                 (juce::String ("applied, ") + label).toRawUTF8(), seconds / total, seconds / cpu);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -288,7 +318,12 @@ int main (int argc, char** argv)
         measure (identifier, "defaults", nullptr, input);
         for (const auto& setting : worstCases)
             if (identifier.endsWith (juce::String (".") + setting.suffix))
+            {
                 measure (identifier, setting.label, &setting, input);
+                // Applied offline, its channels run in parallel.
+                if (juce::String (setting.suffix) == "Autotune")
+                    measureApplied (identifier, setting.label, setting, input);
+            }
     }
 
     juce::DeletedAtShutdown::deleteAll();

@@ -1,6 +1,7 @@
 #include "processors/spectral/VAutotune.h"
 
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -102,33 +103,60 @@ void VAutotune::prepareToPlay (double sampleRate, int)
 void VAutotune::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock sl (lock);
-    const int interval = (int) (analysisInterval * currentSampleRate);
     const int numChannels = juce::jmin (buffer.getNumChannels(), (int) correctors.size());
-
-    for (int c = 0; c < numChannels; ++c)
+    if (! isNonRealtime() || numChannels < 2)
     {
-        auto& corrector = *correctors[(size_t) c];
-        auto* samples = buffer.getWritePointer (c);
-        int& counter = analysisCounters[(size_t) c];
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            samples[i] = corrector.processSample (samples[i]);
-            if (++counter >= interval)
-            {
-                TraceRecord record;
-                record.detected = corrector.analyse (nullptr, &record.note);
-                if (record.note >= 0)
-                    record.target = corrector.getNoteFrequency (record.note);
-                ++analysisTotals[(size_t) c];
-                counter = 0;
+        for (int c = 0; c < numChannels; ++c)
+            processChannel (buffer, c, nullptr);
+        return;
+    }
 
-                // A full trace drops the record rather than wait.
-                const auto scope = traceFifo.write (1);
-                if (scope.blockSize1 > 0)
-                    traceRecords[(size_t) scope.startIndex1] = record;
-            }
+    // Applied offline: the channels' correctors share nothing, so each runs on a thread of its own
+    // (this one takes the first); their analyses are traced afterwards in channel order, as one
+    // after the other would trace them.
+    std::vector<std::vector<TraceRecord>> traces ((size_t) numChannels);
+    std::vector<std::thread> helpers;
+    for (int c = 1; c < numChannels; ++c)
+        helpers.emplace_back ([this, &buffer, &traces, c] { processChannel (buffer, c, &traces[(size_t) c]); });
+    processChannel (buffer, 0, &traces[0]);
+    for (auto& helper : helpers)
+        helper.join();
+    for (const auto& channelTrace : traces)
+        for (const auto& record : channelTrace)
+            trace (record);
+}
+
+void VAutotune::processChannel (juce::AudioBuffer<float>& buffer, int channel, std::vector<TraceRecord>* collected)
+{
+    const int interval = (int) (analysisInterval * currentSampleRate);
+    auto& corrector = *correctors[(size_t) channel];
+    auto* samples = buffer.getWritePointer (channel);
+    int& counter = analysisCounters[(size_t) channel];
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        samples[i] = corrector.processSample (samples[i]);
+        if (++counter >= interval)
+        {
+            TraceRecord record;
+            record.detected = corrector.analyse (nullptr, &record.note);
+            if (record.note >= 0)
+                record.target = corrector.getNoteFrequency (record.note);
+            ++analysisTotals[(size_t) channel];
+            counter = 0;
+            if (collected != nullptr)
+                collected->push_back (record);
+            else
+                trace (record);
         }
     }
+}
+
+void VAutotune::trace (const TraceRecord& record)
+{
+    // A full trace drops the record rather than wait.
+    const auto scope = traceFifo.write (1);
+    if (scope.blockSize1 > 0)
+        traceRecords[(size_t) scope.startIndex1] = record;
 }
 
 void VAutotune::timerCallback()

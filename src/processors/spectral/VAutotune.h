@@ -21,7 +21,8 @@ public:
     ~VAutotune() override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    /** Audio thread: detector and vocoder per sample, an analysis every 100 ms per channel. */
+    /** Detector and vocoder per sample, an analysis every 100 ms per channel. Applied offline
+        (non-real-time) the channels run in parallel. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setParameter (int index, float normalisedValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
@@ -41,6 +42,9 @@ private:
         int note = -1;
     };
 
+    /** One channel's correction; its analyses go to collected when given, else to the trace. */
+    void processChannel (juce::AudioBuffer<float>& buffer, int channel, std::vector<TraceRecord>* collected);
+    void trace (const TraceRecord& record);
     void createCorrectors();
     void applyKeyAndScale();
     void timerCallback() override;

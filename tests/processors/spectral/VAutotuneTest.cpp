@@ -121,3 +121,30 @@ TEST (VAutotune, ApplyOfAToneOnANoteStaysAligned)
         EXPECT_LE (std::abs (bestLag (before, after, 1, tailFrom, tailTo, 20)), 1);
     }
 }
+
+TEST (VAutotune, AppliedOfflineTheChannelsRunInParallelWithTheSameResult)
+{
+    // Three channels with different pitches; one processor real-time (channels in turn), one
+    // offline (a thread per channel), in the apply path's long blocks.
+    const double rate = 48000.0;
+    juce::AudioBuffer<float> input (3, 3 * 48000);
+    for (int c = 0; c < 3; ++c)
+        input.copyFrom (c, 0, sine (1, input.getNumSamples(), 430.0 + 25.0 * c, rate), 0, 0, input.getNumSamples());
+
+    juce::AudioBuffer<float> outputs[2] = { input, input };
+    VAutotune processors[2];
+    for (int offline = 0; offline < 2; ++offline)
+    {
+        processors[offline].setNonRealtime (offline == 1);
+        processors[offline].prepareToPlay (rate, 48000);
+        runInBlocks (processors[offline], outputs[offline], 0, input.getNumSamples(), 48000);
+    }
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ (processors[1].getNumAnalyses (c), processors[0].getNumAnalyses (c));
+        EXPECT_EQ (processors[1].getPitchRatio (c), processors[0].getPitchRatio (c));
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (outputs[1].getSample (c, i), outputs[0].getSample (c, i)) << "channel " << c << " frame " << i;
+    }
+    EXPECT_NE (processors[0].getPitchRatio (0), 1.0f);
+}
