@@ -132,9 +132,7 @@ if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   if [[ "$i386_mode" == native ]]; then
     # A 32-bit JACK client talks to the 64-bit server, so the JACK tests run here too.
     echo "=== i386: this kernel runs 32-bit programs directly: the whole suite runs natively"
-    # Left out: JackServerLoss, whose 32-bit client did not always play again after the private
-    # server restarted (1 of 5 runs); it runs in the x86-64 build. docs/testing.md says so.
-    run_build "i386" "$top/build-i386" "" "JackServerLoss" -- \
+    run_build "i386" "$top/build-i386" "" "" -- \
       -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=ON "$unity" \
       -DKLANGORN_TEST_FOLDERS= -DKLANGORN_BUILD_BENCH=OFF
   else
