@@ -397,8 +397,8 @@ void VSpectralView::startPass()
     input->id = lastPassId;
     input->reader = std::make_shared<SourceReader> (*audioFile);
     input->state = fftState;
-    // The length of the last rebuild: the view does not wait for one in progress, which ends by
-    // marking this result stale.
+    // The length of the last rebuild: the view never waits for one in progress; the new audio it
+    // announces when it ends brings a new pass.
     input->length = audioFile->getLengthWithoutLocking();
     input->range = visibleRange;
     input->width = width;
