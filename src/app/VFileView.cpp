@@ -253,7 +253,7 @@ juce::String VFileView::getTooltipForRow (int row)
         return {};
 
     const auto sampleRate = file->getSampleRate();
-    const auto frames = file->getCacheMap().getLengthWithoutLocking();
+    const auto frames = file->getLengthWithoutLocking();
     const auto seconds = sampleRate > 0 ? (double) frames / sampleRate : 0.0;
     return TRANS ("Length") + ": " + VTimeRulerView::formatTimeLabel (seconds, 3, false) + "\n"
            + TRANS ("Sample Rate") + ": " + juce::String (sampleRate) + "Hz  "

@@ -656,6 +656,16 @@ juce::int64 VAudioFile::getLength() const
     return cacheMap != nullptr ? cacheMap->getLength() : 0;
 }
 
+juce::int64 VAudioFile::getLengthWithoutLocking() const noexcept
+{
+    return cacheMap != nullptr ? cacheMap->getLengthWithoutLocking() : 0;
+}
+
+juce::int64 VAudioFile::readFrames (juce::AudioBuffer<float>& buffer, juce::int64 position)
+{
+    return cacheMap->readSamples (buffer, position);
+}
+
 juce::int64 VAudioFile::getNumPeaks() const
 {
     return cacheMap->getNumPeaks();

@@ -219,6 +219,8 @@ public:
     juce::Range<juce::int64> getEditRange() const;
 
     juce::int64 getLength() const;
+    /** The length as of the last rebuild, without waiting for a rebuild in progress. */
+    juce::int64 getLengthWithoutLocking() const noexcept;
     juce::int64 getNumPeaks() const;
     /** Callers hold the cache map's locks; drawing code calls readPeaks instead. */
     VPeak getPeak (juce::int64 entry, int channel) const;
@@ -235,6 +237,12 @@ public:
         return cacheMap->readPeakExtremes (first, last, channel, result);
     }
     VCacheMap& getCacheMap() noexcept { return *cacheMap; }
+
+    /** Reads the current audio from a position into the buffer's frames, never looping. Frames
+        past the end are left as they are; audio whose cache files are gone reads as silence, and
+        nothing is reported. Returns the frames read. Takes every lock it needs: the call for
+        views, off the audio thread. */
+    juce::int64 readFrames (juce::AudioBuffer<float>& buffer, juce::int64 position);
 
     /** Reads the current audio at a position into the buffer. With loop on, reads wrap inside the
         edit range. Returns the frames read; nextPosition (optional) is where the next read starts. */

@@ -13,7 +13,6 @@ VAudioPreviewView::~VAudioPreviewView() = default;
 
 juce::Range<double> VAudioPreviewView::getWindow() const
 {
-    const juce::ScopedLock sl (lock);
     return window;
 }
 
@@ -46,7 +45,6 @@ void VAudioPreviewView::requestWindowEdge (double start, double end)
 //==============================================================================
 void VAudioPreviewView::setVisibleRange (juce::Range<double> range)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr)
         return;
     window = range;
@@ -57,7 +55,6 @@ void VAudioPreviewView::setVisibleRange (juce::Range<double> range)
 
 void VAudioPreviewView::moveVisibleRange (double delta)
 {
-    const juce::ScopedLock sl (lock);
     double start = targetRange.getStart() + delta;
     double end = targetRange.getEnd() + delta;
     clampRange (start, end);
@@ -67,7 +64,6 @@ void VAudioPreviewView::moveVisibleRange (double delta)
 
 void VAudioPreviewView::zoomAround (double anchor, double newLength)
 {
-    const juce::ScopedLock sl (lock);
     const double at = viewToFileFraction (anchor);
     if (! targetRange.contains (at))
     {
@@ -139,7 +135,6 @@ int VAudioPreviewView::zoneAt (int x) const
 
 void VAudioPreviewView::mouseMove (const juce::MouseEvent& e)
 {
-    const juce::ScopedLock sl (lock);
     switch (zoneAt (e.x))
     {
         case windowMove:
@@ -158,7 +153,6 @@ void VAudioPreviewView::mouseMove (const juce::MouseEvent& e)
 
 void VAudioPreviewView::mouseDown (const juce::MouseEvent& e)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr || getWidth() <= 0)
         return;
     const int zone = zoneAt (e.x);
@@ -174,7 +168,6 @@ void VAudioPreviewView::mouseDown (const juce::MouseEvent& e)
 
 void VAudioPreviewView::mouseDrag (const juce::MouseEvent& e)
 {
-    const juce::ScopedLock sl (lock);
     if (! mouseIsDown || getWidth() <= 0 || std::abs ((double) e.x - getWidth() * pressFraction) < dragThresholdPixels)
         return;
     dragging = true;
@@ -191,7 +184,6 @@ void VAudioPreviewView::mouseDrag (const juce::MouseEvent& e)
 
 void VAudioPreviewView::mouseUp (const juce::MouseEvent&)
 {
-    const juce::ScopedLock sl (lock);
     pressFraction = 0.0;
     dragging = false;
     mouseIsDown = false;
@@ -201,7 +193,6 @@ void VAudioPreviewView::mouseUp (const juce::MouseEvent&)
 void VAudioPreviewView::paint (juce::Graphics& g)
 {
     VAudioThumbnailView::paint (g);
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr)
         return;
     const float width = (float) getWidth();

@@ -58,7 +58,6 @@ void VAudioThumbnailRuler::updateTicks()
 {
     clearTicks();
     {
-        const juce::ScopedLock sl (view.getLock());
         if (canComputeTicks() && ! laneOf (0, getNumChannels()).isEmpty())
         {
             if (unit == unitNormalized)
@@ -253,7 +252,6 @@ void VAudioThumbnailRuler::mouseWheelMove (const juce::MouseEvent&, const juce::
 {
     double span;
     {
-        const juce::ScopedLock sl (view.getLock());
         if (view.getAudioFile() == nullptr || wheel.deltaY == 0.0f)
             return;
         const double n = std::nearbyint (std::abs (wheel.deltaY) * 10.0);

@@ -70,7 +70,6 @@ VAudioThumbnailView::~VAudioThumbnailView()
     removeChangeListener (this);
     removeSampleHandles();
     {
-        const juce::ScopedLock sl (lock);
         unscaledPeakBuffer.reset();
         peakBuffer.reset();
     }
@@ -84,19 +83,16 @@ VAudioThumbnailView::~VAudioThumbnailView()
 //==============================================================================
 int VAudioThumbnailView::getNumDisplayChannels() const
 {
-    const juce::ScopedLock sl (lock);
     return peakBuffer != nullptr ? peakBuffer->getNumChannels() : 2;
 }
 
 double VAudioThumbnailView::getVerticalZoom() const
 {
-    const juce::ScopedLock sl (lock);
     return verticalZoom;
 }
 
 void VAudioThumbnailView::releasePeakBuffer()
 {
-    const juce::ScopedLock sl (lock);
     // While recording the buffer is updated column by column, never rebuilt.
     if (! engineRecording())
         peakBuffer.reset();
@@ -104,13 +100,11 @@ void VAudioThumbnailView::releasePeakBuffer()
 
 void VAudioThumbnailView::setAmplitudeRuler (VAudioThumbnailRuler* ruler)
 {
-    const juce::ScopedLock sl (lock);
     amplitudeRuler = ruler;
 }
 
 juce::Array<int> VAudioThumbnailView::getAmplitudeGridTicks() const
 {
-    const juce::ScopedLock sl (lock);
     return amplitudeRuler != nullptr ? amplitudeRuler->getMajorTicks() : juce::Array<int>();
 }
 
@@ -127,7 +121,6 @@ bool VAudioThumbnailView::isPlayHeadShown() const
 //==============================================================================
 void VAudioThumbnailView::setVerticalZoom (double zoom)
 {
-    const juce::ScopedLock sl (lock);
     if (! isFileReady())
         return;
     verticalZoom = zoom;
@@ -149,7 +142,6 @@ void VAudioThumbnailView::audioDataChanged()
 {
     {
         // The copy shows the data before the change; a later preview must start from the new data.
-        const juce::ScopedLock sl (lock);
         unscaledPeakBuffer.reset();
     }
     updatePeakBuffer (false);
@@ -217,7 +209,6 @@ void VAudioThumbnailView::mouseDown (const juce::MouseEvent& e)
 //==============================================================================
 void VAudioThumbnailView::updatePeakBuffer (bool keepIfRangeUnchanged)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr)
     {
         releasePeakBuffer();
@@ -233,7 +224,7 @@ void VAudioThumbnailView::updatePeakBuffer (bool keepIfRangeUnchanged)
     if (audioFile->getNumPeaks() > 0)
     {
         const bool recording = engineRecording();
-        const auto displayLength = recording ? rangeUpdateManager.getRecordingLength() : audioFile->getCacheMap().getLength();
+        const auto displayLength = recording ? rangeUpdateManager.getRecordingLength() : audioFile->getLength();
         auto range = visibleRange;
         if (recording && displayLength > 0)
             range = { (double) visibleSampleRange.getStart() / (double) displayLength,
@@ -253,7 +244,6 @@ void VAudioThumbnailView::refreshDisplay()
     renderImage (0);
     renderImage (1);
     repaint();
-    const juce::ScopedLock sl (lock);
     if (! engineRecording() && audioFile != nullptr && audioFile->getNumPeaks() > 0)
         rebuildSampleHandles();
     else
@@ -263,7 +253,6 @@ void VAudioThumbnailView::refreshDisplay()
 //==============================================================================
 void VAudioThumbnailView::renderImage (int index)
 {
-    const juce::ScopedLock sl (lock);
     const float scale = getDisplayScale (*this);
     const int w = getWidth(), h = getHeight();
     if (audioFile == nullptr || w <= 0 || h <= 0)
@@ -355,7 +344,6 @@ void VAudioThumbnailView::drawGridAndWaveform (juce::Graphics& g, float x0, floa
 
 void VAudioThumbnailView::drawWaveform (juce::Graphics& g, float x0, float x1, float scale, bool selected)
 {
-    const juce::ScopedLock sl (lock);
     if (peakBuffer == nullptr || peakBuffer->getSamplesPerColumn() <= 0.0)
         return;
     const auto& buffer = *peakBuffer;
@@ -488,7 +476,6 @@ void VAudioThumbnailView::removeSampleHandles()
 
 void VAudioThumbnailView::rebuildSampleHandles()
 {
-    const juce::ScopedLock sl (lock);
     removeSampleHandles();
     if (peakBuffer == nullptr)
         return;
@@ -526,13 +513,12 @@ void VAudioThumbnailView::rebuildSampleHandles()
 
 void VAudioThumbnailView::writeSampleValue (int channel, juce::int64 frame, float value)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr || channel < 0 || channel >= audioFile->getNumChannels())
         return;
     juce::AudioBuffer<float> samples (audioFile->getNumChannels(), 1);
     samples.clear();
     VLogger::logf (false, "VAudioFile::getSamples pos:%d", (int) frame);
-    if (audioFile->getCacheMap().readSamples (samples, frame) != 1)
+    if (audioFile->readFrames (samples, frame) != 1)
         return;
     samples.setSample (channel, 0, value);
     audioFile->editSamples (frame, samples);
@@ -555,7 +541,6 @@ void VAudioThumbnailView::sliderDragStarted (juce::Slider* slider)
 {
     if (slider != &quickAmpSlider)
         return;
-    const juce::ScopedLock sl (lock);
     if (peakBuffer == nullptr || ! isFileReady())
         return;
     if (unscaledPeakBuffer == nullptr)
@@ -578,7 +563,6 @@ void VAudioThumbnailView::sliderValueChanged (juce::Slider* slider)
 {
     if (slider != &quickAmpSlider)
         return;
-    const juce::ScopedLock sl (lock);
     // A value can arrive after the drag ended (drag values are delivered asynchronously, the end
     // synchronously): without a processor there is nothing to preview.
     if (quickAmpProcessor == nullptr || ! isFileReady() || peakBuffer == nullptr
@@ -613,7 +597,6 @@ void VAudioThumbnailView::sliderDragEnded (juce::Slider* slider)
         return;
     VAudioProcessor::Ptr processor;
     {
-        const juce::ScopedLock sl (lock);
         unscaledPeakBuffer.reset();
         processor = quickAmpProcessor;
         if (processor != nullptr)

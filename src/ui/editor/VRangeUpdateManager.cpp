@@ -11,10 +11,8 @@ VRangeUpdateManager::~VRangeUpdateManager()
 
 void VRangeUpdateManager::postUpdate (const RangeUpdate& update)
 {
-    {
-        const juce::ScopedLock sl (lock);
-        queue.add (update);
-    }
+    JUCE_ASSERT_MESSAGE_THREAD
+    queue.add (update);
     if (isTimerRunning())
         return;
     if (update.delay <= 0)
@@ -25,7 +23,6 @@ void VRangeUpdateManager::postUpdate (const RangeUpdate& update)
 
 void VRangeUpdateManager::timerCallback()
 {
-    const juce::ScopedLock sl (lock);
     if (! queue.isEmpty())
     {
         applyPendingUpdates();
@@ -36,10 +33,7 @@ void VRangeUpdateManager::timerCallback()
 void VRangeUpdateManager::applyPendingUpdates()
 {
     juce::Array<RangeUpdate> batch;
-    {
-        const juce::ScopedLock sl (lock);
-        batch.swapWith (queue);
-    }
+    batch.swapWith (queue);
 
     juce::Array<RangeUpdate> kept;
     for (int i = batch.size(); --i >= 0;)
@@ -62,7 +56,7 @@ void VRangeUpdateManager::applyPendingUpdates()
 
 bool VRangeUpdateManager::hasPendingUpdates() const
 {
-    const juce::ScopedLock sl (lock);
+    JUCE_ASSERT_MESSAGE_THREAD
     return ! queue.isEmpty();
 }
 

@@ -74,7 +74,6 @@ private:
     void applyPendingUpdates();
 
     bool followPlayback = true;
-    mutable juce::CriticalSection lock;
     Owner& owner;
     juce::Array<RangeUpdate> queue;   // oldest first
     juce::int64 recordingLength = 0;

@@ -32,7 +32,6 @@ void VSpectralRuler::updateTicks()
 {
     clearTicks();
     {
-        const juce::ScopedLock sl (view.getLock());
         if (canComputeTicks())
         {
             const int channels = getNumChannels();
@@ -104,7 +103,6 @@ void VSpectralRuler::mouseExit (const juce::MouseEvent&)
 void VSpectralRuler::mouseDown (const juce::MouseEvent& e)
 {
     {
-        const juce::ScopedLock sl (view.getLock());
         if (view.getAudioFile() == nullptr)
             return;
         if (! (e.mods.isCtrlDown() || e.mods.isRightButtonDown()))
@@ -123,7 +121,6 @@ void VSpectralRuler::mouseDrag (const juce::MouseEvent& e)
 {
     juce::Range<double> moved;
     {
-        const juce::ScopedLock sl (view.getLock());
         if (view.getAudioFile() == nullptr || e.mods.isRightButtonDown() || e.mods.isCtrlDown())
             return;
         if (std::abs ((double) e.y - getHeight() * dragAnchor) < 4.0 && ! dragging)
@@ -147,7 +144,6 @@ void VSpectralRuler::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
 {
     juce::Range<double> zoomed;
     {
-        const juce::ScopedLock sl (view.getLock());
         auto* file = view.getAudioFile();
         if (file == nullptr || wheel.deltaY == 0.0f || file->getSampleRate() <= 0)
             return;

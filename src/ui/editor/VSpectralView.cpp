@@ -4,6 +4,7 @@
 #include "document/settings/VSettings.h"
 #include "dsp/WindowFunctions.h"
 #include "ui/editor/VSpectralRuler.h"
+#include "ui/processor_editors/VResponseCurveWorker.h"
 
 #include <kissfft.hh>
 
@@ -11,7 +12,7 @@
 
 namespace
 {
-constexpr int threadStopTimeoutMs = 4000;
+constexpr const char* passThreadName = "VSpectral Thread";
 constexpr float lowestDrawnLevel = -128.0f;
 constexpr float highestDrawnLevel = 1000.0f;
 constexpr float selectionDarkening = 0.4f;
@@ -72,11 +73,73 @@ struct VSpectralView::FftState
     std::vector<std::complex<float>> in, out;
 };
 
+/** Reads the document for one pass on the worker. The document's close waits for a read in
+    progress and ends the reads; it never waits for the rest of the pass. */
+class VSpectralView::SourceReader : private VAudioFile::CloseListener
+{
+public:
+    explicit SourceReader (VAudioFile& document) : file (&document)
+    {
+        document.addCloseListener (this);
+    }
+
+    ~SourceReader() override
+    {
+        // The close listener lock first, then the reader's: the order of a closing document.
+        const juce::ScopedLock cl (VAudioFile::closeListenerLock());
+        const juce::ScopedLock sl (readLock);
+        if (file != nullptr)
+            file->removeCloseListener (this);
+    }
+
+    /** False once the document has closed. */
+    bool read (juce::AudioBuffer<float>& buffer, juce::int64 position)
+    {
+        const juce::ScopedLock sl (readLock);
+        if (file == nullptr)
+            return false;
+        file->readFrames (buffer, position);
+        return true;
+    }
+
+private:
+    void audioFileClosing (VAudioFile&) override
+    {
+        const juce::ScopedLock sl (readLock);
+        file = nullptr;
+    }
+
+    juce::CriticalSection readLock;
+    VAudioFile* file;
+};
+
+struct VSpectralView::PassInput
+{
+    juce::uint32 id = 0;
+    std::shared_ptr<SourceReader> reader;
+    std::shared_ptr<FftState> state;
+    juce::int64 length = 0;
+    juce::Range<double> range;
+    int width = 0, height = 0;
+    std::vector<juce::Range<int>> lanes;
+    juce::Range<double> frequencies;
+    juce::uint32 generation = 0;
+};
+
+struct VSpectralView::PassResult
+{
+    juce::uint32 id = 0;
+    std::vector<std::vector<ColumnSpectrum>> spectra;
+    juce::Image image;
+    juce::Range<double> frequencies;
+    juce::uint32 generation = 0;
+};
+
 //==============================================================================
 VSpectralView::VSpectralView (VRangeUpdateManager& manager)
-    : VTimeBasedFeatureView (manager), juce::Thread ("VSpectral Thread")
+    : VTimeBasedFeatureView (manager), worker (std::make_unique<VResponseCurveWorker> (passThreadName))
 {
-    addChangeListener (this);
+    worker->addChangeListener (this);
     setName ("VSpectralView");
     int stored = defaultFftSize;
     if (auto* settings = VSettings::getInstance())
@@ -97,8 +160,10 @@ VSpectralView::~VSpectralView()
 {
     stopTimer (passTimer);
     stopTimer (staleCheckTimer);
-    stopPass();
-    removeChangeListener (this);
+    worker->removeChangeListener (this);
+    // A running pass stops at its next column; the worker lets it end before it goes.
+    cancelPass();
+    worker.reset();
 }
 
 //==============================================================================
@@ -124,15 +189,12 @@ void VSpectralView::stepFftSize (bool up)
 void VSpectralView::setFftSize (int n)
 {
     n = normaliseFftSize (n);
-    {
-        const juce::ScopedLock sl (resultLock);
-        if (n == fftSize)
-            return;
-        // A running pass keeps its own reference to the old state; it is freed when that pass ends.
-        fftState = std::make_shared<FftState> (n);
-        fftSize = n;
-        hopSize = n / hopDivisor;
-    }
+    if (n == fftSize)
+        return;
+    // A running pass keeps its own reference to the old state; it is freed when that pass ends.
+    fftState = std::make_shared<FftState> (n);
+    fftSize = n;
+    hopSize = n / hopDivisor;
     markStale();
     schedulePass();
     if (auto* settings = VSettings::getInstance())
@@ -141,13 +203,11 @@ void VSpectralView::setFftSize (int n)
 
 int VSpectralView::getFftSize() const
 {
-    const juce::ScopedLock sl (resultLock);
     return fftSize;
 }
 
 int VSpectralView::getHopSize() const
 {
-    const juce::ScopedLock sl (resultLock);
     return hopSize;
 }
 
@@ -165,19 +225,16 @@ juce::Colour VSpectralView::levelToColour (float levelDb)
 
 juce::Range<double> VSpectralView::getFrequencyRange() const
 {
-    const juce::ScopedLock sl (resultLock);
     return frequencyRange;
 }
 
 void VSpectralView::setFrequencyRuler (VSpectralRuler* ruler)
 {
-    const juce::ScopedLock sl (lock);
     frequencyRuler = ruler;
 }
 
 std::vector<VSpectralView::ColumnSpectrum> VSpectralView::getColumnSpectra (int channel) const
 {
-    const juce::ScopedLock sl (resultLock);
     if (channel < 0 || channel >= (int) columnSpectra.size())
         return {};
     return columnSpectra[(size_t) channel];
@@ -185,20 +242,17 @@ std::vector<VSpectralView::ColumnSpectrum> VSpectralView::getColumnSpectra (int 
 
 juce::Image VSpectralView::getSpectrogramImage() const
 {
-    const juce::ScopedLock sl (resultLock);
     return spectrogramImage;
 }
 
 juce::Range<double> VSpectralView::getRenderedRange() const
 {
-    const juce::ScopedLock sl (resultLock);
     return renderedRange;
 }
 
 //==============================================================================
 void VSpectralView::markStale()
 {
-    const juce::ScopedLock sl (resultLock);
     renderedRange = { 1.0, 1.0 };
     ++contentGeneration;
 }
@@ -209,24 +263,20 @@ void VSpectralView::schedulePass()
         startTimer (passTimer, passDelayMs);
 }
 
-void VSpectralView::stopPass()
+void VSpectralView::cancelPass()
 {
-    // The pass never waits for the view's lock while it is asked to stop, so this may be called
-    // with that lock held.
-    if (isThreadRunning())
-        stopThread (threadStopTimeoutMs);
+    wantedPass = 0;
+    runningPass = 0;
 }
 
 void VSpectralView::audioFileChanged()
 {
-    // A pass may still read the previous file.
-    stopPass();
+    // A pass may still read the previous file: its result is dropped, and its reads end when that
+    // file closes.
+    cancelPass();
     markStale();
-    {
-        const juce::ScopedLock sl (resultLock);
-        columnSpectra.clear();
-        spectrogramImage = juce::Image (juce::Image::RGB, 100, 100, true);
-    }
+    columnSpectra.clear();
+    spectrogramImage = juce::Image (juce::Image::RGB, 100, 100, true);
     if (getAudioFile() != nullptr)
         schedulePass();
     repaint();
@@ -247,10 +297,6 @@ void VSpectralView::audioDataChanged()
 
 void VSpectralView::resized()
 {
-    {
-        const juce::ScopedLock sl (resultLock);
-        viewSize = { getWidth(), getHeight() };
-    }
     schedulePass();
 }
 
@@ -281,18 +327,18 @@ void VSpectralView::timerCallback (int timerId)
     if (timerId == passTimer)
     {
         // A pass still running takes the request after it ends.
-        if (isThreadRunning())
+        if (isPassRunning())
             return;
         stopTimer (passTimer);
         // Hidden, or inside a hidden parent, the view computes nothing.
         if (isShowing())
-            startThread();
+            startPass();
         return;
     }
     if (timerId == staleCheckTimer)
     {
-        if (getAudioFile() != nullptr && getVisibleRange() != getRenderedRange() && isShowing())
-            startThread();
+        if (getAudioFile() != nullptr && getVisibleRange() != getRenderedRange() && isShowing() && ! isPassRunning())
+            startPass();
         return;
     }
     VTimeBasedFeatureView::timerCallback (timerId);
@@ -300,28 +346,9 @@ void VSpectralView::timerCallback (int timerId)
 
 void VSpectralView::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == this)
+    if (source == worker.get())
     {
-        // A finished pass: re-colour for a frequency range it did not see, and catch up with
-        // whatever changed while it ran.
-        if (isThreadRunning())
-        {
-            schedulePass();
-        }
-        else
-        {
-            bool recolour;
-            {
-                const juce::ScopedLock sl (resultLock);
-                recolour = renderedFrequencyRange != frequencyRange && ! columnSpectra.empty();
-            }
-            const bool stale = getAudioFile() != nullptr && getVisibleRange() != getRenderedRange();
-            if (recolour)
-                frequencyRangeChanged (getFrequencyRange());
-            if (stale)
-                schedulePass();
-        }
-        repaint();
+        takePassResult();
         return;
     }
     if (frequencyRuler != nullptr && source == frequencyRuler)
@@ -330,22 +357,18 @@ void VSpectralView::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void VSpectralView::frequencyRangeChanged (juce::Range<double> range)
 {
-    {
-        const juce::ScopedLock sl (lock);
-        if (audioFile == nullptr)
-            return;
-        verticalZoom = range.getLength();
-        const juce::ScopedLock rl (resultLock);
-        frequencyRange = range;
-        // A running pass renders with the newest range when it gets there.
-        if (isThreadRunning() || columnSpectra.empty() || fftSize <= 0)
-            return;
-        auto image = juce::Image (juce::Image::RGB, juce::jmax (1, spectrogramImage.getWidth()),
-                                  juce::jmax (1, spectrogramImage.getHeight()), true);
-        renderImage (image, columnSpectra, lanesFor (image.getHeight()), frequencyRange);
-        spectrogramImage = image;
-        renderedFrequencyRange = frequencyRange;
-    }
+    if (audioFile == nullptr)
+        return;
+    verticalZoom = range.getLength();
+    frequencyRange = range;
+    // A running pass's result is re-coloured for the newest range when it arrives.
+    if (isPassRunning() || columnSpectra.empty() || fftSize <= 0)
+        return;
+    auto image = juce::Image (juce::Image::RGB, juce::jmax (1, spectrogramImage.getWidth()),
+                              juce::jmax (1, spectrogramImage.getHeight()), true);
+    renderImage (image, columnSpectra, lanesFor (image.getHeight()), frequencyRange);
+    spectrogramImage = image;
+    renderedFrequencyRange = frequencyRange;
     sendChangeMessage();
 }
 
@@ -359,50 +382,87 @@ std::vector<juce::Range<int>> VSpectralView::lanesFor (int height) const
     return lanes;
 }
 
-void VSpectralView::run()
+void VSpectralView::startPass()
 {
-    computeSpectrogram();
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (audioFile == nullptr || isPassRunning())
+        return;
+    const int width = getWidth(), height = getHeight();
+    if (visibleRange == renderedRange && spectrogramImage.getWidth() == width && spectrogramImage.getHeight() == height)
+        return;
+
+    auto input = std::make_shared<PassInput>();
+    if (++lastPassId == 0)   // 0 stands for no pass
+        ++lastPassId;
+    input->id = lastPassId;
+    input->reader = std::make_shared<SourceReader> (*audioFile);
+    input->state = fftState;
+    // The length of the last rebuild: the view never waits for one in progress; the new audio it
+    // announces when it ends brings a new pass.
+    input->length = audioFile->getLengthWithoutLocking();
+    input->range = visibleRange;
+    input->width = width;
+    input->height = height;
+    input->lanes = lanesFor (height);
+    input->frequencies = frequencyRange;
+    input->generation = contentGeneration;
+
+    renderedRange = visibleRange;
+    runningPass = input->id;
+    wantedPass = input->id;
+    ++passesRun;
+    worker->request ([this, input]
+    {
+        auto result = computeSpectrogram (*input);
+        if (result == nullptr)
+            return;
+        const juce::SpinLock::ScopedLockType sl (publishLock);
+        published = std::move (result);
+    });
 }
 
-void VSpectralView::computeSpectrogram()
+void VSpectralView::takePassResult()
 {
-    VAudioFile* file = nullptr;
-    juce::Range<double> range;
-    std::shared_ptr<FftState> state;
-    std::vector<juce::Range<int>> lanes;
-    juce::uint32 generation = 0;
-    int width = 0, height = 0;
+    std::unique_ptr<PassResult> result;
     {
-        // The message thread may hold the view's lock while it waits for this pass to stop.
-        juce::ScopedTryLock sl (lock);
-        while (! sl.isLocked())
-        {
-            if (threadShouldExit())
-                return;
-            juce::Thread::sleep (1);
-            sl.retryLock();
-        }
-        file = audioFile;
-        if (file == nullptr)
-            return;
-        const juce::ScopedLock rl (resultLock);
-        width = viewSize.x;
-        height = viewSize.y;
-        range = visibleRange;
-        if (range == renderedRange && spectrogramImage.getWidth() == width && spectrogramImage.getHeight() == height)
-            return;
-        renderedRange = range;
-        generation = contentGeneration;
-        state = fftState;
-        lanes = lanesFor (height);
+        const juce::SpinLock::ScopedLockType sl (publishLock);
+        result = std::move (published);
     }
-    ++passesRun;
+    if (result == nullptr || result->id != runningPass)
+        return;
+    runningPass = 0;
+    if (result->generation != contentGeneration)
+        renderedRange = { 1.0, 1.0 };
+    columnSpectra = std::move (result->spectra);
+    spectrogramImage = result->image;
+    renderedFrequencyRange = result->frequencies;
 
-    const int channels = (int) lanes.size();
-    std::vector<std::vector<ColumnSpectrum>> spectra ((size_t) channels);
+    // Re-colour for a frequency range the pass did not see, and catch up with whatever changed
+    // while it ran.
+    if (renderedFrequencyRange != frequencyRange && ! columnSpectra.empty())
+        frequencyRangeChanged (frequencyRange);
+    if (audioFile != nullptr && visibleRange != renderedRange)
+        schedulePass();
+    repaint();
+    sendChangeMessage();
+}
+
+std::unique_ptr<VSpectralView::PassResult> VSpectralView::computeSpectrogram (const PassInput& input) const
+{
+    const auto cancelled = [this, &input] { return wantedPass.load() != input.id; };
+    const int width = input.width, height = input.height;
+    const int channels = (int) input.lanes.size();
+    const auto range = input.range;
+    auto result = std::make_unique<PassResult>();
+    result->id = input.id;
+    result->generation = input.generation;
+    result->frequencies = input.frequencies;
+    auto& spectra = result->spectra;
+    spectra.resize ((size_t) channels);
     juce::Image image (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), true, juce::SoftwareImageType());
 
-    const auto length = file->getCacheMap().getLength();
+    const auto length = input.length;
+    const auto& state = input.state;
     if (length > 0 && width > 0 && channels > 0 && state != nullptr)
     {
         const int n = state->size;
@@ -419,11 +479,8 @@ void VSpectralView::computeSpectrogram()
 
         for (int x = 0; x < width; ++x)
         {
-            if (threadShouldExit())
-            {
-                markStale();
-                return;
-            }
+            if (cancelled())
+                return {};
             const auto k = (juce::int64) std::floor ((double) x / (double) width * (double) count);
             const juce::int64 position = hop * (first + k);
             if (position != lastPosition)
@@ -436,7 +493,8 @@ void VSpectralView::computeSpectrogram()
                 if (skip < n)
                 {
                     juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), channels, skip, n - skip);
-                    file->getCacheMap().readSamples (part, start + skip);
+                    if (! input.reader->read (part, start + skip))
+                        return {};
                 }
                 for (int c = 0; c < channels; ++c)
                     levels[(size_t) c] = state->transform (block.getReadPointer (c));
@@ -447,22 +505,11 @@ void VSpectralView::computeSpectrogram()
         }
     }
 
-    if (threadShouldExit())
-    {
-        markStale();
-        return;
-    }
-    const auto frequencies = getFrequencyRange();
-    renderImage (image, spectra, lanes, frequencies);
-    {
-        const juce::ScopedLock sl (resultLock);
-        if (generation != contentGeneration)
-            renderedRange = { 1.0, 1.0 };
-        columnSpectra = std::move (spectra);
-        spectrogramImage = image;
-        renderedFrequencyRange = frequencies;
-    }
-    sendChangeMessage();
+    if (cancelled())
+        return {};
+    renderImage (image, spectra, input.lanes, input.frequencies);
+    result->image = image;
+    return result;
 }
 
 void VSpectralView::renderImage (juce::Image& image, const std::vector<std::vector<ColumnSpectrum>>& spectra,
@@ -500,8 +547,6 @@ void VSpectralView::renderImage (juce::Image& image, const std::vector<std::vect
 
 void VSpectralView::paint (juce::Graphics& g)
 {
-    const juce::ScopedLock sl (lock);
-    const juce::ScopedLock rl (resultLock);
     if (audioFile == nullptr)
     {
         g.fillAll (juce::Colour (emptyBackgroundColour));

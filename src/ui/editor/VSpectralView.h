@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class VResponseCurveWorker;
 class VSpectralRuler;
 
 /** The spectrogram under the waveform: one lane per channel, time in step with the other views,
@@ -14,9 +15,12 @@ class VSpectralRuler;
     on the "VSpectral Thread" computes one FFT per pixel column and channel of the visible range
     and renders an image that paint scales into the view; the frequency ruler beside it zooms and
     pans the frequency axis, which only re-colours the stored spectra. The FFT size is the setting
-    "Spectral FftSize", a power of two in 64..16384. */
+    "Spectral FftSize", a power of two in 64..16384.
+
+    Message thread only. A pass gets a copy of everything it needs when it starts and hands its
+    result back through a change message: the view never waits for a pass, and a pass never
+    touches the view's own state. */
 class VSpectralView : public VTimeBasedFeatureView,
-                      private juce::Thread,
                       public juce::ChangeListener,
                       public juce::ChangeBroadcaster
 {
@@ -78,9 +82,10 @@ public:
     std::vector<ColumnSpectrum> getColumnSpectra (int channel) const;
     juce::Image getSpectrogramImage() const;
     juce::Range<double> getRenderedRange() const;
-    /** Passes run since construction (each computed at least one column or found nothing to do). */
-    int getNumPassesRun() const noexcept { return passesRun.load(); }
-    bool isPassRunning() const { return isThreadRunning(); }
+    /** Passes started since construction. */
+    int getNumPassesRun() const noexcept { return passesRun; }
+    /** A pass was started and its result has not arrived yet. */
+    bool isPassRunning() const noexcept { return runningPass != 0; }
 
     //==============================================================================
     void visibilityChanged() override;
@@ -97,35 +102,53 @@ public:
 private:
     /** What one transform size needs; a pass holds the state it started with. */
     struct FftState;
+    /** A pass's reads of the document, which end when the document closes. */
+    class SourceReader;
+    /** What a pass computes from: copies taken on the message thread when it starts. */
+    struct PassInput;
+    /** What a pass hands back. */
+    struct PassResult;
 
-    void run() override;
-    void computeSpectrogram();
     void schedulePass();
+    /** Starts a pass over the visible range unless the stored result already shows it. */
+    void startPass();
+    /** On the worker: the spectra and the image, or nothing once the pass is cancelled. */
+    std::unique_ptr<PassResult> computeSpectrogram (const PassInput& input) const;
+    /** Takes the result a finished pass published, if it is the running pass's. */
+    void takePassResult();
     void markStale();
-    /** Stops a running pass and waits for it (it may be reading the file being replaced). */
-    void stopPass();
-    /** The channel lanes of an image of the given height; the caller holds the view's lock. */
+    /** Drops the running pass without waiting for it; it stops at its next column. */
+    void cancelPass();
+    /** The channel lanes of an image of the given height. */
     std::vector<juce::Range<int>> lanesFor (int height) const;
     /** Colours the spectra into their lanes of the image for a frequency range (lower, upper). */
     static void renderImage (juce::Image& image, const std::vector<std::vector<ColumnSpectrum>>& spectra,
                              const std::vector<juce::Range<int>>& lanes, juce::Range<double> range);
 
-    /** Guards what a pass shares with the message thread (below); taken after the view's lock. */
-    mutable juce::CriticalSection resultLock;
     std::shared_ptr<FftState> fftState;
-    juce::Point<int> viewSize;                    // what a pass renders for
     int fftSize = 0;
     int hopSize = 0;
-    juce::Image spectrogramImage;                
-    std::vector<std::vector<ColumnSpectrum>> columnSpectra;  
+    juce::Image spectrogramImage;
+    std::vector<std::vector<ColumnSpectrum>> columnSpectra;
     juce::Range<double> frequencyRange { 0.0, 1.0 };         // (lower, upper)
     juce::Range<double> renderedFrequencyRange { 0.0, 1.0 };
     juce::Range<double> renderedRange { 1.0, 1.0 };           // (1, 1): stale
-    /** Grows whenever results become stale; a pass that saw it change marks its own result stale. */
+    /** Grows whenever results become stale; a result computed before a change is marked stale. */
     juce::uint32 contentGeneration = 0;
     VSpectralRuler* frequencyRuler = nullptr;
     juce::DrawableRectangle* playHeadMarker = nullptr;        // owned by the base
-    std::atomic<int> passesRun { 0 };
+    int passesRun = 0;
+
+    /** The pass whose result the view waits for (0: none); the worker reads it to stop a
+        cancelled pass early. */
+    std::atomic<juce::uint32> wantedPass { 0 };
+    juce::uint32 runningPass = 0;
+    juce::uint32 lastPassId = 0;
+    /** The worker's hand-over, held only to move a result in or out. */
+    juce::SpinLock publishLock;
+    std::unique_ptr<PassResult> published;
+    /** Last member: destroyed first, so a pass never outlives what it reads and publishes to. */
+    std::unique_ptr<VResponseCurveWorker> worker;
 
     JUCE_DECLARE_NON_COPYABLE (VSpectralView)
 };

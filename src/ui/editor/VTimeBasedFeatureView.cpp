@@ -102,25 +102,25 @@ void VTimeBasedFeatureView::setPlayHeadMarker (std::unique_ptr<juce::Component> 
 
 juce::Range<double> VTimeBasedFeatureView::getVisibleRange() const
 {
-    const juce::ScopedLock sl (lock);
+    JUCE_ASSERT_MESSAGE_THREAD
     return visibleRange;
 }
 
 juce::Range<double> VTimeBasedFeatureView::getTargetRange() const
 {
-    const juce::ScopedLock sl (lock);
+    JUCE_ASSERT_MESSAGE_THREAD
     return targetRange;
 }
 
 juce::Range<juce::int64> VTimeBasedFeatureView::getVisibleSampleRange() const
 {
-    const juce::ScopedLock sl (lock);
+    JUCE_ASSERT_MESSAGE_THREAD
     return visibleSampleRange;
 }
 
 juce::Range<double> VTimeBasedFeatureView::getSelection() const
 {
-    const juce::ScopedLock sl (lock);
+    JUCE_ASSERT_MESSAGE_THREAD
     return selection;
 }
 
@@ -173,7 +173,6 @@ juce::Range<int> VTimeBasedFeatureView::getChannelLane (int channel, int numChan
 
 double VTimeBasedFeatureView::snapPixelToSample (int x, juce::int64& frame) const
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr)
         return 0.0;
 
@@ -222,7 +221,6 @@ double VTimeBasedFeatureView::snapPixelToSample (int x, juce::int64& frame) cons
 //==============================================================================
 void VTimeBasedFeatureView::setVisibleRange (juce::Range<double> range)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr)
         return;
     visibleRange = range;
@@ -233,7 +231,6 @@ void VTimeBasedFeatureView::setVisibleRange (juce::Range<double> range)
 
 void VTimeBasedFeatureView::moveVisibleRange (double delta)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile != nullptr && getFileLength() == 0)
         return;
     double start = targetRange.getStart() + delta;
@@ -244,7 +241,6 @@ void VTimeBasedFeatureView::moveVisibleRange (double delta)
 
 void VTimeBasedFeatureView::zoomAround (double anchor, double newLength)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile != nullptr && getFileLength() == 0)
         return;
 
@@ -260,7 +256,7 @@ void VTimeBasedFeatureView::zoomAround (double anchor, double newLength)
     {
         // Recording into a file that had audio keeps its view; into an empty one the view may not
         // show fewer than recordingMinFramesPerPixel frames per physical pixel.
-        if (audioFile->getCacheMap().getLength() > 0)
+        if (audioFile->getLength() > 0)
             return;
         const double frames = range.getLength() * (double) rangeUpdateManager.getRecordingLength();
         if (frames / ((double) getWidth() * getDisplayScale (*this)) < recordingMinFramesPerPixel)
@@ -273,7 +269,6 @@ void VTimeBasedFeatureView::zoomAround (double anchor, double newLength)
 
 void VTimeBasedFeatureView::zoomStep (bool zoomIn)
 {
-    const juce::ScopedLock sl (lock);
     const auto length = getFileLength();
     if (audioFile == nullptr || length <= 0)
         return;
@@ -284,14 +279,13 @@ void VTimeBasedFeatureView::zoomStep (bool zoomIn)
 
 void VTimeBasedFeatureView::scrollStep (bool backwards)
 {
-    const juce::ScopedLock sl (lock);
     const double d = getZoomSensitivity() * targetRange.getLength();
     moveVisibleRange (backwards ? -d : d);
 }
 
 void VTimeBasedFeatureView::setAudioFile (VAudioFile* file)
 {
-    const juce::ScopedLock sl (lock);
+    JUCE_ASSERT_MESSAGE_THREAD
     if (file != nullptr)
     {
         if (file == audioFile)
@@ -324,7 +318,6 @@ void VTimeBasedFeatureView::setAudioFile (VAudioFile* file)
 
 void VTimeBasedFeatureView::refreshIfReady()
 {
-    const juce::ScopedLock sl (lock);
     if (! isFileReady())
         return;
     // An edit or an undo may have changed the length: the same fractions cover other frames now.
@@ -336,14 +329,12 @@ void VTimeBasedFeatureView::refreshIfReady()
 
 void VTimeBasedFeatureView::clearSelection()
 {
-    const juce::ScopedLock sl (lock);
     selection = {};
     commitSelection (false);
 }
 
 void VTimeBasedFeatureView::showSelection (juce::Range<double> fractions)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr || fractions == selection)
         return;
     selection = fractions;
@@ -360,7 +351,6 @@ juce::int64 VTimeBasedFeatureView::fractionToSnappedFrame (double fileFraction) 
 
 void VTimeBasedFeatureView::commitSelection (bool notify)
 {
-    const juce::ScopedLock sl (lock);
     if (! isFileReady())
         return;
     if (notify)
@@ -384,7 +374,6 @@ void VTimeBasedFeatureView::commitSelection (bool notify)
 
 void VTimeBasedFeatureView::updatePlayHead (juce::int64 position, bool following)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr)
         return;
     float x;
@@ -408,7 +397,6 @@ void VTimeBasedFeatureView::updatePlayHead (juce::int64 position, bool following
 
 void VTimeBasedFeatureView::updateRecordingRange()
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr)
         return;
     const auto n = (double) getMeasureLength();
@@ -427,7 +415,6 @@ void VTimeBasedFeatureView::setPlayPositionFromPixel (int x, bool snap)
 {
     juce::int64 target = 0;
     {
-        const juce::ScopedLock sl (lock);
         if (audioFile == nullptr || getWidth() <= 0)
             return;
         const bool zoomed = isZoomedToSamples();
@@ -475,7 +462,6 @@ void VTimeBasedFeatureView::mouseMove (const juce::MouseEvent& e)
     {
         if (isSelectable())
             setMouseCursor (juce::MouseCursor::IBeamCursor);
-        const juce::ScopedLock sl (lock);
         if (edgeNear (x) != dragNone)
             setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
     }
@@ -496,7 +482,6 @@ void VTimeBasedFeatureView::mouseExit (const juce::MouseEvent&)
 
 void VTimeBasedFeatureView::mouseDown (const juce::MouseEvent& e)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr || e.mods.isCtrlDown() || e.mods.isRightButtonDown() || getWidth() <= 0)
         return;
     pressX = lastDragX = e.x;
@@ -521,7 +506,6 @@ void VTimeBasedFeatureView::mouseDown (const juce::MouseEvent& e)
 
 void VTimeBasedFeatureView::mouseDrag (const juce::MouseEvent& e)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr || ! isSelectable())
         return;
     if (! dragging && std::abs (e.x - pressX) <= dragThresholdPixels)
@@ -537,7 +521,6 @@ void VTimeBasedFeatureView::mouseDrag (const juce::MouseEvent& e)
 
 void VTimeBasedFeatureView::mouseUp (const juce::MouseEvent& e)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr || e.mods.isCtrlDown() || e.mods.isRightButtonDown())
         return;
     if (! dragging)
@@ -556,7 +539,6 @@ void VTimeBasedFeatureView::mouseUp (const juce::MouseEvent& e)
 
 void VTimeBasedFeatureView::mouseDoubleClick (const juce::MouseEvent&)
 {
-    const juce::ScopedLock sl (lock);
     if (! isFileReady())
         return;
     selection = { 0.0, 1.0 };
@@ -565,7 +547,6 @@ void VTimeBasedFeatureView::mouseDoubleClick (const juce::MouseEvent&)
 
 void VTimeBasedFeatureView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const juce::ScopedLock sl (lock);
     const auto length = getFileLength();
     if (audioFile == nullptr || length <= 0 || getWidth() <= 0)
         return;
@@ -595,7 +576,6 @@ void VTimeBasedFeatureView::mouseWheelMove (const juce::MouseEvent& e, const juc
 
 void VTimeBasedFeatureView::mouseMagnify (const juce::MouseEvent& e, float scaleFactor)
 {
-    const juce::ScopedLock sl (lock);
     const auto length = getFileLength();
     if (audioFile == nullptr || length <= 0 || getWidth() <= 0 || ! std::isfinite (scaleFactor) || scaleFactor <= 0.0f)
         return;
@@ -623,11 +603,10 @@ void VTimeBasedFeatureView::broadcastDraggedSelection()
     VAudioFile* file = nullptr;
     juce::Range<juce::int64> frames;
     {
-        const juce::ScopedLock sl (lock);
         file = audioFile;
         if (! selection.isEmpty() && isFileReady())
         {
-            const auto length = (double) audioFile->getCacheMap().getLength();
+            const auto length = (double) audioFile->getLength();
             const auto start = (juce::int64) (length * selection.getStart());
             frames = { start, juce::jmax (start, (juce::int64) (length * selection.getEnd())) };
         }
@@ -638,7 +617,6 @@ void VTimeBasedFeatureView::broadcastDraggedSelection()
 //==============================================================================
 void VTimeBasedFeatureView::dragSelectTo (int x, bool live)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr || getWidth() <= 0)
         return;
     const double width = (double) getWidth();

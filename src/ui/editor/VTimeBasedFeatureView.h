@@ -14,8 +14,8 @@ class VTimeRulerView;
     of the file, maps between pixels, fractions and frames, and turns the mouse into zooms,
     scrolls, selections and play-position clicks. A gesture never changes the visible range
     directly: it posts an update to the editor's VRangeUpdateManager, which applies it to all views
-    together. Message thread; `getLock()` guards the file, the ranges and the selection for a
-    view's own computing thread. */
+    together. Message thread only: work a view does on another thread gets a copy of what it
+    needs when it is scheduled. */
 class VTimeBasedFeatureView : public juce::Component,
                               public juce::MultiTimer
 {
@@ -110,7 +110,6 @@ public:
     double getPressFraction() const noexcept { return pressFraction; }
     VAudioFile* getAudioFile() const noexcept { return audioFile; }
     VRangeUpdateManager& getRangeUpdateManager() const noexcept { return rangeUpdateManager; }
-    juce::CriticalSection& getLock() const noexcept { return lock; }
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;
@@ -164,7 +163,6 @@ protected:
     int dragMode = dragNone;
     VAudioFile* audioFile = nullptr;
     const VTimeRulerView* tickSource = nullptr;
-    mutable juce::CriticalSection lock;
 
 private:
     bool isEngineRecording() const;

@@ -26,46 +26,36 @@ VTimeBasedViewRuler::~VTimeBasedViewRuler()
 //==============================================================================
 juce::Range<double> VTimeBasedViewRuler::getZoomRange() const
 {
-    const juce::ScopedLock sl (view.getLock());
     return zoomRange;
 }
 
 juce::Array<int> VTimeBasedViewRuler::getMinorTicks() const
 {
-    const juce::ScopedLock sl (view.getLock());
     return minorTicks;
 }
 
 juce::Array<int> VTimeBasedViewRuler::getMajorTicks() const
 {
-    const juce::ScopedLock sl (view.getLock());
     return majorTicks;
 }
 
 juce::StringArray VTimeBasedViewRuler::getTickLabels() const
 {
-    const juce::ScopedLock sl (view.getLock());
     return tickLabels;
 }
 
 void VTimeBasedViewRuler::resetZoom()
 {
-    {
-        const juce::ScopedLock sl (view.getLock());
-        zoomRange = { 0.0, 1.0 };
-    }
+    zoomRange = { 0.0, 1.0 };
     updateTicks();
     sendChangeMessage();
 }
 
 bool VTimeBasedViewRuler::setZoomRange (juce::Range<double> range)
 {
-    {
-        const juce::ScopedLock sl (view.getLock());
-        if (range == zoomRange)
-            return false;
-        zoomRange = range;
-    }
+    if (range == zoomRange)
+        return false;
+    zoomRange = range;
     updateTicks();
     sendChangeMessage();
     return true;
@@ -73,7 +63,6 @@ bool VTimeBasedViewRuler::setZoomRange (juce::Range<double> range)
 
 void VTimeBasedViewRuler::clearTicks()
 {
-    const juce::ScopedLock sl (view.getLock());
     minorTicks.clearQuick();
     majorTicks.clearQuick();
     tickLabels.clearQuick();
@@ -137,7 +126,6 @@ void VTimeBasedViewRuler::resized()
 void VTimeBasedViewRuler::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (backgroundColour));
-    const juce::ScopedLock sl (view.getLock());
     if (view.getAudioFile() == nullptr)
         return;
 

@@ -7,8 +7,8 @@ class VTimeBasedFeatureView;
 /** The vertical ruler at the right edge of a time-axis view: ticks and labels repeated for every
     channel lane of the view, a zoom range over the ruler's axis, and a double click that returns
     to the full range. Every change of the zoom range rebuilds the ticks and sends a change message,
-    which the view (registered as a listener when it is one) answers by zooming. Message thread; the
-    tick lists are rebuilt and drawn under the view's lock. */
+    which the view (registered as a listener when it is one) answers by zooming. Message thread
+    only, as the view it reads. */
 class VTimeBasedViewRuler : public juce::Component,
                             public juce::ChangeBroadcaster
 {

@@ -192,7 +192,6 @@ VTimeRulerView::TickLayout VTimeRulerView::computeTicks (const TickRequest& r, c
 //==============================================================================
 void VTimeRulerView::setTimeUnit (int unit)
 {
-    const juce::ScopedLock sl (lock);
     if (unit == timeUnit)
         return;
     timeUnit = unit;
@@ -203,13 +202,11 @@ void VTimeRulerView::setTimeUnit (int unit)
 
 juce::Array<double> VTimeRulerView::getStepCandidates() const
 {
-    const juce::ScopedLock sl (lock);
     return stepCandidates;
 }
 
 double VTimeRulerView::getSamplesPerPixel() const
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr || getWidth() <= 0)
         return samplesPerPixelFallback;
     const auto count = (double) getMeasureLength();
@@ -243,7 +240,6 @@ bool VTimeRulerView::isHoverBarVisible() const
 
 juce::int64 VTimeRulerView::getTickFrame (int index) const
 {
-    const juce::ScopedLock sl (lock);
     if (! juce::isPositiveAndBelow (index, tickValues.size()))
         return 0;
     if (timeUnit == unitFrames)
@@ -255,25 +251,21 @@ juce::int64 VTimeRulerView::getTickFrame (int index) const
 
 juce::Array<int> VTimeRulerView::getTickPositions() const
 {
-    const juce::ScopedLock sl (lock);
     return tickPositions;
 }
 
 juce::StringArray VTimeRulerView::getTickLabels() const
 {
-    const juce::ScopedLock sl (lock);
     return tickLabels;
 }
 
 juce::Image VTimeRulerView::getTickImage() const
 {
-    const juce::ScopedLock sl (lock);
     return tickImage;
 }
 
 void VTimeRulerView::updateTicks (double samplesPerPixel)
 {
-    const juce::ScopedLock sl (lock);
     if (audioFile == nullptr || audioFile->getSampleRate() == 0 || audioFile->getNumChannels() == 0)
         return;
 
@@ -330,7 +322,6 @@ void VTimeRulerView::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (backgroundColour));
     g.setColour (juce::Colour (bottomLineColour));
     g.fillRect (0, getHeight() - 1, getWidth(), 1);
-    const juce::ScopedLock sl (lock);
     if (audioFile != nullptr && tickImage.isValid())
         g.drawImageTransformed (tickImage, juce::AffineTransform::scale (1.0f / tickImageScale));
 }

@@ -131,7 +131,7 @@ std::unique_ptr<VUiPeakBuffer> VUiPeakBuffer::update (int requestedColumns, doub
 {
     const int n = juce::jmax (1, requestedColumns);
     const double framesPerColumn = (end - start) * (double) displayLength / n;
-    const auto fileLength = file.getCacheMap().getLength();
+    const auto fileLength = file.getLength();
     const double available = juce::jmax (displayLength > 0 ? (double) fileLength / (double) displayLength : 0.0, start);
 
     if (existing != nullptr && existing->samplesPerColumn == framesPerColumn && existing->builtStart == start
@@ -209,7 +209,7 @@ void VUiPeakBuffer::buildFromSamples (VAudioFile& file, juce::int64 displayLengt
     juce::AudioBuffer<float> buffer (juce::jmax (1, numChannels), frames);
     // Frames the read does not deliver (past the end) must read as silence, not as old memory.
     buffer.clear();
-    file.getCacheMap().readSamples (buffer, start);
+    file.readFrames (buffer, start);
     sampleFramesRead += frames;
 
     const auto last = (juce::int64) frames - 1;
@@ -246,7 +246,7 @@ void VUiPeakBuffer::buildInterpolated (VAudioFile& file, juce::int64 displayLeng
     {
         juce::AudioBuffer<float> target (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), (int) missing,
                                          frames - (int) missing);
-        file.getCacheMap().readSamples (target, readStart + missing);
+        file.readFrames (target, readStart + missing);
         sampleFramesRead += frames - missing;
     }
 

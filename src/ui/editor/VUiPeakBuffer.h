@@ -14,7 +14,7 @@ class VAudioFile;
     file's stored peaks over its range; from 1 frame on, of its samples; below 1 frame per column,
     one windowed-sinc value, plus the real sample points in view. The buffer also carries the two
     display-only edits of the waveform: the quick amplification preview and the refresh while
-    recording. No lock of its own: the owning view guards it. Message thread. */
+    recording. Message thread only; samples come through the document's own reads. */
 class VUiPeakBuffer
 {
 public:

@@ -39,7 +39,7 @@ void VOscilloscopeView::followChannelCount()
 
 void VOscilloscopeView::timerCallback()
 {
-    const juce::ScopedLock sl (lock);
+    JUCE_ASSERT_MESSAGE_THREAD
     followChannelCount();
     if (! processor.isFull())
         return;
@@ -61,7 +61,6 @@ void VOscilloscopeView::timerCallback()
 
 void VOscilloscopeView::paint (juce::Graphics& g)
 {
-    const juce::ScopedLock sl (lock);
     const int width = getWidth();
     g.setColour (juce::Colour (backgroundColour));
     g.fillRect (0, 0, width, getHeight() - bottomStrip);

@@ -7,7 +7,7 @@
 /** The Oscilloscope's editor: the last triggered 25 ms trace of every channel, one lane per
     channel across 700 pixels, redrawn each time the first channel's capture completes (polled
     every 16 ms), after which every channel is re-armed. Reads only the traces the analyser
-    publishes, and follows a change of its channel count on the next tick. */
+    publishes, and follows a change of its channel count on the next tick. Message thread only. */
 class VOscilloscopeView : public juce::AudioProcessorEditor,
                           private juce::Timer
 {
@@ -44,7 +44,6 @@ private:
     std::vector<std::vector<float>> traces;
     std::vector<float> pixelValues;
     juce::LagrangeInterpolator interpolator;   // reset for every trace
-    juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOscilloscopeView)
 };

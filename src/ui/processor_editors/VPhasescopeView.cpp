@@ -86,7 +86,7 @@ float VPhasescopeView::correlationOf (const std::vector<float>& left, const std:
 
 void VPhasescopeView::timerCallback (int timerId)
 {
-    const juce::ScopedLock sl (lock);
+    JUCE_ASSERT_MESSAGE_THREAD
     processor.copyRings (snapshot);
     channelCount = snapshot.channelCount;
     if (timerId == goniometerTimer)
@@ -156,7 +156,6 @@ void VPhasescopeView::drawGoniometer (juce::Graphics& g) const
 
 void VPhasescopeView::paint (juce::Graphics& g)
 {
-    const juce::ScopedLock sl (lock);
     g.setColour (juce::Colour (outlineColour));
     g.drawRect (goniometerArea, 1.0f);
     g.setColour (juce::Colour (traceColour));

@@ -9,7 +9,8 @@
 /** The Phasescope's editor: a goniometer of the last 10 ms of the first two channels (turned by
     45°, so mono is a vertical line) drawn as a line or as dots, and the correlation of the last
     500 ms as a marker from −1 (left) to +1 (right). Two 25 ms timers copy the analyser's published
-    rings; the copies take the rings' lengths, so they follow a change of the sample rate. */
+    rings; the copies take the rings' lengths, so they follow a change of the sample rate. Message
+    thread only. */
 class VPhasescopeView : public juce::AudioProcessorEditor,
                         private juce::MultiTimer,
                         private juce::ComboBox::Listener
@@ -58,7 +59,6 @@ private:
     const juce::Rectangle<float> correlationArea { 75.0f, 350.0f, 250.0f, 20.0f };
     VParamComboBox displayBox;
     VLabel goniometerLabel, correlationLabel;
-    juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhasescopeView)
 };

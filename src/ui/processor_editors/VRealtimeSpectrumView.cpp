@@ -59,7 +59,6 @@ VRealtimeSpectrumView::VRealtimeSpectrumView (VSpectrum& p)
     }
 
     {
-        const juce::ScopedLock sl (lock);
         numChannels = processor.getNumChannels();
         sampleRate = processor.getSpectrumSampleRate();
         createChannelArrays();
@@ -134,7 +133,7 @@ void VRealtimeSpectrumView::followProcessor()
 
 void VRealtimeSpectrumView::timerCallback (int timerId)
 {
-    const juce::ScopedLock sl (lock);
+    JUCE_ASSERT_MESSAGE_THREAD
     followProcessor();
     if (timerId == pitchTimer)
     {
@@ -164,7 +163,6 @@ void VRealtimeSpectrumView::timerCallback (int timerId)
 
 void VRealtimeSpectrumView::comboBoxChanged (juce::ComboBox* box)
 {
-    const juce::ScopedLock sl (lock);
     if (box == &fftLengthBox)
     {
         // The analyser takes its FFT size from the parameter; the displayed spectra start afresh.
@@ -229,7 +227,6 @@ double VRealtimeSpectrumView::barLevel (double bin, bool peaks) const
 
 std::vector<double> VRealtimeSpectrumView::getBarLevels (bool peaks) const
 {
-    const juce::ScopedLock sl (lock);
     std::vector<double> levels;
     if (channels.empty())
         return levels;
@@ -261,7 +258,6 @@ std::vector<int> VRealtimeSpectrumView::getBarTops() const
 
 void VRealtimeSpectrumView::paintSpectrum (juce::Graphics& g)
 {
-    const juce::ScopedLock sl (lock);
     if (channels.empty())
         return;
     const float w = (float) area.getWidth(), maxFrequency = (float) nyquist();
@@ -302,7 +298,6 @@ void VRealtimeSpectrumView::paintSpectrum (juce::Graphics& g)
 
 void VRealtimeSpectrumView::cursorMoved (int x, int y)
 {
-    const juce::ScopedLock sl (lock);
     if (! inner.getLocalBounds().contains (x, y))
         return;
     cursorX = x;
@@ -317,7 +312,6 @@ void VRealtimeSpectrumView::cursorMoved (int x, int y)
 
 juce::StringArray VRealtimeSpectrumView::getReadoutTexts() const
 {
-    const juce::ScopedLock sl (lock);
     juce::StringArray texts;
     if (numChannels <= 0)
         return texts;
@@ -336,7 +330,6 @@ juce::StringArray VRealtimeSpectrumView::getReadoutTexts() const
 
 void VRealtimeSpectrumView::paint (juce::Graphics& g)
 {
-    const juce::ScopedLock sl (lock);
     g.fillAll (juce::Colour (backgroundColour));
     if (gridImage.isValid())
         g.drawImage (gridImage, juce::Rectangle<float> ((float) area.getX(), (float) (area.getY() - gridMarginTop),

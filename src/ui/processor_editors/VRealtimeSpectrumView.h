@@ -10,7 +10,7 @@
     axis (20 Hz to Nyquist, 10 to −140 dB), as lines or as bars with falling peak markers, the
     estimated pitch of the first two channels as frequency, note and cents, and the level and
     frequency under the mouse. Smooths the analyser's published spectra every 20 ms and estimates
-    the pitch every 160 ms; follows the analyser's channel count and FFT size. */
+    the pitch every 160 ms; follows the analyser's channel count and FFT size. Message thread only. */
 class VRealtimeSpectrumView : public juce::AudioProcessorEditor,
                               private juce::MultiTimer,
                               private juce::ComboBox::Listener
@@ -114,7 +114,6 @@ private:
     VLabel graphTypeLabel, fftLengthLabel, estimateLabel, cursorLabel;
     VParamComboBox graphTypeBox, fftLengthBox;
     InnerSpectrumView inner { *this };
-    juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VRealtimeSpectrumView)
 };

@@ -1,6 +1,7 @@
 // The spectrogram: FFT sizes and their setting, the level colours, columns checked against a
-// direct DFT of the same block, short files, hidden views, size changes while a pass runs, and
-// the image following the frequency ruler. Screenshots with KLANGORN_SHOT_DIR set.
+// direct DFT of the same block, short files, hidden views, size changes while a pass runs, a file
+// switch while a pass waits for its document, and the image following the frequency ruler.
+// Screenshots with KLANGORN_SHOT_DIR set.
 #include "ViewAndRulerTestSupport.h"
 
 #include "document/settings/VSettings.h"
@@ -252,6 +253,59 @@ TEST_F (SpectralViewTest, ChangingTheSizeWhileAPassRunsSwapsItForTheNextPass)
                + juce::String (view().getVisibleRange().getEnd());
     }();
     EXPECT_EQ (view().getHopSize(), 1);
+}
+
+/** Keeps what JUCE writes to its log while it lives (a thread stopped by force is reported there). */
+class LogRecorder : public juce::Logger
+{
+public:
+    LogRecorder() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~LogRecorder() override { juce::Logger::setCurrentLogger (previous); }
+
+    juce::String getText() const
+    {
+        const juce::ScopedLock sl (lock);
+        return text;
+    }
+
+private:
+    void logMessage (const juce::String& message) override
+    {
+        const juce::ScopedLock sl (lock);
+        text << message << "\n";
+    }
+
+    juce::Logger* previous;
+    juce::CriticalSection lock;
+    juce::String text;
+};
+
+TEST_F (SpectralViewTest, TheMessageThreadGoesOnWhileAPassWaitsForItsDocument)
+{
+    VSettings::getInstance()->setValue (VSpectralView::fftSizeKey, 16384);
+    auto* mono = engine.openDocument (22050, 1, spectralTestSample);
+    ASSERT_NE (mono, nullptr);
+    open (441000, 400, 200);
+    LogRecorder log;
+    {
+        // A rebuild in progress holds the document's audio: the pass that starts now waits for it.
+        const juce::ScopedLock rebuilding (file->getCacheMap().getLock());
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return view().isPassRunning(); }, 5000));
+
+        // Meanwhile the view takes another file, draws, changes its transform and answers messages.
+        pair->setAudioFile (mono);
+        EXPECT_EQ (view().getAudioFile(), mono);
+        EXPECT_TRUE (view().createComponentSnapshot (view().getLocalBounds()).isValid());
+        view().setFftSize (1024);
+        bool answered = false;
+        juce::MessageManager::callAsync ([&answered] { answered = true; });
+        EXPECT_TRUE (pumpMessagesUntil ([&answered] { return answered; }, 5000));
+    }
+    // The held pass ends without handing in its result; the other file's pass follows it.
+    ASSERT_TRUE (waitForPass (60000));
+    EXPECT_TRUE (view().getColumnSpectra (1).empty());
+    EXPECT_EQ (view().getColumnSpectra (0).front().levels->size(), (size_t) 512);
+    EXPECT_FALSE (log.getText().contains ("killing thread")) << log.getText();
 }
 
 TEST_F (SpectralViewTest, FrequencyZoomRecoloursTheStoredSpectraWithoutANewPass)
