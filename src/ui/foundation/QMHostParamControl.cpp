@@ -49,6 +49,12 @@ QMParameter* QMHostParamControl::rebind (int newIndex)
     return getParameter();
 }
 
+void QMHostParamControl::Updater::handleAsyncUpdate()
+{
+    const juce::ScopedValueSetter<bool> refreshing (control.updating, true);
+    control.refreshFromParameter();
+}
+
 void QMHostParamControl::parameterChangedElsewhere()
 {
     updater.triggerAsyncUpdate();
@@ -97,5 +103,5 @@ void QMHostParamControl::showOn (juce::Slider& slider)
     double value = 0.0;
     if (auto* parameter = getParameter())
         if (sliderValueFor (*parameter, slider, value))
-            slider.setValue (value, juce::sendNotification);
+            slider.setValue (value, juce::sendNotificationSync);
 }

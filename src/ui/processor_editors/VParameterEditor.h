@@ -1,0 +1,86 @@
+#pragma once
+
+#include "processors/VInternalAudioProcessor.h"
+#include "ui/foundation/QMHostParamControl.h"
+#include "ui/foundation/VLabel.h"
+
+#include <vector>
+
+/** A processor editor built from a table of controls, each bound to one parameter: it creates
+    them with the parameter's range and value, captions them, places them and writes what the user
+    does to them. A control showing a change made elsewhere (a preset, a reset, the processor) is
+    never written back: its binding says so while it refreshes. Editors with drawings of their own
+    derive from it for their plain controls and place them in their own resized(). */
+class VParameterEditor : public juce::AudioProcessorEditor,
+                         private juce::Slider::Listener,
+                         private juce::Button::Listener,
+                         private juce::ComboBox::Listener
+{
+public:
+    enum class Kind
+    {
+        knob,    ///< rotary, vertical drag
+        fader,   ///< linear vertical
+        number,  ///< a number field (drag or type)
+        toggle,  ///< a switch: on for a plain value of 1 or more
+        choice   ///< a combo box; the subclass adds the items, whose IDs are plain values
+    };
+
+    struct Control
+    {
+        int parameter;
+        Kind kind = Kind::knob;
+        /** Untranslated; null for a control without a caption. */
+        const char* caption = nullptr;
+        /** Where the caption goes; a knob sits knobGap pixels right of it, 48 x 71. */
+        juce::Rectangle<int> captionBounds {};
+        double step = 0.01;
+        const char* suffix = "";
+        /** Whether a user change is announced to the processor's listeners. */
+        bool notify = false;
+    };
+
+    static constexpr int knobWidth = 48, knobHeight = 71, knobGap = 10;
+
+    /** A captioned knob in steps of 0.01. */
+    static Control knob (int parameter, const char* caption, juce::Rectangle<int> captionBounds, const char* suffix = "")
+    {
+        return { parameter, Kind::knob, caption, captionBounds, 0.01, suffix };
+    }
+
+    VParameterEditor (VInternalAudioProcessor&, std::vector<Control>, int width, int height);
+    ~VParameterEditor() override;
+
+    /** Places captions and knobs from the table. */
+    void resized() override;
+
+    int getNumControls() const noexcept { return (int) table.size(); }
+    /** The control of table entry i: a VParamSlider, VParamNumberSlider, VParamToggleButton or
+        VParamComboBox by its kind. */
+    juce::Component& getControl (int i) const   { return *controls[i]; }
+    juce::Slider& getSlider (int i) const;
+    juce::Button& getButton (int i) const;
+    juce::ComboBox& getComboBox (int i) const;
+    /** The caption of entry i (empty and hidden when the entry has none). */
+    VLabel& getCaption (int i) const            { return *captions[i]; }
+
+protected:
+    /** A user changed entry i to plainValue: writes its parameter. Subclasses that move other
+        controls with it (linked channels) override it. */
+    virtual void userChanged (int i, float plainValue);
+
+    VInternalAudioProcessor& processor;
+
+private:
+    void sliderValueChanged (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    /** Entry i's value changed: written unless the binding is showing its parameter. */
+    void controlChanged (juce::Component&, float plainValue);
+
+    std::vector<Control> table;
+    juce::OwnedArray<juce::Component> controls;
+    juce::OwnedArray<VLabel> captions;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VParameterEditor)
+};
