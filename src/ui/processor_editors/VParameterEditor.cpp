@@ -36,6 +36,10 @@ VParameterEditor::VParameterEditor (VInternalAudioProcessor& p, std::vector<Cont
         else if (entry.kind == Kind::choice)
         {
             auto* box = new VParamComboBox (p, entry.parameter);
+            for (int item = 0; item < entry.items.size(); ++item)
+                box->addItem (entry.items[item], item + 1);
+            const int held = parameter != nullptr ? (int) parameter->getPlainValue() : 1;
+            box->setSelectedId (box->indexOfItemId (held) >= 0 ? held : 1, juce::dontSendNotification);
             box->addListener (this);
             control = box;
         }
@@ -96,9 +100,11 @@ void VParameterEditor::resized()
 {
     for (int i = 0; i < getNumControls(); ++i)
     {
-        const auto caption = table[(size_t) i].captionBounds;
-        captions[i]->setBounds (caption);
-        controls[i]->setBounds (caption.getRight() + knobGap, caption.getY(), knobWidth, knobHeight);
+        const auto& entry = table[(size_t) i];
+        captions[i]->setBounds (entry.captionBounds);
+        controls[i]->setBounds (entry.bounds.isEmpty() ? juce::Rectangle<int> (entry.captionBounds.getRight() + knobGap,
+                                                                                 entry.captionBounds.getY(), knobWidth, knobHeight)
+                                                       : entry.bounds);
     }
 }
 

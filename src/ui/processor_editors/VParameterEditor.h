@@ -32,12 +32,15 @@ public:
         Kind kind = Kind::knob;
         /** Untranslated; null for a control without a caption. */
         const char* caption = nullptr;
-        /** Where the caption goes; a knob sits knobGap pixels right of it, 48 x 71. */
         juce::Rectangle<int> captionBounds {};
+        /** Where the control goes; empty: a knob knobGap pixels right of its caption. */
+        juce::Rectangle<int> bounds {};
         double step = 0.01;
         const char* suffix = "";
         /** Whether a user change is announced to the processor's listeners. */
         bool notify = false;
+        /** A choice's items (already translated), identifiers 1, 2, ... */
+        juce::StringArray items {};
     };
 
     static constexpr int knobWidth = 48, knobHeight = 71, knobGap = 10;
@@ -45,18 +48,30 @@ public:
     /** A captioned knob in steps of 0.01. */
     static Control knob (int parameter, const char* caption, juce::Rectangle<int> captionBounds, const char* suffix = "")
     {
-        return { parameter, Kind::knob, caption, captionBounds, 0.01, suffix };
+        return { parameter, Kind::knob, caption, captionBounds, {}, 0.01, suffix };
+    }
+    /** A captioned combo box whose selection is announced. */
+    static Control choice (int parameter, const char* caption, juce::Rectangle<int> captionBounds,
+                           juce::Rectangle<int> bounds, juce::StringArray items)
+    {
+        return { parameter, Kind::choice, caption, captionBounds, bounds, 1.0, "", true, std::move (items) };
+    }
+    /** A captioned number field. */
+    static Control number (int parameter, const char* caption, juce::Rectangle<int> captionBounds,
+                           juce::Rectangle<int> bounds, double step, const char* suffix = "")
+    {
+        return { parameter, Kind::number, caption, captionBounds, bounds, step, suffix };
     }
 
     VParameterEditor (VInternalAudioProcessor&, std::vector<Control>, int width, int height);
     ~VParameterEditor() override;
 
-    /** Places captions and knobs from the table. */
+    /** Places captions and controls from the table. */
     void resized() override;
 
     int getNumControls() const noexcept { return (int) table.size(); }
     /** The control of table entry i: a VParamSlider, VParamNumberSlider, VParamToggleButton or
-        VParamComboBox by its kind. */
+        VParamComboBox by its kind. A choice shows its parameter's item, else its first. */
     juce::Component& getControl (int i) const   { return *controls[i]; }
     juce::Slider& getSlider (int i) const;
     juce::Button& getButton (int i) const;

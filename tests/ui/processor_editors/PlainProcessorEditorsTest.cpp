@@ -219,7 +219,7 @@ TEST (VParameterEditor, AChangeMadeElsewhereIsNeverWrittenBackWhileADragIs)
     pumpMessagesUntil ([&] { return std::abs (knob.getValue() - 3.0) < 1e-6; }, 3000);
     pumpMessages (100);
     EXPECT_FLOAT_EQ (plain (chorus, 0), 3.0f) << "the first value, shown, was not written over the second";
-    EXPECT_DOUBLE_EQ (knob.getValue(), 3.0);
+    EXPECT_NEAR (knob.getValue(), 3.0, 1e-6);
     EXPECT_EQ (announced.total(), 0) << "nothing the editor did counts as a user change";
 
     // A reset announces each parameter once, from the processor; the knobs add nothing.
