@@ -86,6 +86,14 @@ juce::Slider& VParameterEditor::getSlider (int i) const
     return *dynamic_cast<juce::Slider*> (controls[i]);
 }
 
+juce::Slider* VParameterEditor::getSliderFor (int parameter) const
+{
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].parameter == parameter)
+            return dynamic_cast<juce::Slider*> (controls[(int) i]);
+    return nullptr;
+}
+
 juce::Button& VParameterEditor::getButton (int i) const
 {
     return *dynamic_cast<juce::Button*> (controls[i]);

@@ -45,10 +45,11 @@ public:
 
     static constexpr int knobWidth = 48, knobHeight = 71, knobGap = 10;
 
-    /** A captioned knob in steps of 0.01. */
-    static Control knob (int parameter, const char* caption, juce::Rectangle<int> captionBounds, const char* suffix = "")
+    /** A captioned knob, by default in steps of 0.01. */
+    static Control knob (int parameter, const char* caption, juce::Rectangle<int> captionBounds,
+                         const char* suffix = "", double step = 0.01)
     {
-        return { parameter, Kind::knob, caption, captionBounds, {}, 0.01, suffix };
+        return { parameter, Kind::knob, caption, captionBounds, {}, step, suffix };
     }
     /** A captioned combo box whose selection is announced. */
     static Control choice (int parameter, const char* caption, juce::Rectangle<int> captionBounds,
@@ -74,6 +75,8 @@ public:
         VParamComboBox by its kind. A choice shows its parameter's item, else its first. */
     juce::Component& getControl (int i) const   { return *controls[i]; }
     juce::Slider& getSlider (int i) const;
+    /** The slider bound to a parameter, or null. */
+    juce::Slider* getSliderFor (int parameter) const;
     juce::Button& getButton (int i) const;
     juce::ComboBox& getComboBox (int i) const;
     /** The caption of entry i (empty and hidden when the entry has none). */
