@@ -55,6 +55,12 @@ void QMHostParamControl::Updater::handleAsyncUpdate()
     control.refreshFromParameter();
 }
 
+bool QMHostParamControl::isUpdating (const juce::Component& component)
+{
+    const auto* control = dynamic_cast<const QMHostParamControl*> (&component);
+    return control != nullptr && control->isUpdatingFromParameter();
+}
+
 void QMHostParamControl::parameterChangedElsewhere()
 {
     updater.triggerAsyncUpdate();

@@ -29,6 +29,8 @@ public:
     QMParameter* getParameter() const;
     /** True while the control shows a change made elsewhere (message thread only). */
     bool isUpdatingFromParameter() const noexcept { return updating; }
+    /** isUpdatingFromParameter of a component that is a bound control; false for any other. */
+    static bool isUpdating (const juce::Component&);
     int getParameterIndex() const noexcept { return parameterIndex; }
     VInternalAudioProcessor& getProcessor() const noexcept { return processor; }
 

@@ -2,7 +2,6 @@
 
 #include "processors/dynamics/VDeEsser.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 
@@ -59,7 +58,6 @@ std::unique_ptr<VLabel> makeCaption (juce::Component& editor, const juce::String
 VDeEsserView::VDeEsserView (VDeEsser& processor)
     : juce::AudioProcessorEditor (processor), deEsser (processor)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     threshold = makeControl (processor, *this, *this, { VDeEsser::thresholdIndex, 0.01, " dB" }, juce::Slider::LinearHorizontal);
     threshold->setTextBoxStyle (juce::Slider::TextBoxRight, false, textBoxWidth, textBoxHeight);
@@ -112,7 +110,6 @@ VDeEsserView::~VDeEsserView()
     }
     for (auto* control : { threshold.get(), reductionKnob.get(), lookAhead.get(), lowCutoff.get(), highCutoff.get() })
         control->removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 void VDeEsserView::resized()

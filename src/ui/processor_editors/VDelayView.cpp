@@ -1,7 +1,6 @@
 #include "VDelayView.h"
 
 #include "processors/effects/VDelay.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 
@@ -44,7 +43,6 @@ VDelayView::VDelayView (VDelay& processor)
     : juce::AudioProcessorEditor (processor), delay (processor),
       numChannels (juce::jlimit (0, VInternalAudioProcessor::maximumChannelCount, processor.getTotalNumInputChannels()))
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     for (int k = 0; k < numKnobs; ++k)
     {
@@ -96,7 +94,6 @@ VDelayView::~VDelayView()
     channelBox.removeListener (this);
     for (auto& knob : knobs)
         knob->removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 void VDelayView::paint (juce::Graphics& g)

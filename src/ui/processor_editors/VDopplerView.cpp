@@ -2,7 +2,6 @@
 
 #include "processors/spectral/VDoppler.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 
@@ -27,7 +26,6 @@ constexpr KnobSpec knobSpecs[] = { { "Dist. Scale", 0.1 }, { "Pitch Scale", 0.01
 VDopplerView::VDopplerView (VDoppler& processor)
     : juce::AudioProcessorEditor (processor), doppler (processor), pad (processor), bypass (processor, bypassIndex)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     for (int i = 0; i < (int) knobs.size(); ++i)
     {
@@ -71,7 +69,6 @@ VDopplerView::~VDopplerView()
     bypass.setLookAndFeel (nullptr);
     for (auto& knob : knobs)
         knob->removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 void VDopplerView::setPathPoints()

@@ -101,7 +101,6 @@ void VEqualizerView::FreqResponseView::paint (juce::Graphics& g)
 VEqualizerView::VEqualizerView (VEqualizer& processor)
     : juce::AudioProcessorEditor (processor), equalizer (processor)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
     setWantsKeyboardFocus (true);
 
     sampleRate = editorSampleRate();
@@ -172,7 +171,6 @@ VEqualizerView::~VEqualizerView()
     }
     showSpectrum->removeListener (this);
     showSpectrum->setLookAndFeel (nullptr);
-    setLookAndFeel (nullptr);
 }
 
 void VEqualizerView::createBandControls (int band)

@@ -4,7 +4,6 @@
 #include "processors/dynamics/VSingleBandCompressor.h"
 #include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/foundation/VParamNumberSlider.h"
 #include "ui/processor_editors/VDynamicsControls.h"
 #include "ui/processor_editors/VEditorCaption.h"
@@ -33,7 +32,6 @@ constexpr juce::uint32 separatorColour = 0xff1e2023;
 VMultiBandCompressorView::VMultiBandCompressorView (VMultiBandCompressor& p)
     : juce::AudioProcessorEditor (p), compressor (p)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     const int perBand = VMultiBandCompressor::settingsPerBand;
     for (int band = 0; band < numBands; ++band)
@@ -105,7 +103,6 @@ VMultiBandCompressorView::~VMultiBandCompressorView()
                 control->removeListener (this);
     for (auto& slider : crossovers)
         slider->removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 juce::Slider* VMultiBandCompressorView::getControl (int band, int setting) const

@@ -4,7 +4,6 @@
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/foundation/VParamSlider.h"
 #include "ui/foundation/VParamToggleButton.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
@@ -75,7 +74,6 @@ private:
 VNoiseReductionView::VNoiseReductionView (VNoiseReduction& processor)
     : juce::AudioProcessorEditor (processor), noiseReduction (processor)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     for (int row = 0; row < numRows; ++row)
     {
@@ -155,7 +153,6 @@ VNoiseReductionView::VNoiseReductionView (VNoiseReduction& processor)
 VNoiseReductionView::~VNoiseReductionView()
 {
     applyToAll->setLookAndFeel (nullptr);
-    setLookAndFeel (nullptr);
 }
 
 juce::Slider& VNoiseReductionView::getSlider (int row) const { return *sliders[(size_t) row]; }

@@ -3,7 +3,6 @@
 #include "processors/spectral/VPhaseVocoder.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/foundation/VNumberSlider.h"
 #include "ui/foundation/VParamSlider.h"
 #include "ui/processor_editors/VEditorCaption.h"
@@ -34,7 +33,6 @@ void setUpRatioKnob (VParamSlider& knob, const QMParameter* parameter)
 VPhaseVocoderView::VPhaseVocoderView (VPhaseVocoder& processor)
     : juce::AudioProcessorEditor (processor), vocoder (processor)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     timeKnob = std::make_unique<VParamSlider> (processor, timeParameter);
     setUpRatioKnob (*timeKnob, processor.getParameterAt (timeParameter));
@@ -77,7 +75,6 @@ VPhaseVocoderView::VPhaseVocoderView (VPhaseVocoder& processor)
 VPhaseVocoderView::~VPhaseVocoderView()
 {
     livePreview->setLookAndFeel (nullptr);
-    setLookAndFeel (nullptr);
 }
 
 juce::Slider& VPhaseVocoderView::getTimeKnob() const { return *timeKnob; }

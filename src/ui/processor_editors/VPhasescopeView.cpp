@@ -1,6 +1,5 @@
 #include "VPhasescopeView.h"
 
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 
@@ -9,7 +8,6 @@
 VPhasescopeView::VPhasescopeView (VPhasescope& p)
     : juce::AudioProcessorEditor (p), processor (p), displayBox (p, 0)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
     for (auto* label : { &goniometerLabel, &correlationLabel })
     {
         label->setColour (juce::Label::textColourId, juce::Colour (VEditorCaption::colour));
@@ -39,7 +37,6 @@ VPhasescopeView::~VPhasescopeView()
     stopTimer (goniometerTimer);
     stopTimer (correlationTimer);
     displayBox.removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 void VPhasescopeView::resized()

@@ -1,7 +1,6 @@
 #include "VRealtimeSpectrumView.h"
 
 #include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 
@@ -22,7 +21,6 @@ constexpr double barFloorDb = -100.0, barSilence = 1.0e-15;
 VRealtimeSpectrumView::VRealtimeSpectrumView (VSpectrum& p)
     : juce::AudioProcessorEditor (p), processor (p), graphTypeBox (p, 0), fftLengthBox (p, 1)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
     random.setSeedRandomly();
 
     // Smoothing per 20 ms tick: rising bins follow within about 16 ms, falling ones decay with
@@ -78,7 +76,6 @@ VRealtimeSpectrumView::~VRealtimeSpectrumView()
     stopTimer (smoothingTimer);
     graphTypeBox.removeListener (this);
     fftLengthBox.removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 juce::String VRealtimeSpectrumView::pitchText (double hz)

@@ -3,7 +3,6 @@
 #include "processors/effects/VStereoEnhancer.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/foundation/VParamSlider.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
@@ -31,7 +30,6 @@ const char* const captionTexts[] = { "Width", "Delay", "L", "R", "Mix", "L", "Pa
 VStereoEnhancerView::VStereoEnhancerView (VStereoEnhancer& processor)
     : juce::AudioProcessorEditor (processor), enhancer (processor)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     for (int i = 0; i < numKnobs; ++i)
     {
@@ -75,7 +73,6 @@ VStereoEnhancerView::~VStereoEnhancerView()
         knob.reset();
     for (auto& caption : captions)
         caption.reset();
-    setLookAndFeel (nullptr);
 }
 
 juce::Slider& VStereoEnhancerView::getKnob (int parameterIndex) const
