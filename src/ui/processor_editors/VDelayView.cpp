@@ -2,7 +2,6 @@
 
 #include "processors/effects/VDelay.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
@@ -156,8 +155,8 @@ void VDelayView::sliderValueChanged (juce::Slider* slider)
         {
             index = knobSpecs[k].parameter;
         }
-        if (index >= 0)
-            VEditorWriteBack::write (delay, index, (float) slider->getValue(), false, (float) (knobSpecs[k].step / 2.0));
+        if (index >= 0 && ! QMHostParamControl::isUpdating (*slider))
+            delay.setParameterValue (index, (float) slider->getValue(), false);
         return;
     }
 }

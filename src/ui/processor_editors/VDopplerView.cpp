@@ -3,7 +3,6 @@
 #include "processors/spectral/VDoppler.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
@@ -118,9 +117,11 @@ void VDopplerView::resized()
 
 void VDopplerView::sliderValueChanged (juce::Slider* slider)
 {
+    if (QMHostParamControl::isUpdating (*slider))
+        return;
     for (int i = 0; i < (int) knobs.size(); ++i)
         if (knobs[(size_t) i].get() == slider)
-            VEditorWriteBack::write (doppler, i, (float) slider->getValue(), false, (float) (knobSpecs[i].interval / 2.0));
+            doppler.setParameterValue (i, (float) slider->getValue(), false);
 }
 
 void VDopplerView::buttonClicked (juce::Button* button)
@@ -128,7 +129,8 @@ void VDopplerView::buttonClicked (juce::Button* button)
     if (button != &bypass)
         return;
     // The processor bypasses its pitch stage from the parameter.
-    VEditorWriteBack::write (doppler, bypassIndex, bypass.getToggleState() ? 1.0f : 0.0f, true);
+    if (! bypass.isUpdatingFromParameter())
+        doppler.setParameterValue (bypassIndex, bypass.getToggleState() ? 1.0f : 0.0f, true);
     showBypassState();
 }
 

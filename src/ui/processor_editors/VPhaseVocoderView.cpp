@@ -6,7 +6,6 @@
 #include "ui/foundation/VNumberSlider.h"
 #include "ui/foundation/VParamSlider.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 
@@ -139,13 +138,14 @@ void VPhaseVocoderView::sliderValueChanged (juce::Slider* slider)
     if (slider == timeKnob.get())
     {
         const double ratio = timeKnob->getValue();
-        VEditorWriteBack::write (vocoder, timeParameter, (float) ratio, false, (float) (knobStep / 2.0));
+        if (! QMHostParamControl::isUpdating (*slider))
+            vocoder.setParameterValue (timeParameter, (float) ratio, false);
         showTarget (getFileDuration(), ratio);
     }
     else if (slider == frequencyKnob.get())
     {
-        VEditorWriteBack::write (vocoder, frequencyParameter, (float) frequencyKnob->getValue(), false,
-                                 (float) (knobStep / 2.0));
+        if (! QMHostParamControl::isUpdating (*slider))
+            vocoder.setParameterValue (frequencyParameter, (float) frequencyKnob->getValue(), false);
     }
     else if (slider == target.get())
     {

@@ -1,7 +1,6 @@
 #include "VPhasescopeView.h"
 
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 
@@ -51,7 +50,8 @@ void VPhasescopeView::comboBoxChanged (juce::ComboBox* box)
 {
     if (box != &displayBox)
         return;
-    VEditorWriteBack::write (processor, 0, (float) displayBox.getSelectedId(), true);
+    if (! displayBox.isUpdatingFromParameter())
+        processor.setParameterValue (0, (float) displayBox.getSelectedId(), true);
     repaint();
 }
 

@@ -2,7 +2,6 @@
 
 #include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 
@@ -166,15 +165,18 @@ void VRealtimeSpectrumView::comboBoxChanged (juce::ComboBox* box)
     {
         // The analyser takes its FFT size from the parameter; the displayed spectra start afresh.
         const int id = fftLengthBox.getSelectedId();
-        if (! VEditorWriteBack::write (processor, 1, (float) id, true))
+        if (fftLengthBox.isUpdatingFromParameter())
             processor.setFftSize (VSpectrum::fftSizeForParameter ((float) id));
+        else
+            processor.setParameterValue (1, (float) id, true);
         numChannels = processor.getNumChannels();
         createChannelArrays();
         repaint();
     }
     else if (box == &graphTypeBox)
     {
-        VEditorWriteBack::write (processor, 0, (float) graphTypeBox.getSelectedId(), true);
+        if (! graphTypeBox.isUpdatingFromParameter())
+            processor.setParameterValue (0, (float) graphTypeBox.getSelectedId(), true);
         repaint();
     }
 }

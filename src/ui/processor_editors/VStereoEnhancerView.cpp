@@ -5,7 +5,6 @@
 #include "ui/foundation/VLabel.h"
 #include "ui/foundation/VParamSlider.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
@@ -130,7 +129,8 @@ void VStereoEnhancerView::sliderValueChanged (juce::Slider* slider)
             continue;
 
         // A knob refreshed from its parameter (a preset, a reset) shows what is stored: not written.
-        VEditorWriteBack::write (enhancer, i, (float) slider->getValue(), false, (float) (knobSpecs[i].step / 2.0));
+        if (! QMHostParamControl::isUpdating (*slider))
+            enhancer.setParameterValue (i, (float) slider->getValue(), false);
         if (i == VStereoEnhancer::panParameter
             || ((i == VStereoEnhancer::panLeftParameter || i == VStereoEnhancer::panRightParameter)
                 && ! enhancer.isIndependentPan()))
