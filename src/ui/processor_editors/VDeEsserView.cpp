@@ -3,7 +3,6 @@
 #include "processors/dynamics/VDeEsser.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
@@ -199,23 +198,20 @@ void VDeEsserView::timerCallback()
 
 void VDeEsserView::sliderValueChanged (juce::Slider* slider)
 {
+    if (QMHostParamControl::isUpdating (*slider))
+        return;
     for (auto* control : { threshold.get(), reductionKnob.get(), lookAhead.get(), lowCutoff.get(), highCutoff.get() })
         if (slider == control)
-            VEditorWriteBack::write (deEsser, control->getParameterIndex(), (float) slider->getValue(), false,
-                                     (float) (slider->getInterval() / 2.0));
+            deEsser.setParameterValue (control->getParameterIndex(), (float) slider->getValue(), false);
 }
 
 void VDeEsserView::buttonClicked (juce::Button*)
 {
     const bool wide = wideBand->getToggleState(), split = splitBand->getToggleState();
-    if (wide != split)
-    {
-        // A toggle refreshed from its parameter finds the processor already in that mode.
-        const bool settled = deEsser.isWideBand() == wide
-                             && VEditorWriteBack::holdsValue (deEsser, VDeEsser::wideBandIndex, wide ? 1.0f : 0.0f)
-                             && VEditorWriteBack::holdsValue (deEsser, VDeEsser::splitBandIndex, wide ? 0.0f : 1.0f);
-        if (! settled)
-            deEsser.setWideBand (wide);
-    }
+    // A toggle refreshed from its parameter (and its radio partner with it) writes nothing back;
+    // a click on the toggle that is on leaves the mode as it is.
+    const bool refresh = wideBand->isUpdatingFromParameter() || splitBand->isUpdatingFromParameter();
+    if (wide != split && ! refresh && deEsser.isWideBand() != wide)
+        deEsser.setWideBand (wide);
     repaint();
 }

@@ -218,21 +218,23 @@ double VMultiBandCompressorView::correctedCrossover (int k) const
 
 void VMultiBandCompressorView::sliderValueChanged (juce::Slider* slider)
 {
+    // A control showing its parameter's change (a preset, a reset) writes nothing back.
+    const bool userChange = ! QMHostParamControl::isUpdating (*slider);
     for (int band = 0; band < numBands; ++band)
         for (int setting = 0; setting < (int) controls[(size_t) band].size(); ++setting)
             if (controls[(size_t) band][(size_t) setting].get() == slider)
             {
-                VEditorWriteBack::write (compressor, band * VMultiBandCompressor::settingsPerBand + setting,
-                                         (float) slider->getValue(), false, (float) (slider->getInterval() / 2.0));
+                if (userChange)
+                    compressor.setParameterValue (band * VMultiBandCompressor::settingsPerBand + setting,
+                                                  (float) slider->getValue(), false);
                 return;
             }
 
     for (int k = 0; k < numCrossovers; ++k)
         if (crossovers[(size_t) k].get() == slider)
         {
-            if (keepsSpacing (k, slider->getValue()))
-                VEditorWriteBack::write (compressor, VMultiBandCompressor::firstCrossoverIndex + k, (float) slider->getValue(),
-                                         false, (float) (crossoverStep / 2.0));
+            if (userChange && keepsSpacing (k, slider->getValue()))
+                compressor.setParameterValue (VMultiBandCompressor::firstCrossoverIndex + k, (float) slider->getValue(), false);
             repaint();   // the mark follows the box
             return;
         }

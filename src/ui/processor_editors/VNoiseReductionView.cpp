@@ -6,7 +6,6 @@
 #include "ui/foundation/VLabel.h"
 #include "ui/foundation/VParamSlider.h"
 #include "ui/foundation/VParamToggleButton.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 
@@ -247,9 +246,10 @@ void VNoiseReductionView::buttonClicked (juce::Button* button)
     }
     else if (button == applyToAll.get())
     {
-        // A refresh from the parameter (a preset) finds its value stored and writes nothing.
-        VEditorWriteBack::write (noiseReduction, VNoiseReduction::applyToAllParameterIndex,
-                                 applyToAll->getToggleState() ? 1.0f : 0.0f, true);
+        // A refresh from the parameter (a preset) writes nothing.
+        if (! QMHostParamControl::isUpdating (*applyToAll))
+            noiseReduction.setParameterValue (VNoiseReduction::applyToAllParameterIndex,
+                                              applyToAll->getToggleState() ? 1.0f : 0.0f, true);
     }
     repaint();
 }
@@ -260,16 +260,14 @@ void VNoiseReductionView::sliderValueChanged (juce::Slider* slider)
     if (row < 0)
         return;
 
+    // A control showing its parameter's change (a preset, a reset) writes nothing back.
     const auto value = (float) slider->getValue();
-    const auto tolerance = (float) (rowSpecs[row].step / 2.0);
-    if (applyToAll->getToggleState())
+    if (! QMHostParamControl::isUpdating (*slider))
     {
-        for (int c = 0; c < noiseReduction.getNumChannels(); ++c)
-            VEditorWriteBack::write (noiseReduction, parameterIndex (c, row), value, false, tolerance);
-    }
-    else
-    {
-        VEditorWriteBack::write (noiseReduction, parameterIndex (currentChannel, row), value, false, tolerance);
+        const bool all = applyToAll->getToggleState();
+        const int first = all ? 0 : currentChannel, end = all ? noiseReduction.getNumChannels() : currentChannel + 1;
+        for (int c = first; c < end; ++c)
+            noiseReduction.setParameterValue (parameterIndex (c, row), value, false);
     }
 
     if (row == profileTuning)
