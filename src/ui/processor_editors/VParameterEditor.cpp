@@ -125,8 +125,11 @@ void VParameterEditor::userChanged (int i, float plainValue)
 void VParameterEditor::controlChanged (juce::Component& control, float plainValue)
 {
     const int i = controls.indexOf (&control);
-    if (i >= 0 && ! bindingOf (control).isUpdatingFromParameter())
+    if (i < 0)
+        return;
+    if (! bindingOf (control).isUpdatingFromParameter())
         userChanged (i, plainValue);
+    valueShown (i);
 }
 
 void VParameterEditor::sliderValueChanged (juce::Slider* slider)

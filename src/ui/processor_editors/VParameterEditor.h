@@ -86,6 +86,9 @@ protected:
     /** A user changed entry i to plainValue: writes its parameter. Subclasses that move other
         controls with it (linked channels) override it. */
     virtual void userChanged (int i, float plainValue);
+    /** Entry i shows a new value, from the user or from its parameter (after userChanged for the
+        user's): editors whose other controls depend on it follow here. */
+    virtual void valueShown (int) {}
 
     VInternalAudioProcessor& processor;
 
