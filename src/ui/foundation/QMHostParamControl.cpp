@@ -49,6 +49,18 @@ QMParameter* QMHostParamControl::rebind (int newIndex)
     return getParameter();
 }
 
+void QMHostParamControl::Updater::handleAsyncUpdate()
+{
+    const juce::ScopedValueSetter<bool> refreshing (control.updating, true);
+    control.refreshFromParameter();
+}
+
+bool QMHostParamControl::isUpdating (const juce::Component& component)
+{
+    const auto* control = dynamic_cast<const QMHostParamControl*> (&component);
+    return control != nullptr && control->isUpdatingFromParameter();
+}
+
 void QMHostParamControl::parameterChangedElsewhere()
 {
     updater.triggerAsyncUpdate();
@@ -97,5 +109,5 @@ void QMHostParamControl::showOn (juce::Slider& slider)
     double value = 0.0;
     if (auto* parameter = getParameter())
         if (sliderValueFor (*parameter, slider, value))
-            slider.setValue (value, juce::sendNotification);
+            slider.setValue (value, juce::sendNotificationSync);
 }

@@ -8,8 +8,10 @@
     control to the parameter at the index (replacing an earlier binding); destroying or rebinding
     it clears that parameter's binding. When the processor changes the parameter anywhere but in
     this control, the control re-reads the parameter on the message thread and shows its value,
-    notifying its listeners as a user change would. Controls never write the parameter: their
-    editor listens to them and calls VInternalAudioProcessor::setParameterValue. */
+    notifying its listeners at once, while isUpdatingFromParameter() is true: a listener that
+    writes the parameter skips those notifications, so a refresh never comes back as a write.
+    Controls never write the parameter: their editor listens to them and calls
+    VInternalAudioProcessor::setParameterValue. */
 class QMHostParamControl : public QMParameterControl
 {
 public:
@@ -25,6 +27,10 @@ public:
     void parameterChangedElsewhere() override;
 
     QMParameter* getParameter() const;
+    /** True while the control shows a change made elsewhere (message thread only). */
+    bool isUpdatingFromParameter() const noexcept { return updating; }
+    /** isUpdatingFromParameter of a component that is a bound control; false for any other. */
+    static bool isUpdating (const juce::Component&);
     int getParameterIndex() const noexcept { return parameterIndex; }
     VInternalAudioProcessor& getProcessor() const noexcept { return processor; }
 
@@ -38,9 +44,10 @@ public:
     static bool sliderValueFor (const QMParameter&, juce::Slider&, double& value);
 
 protected:
-    /** Message thread: shows the parameter's current value. */
+    /** Message thread, while isUpdatingFromParameter(): shows the parameter's current value and
+        tells the control's listeners synchronously. */
     virtual void refreshFromParameter() = 0;
-    /** Shows the parameter on a bound slider, telling its listeners (asynchronously). */
+    /** Shows the parameter on a bound slider, telling its listeners at once. */
     void showOn (juce::Slider&);
     /** Clears the binding and cancels a pending refresh. Each control calls it first in its
         destructor, so no thread reaches a half-destroyed control. */
@@ -50,7 +57,7 @@ private:
     struct Updater : juce::AsyncUpdater
     {
         explicit Updater (QMHostParamControl& c) : control (c) {}
-        void handleAsyncUpdate() override { control.refreshFromParameter(); }
+        void handleAsyncUpdate() override;
         QMHostParamControl& control;
     };
 
@@ -58,6 +65,7 @@ private:
 
     VInternalAudioProcessor& processor;
     int parameterIndex;
+    bool updating = false;
     Updater updater { *this };
 
     JUCE_DECLARE_NON_COPYABLE (QMHostParamControl)

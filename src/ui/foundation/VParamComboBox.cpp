@@ -20,6 +20,6 @@ void VParamComboBox::refreshFromParameter()
     const float plain = parameter->getPlainValue();
     if (! std::isfinite (plain) || std::abs (plain) > (float) std::numeric_limits<int>::max() / 2)
         return;
-    // The box's own asynchronous announcement, shared with a pending user selection.
-    setSelectedId ((int) plain, juce::sendNotificationAsync);
+    // Announced now, together with a user selection still pending.
+    setSelectedId ((int) plain, juce::sendNotificationSync);
 }

@@ -4,7 +4,7 @@
 
 /** A combo box bound to a processor parameter. Its editor adds the items, whose IDs are the
     parameter's plain values; a change of the parameter selects the matching item and tells the
-    box's listeners asynchronously, as a user selection would. */
+    box's listeners while isUpdatingFromParameter() is true. */
 class VParamComboBox : public juce::ComboBox,
                        public QMHostParamControl
 {

@@ -21,5 +21,5 @@ void VParamToggleButton::refreshFromParameter()
     if (! std::isfinite (plain))
         return;
     // Truncated, not rounded: only a whole 1 or more switches it on.
-    setToggleState (std::trunc (plain) > 0.0f, juce::sendNotification);
+    setToggleState (std::trunc (plain) > 0.0f, juce::sendNotificationSync);
 }

@@ -2,10 +2,7 @@
 
 #include "processors/VAmplification.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
-#include "ui/foundation/VParamSlider.h"
-#include "ui/foundation/VParamToggleButton.h"
+#include "ui/foundation/VSlider.h"
 
 #include <cmath>
 
@@ -18,73 +15,51 @@ constexpr int textBoxWidth = 50, textBoxHeight = 18;
 constexpr int captionWidth = 40, captionHeight = 20;
 constexpr int linkWidth = 80, linkHeight = 20, linkGap = 10;
 constexpr int channelWidth = 80, extraWidth = 70;
+
+int faderCount (VAmplification& processor)
+{
+    return juce::jlimit (0, VAmplification::linkParameterIndex, processor.getTotalNumInputChannels());
+}
+
+std::vector<VParameterEditor::Control> faderTable (VAmplification& processor)
+{
+    std::vector<VParameterEditor::Control> table;
+    for (int c = 0; c < faderCount (processor); ++c)
+        table.push_back ({ c, VParameterEditor::Kind::fader, nullptr, {}, {}, faderInterval, " dB" });
+    table.push_back ({ VAmplification::linkParameterIndex, VParameterEditor::Kind::toggle });
+    return table;
+}
 } // namespace
 
 VAmplificationView::VAmplificationView (VAmplification& processor)
-    : juce::AudioProcessorEditor (processor), amplification (processor)
+    : VParameterEditor (processor, faderTable (processor),
+                        juce::jmax (minimumWidth, channelWidth * faderCount (processor) + extraWidth), editorHeight)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
-
-    const int numChannels = juce::jlimit (0, VAmplification::linkParameterIndex, processor.getTotalNumInputChannels());
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < getNumFaders(); ++c)
     {
-        auto* parameter = processor.getParameterAt (c);
-        auto fader = std::make_unique<VParamSlider> (processor, c);
-        fader->setSliderStyle (juce::Slider::LinearVertical);
-        fader->setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, textBoxHeight);
-        fader->setTextBoxIsEditable (true);
-        fader->setTextValueSuffix (" dB");
-        const double minimum = parameter->getMinimum(), maximum = parameter->getMaximum();
-        fader->setRange (minimum, maximum, faderInterval);
+        auto& fader = dynamic_cast<VSlider&> (getFader (c));
+        fader.setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, textBoxHeight);
+        fader.setTextBoxIsEditable (true);
         // 0 dB at the middle of the travel.
-        fader->setSkewFactor (std::log (0.5) / std::log ((0.0 - minimum) / (maximum - minimum)), false);
-        fader->hideScaleTicks();
-        fader->setValue (parameter->getPlainValue(), juce::dontSendNotification);
-        fader->addListener (this);
-        addAndMakeVisible (*fader);
-        faders.push_back (std::move (fader));
+        const double minimum = fader.getMinimum(), maximum = fader.getMaximum();
+        fader.setSkewFactor (std::log (0.5) / std::log ((0.0 - minimum) / (maximum - minimum)), false);
+        fader.hideScaleTicks();
 
-        auto caption = std::make_unique<VLabel>();
-        caption->setColour (juce::Label::textColourId, juce::Colour (captionColour));
-        caption->setJustificationType (juce::Justification::centred);
-        caption->setEnabled (false);
-        addChildComponent (*caption);
-        captions.push_back (std::move (caption));
+        auto& caption = getCaption (c);
+        caption.setColour (juce::Label::textColourId, juce::Colour (captionColour));
+        caption.setJustificationType (juce::Justification::centred);
+        addAndMakeVisible (caption);
     }
 
-    link = std::make_unique<VParamToggleButton> (processor, VAmplification::linkParameterIndex);
-    link->setButtonText (TRANS ("Link"));
-    link->setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
-    link->setToggleState (processor.getParameterAt (VAmplification::linkParameterIndex)->getPlainValue() >= 1.0f,
-                          juce::dontSendNotification);
-    link->addListener (this);
-    addAndMakeVisible (*link);
-
-    setSize (juce::jmax (minimumWidth, channelWidth * numChannels + extraWidth), editorHeight);
+    auto& link = getLinkButton();
+    link.setButtonText (TRANS ("Link"));
+    link.setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
+    resized();
 }
 
 VAmplificationView::~VAmplificationView()
 {
-    link->setLookAndFeel (nullptr);
-    link.reset();
-    captions.clear();
-    faders.clear();
-    setLookAndFeel (nullptr);
-}
-
-juce::Slider& VAmplificationView::getFader (int index) const
-{
-    return *faders[(size_t) index];
-}
-
-juce::Label& VAmplificationView::getCaption (int index) const
-{
-    return *captions[(size_t) index];
-}
-
-juce::Button& VAmplificationView::getLinkButton() const
-{
-    return *link;
+    getLinkButton().setLookAndFeel (nullptr);
 }
 
 void VAmplificationView::paint (juce::Graphics& g)
@@ -103,12 +78,9 @@ void VAmplificationView::resized()
             x = w / 2 + faderSpacing * i;
         else if (n == 2)
             x = w / 2 + faderSpacing * i - 40;
-        auto& fader = *faders[(size_t) i];
-        fader.setBounds (x, faderTop, faderWidth, faderHeight);
+        getFader (i).setBounds (x, faderTop, faderWidth, faderHeight);
 
-        auto& caption = *captions[(size_t) i];
-        caption.setEnabled (true);
-        caption.setVisible (true);
+        auto& caption = getCaption (i);
         caption.setBounds (x + faderWidth / 2 - captionWidth / 2, faderTop - 10, captionWidth, captionHeight);
         if (n == 1)
             caption.setText (TRANS ("Mono"), juce::dontSendNotification);
@@ -120,69 +92,34 @@ void VAmplificationView::resized()
 
     if (n > 0)
     {
-        const auto first = faders.front()->getBounds();
-        link->setBounds (first.getX(), first.getBottom() + linkGap, linkWidth, linkHeight);
+        const auto first = getFader (0).getBounds();
+        getLinkButton().setBounds (first.getX(), first.getBottom() + linkGap, linkWidth, linkHeight);
     }
 }
 
-bool VAmplificationView::isLinked() const
+void VAmplificationView::userChanged (int control, float plainValue)
 {
-    return link->getToggleState();
-}
-
-bool VAmplificationView::showsParameterValue (int index, double value) const
-{
-    auto* parameter = amplification.getParameterAt (index);
-    return parameter != nullptr && std::abs ((double) parameter->getPlainValue() - value) <= faderInterval * 0.5;
-}
-
-void VAmplificationView::sliderValueChanged (juce::Slider* slider)
-{
-    int index = -1;
-    for (size_t i = 0; i < faders.size(); ++i)
-        if (faders[i].get() == slider)
-            index = (int) i;
-    if (index < 0)
-        return;
-
-    const double value = slider->getValue();
-    // A fader refreshed from its parameter (a preset, a reset) is not a user move: copying it to
-    // the other channels would rewrite what was loaded.
-    if (showsParameterValue (index, value))
-        return;
-
-    if (! isLinked())
+    VParameterEditor::userChanged (control, plainValue);
+    const bool linked = getLinkButton().getToggleState();
+    if (control < getNumFaders())
     {
-        amplification.setParameterValue (index, (float) value, false);
-        return;
+        if (linked)
+            copyToOtherFaders (control, getFader (control).getValue());
     }
-
-    for (size_t i = 0; i < faders.size(); ++i)
+    else if (linked && getNumFaders() >= 2)
     {
-        amplification.setParameterValue ((int) i, (float) value, false);
-        if ((int) i != index)
-            faders[i]->setValue (value, juce::dontSendNotification);
+        // Switched on: every channel takes the first fader's gain.
+        copyToOtherFaders (0, getFader (0).getValue());
     }
 }
 
-void VAmplificationView::buttonClicked (juce::Button* button)
+void VAmplificationView::copyToOtherFaders (int source, double plainValue)
 {
-    if (button != link.get())
-        return;
-
-    const bool on = link->getToggleState();
-    // A refresh of the switch from its parameter writes nothing back and copies no gains.
-    if (showsParameterValue (VAmplification::linkParameterIndex, on ? 1.0 : 0.0))
-        return;
-
-    amplification.setParameterValue (VAmplification::linkParameterIndex, on ? 1.0f : 0.0f, false);
-    if (! on || faders.size() < 2)
-        return;
-
-    const double first = faders.front()->getValue();
-    for (size_t i = 1; i < faders.size(); ++i)
+    for (int i = 0; i < getNumFaders(); ++i)
     {
-        amplification.setParameterValue ((int) i, (float) first, false);
-        faders[i]->setValue (first, juce::dontSendNotification);
+        if (i == source)
+            continue;
+        processor.setParameterValue (i, (float) plainValue, false);
+        getFader (i).setValue (plainValue, juce::dontSendNotification);
     }
 }

@@ -1,21 +1,13 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <memory>
-#include <vector>
+#include "ui/processor_editors/VParameterEditor.h"
 
 class VAmplification;
-class VLabel;
-class VParamSlider;
-class VParamToggleButton;
 
 /** The Amplification editor: one vertical gain fader per channel of the processor and a "Link"
     switch that moves every fader with the one the user moves. The number of faders is fixed when
-    the editor is created. */
-class VAmplificationView : public juce::AudioProcessorEditor,
-                           public juce::Slider::Listener,
-                           public juce::Button::Listener
+    the editor is created; fader i is control i, the switch comes last. */
+class VAmplificationView : public VParameterEditor
 {
 public:
     explicit VAmplificationView (VAmplification&);
@@ -23,27 +15,18 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void sliderValueChanged (juce::Slider*) override;
-    void buttonClicked (juce::Button*) override;
 
-    int getNumFaders() const noexcept { return (int) faders.size(); }
-    juce::Slider& getFader (int index) const;
-    juce::Label& getCaption (int index) const;
-    juce::Button& getLinkButton() const;
+    int getNumFaders() const noexcept { return getNumControls() - 1; }
+    juce::Slider& getFader (int index) const { return getSlider (index); }
+    juce::Button& getLinkButton() const      { return getButton (getNumFaders()); }
 
     static constexpr int faderWidth = 50, faderHeight = 200, faderTop = 30, faderSpacing = 80;
     static constexpr int minimumWidth = 300, editorHeight = 300;
 
 private:
-    bool isLinked() const;
-    /** True when the control shows the value its parameter already holds: a refresh from the
-        processor (a preset, a reset), which must not be written back. */
-    bool showsParameterValue (int index, double value) const;
-
-    VAmplification& amplification;
-    std::vector<std::unique_ptr<VParamSlider>> faders;
-    std::vector<std::unique_ptr<VLabel>> captions;
-    std::unique_ptr<VParamToggleButton> link;
+    void userChanged (int control, float plainValue) override;
+    /** Gives every fader but source its value, writing their parameters. */
+    void copyToOtherFaders (int source, double plainValue);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAmplificationView)
 };

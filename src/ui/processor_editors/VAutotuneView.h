@@ -1,29 +1,14 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamComboBox.h"
+#include "ui/processor_editors/VParameterEditor.h"
 
 /** The Pitch Correction editor: the key ("C" ... "B", identifiers 1 to 12) and the scale
     ("Chromatic", "Major", "Minor") that detected pitches are pulled to, 380 x 90. */
-class VAutotuneView : public juce::AudioProcessorEditor,
-                      private juce::ComboBox::Listener
+class VAutotuneView : public VParameterEditor
 {
 public:
     explicit VAutotuneView (VInternalAudioProcessor&);
-    ~VAutotuneView() override;
 
-    void resized() override;
-
-    juce::ComboBox& getKeyBox() noexcept   { return keyBox; }
-    juce::ComboBox& getScaleBox() noexcept { return scaleBox; }
-
-private:
-    void comboBoxChanged (juce::ComboBox*) override;
-
-    VInternalAudioProcessor& processor;
-    VLabel keyCaption, scaleCaption;
-    VParamComboBox keyBox, scaleBox;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAutotuneView)
+    juce::ComboBox& getKeyBox() const   { return getComboBox (0); }
+    juce::ComboBox& getScaleBox() const { return getComboBox (1); }
 };

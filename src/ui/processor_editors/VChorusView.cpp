@@ -1,10 +1,10 @@
 #include "VChorusView.h"
 
 VChorusView::VChorusView (VInternalAudioProcessor& processor)
-    : VPlainKnobEditor (processor,
-                        { { "Frequency", { 10, 10, 80, 20 } },
-                          { "Mod Depth", { 158, 10, 80, 20 } },
-                          { "Mix", { 306, 10, 80, 20 } } },
+    : VParameterEditor (processor,
+                        { knob (0, "Frequency", { 10, 10, 80, 20 }),
+                          knob (1, "Mod Depth", { 158, 10, 80, 20 }),
+                          knob (2, "Mix", { 306, 10, 80, 20 }) },
                         520, 125)
 {
 }

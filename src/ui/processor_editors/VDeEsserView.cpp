@@ -2,9 +2,7 @@
 
 #include "processors/dynamics/VDeEsser.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
@@ -59,7 +57,6 @@ std::unique_ptr<VLabel> makeCaption (juce::Component& editor, const juce::String
 VDeEsserView::VDeEsserView (VDeEsser& processor)
     : juce::AudioProcessorEditor (processor), deEsser (processor)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     threshold = makeControl (processor, *this, *this, { VDeEsser::thresholdIndex, 0.01, " dB" }, juce::Slider::LinearHorizontal);
     threshold->setTextBoxStyle (juce::Slider::TextBoxRight, false, textBoxWidth, textBoxHeight);
@@ -112,7 +109,6 @@ VDeEsserView::~VDeEsserView()
     }
     for (auto* control : { threshold.get(), reductionKnob.get(), lookAhead.get(), lowCutoff.get(), highCutoff.get() })
         control->removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 void VDeEsserView::resized()
@@ -202,23 +198,20 @@ void VDeEsserView::timerCallback()
 
 void VDeEsserView::sliderValueChanged (juce::Slider* slider)
 {
+    if (QMHostParamControl::isUpdating (*slider))
+        return;
     for (auto* control : { threshold.get(), reductionKnob.get(), lookAhead.get(), lowCutoff.get(), highCutoff.get() })
         if (slider == control)
-            VEditorWriteBack::write (deEsser, control->getParameterIndex(), (float) slider->getValue(), false,
-                                     (float) (slider->getInterval() / 2.0));
+            deEsser.setParameterValue (control->getParameterIndex(), (float) slider->getValue(), false);
 }
 
 void VDeEsserView::buttonClicked (juce::Button*)
 {
     const bool wide = wideBand->getToggleState(), split = splitBand->getToggleState();
-    if (wide != split)
-    {
-        // A toggle refreshed from its parameter finds the processor already in that mode.
-        const bool settled = deEsser.isWideBand() == wide
-                             && VEditorWriteBack::holdsValue (deEsser, VDeEsser::wideBandIndex, wide ? 1.0f : 0.0f)
-                             && VEditorWriteBack::holdsValue (deEsser, VDeEsser::splitBandIndex, wide ? 0.0f : 1.0f);
-        if (! settled)
-            deEsser.setWideBand (wide);
-    }
+    // A toggle refreshed from its parameter (and its radio partner with it) writes nothing back;
+    // a click on the toggle that is on leaves the mode as it is.
+    const bool refresh = wideBand->isUpdatingFromParameter() || splitBand->isUpdatingFromParameter();
+    if (wide != split && ! refresh && deEsser.isWideBand() != wide)
+        deEsser.setWideBand (wide);
     repaint();
 }

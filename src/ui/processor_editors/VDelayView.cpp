@@ -1,9 +1,7 @@
 #include "VDelayView.h"
 
 #include "processors/effects/VDelay.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
@@ -44,7 +42,6 @@ VDelayView::VDelayView (VDelay& processor)
     : juce::AudioProcessorEditor (processor), delay (processor),
       numChannels (juce::jlimit (0, VInternalAudioProcessor::maximumChannelCount, processor.getTotalNumInputChannels()))
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     for (int k = 0; k < numKnobs; ++k)
     {
@@ -96,7 +93,6 @@ VDelayView::~VDelayView()
     channelBox.removeListener (this);
     for (auto& knob : knobs)
         knob->removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 void VDelayView::paint (juce::Graphics& g)
@@ -159,8 +155,8 @@ void VDelayView::sliderValueChanged (juce::Slider* slider)
         {
             index = knobSpecs[k].parameter;
         }
-        if (index >= 0)
-            VEditorWriteBack::write (delay, index, (float) slider->getValue(), false, (float) (knobSpecs[k].step / 2.0));
+        if (index >= 0 && ! QMHostParamControl::isUpdating (*slider))
+            delay.setParameterValue (index, (float) slider->getValue(), false);
         return;
     }
 }

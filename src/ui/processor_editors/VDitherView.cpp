@@ -1,6 +1,5 @@
 #include "VDitherView.h"
 
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 namespace
@@ -12,7 +11,6 @@ constexpr int bitDepths[] = { 8, 16, 24, 32 };
 VDitherView::VDitherView (VDither& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
     VEditorCaption::show (*this, noiseTypeCaption, TRANS ("Noise Type"));
     VEditorCaption::show (*this, bitDepthCaption, TRANS ("Bit Depth"));
 
@@ -40,7 +38,6 @@ VDitherView::~VDitherView()
 {
     noiseTypeBox.removeListener (this);
     bitDepthBox.removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 void VDitherView::resized()

@@ -2,15 +2,11 @@
 
 #include "processors/spectral/VDoppler.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VLookAndFeel.h"
-#include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
 constexpr int bypassIndex = 3;
 constexpr int pitchIndex = 1;
-constexpr int knobWidth = 48, knobHeight = 71;
 constexpr int captionWidth = 100, captionHeight = 20, captionGap = 10, rowGap = 20;
 constexpr int firstCaptionInset = 92;   // the first caption starts this far left of the pad
 constexpr int toggleWidth = 80, toggleHeight = 20, toggleGap = 5;
@@ -22,56 +18,42 @@ struct KnobSpec
     double interval;
 };
 constexpr KnobSpec knobSpecs[] = { { "Dist. Scale", 0.1 }, { "Pitch Scale", 0.01 }, { "Gain", 0.01 } };
+
+std::vector<VParameterEditor::Control> controlTable()
+{
+    std::vector<VParameterEditor::Control> table;
+    for (int i = 0; i < (int) std::size (knobSpecs); ++i)
+        table.push_back (VParameterEditor::knob (i, knobSpecs[i].caption, {}, "", knobSpecs[i].interval));
+    // The processor bypasses its pitch stage from the parameter: the switch is announced.
+    table.push_back ({ bypassIndex, VParameterEditor::Kind::toggle, nullptr, {}, {}, 1.0, "", true });
+    return table;
+}
 } // namespace
 
 VDopplerView::VDopplerView (VDoppler& processor)
-    : juce::AudioProcessorEditor (processor), doppler (processor), pad (processor), bypass (processor, bypassIndex)
+    : VParameterEditor (processor, controlTable(), editorWidth, editorHeight), doppler (processor), pad (processor)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
+    // Pitch scale 1 in the middle of the travel.
+    getKnob (pitchIndex).setSkewFactorFromMidPoint (1.0);
 
-    for (int i = 0; i < (int) knobs.size(); ++i)
-    {
-        auto knob = std::make_unique<VParamSlider> (processor, i);
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        if (const auto* parameter = processor.getParameterAt (i))
-        {
-            knob->setRange (parameter->getMinimum(), parameter->getMaximum(), knobSpecs[i].interval);
-            // Pitch scale 1 in the middle of the travel.
-            if (i == pitchIndex)
-                knob->setSkewFactorFromMidPoint (1.0);
-            knob->setValue (parameter->getPlainValue(), juce::dontSendNotification);
-        }
-        knob->addListener (this);
-        addAndMakeVisible (*knob);
-        knobs[(size_t) i] = std::move (knob);
-
-        captions[(size_t) i] = std::make_unique<VLabel>();
-        VEditorCaption::show (*this, *captions[(size_t) i], TRANS (knobSpecs[i].caption));
-    }
-
+    auto& bypass = getBypassToggle();
     bypass.setButtonText (TRANS ("Bypass"));
     bypass.setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
     if (const auto* parameter = processor.getParameterAt (bypassIndex))
         bypass.setToggleState (parameter->getPlainValue() >= 0.5f, juce::dontSendNotification);
-    bypass.addListener (this);
-    addAndMakeVisible (bypass);
     // An editor opened on a bypassed processor shows the pitch knob disabled from the start.
     showBypassState();
 
     startTimer (timerIntervalMs);
     addAndMakeVisible (pad);
-    setSize (editorWidth, editorHeight);
+    resized();
     setPathPoints();
 }
 
 VDopplerView::~VDopplerView()
 {
     stopTimer();
-    bypass.removeListener (this);
-    bypass.setLookAndFeel (nullptr);
-    for (auto& knob : knobs)
-        knob->removeListener (this);
-    setLookAndFeel (nullptr);
+    getBypassToggle().setLookAndFeel (nullptr);
 }
 
 void VDopplerView::setPathPoints()
@@ -109,37 +91,28 @@ void VDopplerView::resized()
 
     const int rowY = pad.getBottom() + rowGap;
     int x = pad.getX() - firstCaptionInset;
-    for (size_t i = 0; i < knobs.size(); ++i)
+    for (int i = 0; i < numKnobs; ++i)
     {
-        captions[i]->setBounds (x, rowY, captionWidth, captionHeight);
-        knobs[i]->setBounds (x + captionWidth + captionGap, rowY, knobWidth, knobHeight);
-        x = knobs[i]->getRight();
+        getCaption (i).setBounds (x, rowY, captionWidth, captionHeight);
+        getKnob (i).setBounds (x + captionWidth + captionGap, rowY, knobWidth, knobHeight);
+        x = getKnob (i).getRight();
     }
-    const auto& pitch = *knobs[(size_t) pitchIndex];
-    bypass.setBounds (pitch.getX() + pitch.getWidth() / 2 - toggleWidth / 2, pitch.getBottom() + toggleGap, toggleWidth, toggleHeight);
+    const auto& pitch = getKnob (pitchIndex);
+    getBypassToggle().setBounds (pitch.getX() + pitch.getWidth() / 2 - toggleWidth / 2, pitch.getBottom() + toggleGap,
+                                 toggleWidth, toggleHeight);
 }
 
-void VDopplerView::sliderValueChanged (juce::Slider* slider)
+void VDopplerView::valueShown (int control)
 {
-    for (int i = 0; i < (int) knobs.size(); ++i)
-        if (knobs[(size_t) i].get() == slider)
-            VEditorWriteBack::write (doppler, i, (float) slider->getValue(), false, (float) (knobSpecs[i].interval / 2.0));
-}
-
-void VDopplerView::buttonClicked (juce::Button* button)
-{
-    if (button != &bypass)
-        return;
-    // The processor bypasses its pitch stage from the parameter.
-    VEditorWriteBack::write (doppler, bypassIndex, bypass.getToggleState() ? 1.0f : 0.0f, true);
-    showBypassState();
+    if (control == bypassControl)
+        showBypassState();
 }
 
 void VDopplerView::showBypassState()
 {
-    const bool on = bypass.getToggleState();
-    knobs[(size_t) pitchIndex]->setEnabled (! on);
-    captions[(size_t) pitchIndex]->setEnabled (! on);
+    const bool on = getBypassToggle().getToggleState();
+    getKnob (pitchIndex).setEnabled (! on);
+    getCaption (pitchIndex).setEnabled (! on);
 }
 
 void VDopplerView::timerCallback()

@@ -1,15 +1,9 @@
 #pragma once
 
 #include "processors/VEditorStateReload.h"
-#include "ui/foundation/VLabel.h"
 #include "ui/foundation/VParamSlider.h"
-#include "ui/foundation/VParamToggleButton.h"
+#include "ui/processor_editors/VParameterEditor.h"
 #include "ui/processor_editors/VPathPadView.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <array>
-#include <memory>
 
 class VDoppler;
 
@@ -17,10 +11,8 @@ class VDoppler;
     marked on it while the selection plays, knobs for "Distance_Scale", "Pitch_Scale" and
     "Output_Gain" in a row below, and "Bypass", which bypasses the pitch stage and disables the
     pitch knob. A preset or a reset redraws the pad from the processor's path. */
-class VDopplerView : public juce::AudioProcessorEditor,
+class VDopplerView : public VParameterEditor,
                      public VEditorStateReload,
-                     private juce::Slider::Listener,
-                     private juce::Button::Listener,
                      private juce::Timer
 {
 public:
@@ -38,9 +30,8 @@ public:
     void processorStateReloaded() override { setPathPoints(); }
 
     VPathPadView& getPad() noexcept { return pad; }
-    VParamSlider& getKnob (int index) noexcept { return *knobs[(size_t) index]; }
-    VLabel& getCaption (int index) noexcept { return *captions[(size_t) index]; }
-    juce::ToggleButton& getBypassToggle() noexcept { return bypass; }
+    VParamSlider& getKnob (int index) const { return dynamic_cast<VParamSlider&> (getControl (index)); }
+    juce::Button& getBypassToggle() const { return getButton (bypassControl); }
     /** Where the source mark is drawn, in editor pixels. */
     juce::Point<float> getMarker() const noexcept { return marker; }
 
@@ -49,16 +40,14 @@ public:
     void resized() override;
 
 private:
-    void sliderValueChanged (juce::Slider*) override;
-    void buttonClicked (juce::Button*) override;
+    static constexpr int numKnobs = 3, bypassControl = 3;
+
+    void valueShown (int control) override;
     void timerCallback() override;
     void showBypassState();
 
     VDoppler& doppler;
     VPathPadView pad;
-    std::array<std::unique_ptr<VParamSlider>, 3> knobs;
-    std::array<std::unique_ptr<VLabel>, 3> captions;
-    VParamToggleButton bypass;
     juce::Point<float> marker { -100.0f, -100.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDopplerView)

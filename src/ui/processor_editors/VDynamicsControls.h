@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processors/VInternalAudioProcessor.h"
+#include "ui/processor_editors/VParameterEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,6 +15,16 @@ namespace VDynamicsControls
 constexpr juce::uint32 backgroundColour = 0xff33363a;
 constexpr double knobStep = 0.1, timeStep = 1.0;
 constexpr int knobWidth = 48, knobHeight = 71, knobCaptionWidth = 70, knobSpacing = 5;
+
+/** Table entries of a knob and of a time field; their editor places them. */
+inline VParameterEditor::Control knob (int parameter, const char* caption, const char* suffix)
+{
+    return VParameterEditor::knob (parameter, caption, {}, suffix, knobStep);
+}
+inline VParameterEditor::Control time (int parameter, const char* caption)
+{
+    return VParameterEditor::number (parameter, caption, {}, {}, timeStep, " ms");
+}
 
 /** A rotary knob with vertical drag over the parameter's range, showing its value. */
 std::unique_ptr<juce::Slider> makeKnob (VInternalAudioProcessor&, int index, const char* suffix, juce::Slider::Listener&);

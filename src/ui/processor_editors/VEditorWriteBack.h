@@ -2,10 +2,11 @@
 
 #include "processors/VInternalAudioProcessor.h"
 
-/** How the processor editors write a control's value: through setParameterValue, and only when it
-    differs from what the parameter holds. A bound control refreshed by a preset, a reset or another
-    editor shows its parameter's value and notifies its editor like a user change; writing that back
-    would round the value again, re-announce it and, for linked controls, spread it further. */
+/** Writes of a user's action that may repeat what a parameter holds (a click on the radio toggle
+    that is already on, a mode that sets several parameters at once): through setParameterValue,
+    and only when the value differs, so an unchanged value is not rounded again or re-announced.
+    A control showing a change made elsewhere is recognised by its binding
+    (QMHostParamControl::isUpdating), never by comparing values. */
 namespace VEditorWriteBack
 {
 /** True when a plain value is what the parameter holds: within a millionth of its range, or within

@@ -11,7 +11,6 @@
 #include "ui/foundation/VParamSlider.h"
 #include "ui/foundation/VParamToggleButton.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 #include "ui/processor_editors/VSpectrumView.h"
 
 #include <cmath>
@@ -101,7 +100,6 @@ void VEqualizerView::FreqResponseView::paint (juce::Graphics& g)
 VEqualizerView::VEqualizerView (VEqualizer& processor)
     : juce::AudioProcessorEditor (processor), equalizer (processor)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
     setWantsKeyboardFocus (true);
 
     sampleRate = editorSampleRate();
@@ -172,7 +170,6 @@ VEqualizerView::~VEqualizerView()
     }
     showSpectrum->removeListener (this);
     showSpectrum->setLookAndFeel (nullptr);
-    setLookAndFeel (nullptr);
 }
 
 void VEqualizerView::createBandControls (int band)
@@ -487,10 +484,12 @@ void VEqualizerView::resized()
 //==============================================================================
 void VEqualizerView::sliderValueChanged (juce::Slider* slider)
 {
+    // A control showing its parameter's change (a preset, a reset) writes nothing back.
+    const bool userChange = ! QMHostParamControl::isUpdating (*slider);
     if (slider == outputGain.get())
     {
-        VEditorWriteBack::write (equalizer, VEqualizer::outputGainParameter, (float) slider->getValue(), false,
-                                 (float) (knobStep / 2.0));
+        if (userChange)
+            equalizer.setParameterValue (VEqualizer::outputGainParameter, (float) slider->getValue(), false);
         return;
     }
 
@@ -510,8 +509,8 @@ void VEqualizerView::sliderValueChanged (juce::Slider* slider)
         return;
 
     const double value = slider->getValue();
-    const float tolerance = (float) (slider->getInterval() / 2.0);
-    VEditorWriteBack::write (equalizer, band * 3 + row, (float) value, false, tolerance);
+    if (userChange)
+        equalizer.setParameterValue (band * 3 + row, (float) value, false);
 
     auto& filter = *filters[(size_t) band];
     auto& point = *points[(size_t) band];
@@ -566,7 +565,8 @@ void VEqualizerView::buttonClicked (juce::Button* button)
             continue;
         const bool on = button->getToggleState();
         // The processor derives its bands from the switch parameter.
-        VEditorWriteBack::write (equalizer, VEqualizer::firstSwitchParameter + band, on ? 1.0f : 0.0f, true);
+        if (! QMHostParamControl::isUpdating (*button))
+            equalizer.setParameterValue (VEqualizer::firstSwitchParameter + band, on ? 1.0f : 0.0f, true);
         applyBandSwitch (band, on);
         return;
     }

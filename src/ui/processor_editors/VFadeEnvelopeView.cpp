@@ -1,7 +1,6 @@
 #include "VFadeEnvelopeView.h"
 
 #include "processors/effects/VFadeEnvelope.h"
-#include "ui/foundation/VLookAndFeel.h"
 
 namespace
 {
@@ -12,14 +11,8 @@ constexpr float curveShare = 0.75f;
 VFadeEnvelopeView::VFadeEnvelopeView (VFadeEnvelope& processor)
     : juce::AudioProcessorEditor (processor), curveEditor (processor, 0.0f, 1.0f)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
     addAndMakeVisible (curveEditor);
     setSize (editorSize, editorSize);
-}
-
-VFadeEnvelopeView::~VFadeEnvelopeView()
-{
-    setLookAndFeel (nullptr);
 }
 
 void VFadeEnvelopeView::updateCurve()

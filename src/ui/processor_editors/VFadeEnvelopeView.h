@@ -16,7 +16,6 @@ public:
     static constexpr int editorSize = 400, curveMargin = 50;
 
     explicit VFadeEnvelopeView (VFadeEnvelope&);
-    ~VFadeEnvelopeView() override;
 
     /** The curve again from the processor (after a preset, a reset). */
     void updateCurve();

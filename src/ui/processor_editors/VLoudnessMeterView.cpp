@@ -30,7 +30,6 @@ constexpr int barOffset[] = { 40, 80, 120, 160 };
 VLoudnessMeterView::VLoudnessMeterView (VLoudnessMeter& p)
     : juce::AudioProcessorEditor (p), processor (p), peakTypeBox (p, 0)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
     labelWidth = VPeakMeterStrip::textWidth ("-24.0");
     for (auto& history : histories)
         history.fill (loudnessBottom);
@@ -85,7 +84,6 @@ VLoudnessMeterView::~VLoudnessMeterView()
     stopTimer (peakTimer);
     stopTimer (historyTimer);
     peakTypeBox.removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 void VLoudnessMeterView::updateEnablement()

@@ -4,7 +4,6 @@
 #include "processors/dynamics/VSingleBandCompressor.h"
 #include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/foundation/VParamNumberSlider.h"
 #include "ui/processor_editors/VDynamicsControls.h"
 #include "ui/processor_editors/VEditorCaption.h"
@@ -33,7 +32,6 @@ constexpr juce::uint32 separatorColour = 0xff1e2023;
 VMultiBandCompressorView::VMultiBandCompressorView (VMultiBandCompressor& p)
     : juce::AudioProcessorEditor (p), compressor (p)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     const int perBand = VMultiBandCompressor::settingsPerBand;
     for (int band = 0; band < numBands; ++band)
@@ -105,7 +103,6 @@ VMultiBandCompressorView::~VMultiBandCompressorView()
                 control->removeListener (this);
     for (auto& slider : crossovers)
         slider->removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 juce::Slider* VMultiBandCompressorView::getControl (int band, int setting) const
@@ -221,21 +218,23 @@ double VMultiBandCompressorView::correctedCrossover (int k) const
 
 void VMultiBandCompressorView::sliderValueChanged (juce::Slider* slider)
 {
+    // A control showing its parameter's change (a preset, a reset) writes nothing back.
+    const bool userChange = ! QMHostParamControl::isUpdating (*slider);
     for (int band = 0; band < numBands; ++band)
         for (int setting = 0; setting < (int) controls[(size_t) band].size(); ++setting)
             if (controls[(size_t) band][(size_t) setting].get() == slider)
             {
-                VEditorWriteBack::write (compressor, band * VMultiBandCompressor::settingsPerBand + setting,
-                                         (float) slider->getValue(), false, (float) (slider->getInterval() / 2.0));
+                if (userChange)
+                    compressor.setParameterValue (band * VMultiBandCompressor::settingsPerBand + setting,
+                                                  (float) slider->getValue(), false);
                 return;
             }
 
     for (int k = 0; k < numCrossovers; ++k)
         if (crossovers[(size_t) k].get() == slider)
         {
-            if (keepsSpacing (k, slider->getValue()))
-                VEditorWriteBack::write (compressor, VMultiBandCompressor::firstCrossoverIndex + k, (float) slider->getValue(),
-                                         false, (float) (crossoverStep / 2.0));
+            if (userChange && keepsSpacing (k, slider->getValue()))
+                compressor.setParameterValue (VMultiBandCompressor::firstCrossoverIndex + k, (float) slider->getValue(), false);
             repaint();   // the mark follows the box
             return;
         }

@@ -1,34 +1,18 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamComboBox.h"
-#include "ui/foundation/VParamNumberSlider.h"
+#include "ui/processor_editors/VParameterEditor.h"
 
 /** The Noise Generator editor: the noise colour ("White", "Pink"), the duration in seconds
-    (0 to 3600) and the output scale (0 to 1), 250 x 180. */
-class VNoiseGeneratorView : public juce::AudioProcessorEditor,
-                            private juce::Slider::Listener,
-                            private juce::ComboBox::Listener
+    (0 to 3600) and the output scale (0 to 1), 250 x 180. A new colour sends the scale again. */
+class VNoiseGeneratorView : public VParameterEditor
 {
 public:
     explicit VNoiseGeneratorView (VInternalAudioProcessor&);
-    ~VNoiseGeneratorView() override;
 
-    void resized() override;
-
-    juce::ComboBox& getTypeBox() noexcept           { return typeBox; }
-    VParamNumberSlider& getDurationField() noexcept { return durationField; }
-    VParamNumberSlider& getScaleField() noexcept    { return scaleField; }
+    juce::ComboBox& getTypeBox() const     { return getComboBox (0); }
+    juce::Slider& getDurationField() const { return getSlider (1); }
+    juce::Slider& getScaleField() const    { return getSlider (2); }
 
 private:
-    void sliderValueChanged (juce::Slider*) override;
-    void comboBoxChanged (juce::ComboBox*) override;
-
-    VInternalAudioProcessor& processor;
-    VLabel typeCaption, durationCaption, scaleCaption;
-    VParamComboBox typeBox;
-    VParamNumberSlider durationField, scaleField;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VNoiseGeneratorView)
+    void userChanged (int control, float plainValue) override;
 };

@@ -4,10 +4,8 @@
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/foundation/VInterfaceHelpers.h"
 #include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/foundation/VParamSlider.h"
 #include "ui/foundation/VParamToggleButton.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 
@@ -75,7 +73,6 @@ private:
 VNoiseReductionView::VNoiseReductionView (VNoiseReduction& processor)
     : juce::AudioProcessorEditor (processor), noiseReduction (processor)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     for (int row = 0; row < numRows; ++row)
     {
@@ -155,7 +152,6 @@ VNoiseReductionView::VNoiseReductionView (VNoiseReduction& processor)
 VNoiseReductionView::~VNoiseReductionView()
 {
     applyToAll->setLookAndFeel (nullptr);
-    setLookAndFeel (nullptr);
 }
 
 juce::Slider& VNoiseReductionView::getSlider (int row) const { return *sliders[(size_t) row]; }
@@ -250,9 +246,10 @@ void VNoiseReductionView::buttonClicked (juce::Button* button)
     }
     else if (button == applyToAll.get())
     {
-        // A refresh from the parameter (a preset) finds its value stored and writes nothing.
-        VEditorWriteBack::write (noiseReduction, VNoiseReduction::applyToAllParameterIndex,
-                                 applyToAll->getToggleState() ? 1.0f : 0.0f, true);
+        // A refresh from the parameter (a preset) writes nothing.
+        if (! QMHostParamControl::isUpdating (*applyToAll))
+            noiseReduction.setParameterValue (VNoiseReduction::applyToAllParameterIndex,
+                                              applyToAll->getToggleState() ? 1.0f : 0.0f, true);
     }
     repaint();
 }
@@ -263,16 +260,14 @@ void VNoiseReductionView::sliderValueChanged (juce::Slider* slider)
     if (row < 0)
         return;
 
+    // A control showing its parameter's change (a preset, a reset) writes nothing back.
     const auto value = (float) slider->getValue();
-    const auto tolerance = (float) (rowSpecs[row].step / 2.0);
-    if (applyToAll->getToggleState())
+    if (! QMHostParamControl::isUpdating (*slider))
     {
-        for (int c = 0; c < noiseReduction.getNumChannels(); ++c)
-            VEditorWriteBack::write (noiseReduction, parameterIndex (c, row), value, false, tolerance);
-    }
-    else
-    {
-        VEditorWriteBack::write (noiseReduction, parameterIndex (currentChannel, row), value, false, tolerance);
+        const bool all = applyToAll->getToggleState();
+        const int first = all ? 0 : currentChannel, end = all ? noiseReduction.getNumChannels() : currentChannel + 1;
+        for (int c = first; c < end; ++c)
+            noiseReduction.setParameterValue (parameterIndex (c, row), value, false);
     }
 
     if (row == profileTuning)

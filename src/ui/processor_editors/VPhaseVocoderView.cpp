@@ -3,11 +3,9 @@
 #include "processors/spectral/VPhaseVocoder.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/foundation/VNumberSlider.h"
 #include "ui/foundation/VParamSlider.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 
@@ -34,7 +32,6 @@ void setUpRatioKnob (VParamSlider& knob, const QMParameter* parameter)
 VPhaseVocoderView::VPhaseVocoderView (VPhaseVocoder& processor)
     : juce::AudioProcessorEditor (processor), vocoder (processor)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     timeKnob = std::make_unique<VParamSlider> (processor, timeParameter);
     setUpRatioKnob (*timeKnob, processor.getParameterAt (timeParameter));
@@ -77,7 +74,6 @@ VPhaseVocoderView::VPhaseVocoderView (VPhaseVocoder& processor)
 VPhaseVocoderView::~VPhaseVocoderView()
 {
     livePreview->setLookAndFeel (nullptr);
-    setLookAndFeel (nullptr);
 }
 
 juce::Slider& VPhaseVocoderView::getTimeKnob() const { return *timeKnob; }
@@ -142,13 +138,14 @@ void VPhaseVocoderView::sliderValueChanged (juce::Slider* slider)
     if (slider == timeKnob.get())
     {
         const double ratio = timeKnob->getValue();
-        VEditorWriteBack::write (vocoder, timeParameter, (float) ratio, false, (float) (knobStep / 2.0));
+        if (! QMHostParamControl::isUpdating (*slider))
+            vocoder.setParameterValue (timeParameter, (float) ratio, false);
         showTarget (getFileDuration(), ratio);
     }
     else if (slider == frequencyKnob.get())
     {
-        VEditorWriteBack::write (vocoder, frequencyParameter, (float) frequencyKnob->getValue(), false,
-                                 (float) (knobStep / 2.0));
+        if (! QMHostParamControl::isUpdating (*slider))
+            vocoder.setParameterValue (frequencyParameter, (float) frequencyKnob->getValue(), false);
     }
     else if (slider == target.get())
     {

@@ -1,15 +1,12 @@
 #include "VPhasescopeView.h"
 
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 
 VPhasescopeView::VPhasescopeView (VPhasescope& p)
     : juce::AudioProcessorEditor (p), processor (p), displayBox (p, 0)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
     for (auto* label : { &goniometerLabel, &correlationLabel })
     {
         label->setColour (juce::Label::textColourId, juce::Colour (VEditorCaption::colour));
@@ -39,7 +36,6 @@ VPhasescopeView::~VPhasescopeView()
     stopTimer (goniometerTimer);
     stopTimer (correlationTimer);
     displayBox.removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 void VPhasescopeView::resized()
@@ -54,7 +50,8 @@ void VPhasescopeView::comboBoxChanged (juce::ComboBox* box)
 {
     if (box != &displayBox)
         return;
-    VEditorWriteBack::write (processor, 0, (float) displayBox.getSelectedId(), true);
+    if (! displayBox.isUpdatingFromParameter())
+        processor.setParameterValue (0, (float) displayBox.getSelectedId(), true);
     repaint();
 }
 

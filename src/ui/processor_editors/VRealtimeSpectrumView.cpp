@@ -1,9 +1,7 @@
 #include "VRealtimeSpectrumView.h"
 
 #include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 
@@ -22,7 +20,6 @@ constexpr double barFloorDb = -100.0, barSilence = 1.0e-15;
 VRealtimeSpectrumView::VRealtimeSpectrumView (VSpectrum& p)
     : juce::AudioProcessorEditor (p), processor (p), graphTypeBox (p, 0), fftLengthBox (p, 1)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
     random.setSeedRandomly();
 
     // Smoothing per 20 ms tick: rising bins follow within about 16 ms, falling ones decay with
@@ -77,7 +74,6 @@ VRealtimeSpectrumView::~VRealtimeSpectrumView()
     stopTimer (smoothingTimer);
     graphTypeBox.removeListener (this);
     fftLengthBox.removeListener (this);
-    setLookAndFeel (nullptr);
 }
 
 juce::String VRealtimeSpectrumView::pitchText (double hz)
@@ -167,15 +163,18 @@ void VRealtimeSpectrumView::comboBoxChanged (juce::ComboBox* box)
     {
         // The analyser takes its FFT size from the parameter; the displayed spectra start afresh.
         const int id = fftLengthBox.getSelectedId();
-        if (! VEditorWriteBack::write (processor, 1, (float) id, true))
+        if (fftLengthBox.isUpdatingFromParameter())
             processor.setFftSize (VSpectrum::fftSizeForParameter ((float) id));
+        else
+            processor.setParameterValue (1, (float) id, true);
         numChannels = processor.getNumChannels();
         createChannelArrays();
         repaint();
     }
     else if (box == &graphTypeBox)
     {
-        VEditorWriteBack::write (processor, 0, (float) graphTypeBox.getSelectedId(), true);
+        if (! graphTypeBox.isUpdatingFromParameter())
+            processor.setParameterValue (0, (float) graphTypeBox.getSelectedId(), true);
         repaint();
     }
 }

@@ -1,15 +1,11 @@
 #include "VReverbView.h"
 
 #include "processors/reverb/VReverb.h"
-#include "ui/foundation/VLookAndFeel.h"
-#include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
-constexpr int knobWidth = 48, knobHeight = 71;
 constexpr int captionWidth = 80, narrowCaptionWidth = 40, captionHeight = 20;
-constexpr int knobGap = 10, narrowExtraGap = 10, narrowLowering = 50, rowGap = 20, rowATop = 15;
+constexpr int narrowExtraGap = 10, narrowLowering = 50, rowGap = 20, rowATop = 15;
 constexpr int buttonWidth = 72, buttonHeight = 22, buttonGap = 15;
 constexpr juce::uint32 buttonColour = 0xff1993a9;
 
@@ -49,49 +45,31 @@ bool hasNarrowCaption (int index)
 {
     return index == VReverb::gain || index == VReverb::density;
 }
+
+std::vector<VParameterEditor::Control> knobTable()
+{
+    std::vector<VParameterEditor::Control> table;
+    for (int i = 0; i < VReverbView::numKnobs; ++i)
+        table.push_back (VParameterEditor::knob (i, knobSpecs[i].caption, {}, knobSpecs[i].suffix, knobSpecs[i].step));
+    return table;
+}
 } // namespace
 
 VReverbView::VReverbView (VReverb& processor)
-    : juce::AudioProcessorEditor (processor), reverb (processor)
+    : VParameterEditor (processor, knobTable(), editorWidth, collapsedHeight)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
-
     for (int i = 0; i < numKnobs; ++i)
-    {
-        const auto& spec = knobSpecs[i];
-        auto knob = std::make_unique<VParamSlider> (processor, i);
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        if (const auto* parameter = knob->getParameter())
-        {
-            knob->setRange (parameter->getMinimum(), parameter->getMaximum(), spec.step);
-            knob->setValue (parameter->getPlainValue(), juce::dontSendNotification);
-        }
-        knob->setTextValueSuffix (spec.suffix);
-        knob->addListener (this);
-        addAndMakeVisible (*knob);
-        knobs[(size_t) i] = std::move (knob);
-
-        auto caption = std::make_unique<VLabel>();
-        VEditorCaption::show (*this, *caption, TRANS (spec.caption) + spec.number);
-        captions[(size_t) i] = std::move (caption);
-    }
+        if (*knobSpecs[i].number != 0)
+            getCaption (i).setText (TRANS (knobSpecs[i].caption) + knobSpecs[i].number, juce::dontSendNotification);
 
     advancedButton.setButtonText (TRANS ("Advanced"));
     advancedButton.setColour (juce::TextButton::buttonColourId, juce::Colour (buttonColour));
     advancedButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (buttonColour));
-    advancedButton.addListener (this);
+    advancedButton.onClick = [this] { toggleAdvanced(); };
     addAndMakeVisible (advancedButton);
 
     showAdvanced (false);
-    setSize (editorWidth, collapsedHeight);
-}
-
-VReverbView::~VReverbView()
-{
-    advancedButton.removeListener (this);
-    for (auto& knob : knobs)
-        knob->removeListener (this);
-    setLookAndFeel (nullptr);
+    resized();
 }
 
 bool VReverbView::isAdvanced (int index)
@@ -110,9 +88,9 @@ void VReverbView::showAdvanced (bool shouldShow)
     {
         if (! isAdvanced (i))
             continue;
-        captions[(size_t) i]->setVisible (shouldShow);
-        knobs[(size_t) i]->setVisible (shouldShow);
-        knobs[(size_t) i]->setEnabled (shouldShow);
+        getCaption (i).setVisible (shouldShow);
+        getKnob (i).setVisible (shouldShow);
+        getKnob (i).setEnabled (shouldShow);
     }
 }
 
@@ -130,32 +108,22 @@ void VReverbView::resized()
             if (narrow)
                 x += narrowExtraGap;
             const int top = narrow ? y + narrowLowering : y;
-            captions[(size_t) i]->setBounds (x, top, narrow ? narrowCaptionWidth : captionWidth, captionHeight);
-            knobs[(size_t) i]->setBounds (captions[(size_t) i]->getRight() + knobGap, top, knobWidth, knobHeight);
-            x = knobs[(size_t) i]->getRight() + knobGap;
+            getCaption (i).setBounds (x, top, narrow ? narrowCaptionWidth : captionWidth, captionHeight);
+            getKnob (i).setBounds (getCaption (i).getRight() + knobGap, top, knobWidth, knobHeight);
+            x = getKnob (i).getRight() + knobGap;
         }
         return y + knobHeight;
     };
 
     const int rowBTop = layRow (rowA, rowATop) + rowGap;
     const int buttonTop = layRow (rowB, rowBTop) + buttonGap;
-    advancedButton.setBounds (captions[VReverb::preDelay]->getRight() - 62, buttonTop, buttonWidth, buttonHeight);
+    advancedButton.setBounds (getCaption (VReverb::preDelay).getRight() - 62, buttonTop, buttonWidth, buttonHeight);
     const int rowDTop = layRow (rowC, advancedButton.getBottom() + buttonGap) + rowGap;
     layRow (rowD, rowDTop);
 }
 
-void VReverbView::sliderValueChanged (juce::Slider* slider)
+void VReverbView::toggleAdvanced()
 {
-    for (int i = 0; i < numKnobs; ++i)
-        if (slider == knobs[(size_t) i].get())
-            VEditorWriteBack::write (reverb, i, (float) slider->getValue(), false, (float) (knobSpecs[i].step / 2.0));
-}
-
-void VReverbView::buttonClicked (juce::Button* button)
-{
-    if (button != &advancedButton)
-        return;
-
     // The frame view and the processor window follow the editor's height.
     const bool expand = ! isExpanded();
     showAdvanced (expand);

@@ -1,11 +1,11 @@
 #include "VSimpleStereoReverbView.h"
 
 VSimpleStereoReverbView::VSimpleStereoReverbView (VInternalAudioProcessor& processor)
-    : VPlainKnobEditor (processor,
-                        { { "Room Size", { 10, 10, 80, 20 } },
-                          { "Damping", { 168, 10, 80, 20 } },
-                          { "Mix", { 168, 110, 80, 20 } },
-                          { "Width", { 10, 110, 80, 20 } } },
+    : VParameterEditor (processor,
+                        { knob (0, "Room Size", { 10, 10, 80, 20 }),
+                          knob (1, "Damping", { 168, 10, 80, 20 }),
+                          knob (2, "Mix", { 168, 110, 80, 20 }),
+                          knob (3, "Width", { 10, 110, 80, 20 }) },
                         390, 240)
 {
 }

@@ -3,10 +3,8 @@
 #include "processors/effects/VStereoEnhancer.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/foundation/VParamSlider.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
@@ -31,7 +29,6 @@ const char* const captionTexts[] = { "Width", "Delay", "L", "R", "Mix", "L", "Pa
 VStereoEnhancerView::VStereoEnhancerView (VStereoEnhancer& processor)
     : juce::AudioProcessorEditor (processor), enhancer (processor)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
 
     for (int i = 0; i < numKnobs; ++i)
     {
@@ -75,7 +72,6 @@ VStereoEnhancerView::~VStereoEnhancerView()
         knob.reset();
     for (auto& caption : captions)
         caption.reset();
-    setLookAndFeel (nullptr);
 }
 
 juce::Slider& VStereoEnhancerView::getKnob (int parameterIndex) const
@@ -133,7 +129,8 @@ void VStereoEnhancerView::sliderValueChanged (juce::Slider* slider)
             continue;
 
         // A knob refreshed from its parameter (a preset, a reset) shows what is stored: not written.
-        VEditorWriteBack::write (enhancer, i, (float) slider->getValue(), false, (float) (knobSpecs[i].step / 2.0));
+        if (! QMHostParamControl::isUpdating (*slider))
+            enhancer.setParameterValue (i, (float) slider->getValue(), false);
         if (i == VStereoEnhancer::panParameter
             || ((i == VStereoEnhancer::panLeftParameter || i == VStereoEnhancer::panRightParameter)
                 && ! enhancer.isIndependentPan()))

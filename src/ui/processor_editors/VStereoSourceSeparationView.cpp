@@ -89,7 +89,6 @@ private:
 VStereoSourceSeparationView::VStereoSourceSeparationView (VStereoSourceSeparation& processor)
     : juce::AudioProcessorEditor (processor), separation (processor), angle (halfPi), halfWidth (pi / 16.0f)
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
     needleShape = makeNeedle();
 
     const float width = readParameter (VStereoSourceSeparation::widthParameter);
@@ -172,7 +171,6 @@ VStereoSourceSeparationView::~VStereoSourceSeparationView()
     directionWatcher.reset();
     for (auto* toggle : { removeButton.get(), extractButton.get() })
         toggle->setLookAndFeel (nullptr);
-    setLookAndFeel (nullptr);
 }
 
 float VStereoSourceSeparationView::readParameter (int index) const

@@ -3,7 +3,6 @@
 #include "processors/VFrequencyResponse.h"
 #include "ui/foundation/VCheckBoxLookAndFeel.h"
 #include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLookAndFeel.h"
 #include "ui/foundation/VParamComboBox.h"
 #include "ui/foundation/VParamNumberSlider.h"
 #include "ui/foundation/VParamSlider.h"
@@ -95,7 +94,6 @@ VTextBookFilterView::VTextBookFilterView (VTextBookFilter& p)
     : juce::AudioProcessorEditor (p), processor (p), sampleRate (p.getSpectrumSampleRate()),
       nyquist ((float) (sampleRate * 0.5)), numPoints (juce::jmax (1, (int) (sampleRate * 0.5)))
 {
-    setLookAndFeel (VLookAndFeel::getInstance());
     setWantsKeyboardFocus (true);
 
     // What a cutoff knob shows is what the processor applies: nothing above 0.48 x the rate.
@@ -215,7 +213,6 @@ VTextBookFilterView::~VTextBookFilterView()
     cancelPendingUpdate();
     realtimeToggle->setLookAndFeel (nullptr);
     showSpectrumButton.setLookAndFeel (nullptr);
-    setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -246,11 +243,6 @@ juce::Component& VTextBookFilterView::getSpectrumView() const { return *spectrum
 bool VTextBookFilterView::write (int index, double value, bool notify, double tolerance)
 {
     return VEditorWriteBack::write (processor, index, (float) value, notify, (float) tolerance);
-}
-
-bool VTextBookFilterView::showsParameter (int index, double value, double tolerance) const
-{
-    return VEditorWriteBack::holdsValue (processor, index, (float) value, (float) tolerance);
 }
 
 void VTextBookFilterView::handleAsyncUpdate()
@@ -535,6 +527,14 @@ void VTextBookFilterView::limitOrderForDesign()
 //==============================================================================
 void VTextBookFilterView::sliderValueChanged (juce::Slider* slider)
 {
+    // A control showing a change made elsewhere (a preset, a reset) is shown by the whole editor.
+    if (QMHostParamControl::isUpdating (*slider))
+    {
+        if (slider != outputGainSlider.get())
+            triggerAsyncUpdate();
+        return;
+    }
+
     if (slider == cutoffKnob.get() || slider == upperCutoffKnob.get())
     {
         cutoffChanged (slider == upperCutoffKnob.get());
@@ -558,13 +558,6 @@ void VTextBookFilterView::sliderValueChanged (juce::Slider* slider)
     if (index < 0)
         return;
 
-    // A control refreshed from its parameter (a preset, a reset) is shown by the whole editor.
-    if (showsParameter (index, slider->getValue(), tolerance))
-    {
-        triggerAsyncUpdate();
-        return;
-    }
-
     if (slider == orderSlider.get())
     {
         limitOrderForDesign();
@@ -579,12 +572,6 @@ void VTextBookFilterView::cutoffChanged (bool upper)
 {
     auto& knob = upper ? *upperCutoffKnob : *cutoffKnob;
     const int index = upper ? P::cutoff2Parameter : P::cutoff1Parameter;
-    if (showsParameter (index, knob.getValue(), 0.5))
-    {
-        triggerAsyncUpdate();
-        return;
-    }
-
     // Band designs keep their cutoffs apart: the knob stops there instead of showing a value
     // the filter does not take.
     if (P::isBandType (designIndex))
@@ -602,10 +589,10 @@ void VTextBookFilterView::comboBoxChanged (juce::ComboBox* box)
 {
     if (box != familyBox.get() && box != typeBox.get())
         return;
-    const int family = familyBox->getSelectedId(), kind = typeBox->getSelectedId();
-    if (family <= 0 || kind <= 0)
+    if (familyBox->getSelectedId() <= 0 || typeBox->getSelectedId() <= 0)
         return;
-    if (showsParameter (P::familyParameter, family) && showsParameter (P::kindParameter, kind))
+    // A box showing a preset's value: the other controls follow the parameters once they are all in.
+    if (QMHostParamControl::isUpdating (*box))
     {
         triggerAsyncUpdate();
         return;

@@ -87,8 +87,6 @@ private:
     void handleAsyncUpdate() override;
     /** Writes a control's value unless the parameter holds it already; true when it wrote. */
     bool write (int index, double value, bool notify, double tolerance = 0.0);
-    /** True when a control shows what its parameter holds: a refresh, not a user change. */
-    bool showsParameter (int index, double value, double tolerance = 0.0) const;
 
     void cutoffChanged (bool upper);
     void familyOrTypeChanged();

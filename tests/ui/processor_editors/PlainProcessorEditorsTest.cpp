@@ -24,6 +24,7 @@
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
 #include "ui/processor_editors/VNoiseGeneratorView.h"
+#include "ui/processor_editors/VParameterEditor.h"
 #include "ui/processor_editors/VPhaserView.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
@@ -120,15 +121,15 @@ TEST (VPlainKnobEditors, CaptionsAndKnobsSitInTheirRowsAndADragWritesTheKnobsPar
     for (const auto& c : cases)
     {
         auto processor = c.make();
-        EditorInWindow<VPlainKnobEditor> open (*processor);
+        EditorInWindow<VParameterEditor> open (*processor);
         ASSERT_NE (open.editor, nullptr);
         auto& editor = *open.editor;
-        ASSERT_EQ (editor.getNumKnobs(), (int) c.knobs.size());
+        ASSERT_EQ (editor.getNumControls(), (int) c.knobs.size());
 
-        for (int i = 0; i < editor.getNumKnobs(); ++i)
+        for (int i = 0; i < editor.getNumControls(); ++i)
         {
             const auto& expected = c.knobs[(size_t) i];
-            auto& knob = editor.getKnob (i);
+            auto& knob = editor.getSlider (i);
             const auto* parameter = processor->getParameterAt (i);
             EXPECT_EQ (editor.getCaption (i).getText(), expected.caption);
             EXPECT_EQ (editor.getCaption (i).getBounds(), expected.captionBounds) << expected.caption;
@@ -141,7 +142,7 @@ TEST (VPlainKnobEditors, CaptionsAndKnobsSitInTheirRowsAndADragWritesTheKnobsPar
 
             // Upwards raises the value (downwards from the top); the parameter follows the knob,
             // the others stay.
-            const auto before = plain (*processor, (i + 1) % editor.getNumKnobs());
+            const auto before = plain (*processor, (i + 1) % editor.getNumControls());
             const auto centre = knob.getLocalBounds().getCentre();
             const bool atTop = parameter->getDefaultPlainValue() >= parameter->getMaximum();
             dragFrom (knob, centre, centre + juce::Point<int> (0, atTop ? 20 : -20));
@@ -150,7 +151,7 @@ TEST (VPlainKnobEditors, CaptionsAndKnobsSitInTheirRowsAndADragWritesTheKnobsPar
             else
                 EXPECT_GT (knob.getValue(), parameter->getDefaultPlainValue()) << expected.caption;
             EXPECT_FLOAT_EQ (plain (*processor, i), (float) knob.getValue()) << expected.caption;
-            EXPECT_FLOAT_EQ (plain (*processor, (i + 1) % editor.getNumKnobs()), before) << expected.caption;
+            EXPECT_FLOAT_EQ (plain (*processor, (i + 1) % editor.getNumControls()), before) << expected.caption;
         }
     }
 }
@@ -158,9 +159,9 @@ TEST (VPlainKnobEditors, CaptionsAndKnobsSitInTheirRowsAndADragWritesTheKnobsPar
 TEST (VPlainKnobEditors, DoubleClickWritesTheDefaultAndPhaserFeedbackStopsAt088)
 {
     VPhaser phaser;
-    EditorInWindow<VPlainKnobEditor> open (phaser);
+    EditorInWindow<VParameterEditor> open (phaser);
     ASSERT_NE (open.editor, nullptr);
-    auto& feedback = open.editor->getKnob (1);
+    auto& feedback = open.editor->getSlider (1);
     const auto centre = feedback.getLocalBounds().getCentre();
 
     dragFrom (feedback, centre, centre - juce::Point<int> (0, 400));
@@ -175,23 +176,66 @@ TEST (VPlainKnobEditors, DoubleClickWritesTheDefaultAndPhaserFeedbackStopsAt088)
 TEST (VPlainKnobEditors, AValueShownAfterItsParameterChangedIsNotWrittenBack)
 {
     VSimpleStereoReverb reverb;
-    EditorInWindow<VPlainKnobEditor> open (reverb);
+    EditorInWindow<VParameterEditor> open (reverb);
     ASSERT_NE (open.editor, nullptr);
     ParameterAnnouncements announced (reverb);
 
     // A value between the knobs' 0.01 steps, as a preset may hold: the knob shows 0.12.
     reverb.setParameter (1, reverb.getParameterAt (1)->convertToNormalised (0.123f));
     const int afterChange = announced.total();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (open.editor->getKnob (1).getValue() - 0.12) < 1e-6; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (open.editor->getSlider (1).getValue() - 0.12) < 1e-6; }, 3000));
     pumpMessages (100);
     EXPECT_FLOAT_EQ (plain (reverb, 1), 0.123f);
     EXPECT_EQ (announced.total(), afterChange);
 
     reverb.resetParametersToDefault();
     const int afterReset = announced.total();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (open.editor->getKnob (1).getValue() - 0.5) < 1e-6; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (open.editor->getSlider (1).getValue() - 0.5) < 1e-6; }, 3000));
     pumpMessages (100);
     EXPECT_EQ (announced.total(), afterReset);
+}
+
+TEST (VParameterEditor, AChangeMadeElsewhereIsNeverWrittenBackWhileADragIs)
+{
+    VChorus chorus;
+    EditorInWindow<VParameterEditor> open (chorus);
+    ASSERT_NE (open.editor, nullptr);
+    auto& knob = open.editor->getSlider (0);
+    const auto normalised = [&] (float value) { return chorus.getParameterAt (0)->convertToNormalised (value); };
+
+    // A second change from the processor side lands while the knob shows the first one, as
+    // automation arriving during a preset load does. The knob's listener added last is told first.
+    struct SecondChange : juce::Slider::Listener
+    {
+        std::function<void()> onFirst;
+        void sliderValueChanged (juce::Slider*) override { if (auto f = std::exchange (onFirst, nullptr)) f(); }
+    } second;
+    second.onFirst = [&] { chorus.setParameter (0, normalised (3.0f)); };
+    knob.addListener (&second);
+
+    ParameterAnnouncements announced (chorus);
+    chorus.setParameter (0, normalised (1.0f));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return second.onFirst == nullptr; }, 3000));
+    pumpMessagesUntil ([&] { return std::abs (knob.getValue() - 3.0) < 1e-6; }, 3000);
+    pumpMessages (100);
+    EXPECT_FLOAT_EQ (plain (chorus, 0), 3.0f) << "the first value, shown, was not written over the second";
+    EXPECT_NEAR (knob.getValue(), 3.0, 1e-6);
+    EXPECT_EQ (announced.total(), 0) << "nothing the editor did counts as a user change";
+
+    // A reset announces each parameter once, from the processor; the knobs add nothing.
+    chorus.resetParametersToDefault();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (knob.getValue() - 0.5) < 1e-6; }, 3000));
+    pumpMessages (100);
+    EXPECT_EQ (announced.total(), chorus.getParameters().size());
+    knob.removeListener (&second);
+
+    // The user's drag through the window's peer is still written and announced.
+    const int beforeDrag = announced[0];
+    const auto centre = knob.getLocalBounds().getCentre();
+    dragFrom (knob, centre, centre + juce::Point<int> (0, -20));
+    EXPECT_GT (knob.getValue(), 0.5);
+    EXPECT_FLOAT_EQ (plain (chorus, 0), (float) knob.getValue());
+    EXPECT_GT (announced[0], beforeDrag);
 }
 
 TEST (VAutotuneView, KeyAndScaleItemsWriteTheirIdentifiersWithNotification)

@@ -38,10 +38,10 @@ TEST (VLimiterView, OpensAt700x310WithItsControlsInPlaceAndTheThresholdAtMinus6)
     {
         EXPECT_EQ (view.getCaption (c.index).getText(), c.caption);
         EXPECT_EQ (view.getCaption (c.index).getBounds(), c.captionBounds) << c.caption;
-        EXPECT_EQ (view.getControl (c.index).getBounds(), c.bounds) << c.caption;
-        EXPECT_NEAR (view.getControl (c.index).getValue(), limiter.getParameterAt (c.index)->getDefaultPlainValue(), 1e-6);
+        EXPECT_EQ (view.getSlider (c.index).getBounds(), c.bounds) << c.caption;
+        EXPECT_NEAR (view.getSlider (c.index).getValue(), limiter.getParameterAt (c.index)->getDefaultPlainValue(), 1e-6);
     }
-    auto& threshold = view.getControl (VLimiter::thresholdIndex);
+    auto& threshold = view.getSlider (VLimiter::thresholdIndex);
     EXPECT_EQ (threshold.getTextFromValue (threshold.getValue()), "-6.0 dB");
     EXPECT_EQ (threshold.getSliderStyle(), juce::Slider::RotaryVerticalDrag);
 }
@@ -60,15 +60,15 @@ TEST (VLimiterView, EachControlWritesItsIndexAndTheGainKnobsStopAtTheirRanges)
                            { VLimiter::thresholdIndex, -400, -40.0f } };
     for (const auto& c : cases)
     {
-        auto& knob = view.getControl (c.index);
+        auto& knob = view.getSlider (c.index);
         window.dragKnob (knob, c.pixelsUp);
         EXPECT_FLOAT_EQ ((float) knob.getValue(), c.expected) << c.index;
         EXPECT_FLOAT_EQ (window.plain (c.index), c.expected) << c.index;
     }
 
-    ASSERT_TRUE (window.typeInto (dynamic_cast<VNumberSlider&> (view.getControl (VLimiter::attackIndex)), "2000"));
+    ASSERT_TRUE (window.typeInto (dynamic_cast<VNumberSlider&> (view.getSlider (VLimiter::attackIndex)), "2000"));
     EXPECT_FLOAT_EQ (window.plain (VLimiter::attackIndex), 1000.0f) << "attack stops at 1000 ms";
-    ASSERT_TRUE (window.typeInto (dynamic_cast<VNumberSlider&> (view.getControl (VLimiter::releaseIndex)), "750"));
+    ASSERT_TRUE (window.typeInto (dynamic_cast<VNumberSlider&> (view.getSlider (VLimiter::releaseIndex)), "750"));
     EXPECT_FLOAT_EQ (window.plain (VLimiter::releaseIndex), 750.0f);
 
     const float expected[] = { -40.0f, 1000.0f, 750.0f, -20.0f, -12.0f };

@@ -51,7 +51,7 @@ TEST (VSingleBandCompressorView, OpensAt700x310WithTheTraceAndItsControlsInPlace
     };
     for (const auto& c : controls)
     {
-        auto* control = view.getControl (c.setting);
+        auto* control = view.getSliderFor (c.setting);
         ASSERT_NE (control, nullptr) << c.setting;
         const auto* parameter = compressor.getParameterAt (c.setting);
         EXPECT_EQ (control->getBounds(), c.bounds) << c.setting;
@@ -65,8 +65,8 @@ TEST (VSingleBandCompressorView, OpensAt700x310WithTheTraceAndItsControlsInPlace
         else
             EXPECT_NE (dynamic_cast<VNumberSlider*> (control), nullptr) << c.setting;
     }
-    EXPECT_EQ (view.getControl (Setting::rmsSetting), nullptr);
-    EXPECT_EQ (view.getControl (Setting::lookAheadSetting), nullptr);
+    EXPECT_EQ (view.getSliderFor (Setting::rmsSetting), nullptr);
+    EXPECT_EQ (view.getSliderFor (Setting::lookAheadSetting), nullptr);
 
     struct Caption { const char* text; juce::Rectangle<int> bounds; };
     const Caption captions[] = { { "Attack", { 5, 200, 120, 20 } }, { "Release", { 5, 230, 120, 20 } },
@@ -94,22 +94,22 @@ TEST (VSingleBandCompressorView, EachControlWritesItsParameterAndLeavesTheOthers
     const float rms = window.plain (Setting::rmsSetting), lookAhead = window.plain (Setting::lookAheadSetting);
 
     // Ratio 1 to 30 over the knob's 250-pixel drag: 26 pixels up make 4.0.
-    auto& ratio = *view.getControl (Setting::ratioSetting);
+    auto& ratio = *view.getSliderFor (Setting::ratioSetting);
     window.dragKnob (ratio, 26);
     EXPECT_DOUBLE_EQ (ratio.getValue(), 4.0);
     EXPECT_FLOAT_EQ (window.plain (Setting::ratioSetting), 4.0f);
 
-    ASSERT_TRUE (window.typeInto (numberSlider (view.getControl (Setting::attackSetting)), "25"));
+    ASSERT_TRUE (window.typeInto (numberSlider (view.getSliderFor (Setting::attackSetting)), "25"));
     EXPECT_FLOAT_EQ (window.plain (Setting::attackSetting), 25.0f);
-    ASSERT_TRUE (window.typeInto (numberSlider (view.getControl (Setting::releaseSetting)), "250"));
+    ASSERT_TRUE (window.typeInto (numberSlider (view.getSliderFor (Setting::releaseSetting)), "250"));
     EXPECT_FLOAT_EQ (window.plain (Setting::releaseSetting), 250.0f);
 
-    auto& gain = *view.getControl (Setting::makeUpSetting);
+    auto& gain = *view.getSliderFor (Setting::makeUpSetting);
     window.dragKnob (gain, 40);
     EXPECT_GT (gain.getValue(), 0.0);
     EXPECT_NEAR (window.plain (Setting::makeUpSetting), gain.getValue(), 1e-4);
 
-    auto& threshold = *view.getControl (Setting::thresholdSetting);
+    auto& threshold = *view.getSliderFor (Setting::thresholdSetting);
     window.dragKnob (threshold, -30);
     EXPECT_LT (window.plain (Setting::thresholdSetting), -10.5f);
     EXPECT_NEAR (window.plain (Setting::thresholdSetting), threshold.getValue(), 1e-4);
@@ -193,12 +193,12 @@ TEST (VSingleBandCompressorView, APresetMovesEveryControlWithoutChangingWhatItLo
     const auto xml = stored.saveSettingsToXml();
     compressor.loadSettingsFromXml (xml.get());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (view.getControl (Setting::releaseSetting)->getValue() - 420.0) < 1e-6; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (view.getSliderFor (Setting::releaseSetting)->getValue() - 420.0) < 1e-6; }, 3000));
     pumpMessages (100);
-    EXPECT_NEAR (view.getControl (Setting::ratioSetting)->getValue(), 6.3, 1e-6);
-    EXPECT_NEAR (view.getControl (Setting::thresholdSetting)->getValue(), -20.0, 1e-6);
-    EXPECT_NEAR (view.getControl (Setting::attackSetting)->getValue(), 33.0, 1e-6);
-    EXPECT_NEAR (view.getControl (Setting::makeUpSetting)->getValue(), 3.3, 1e-6);
+    EXPECT_NEAR (view.getSliderFor (Setting::ratioSetting)->getValue(), 6.3, 1e-6);
+    EXPECT_NEAR (view.getSliderFor (Setting::thresholdSetting)->getValue(), -20.0, 1e-6);
+    EXPECT_NEAR (view.getSliderFor (Setting::attackSetting)->getValue(), 33.0, 1e-6);
+    EXPECT_NEAR (view.getSliderFor (Setting::makeUpSetting)->getValue(), 3.3, 1e-6);
     // The controls show rounded values; the parameters keep what was loaded.
     for (int i = 0; i < Setting::numSettings; ++i)
         EXPECT_FLOAT_EQ (window.plain (i), values[i]) << i;
