@@ -34,13 +34,12 @@ void VAmplification::prepareToPlay (double sampleRate, int)
         currentSampleRate = sampleRate;
 }
 
-void VAmplification::setParameter (int index, float normalisedValue)
+void VAmplification::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored || ! juce::isPositiveAndBelow (index, linkParameterIndex))
+    if (! juce::isPositiveAndBelow (index, linkParameterIndex))
         return;
 
-    const float db = *stored;
+    const auto db = (float) plainValue;
     gains[(size_t) index] = db <= silenceDb ? 0.0f : std::pow (10.0f, db * 0.05f);
 }
 

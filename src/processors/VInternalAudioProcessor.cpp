@@ -79,14 +79,16 @@ void VInternalAudioProcessor::setParameter (int index, float normalisedValue)
 
     if (! parameter->isChangingFromControl())
         updateParameterControl (index);
-}
 
-std::optional<float> VInternalAudioProcessor::storeParameter (int index, float normalisedValue)
-{
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    if (auto* parameter = getParameterAt (index))
-        return parameter->getPlainValue();
-    return std::nullopt;
+    const double plainValue = parameter->getPlainValue();
+    if (! parameterChangesTakeLock())
+    {
+        parameterChanged (index, plainValue);
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+    parameterChanged (index, plainValue);
 }
 
 QMParameter* VInternalAudioProcessor::getParameterAt (int index) const

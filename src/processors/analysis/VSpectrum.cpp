@@ -208,12 +208,11 @@ void VSpectrum::processorLayoutsChanged()
     numChannelsChanged();
 }
 
-void VSpectrum::setParameter (int index, float normalisedValue)
+void VSpectrum::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (index == 1 && stored.has_value())
+    if (index == 1)
     {
-        const int size = fftSizeForParameter (*stored);
+        const int size = fftSizeForParameter ((float) plainValue);
         if (size != getFftSize())
             setFftSize (size);
     }

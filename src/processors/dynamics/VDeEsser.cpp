@@ -100,15 +100,8 @@ void VDeEsser::prepareToPlay (double sampleRate, int)
     clearDelays();
 }
 
-void VDeEsser::setParameter (int index, float normalisedValue)
+void VDeEsser::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
-
     switch (index)
     {
         case thresholdIndex:

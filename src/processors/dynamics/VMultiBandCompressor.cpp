@@ -33,15 +33,8 @@ const VMultibandEngine* VMultiBandCompressor::getEngine (int channel) const
     return juce::isPositiveAndBelow (channel, (int) engines.size()) ? engines[(size_t) channel].get() : nullptr;
 }
 
-void VMultiBandCompressor::setParameter (int index, float normalisedValue)
+void VMultiBandCompressor::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
-
     if (index < firstCrossoverIndex)
     {
         const int band = index / settingsPerBand;

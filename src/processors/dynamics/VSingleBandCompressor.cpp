@@ -39,12 +39,8 @@ VSingleBandCompressor::VSingleBandCompressor()
 
 VSingleBandCompressor::~VSingleBandCompressor() = default;
 
-void VSingleBandCompressor::setParameter (int index, float normalisedValue)
+void VSingleBandCompressor::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const auto [which, value] = toCoreSetting (index, *stored);
+    const auto [which, value] = toCoreSetting (index, plainValue);
     setOnCores (value, which);
 }

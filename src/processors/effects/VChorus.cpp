@@ -21,14 +21,9 @@ void VChorus::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlo
     engine.setFrequency (getParameterAt (frequencyParameter)->getPlainValue());
 }
 
-void VChorus::setParameter (int index, float normalisedValue)
+void VChorus::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const float value = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto value = (float) plainValue;
     switch (index)
     {
         case frequencyParameter: engine.setFrequency (value); break;

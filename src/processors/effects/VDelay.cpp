@@ -92,14 +92,9 @@ VDelay::VDelay()
 
 VDelay::~VDelay() = default;
 
-void VDelay::setParameter (int index, float normalisedValue)
+void VDelay::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const float value = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto value = (float) plainValue;
     if (index < mixParameter)
     {
         auto& line = *lines[(size_t) (index / 2)];

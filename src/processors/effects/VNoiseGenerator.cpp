@@ -52,14 +52,9 @@ void VNoiseGenerator::updateGain()
     outputGain = (float) (amplitude * (noiseType == pink ? pinkScale : whiteScale));
 }
 
-void VNoiseGenerator::setParameter (int index, float normalisedValue)
+void VNoiseGenerator::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const float value = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto value = (float) plainValue;
     switch (index)
     {
         case typeParameter:

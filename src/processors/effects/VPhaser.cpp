@@ -36,14 +36,9 @@ void VPhaser::createEngines()
     }
 }
 
-void VPhaser::setParameter (int index, float normalisedValue)
+void VPhaser::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const float value = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto value = (float) plainValue;
     for (auto& engine : engines)
     {
         switch (index)

@@ -59,14 +59,8 @@ void VStereoEnhancer::resetParametersToDefault()
     setIndependentPan (false);
 }
 
-void VStereoEnhancer::setParameter (int index, float normalisedValue)
+void VStereoEnhancer::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
     switch (index)
     {
         case widthParameter:    width.setTargetValue ((float) (v / 100.0)); break;

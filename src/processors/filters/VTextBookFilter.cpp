@@ -175,12 +175,14 @@ void VTextBookFilter::setFilterType (int type)
 
 void VTextBookFilter::setParameter (int index, float normalisedValue)
 {
+    // parameterChanged changes the design, which lives under designLock (taken before the
+    // processor lock).
     const juce::ScopedLock dl (designLock);
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
+    VInternalAudioProcessor::setParameter (index, normalisedValue);
+}
 
-    const double v = *stored;
+void VTextBookFilter::parameterChanged (int index, double v)
+{
     switch (index)
     {
         case familyParameter:

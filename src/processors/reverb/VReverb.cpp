@@ -75,14 +75,8 @@ void VReverb::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlo
         resetEngineForRate();
 }
 
-void VReverb::setParameter (int index, float normalisedValue)
+void VReverb::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
     switch (index)
     {
         case bandwidthFrequency:

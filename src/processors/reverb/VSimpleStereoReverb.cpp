@@ -38,14 +38,8 @@ void VSimpleStereoReverb::prepareToPlay (double sampleRate, int maximumExpectedS
     setUpEngine();
 }
 
-void VSimpleStereoReverb::setParameter (int index, float normalisedValue)
+void VSimpleStereoReverb::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
     switch (index)
     {
         case roomSizeParameter: settings.roomSize = (float) v; break;

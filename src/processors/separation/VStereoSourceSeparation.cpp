@@ -93,14 +93,8 @@ void VStereoSourceSeparation::prepareToPlay (double sampleRate, int maximumExpec
         pushAllParameters();
 }
 
-void VStereoSourceSeparation::setParameter (int index, float normalisedValue)
+void VStereoSourceSeparation::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
     switch (index)
     {
         case muteParameter:

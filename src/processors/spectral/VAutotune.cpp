@@ -65,14 +65,9 @@ void VAutotune::processorLayoutsChanged()
     numChannelsChanged();
 }
 
-void VAutotune::setParameter (int index, float normalisedValue)
+void VAutotune::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const int v = juce::roundToInt (*stored);
-    const juce::ScopedLock sl (lock);
+    const int v = juce::roundToInt ((float) plainValue);
     if (index == 0 && v >= 1 && v <= 12)
         keyOffset = (v + 2) % 12;
     else if (index == 1 && v >= 1 && v <= 3)

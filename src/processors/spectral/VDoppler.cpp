@@ -75,14 +75,9 @@ void VDoppler::processorLayoutsChanged()
     numChannelsChanged();
 }
 
-void VDoppler::setParameter (int index, float normalisedValue)
+void VDoppler::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const float v = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto v = (float) plainValue;
     switch (index)
     {
         case 0: distanceScale = v; break;

@@ -121,15 +121,13 @@ void VNoiseReduction::prepareToPlay (double sampleRate, int)
         pushAllParameters();
 }
 
-void VNoiseReduction::setParameter (int index, float normalisedValue)
+void VNoiseReduction::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored || index >= applyToAllParameterIndex)
+    if (index >= applyToAllParameterIndex)
         return;
 
-    const float v = *stored;
+    const auto v = (float) plainValue;
     const int channel = index / parametersPerChannel;
-    const juce::ScopedLock sl (lock);
     if (channel >= (int) subtractors.size())
         return;
 

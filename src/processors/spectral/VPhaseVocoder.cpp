@@ -90,14 +90,12 @@ juce::int64 VPhaseVocoder::getStretchedLength (juce::int64 frames) const
     return (juce::int64) std::llround ((double) frames / (double) getSpeed());
 }
 
-void VPhaseVocoder::setParameter (int index, float normalisedValue)
+void VPhaseVocoder::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored || index > 1)
+    if (index > 1)
         return;
 
-    const float v = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto v = (float) plainValue;
     for (auto& vocoder : vocoders)
     {
         if (index == 0)
