@@ -3,6 +3,7 @@
 #include "batch/VProcessorBatchJob.h"
 
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "processors/VAudioProcessorFactory.h"
@@ -60,12 +61,12 @@ void VMainMenu::removeAmplitudeUnitListener (AmplitudeUnitListener* listener)
 
 int VMainMenu::getTimeUnit()
 {
-    return VSettings::getInstance()->getIntValue (timeUnitKey, unitTime) == unitSamples ? unitSamples : unitTime;
+    return VSettings::getInstance()->getIntValue (VSettingKeys::timeUnit, unitTime) == unitSamples ? unitSamples : unitTime;
 }
 
 int VMainMenu::getAmplitudeUnit()
 {
-    return VSettings::getInstance()->getIntValue (amplitudeUnitKey, unitNormalized) == unitDecibels ? unitDecibels
+    return VSettings::getInstance()->getIntValue (VSettingKeys::amplitudeUnit, unitNormalized) == unitDecibels ? unitDecibels
                                                                                                       : unitNormalized;
 }
 
@@ -87,8 +88,8 @@ void VMainMenu::addAmplitudeUnitItems (juce::PopupMenu& menu)
 void VMainMenu::addSpectralResolutionItems (juce::PopupMenu& menu)
 {
     auto* settings = VSettings::getInstance();
-    const bool shown = settings->getBoolValue (showSpectralViewKey, false) && isCurrentFileReady();
-    const auto fftSize = settings->getIntValue (spectralFftSizeKey, 0);
+    const bool shown = settings->getBoolValue (VSettingKeys::showSpectralView, false) && isCurrentFileReady();
+    const auto fftSize = settings->getIntValue (VSettingKeys::spectralFftSize, 0);
     menu.addItem (spectralResolutionUp, TRANS ("Spectral Resolution Up"), shown && fftSize < maxSpectralFftSize, false);
     menu.addItem (spectralResolutionDown, TRANS ("Spectral Resolution Down"), shown && fftSize > minSpectralFftSize, false);
 }
@@ -364,14 +365,14 @@ void VMainMenu::menuItemSelected (int menuItemID, int)
     else if (menuItemID == timeUnitTime || menuItemID == timeUnitSamples)
     {
         const int unit = menuItemID - timeUnitTime;
-        VSettings::getInstance()->setValue (timeUnitKey, unit);
+        VSettings::getInstance()->setValue (VSettingKeys::timeUnit, unit);
         timeUnitListeners.call ([unit] (TimeUnitListener& l) { l.timeUnitChanged (unit); });
         commandManager.commandStatusChanged();
     }
     else if (menuItemID == amplitudeNormalized || menuItemID == amplitudeDecibels)
     {
         const int unit = menuItemID - amplitudeNormalized;
-        VSettings::getInstance()->setValue (amplitudeUnitKey, unit);
+        VSettings::getInstance()->setValue (VSettingKeys::amplitudeUnit, unit);
         amplitudeUnitListeners.call ([unit] (AmplitudeUnitListener& l) { l.amplitudeUnitChanged (unit); });
         commandManager.commandStatusChanged();
     }

@@ -1,5 +1,6 @@
 #include "processors/VAudioProcessorFactory.h"
 
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VLogger.h"
 #include "document/settings/VPluginListSettings.h"
@@ -111,7 +112,7 @@ VAudioProcessorFactory::VAudioProcessorFactory()
 
     formatManager.addFormat (new VVstPluginFormat());
 
-    if (auto xml = VPluginListSettings::getInstance()->getXmlValue (VPluginListSettings::pluginListKey))
+    if (auto xml = VPluginListSettings::getInstance()->getXmlValue (VSettingKeys::pluginList))
         knownPlugins.recreateFromXml (*xml);
 
     VProcessorPresets::installFactoryPresets();

@@ -7,6 +7,7 @@
 #include "app/VFileView.h"
 #include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "processors/VAudioProcessorFactory.h"
@@ -108,7 +109,7 @@ TEST (VMainMenu, UnitItemsTickTheStoredUnitAndTheChoiceIsStoredAndAnnounced)
     auto* settings = VSettings::getInstance();
     for (int stored : { 0, 1 })
     {
-        settings->setValue (VMainMenu::amplitudeUnitKey, stored);
+        settings->setValue (VSettingKeys::amplitudeUnit, stored);
         juce::PopupMenu m;
         menu->addAmplitudeUnitItems (m);
         const auto items = itemsOf (m);
@@ -125,7 +126,7 @@ TEST (VMainMenu, UnitItemsTickTheStoredUnitAndTheChoiceIsStoredAndAnnounced)
         menu->menuItemSelected (id, 0);
     menu->removeAmplitudeUnitListener (&listener);
     EXPECT_EQ (listener.units, juce::Array<int> ({ 0, 1 }));
-    EXPECT_EQ (settings->getIntValue (VMainMenu::amplitudeUnitKey, -1), 1);
+    EXPECT_EQ (settings->getIntValue (VSettingKeys::amplitudeUnit, -1), 1);
     EXPECT_EQ (VMainMenu::getAmplitudeUnit(), 1);
 }
 
@@ -150,8 +151,8 @@ TEST (VMainMenu, SpectralResolutionItemsFollowTheSpectrogramTheFileAndTheFftSize
             ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
         if (! c.withFile)
             VAudioEngine::getInstance()->setCurrentFile (nullptr);
-        settings->setValue (VMainMenu::showSpectralViewKey, c.shown);
-        settings->setValue (VMainMenu::spectralFftSizeKey, c.fftSize);
+        settings->setValue (VSettingKeys::showSpectralView, c.shown);
+        settings->setValue (VSettingKeys::spectralFftSize, c.fftSize);
 
         juce::PopupMenu m;
         menu->addSpectralResolutionItems (m);
