@@ -14,9 +14,6 @@ namespace
 {
 constexpr const char* pluginFormatName = "VST";
 
-/** The first processor item of each group but the first; a separator precedes each. */
-constexpr int processorGroupStarts[] = { 1005, 1007, 1013, 1015, 1019 };
-
 bool isCurrentFileReady()
 {
     auto* engine = VAudioEngine::getInstanceWithoutCreating();
@@ -107,29 +104,19 @@ void VMainMenu::addEditItems (juce::PopupMenu& menu)
     menu.addCommandItem (&commandManager, VCommandIds::deleteSelection);
 }
 
-const juce::StringArray& VMainMenu::getProcessorItemNames()
-{
-    static const juce::StringArray names {
-        "Amplification", "Fade", "Compressor", "MultiBand Compressor", "Limiter",
-        "Equalizer", "Engineering Filter",
-        "Chorus", "Phaser", "Delay", "Simple Reverb", "Reverb", "Stereo Enhancer",
-        "Time and Pitch", "Pitch Correction",
-        "Noise Reduction", "DeEsser", "Vocal Removal", "Doppler Effect",
-        "Oscilloscope", "Spectrum", "Phasescope", "Loudness Meter"
-    };
-    return names;
-}
-
 void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
 {
     const bool enabled = enableAlways || hasCurrentFile();
-    const auto& names = getProcessorItemNames();
-    for (int i = 0; i < names.size(); ++i)
+    const auto& identifiers = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers();
+    for (int i = 0; i < identifiers.size(); ++i)
     {
-        const int id = processorFirst + i;
-        if (std::find (std::begin (processorGroupStarts), std::end (processorGroupStarts), id) != std::end (processorGroupStarts))
+        using Place = VAudioProcessorFactory::MenuPlace;
+        const auto place = VAudioProcessorFactory::getMenuPlace (identifiers[i]);
+        if (place != Place::item && place != Place::itemStartingGroup)
+            continue;
+        if (place == Place::itemStartingGroup)
             menu.addSeparator();
-        menu.addItem (id, TRANS (names[i]), enabled, false);
+        menu.addItem (processorFirst + i, TRANS (VAudioProcessorFactory::getLongNameFor (identifiers[i])), enabled, false);
     }
     menu.addSeparator();
 

@@ -131,9 +131,6 @@ public:
     /** Acts on the identifiers that are not commands; others are ignored. */
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
-    /** The 23 processor item texts (untranslated), in the factory's offered order. */
-    static const juce::StringArray& getProcessorItemNames();
-
     juce::ApplicationCommandManager commandManager;
 
     JUCE_DECLARE_SINGLETON (VMainMenu, false)

@@ -21,6 +21,7 @@
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 #include "processors/VAudioProcessorFactory.h"
+#include "processors/VProcessorIds.h"
 #include "ui/foundation/VAboutPanel.h"
 #include "ui/foundation/VDialogFactory.h"
 #include "ui/foundation/VDialogWindow.h"
@@ -42,7 +43,6 @@ constexpr juce::uint32 alertButtonColour = 0xff3a3c43;
 constexpr juce::uint32 floatingBackground = 0xff1e2022;
 constexpr const char* makerTitle = "Quellmoor";
 constexpr const char* processorPrefix = "com.quellmooraudio.processor";
-constexpr const char* noiseGeneratorId = "com.quellmooraudio.processor.NoiseGenerator";
 constexpr const char* manualsFolder = "Manuals";
 constexpr const char* englishManual = "Klangorn Manual.pdf";
 constexpr const char* chineseManual = "Klangorn\xe4\xbd\xbf\xe7\x94\xa8\xe8\xaf\xb4\xe6\x98\x8e.pdf";
@@ -446,7 +446,7 @@ bool VMainView::perform (const InvocationInfo& invocation)
         case loop:          engine->setLooping (! engine->isLooping()); break;
         case sampleTypeConversion: openDialog (VDialogIds::sampleTypeConvert, this); break;
         case normalize:     openDialog (VDialogIds::normalize, this); break;
-        case generateNoise: openProcessor (noiseGeneratorId, nullptr, nullptr); break;
+        case generateNoise: openProcessor (VProcessorIds::noiseGenerator, nullptr, nullptr); break;
         case about:         showAboutPanel(); break;
         case documentation: openManual(); break;
         case engineBasicTest:       runSelfTests ("Audio Engine Test"); break;

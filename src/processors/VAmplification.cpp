@@ -1,6 +1,7 @@
 #include "processors/VAmplification.h"
 
 #include "processors/VPreviewGate.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -12,7 +13,7 @@ constexpr float silenceDb = -100.0f;
 } // namespace
 
 VAmplification::VAmplification()
-    : VInternalAudioProcessor ("Amplification")
+    : VInternalAudioProcessor ("Amplification", VProcessorIds::amplification)
 {
     for (auto& gain : gains)
         gain = 1.0f;

@@ -18,7 +18,9 @@ class VInternalAudioProcessor : public juce::AudioProcessor,
                                 private VAudioFile::CloseListener
 {
 public:
-    explicit VInternalAudioProcessor (const juce::String& name);
+    /** name is also the settings element's tag; identifier is the processor's VProcessorIds entry,
+        which its editor is registered under. */
+    VInternalAudioProcessor (const juce::String& name, const juce::String& identifier);
     ~VInternalAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -43,7 +45,7 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
     void releaseResources() override {}
-    /** The editor registered for this processor's name, or null. */
+    /** The editor registered for this processor's identifier, or null. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
@@ -83,9 +85,11 @@ public:
     VAudioFile* getAudioFile() const noexcept { return audioFile; }
     juce::CriticalSection& getProcessorLock() noexcept { return lock; }
 
-    /** Editors live above the processors; the UI registers one creator per processor name. */
+    const juce::String& getIdentifier() const noexcept { return identifier; }
+
+    /** Editors live above the processors; the UI registers one creator per processor identifier. */
     using EditorCreator = std::function<juce::AudioProcessorEditor* (VInternalAudioProcessor&)>;
-    static void registerEditor (const juce::String& processorName, EditorCreator creator);
+    static void registerEditor (const juce::String& processorIdentifier, EditorCreator creator);
 
     static constexpr int maximumChannelCount = VAudioFormatLimits::maxChannels;
 
@@ -116,6 +120,7 @@ protected:
 
     juce::CriticalSection lock;
     juce::String name;
+    const juce::String identifier;
     int channelCount = 2;
     double currentSampleRate = 44100.0;
     juce::uint32 currentBlockSize = 512;

@@ -17,7 +17,7 @@ float gainDbToNormalised (float db) { return (db + 60.0f) / 78.0f; }
 class PlainProcessor : public VInternalAudioProcessor
 {
 public:
-    PlainProcessor() : VInternalAudioProcessor ("Loudness Meter")
+    PlainProcessor() : VInternalAudioProcessor ("Loudness Meter", {})
     {
         addQMParameter (new QMParameter ("Level", 0.0f, 10.0f, 5.0f, this, false, 0, true, false, 1.0f));
         pushAllParameters();
@@ -33,7 +33,7 @@ class RecordingProcessor : public VInternalAudioProcessor
 public:
     struct Change { int index; double plainValue; bool lockHeld; };
 
-    explicit RecordingProcessor (bool takesLock) : VInternalAudioProcessor ("Recorder"), takesLock (takesLock)
+    explicit RecordingProcessor (bool takesLock) : VInternalAudioProcessor ("Recorder", {}), takesLock (takesLock)
     {
         addQMParameter (new QMParameter ("Level", -10.0f, 10.0f, 0.0f, this, false, 0, true, false, 1.0f));
     }

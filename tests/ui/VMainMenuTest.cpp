@@ -11,6 +11,8 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "processors/VAudioProcessorFactory.h"
+#include "processors/VInternalAudioProcessor.h"
+#include "ui/processor_editors/VProcessorEditorRegistry.h"
 
 using namespace klangorn::test;
 
@@ -351,6 +353,24 @@ TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
     menu->attachToWindow (nullptr, nullptr);
     menu->menuItemSelected (1008, 0); // no main view: nothing to open with
     EXPECT_EQ (host.opened, juce::StringArray ({ "com.quellmooraudio.processor.Chorus" }));
+}
+
+TEST (VMainMenu, EveryProcessorTheFactoryMakesOpensTheEditorRegisteredForItsIdentifier)
+{
+    VProcessorEditorRegistry::registerBuiltInEditors();
+    auto* factory = VAudioProcessorFactory::getInstance();
+    for (const auto& identifier : VAudioProcessorFactory::getAllIdentifiers())
+    {
+        VAudioProcessor::Ptr element (factory->createProcessor (identifier));
+        if (element == nullptr)
+            continue;
+        auto* internal = element->getInternalProcessor();
+        ASSERT_NE (internal, nullptr) << identifier;
+        EXPECT_EQ (internal->getIdentifier(), identifier);
+        EXPECT_TRUE (internal->hasEditor()) << identifier;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (internal->createEditorIfNeeded());
+        EXPECT_NE (editor, nullptr) << identifier;
+    }
 }
 
 TEST (VMainMenu, OpenRecentDropsMissingFilesAndRewritesTheList)

@@ -1,9 +1,10 @@
 #include "processors/analysis/VSpectrum.h"
 
 #include "document/engine/VAudioEngine.h"
+#include "processors/VProcessorIds.h"
 
 VSpectrum::VSpectrum()
-    : VInternalAudioProcessor ("Spectrum")
+    : VInternalAudioProcessor ("Spectrum", VProcessorIds::spectrum)
 {
     {
         const juce::ScopedLock sl (lock);

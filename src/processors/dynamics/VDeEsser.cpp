@@ -1,6 +1,7 @@
 #include "processors/dynamics/VDeEsser.h"
 
 #include "document/VAudioFile.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -16,7 +17,7 @@ double ratioFor (double reductionDb)
 } // namespace
 
 VDeEsser::VDeEsser()
-    : VInternalAudioProcessor ("DeEsser")
+    : VInternalAudioProcessor ("DeEsser", VProcessorIds::deEsser)
 {
     rebuildEngines();
 

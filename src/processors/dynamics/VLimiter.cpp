@@ -1,5 +1,7 @@
 #include "processors/dynamics/VLimiter.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <cmath>
 
 namespace
@@ -12,7 +14,7 @@ constexpr float silentDb = -100.0f;
 } // namespace
 
 VLimiter::VLimiter()
-    : VCoreDynamicsProcessor ("Limiter", { ratio, defaultThresholdDb, defaultAttack, defaultRelease, detectorWindow })
+    : VCoreDynamicsProcessor ("Limiter", VProcessorIds::limiter, { ratio, defaultThresholdDb, defaultAttack, defaultRelease, detectorWindow })
 {
 
     addQMParameter (new QMParameter ("ThreshDB", -40.0f, 0.0f, -6.0f, this, false, 0, true, false, 1.0f));

@@ -1,9 +1,10 @@
 #include "processors/dynamics/VMultiBandCompressor.h"
 
 #include "processors/dynamics/VSingleBandCompressor.h"
+#include "processors/VProcessorIds.h"
 
 VMultiBandCompressor::VMultiBandCompressor()
-    : VDynamicsProcessor ("MultiBand Compressor", VMultibandEngine::numBands)
+    : VDynamicsProcessor ("MultiBand Compressor", VProcessorIds::multiBandCompressor, VMultibandEngine::numBands)
 {
     rebuildCores();
 

@@ -1,5 +1,7 @@
 #include "processors/effects/VDelay.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <cmath>
 
 namespace
@@ -72,7 +74,7 @@ float DelayLine::process (float x) noexcept
 
 //==============================================================================
 VDelay::VDelay()
-    : VInternalAudioProcessor ("Delay")
+    : VInternalAudioProcessor ("Delay", VProcessorIds::delay)
 {
     for (auto& line : lines)
         line = std::make_unique<DelayLine>();

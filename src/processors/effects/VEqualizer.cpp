@@ -1,6 +1,7 @@
 #include "processors/effects/VEqualizer.h"
 
 #include "processors/effects/CascadeSections.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -32,7 +33,7 @@ constexpr float silenceDb = -100.0f;
 } // namespace
 
 VEqualizer::VEqualizer()
-    : VInternalAudioProcessor ("Equalizer")
+    : VInternalAudioProcessor ("Equalizer", VProcessorIds::equalizer)
 {
     for (int band = 0; band < numBands; ++band)
     {

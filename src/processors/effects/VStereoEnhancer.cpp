@@ -1,5 +1,7 @@
 #include "processors/effects/VStereoEnhancer.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <cmath>
 
 namespace
@@ -12,7 +14,7 @@ double boost (double amount) { return std::pow (10.0, amount * panBoostDb * 0.05
 } // namespace
 
 VStereoEnhancer::VStereoEnhancer()
-    : VInternalAudioProcessor ("Stereo Enhancer")
+    : VInternalAudioProcessor ("Stereo Enhancer", VProcessorIds::stereoEnhancer)
 {
     for (auto* value : { &width, &pan, &leftLevel, &rightLevel, &gain, &mix })
         value->reset (currentSampleRate, rampSeconds);

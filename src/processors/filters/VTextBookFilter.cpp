@@ -1,5 +1,7 @@
 #include "processors/filters/VTextBookFilter.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <cmath>
 
 namespace
@@ -10,7 +12,7 @@ constexpr double transitionWidth = 1.0;
 } // namespace
 
 VTextBookFilter::VTextBookFilter()
-    : VInternalAudioProcessor ("Engineering Filter")
+    : VInternalAudioProcessor ("Engineering Filter", VProcessorIds::textBookFilter)
 {
     outputGain.reset (1.0f, 0);
     currentSampleRate = 44100.0;

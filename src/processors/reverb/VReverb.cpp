@@ -1,5 +1,7 @@
 #include "processors/reverb/VReverb.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <cmath>
 
 namespace
@@ -9,7 +11,7 @@ constexpr int initialBlockSize = 512;
 } // namespace
 
 VReverb::VReverb()
-    : VInternalAudioProcessor ("Reverb")
+    : VInternalAudioProcessor ("Reverb", VProcessorIds::reverb)
 {
     {
         const juce::ScopedLock sl (lock);

@@ -1,7 +1,9 @@
 #include "processors/reverb/VSimpleStereoReverb.h"
 
+#include "processors/VProcessorIds.h"
+
 VSimpleStereoReverb::VSimpleStereoReverb()
-    : VInternalAudioProcessor ("Simple Reverb")
+    : VInternalAudioProcessor ("Simple Reverb", VProcessorIds::simpleStereoReverb)
 {
     {
         const juce::ScopedLock sl (lock);

@@ -1,5 +1,7 @@
 #include "processors/separation/VStereoSourceSeparation.h"
 
+#include "processors/VProcessorIds.h"
+
 namespace
 {
 constexpr double cutoffRateLimit = 0.48;
@@ -7,7 +9,7 @@ constexpr float defaultCutoff1 = 200.0f, defaultCutoff2 = 20000.0f;
 } // namespace
 
 VStereoSourceSeparation::VStereoSourceSeparation()
-    : VInternalAudioProcessor ("Vocal Removal")
+    : VInternalAudioProcessor ("Vocal Removal", VProcessorIds::stereoSourceSeparation)
 {
     {
         const juce::ScopedLock sl (lock);

@@ -1,5 +1,7 @@
 #include "processors/spectral/VAutotune.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <iostream>
 
 namespace
@@ -9,7 +11,7 @@ constexpr int traceIntervalMs = 250;
 } // namespace
 
 VAutotune::VAutotune()
-    : VInternalAudioProcessor ("Pitch Correction")
+    : VInternalAudioProcessor ("Pitch Correction", VProcessorIds::autotune)
 {
     {
         const juce::ScopedLock sl (lock);

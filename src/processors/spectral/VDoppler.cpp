@@ -6,6 +6,7 @@
 #include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
 #include "processors/VEditorStateReload.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ juce::String pointAttribute (int index, const char* axis)
 } // namespace
 
 VDoppler::VDoppler()
-    : VInternalAudioProcessor ("Doppler Effect")
+    : VInternalAudioProcessor ("Doppler Effect", VProcessorIds::doppler)
 {
     {
         const juce::ScopedLock sl (lock);

@@ -4,6 +4,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "dsp/WindowFunctions.h"
 #include "platform/VMessageBox.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -25,7 +26,7 @@ const Range parameterRanges[VNoiseReduction::parametersPerChannel] = {
 } // namespace
 
 VNoiseReduction::VNoiseReduction()
-    : VInternalAudioProcessor ("Noise Reduction")
+    : VInternalAudioProcessor ("Noise Reduction", VProcessorIds::noiseReduction)
 {
     {
         const juce::ScopedLock sl (lock);

@@ -5,6 +5,7 @@
 #include "document/VAudioFile.h"
 #include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 #include <thread>
@@ -15,7 +16,7 @@ constexpr int initialReadFrames = 256;
 } // namespace
 
 VPhaseVocoder::VPhaseVocoder()
-    : VInternalAudioProcessor ("Time and Pitch")
+    : VInternalAudioProcessor ("Time and Pitch", VProcessorIds::phaseVocoder)
 {
     {
         const juce::ScopedLock sl (lock);
