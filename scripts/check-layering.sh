@@ -3,7 +3,8 @@
 #   1. nothing in src/document includes a header of src/processors, the interface or the application;
 #   2. no document class outside src/document/engine calls the engine singleton (documents reach
 #      their owner through VAudioFileHost);
-#   3. no change-message property name is written as a literal outside VPropertyNames.h.
+#   3. no change-message property name is written as a literal outside VPropertyNames.h;
+#   4. no settings key is written as a literal outside VSettingKeys.h.
 #   scripts/check-layering.sh [TOP]   (TOP defaults to this checkout)
 # Prints each offending line and exits 1 when a rule is broken. Comments do not count.
 set -uo pipefail
@@ -60,5 +61,19 @@ report "a property name written as a literal outside VPropertyNames.h" \
      | grep -vE '^[^:]*/formats/VAudioFileIO\.cpp:[0-9]+:.*chunk\.is \("data"\)' \
      | grep -vE '^[^:]*/ui/foundation/VInterfaceHelpers\.cpp:[0-9]+:.*\{ "saveAs", "Save As" \}' \
      | grep -vE '^[^:]*/ui/processor_editors/VToolbar\.h:[0-9]+:.*saveAsKey = "saveAs"')"
+
+# The settings keys VSettingKeys.h defines, each with its quotes, matched as fixed strings (keys
+# hold blanks). Translated texts ("Time Unit" names a menu too) do not count; a literal that spells
+# a key for another purpose (a property file's name, a chooser's title) is listed with its file.
+keys=$(grep -oE '= "[^"]+";' "$src/document/VSettingKeys.h" | sed -E 's/^= //; s/;$//')
+if [[ -z "$keys" ]]; then
+  echo "no settings keys found in src/document/VSettingKeys.h"
+  exit 1
+fi
+report "a settings key written as a literal outside VSettingKeys.h" \
+  "$(code_lines "$src" | grep -v "^$src/document/VSettingKeys.h:" | sed -E 's/TRANS \("[^"]*"\)/TRANS (...)/g' \
+     | grep -F -- "$keys" \
+     | grep -vE '^[^:]*/settings/VPluginListSettings\.cpp:[0-9]+:.*makeOptions \("PluginList"\)' \
+     | grep -vE '^[^:]*/ui/foundation/VDialogFactory\.cpp:[0-9]+:.*chooseFile \(\{ "Import Raw Data File Path", ')"
 
 exit $status

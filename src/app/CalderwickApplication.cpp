@@ -5,6 +5,7 @@
 #include "app/VMainView.h"
 #include "app/VTestProbe.h"
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
@@ -21,7 +22,6 @@
 namespace
 {
 constexpr const char* scanChildMarker = "VPluginScan";
-constexpr const char* audioStateKey = "audio";
 
 /** Test hook (KLANGORN_UI_REPORT): lists the top-level windows and what the main window's title
     bar holds, so a process-level test can see which buttons and alerts a start produced. */
@@ -195,7 +195,7 @@ void CalderwickApplication::systemRequestedQuit()
 
     // The device state is stored on every request, even one that is then cancelled or ignored.
     if (auto state = engine->getDeviceManager().createStateXml())
-        VSettings::getInstance()->setValue (audioStateKey, state.get());
+        VSettings::getInstance()->setValue (VSettingKeys::audioDeviceState, state.get());
     VSettings::getInstance()->saveIfNeeded();
 
     if (quitInProgress)

@@ -4,6 +4,7 @@
 #include "document/engine/VAudioTrack.h"
 #include "document/settings/VSettings.h"
 #include "processors/VAudioProcessorFactory.h"
+#include "processors/VProcessorIds.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 
 namespace
@@ -19,7 +20,7 @@ VMainView::EditorAndMeterComposite::EditorAndMeterComposite()
     editor->setName ("VAudioEditorView");
     addAndMakeVisible (*editor);
 
-    levelMeter = VAudioProcessorFactory::getInstance()->createProcessor (levelMeterId);
+    levelMeter = VAudioProcessorFactory::getInstance()->createProcessor (VProcessorIds::levelMeter);
     if (levelMeter != nullptr && levelMeter->getProcessor() != nullptr)
     {
         VAudioEngine::getInstance()->getMainTrack()->addProcessor (levelMeter);

@@ -15,7 +15,6 @@ public:
     ~EditorAndMeterComposite() override;
 
     static constexpr const char* componentName = "EditorAndMeterComposite";
-    static constexpr const char* levelMeterId = "com.quellmooraudio.processor.LevelMeter";
 
     void paint (juce::Graphics&) override;
     void resized() override;

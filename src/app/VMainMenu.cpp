@@ -3,6 +3,7 @@
 #include "batch/VProcessorBatchJob.h"
 
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "processors/VAudioProcessorFactory.h"
@@ -12,9 +13,6 @@ JUCE_IMPLEMENT_SINGLETON (VMainMenu)
 namespace
 {
 constexpr const char* pluginFormatName = "VST";
-
-/** The first processor item of each group but the first; a separator precedes each. */
-constexpr int processorGroupStarts[] = { 1005, 1007, 1013, 1015, 1019 };
 
 bool isCurrentFileReady()
 {
@@ -60,12 +58,12 @@ void VMainMenu::removeAmplitudeUnitListener (AmplitudeUnitListener* listener)
 
 int VMainMenu::getTimeUnit()
 {
-    return VSettings::getInstance()->getIntValue (timeUnitKey, unitTime) == unitSamples ? unitSamples : unitTime;
+    return VSettings::getInstance()->getIntValue (VSettingKeys::timeUnit, unitTime) == unitSamples ? unitSamples : unitTime;
 }
 
 int VMainMenu::getAmplitudeUnit()
 {
-    return VSettings::getInstance()->getIntValue (amplitudeUnitKey, unitNormalized) == unitDecibels ? unitDecibels
+    return VSettings::getInstance()->getIntValue (VSettingKeys::amplitudeUnit, unitNormalized) == unitDecibels ? unitDecibels
                                                                                                       : unitNormalized;
 }
 
@@ -87,8 +85,8 @@ void VMainMenu::addAmplitudeUnitItems (juce::PopupMenu& menu)
 void VMainMenu::addSpectralResolutionItems (juce::PopupMenu& menu)
 {
     auto* settings = VSettings::getInstance();
-    const bool shown = settings->getBoolValue (showSpectralViewKey, false) && isCurrentFileReady();
-    const auto fftSize = settings->getIntValue (spectralFftSizeKey, 0);
+    const bool shown = settings->getBoolValue (VSettingKeys::showSpectralView, false) && isCurrentFileReady();
+    const auto fftSize = settings->getIntValue (VSettingKeys::spectralFftSize, 0);
     menu.addItem (spectralResolutionUp, TRANS ("Spectral Resolution Up"), shown && fftSize < maxSpectralFftSize, false);
     menu.addItem (spectralResolutionDown, TRANS ("Spectral Resolution Down"), shown && fftSize > minSpectralFftSize, false);
 }
@@ -106,29 +104,19 @@ void VMainMenu::addEditItems (juce::PopupMenu& menu)
     menu.addCommandItem (&commandManager, VCommandIds::deleteSelection);
 }
 
-const juce::StringArray& VMainMenu::getProcessorItemNames()
-{
-    static const juce::StringArray names {
-        "Amplification", "Fade", "Compressor", "MultiBand Compressor", "Limiter",
-        "Equalizer", "Engineering Filter",
-        "Chorus", "Phaser", "Delay", "Simple Reverb", "Reverb", "Stereo Enhancer",
-        "Time and Pitch", "Pitch Correction",
-        "Noise Reduction", "DeEsser", "Vocal Removal", "Doppler Effect",
-        "Oscilloscope", "Spectrum", "Phasescope", "Loudness Meter"
-    };
-    return names;
-}
-
 void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
 {
     const bool enabled = enableAlways || hasCurrentFile();
-    const auto& names = getProcessorItemNames();
-    for (int i = 0; i < names.size(); ++i)
+    const auto& identifiers = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers();
+    for (int i = 0; i < identifiers.size(); ++i)
     {
-        const int id = processorFirst + i;
-        if (std::find (std::begin (processorGroupStarts), std::end (processorGroupStarts), id) != std::end (processorGroupStarts))
+        using Place = VAudioProcessorFactory::MenuPlace;
+        const auto place = VAudioProcessorFactory::getMenuPlace (identifiers[i]);
+        if (place != Place::item && place != Place::itemStartingGroup)
+            continue;
+        if (place == Place::itemStartingGroup)
             menu.addSeparator();
-        menu.addItem (id, TRANS (names[i]), enabled, false);
+        menu.addItem (processorFirst + i, TRANS (VAudioProcessorFactory::getLongNameFor (identifiers[i])), enabled, false);
     }
     menu.addSeparator();
 
@@ -364,14 +352,14 @@ void VMainMenu::menuItemSelected (int menuItemID, int)
     else if (menuItemID == timeUnitTime || menuItemID == timeUnitSamples)
     {
         const int unit = menuItemID - timeUnitTime;
-        VSettings::getInstance()->setValue (timeUnitKey, unit);
+        VSettings::getInstance()->setValue (VSettingKeys::timeUnit, unit);
         timeUnitListeners.call ([unit] (TimeUnitListener& l) { l.timeUnitChanged (unit); });
         commandManager.commandStatusChanged();
     }
     else if (menuItemID == amplitudeNormalized || menuItemID == amplitudeDecibels)
     {
         const int unit = menuItemID - amplitudeNormalized;
-        VSettings::getInstance()->setValue (amplitudeUnitKey, unit);
+        VSettings::getInstance()->setValue (VSettingKeys::amplitudeUnit, unit);
         amplitudeUnitListeners.call ([unit] (AmplitudeUnitListener& l) { l.amplitudeUnitChanged (unit); });
         commandManager.commandStatusChanged();
     }

@@ -37,24 +37,20 @@ public:
         pluginFirst = 843383796     // + index into the known-plug-in list
     };
 
-    /** The units a time display shows, as stored under timeUnitKey. */
+    /** The units a time display shows, as stored under VSettingKeys::timeUnit. */
     enum TimeUnit
     {
         unitTime = 0,
         unitSamples = 1
     };
 
-    /** The units of the amplitude ruler, as stored under amplitudeUnitKey. */
+    /** The units of the amplitude ruler, as stored under VSettingKeys::amplitudeUnit. */
     enum AmplitudeUnit
     {
         unitNormalized = 0,
         unitDecibels = 1
     };
 
-    static constexpr const char* timeUnitKey = "Time Unit";
-    static constexpr const char* amplitudeUnitKey = "Amplitude Unit";
-    static constexpr const char* spectralFftSizeKey = "Spectral FftSize";
-    static constexpr const char* showSpectralViewKey = "Show Spectral View";
     static constexpr int minSpectralFftSize = 64;
     static constexpr int maxSpectralFftSize = 16384;
     static constexpr int menuBarHeight = 23;
@@ -134,9 +130,6 @@ public:
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
     /** Acts on the identifiers that are not commands; others are ignored. */
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
-
-    /** The 23 processor item texts (untranslated), in the factory's offered order. */
-    static const juce::StringArray& getProcessorItemNames();
 
     juce::ApplicationCommandManager commandManager;
 

@@ -10,6 +10,7 @@
 #include "app/VMetadataView.h"
 #include "ui/editor/VTransportView.h"
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioTrack.h"
 #include "document/formats/VAudioFormatManager.h"
@@ -20,6 +21,7 @@
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 #include "processors/VAudioProcessorFactory.h"
+#include "processors/VProcessorIds.h"
 #include "ui/foundation/VAboutPanel.h"
 #include "ui/foundation/VDialogFactory.h"
 #include "ui/foundation/VDialogWindow.h"
@@ -41,7 +43,6 @@ constexpr juce::uint32 alertButtonColour = 0xff3a3c43;
 constexpr juce::uint32 floatingBackground = 0xff1e2022;
 constexpr const char* makerTitle = "Quellmoor";
 constexpr const char* processorPrefix = "com.quellmooraudio.processor";
-constexpr const char* noiseGeneratorId = "com.quellmooraudio.processor.NoiseGenerator";
 constexpr const char* manualsFolder = "Manuals";
 constexpr const char* englishManual = "Klangorn Manual.pdf";
 constexpr const char* chineseManual = "Klangorn\xe4\xbd\xbf\xe7\x94\xa8\xe8\xaf\xb4\xe6\x98\x8e.pdf";
@@ -136,9 +137,9 @@ VMainView::VMainView()
     bindBorders();
 
     auto* settings = VSettings::getInstance();
-    if (settings->containsKey (widthKey))
+    if (settings->containsKey (VSettingKeys::mainViewWidth))
     {
-        setSize (settings->getIntValue (widthKey, 960), settings->getIntValue (heightKey, 680));
+        setSize (settings->getIntValue (VSettingKeys::mainViewWidth, 960), settings->getIntValue (VSettingKeys::mainViewHeight, 680));
     }
     else
     {
@@ -171,8 +172,8 @@ VMainView::VMainView()
 VMainView::~VMainView()
 {
     auto* settings = VSettings::getInstance();
-    settings->setValue (widthKey, getWidth());
-    settings->setValue (heightKey, getHeight());
+    settings->setValue (VSettingKeys::mainViewWidth, getWidth());
+    settings->setValue (VSettingKeys::mainViewHeight, getHeight());
     // Writes the proportions to the settings; it hears no more of the mouse.
     removeMouseListener (borderManager.get());
     borderManager.reset();
@@ -354,18 +355,18 @@ void VMainView::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo
         case zoomIn:        make (TRANS ("Zoom In"), "Edit", '=', 0, false); info.setActive (ready); break;
         case zoomOut:       make (TRANS ("Zoom Out"), "Edit", '-', 0, false); info.setActive (ready); break;
         case toggleSpectrogram:
-            make (settings->getBoolValue (VMainMenu::showSpectralViewKey, false) ? TRANS ("Hide Spectrogram")
+            make (settings->getBoolValue (VSettingKeys::showSpectralView, false) ? TRANS ("Hide Spectrogram")
                                                                                   : TRANS ("Show Spectrogram"),
                   "View", 0, 0, false);
             info.setActive (ready);
             break;
         case followTurnPage:
             make (TRANS ("Playback Follow: Turn Page"), "View", 0, 0, false);
-            info.setTicked (settings->getBoolValue ("Playback Turn Page", false));
+            info.setTicked (settings->getBoolValue (VSettingKeys::playbackTurnPage, false));
             break;
         case followScroll:
             make (TRANS ("Playback Follow: Scroll"), "View", 0, 0, false);
-            info.setTicked (settings->getBoolValue ("Playback Scroll", false));
+            info.setTicked (settings->getBoolValue (VSettingKeys::playbackScroll, false));
             break;
         case playPause:     make (engine->isPlaying() ? TRANS ("Pause") : TRANS ("Play"), "Transport", ' ', 0, false);
                             info.setActive (ready); break;
@@ -426,14 +427,14 @@ bool VMainView::perform (const InvocationInfo& invocation)
         case toggleSpectrogram:
         {
             auto* settings = VSettings::getInstance();
-            const bool show = ! settings->getBoolValue (VMainMenu::showSpectralViewKey, false);
-            settings->setValue (VMainMenu::showSpectralViewKey, show);
+            const bool show = ! settings->getBoolValue (VSettingKeys::showSpectralView, false);
+            settings->setValue (VSettingKeys::showSpectralView, show);
             VMainMenu::getInstance()->commandManager.commandStatusChanged();
             editorAndMeter->setSpectralViewVisible (show);
             break;
         }
-        case followTurnPage: toggleSetting ("Playback Turn Page", "Playback Scroll"); break;
-        case followScroll:   toggleSetting ("Playback Scroll", "Playback Turn Page"); break;
+        case followTurnPage: toggleSetting (VSettingKeys::playbackTurnPage, VSettingKeys::playbackScroll); break;
+        case followScroll:   toggleSetting (VSettingKeys::playbackScroll, VSettingKeys::playbackTurnPage); break;
         case playPause:
             if (engine->isRecording())
                 engine->toggleRecording();
@@ -445,7 +446,7 @@ bool VMainView::perform (const InvocationInfo& invocation)
         case loop:          engine->setLooping (! engine->isLooping()); break;
         case sampleTypeConversion: openDialog (VDialogIds::sampleTypeConvert, this); break;
         case normalize:     openDialog (VDialogIds::normalize, this); break;
-        case generateNoise: openProcessor (noiseGeneratorId, nullptr, nullptr); break;
+        case generateNoise: openProcessor (VProcessorIds::noiseGenerator, nullptr, nullptr); break;
         case about:         showAboutPanel(); break;
         case documentation: openManual(); break;
         case engineBasicTest:       runSelfTests ("Audio Engine Test"); break;
@@ -470,7 +471,7 @@ void VMainView::showOpenFileChooser()
     auto* settings = VSettings::getInstance();
     VFileChoice::Request request;
     request.title = TRANS ("Open Audio File");
-    request.initialFileOrFolder = juce::File (settings->getValue ("Open Path"));
+    request.initialFileOrFolder = juce::File (settings->getValue (VSettingKeys::openPath));
     request.pattern = engine->getFormatManager().getReadableFilesWildcard();
     const auto chosen = VFileChoice::chooseFile (request);
     if (chosen == juce::File() || chosen.isDirectory())
@@ -478,7 +479,7 @@ void VMainView::showOpenFileChooser()
     if (auto* opened = engine->openFile (chosen.getFullPathName(), {}))
         if (engine->getCurrentFile() == nullptr)
             engine->setCurrentFile (opened);
-    settings->setValue ("Open Path", chosen.getFullPathName());
+    settings->setValue (VSettingKeys::openPath, chosen.getFullPathName());
 }
 
 void VMainView::showAboutPanel()

@@ -37,8 +37,6 @@ public:
     ~VMainView() override;
 
     static constexpr const char* componentName = "VMainView";
-    static constexpr const char* widthKey = "Main view width";
-    static constexpr const char* heightKey = "Main view height";
     static constexpr const char* saveAlertId = "SaveAlertWindow";
     static constexpr int floatingWindowTimerMs = 600;
 

@@ -2,6 +2,7 @@
 
 #include "app/VMainMenu.h"
 #include "app/VMainView.h"
+#include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "ui/foundation/VLookAndFeel.h"
 
@@ -27,7 +28,7 @@ VMainWindow::VMainWindow (const juce::String& title)
     if (iconImage.isValid())
         setIcon (iconImage);
 
-    if (! restoreWindowStateFromString (VSettings::getInstance()->getValue (windowStateKey)))
+    if (! restoreWindowStateFromString (VSettings::getInstance()->getValue (VSettingKeys::mainWindowState)))
         centreWithSize (fallbackWidth, fallbackHeight);
 
     // The window follows its content's size: the main view's stored or default size.
@@ -53,7 +54,7 @@ VMainWindow::~VMainWindow()
     if (juce::Desktop::getInstance().getKioskModeComponent() == this)
         juce::Desktop::getInstance().setKioskModeComponent (nullptr);
     if (auto* settings = VSettings::getInstanceWithoutCreating())
-        settings->setValue (windowStateKey, getWindowStateAsString());
+        settings->setValue (VSettingKeys::mainWindowState, getWindowStateAsString());
     // The main view stores its own size as it goes, so it goes before the menu bar does.
     clearContentComponent();
     VMainMenu::getInstance()->attachToWindow (nullptr, nullptr);

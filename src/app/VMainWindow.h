@@ -15,7 +15,6 @@ public:
     explicit VMainWindow (const juce::String& title);
     ~VMainWindow() override;
 
-    static constexpr const char* windowStateKey = "window";
     static constexpr int minimumWidth = 960;
     static constexpr int minimumHeight = 680;
     static constexpr int maximumSize = 9999;

@@ -1,5 +1,6 @@
 #include "batch/VBatchExportFileView.h"
 
+#include "document/VSettingKeys.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
@@ -60,7 +61,7 @@ VBatchExportFileView::VBatchExportFileView (VDialogResultListener* listener)
         if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == TRANS ("File Name"))
             label->setText (TRANS ("Export Folder"), juce::dontSendNotification);
 
-    const auto folder = VSettings::getInstance()->getValue (VDialogSettingsKeys::saveAsPath);
+    const auto folder = VSettings::getInstance()->getValue (VSettingKeys::saveAsPath);
     fileNameField.setReadOnly (true);
     fileNameField.setText (folder, juce::dontSendNotification);
     results.set (VDialogKeys::outputPathName, folder);
@@ -147,7 +148,7 @@ void VBatchExportFileView::chooseFolder()
     }
     results.set (VDialogKeys::outputPathName, chosen.getFullPathName());
     fileNameField.setText (chosen.getFullPathName(), juce::dontSendNotification);
-    VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, chosen.getFullPathName());
+    VSettings::getInstance()->setValue (VSettingKeys::saveAsPath, chosen.getFullPathName());
 }
 
 void VBatchExportFileView::showFolder (const juce::File& folder)

@@ -1,6 +1,7 @@
 #include "processors/VAmplification.h"
 
 #include "processors/VPreviewGate.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -12,7 +13,7 @@ constexpr float silenceDb = -100.0f;
 } // namespace
 
 VAmplification::VAmplification()
-    : VInternalAudioProcessor ("Amplification")
+    : VInternalAudioProcessor ("Amplification", VProcessorIds::amplification)
 {
     for (auto& gain : gains)
         gain = 1.0f;
@@ -34,13 +35,12 @@ void VAmplification::prepareToPlay (double sampleRate, int)
         currentSampleRate = sampleRate;
 }
 
-void VAmplification::setParameter (int index, float normalisedValue)
+void VAmplification::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored || ! juce::isPositiveAndBelow (index, linkParameterIndex))
+    if (! juce::isPositiveAndBelow (index, linkParameterIndex))
         return;
 
-    const float db = *stored;
+    const auto db = (float) plainValue;
     gains[(size_t) index] = db <= silenceDb ? 0.0f : std::pow (10.0f, db * 0.05f);
 }
 

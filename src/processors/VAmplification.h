@@ -20,7 +20,9 @@ public:
     /** Audio thread: multiplies the frames that pass the preview gate; takes no lock. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
-    void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
+    /** The gains are atomics the audio thread reads without a lock. */
+    bool parameterChangesTakeLock() const override { return false; }
 
     /** The current linear gain of a channel. */
     float getGain (int channel) const;

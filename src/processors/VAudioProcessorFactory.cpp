@@ -1,5 +1,6 @@
 #include "processors/VAudioProcessorFactory.h"
 
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VLogger.h"
 #include "document/settings/VPluginListSettings.h"
@@ -18,6 +19,7 @@
 #include "processors/spectral/VNoiseReduction.h"
 #include "processors/spectral/VPhaseVocoder.h"
 #include "processors/VDither.h"
+#include "processors/VProcessorIds.h"
 #include "processors/VProcessorPresets.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
@@ -38,10 +40,10 @@ namespace
 {
 struct ProcessorEntry
 {
-    const char* suffix;
+    const char* identifier;
     const char* shortName;
     const char* longName;
-    bool offered;
+    VAudioProcessorFactory::MenuPlace menuPlace;
     // Null while the processor is not part of the program yet.
     juce::AudioProcessor* (*create)();
 };
@@ -52,34 +54,36 @@ juce::AudioProcessor* make()
     return new ProcessorType();
 }
 
+using MenuPlace = VAudioProcessorFactory::MenuPlace;
+
 // Menu order; the last two are created by the program for its own use and not offered.
 const ProcessorEntry processorTable[] = {
-    { "Amplification", "Amp", "Amplification", true, make<VAmplification> },
-    { "FadeEnvelope", "Fade", "Fade", true, make<VFadeEnvelope> },
-    { "SingleBandCompressor", "Compressor", "Compressor", true, make<VSingleBandCompressor> },
-    { "MultiBandCompressor", "MB Compressor", "MultiBand Compressor", true, make<VMultiBandCompressor> },
-    { "Limiter", "Limiter", "Limiter", true, make<VLimiter> },
-    { "Equalizer", "Equalizer", "Equalizer", true, make<VEqualizer> },
-    { "TextBookFilter", "Eng. Filter", "Engineering Filter", true, make<VTextBookFilter> },
-    { "Chorus", "Chorus", "Chorus", true, make<VChorus> },
-    { "Phaser", "Phaser", "Phaser", true, make<VPhaser> },
-    { "Delay", "Delay", "Delay", true, make<VDelay> },
-    { "SimpleStereoReverb", "Simple Reverb", "Simple Reverb", true, make<VSimpleStereoReverb> },
-    { "Reverb", "Reverb", "Reverb", true, make<VReverb> },
-    { "StereoEnhancer", "Stereo Enhancer", "Stereo Enhancer", true, make<VStereoEnhancer> },
-    { "PhaseVocoder", "Time and Pitch", "Time and Pitch", true, make<VPhaseVocoder> },
-    { "Autotune", "Pitch Correction", "Pitch Correction", true, make<VAutotune> },
-    { "NoiseReduction", "Noise Reduction", "Noise Reduction", true, make<VNoiseReduction> },
-    { "DeEsser", "DeEsser", "DeEsser", true, make<VDeEsser> },
-    { "StereoSourceSeparation", "Vocal Removal", "Vocal Removal", true, make<VStereoSourceSeparation> },
-    { "Doppler", "Doppler Effect", "Doppler Effect", true, make<VDoppler> },
-    { "analyzer.Oscilloscope", "Oscilloscope", "Oscilloscope", true, make<VOscilloscope> },
-    { "analyzer.Spectrum", "Spectrum", "Spectrum", true, make<VSpectrum> },
-    { "analyzer.Phasescope", "Phasescope", "Phasescope", true, make<VPhasescope> },
-    { "analyzer.LoudnessMeter", "Loudness Meter", "Loudness Meter", true, make<VLoudnessMeter> },
-    { "NoiseGenerator", "Noise Generator", "Noise Generator", true, make<VNoiseGenerator> },
-    { "LevelMeter", "Level Meter", "Level Meter", false, make<VLevelMeter> },
-    { "Dither", "Dither", "Dither", false, make<VDither> },
+    { VProcessorIds::amplification, "Amp", "Amplification", MenuPlace::item, make<VAmplification> },
+    { VProcessorIds::fadeEnvelope, "Fade", "Fade", MenuPlace::item, make<VFadeEnvelope> },
+    { VProcessorIds::singleBandCompressor, "Compressor", "Compressor", MenuPlace::item, make<VSingleBandCompressor> },
+    { VProcessorIds::multiBandCompressor, "MB Compressor", "MultiBand Compressor", MenuPlace::item, make<VMultiBandCompressor> },
+    { VProcessorIds::limiter, "Limiter", "Limiter", MenuPlace::item, make<VLimiter> },
+    { VProcessorIds::equalizer, "Equalizer", "Equalizer", MenuPlace::itemStartingGroup, make<VEqualizer> },
+    { VProcessorIds::textBookFilter, "Eng. Filter", "Engineering Filter", MenuPlace::item, make<VTextBookFilter> },
+    { VProcessorIds::chorus, "Chorus", "Chorus", MenuPlace::itemStartingGroup, make<VChorus> },
+    { VProcessorIds::phaser, "Phaser", "Phaser", MenuPlace::item, make<VPhaser> },
+    { VProcessorIds::delay, "Delay", "Delay", MenuPlace::item, make<VDelay> },
+    { VProcessorIds::simpleStereoReverb, "Simple Reverb", "Simple Reverb", MenuPlace::item, make<VSimpleStereoReverb> },
+    { VProcessorIds::reverb, "Reverb", "Reverb", MenuPlace::item, make<VReverb> },
+    { VProcessorIds::stereoEnhancer, "Stereo Enhancer", "Stereo Enhancer", MenuPlace::item, make<VStereoEnhancer> },
+    { VProcessorIds::phaseVocoder, "Time and Pitch", "Time and Pitch", MenuPlace::itemStartingGroup, make<VPhaseVocoder> },
+    { VProcessorIds::autotune, "Pitch Correction", "Pitch Correction", MenuPlace::item, make<VAutotune> },
+    { VProcessorIds::noiseReduction, "Noise Reduction", "Noise Reduction", MenuPlace::itemStartingGroup, make<VNoiseReduction> },
+    { VProcessorIds::deEsser, "DeEsser", "DeEsser", MenuPlace::item, make<VDeEsser> },
+    { VProcessorIds::stereoSourceSeparation, "Vocal Removal", "Vocal Removal", MenuPlace::item, make<VStereoSourceSeparation> },
+    { VProcessorIds::doppler, "Doppler Effect", "Doppler Effect", MenuPlace::item, make<VDoppler> },
+    { VProcessorIds::oscilloscope, "Oscilloscope", "Oscilloscope", MenuPlace::itemStartingGroup, make<VOscilloscope> },
+    { VProcessorIds::spectrum, "Spectrum", "Spectrum", MenuPlace::item, make<VSpectrum> },
+    { VProcessorIds::phasescope, "Phasescope", "Phasescope", MenuPlace::item, make<VPhasescope> },
+    { VProcessorIds::loudnessMeter, "Loudness Meter", "Loudness Meter", MenuPlace::item, make<VLoudnessMeter> },
+    { VProcessorIds::noiseGenerator, "Noise Generator", "Noise Generator", MenuPlace::ownCommand, make<VNoiseGenerator> },
+    { VProcessorIds::levelMeter, "Level Meter", "Level Meter", MenuPlace::none, make<VLevelMeter> },
+    { VProcessorIds::dither, "Dither", "Dither", MenuPlace::none, make<VDither> },
 };
 
 void showLoadFailed()
@@ -89,12 +93,8 @@ void showLoadFailed()
 
 const ProcessorEntry* findEntry (const juce::String& identifier)
 {
-    if (! identifier.startsWith (VAudioProcessorFactory::identifierPrefix))
-        return nullptr;
-
-    const auto suffix = identifier.substring ((int) std::strlen (VAudioProcessorFactory::identifierPrefix));
     for (const auto& entry : processorTable)
-        if (suffix == entry.suffix)
+        if (identifier == entry.identifier)
             return &entry;
 
     return nullptr;
@@ -106,12 +106,12 @@ JUCE_IMPLEMENT_SINGLETON (VAudioProcessorFactory)
 VAudioProcessorFactory::VAudioProcessorFactory()
 {
     for (const auto& entry : processorTable)
-        if (entry.offered)
-            offeredIdentifiers.add (juce::String (identifierPrefix) + entry.suffix);
+        if (entry.menuPlace != MenuPlace::none)
+            offeredIdentifiers.add (entry.identifier);
 
     formatManager.addFormat (new VVstPluginFormat());
 
-    if (auto xml = VPluginListSettings::getInstance()->getXmlValue (VPluginListSettings::pluginListKey))
+    if (auto xml = VPluginListSettings::getInstance()->getXmlValue (VSettingKeys::pluginList))
         knownPlugins.recreateFromXml (*xml);
 
     VProcessorPresets::installFactoryPresets();
@@ -154,11 +154,17 @@ juce::String VAudioProcessorFactory::getLongNameFor (const juce::String& identif
     return entry != nullptr ? juce::String (entry->longName) : juce::String();
 }
 
+VAudioProcessorFactory::MenuPlace VAudioProcessorFactory::getMenuPlace (const juce::String& identifier)
+{
+    const auto* entry = findEntry (identifier);
+    return entry != nullptr ? entry->menuPlace : MenuPlace::none;
+}
+
 juce::StringArray VAudioProcessorFactory::getAllIdentifiers()
 {
     juce::StringArray identifiers;
     for (const auto& entry : processorTable)
-        identifiers.add (juce::String (identifierPrefix) + entry.suffix);
+        identifiers.add (entry.identifier);
     return identifiers;
 }
 

@@ -36,6 +36,11 @@ public:
 
     /** The 24 identifiers that menus offer, in menu order (menu numbers 1000 + index). */
     const juce::StringArray& getOfferedIdentifiers() const noexcept { return offeredIdentifiers; }
+    /** How menus offer a processor: not at all, as an item of the processor menu (where a
+        separator precedes the first item of each group but the first), or through a command of
+        its own. */
+    enum class MenuPlace { none, item, itemStartingGroup, ownCommand };
+    static MenuPlace getMenuPlace (const juce::String& identifier);
     /** Every identifier of the table: the offered ones, then the level meter and the dither. */
     static juce::StringArray getAllIdentifiers();
 

@@ -1,7 +1,9 @@
 #include "processors/VDither.h"
 
+#include "processors/VProcessorIds.h"
+
 VDither::VDither()
-    : VInternalAudioProcessor ("Dither")
+    : VInternalAudioProcessor ("Dither", VProcessorIds::dither)
 {
 }
 

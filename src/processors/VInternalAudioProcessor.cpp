@@ -25,11 +25,12 @@ juce::CriticalSection& editorRegistryLock()
 }
 } // namespace
 
-VInternalAudioProcessor::VInternalAudioProcessor (const juce::String& nameToUse)
+VInternalAudioProcessor::VInternalAudioProcessor (const juce::String& nameToUse, const juce::String& identifierToUse)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      name (nameToUse)
+      name (nameToUse),
+      identifier (identifierToUse)
 {
 }
 
@@ -79,14 +80,16 @@ void VInternalAudioProcessor::setParameter (int index, float normalisedValue)
 
     if (! parameter->isChangingFromControl())
         updateParameterControl (index);
-}
 
-std::optional<float> VInternalAudioProcessor::storeParameter (int index, float normalisedValue)
-{
-    VInternalAudioProcessor::setParameter (index, normalisedValue);
-    if (auto* parameter = getParameterAt (index))
-        return parameter->getPlainValue();
-    return std::nullopt;
+    const double plainValue = parameter->getPlainValue();
+    if (! parameterChangesTakeLock())
+    {
+        parameterChanged (index, plainValue);
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+    parameterChanged (index, plainValue);
 }
 
 QMParameter* VInternalAudioProcessor::getParameterAt (int index) const
@@ -273,10 +276,10 @@ bool VInternalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout)
     return layout.getMainInputChannelSet() == output;
 }
 
-void VInternalAudioProcessor::registerEditor (const juce::String& processorName, EditorCreator creator)
+void VInternalAudioProcessor::registerEditor (const juce::String& processorIdentifier, EditorCreator creator)
 {
     const juce::ScopedLock sl (editorRegistryLock());
-    editorRegistry()[processorName] = std::move (creator);
+    editorRegistry()[processorIdentifier] = std::move (creator);
 }
 
 juce::AudioProcessorEditor* VInternalAudioProcessor::createEditor()
@@ -284,7 +287,7 @@ juce::AudioProcessorEditor* VInternalAudioProcessor::createEditor()
     EditorCreator creator;
     {
         const juce::ScopedLock sl (editorRegistryLock());
-        auto it = editorRegistry().find (name);
+        auto it = editorRegistry().find (identifier);
         if (it != editorRegistry().end())
             creator = it->second;
     }
@@ -294,7 +297,7 @@ juce::AudioProcessorEditor* VInternalAudioProcessor::createEditor()
 bool VInternalAudioProcessor::hasEditor() const
 {
     const juce::ScopedLock sl (editorRegistryLock());
-    return editorRegistry().count (name) > 0;
+    return editorRegistry().count (identifier) > 0;
 }
 
 bool VInternalAudioProcessor::getPreviewRange (juce::int64& start, juce::int64& end) const

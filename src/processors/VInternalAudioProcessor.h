@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 /** Base of every built-in effect and analyser: a framework audio processor with one "Input" and
     one "Output" bus, a list of QMParameters in index order, a recursive lock, and the operations
@@ -19,13 +18,17 @@ class VInternalAudioProcessor : public juce::AudioProcessor,
                                 private VAudioFile::CloseListener
 {
 public:
-    explicit VInternalAudioProcessor (const juce::String& name);
+    /** name is also the settings element's tag; identifier is the processor's VProcessorIds entry,
+        which its editor is registered under. */
+    VInternalAudioProcessor (const juce::String& name, const juce::String& identifier);
     ~VInternalAudioProcessor() override;
 
     const juce::String getName() const override;
     void reset() override {}
-    /** Stores the clamped value in the parameter and refreshes its control unless the control is
-        the one writing it. Subclasses call this first, then read the parameter's plain value. */
+    /** Stores the clamped value in the parameter, refreshes its control unless the control is the
+        one writing it, then hands the plain value to parameterChanged (under the processor lock
+        unless parameterChangesTakeLock says otherwise). Nothing happens when index names no
+        parameter. */
     void setParameter (int index, float normalisedValue) override;
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -42,7 +45,7 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
     void releaseResources() override {}
-    /** The editor registered for this processor's name, or null. */
+    /** The editor registered for this processor's identifier, or null. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
@@ -76,22 +79,28 @@ public:
     void updateParameterControl (int index);
 
     QMParameter* getParameterAt (int index) const;
-    /** The opening of a subclass's setParameter: the base setParameter, then the parameter's plain
-        value; nothing when index names no parameter. The caller takes the lock it needs. */
-    std::optional<float> storeParameter (int index, float normalisedValue);
     /** The settings element's tag for a processor name. */
     static juce::String getSettingsTagFor (const juce::String& processorName);
 
     VAudioFile* getAudioFile() const noexcept { return audioFile; }
     juce::CriticalSection& getProcessorLock() noexcept { return lock; }
 
-    /** Editors live above the processors; the UI registers one creator per processor name. */
+    const juce::String& getIdentifier() const noexcept { return identifier; }
+
+    /** Editors live above the processors; the UI registers one creator per processor identifier. */
     using EditorCreator = std::function<juce::AudioProcessorEditor* (VInternalAudioProcessor&)>;
-    static void registerEditor (const juce::String& processorName, EditorCreator creator);
+    static void registerEditor (const juce::String& processorIdentifier, EditorCreator creator);
 
     static constexpr int maximumChannelCount = VAudioFormatLimits::maxChannels;
 
 protected:
+    /** A stored parameter's plain value reaches the processor's own settings here; by default
+        nothing happens. */
+    virtual void parameterChanged (int /*index*/, double /*plainValue*/) {}
+    /** False for a processor that publishes its settings without the processor lock (atomics, its
+        own locks): setParameter then calls parameterChanged without taking it. */
+    virtual bool parameterChangesTakeLock() const { return true; }
+
     /** Called under the processor lock when the document the processor was prepared for closes,
         after the pointer has been cleared. */
     virtual void audioFileClosed() {}
@@ -111,6 +120,7 @@ protected:
 
     juce::CriticalSection lock;
     juce::String name;
+    const juce::String identifier;
     int channelCount = 2;
     double currentSampleRate = 44100.0;
     juce::uint32 currentBlockSize = 512;

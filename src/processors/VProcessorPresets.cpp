@@ -1,5 +1,6 @@
 #include "processors/VProcessorPresets.h"
 
+#include "document/VSettingKeys.h"
 #include "document/settings/VPluginListSettings.h"
 #include "document/settings/VSettings.h"
 #include "platform/VPlatform.h"
@@ -62,6 +63,6 @@ bool installFactoryPresets()
 {
     return installFactoryPresets (getPresetsFolder(),
                                   VPlatform::getResourceFolder().getChildFile ("ProcessorPresets"),
-                                  VSettings::getInstance()->getValue ("Version"));
+                                  VSettings::getInstance()->getValue (VSettingKeys::version));
 }
 } // namespace VProcessorPresets

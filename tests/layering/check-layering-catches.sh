@@ -6,7 +6,8 @@ set -uo pipefail
 check=$1
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree/src/document/engine" "$tree/src/document/formats" "$tree/src/processors" "$tree/src/ui/foundation"
+mkdir -p "$tree/src/document/engine" "$tree/src/document/formats" "$tree/src/document/settings" "$tree/src/processors" \
+  "$tree/src/ui/foundation"
 cat > "$tree/src/document/VPropertyNames.h" <<'H'
 inline const juce::String selection { "selection" };
 inline const juce::String data { "data" };
@@ -18,6 +19,17 @@ cat > "$tree/src/document/VAudioFile.cpp" <<'C'
    comment over "data" lines. */
 void f() { sendChangeMessage (VPropertyNames::selection); }
 C
+cat > "$tree/src/document/VSettingKeys.h" <<'H'
+inline constexpr const char* playbackScroll = "Playback Scroll";
+inline constexpr const char* timeUnit = "Time Unit";
+inline constexpr const char* pluginList = "PluginList";
+H
+cat > "$tree/src/ui/foundation/Menu.cpp" <<'C'
+#include "document/VSettingKeys.h"
+// Stored under "Playback Scroll"; the menu's text only looks like a key.
+void m() { menu.addSubMenu (TRANS ("Time Unit"), units); settings->getBoolValue (VSettingKeys::playbackScroll, false); }
+C
+echo 'Options o = makeOptions ("PluginList");' > "$tree/src/document/settings/VPluginListSettings.cpp"
 echo 'void g() { auto* e = VAudioEngine::getInstance(); }' > "$tree/src/document/engine/VAudioEngine.cpp"
 echo 'bool h() { return chunk.is ("data"); }' > "$tree/src/document/formats/VAudioFileIO.cpp"
 
@@ -44,5 +56,8 @@ violation src/document/Owner.cpp 'void k() { VAudioEngine::getInstanceWithoutCre
 violation src/processors/Listener.cpp 'if (property == "selection") {}' "a property literal in a processor"
 violation src/ui/foundation/View.cpp 'const char* p = "data"; /* a note */' "a property literal in a view"
 violation src/document/formats/Other.cpp 'bool h() { return chunk.is ("data"); }' "the chunk-id exception in another file"
+violation src/ui/foundation/Toggle.cpp 'bool on = settings->getBoolValue ("Playback Scroll", false);' "a settings key with blanks in a view"
+violation src/document/engine/Units.cpp 'int u = settings->getIntValue ("Time Unit", 0); // "Time Unit"' "a settings key in the document beside a comment"
+violation src/processors/List.cpp 'auto xml = properties.getXmlValue ("PluginList");' "the property-file-name exception used as a key"
 
 exit $((failures > 0))

@@ -2,6 +2,7 @@
 #include "KlangornChildProcess.h"
 #include "PluginTestSupport.h"
 
+#include "document/VSettingKeys.h"
 #include "document/settings/VPluginListSettings.h"
 #include "platform/VMessageBox.h"
 #include "processors/scanning/VPluginScanProtocol.h"
@@ -55,8 +56,8 @@ protected:
             boxes.push_back ({ icon, title, text });
             return answer;
         });
-        settings->removeValue (juce::String (VPluginListView::lastSearchPathKeyPrefix) + "VST");
-        settings->removeValue (VPluginListSettings::pluginListKey);
+        settings->removeValue (juce::String (VSettingKeys::lastPluginScanPathPrefix) + "VST");
+        settings->removeValue (VSettingKeys::pluginList);
         settings->saveIfNeeded();
         crashList().deleteFile();
         manager.addFormat (new VVstPluginFormat());
@@ -318,7 +319,7 @@ TEST_F (VPluginListViewTest, ScanFinishedReloadsTheListFileAndNamesTheFailedFile
 {
     juce::KnownPluginList onDisk;
     onDisk.addType (makeDescription ("Saved", "Saved", "1"));
-    settings->setValue (VPluginListSettings::pluginListKey, onDisk.createXml().get());
+    settings->setValue (VSettingKeys::pluginList, onDisk.createXml().get());
     settings->saveIfNeeded();
 
     page->scanFinished ({ "/somewhere/a.so", "/else/b.so" });

@@ -1,5 +1,6 @@
 #include "PluginTestSupport.h"
 
+#include "document/VSettingKeys.h"
 #include "document/settings/VPluginListSettings.h"
 #include "processors/scanning/VPluginScanProtocol.h"
 #include "processors/scanning/VPluginScanSlaveProcess.h"
@@ -219,7 +220,7 @@ TEST_F (VPluginScanChild, SecondInitDuringAScanChangesNothing)
 
     juce::KnownPluginList list;
     if (auto xml = juce::parseXML (listFile()))
-        if (auto* pluginList = xml->getChildByAttribute ("name", VPluginListSettings::pluginListKey))
+        if (auto* pluginList = xml->getChildByAttribute ("name", VSettingKeys::pluginList))
             if (auto* inner = pluginList->getFirstChildElement())
                 list.recreateFromXml (*inner);
     EXPECT_EQ (list.getNumTypes(), 3);

@@ -5,6 +5,7 @@
 
 #include "app/VCommandIds.h"
 #include "app/VMainMenu.h"
+#include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "ui/foundation/VSettingsView.h"
 
@@ -12,8 +13,8 @@ using namespace klangorn::test;
 
 namespace
 {
-const char* const generalKeys[] = { VSettingsView::editCrossfadeKey, VSettingsView::deleteCrossfadeKey,
-                                    VSettingsView::zoomSensitivityKey };
+const char* const generalKeys[] = { VSettingKeys::editCrossfadeTime, VSettingKeys::deleteCrossfadeTime,
+                                    VSettingKeys::zoomSensitivity };
 
 struct ScopedGeneralSettings
 {
@@ -142,19 +143,19 @@ TEST (VSettingsView, DraggedSlidersStoreTheirValuesAndZoomStopsAtOnePercent)
     const auto centre = zoom.getLocalBounds().getCentre();
     dragFrom (zoom, centre, centre + juce::Point<int> (0, 300));
     EXPECT_EQ (zoom.getValue(), 1.0);
-    EXPECT_DOUBLE_EQ (VSettings::getInstance()->getDoubleValue (VSettingsView::zoomSensitivityKey), 0.01);
+    EXPECT_DOUBLE_EQ (VSettings::getInstance()->getDoubleValue (VSettingKeys::zoomSensitivity), 0.01);
 
     // Up by 10 pixels: 5 ms + a tenth of 0..100 ms, stored as a whole number.
     auto& edit = page->getEditCrossfadeSlider();
     dragFrom (edit, edit.getLocalBounds().getCentre(), edit.getLocalBounds().getCentre() - juce::Point<int> (0, 10));
     EXPECT_EQ (edit.getValue(), 15.0);
-    EXPECT_EQ (storedText (VSettingsView::editCrossfadeKey), "15");
-    EXPECT_EQ (storedText (VSettingsView::deleteCrossfadeKey), "(absent)") << "an untouched slider writes nothing";
+    EXPECT_EQ (storedText (VSettingKeys::editCrossfadeTime), "15");
+    EXPECT_EQ (storedText (VSettingKeys::deleteCrossfadeTime), "(absent)") << "an untouched slider writes nothing";
 
     // Closing keeps what was changed.
     prefs.window->getPeer()->handleUserClosingWindow();
     ASSERT_TRUE (waitUntilDeleted (prefs.window));
-    EXPECT_EQ (VSettings::getInstance()->getIntValue (VSettingsView::editCrossfadeKey), 15);
+    EXPECT_EQ (VSettings::getInstance()->getIntValue (VSettingKeys::editCrossfadeTime), 15);
 }
 
 TEST (VSettingsView, LaysOutItsRowsAndUsesTheTypefaceAt17And16InChinese)

@@ -72,6 +72,7 @@ TEST (VAudioProcessorFactory, EveryIdentifierCreatesOrIsListed)
         EXPECT_EQ (element->getName(), levelMeter ? juce::String ("LevelMeter") : factory->getLongName (identifier)) << identifier;
         auto* internal = element->getInternalProcessor();
         ASSERT_NE (internal, nullptr);
+        EXPECT_EQ (internal->getIdentifier(), identifier) << "the key of its editor";
         // The dither is set through its own setters, the fade keeps a curve, the level meter measures
         // only and the oscilloscope only captures: none of them has parameters.
         EXPECT_EQ (internal->getParameters().size() > 0,

@@ -15,7 +15,7 @@ namespace
 class CountingProcessor : public VInternalAudioProcessor
 {
 public:
-    CountingProcessor() : VInternalAudioProcessor ("Counting") {}
+    CountingProcessor() : VInternalAudioProcessor ("Counting", {}) {}
     void prepareToPlay (double, int) override { ++prepareCount; }
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {

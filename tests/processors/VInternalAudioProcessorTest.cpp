@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <vector>
+
+using klangorn::test::LockHeldElsewhere;
 using klangorn::test::makeConstantBuffer;
 
 namespace
@@ -13,13 +17,46 @@ float gainDbToNormalised (float db) { return (db + 60.0f) / 78.0f; }
 class PlainProcessor : public VInternalAudioProcessor
 {
 public:
-    PlainProcessor() : VInternalAudioProcessor ("Loudness Meter")
+    PlainProcessor() : VInternalAudioProcessor ("Loudness Meter", {})
     {
         addQMParameter (new QMParameter ("Level", 0.0f, 10.0f, 5.0f, this, false, 0, true, false, 1.0f));
         pushAllParameters();
     }
     void prepareToPlay (double, int) override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+};
+
+/** Records what setParameter hands on, and whether another thread could take the processor lock
+    meanwhile. */
+class RecordingProcessor : public VInternalAudioProcessor
+{
+public:
+    struct Change { int index; double plainValue; bool lockHeld; };
+
+    explicit RecordingProcessor (bool takesLock) : VInternalAudioProcessor ("Recorder", {}), takesLock (takesLock)
+    {
+        addQMParameter (new QMParameter ("Level", -10.0f, 10.0f, 0.0f, this, false, 0, true, false, 1.0f));
+    }
+    void prepareToPlay (double, int) override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+
+    std::vector<Change> changes;
+
+private:
+    void parameterChanged (int index, double plainValue) override
+    {
+        const bool heldHere = std::async (std::launch::async, [this]
+        {
+            if (! lock.tryEnter())
+                return true;
+            lock.exit();
+            return false;
+        }).get();
+        changes.push_back ({ index, plainValue, heldHere });
+    }
+    bool parameterChangesTakeLock() const override { return takesLock; }
+
+    const bool takesLock;
 };
 } // namespace
 
@@ -175,6 +212,32 @@ TEST (VInternalAudioProcessor, ResetPushesDefaultsThroughSetParameter)
     amp.resetParametersToDefault();
     EXPECT_FLOAT_EQ (amp.getGain (2), 1.0f);
     EXPECT_FLOAT_EQ (amp.getParameterAt (32)->getPlainValue(), 1.0f);
+}
+
+TEST (VInternalAudioProcessor, SetParameterHandsThePlainValueOnUnderTheLockUnlessDeclined)
+{
+    for (const bool takesLock : { true, false })
+    {
+        RecordingProcessor p (takesLock);
+        p.setParameter (0, 0.75f);
+        p.setParameter (1, 0.5f); // no such parameter
+        ASSERT_EQ (p.changes.size(), 1u) << takesLock;
+        EXPECT_EQ (p.changes[0].index, 0);
+        EXPECT_DOUBLE_EQ (p.changes[0].plainValue, 5.0);
+        EXPECT_FLOAT_EQ (p.getParameterAt (0)->getPlainValue(), 5.0f);
+        EXPECT_EQ (p.changes[0].lockHeld, takesLock);
+    }
+}
+
+TEST (VAmplification, GainChangesWhileAnotherThreadHoldsTheProcessorLock)
+{
+    VAmplification amp;
+    LockHeldElsewhere holder (amp.getProcessorLock());
+    ASSERT_TRUE (holder.waitUntilHeld());
+    amp.setParameterValue (0, -60.0f, false);
+    EXPECT_NEAR (amp.getGain (0), 0.001f, 1e-7f);
+    // Still held: the change did not wait for the holder to let go.
+    EXPECT_FALSE (amp.getProcessorLock().tryEnter());
 }
 
 TEST (VInternalAudioProcessor, BaseLayoutRuleWantsEqualMonoOrStereo)

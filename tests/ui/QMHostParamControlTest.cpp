@@ -12,6 +12,7 @@
 #include "ui/foundation/VParamNumberSlider.h"
 #include "ui/foundation/VParamSlider.h"
 #include "ui/foundation/VParamToggleButton.h"
+#include "processors/VProcessorIds.h"
 
 #include <thread>
 
@@ -26,7 +27,7 @@ class SmallProcessor : public VInternalAudioProcessor
 public:
     enum { mode, enable, amount, shape };
 
-    SmallProcessor() : VInternalAudioProcessor ("Bound Controls Test")
+    SmallProcessor() : VInternalAudioProcessor ("Bound Controls Test", {})
     {
         addQMParameter (new QMParameter ("Mode", 0.0f, 4.0f, 0.0f, this, false, 5, false, false, 1.0f));
         addQMParameter (new QMParameter ("Enable", 0.0f, 1.0f, 0.0f, this, false, 0, true, false, 1.0f));
@@ -327,7 +328,7 @@ TEST (QMHostParamControl, DoubleClickOnTheKnobReturnsToTheDefaultAndTellsTheEdit
 TEST (QMHostParamControl, GesturesOnlyForAutomatableParametersAndNoneForTypedValues)
 {
     VAmplification amplification;
-    VInternalAudioProcessor::registerEditor ("Amplification", [] (VInternalAudioProcessor& p) { return new BoundEditor (p); });
+    VInternalAudioProcessor::registerEditor (VProcessorIds::amplification, [] (VInternalAudioProcessor& p) { return new BoundEditor (p); });
     SmallProcessor small;
 
     struct Case { const char* name; VInternalAudioProcessor* processor; int index; bool numberSlider; int gestures; };
@@ -376,7 +377,7 @@ TEST (QMHostParamControl, GesturesOnlyForAutomatableParametersAndNoneForTypedVal
         c.processor->removeListener (&counter);
         delete &editor;
     }
-    VInternalAudioProcessor::registerEditor ("Amplification", {});
+    VInternalAudioProcessor::registerEditor (VProcessorIds::amplification, {});
 }
 
 TEST (QMHostParamControl, KnobDraggedDuringPlaybackLosesNoBlockAndLeavesNoneUnprocessed)
@@ -410,7 +411,7 @@ TEST (QMHostParamControl, KnobDraggedDuringPlaybackLosesNoBlockAndLeavesNoneUnpr
     const float minus20dB = 40.0f / 78.0f;
     amplification.setParameter (0, minus20dB);
     amplification.setParameter (1, minus20dB);
-    VInternalAudioProcessor::registerEditor ("Amplification", [] (VInternalAudioProcessor& p) { return new BoundEditor (p); });
+    VInternalAudioProcessor::registerEditor (VProcessorIds::amplification, [] (VInternalAudioProcessor& p) { return new BoundEditor (p); });
     auto& editor = openEditor (amplification);
     auto& knob = editor.add (knobFor (amplification, 0));
     knob.setRange (-60.0, 18.0);   // the editor passes the plain value in dB on
@@ -438,7 +439,7 @@ TEST (QMHostParamControl, KnobDraggedDuringPlaybackLosesNoBlockAndLeavesNoneUnpr
     }
     track->removeProcessor (element.get());
     delete &editor;
-    VInternalAudioProcessor::registerEditor ("Amplification", {});
+    VInternalAudioProcessor::registerEditor (VProcessorIds::amplification, {});
     EXPECT_LT (amplification.getParameter (0), before) << "the knob lowered the gain during playback";
 
     // Every block of the file's playback passed through the Amplification: each frame is lowered

@@ -2,6 +2,7 @@
 // listener, the factory's windows and the raw-data file choice.
 #include "DialogTestSupport.h"
 
+#include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "ui/foundation/VAlertView.h"
 #include "ui/foundation/VImportRawDataView.h"
@@ -181,14 +182,14 @@ TEST (VDialogFactory, RawImportChoiceCancelledShowsNothingAndKeepsTheFolderSetti
     ScopedDialogCleanup cleanup;
     TempFolder folder;
     auto* settings = VSettings::getInstance();
-    settings->setValue (VDialogSettingsKeys::importRawDataFilePath, folder.getFile().getFullPathName());
+    settings->setValue (VSettingKeys::importRawDataFilePath, folder.getFile().getFullPathName());
     const auto before = juce::Desktop::getInstance().getNumComponents();
 
     ScopedFileChoiceAnswers answers ({ juce::File() });
     RecordingResultListener listener;
     EXPECT_EQ (VDialogFactory::getInstance()->createDialogWindow (VDialogIds::importRawData, &listener), nullptr);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), before);
-    EXPECT_EQ (settings->getValue (VDialogSettingsKeys::importRawDataFilePath), folder.getFile().getFullPathName());
+    EXPECT_EQ (settings->getValue (VSettingKeys::importRawDataFilePath), folder.getFile().getFullPathName());
     ASSERT_EQ (answers.requests.size(), 1);
     EXPECT_EQ (answers.requests[0].title, "Import Raw Data File Path");
     EXPECT_EQ (answers.requests[0].pattern, "*.pcm");
@@ -209,7 +210,7 @@ TEST (VDialogFactory, RawImportChoiceStoresTheFolderAndBuildsThePanelForTheFile)
     auto* window = VDialogFactory::getInstance()->createDialogWindow (VDialogIds::importRawData, &listener);
     ASSERT_NE (panelOf<VImportRawDataView> (window), nullptr);
     EXPECT_EQ (window->getName(), "Import Raw Data");
-    EXPECT_EQ (VSettings::getInstance()->getValue (VDialogSettingsKeys::importRawDataFilePath), sub.getFullPathName())
+    EXPECT_EQ (VSettings::getInstance()->getValue (VSettingKeys::importRawDataFilePath), sub.getFullPathName())
         << "the folder, not the file";
 
     juce::Component::SafePointer<juce::Component> safeWindow (window);

@@ -4,6 +4,7 @@
 
 #include "DocumentTestHelpers.h"
 
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VSettings.h"
@@ -33,7 +34,7 @@ struct ExportSourceDocument
             engine->setCurrentFile (file);
             EXPECT_TRUE (waitForActions (*file));
         }
-        VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, folder.getFile().getFullPathName());
+        VSettings::getInstance()->setValue (VSettingKeys::saveAsPath, folder.getFile().getFullPathName());
     }
 
     ~ExportSourceDocument()
@@ -338,7 +339,7 @@ TEST (VExportFileView, OutputPathNameJoinsTheSaveFolderAndTheFileName)
                      Case { "", false, docs.getChildFile ("Untitled") },
                      Case { other.getFile().getFullPathName(), false, other["Untitled"] } })
     {
-        VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, t.saveAsPath);
+        VSettings::getInstance()->setValue (VSettingKeys::saveAsPath, t.saveAsPath);
         RecordOnly unsaved (VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
         RecordingResultListener listener;
         auto* panel = showExport (listener, t.savedFile ? doc.file : &unsaved.file);
@@ -373,7 +374,7 @@ TEST (VExportFileView, CancelledSaveAsKeepsTheDialogAndChosenFileIsHandedOn)
     click (panel->getOkButton());
     ASSERT_EQ (listener.calls(), 1);
     EXPECT_EQ (listener["OutputPathName"].toString(), target["final.wav"].getFullPathName());
-    EXPECT_EQ (VSettings::getInstance()->getValue (VDialogSettingsKeys::saveAsPath), target.getFile().getFullPathName());
+    EXPECT_EQ (VSettings::getInstance()->getValue (VSettingKeys::saveAsPath), target.getFile().getFullPathName());
     EXPECT_TRUE (waitUntilDeleted (window));
 }
 

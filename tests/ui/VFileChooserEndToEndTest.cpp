@@ -4,6 +4,7 @@
 
 #include "DocumentTestHelpers.h"
 
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "platform/VTestAudioDevice.h"
@@ -48,7 +49,7 @@ TEST (VFileChooserEndToEnd, RawImportFileTypedIntoTheChooserReachesThePanel)
     ASSERT_TRUE (sub.createDirectory());
     const auto raw = sub.getChildFile ("take 7.pcm");
     ASSERT_TRUE (raw.replaceWithText ("0123456789abcdef"));
-    VSettings::getInstance()->setValue (VDialogSettingsKeys::importRawDataFilePath, folder.getFile().getFullPathName());
+    VSettings::getInstance()->setValue (VSettingKeys::importRawDataFilePath, folder.getFile().getFullPathName());
 
     auto xdotool = answerChooser ("Import Raw Data File Path", raw);
     ASSERT_NE (xdotool, nullptr);
@@ -56,7 +57,7 @@ TEST (VFileChooserEndToEnd, RawImportFileTypedIntoTheChooserReachesThePanel)
     auto* panel = panelOf<VImportRawDataView> (
         VDialogFactory::getInstance()->createDialogWindow (VDialogIds::importRawData, &listener));
     ASSERT_NE (panel, nullptr) << "the chooser was not answered: " << xdotool->readAllProcessOutput();
-    EXPECT_EQ (VSettings::getInstance()->getValue (VDialogSettingsKeys::importRawDataFilePath), sub.getFullPathName());
+    EXPECT_EQ (VSettings::getInstance()->getValue (VSettingKeys::importRawDataFilePath), sub.getFullPathName());
 
     click (panel->getOkButton());
     EXPECT_EQ (listener["FilePath"].toString(), raw.getFullPathName());
@@ -67,7 +68,7 @@ TEST (VFileChooserEndToEnd, SaveAsTypedIntoTheChooserBecomesTheOutputPath)
     ScopedDialogCleanup cleanup;
     ASSERT_TRUE (xdotoolAvailable());
     TempFolder folder;
-    VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, folder.getFile().getFullPathName());
+    VSettings::getInstance()->setValue (VSettingKeys::saveAsPath, folder.getFile().getFullPathName());
     VAudioFile file ("");
     file.setInfo (VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
     file.setDisplayName ("Untitled");
@@ -83,7 +84,7 @@ TEST (VFileChooserEndToEnd, SaveAsTypedIntoTheChooserBecomesTheOutputPath)
     click (panel->getOkButton());   // the chooser's loop runs inside this click
     ASSERT_EQ (listener.calls(), 1) << xdotool->readAllProcessOutput();
     EXPECT_EQ (listener["OutputPathName"].toString(), target.getFullPathName());
-    EXPECT_EQ (VSettings::getInstance()->getValue (VDialogSettingsKeys::saveAsPath), folder.getFile().getFullPathName());
+    EXPECT_EQ (VSettings::getInstance()->getValue (VSettingKeys::saveAsPath), folder.getFile().getFullPathName());
 }
 
 TEST (VFileChooserEndToEnd, PlaybackLosesNoBlockWhileADialogAndItsChooserAreOpen)

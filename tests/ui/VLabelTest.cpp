@@ -2,6 +2,7 @@
 // real mouse and key events.
 #include "PeerInput.h"
 #include "app/VMainMenu.h"
+#include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "ui/foundation/VEditableLabel.h"
 #include "ui/foundation/VLabel.h"
@@ -103,7 +104,7 @@ TEST (VEditableLabel, RightClickOffersTheTwoTimeUnitsAndStoresTheChoice)
     auto* settings = VSettings::getInstance();
     for (int stored : { 0, 1 })
     {
-        settings->setValue (VMainMenu::timeUnitKey, stored);
+        settings->setValue (VSettingKeys::timeUnit, stored);
         LabelPanel panel;
         PeerInput input (panel);
 
@@ -124,7 +125,7 @@ TEST (VEditableLabel, RightClickOffersTheTwoTimeUnitsAndStoresTheChoice)
         input.key (juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuItems().isEmpty(); }, 3000));
         pumpMessages (30);
-        EXPECT_EQ (settings->getIntValue (VMainMenu::timeUnitKey, -1), 1 - stored);
+        EXPECT_EQ (settings->getIntValue (VSettingKeys::timeUnit, -1), 1 - stored);
         EXPECT_EQ (VMainMenu::getTimeUnit(), 1 - stored);
     }
 }
@@ -139,7 +140,7 @@ TEST (VMainMenu, TimeUnitItemsTellTheListenersAndIgnoreOtherIdentifiers)
 
     auto* menu = VMainMenu::getInstance();
     menu->addTimeUnitListener (&listener);
-    VSettings::getInstance()->setValue (VMainMenu::timeUnitKey, 0);
+    VSettings::getInstance()->setValue (VSettingKeys::timeUnit, 0);
     for (int id : { 2001, 0, 1999, 2002, 2000, 2001 })
         menu->menuItemSelected (id, 0);
     menu->removeTimeUnitListener (&listener);

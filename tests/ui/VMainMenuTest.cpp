@@ -7,9 +7,12 @@
 #include "app/VFileView.h"
 #include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "processors/VAudioProcessorFactory.h"
+#include "processors/VInternalAudioProcessor.h"
+#include "ui/processor_editors/VProcessorEditorRegistry.h"
 
 using namespace klangorn::test;
 
@@ -108,7 +111,7 @@ TEST (VMainMenu, UnitItemsTickTheStoredUnitAndTheChoiceIsStoredAndAnnounced)
     auto* settings = VSettings::getInstance();
     for (int stored : { 0, 1 })
     {
-        settings->setValue (VMainMenu::amplitudeUnitKey, stored);
+        settings->setValue (VSettingKeys::amplitudeUnit, stored);
         juce::PopupMenu m;
         menu->addAmplitudeUnitItems (m);
         const auto items = itemsOf (m);
@@ -125,7 +128,7 @@ TEST (VMainMenu, UnitItemsTickTheStoredUnitAndTheChoiceIsStoredAndAnnounced)
         menu->menuItemSelected (id, 0);
     menu->removeAmplitudeUnitListener (&listener);
     EXPECT_EQ (listener.units, juce::Array<int> ({ 0, 1 }));
-    EXPECT_EQ (settings->getIntValue (VMainMenu::amplitudeUnitKey, -1), 1);
+    EXPECT_EQ (settings->getIntValue (VSettingKeys::amplitudeUnit, -1), 1);
     EXPECT_EQ (VMainMenu::getAmplitudeUnit(), 1);
 }
 
@@ -150,8 +153,8 @@ TEST (VMainMenu, SpectralResolutionItemsFollowTheSpectrogramTheFileAndTheFftSize
             ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
         if (! c.withFile)
             VAudioEngine::getInstance()->setCurrentFile (nullptr);
-        settings->setValue (VMainMenu::showSpectralViewKey, c.shown);
-        settings->setValue (VMainMenu::spectralFftSizeKey, c.fftSize);
+        settings->setValue (VSettingKeys::showSpectralView, c.shown);
+        settings->setValue (VSettingKeys::spectralFftSize, c.fftSize);
 
         juce::PopupMenu m;
         menu->addSpectralResolutionItems (m);
@@ -350,6 +353,24 @@ TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
     menu->attachToWindow (nullptr, nullptr);
     menu->menuItemSelected (1008, 0); // no main view: nothing to open with
     EXPECT_EQ (host.opened, juce::StringArray ({ "com.quellmooraudio.processor.Chorus" }));
+}
+
+TEST (VMainMenu, EveryProcessorTheFactoryMakesOpensTheEditorRegisteredForItsIdentifier)
+{
+    VProcessorEditorRegistry::registerBuiltInEditors();
+    auto* factory = VAudioProcessorFactory::getInstance();
+    for (const auto& identifier : VAudioProcessorFactory::getAllIdentifiers())
+    {
+        VAudioProcessor::Ptr element (factory->createProcessor (identifier));
+        if (element == nullptr)
+            continue;
+        auto* internal = element->getInternalProcessor();
+        ASSERT_NE (internal, nullptr) << identifier;
+        EXPECT_EQ (internal->getIdentifier(), identifier);
+        EXPECT_TRUE (internal->hasEditor()) << identifier;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (internal->createEditorIfNeeded());
+        EXPECT_NE (editor, nullptr) << identifier;
+    }
 }
 
 TEST (VMainMenu, OpenRecentDropsMissingFilesAndRewritesTheList)

@@ -14,6 +14,7 @@
 #include "batch/VBatchView.h"
 #include "batch/VBatchWindow.h"
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "processors/VAudioProcessorFactory.h"
@@ -142,7 +143,7 @@ TEST (VMainViewCommands, NamesTicksAndDefaultKeys)
     using namespace VCommandIds;
     VMainView view;
     auto* settings = VSettings::getInstance();
-    settings->setValue (VMainMenu::showSpectralViewKey, false);
+    settings->setValue (VSettingKeys::showSpectralView, false);
     settings->setValue ("Playback Turn Page", true);
     settings->setValue ("Playback Scroll", "");
 

@@ -10,6 +10,7 @@
 #include "document/selftest/VAudioEngineSelfTest.h"
 #include "document/selftest/VSampleTypeConvertSelfTest.h"
 #include "document/settings/VSettings.h"
+#include "document/VSettingKeys.h"
 #include "platform/VTestAudioDeviceType.h"
 
 JUCE_IMPLEMENT_SINGLETON (VAudioEngine)
@@ -79,7 +80,7 @@ void VAudioEngine::restoreDeviceState()
 {
     std::unique_ptr<juce::XmlElement> saved;
     if (auto* settings = VSettings::getInstance())
-        saved = settings->getXmlValue ("audio");
+        saved = settings->getXmlValue (VSettingKeys::audioDeviceState);
 
     // Without any device the manager simply stays closed; the program works without sound.
     const bool testDevice = addTestDeviceTypeIfRequested();
@@ -93,7 +94,7 @@ void VAudioEngine::readRecentFiles()
 {
     juce::StringArray lines;
     if (auto* settings = VSettings::getInstance())
-        lines.addLines (settings->getValue ("recentFiles"));   // LF or CR LF
+        lines.addLines (settings->getValue (VSettingKeys::recentFiles));   // LF or CR LF
     lines.removeEmptyStrings (true);
     while (lines.size() > maxRecentFiles)
         lines.remove (lines.size() - 1);
@@ -103,7 +104,7 @@ void VAudioEngine::readRecentFiles()
 void VAudioEngine::storeRecentFiles()
 {
     if (auto* settings = VSettings::getInstance())
-        settings->setValue ("recentFiles", recentFiles.joinIntoString ("\n"));
+        settings->setValue (VSettingKeys::recentFiles, recentFiles.joinIntoString ("\n"));
 }
 
 void VAudioEngine::setErrorHandler (VErrorFunnel::Handler handler)
@@ -289,7 +290,7 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFilesForQuit (std::funct
 {
     if (auto state = deviceManager->createStateXml())
         if (auto* settings = VSettings::getInstance())
-            settings->setValue ("audio", state.get());
+            settings->setValue (VSettingKeys::audioDeviceState, state.get());
 
     pendingQuit = nullptr;
     const auto answer = closeAllFiles();

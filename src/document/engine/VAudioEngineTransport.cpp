@@ -4,6 +4,7 @@
 
 #include "document/VAudioFile.h"
 #include "document/VPropertyNames.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioTrack.h"
 #include "document/settings/VLogger.h"
 #include "document/settings/VSettings.h"
@@ -64,7 +65,7 @@ bool VAudioEngine::addTestDeviceTypeIfRequested()
     bool requested = VTestAudioDeviceType::isRequestedByEnvironment();
     if (! requested)
         if (auto* settings = VSettings::getInstance())
-            requested = settings->getBoolValue ("testAudioDevice", false);
+            requested = settings->getBoolValue (VSettingKeys::testAudioDevice, false);
     if (! requested)
         return false;
 

@@ -14,7 +14,6 @@ public:
     static juce::File getPresetsFolder();
 
     static constexpr const char* fileName = "PluginList.xml";
-    static constexpr const char* pluginListKey = "PluginList";
 
     JUCE_DECLARE_SINGLETON (VPluginListSettings, false)
 

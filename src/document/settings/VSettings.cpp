@@ -1,6 +1,7 @@
 #include "document/settings/VSettings.h"
 
 #include "document/settings/VLogger.h"
+#include "document/VSettingKeys.h"
 #include "platform/VPlatform.h"
 #include "platform/VTemporaryFileJournal.h"
 
@@ -190,25 +191,29 @@ VSettings::VSettings()
 
     fallback = std::make_unique<juce::PropertySet> (false);
     const auto desktop = VPlatform::getDesktopFolder().getFullPathName();
-    fallback->setValue ("Playback Turn Page", true);
-    fallback->setValue ("Playback Scroll", "");
-    fallback->setValue ("Time Unit", "");
-    fallback->setValue ("Amplitude Unit", "");
-    fallback->setValue ("Show Spectral View", "");
-    fallback->setValue ("Save As Path", desktop);
-    fallback->setValue ("Import Raw Data File Path", desktop);
-    fallback->setValue ("Quick Button 1", "com.quellmooraudio.processor.FadeEnvelope");
-    fallback->setValue ("Quick Button 2", "com.quellmooraudio.processor.Equalizer");
-    fallback->setValue ("Quick Button 3", "com.quellmooraudio.processor.analyzer.Spectrum");
-    fallback->setValue ("Quick Button 4", "com.quellmooraudio.processor.NoiseReduction");
-    fallback->setValue ("Quick Button 5", "com.quellmooraudio.processor.PhaseVocoder");
-    fallback->setValue ("Quick Button 6", "com.quellmooraudio.processor.StereoSourceSeparation");
-    fallback->setValue ("Quick Button 7", "com.quellmooraudio.processor.Reverb");
-    fallback->setValue ("Quick Button 8", "com.quellmooraudio.processor.MultiBandCompressor");
-    fallback->setValue ("Edit Crossfade Time", 5);
-    fallback->setValue ("Delete Crossfade Time", 2);
-    fallback->setValue ("Zoom Sensitivity", 0.1);
-    fallback->setValue ("Spectral FftSize", 1024);
+    fallback->setValue (VSettingKeys::playbackTurnPage, true);
+    fallback->setValue (VSettingKeys::playbackScroll, "");
+    fallback->setValue (VSettingKeys::timeUnit, "");
+    fallback->setValue (VSettingKeys::amplitudeUnit, "");
+    fallback->setValue (VSettingKeys::showSpectralView, "");
+    fallback->setValue (VSettingKeys::saveAsPath, desktop);
+    fallback->setValue (VSettingKeys::importRawDataFilePath, desktop);
+    const char* const quickButtonProcessors[] = {
+        "com.quellmooraudio.processor.FadeEnvelope",
+        "com.quellmooraudio.processor.Equalizer",
+        "com.quellmooraudio.processor.analyzer.Spectrum",
+        "com.quellmooraudio.processor.NoiseReduction",
+        "com.quellmooraudio.processor.PhaseVocoder",
+        "com.quellmooraudio.processor.StereoSourceSeparation",
+        "com.quellmooraudio.processor.Reverb",
+        "com.quellmooraudio.processor.MultiBandCompressor",
+    };
+    for (int i = 0; i < (int) std::size (quickButtonProcessors); ++i)
+        fallback->setValue (VSettingKeys::quickButtonPrefix + juce::String (i + 1), quickButtonProcessors[i]);
+    fallback->setValue (VSettingKeys::editCrossfadeTime, 5);
+    fallback->setValue (VSettingKeys::deleteCrossfadeTime, 2);
+    fallback->setValue (VSettingKeys::zoomSensitivity, 0.1);
+    fallback->setValue (VSettingKeys::spectralFftSize, 1024);
     setFallbackPropertySet (fallback.get());
 
     removeCachesOfEndedProcesses();
@@ -216,7 +221,7 @@ VSettings::VSettings()
 
 VSettings::~VSettings()
 {
-    setValue ("Version", VPlatform::applicationVersion);
+    setValue (VSettingKeys::version, VPlatform::applicationVersion);
     // At shut-down nobody is left to tell: the log keeps the reason the changes were lost.
     if (! saveIfNeeded())
         VLogger::log ("The settings could not be written to " + getFile().getFullPathName());

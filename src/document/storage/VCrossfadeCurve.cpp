@@ -1,6 +1,7 @@
 #include "document/storage/VCrossfadeCurve.h"
 
 #include "document/settings/VSettings.h"
+#include "document/VSettingKeys.h"
 #include "dsp/CurveInterpolation.h"
 
 VCrossfadeCurve::VCrossfadeCurve()
@@ -65,7 +66,7 @@ void VCrossfadeCurve::applyFade (juce::AudioBuffer<float>& target, const juce::A
 int VCrossfadeCurve::getEditCrossfadeLength (int a, int b, double sampleRate)
 {
     return getEditCrossfadeLength (a, b, sampleRate,
-                                   VSettings::getInstance()->getIntValue ("Edit Crossfade Time", defaultEditCrossfadeMs));
+                                   VSettings::getInstance()->getIntValue (VSettingKeys::editCrossfadeTime, defaultEditCrossfadeMs));
 }
 
 int VCrossfadeCurve::getEditCrossfadeLength (int a, int b, double sampleRate, int milliseconds)
@@ -77,7 +78,7 @@ int VCrossfadeCurve::getEditCrossfadeLength (int a, int b, double sampleRate, in
 int VCrossfadeCurve::getDeleteCrossfadeLength (int a, int b, int c, double sampleRate)
 {
     return getDeleteCrossfadeLength (a, b, c, sampleRate,
-                                     VSettings::getInstance()->getIntValue ("Delete Crossfade Time", defaultDeleteCrossfadeMs));
+                                     VSettings::getInstance()->getIntValue (VSettingKeys::deleteCrossfadeTime, defaultDeleteCrossfadeMs));
 }
 
 int VCrossfadeCurve::getDeleteCrossfadeLength (int a, int b, int c, double sampleRate, int milliseconds)

@@ -1,9 +1,11 @@
 #include "processors/analysis/VOscilloscope.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <algorithm>
 
 VOscilloscope::VOscilloscope()
-    : VInternalAudioProcessor ("Oscilloscope")
+    : VInternalAudioProcessor ("Oscilloscope", VProcessorIds::oscilloscope)
 {
     const juce::ScopedLock sl (lock);
     channelCount = 2;

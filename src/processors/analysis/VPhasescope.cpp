@@ -1,7 +1,9 @@
 #include "processors/analysis/VPhasescope.h"
 
+#include "processors/VProcessorIds.h"
+
 VPhasescope::VPhasescope()
-    : VInternalAudioProcessor ("Phasescope")
+    : VInternalAudioProcessor ("Phasescope", VProcessorIds::phasescope)
 {
     {
         const juce::ScopedLock sl (lock);

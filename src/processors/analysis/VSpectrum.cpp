@@ -1,9 +1,10 @@
 #include "processors/analysis/VSpectrum.h"
 
 #include "document/engine/VAudioEngine.h"
+#include "processors/VProcessorIds.h"
 
 VSpectrum::VSpectrum()
-    : VInternalAudioProcessor ("Spectrum")
+    : VInternalAudioProcessor ("Spectrum", VProcessorIds::spectrum)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -208,12 +209,11 @@ void VSpectrum::processorLayoutsChanged()
     numChannelsChanged();
 }
 
-void VSpectrum::setParameter (int index, float normalisedValue)
+void VSpectrum::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (index == 1 && stored.has_value())
+    if (index == 1)
     {
-        const int size = fftSizeForParameter (*stored);
+        const int size = fftSizeForParameter ((float) plainValue);
         if (size != getFftSize())
             setFftSize (size);
     }

@@ -38,7 +38,9 @@ public:
     void numChannelsChanged() override;
     void processorLayoutsChanged() override;
     /** Parameter 1 sets the FFT size when it names another one. */
-    void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
+    /** setFftSize takes the locks it needs. */
+    bool parameterChangesTakeLock() const override { return false; }
 
     /** The FFT size parameter 1's plain value names (1 is 1024, anything else 2048). */
     static int fftSizeForParameter (float plainValue) noexcept { return plainValue >= 1.5f ? 2048 : 1024; }

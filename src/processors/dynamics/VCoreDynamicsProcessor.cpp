@@ -1,7 +1,8 @@
 #include "processors/dynamics/VCoreDynamicsProcessor.h"
 
-VCoreDynamicsProcessor::VCoreDynamicsProcessor (const juce::String& processorName, VCompressorEngine::Defaults coreDefaults)
-    : VDynamicsProcessor (processorName, 1), defaults (coreDefaults)
+VCoreDynamicsProcessor::VCoreDynamicsProcessor (const juce::String& processorName, const juce::String& identifier,
+                                                VCompressorEngine::Defaults coreDefaults)
+    : VDynamicsProcessor (processorName, identifier, 1), defaults (coreDefaults)
 {
     rebuildCores();
 }

@@ -13,7 +13,7 @@ class VCoreDynamicsProcessor : public VDynamicsProcessor
 {
 public:
     /** defaults: a new gain computer's settings before the parameters are pushed to it. */
-    VCoreDynamicsProcessor (const juce::String& name, VCompressorEngine::Defaults defaults);
+    VCoreDynamicsProcessor (const juce::String& name, const juce::String& identifier, VCompressorEngine::Defaults defaults);
     ~VCoreDynamicsProcessor() override;
 
     /** Audio thread: under the processor lock; allocates nothing. */

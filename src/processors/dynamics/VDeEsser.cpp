@@ -1,6 +1,7 @@
 #include "processors/dynamics/VDeEsser.h"
 
 #include "document/VAudioFile.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -16,7 +17,7 @@ double ratioFor (double reductionDb)
 } // namespace
 
 VDeEsser::VDeEsser()
-    : VInternalAudioProcessor ("DeEsser")
+    : VInternalAudioProcessor ("DeEsser", VProcessorIds::deEsser)
 {
     rebuildEngines();
 
@@ -100,15 +101,8 @@ void VDeEsser::prepareToPlay (double sampleRate, int)
     clearDelays();
 }
 
-void VDeEsser::setParameter (int index, float normalisedValue)
+void VDeEsser::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
-
     switch (index)
     {
         case thresholdIndex:

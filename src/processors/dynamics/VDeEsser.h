@@ -36,7 +36,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     /** Audio thread: under the processor lock; allocates nothing. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
     void processorLayoutsChanged() override;

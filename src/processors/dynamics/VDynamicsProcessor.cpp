@@ -2,8 +2,8 @@
 
 #include "document/VAudioFile.h"
 
-VDynamicsProcessor::VDynamicsProcessor (const juce::String& processorName, int traces)
-    : VInternalAudioProcessor (processorName), numTraces (traces)
+VDynamicsProcessor::VDynamicsProcessor (const juce::String& processorName, const juce::String& identifier, int traces)
+    : VInternalAudioProcessor (processorName, identifier), numTraces (traces)
 {
     recorders.reserve ((size_t) maximumChannelCount);
     spectra.reserve ((size_t) maximumChannelCount);

@@ -23,7 +23,7 @@ class VDynamicsProcessor : public VInternalAudioProcessor,
 public:
     static constexpr int fftSize = 1024;
 
-    VDynamicsProcessor (const juce::String& name, int numTraces);
+    VDynamicsProcessor (const juce::String& name, const juce::String& identifier, int numTraces);
     ~VDynamicsProcessor() override;
 
     /** New gain computers for the rate (a ready document's own rate), with the present settings. */

@@ -1,5 +1,7 @@
 #include "processors/dynamics/VLimiter.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <cmath>
 
 namespace
@@ -12,7 +14,7 @@ constexpr float silentDb = -100.0f;
 } // namespace
 
 VLimiter::VLimiter()
-    : VCoreDynamicsProcessor ("Limiter", { ratio, defaultThresholdDb, defaultAttack, defaultRelease, detectorWindow })
+    : VCoreDynamicsProcessor ("Limiter", VProcessorIds::limiter, { ratio, defaultThresholdDb, defaultAttack, defaultRelease, detectorWindow })
 {
 
     addQMParameter (new QMParameter ("ThreshDB", -40.0f, 0.0f, -6.0f, this, false, 0, true, false, 1.0f));
@@ -26,25 +28,15 @@ VLimiter::VLimiter()
 
 VLimiter::~VLimiter() = default;
 
-void VLimiter::setParameter (int index, float normalisedValue)
+void VLimiter::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
     switch (index)
     {
         case thresholdIndex:  setOnCores (v, VCompressorEngine::thresholdParameter); break;
         case attackIndex:     setOnCores (v / 1000.0, VCompressorEngine::attackParameter); break;
         case releaseIndex:    setOnCores (v / 1000.0, VCompressorEngine::releaseParameter); break;
         case outputGainIndex: setOnCores (v, VCompressorEngine::makeupParameter); break;
-        case inputGainIndex:
-        {
-            const juce::ScopedLock sl (lock);
-            inputGain = v <= silentDb ? 0.0f : (float) std::pow (10.0, v / 20.0);
-            break;
-        }
+        case inputGainIndex:  inputGain = v <= silentDb ? 0.0f : (float) std::pow (10.0, v / 20.0); break;
         default: break;
     }
 }

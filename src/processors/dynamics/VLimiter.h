@@ -22,7 +22,7 @@ public:
     VLimiter();
     ~VLimiter() override;
 
-    void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
 
     float getInputGain() const noexcept { return inputGain; }
 

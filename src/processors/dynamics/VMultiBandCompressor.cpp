@@ -1,9 +1,10 @@
 #include "processors/dynamics/VMultiBandCompressor.h"
 
 #include "processors/dynamics/VSingleBandCompressor.h"
+#include "processors/VProcessorIds.h"
 
 VMultiBandCompressor::VMultiBandCompressor()
-    : VDynamicsProcessor ("MultiBand Compressor", VMultibandEngine::numBands)
+    : VDynamicsProcessor ("MultiBand Compressor", VProcessorIds::multiBandCompressor, VMultibandEngine::numBands)
 {
     rebuildCores();
 
@@ -33,15 +34,8 @@ const VMultibandEngine* VMultiBandCompressor::getEngine (int channel) const
     return juce::isPositiveAndBelow (channel, (int) engines.size()) ? engines[(size_t) channel].get() : nullptr;
 }
 
-void VMultiBandCompressor::setParameter (int index, float normalisedValue)
+void VMultiBandCompressor::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
-
     if (index < firstCrossoverIndex)
     {
         const int band = index / settingsPerBand;

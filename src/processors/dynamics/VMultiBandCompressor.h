@@ -21,7 +21,7 @@ public:
 
     /** Audio thread: under the processor lock; allocates nothing. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
 
     int getNumEngines() const noexcept { return (int) engines.size(); }
     const VMultibandEngine* getEngine (int channel) const;

@@ -1,5 +1,7 @@
 #include "processors/dynamics/VSingleBandCompressor.h"
 
+#include "processors/VProcessorIds.h"
+
 void VSingleBandCompressor::addSettingParameters (VInternalAudioProcessor& processor, const juce::String& prefix)
 {
     struct Row { const char* name; float minimum, maximum, defaultValue; };
@@ -31,7 +33,7 @@ std::pair<int, double> VSingleBandCompressor::toCoreSetting (int setting, double
 }
 
 VSingleBandCompressor::VSingleBandCompressor()
-    : VCoreDynamicsProcessor ("Compressor", VCompressorEngine::compressorDefaults)
+    : VCoreDynamicsProcessor ("Compressor", VProcessorIds::singleBandCompressor, VCompressorEngine::compressorDefaults)
 {
     addSettingParameters (*this, {});
     pushAllParameters();
@@ -39,12 +41,8 @@ VSingleBandCompressor::VSingleBandCompressor()
 
 VSingleBandCompressor::~VSingleBandCompressor() = default;
 
-void VSingleBandCompressor::setParameter (int index, float normalisedValue)
+void VSingleBandCompressor::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const auto [which, value] = toCoreSetting (index, *stored);
+    const auto [which, value] = toCoreSetting (index, plainValue);
     setOnCores (value, which);
 }

@@ -32,7 +32,7 @@ public:
     VSingleBandCompressor();
     ~VSingleBandCompressor() override;
 
-    void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSingleBandCompressor)
 };

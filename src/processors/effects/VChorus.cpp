@@ -1,7 +1,9 @@
 #include "processors/effects/VChorus.h"
 
+#include "processors/VProcessorIds.h"
+
 VChorus::VChorus()
-    : VInternalAudioProcessor ("Chorus")
+    : VInternalAudioProcessor ("Chorus", VProcessorIds::chorus)
 {
     addQMParameter (new QMParameter ("Frequency", 0.01f, 4.0f, 0.5f, this, false, 0, true, false, 1.0f));
     addQMParameter (new QMParameter ("Mod_Depth", 0.0f, 1.0f, 0.5f, this, false, 0, true, false, 1.0f));
@@ -21,14 +23,9 @@ void VChorus::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlo
     engine.setFrequency (getParameterAt (frequencyParameter)->getPlainValue());
 }
 
-void VChorus::setParameter (int index, float normalisedValue)
+void VChorus::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const float value = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto value = (float) plainValue;
     switch (index)
     {
         case frequencyParameter: engine.setFrequency (value); break;

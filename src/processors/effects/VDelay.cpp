@@ -1,5 +1,7 @@
 #include "processors/effects/VDelay.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <cmath>
 
 namespace
@@ -72,7 +74,7 @@ float DelayLine::process (float x) noexcept
 
 //==============================================================================
 VDelay::VDelay()
-    : VInternalAudioProcessor ("Delay")
+    : VInternalAudioProcessor ("Delay", VProcessorIds::delay)
 {
     for (auto& line : lines)
         line = std::make_unique<DelayLine>();
@@ -92,14 +94,9 @@ VDelay::VDelay()
 
 VDelay::~VDelay() = default;
 
-void VDelay::setParameter (int index, float normalisedValue)
+void VDelay::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const float value = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto value = (float) plainValue;
     if (index < mixParameter)
     {
         auto& line = *lines[(size_t) (index / 2)];

@@ -1,6 +1,7 @@
 #include "processors/effects/VEqualizer.h"
 
 #include "processors/effects/CascadeSections.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -32,7 +33,7 @@ constexpr float silenceDb = -100.0f;
 } // namespace
 
 VEqualizer::VEqualizer()
-    : VInternalAudioProcessor ("Equalizer")
+    : VInternalAudioProcessor ("Equalizer", VProcessorIds::equalizer)
 {
     for (int band = 0; band < numBands; ++band)
     {
@@ -104,18 +105,12 @@ void VEqualizer::reapplyParameters()
     // Reads the parameters only: a rebuild on the audio side must not write back a value the
     // message thread is changing.
     for (int i = 0; i < getParameters().size(); ++i)
-        applyParameter (i, getParameterAt (i)->getPlainValue());
+        parameterChanged (i, getParameterAt (i)->getPlainValue());
 }
 
-void VEqualizer::setParameter (int index, float normalisedValue)
+void VEqualizer::parameterChanged (int index, double plainValue)
 {
-    if (const auto stored = storeParameter (index, normalisedValue))
-        applyParameter (index, *stored);
-}
-
-void VEqualizer::applyParameter (int index, float v)
-{
-    const juce::ScopedLock sl (lock);
+    const auto v = (float) plainValue;
     if (channels.empty())
         return;
 

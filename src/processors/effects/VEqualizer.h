@@ -31,7 +31,6 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     /** Audio thread: under the processor lock; allocates nothing. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setParameter (int index, float normalisedValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
     void processorLayoutsChanged() override;
@@ -57,9 +56,10 @@ private:
     };
 
     void rebuildBands();
+    /** Under the processor lock. */
     void reapplyParameters();
-    /** Under the processor lock: a parameter's plain value to the bands or the output gain. */
-    void applyParameter (int index, float plainValue);
+    /** A parameter's plain value to the bands or the output gain. */
+    void parameterChanged (int index, double plainValue) override;
     static float decibelsToGain (float db) noexcept;
     /** Audio thread: frames [0, numFrames) of the work rows through one band on every channel,
         taking that band's glide steps on channel 0 at the frames they fall on. */

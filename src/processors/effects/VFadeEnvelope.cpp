@@ -4,6 +4,7 @@
 #include "dsp/CurveInterpolation.h"
 #include "processors/VEditorStateReload.h"
 #include "processors/VPreviewGate.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -27,7 +28,7 @@ double finiteAttribute (const juce::XmlElement& element, const juce::String& nam
 } // namespace
 
 VFadeEnvelope::VFadeEnvelope()
-    : VInternalAudioProcessor ("Fade")
+    : VInternalAudioProcessor ("Fade", VProcessorIds::fadeEnvelope)
 {
     setDefaultCurve();
 }

@@ -1,6 +1,7 @@
 #include "processors/effects/VNoiseGenerator.h"
 
 #include "document/VAudioFile.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -14,7 +15,7 @@ const NoiseColourFilter::Coefficients pinkDenominator { 1.0f, -2.494956f, 2.0172
 } // namespace
 
 VNoiseGenerator::VNoiseGenerator()
-    : VInternalAudioProcessor ("Noise Generator")
+    : VInternalAudioProcessor ("Noise Generator", VProcessorIds::noiseGenerator)
 {
     pinkingFilter.setCoefficients (pinkNumerator, pinkDenominator);
     setSeed ((std::uint64_t) juce::Time::currentTimeMillis());
@@ -52,14 +53,9 @@ void VNoiseGenerator::updateGain()
     outputGain = (float) (amplitude * (noiseType == pink ? pinkScale : whiteScale));
 }
 
-void VNoiseGenerator::setParameter (int index, float normalisedValue)
+void VNoiseGenerator::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const float value = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto value = (float) plainValue;
     switch (index)
     {
         case typeParameter:

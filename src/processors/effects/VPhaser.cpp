@@ -1,12 +1,14 @@
 #include "processors/effects/VPhaser.h"
 
+#include "processors/VProcessorIds.h"
+
 namespace
 {
 constexpr float lowestSweepHz = 20.0f;
 } // namespace
 
 VPhaser::VPhaser()
-    : VInternalAudioProcessor ("Phaser")
+    : VInternalAudioProcessor ("Phaser", VProcessorIds::phaser)
 {
     createEngines();
     addQMParameter (new QMParameter ("Rate", 0.01f, 10.0f, 0.7f, this, false, 0, true, false, 1.0f));
@@ -36,14 +38,9 @@ void VPhaser::createEngines()
     }
 }
 
-void VPhaser::setParameter (int index, float normalisedValue)
+void VPhaser::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const float value = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto value = (float) plainValue;
     for (auto& engine : engines)
     {
         switch (index)

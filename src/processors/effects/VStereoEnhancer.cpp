@@ -1,5 +1,7 @@
 #include "processors/effects/VStereoEnhancer.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <cmath>
 
 namespace
@@ -12,7 +14,7 @@ double boost (double amount) { return std::pow (10.0, amount * panBoostDb * 0.05
 } // namespace
 
 VStereoEnhancer::VStereoEnhancer()
-    : VInternalAudioProcessor ("Stereo Enhancer")
+    : VInternalAudioProcessor ("Stereo Enhancer", VProcessorIds::stereoEnhancer)
 {
     for (auto* value : { &width, &pan, &leftLevel, &rightLevel, &gain, &mix })
         value->reset (currentSampleRate, rampSeconds);
@@ -59,14 +61,8 @@ void VStereoEnhancer::resetParametersToDefault()
     setIndependentPan (false);
 }
 
-void VStereoEnhancer::setParameter (int index, float normalisedValue)
+void VStereoEnhancer::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
     switch (index)
     {
         case widthParameter:    width.setTargetValue ((float) (v / 100.0)); break;

@@ -39,7 +39,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     /** Audio thread: under the processor lock; allocates nothing. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
     void numChannelsChanged() override;
     void processorLayoutsChanged() override;
 

@@ -1,5 +1,7 @@
 #include "processors/filters/VTextBookFilter.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <cmath>
 
 namespace
@@ -10,7 +12,7 @@ constexpr double transitionWidth = 1.0;
 } // namespace
 
 VTextBookFilter::VTextBookFilter()
-    : VInternalAudioProcessor ("Engineering Filter")
+    : VInternalAudioProcessor ("Engineering Filter", VProcessorIds::textBookFilter)
 {
     outputGain.reset (1.0f, 0);
     currentSampleRate = 44100.0;
@@ -175,12 +177,14 @@ void VTextBookFilter::setFilterType (int type)
 
 void VTextBookFilter::setParameter (int index, float normalisedValue)
 {
+    // parameterChanged changes the design, which lives under designLock (taken before the
+    // processor lock).
     const juce::ScopedLock dl (designLock);
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
+    VInternalAudioProcessor::setParameter (index, normalisedValue);
+}
 
-    const double v = *stored;
+void VTextBookFilter::parameterChanged (int index, double v)
+{
     switch (index)
     {
         case familyParameter:

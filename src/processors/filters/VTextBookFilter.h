@@ -89,7 +89,11 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     /** Audio thread: under the processor lock; allocates nothing. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** Stores under designLock; parameterChanged takes the processor lock where it touches the
+        filters. */
     void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
+    bool parameterChangesTakeLock() const override { return false; }
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
     void processorLayoutsChanged() override;

@@ -1,9 +1,10 @@
 #include "processors/meters/VLevelMeter.h"
 
 #include "processors/meters/VMeterDisplay.h"
+#include "processors/VProcessorIds.h"
 
 VLevelMeter::VLevelMeter()
-    : VInternalAudioProcessor ("LevelMeter")
+    : VInternalAudioProcessor ("LevelMeter", VProcessorIds::levelMeter)
 {
     engine.setup (currentSampleRate, channelCount);
 

@@ -1,9 +1,10 @@
 #include "processors/meters/VLoudnessMeter.h"
 
 #include "document/VAudioFile.h"
+#include "processors/VProcessorIds.h"
 
 VLoudnessMeter::VLoudnessMeter()
-    : VInternalAudioProcessor ("Loudness Meter")
+    : VInternalAudioProcessor ("Loudness Meter", VProcessorIds::loudnessMeter)
 {
     engine.setup (currentSampleRate, channelCount);
     addQMParameter (new QMParameter ("PeakTypeComboBoxSelectedId", 1.0f, 2.0f, 1.0f, this, false, 2, false, false, 1.0f));

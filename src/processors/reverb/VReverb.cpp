@@ -1,5 +1,7 @@
 #include "processors/reverb/VReverb.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <cmath>
 
 namespace
@@ -9,7 +11,7 @@ constexpr int initialBlockSize = 512;
 } // namespace
 
 VReverb::VReverb()
-    : VInternalAudioProcessor ("Reverb")
+    : VInternalAudioProcessor ("Reverb", VProcessorIds::reverb)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -75,14 +77,8 @@ void VReverb::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlo
         resetEngineForRate();
 }
 
-void VReverb::setParameter (int index, float normalisedValue)
+void VReverb::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
     switch (index)
     {
         case bandwidthFrequency:

@@ -1,7 +1,9 @@
 #include "processors/reverb/VSimpleStereoReverb.h"
 
+#include "processors/VProcessorIds.h"
+
 VSimpleStereoReverb::VSimpleStereoReverb()
-    : VInternalAudioProcessor ("Simple Reverb")
+    : VInternalAudioProcessor ("Simple Reverb", VProcessorIds::simpleStereoReverb)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -38,14 +40,8 @@ void VSimpleStereoReverb::prepareToPlay (double sampleRate, int maximumExpectedS
     setUpEngine();
 }
 
-void VSimpleStereoReverb::setParameter (int index, float normalisedValue)
+void VSimpleStereoReverb::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
     switch (index)
     {
         case roomSizeParameter: settings.roomSize = (float) v; break;

@@ -20,7 +20,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     /** Audio thread: under the processor lock; allocates nothing. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
     void numChannelsChanged() override { const juce::ScopedLock sl (lock); }
     void processorLayoutsChanged() override { const juce::ScopedLock sl (lock); }
 

@@ -1,5 +1,7 @@
 #include "processors/scanning/VPluginScanProtocol.h"
 
+#include "document/VSettingKeys.h"
+
 int VPluginScanProtocol::getFileResponseTimeoutMs()
 {
     const auto value = juce::SystemStats::getEnvironmentVariable (fileResponseTimeoutVariable, {}).getIntValue();
@@ -9,7 +11,7 @@ int VPluginScanProtocol::getFileResponseTimeoutMs()
 juce::StringPairArray VPluginScanProtocol::readExclusionReasons (juce::PropertiesFile& properties)
 {
     juce::StringPairArray reasons (false);
-    if (auto xml = properties.getXmlValue (exclusionReasonsKey))
+    if (auto xml = properties.getXmlValue (VSettingKeys::pluginExclusionReasons))
         for (auto* entry : xml->getChildWithTagNameIterator ("FILE"))
             reasons.set (entry->getStringAttribute ("path"), entry->getStringAttribute ("reason"));
     return reasons;
@@ -24,7 +26,7 @@ void VPluginScanProtocol::writeExclusionReasons (juce::PropertiesFile& propertie
         entry->setAttribute ("path", reasons.getAllKeys()[i]);
         entry->setAttribute ("reason", reasons.getAllValues()[i]);
     }
-    properties.setValue (exclusionReasonsKey, &xml);
+    properties.setValue (VSettingKeys::pluginExclusionReasons, &xml);
 }
 
 void VPluginScanProtocol::removeFromCrashList (const juce::File& crashList, const juce::String& file)

@@ -24,8 +24,6 @@ int getFileResponseTimeoutMs();
 /** How long a cancelled child gets to answer before it is ended. */
 inline constexpr int cancelAnswerTimeoutMs = 300;
 
-/** Under this key "PluginList.xml" keeps why each excluded file was excluded. */
-inline constexpr const char* exclusionReasonsKey = "PluginExclusionReasons";
 /** Reasons for an exclusion, stored as they stand and shown translated. */
 namespace Reason
 {
@@ -84,7 +82,7 @@ juce::StringArray readList (const juce::ValueTree& message, const char* countKey
 
 namespace VPluginScanProtocol
 {
-/** The reasons kept under exclusionReasonsKey: file -> reason (case-sensitive paths). */
+/** The reasons kept under VSettingKeys::pluginExclusionReasons: file -> reason (case-sensitive paths). */
 juce::StringPairArray readExclusionReasons (juce::PropertiesFile& properties);
 void writeExclusionReasons (juce::PropertiesFile& properties, const juce::StringPairArray& reasons);
 /** Takes the file out of a dead-man's-pedal file (one path a line). */

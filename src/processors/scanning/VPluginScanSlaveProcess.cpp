@@ -1,5 +1,6 @@
 #include "processors/scanning/VPluginScanSlaveProcess.h"
 
+#include "document/VSettingKeys.h"
 #include "document/settings/VPluginListSettings.h"
 #include "processors/scanning/VPluginScanProtocol.h"
 
@@ -8,7 +9,7 @@ using namespace VPluginScanProtocol;
 VPluginScanSlaveProcess::VPluginScanSlaveProcess()
 {
     auto* settings = VPluginListSettings::getInstance();
-    if (auto xml = settings->getXmlValue (VPluginListSettings::pluginListKey))
+    if (auto xml = settings->getXmlValue (VSettingKeys::pluginList))
         knownList.recreateFromXml (*xml);
 
     knownList.addChangeListener (this);
@@ -151,7 +152,7 @@ void VPluginScanSlaveProcess::changeListenerCallback (juce::ChangeBroadcaster* s
     // The parent rebuilds its list from the file, so it is written before the parent hears of it.
     auto* settings = VPluginListSettings::getInstance();
     if (auto xml = knownList.createXml())
-        settings->setValue (VPluginListSettings::pluginListKey, xml.get());
+        settings->setValue (VSettingKeys::pluginList, xml.get());
     settings->saveIfNeeded();
     send (makeMessage (replyType, Status::listUpdate));
 }

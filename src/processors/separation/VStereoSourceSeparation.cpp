@@ -1,5 +1,7 @@
 #include "processors/separation/VStereoSourceSeparation.h"
 
+#include "processors/VProcessorIds.h"
+
 namespace
 {
 constexpr double cutoffRateLimit = 0.48;
@@ -7,7 +9,7 @@ constexpr float defaultCutoff1 = 200.0f, defaultCutoff2 = 20000.0f;
 } // namespace
 
 VStereoSourceSeparation::VStereoSourceSeparation()
-    : VInternalAudioProcessor ("Vocal Removal")
+    : VInternalAudioProcessor ("Vocal Removal", VProcessorIds::stereoSourceSeparation)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -93,14 +95,8 @@ void VStereoSourceSeparation::prepareToPlay (double sampleRate, int maximumExpec
         pushAllParameters();
 }
 
-void VStereoSourceSeparation::setParameter (int index, float normalisedValue)
+void VStereoSourceSeparation::parameterChanged (int index, double v)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const double v = *stored;
-    const juce::ScopedLock sl (lock);
     switch (index)
     {
         case muteParameter:

@@ -31,7 +31,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     /** Audio thread: under the processor lock; allocates nothing. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
 
     int getMode() const noexcept { return mode; }
     /** The engine's settings (side, direction, width), or null before the first prepare. */

@@ -1,5 +1,7 @@
 #include "processors/spectral/VAutotune.h"
 
+#include "processors/VProcessorIds.h"
+
 #include <iostream>
 #include <thread>
 
@@ -10,7 +12,7 @@ constexpr int traceIntervalMs = 250;
 } // namespace
 
 VAutotune::VAutotune()
-    : VInternalAudioProcessor ("Pitch Correction")
+    : VInternalAudioProcessor ("Pitch Correction", VProcessorIds::autotune)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -66,14 +68,9 @@ void VAutotune::processorLayoutsChanged()
     numChannelsChanged();
 }
 
-void VAutotune::setParameter (int index, float normalisedValue)
+void VAutotune::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const int v = juce::roundToInt (*stored);
-    const juce::ScopedLock sl (lock);
+    const int v = juce::roundToInt ((float) plainValue);
     if (index == 0 && v >= 1 && v <= 12)
         keyOffset = (v + 2) % 12;
     else if (index == 1 && v >= 1 && v <= 3)

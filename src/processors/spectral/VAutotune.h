@@ -24,7 +24,7 @@ public:
     /** Detector and vocoder per sample, an analysis every 100 ms per channel. Applied offline
         (non-real-time) the channels run in parallel. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
     void processorLayoutsChanged() override;

@@ -6,6 +6,7 @@
 #include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
 #include "processors/VEditorStateReload.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ juce::String pointAttribute (int index, const char* axis)
 } // namespace
 
 VDoppler::VDoppler()
-    : VInternalAudioProcessor ("Doppler Effect")
+    : VInternalAudioProcessor ("Doppler Effect", VProcessorIds::doppler)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -75,14 +76,9 @@ void VDoppler::processorLayoutsChanged()
     numChannelsChanged();
 }
 
-void VDoppler::setParameter (int index, float normalisedValue)
+void VDoppler::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored)
-        return;
-
-    const float v = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto v = (float) plainValue;
     switch (index)
     {
         case 0: distanceScale = v; break;

@@ -4,6 +4,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "dsp/WindowFunctions.h"
 #include "platform/VMessageBox.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 
@@ -25,7 +26,7 @@ const Range parameterRanges[VNoiseReduction::parametersPerChannel] = {
 } // namespace
 
 VNoiseReduction::VNoiseReduction()
-    : VInternalAudioProcessor ("Noise Reduction")
+    : VInternalAudioProcessor ("Noise Reduction", VProcessorIds::noiseReduction)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -121,15 +122,13 @@ void VNoiseReduction::prepareToPlay (double sampleRate, int)
         pushAllParameters();
 }
 
-void VNoiseReduction::setParameter (int index, float normalisedValue)
+void VNoiseReduction::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored || index >= applyToAllParameterIndex)
+    if (index >= applyToAllParameterIndex)
         return;
 
-    const float v = *stored;
+    const auto v = (float) plainValue;
     const int channel = index / parametersPerChannel;
-    const juce::ScopedLock sl (lock);
     if (channel >= (int) subtractors.size())
         return;
 

@@ -5,6 +5,7 @@
 #include "document/VAudioFile.h"
 #include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
+#include "processors/VProcessorIds.h"
 
 #include <cmath>
 #include <thread>
@@ -15,7 +16,7 @@ constexpr int initialReadFrames = 256;
 } // namespace
 
 VPhaseVocoder::VPhaseVocoder()
-    : VInternalAudioProcessor ("Time and Pitch")
+    : VInternalAudioProcessor ("Time and Pitch", VProcessorIds::phaseVocoder)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -90,14 +91,12 @@ juce::int64 VPhaseVocoder::getStretchedLength (juce::int64 frames) const
     return (juce::int64) std::llround ((double) frames / (double) getSpeed());
 }
 
-void VPhaseVocoder::setParameter (int index, float normalisedValue)
+void VPhaseVocoder::parameterChanged (int index, double plainValue)
 {
-    const auto stored = storeParameter (index, normalisedValue);
-    if (! stored || index > 1)
+    if (index > 1)
         return;
 
-    const float v = *stored;
-    const juce::ScopedLock sl (lock);
+    const auto v = (float) plainValue;
     for (auto& vocoder : vocoders)
     {
         if (index == 0)

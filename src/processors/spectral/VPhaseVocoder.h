@@ -29,7 +29,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     /** Audio thread, live preview: the stretched document from the preview's read position. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void setParameter (int index, float normalisedValue) override;
+    void parameterChanged (int index, double plainValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
     void processorLayoutsChanged() override;

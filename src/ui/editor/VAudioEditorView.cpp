@@ -3,6 +3,7 @@
 #include "app/VFileView.h"
 #include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "ui/editor/VAudioThumbnailRuler.h"
@@ -92,7 +93,7 @@ VAudioEditorView::VAudioEditorView()
     addAndMakeVisible (*timeRuler);
     addAndMakeVisible (*container);
 
-    const bool showSpectral = settings() != nullptr && settings()->getBoolValue (showSpectralViewKey, false);
+    const bool showSpectral = settings() != nullptr && settings()->getBoolValue (VSettingKeys::showSpectralView, false);
     spectralComposite->setVisible (showSpectral);
     if (auto* view = spectralComposite->getView())
         view->setVisible (showSpectral);
@@ -360,8 +361,8 @@ void VAudioEditorView::followPlayHead (double x, bool& following)
     auto* engine = VAudioEngine::getInstance();
     const auto range = waveformView->getVisibleRange();
     const double s = range.getStart(), e = range.getEnd(), length = e - s;
-    const bool turnPage = settings() != nullptr && settings()->getBoolValue (turnPageKey, true);
-    const bool scroll = settings() != nullptr && settings()->getBoolValue (scrollKey, false);
+    const bool turnPage = settings() != nullptr && settings()->getBoolValue (VSettingKeys::playbackTurnPage, true);
+    const bool scroll = settings() != nullptr && settings()->getBoolValue (VSettingKeys::playbackScroll, false);
 
     if (engine->isPlaying() && ! engine->isRecording())
     {

@@ -74,9 +74,6 @@ public:
     static constexpr double recordingHeadroomSeconds = 5.0;
     static constexpr const char* emptyStateText = "Please open or drag a file";
     static constexpr const char* logoFileName = "Quellmoor Logo.png";
-    static constexpr const char* showSpectralViewKey = "Show Spectral View";
-    static constexpr const char* turnPageKey = "Playback Turn Page";
-    static constexpr const char* scrollKey = "Playback Scroll";
 
     VAudioEditorView();
     ~VAudioEditorView() override;

@@ -1,5 +1,6 @@
 #include "ui/editor/VAudioThumbnailRuler.h"
 
+#include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "dsp/FrequencyGlide.h"
 #include "ui/editor/VTimeBasedFeatureView.h"
@@ -33,7 +34,7 @@ VAudioThumbnailRuler::VAudioThumbnailRuler (VTimeBasedFeatureView& v) : VTimeBas
 {
     int stored = unitNormalized;
     if (auto* settings = VSettings::getInstance())
-        stored = settings->getIntValue (amplitudeUnitKey, unitNormalized);
+        stored = settings->getIntValue (VSettingKeys::amplitudeUnit, unitNormalized);
     setUnit (stored == unitDecibels ? unitDecibels : unitNormalized);
 }
 

@@ -18,7 +18,6 @@ public:
 
     static constexpr double minimumSpan = 1e-5;
     static constexpr double maximumSpan = 100.0;
-    static constexpr const char* amplitudeUnitKey = "Amplitude Unit";
 
     explicit VAudioThumbnailRuler (VTimeBasedFeatureView& view);
     ~VAudioThumbnailRuler() override;

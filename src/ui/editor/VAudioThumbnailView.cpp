@@ -7,6 +7,7 @@
 #include "processors/QMParameter.h"
 #include "processors/VAudioProcessorFactory.h"
 #include "processors/VInternalAudioProcessor.h"
+#include "processors/VProcessorIds.h"
 #include "app/VMainMenu.h"
 #include "ui/editor/VAudioThumbnailRuler.h"
 #include "ui/editor/VTimeRulerView.h"
@@ -550,7 +551,7 @@ void VAudioThumbnailView::sliderDragStarted (juce::Slider* slider)
     }
     if (quickAmpProcessor == nullptr)
     {
-        quickAmpProcessor = VAudioProcessorFactory::getInstance()->createProcessor (amplificationIdentifier);
+        quickAmpProcessor = VAudioProcessorFactory::getInstance()->createProcessor (VProcessorIds::amplification);
         if (quickAmpProcessor == nullptr)
             return;
         VAudioEngine::getInstance()->getMainTrack()->addProcessor (quickAmpProcessor.get());

@@ -32,7 +32,6 @@ public:
     static constexpr juce::uint32 playHeadColour = 0xfff5df18;
     static constexpr juce::uint32 sliderTextColour = 0xfff5df18;
     static constexpr juce::uint32 sliderOverSelectionColour = 0xffff4500;
-    static constexpr const char* amplificationIdentifier = "com.quellmooraudio.processor.Amplification";
 
     /** The slider's range (dB), its size and its distance from the top right corner. */
     static constexpr double quickAmpMinimumDb = -36.0;

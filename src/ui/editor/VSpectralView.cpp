@@ -1,6 +1,7 @@
 #include "ui/editor/VSpectralView.h"
 
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "dsp/WindowFunctions.h"
 #include "ui/editor/VSpectralRuler.h"
@@ -143,7 +144,7 @@ VSpectralView::VSpectralView (VRangeUpdateManager& manager)
     setName ("VSpectralView");
     int stored = defaultFftSize;
     if (auto* settings = VSettings::getInstance())
-        stored = settings->getIntValue (fftSizeKey, defaultFftSize);
+        stored = settings->getIntValue (VSettingKeys::spectralFftSize, defaultFftSize);
     setFftSize (stored);
     spectrogramImage = juce::Image (juce::Image::RGB, 100, 100, true);
 
@@ -198,7 +199,7 @@ void VSpectralView::setFftSize (int n)
     markStale();
     schedulePass();
     if (auto* settings = VSettings::getInstance())
-        settings->setValue (fftSizeKey, n);
+        settings->setValue (VSettingKeys::spectralFftSize, n);
 }
 
 int VSpectralView::getFftSize() const

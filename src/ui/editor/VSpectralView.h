@@ -39,7 +39,6 @@ public:
     static constexpr int hopDivisor = 64;
     static constexpr int passDelayMs = 180;
     static constexpr int staleCheckIntervalMs = 2000;
-    static constexpr const char* fftSizeKey = "Spectral FftSize";
     static constexpr float silentLevel = -300.0f;
     static constexpr juce::uint32 emptyBackgroundColour = 0xff232527;
     static constexpr juce::uint32 frameColour = 0xff555555;

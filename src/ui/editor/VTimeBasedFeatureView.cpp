@@ -2,6 +2,7 @@
 
 #include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "ui/editor/VTimeRulerView.h"
@@ -12,7 +13,6 @@
 
 namespace
 {
-constexpr const char* zoomSensitivityKey = "Zoom Sensitivity";
 /** The mouse-move area leaves this margin at the view's edges. */
 constexpr int innerMargin = 5;
 
@@ -40,7 +40,7 @@ double VTimeBasedFeatureView::getZoomSensitivity()
 {
     double value = 0.0;
     if (auto* settings = VSettings::getInstance())
-        value = settings->getDoubleValue (zoomSensitivityKey, 0.0);
+        value = settings->getDoubleValue (VSettingKeys::zoomSensitivity, 0.0);
     // A zero, negative or non-finite value would divide by zero or zoom the wrong way.
     return std::isfinite (value) && value > 0.0 ? value : defaultZoomSensitivity;
 }

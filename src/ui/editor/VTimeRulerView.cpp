@@ -1,6 +1,7 @@
 #include "ui/editor/VTimeRulerView.h"
 
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "app/VMainMenu.h"
 #include "document/settings/VSettings.h"
@@ -10,7 +11,6 @@
 
 namespace
 {
-constexpr const char* timeUnitKey = "Time Unit";
 constexpr double samplesPerPixelFallback = 10.0;
 /** Powers of ten of the time candidates: 1 microsecond to 500 seconds. */
 constexpr int firstTimePower = -6, lastTimePower = 2;
@@ -30,7 +30,7 @@ VTimeRulerView::VTimeRulerView (VRangeUpdateManager& manager) : VTimeBasedFeatur
     setName ("VTimeRulerView");
     int unit = unitTime;
     if (auto* settings = VSettings::getInstance())
-        unit = settings->getIntValue (timeUnitKey, unitTime);
+        unit = settings->getIntValue (VSettingKeys::timeUnit, unitTime);
     setTimeUnit (unit);
 
     auto path = std::make_unique<juce::DrawablePath>();

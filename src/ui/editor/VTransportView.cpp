@@ -2,6 +2,7 @@
 
 #include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "processors/VAudioProcessorFactory.h"
@@ -187,7 +188,7 @@ VTransportView::VTransportView()
     loopButton->setClickingTogglesState (true);
 
     if (auto* settings = VSettings::getInstance())
-        timeUnit = settings->getIntValue (VMainMenu::timeUnitKey, unitTime);
+        timeUnit = settings->getIntValue (VSettingKeys::timeUnit, unitTime);
 
     timeDisplay = std::make_unique<VEditableLabel> ("TimeDisplay");
     timeDisplay->setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
@@ -207,7 +208,7 @@ VTransportView::VTransportView()
     {
         juce::String identifier;
         if (auto* settings = VSettings::getInstance())
-            identifier = settings->getValue (quickButtonKeyPrefix + juce::String (i + 1));
+            identifier = settings->getValue (VSettingKeys::quickButtonPrefix + juce::String (i + 1));
         quickButtonProcessors[(size_t) i] = identifier;
         auto button = std::make_unique<juce::TextButton> (TRANS (VAudioProcessorFactory::getShortNameFor (identifier)));
         button->setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());

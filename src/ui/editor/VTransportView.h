@@ -47,7 +47,6 @@ public:
     static constexpr int playbackTimerMs = 30;
     /** The displays' rate when there is no ready file. */
     static constexpr double fallbackSampleRate = 44100.0;
-    static constexpr const char* quickButtonKeyPrefix = "Quick Button ";
 
     /** One row of start, end and length fields under a title ("Selection", "View Scope"). */
     class SelectionInfoView : public juce::Component

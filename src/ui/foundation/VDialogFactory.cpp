@@ -1,5 +1,6 @@
 #include "ui/foundation/VDialogFactory.h"
 
+#include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "ui/foundation/VDialogWindow.h"
 #include "ui/foundation/VExportFileView.h"
@@ -45,12 +46,12 @@ std::map<juce::String, VDialogFactory::PanelMaker>& registeredPanels()
 juce::File chooseRawDataFile()
 {
     auto* settings = VSettings::getInstance();
-    const auto startPath = settings->getValue (VDialogSettingsKeys::importRawDataFilePath);
+    const auto startPath = settings->getValue (VSettingKeys::importRawDataFilePath);
     const auto start = juce::File::isAbsolutePath (startPath) ? juce::File (startPath) : juce::File();
     const auto chosen = VFileChoice::chooseFile ({ "Import Raw Data File Path", start, "*.pcm",
                                                    VFileChoice::Mode::openExistingFile });
     if (chosen != juce::File())
-        settings->setValue (VDialogSettingsKeys::importRawDataFilePath, chosen.getParentDirectory().getFullPathName());
+        settings->setValue (VSettingKeys::importRawDataFilePath, chosen.getParentDirectory().getFullPathName());
     return chosen;
 }
 } // namespace

@@ -51,10 +51,3 @@ inline constexpr const char* removeDC = "RemoveDC";                    // bool
 inline constexpr const char* targetMaximum = "TargetMaximum";          // double: linear peak, 0 to 1
 inline constexpr const char* fileSuffix = "FileSuffix";                // text (batch export settings)
 } // namespace VDialogKeys
-
-/** Settings keys the dialogs remember between openings. */
-namespace VDialogSettingsKeys
-{
-inline constexpr const char* importRawDataFilePath = "Import Raw Data File Path";
-inline constexpr const char* saveAsPath = "Save As Path";
-} // namespace VDialogSettingsKeys

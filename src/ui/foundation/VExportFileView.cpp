@@ -1,6 +1,7 @@
 #include "ui/foundation/VExportFileView.h"
 
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VSettings.h"
@@ -82,7 +83,7 @@ VExportFileView::VExportFileView (VDialogResultListener* listener, VAudioFile* f
 
     if (hasFile)
     {
-        const auto saveAsPath = VSettings::getInstance()->getValue (VDialogSettingsKeys::saveAsPath);
+        const auto saveAsPath = VSettings::getInstance()->getValue (VSettingKeys::saveAsPath);
         const auto folder = resolveSaveFolder (saveAsPath, fileFolder);
         results.set (VDialogKeys::outputPathName, folder.getChildFile (file->getFileName()).getFullPathName());
         fileNameField.setText (file->getFileNameWithoutExtension(), juce::dontSendNotification);
@@ -323,7 +324,7 @@ void VExportFileView::buttonClicked (juce::Button* button)
     const auto outputPath = results[VDialogKeys::outputPathName].toString();
     const auto folder = juce::File::isAbsolutePath (outputPath)
                             ? juce::File (outputPath).getParentDirectory()
-                            : resolveSaveFolder (VSettings::getInstance()->getValue (VDialogSettingsKeys::saveAsPath),
+                            : resolveSaveFolder (VSettings::getInstance()->getValue (VSettingKeys::saveAsPath),
                                                  fileFolder);
     const auto extension = firstExtension ((int) results[VDialogKeys::format]);
     const auto proposed = folder.getChildFile (fileNameField.getText() + "." + extension);
@@ -334,7 +335,7 @@ void VExportFileView::buttonClicked (juce::Button* button)
         return;
 
     results.set (VDialogKeys::outputPathName, chosen.getFullPathName());
-    VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, chosen.getParentDirectory().getFullPathName());
+    VSettings::getInstance()->setValue (VSettingKeys::saveAsPath, chosen.getParentDirectory().getFullPathName());
     VDialogView::buttonClicked (button);
 }
 

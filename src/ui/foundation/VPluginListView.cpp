@@ -1,5 +1,6 @@
 #include "ui/foundation/VPluginListView.h"
 
+#include "document/VSettingKeys.h"
 #include "document/settings/VPluginListSettings.h"
 #include "platform/VDesktopOpener.h"
 #include "platform/VMessageBox.h"
@@ -189,7 +190,7 @@ void VPluginListView::scanFinished (const juce::StringArray& failed)
     if (propertiesToUse != nullptr)
     {
         propertiesToUse->reload();
-        if (auto xml = propertiesToUse->getXmlValue (VPluginListSettings::pluginListKey))
+        if (auto xml = propertiesToUse->getXmlValue (VSettingKeys::pluginList))
             list.recreateFromXml (*xml);
     }
 
@@ -264,7 +265,7 @@ void VPluginListView::removeSelectedPlugins()
 
 juce::FileSearchPath VPluginListView::getLastSearchPath (juce::PropertiesFile& properties, juce::AudioPluginFormat& format)
 {
-    auto path = juce::FileSearchPath (properties.getValue (lastSearchPathKeyPrefix + format.getName(),
+    auto path = juce::FileSearchPath (properties.getValue (VSettingKeys::lastPluginScanPathPrefix + format.getName(),
                                                            format.getDefaultLocationsToSearch().toString()));
     return path;
 }
@@ -272,7 +273,7 @@ juce::FileSearchPath VPluginListView::getLastSearchPath (juce::PropertiesFile& p
 void VPluginListView::setLastSearchPath (juce::PropertiesFile& properties, juce::AudioPluginFormat& format,
                                          const juce::FileSearchPath& newPath)
 {
-    properties.setValue (lastSearchPathKeyPrefix + format.getName(), newPath.toString());
+    properties.setValue (VSettingKeys::lastPluginScanPathPrefix + format.getName(), newPath.toString());
 }
 
 void VPluginListView::showScanMessage (const juce::String& text)
@@ -338,7 +339,7 @@ void VPluginListView::saveList()
     if (propertiesToUse == nullptr)
         return;
     if (auto xml = list.createXml())
-        propertiesToUse->setValue (VPluginListSettings::pluginListKey, xml.get());
+        propertiesToUse->setValue (VSettingKeys::pluginList, xml.get());
 
     // Only the reasons of files still excluded are kept.
     const auto reasons = readExclusionReasons (*propertiesToUse);
@@ -546,7 +547,7 @@ void VPluginListView::PluginScanMasterProcess::exclude (const juce::String& file
     {
         // The child may have saved more than it told us before it went.
         properties->reload();
-        if (auto xml = properties->getXmlValue (VPluginListSettings::pluginListKey))
+        if (auto xml = properties->getXmlValue (VSettingKeys::pluginList))
             list.recreateFromXml (*xml);
     }
     list.addToBlacklist (file);
@@ -557,7 +558,7 @@ void VPluginListView::PluginScanMasterProcess::exclude (const juce::String& file
         reasons.set (file, reason);
         writeExclusionReasons (*properties, reasons);
         if (auto xml = list.createXml())
-            properties->setValue (VPluginListSettings::pluginListKey, xml.get());
+            properties->setValue (VSettingKeys::pluginList, xml.get());
         // Recorded in the list now; in the crash list it would come back without its reason.
         if (properties->saveIfNeeded())
             removeFromCrashList (owner->deadMansPedalFile, file);
@@ -624,7 +625,7 @@ void VPluginListView::PluginScanMasterProcess::handleMessage (const juce::ValueT
         if (auto* properties = owner->propertiesToUse)
         {
             properties->reload();
-            if (auto xml = properties->getXmlValue (VPluginListSettings::pluginListKey))
+            if (auto xml = properties->getXmlValue (VSettingKeys::pluginList))
                 owner->list.recreateFromXml (*xml);
         }
     }

@@ -106,7 +106,6 @@ public:
     /** The last "Scan message" window while it is open. */
     juce::Component* getScanMessageWindow() const noexcept { return scanMessageWindow.getComponent(); }
 
-    static constexpr const char* lastSearchPathKeyPrefix = "lastPluginScanPath_";
     static constexpr const char* scanMessageDialogId = "com.quellmooraudio.dialog.ScanMessage";
     static constexpr int optionsButtonWidth = 72;
     static constexpr int optionsButtonHeight = 24;

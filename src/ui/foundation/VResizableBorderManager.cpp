@@ -1,6 +1,7 @@
 #include "VResizableBorderManager.h"
 
 #include "VInterfaceHelpers.h"
+#include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 
 #include <cmath>
@@ -123,13 +124,13 @@ VResizableBorderManager::~VResizableBorderManager()
         store (entryKey (name, true, i), leftProportions[i]);
     for (int i = 0; i < rightProportions.size(); ++i)
         store (entryKey (name, false, i), rightProportions[i]);
-    store (name + " " + leftStackKey, leftStackProportion);
-    store (name + " " + rightStackKey, rightStackProportion);
+    store (name + VSettingKeys::leftStackProportion, leftStackProportion);
+    store (name + VSettingKeys::rightStackProportion, rightStackProportion);
 }
 
 juce::String VResizableBorderManager::entryKey (const juce::String& name, bool leftStackEntry, int index)
 {
-    return name + (leftStackEntry ? " left " : " right ") + juce::String (index);
+    return name + (leftStackEntry ? VSettingKeys::leftEntryProportion : VSettingKeys::rightEntryProportion) + juce::String (index);
 }
 
 void VResizableBorderManager::addLeftComponent (juce::Component* c)
@@ -180,9 +181,9 @@ void VResizableBorderManager::restoreLayout()
         for (int i = 0; i < rightStack.size(); ++i)
             if (const auto value = stored (entryKey (name, false, i)); isUsableProportion (value))
                 setRightProportion (i, (float) value);
-        if (const auto value = stored (name + " " + leftStackKey); isUsableProportion (value))
+        if (const auto value = stored (name + VSettingKeys::leftStackProportion); isUsableProportion (value))
             leftStackProportion = (float) value;
-        if (const auto value = stored (name + " " + rightStackKey); isUsableProportion (value))
+        if (const auto value = stored (name + VSettingKeys::rightStackProportion); isUsableProportion (value))
             rightStackProportion = (float) value;
     }
     owner.resized();

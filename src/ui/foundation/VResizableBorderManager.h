@@ -88,8 +88,6 @@ public:
 
     static constexpr int minimumSize = 35;
     static constexpr int defaultBorderWidth = 5;
-    static constexpr const char* leftStackKey = "left stack prop";
-    static constexpr const char* rightStackKey = "right stack prop";
 
     /** The settings key of entry index of a column; name is the owner's component name. */
     static juce::String entryKey (const juce::String& name, bool leftStack, int index);

@@ -1,5 +1,6 @@
 #include "ui/foundation/VSettingsView.h"
 
+#include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "ui/foundation/VLookAndFeel.h"
 
@@ -60,12 +61,12 @@ VSettingsView::VSettingsView()
     for (auto* label : { titleLabel.get(), editCrossfadeLabel.get(), deleteCrossfadeLabel.get(), zoomLabel.get() })
         addAndMakeVisible (label);
 
-    const double editMs = storedValue (editCrossfadeKey, fallbackEditCrossfadeMs);
-    const double deleteMs = storedValue (deleteCrossfadeKey, fallbackDeleteCrossfadeMs);
-    const double zoom = storedValue (zoomSensitivityKey, fallbackZoomSensitivity);
-    editCrossfadeSlider = makeSlider (this, editCrossfadeKey, 0.0, (double) (int) editMs, " ms");
-    deleteCrossfadeSlider = makeSlider (this, deleteCrossfadeKey, 0.0, (double) (int) deleteMs, " ms");
-    zoomSlider = makeSlider (this, zoomSensitivityKey, 1.0, zoom * zoomPercent, " %");
+    const double editMs = storedValue (VSettingKeys::editCrossfadeTime, fallbackEditCrossfadeMs);
+    const double deleteMs = storedValue (VSettingKeys::deleteCrossfadeTime, fallbackDeleteCrossfadeMs);
+    const double zoom = storedValue (VSettingKeys::zoomSensitivity, fallbackZoomSensitivity);
+    editCrossfadeSlider = makeSlider (this, VSettingKeys::editCrossfadeTime, 0.0, (double) (int) editMs, " ms");
+    deleteCrossfadeSlider = makeSlider (this, VSettingKeys::deleteCrossfadeTime, 0.0, (double) (int) deleteMs, " ms");
+    zoomSlider = makeSlider (this, VSettingKeys::zoomSensitivity, 1.0, zoom * zoomPercent, " %");
     for (auto* slider : { editCrossfadeSlider.get(), deleteCrossfadeSlider.get(), zoomSlider.get() })
         addAndMakeVisible (slider);
 

@@ -24,9 +24,6 @@ public:
     juce::Label& getTitleLabel() noexcept { return *titleLabel; }
     juce::Label& getZoomLabel() noexcept { return *zoomLabel; }
 
-    static constexpr const char* editCrossfadeKey = "Edit Crossfade Time";
-    static constexpr const char* deleteCrossfadeKey = "Delete Crossfade Time";
-    static constexpr const char* zoomSensitivityKey = "Zoom Sensitivity";
     /** Shown when the settings lack a key or hold no finite number for it. */
     static constexpr int fallbackEditCrossfadeMs = 5;
     static constexpr int fallbackDeleteCrossfadeMs = 2;

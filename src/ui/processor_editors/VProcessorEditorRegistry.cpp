@@ -2,6 +2,7 @@
 
 #include "processors/VAmplification.h"
 #include "processors/VDither.h"
+#include "processors/VProcessorIds.h"
 #include "processors/filters/VTextBookFilter.h"
 #include "processors/analysis/VOscilloscope.h"
 #include "processors/analysis/VPhasescope.h"
@@ -69,33 +70,33 @@ namespace VProcessorEditorRegistry
 {
 void registerBuiltInEditors()
 {
-    VInternalAudioProcessor::registerEditor ("Amplification", creatorFor<VAmplificationView, VAmplification>());
-    VInternalAudioProcessor::registerEditor ("LevelMeter", creatorFor<VLevelMeterView, VLevelMeter>());
-    VInternalAudioProcessor::registerEditor ("Loudness Meter", creatorFor<VLoudnessMeterView, VLoudnessMeter>());
-    VInternalAudioProcessor::registerEditor ("Dither", creatorFor<VDitherView, VDither>());
-    VInternalAudioProcessor::registerEditor ("Pitch Correction", creatorFor<VAutotuneView, VInternalAudioProcessor>());
-    VInternalAudioProcessor::registerEditor ("Noise Generator", creatorFor<VNoiseGeneratorView, VInternalAudioProcessor>());
-    VInternalAudioProcessor::registerEditor ("Chorus", creatorFor<VChorusView, VInternalAudioProcessor>());
-    VInternalAudioProcessor::registerEditor ("Phaser", creatorFor<VPhaserView, VInternalAudioProcessor>());
-    VInternalAudioProcessor::registerEditor ("Simple Reverb", creatorFor<VSimpleStereoReverbView, VInternalAudioProcessor>());
-    VInternalAudioProcessor::registerEditor ("Engineering Filter", creatorFor<VTextBookFilterView, VTextBookFilter>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::amplification, creatorFor<VAmplificationView, VAmplification>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::levelMeter, creatorFor<VLevelMeterView, VLevelMeter>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::loudnessMeter, creatorFor<VLoudnessMeterView, VLoudnessMeter>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::dither, creatorFor<VDitherView, VDither>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::autotune, creatorFor<VAutotuneView, VInternalAudioProcessor>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::noiseGenerator, creatorFor<VNoiseGeneratorView, VInternalAudioProcessor>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::chorus, creatorFor<VChorusView, VInternalAudioProcessor>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::phaser, creatorFor<VPhaserView, VInternalAudioProcessor>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::simpleStereoReverb, creatorFor<VSimpleStereoReverbView, VInternalAudioProcessor>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::textBookFilter, creatorFor<VTextBookFilterView, VTextBookFilter>());
     // Curve and path editors.
-    VInternalAudioProcessor::registerEditor ("Fade", creatorFor<VFadeEnvelopeView, VFadeEnvelope>());
-    VInternalAudioProcessor::registerEditor ("Doppler Effect", creatorFor<VDopplerView, VDoppler>());
-    VInternalAudioProcessor::registerEditor ("Compressor", creatorFor<VSingleBandCompressorView, VSingleBandCompressor>());
-    VInternalAudioProcessor::registerEditor ("Limiter", creatorFor<VLimiterView, VLimiter>());
-    VInternalAudioProcessor::registerEditor ("MultiBand Compressor", creatorFor<VMultiBandCompressorView, VMultiBandCompressor>());
-    VInternalAudioProcessor::registerEditor ("DeEsser", creatorFor<VDeEsserView, VDeEsser>());
-    VInternalAudioProcessor::registerEditor ("Delay", creatorFor<VDelayView, VDelay>());
-    VInternalAudioProcessor::registerEditor ("Reverb", creatorFor<VReverbView, VReverb>());
-    VInternalAudioProcessor::registerEditor ("Equalizer", creatorFor<VEqualizerView, VEqualizer>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::fadeEnvelope, creatorFor<VFadeEnvelopeView, VFadeEnvelope>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::doppler, creatorFor<VDopplerView, VDoppler>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::singleBandCompressor, creatorFor<VSingleBandCompressorView, VSingleBandCompressor>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::limiter, creatorFor<VLimiterView, VLimiter>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::multiBandCompressor, creatorFor<VMultiBandCompressorView, VMultiBandCompressor>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::deEsser, creatorFor<VDeEsserView, VDeEsser>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::delay, creatorFor<VDelayView, VDelay>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::reverb, creatorFor<VReverbView, VReverb>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::equalizer, creatorFor<VEqualizerView, VEqualizer>());
 
-    VInternalAudioProcessor::registerEditor ("Oscilloscope", creatorFor<VOscilloscopeView, VOscilloscope>());
-    VInternalAudioProcessor::registerEditor ("Phasescope", creatorFor<VPhasescopeView, VPhasescope>());
-    VInternalAudioProcessor::registerEditor ("Spectrum", creatorFor<VRealtimeSpectrumView, VSpectrum>());
-    VInternalAudioProcessor::registerEditor ("Vocal Removal", creatorFor<VStereoSourceSeparationView, VStereoSourceSeparation>());
-    VInternalAudioProcessor::registerEditor ("Noise Reduction", creatorFor<VNoiseReductionView, VNoiseReduction>());
-    VInternalAudioProcessor::registerEditor ("Time and Pitch", creatorFor<VPhaseVocoderView, VPhaseVocoder>());
-    VInternalAudioProcessor::registerEditor ("Stereo Enhancer", creatorFor<VStereoEnhancerView, VStereoEnhancer>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::oscilloscope, creatorFor<VOscilloscopeView, VOscilloscope>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::phasescope, creatorFor<VPhasescopeView, VPhasescope>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::spectrum, creatorFor<VRealtimeSpectrumView, VSpectrum>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::stereoSourceSeparation, creatorFor<VStereoSourceSeparationView, VStereoSourceSeparation>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::noiseReduction, creatorFor<VNoiseReductionView, VNoiseReduction>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::phaseVocoder, creatorFor<VPhaseVocoderView, VPhaseVocoder>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::stereoEnhancer, creatorFor<VStereoEnhancerView, VStereoEnhancer>());
 }
 } // namespace VProcessorEditorRegistry

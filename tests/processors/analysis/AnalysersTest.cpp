@@ -222,6 +222,8 @@ TEST (VSpectrum, TheEstimateOfASteadySineIsWithinHalfAPercentWhereverItIsGiven)
     // Stopped: the window at the play head. Playing: blocks of the document from the play head,
     // the estimate asked after every block; it may be missing while the window joins the
     // play-head window to played samples, never wrong, and is there once the window is played.
+    // The detectors run at the rate they are prepared with, not at an earlier test's document's.
+    const WithoutEngineDocument noDocument;
     constexpr int blockSize = 512;
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
         for (const double hz : { 50.0, 440.0, 3000.0, 9876.5, 15000.0 })

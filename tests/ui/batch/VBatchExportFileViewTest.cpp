@@ -2,6 +2,7 @@
 #include "DialogTestSupport.h"
 
 #include "batch/VBatchExportFileView.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
@@ -14,7 +15,7 @@ struct ExportSettingsFixture
 {
     ExportSettingsFixture()
     {
-        VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, folder.getFile().getFullPathName());
+        VSettings::getInstance()->setValue (VSettingKeys::saveAsPath, folder.getFile().getFullPathName());
         VBatchExportFileView::registerWithDialogFactory();
         window = VDialogFactory::getInstance()->createDialogWindow (VDialogIds::batchExportFile, &listener);
         panel = window != nullptr ? dynamic_cast<VBatchExportFileView*> (window->getContentComponent()) : nullptr;
@@ -94,7 +95,7 @@ TEST (VBatchExportFileViewTest, UnwritableFolderIsRefusedAndChangesNothing)
 
     EXPECT_EQ (boxes, juce::StringArray { "Lack of writing priviledge to target place." });
     EXPECT_EQ (f.panel->getFolderField().getText(), f.folder.getFile().getFullPathName());
-    EXPECT_EQ (VSettings::getInstance()->getValue (VDialogSettingsKeys::saveAsPath), f.folder.getFile().getFullPathName());
+    EXPECT_EQ (VSettings::getInstance()->getValue (VSettingKeys::saveAsPath), f.folder.getFile().getFullPathName());
     EXPECT_EQ (f.panel->getResults()[VDialogKeys::outputPathName].toString(), f.folder.getFile().getFullPathName());
 }
 

@@ -9,6 +9,7 @@
 #include "batch/VNormalizeBatchJob.h"
 #include "batch/VProcessorBatchJob.h"
 #include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
@@ -289,7 +290,7 @@ TEST (VBatchViewTest, ExportWritesWhereItsSettingsSayAndTheEndSummarises)
     auto exportJob = std::dynamic_pointer_cast<VExportBatchJob> (f.view->getEngine().getJob (0));
     ASSERT_NE (exportJob, nullptr);
     exportJob->outputFolder = jobFolder;
-    VSettings::getInstance()->setValue (VDialogSettingsKeys::saveAsPath, elsewhere.getFullPathName());
+    VSettings::getInstance()->setValue (VSettingKeys::saveAsPath, elsewhere.getFullPathName());
 
     auto* panel = f.configureRow (0);
     ASSERT_NE (panel, nullptr);

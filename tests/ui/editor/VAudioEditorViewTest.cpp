@@ -3,6 +3,7 @@
 #include "EditorViewTestSupport.h"
 #include "DocumentTestHelpers.h"
 #include "EngineTestSupport.h"
+#include "document/VSettingKeys.h"
 
 using namespace klangorn::test;
 
@@ -158,7 +159,7 @@ TEST_F (AudioEditorView, ATypedViewRangeBeyondTheFileIsClamped)
 //==============================================================================
 TEST_F (AudioEditorView, TurnPageStartsTheNextPageAtThePlayHead)
 {
-    ScopedBoolSetting turnPage (VAudioEditorView::turnPageKey, true);
+    ScopedBoolSetting turnPage (VSettingKeys::playbackTurnPage, true);
     const juce::int64 length = 441000;
     ASSERT_NE (open ((int) length), nullptr);
     showRange ({ 0.0, 0.1 });
@@ -177,8 +178,8 @@ TEST_F (AudioEditorView, TurnPageStartsTheNextPageAtThePlayHead)
 
 TEST_F (AudioEditorView, ScrollMovesThePlayHeadToTheMiddleThenKeepsItThere)
 {
-    ScopedBoolSetting turnPage (VAudioEditorView::turnPageKey, false);
-    ScopedBoolSetting scroll (VAudioEditorView::scrollKey, true);
+    ScopedBoolSetting turnPage (VSettingKeys::playbackTurnPage, false);
+    ScopedBoolSetting scroll (VSettingKeys::playbackScroll, true);
     ASSERT_NE (open (441000), nullptr);
     showRange ({ 0.0, 0.2 });
     auto& waveform = editor.getWaveformView();
@@ -200,7 +201,7 @@ TEST_F (AudioEditorView, ScrollMovesThePlayHeadToTheMiddleThenKeepsItThere)
 
 TEST_F (AudioEditorView, AZoomDuringPlaybackStopsFollowingUntilThePlayHeadIsBackInView)
 {
-    ScopedBoolSetting turnPage (VAudioEditorView::turnPageKey, true);
+    ScopedBoolSetting turnPage (VSettingKeys::playbackTurnPage, true);
     ASSERT_NE (open (441000), nullptr);
     showRange ({ 0.0, 0.5 });
     playFrom (44100);   // 0.1

@@ -3,6 +3,7 @@
 // during playback) and the sample handles, all driven by real events through the window's peer.
 #include "EditorViewTestSupport.h"
 #include "EngineTestSupport.h"
+#include "document/VSettingKeys.h"
 
 #include <cmath>
 
@@ -230,8 +231,8 @@ TEST_F (AudioThumbnailView, FollowingRedrawsAndAQuickDragNeverHoldUpTheAudioThre
     // The device's clock runs the callback on its own thread in real time while the message thread
     // follows the play head (a scrolling view redraws on every step) and drags the quick
     // amplification downwards, each step heard at once through its preview processor.
-    ScopedBoolSetting turnPage (VAudioEditorView::turnPageKey, false);
-    ScopedBoolSetting scroll (VAudioEditorView::scrollKey, true);
+    ScopedBoolSetting turnPage (VSettingKeys::playbackTurnPage, false);
+    ScopedBoolSetting scroll (VSettingKeys::playbackScroll, true);
     constexpr float level = 0.5f;
     constexpr int numFrames = 4 * 44100;
     auto* file = open (numFrames, 2, [] (int, int) { return level; });

@@ -4,6 +4,7 @@
 // Screenshots with KLANGORN_SHOT_DIR set.
 #include "ViewAndRulerTestSupport.h"
 
+#include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "dsp/WindowFunctions.h"
 
@@ -30,7 +31,7 @@ float spectralTestSample (int channel, int frame)
 class SpectralViewTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { VSettings::getInstance()->setValue (VSpectralView::fftSizeKey, 1024); }
+    void SetUp() override { VSettings::getInstance()->setValue (VSettingKeys::spectralFftSize, 1024); }
 
     void TearDown() override
     {
@@ -100,13 +101,13 @@ TEST (VSpectralViewSizes, NearestPowerOfTwoWithinLimits)
 TEST_F (SpectralViewTest, StoredSizeIsMendedAndStepsStopAtTheLimits)
 {
     // A stored size below 64 used to give a hop of 0.
-    VSettings::getInstance()->setValue (VSpectralView::fftSizeKey, 10);
+    VSettings::getInstance()->setValue (VSettingKeys::spectralFftSize, 10);
     TestEditorOwner owner;
     VRangeUpdateManager manager (owner);
     VSpectralView spectral (manager);
     EXPECT_EQ (spectral.getFftSize(), 64);
     EXPECT_EQ (spectral.getHopSize(), 1);
-    EXPECT_EQ (VSettings::getInstance()->getIntValue (VSpectralView::fftSizeKey), 64);
+    EXPECT_EQ (VSettings::getInstance()->getIntValue (VSettingKeys::spectralFftSize), 64);
 
     spectral.stepFftSize (false);
     EXPECT_EQ (spectral.getFftSize(), 64);
@@ -116,7 +117,7 @@ TEST_F (SpectralViewTest, StoredSizeIsMendedAndStepsStopAtTheLimits)
     spectral.setFftSize (16384);
     spectral.stepFftSize (true);
     EXPECT_EQ (spectral.getFftSize(), 16384);
-    EXPECT_EQ (VSettings::getInstance()->getIntValue (VSpectralView::fftSizeKey), 16384);
+    EXPECT_EQ (VSettings::getInstance()->getIntValue (VSettingKeys::spectralFftSize), 16384);
     spectral.setFftSize (5000);
     EXPECT_EQ (spectral.getFftSize(), 4096);
 }
@@ -226,7 +227,7 @@ TEST_F (SpectralViewTest, HiddenItComputesNothingUntilShown)
 
 TEST_F (SpectralViewTest, ChangingTheSizeWhileAPassRunsSwapsItForTheNextPass)
 {
-    VSettings::getInstance()->setValue (VSpectralView::fftSizeKey, 16384);
+    VSettings::getInstance()->setValue (VSettingKeys::spectralFftSize, 16384);
     open (441000, 400, 300);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return view().isPassRunning(); }, 5000));
     // The running pass keeps the transform it started with; the next pass takes the new one. At

@@ -4,6 +4,7 @@
 #include "ViewAndRulerTestSupport.h"
 
 #include "app/VMainMenu.h"
+#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 
@@ -304,8 +305,8 @@ TEST_F (FrequencyRulerTest, ResolutionMenuEnablesItsItemsAsTheViewMenuDoes)
     open (1, 200);
     VAudioEngine::getInstance()->setCurrentFile (file);
     auto* settings = VSettings::getInstance();
-    const auto shownBefore = settings->getValue (VMainMenu::showSpectralViewKey);
-    const auto sizeBefore = settings->getValue (VMainMenu::spectralFftSizeKey);
+    const auto shownBefore = settings->getValue (VSettingKeys::showSpectralView);
+    const auto sizeBefore = settings->getValue (VSettingKeys::spectralFftSize);
 
     struct Case { bool shown; int fftSize; const char* enabled; };
     for (const auto& c : { Case { true, 1024, "Spectral Resolution Up|Spectral Resolution Down" },
@@ -313,8 +314,8 @@ TEST_F (FrequencyRulerTest, ResolutionMenuEnablesItsItemsAsTheViewMenuDoes)
                            Case { true, VMainMenu::minSpectralFftSize, "Spectral Resolution Up" },
                            Case { false, 1024, "" } })
     {
-        settings->setValue (VMainMenu::showSpectralViewKey, c.shown);
-        settings->setValue (VMainMenu::spectralFftSizeKey, c.fftSize);
+        settings->setValue (VSettingKeys::showSpectralView, c.shown);
+        settings->setValue (VSettingKeys::spectralFftSize, c.fftSize);
         input->move (pair.ruler, { 10, 100 });
         input->press (pair.ruler, { 10, 100 }, juce::ModifierKeys::rightButtonModifier);
         input->release (pair.ruler, { 10, 100 });
@@ -343,6 +344,6 @@ TEST_F (FrequencyRulerTest, ResolutionMenuEnablesItsItemsAsTheViewMenuDoes)
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
         pumpMessages (30);
     }
-    settings->setValue (VMainMenu::showSpectralViewKey, shownBefore);
-    settings->setValue (VMainMenu::spectralFftSizeKey, sizeBefore);
+    settings->setValue (VSettingKeys::showSpectralView, shownBefore);
+    settings->setValue (VSettingKeys::spectralFftSize, sizeBefore);
 }

@@ -27,9 +27,10 @@ class SizedProcessor : public VInternalAudioProcessor
 {
 public:
     static constexpr const char* processorName = "Frame Size Test";
+    static constexpr const char* identifier = "com.quellmooraudio.processor.FrameSizeTest";
     static inline juce::Point<int> editorSize { 300, 200 };
 
-    SizedProcessor() : VInternalAudioProcessor (processorName)
+    SizedProcessor() : VInternalAudioProcessor (processorName, identifier)
     {
         addQMParameter (new QMParameter ("Amount", 0.0f, 10.0f, 5.0f, this, false, 0, true, false, 1.0f));
         pushAllParameters();
@@ -45,7 +46,7 @@ public:
             explicit Editor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (editorSize.x, editorSize.y); }
             void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkslategrey); }
         };
-        registerEditor (processorName, [] (VInternalAudioProcessor& p) { return new Editor (p); });
+        registerEditor (identifier, [] (VInternalAudioProcessor& p) { return new Editor (p); });
     }
 };
 

@@ -84,7 +84,7 @@ TEST (VAudioProcessorWindow, BuiltInWindowsFollowTheDisplayScaleAndPluginsKeepSc
 TEST (VAudioProcessorWindow, AProcessorWithoutEditorGetsTheGenericOne)
 {
     auto processor = makeSizedProcessor ({ 250, 180 });
-    VInternalAudioProcessor::registerEditor (SizedProcessor::processorName, {});
+    VInternalAudioProcessor::registerEditor (SizedProcessor::identifier, {});
     auto* window = openWindow (processor);
     WindowCloser closer (window);
     auto& view = *window->getProcessorView();

@@ -9,6 +9,7 @@
 #include "processors/meters/VLevelMeter.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
+#include "processors/VProcessorIds.h"
 
 using namespace klangorn::test;
 
@@ -105,7 +106,7 @@ TEST (VLevelMeterView, AfterStopTheTimerEndsOnceEveryMarkerIsBelowMinus60Db)
 TEST (VLevelMeterView, ColumnsScaleAndClipButtonsFollowTheChannelCount)
 {
     // The meter tells its active editor of a new layout: the view comes from createEditorIfNeeded.
-    VInternalAudioProcessor::registerEditor ("LevelMeter", [] (VInternalAudioProcessor& p) -> juce::AudioProcessorEditor*
+    VInternalAudioProcessor::registerEditor (VProcessorIds::levelMeter, [] (VInternalAudioProcessor& p) -> juce::AudioProcessorEditor*
                                              { return new ScriptedLevelMeterView (dynamic_cast<VLevelMeter&> (p)); });
     VLevelMeter meter;
     std::unique_ptr<juce::AudioProcessorEditor> editor (meter.createEditorIfNeeded());
