@@ -283,7 +283,7 @@ private:
 
 TEST_F (SpectralViewTest, TheMessageThreadGoesOnWhileAPassWaitsForItsDocument)
 {
-    VSettings::getInstance()->setValue (VSpectralView::fftSizeKey, 16384);
+    VSettings::getInstance()->setValue (VSettingKeys::spectralFftSize, 16384);
     auto* mono = engine.openDocument (22050, 1, spectralTestSample);
     ASSERT_NE (mono, nullptr);
     open (441000, 400, 200);
