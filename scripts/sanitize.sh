@@ -3,7 +3,9 @@
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer (and LeakSanitizer)
 #   build-tsan  ThreadSanitizer
 # Each runs every test once (interface and end-to-end scenarios included, no retries); any report
-# fails the run. KLANGORN_SANITIZE_TESTS (a ctest -R regex) narrows the set while hunting a fault.
+# fails the run. At the end of each run it prints how often each suppression matched, summed over
+# every process, and the run's wall time.
+# KLANGORN_SANITIZE_TESTS (a ctest -R regex) narrows the set while hunting a fault.
 # Arguments: "asan", "tsan" or both (default both).
 #   KLANGORN_JOBS=N  parallel compile and test jobs (default: all cores)
 set -euo pipefail
@@ -33,17 +35,25 @@ build_and_run() {
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
       -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
   echo "=== $kind: running the tests"
-  local status=0
+  local status=0 start=$SECONDS
   ( cd "$build" && xvfb-run -a -s "-screen 0 1280x800x24" \
       ctest --output-on-failure --timeout 1800 -j "$jobs" "$@" ) || status=$?
+  echo "=== $kind: tests took $((SECONDS - start)) s"
   # The programs the tests start write their reports here too (a test may not see a child's exit).
-  local reports
-  reports=$(find "$report_dir" -type f -size +0 2>/dev/null | sort)
-  if [[ -n "$reports" ]]; then
-    echo "=== $kind: sanitizer reports:"
-    for r in $reports; do echo "--- $r"; cat "$r"; done
-    status=1
-  fi
+  # Every file also holds its process's suppression statistics; anything else in it is a report.
+  local files reports=0
+  mapfile -t files < <(find "$report_dir" -type f -size +0 2>/dev/null | sort)
+  echo "=== $kind: suppressions used (matches, summed over ${#files[@]} processes that wrote a file):"
+  [[ ${#files[@]} -eq 0 ]] || awk -f "$supp/statistics.awk" "${files[@]}" | sort -k2
+  for r in "${files[@]}"; do
+    if awk -v reports=1 -f "$supp/statistics.awk" "$r" | grep -q .; then
+      [[ $reports -gt 0 ]] || echo "=== $kind: sanitizer reports:"
+      reports=$((reports + 1))
+      echo "--- $r"; awk -v reports=1 -f "$supp/statistics.awk" "$r"
+    fi
+  done
+  echo "=== $kind: $reports processes wrote a sanitizer report"
+  [[ $reports -eq 0 ]] || status=1
   [[ $status -eq 0 ]] || exit "$status"
 }
 
@@ -58,11 +68,11 @@ for kind in "${kinds[@]}"; do
     asan)
       export ASAN_OPTIONS="$log:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
       export UBSAN_OPTIONS="$log:print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
-      export LSAN_OPTIONS="$log:suppressions=$supp/lsan.supp:print_suppressions=0"
+      export LSAN_OPTIONS="$log:suppressions=$supp/lsan.supp:print_suppressions=1"
       build_and_run asan "-fsanitize=address,undefined -fno-omit-frame-pointer" "${select[@]}"
       ;;
     tsan)
-      export TSAN_OPTIONS="$log:halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+      export TSAN_OPTIONS="$log:halt_on_error=1:second_deadlock_stack=1:print_suppressions=1:suppressions=$supp/tsan.supp"
       build_and_run tsan "-fsanitize=thread -fno-omit-frame-pointer" "${select[@]}"
       ;;
     *) echo "unknown sanitizer '$kind' (asan or tsan)"; exit 2 ;;

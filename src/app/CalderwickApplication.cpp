@@ -113,6 +113,7 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     // when there is none) and loads the typeface, which the settings and every window then use.
     // Creating the settings claims this process's cache folder and removes the caches (and the
     // temporary save files) of runs that have ended.
+    desktopInUse = true;
     juce::Desktop::getInstance().setDefaultLookAndFeel (VLookAndFeel::getInstance());
     VSettings::getInstance();
 
@@ -163,8 +164,11 @@ void CalderwickApplication::shutdown()
     instanceLock.reset();
     // A drag image still fading out has a window of its own: end it while the X connection is
     // open (the framework closes the connection before it deletes the desktop).
-    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
-    juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+    if (desktopInUse)
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+        juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+    }
     VMessageLoopQuit::release();
 }
 

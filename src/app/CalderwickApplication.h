@@ -50,6 +50,9 @@ private:
     std::unique_ptr<VMainWindow> mainWindow;
     std::unique_ptr<juce::Timer> autoQuitTimer;
     std::unique_ptr<VTestProbe> probe;
+    // Only a copy that opened its window touched the desktop; a scan child or a copy that handed
+    // over must not create one while it shuts down (an X connection and timers at exit).
+    bool desktopInUse = false;
     bool quitPending = false;
     bool quitInProgress = false;
     VAudioFile* quitAwaitingSaveAs = nullptr;

@@ -70,7 +70,7 @@ VExportFileView* showExport (RecordingResultListener& listener, VAudioFile* file
 
 struct ExportControls
 {
-    explicit ExportControls (VExportFileView& panel)
+    explicit ExportControls (VExportFileView& panelToRead) : panel (panelToRead)
     {
         auto boxes = childrenOfType<juce::ComboBox> (panel);
         codec = boxes[4];   // child order: format, rate, channels, quality, codec, rows...
@@ -86,14 +86,16 @@ struct ExportControls
                     rowLabels.add (label->getText());
     }
 
+    /** The panel's row of that name as it is now: a codec or format change rebuilds the rows. */
     juce::ComboBox* row (const char* name) const
     {
-        for (auto* r : rows)
+        for (auto* r : childrenOfType<juce::ComboBox> (panel))
             if (r->getName() == name)
                 return r;
         return nullptr;
     }
 
+    VExportFileView& panel;
     juce::ComboBox *codec, *format, *sampleRate, *channels, *quality;
     juce::Array<juce::ComboBox*> rows;
     juce::StringArray rowLabels;

@@ -228,6 +228,11 @@ void VAudioEngine::removeAndDeleteFile (VAudioFile* file)
         stopPlayback();
         currentFile = nullptr;
         setMainTrackFile (nullptr);
+        // A disk step that began before currentFile was cleared (a stop at the end, a start being
+        // prepared) may still use the document: wait for it to end. Later steps see no document.
+        {
+            const juce::ScopedLock stepEnded (diskStepLock);
+        }
         notifyCurrentFileChanged();
     }
 

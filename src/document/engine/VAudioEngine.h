@@ -222,6 +222,9 @@ private:
     std::atomic<bool> endReached { false };
     std::atomic<bool> deviceStopped { false };
     std::atomic<bool> reconfiguringDevice { false };   // the disk thread changes the device itself
+    // Held by the disk thread for each step: a step may still use the current document it read
+    // before a close cleared it, so the close takes this once before deleting the document.
+    juce::CriticalSection diskStepLock;
     std::optional<juce::AudioDeviceManager::AudioDeviceSetup> lostDeviceSetup;   // disk thread only
 
     std::unique_ptr<VAudioFormatManager> formatManager;

@@ -283,6 +283,7 @@ juce::Array<VAudioTrack*> VAudioEngine::getTracks() const
 
 void VAudioEngine::runDiskStep()
 {
+    const juce::ScopedLock sl (diskStepLock);
     for (;;)
     {
         for (auto* track : getTracks())
