@@ -25,9 +25,7 @@ option(KLANGORN_UNITY_BUILD "Compile sources in batches (faster clean builds, sl
 # sources that include the X11 headers, whose macros (None, Success, Status) break later sources.
 # A new source that collides in its batch fails the unity build with a redefinition: add it here.
 set(KLANGORN_UNITY_EXCLUDE
-  src/app/VHistoryView.cpp
   src/app/VMainView.cpp
-  src/batch/VBatchView.cpp
   src/document/engine/VAudioEngineTransport.cpp
   src/dsp/EllipticFunctions.cpp
   src/dsp/IirDesign.cpp
@@ -41,10 +39,12 @@ set(KLANGORN_UNITY_EXCLUDE
   src/processors/reverb/StereoReverbEngine.cpp
   src/processors/reverb/VReverb.cpp
   src/processors/separation/VStereoSourceSeparation.cpp
+  src/ui/batch/VBatchView.cpp
   src/ui/editor/VSpectralRuler.cpp
   src/ui/editor/VTimeBasedViewRuler.cpp
   src/ui/editor/VUiPeakBuffer.cpp
-  src/ui/foundation/VSettingsView.cpp
+  src/ui/panels/VHistoryView.cpp
+  src/ui/preferences/VSettingsView.cpp
   src/ui/processor_editors/VAudioProcessorView.cpp
   src/ui/processor_editors/VDeEsserView.cpp
   src/ui/processor_editors/VDelayView.cpp
@@ -67,7 +67,6 @@ set(KLANGORN_UNITY_EXCLUDE
   tests/e2e/PresetScenarioTest.cpp
   tests/e2e/QuitScenarioTest.cpp
   tests/e2e/TypedTitleScenarioTest.cpp
-  tests/plugins/VPluginListViewTest.cpp
   tests/processors/VAudioProcessorTest.cpp
   tests/processors/VCascadeFilterTest.cpp
   tests/processors/filters/VTextBookFilterTest.cpp
@@ -77,6 +76,7 @@ set(KLANGORN_UNITY_EXCLUDE
   tests/processors/spectral/VNoiseReductionTest.cpp
   tests/processors/spectral/VPhaseVocoderTest.cpp
   tests/ui/editor/VTransportViewTest.cpp
+  tests/ui/preferences/VPluginListViewTest.cpp
   tests/ui/processor_editors/VDelayViewTest.cpp
   tests/ui/processor_editors/VEqualizerViewTest.cpp
   tests/ui/processor_editors/VOscilloscopeViewTest.cpp

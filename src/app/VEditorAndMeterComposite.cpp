@@ -3,7 +3,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioTrack.h"
 #include "document/settings/VSettings.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 
 namespace

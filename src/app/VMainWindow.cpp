@@ -3,7 +3,7 @@
 #include "app/VMainMenu.h"
 #include "app/VMainView.h"
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "document/settings/VPluginListSettings.h"
+#include "plugins/VPluginListSettings.h"
 
 #include "document/settings/VLogger.h"
 #include "document/settings/VSettings.h"

@@ -1,4 +1,4 @@
-#include "processors/scanning/VPluginScanProtocol.h"
+#include "plugins/VPluginScanProtocol.h"
 
 int VPluginScanProtocol::getFileResponseTimeoutMs()
 {

@@ -1,7 +1,7 @@
-#include "processors/scanning/VPluginScanSlaveProcess.h"
+#include "plugins/VPluginScanSlaveProcess.h"
 
-#include "document/settings/VPluginListSettings.h"
-#include "processors/scanning/VPluginScanProtocol.h"
+#include "plugins/VPluginListSettings.h"
+#include "plugins/VPluginScanProtocol.h"
 
 using namespace VPluginScanProtocol;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VVstPluginFormat.h"
+#include "plugins/VVstPluginFormat.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

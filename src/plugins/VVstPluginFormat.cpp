@@ -1,6 +1,6 @@
-#include "platform/VVstPluginFormat.h"
+#include "plugins/VVstPluginFormat.h"
 
-#include "platform/VVstPluginInstance.h"
+#include "plugins/VVstPluginInstance.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "platform/VVstPluginInstance.h"
+#include "plugins/VVstPluginInstance.h"
 
 // The ABI header marks its function pointers with a Windows calling convention that GCC does not know.
 #define __cdecl

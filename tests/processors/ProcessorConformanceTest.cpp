@@ -6,12 +6,12 @@
 #include "AllocationCounter.h"
 #include "ProcessorTestHelpers.h"
 
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VDither.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "processors/effects/VDither.h"
+#include "processors/effects/VNoiseGenerator.h"
 #include "processors/spectral/VDoppler.h"
 #include "processors/spectral/VNoiseReduction.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "processors/effects/VNoiseGenerator.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #include "DialogTestSupport.h"
 
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VAlertView.h"
-#include "ui/foundation/VImportRawDataView.h"
+#include "ui/dialogs/VAlertView.h"
+#include "ui/dialogs/VImportRawDataView.h"
 
 using namespace klangorn::test;
 

@@ -1,10 +1,10 @@
 // The value label's font per language and the editable label's editor and time-unit menu, under
 // real mouse and key events.
 #include "PeerInput.h"
-#include "app/VMainMenu.h"
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VEditableLabel.h"
-#include "ui/foundation/VLabel.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/controls/VEditableLabel.h"
+#include "ui/controls/VLabel.h"
 
 using namespace klangorn::test;
 
@@ -103,7 +103,7 @@ TEST (VEditableLabel, RightClickOffersTheTwoTimeUnitsAndStoresTheChoice)
     auto* settings = VSettings::getInstance();
     for (int stored : { 0, 1 })
     {
-        settings->setValue (VMainMenu::timeUnitKey, stored);
+        settings->setValue (VMenuCommands::timeUnitKey, stored);
         LabelPanel panel;
         PeerInput input (panel);
 
@@ -124,26 +124,26 @@ TEST (VEditableLabel, RightClickOffersTheTwoTimeUnitsAndStoresTheChoice)
         input.key (juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuItems().isEmpty(); }, 3000));
         pumpMessages (30);
-        EXPECT_EQ (settings->getIntValue (VMainMenu::timeUnitKey, -1), 1 - stored);
-        EXPECT_EQ (VMainMenu::getTimeUnit(), 1 - stored);
+        EXPECT_EQ (settings->getIntValue (VMenuCommands::timeUnitKey, -1), 1 - stored);
+        EXPECT_EQ (VMenuCommands::getTimeUnit(), 1 - stored);
     }
 }
 
-TEST (VMainMenu, TimeUnitItemsTellTheListenersAndIgnoreOtherIdentifiers)
+TEST (VMenuCommands, TimeUnitItemsTellTheListenersAndIgnoreOtherIdentifiers)
 {
-    struct Listener : VMainMenu::TimeUnitListener
+    struct Listener : VMenuCommands::TimeUnitListener
     {
         void timeUnitChanged (int unit) override { units.add (unit); }
         juce::Array<int> units;
     } listener;
 
-    auto* menu = VMainMenu::getInstance();
+    auto* menu = VMenuCommands::getInstance();
     menu->addTimeUnitListener (&listener);
-    VSettings::getInstance()->setValue (VMainMenu::timeUnitKey, 0);
+    VSettings::getInstance()->setValue (VMenuCommands::timeUnitKey, 0);
     for (int id : { 2001, 0, 1999, 2002, 2000, 2001 })
-        menu->menuItemSelected (id, 0);
+        menu->chooseItem (id);
     menu->removeTimeUnitListener (&listener);
 
     EXPECT_EQ (listener.units, juce::Array<int> ({ 1, 0, 1 }));
-    EXPECT_EQ (VMainMenu::getTimeUnit(), 1);
+    EXPECT_EQ (VMenuCommands::getTimeUnit(), 1);
 }

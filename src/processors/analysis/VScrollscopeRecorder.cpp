@@ -1,4 +1,4 @@
-#include "processors/VScrollscopeRecorder.h"
+#include "processors/analysis/VScrollscopeRecorder.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
 
 #include "document/VAudioFile.h"
 #include "document/settings/VLogger.h"
 #include "platform/VMessageBox.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "processors/VProcessorPresets.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "processors/core/VProcessorPresets.h"
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>

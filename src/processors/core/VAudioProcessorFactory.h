@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "processors/VDocumentPrefetch.h"
+#include "processors/core/VDocumentPrefetch.h"
 
 #include "document/VAudioFile.h"
 

@@ -1,4 +1,4 @@
-#include "processors/VFrequencyResponse.h"
+#include "processors/core/VFrequencyResponse.h"
 
 #include <cmath>
 

@@ -1,6 +1,5 @@
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
-#include "document/engine/VAudioEngine.h"
 
 #include "document/VAudioFile.h"
 
@@ -318,10 +317,9 @@ bool VInternalAudioProcessor::getPreviewRange (juce::int64& start, juce::int64& 
     return true;
 }
 
-double VInternalAudioProcessor::getReadyDocumentRateOr (double fallback)
+double VInternalAudioProcessor::getReadyDocumentRateOr (double fallback) const
 {
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        if (auto* current = engine->getCurrentFile(); current != nullptr && current->getStatus() == statusReady)
-            return (double) current->getSampleRate();
+    if (auto* file = audioFile; file != nullptr && file->getStatus() == statusReady)
+        return (double) file->getSampleRate();
     return fallback;
 }

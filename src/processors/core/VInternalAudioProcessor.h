@@ -2,7 +2,7 @@
 
 #include "document/VAudioFile.h"
 #include "document/formats/VAudioFormatLimits.h"
-#include "processors/QMParameter.h"
+#include "processors/core/QMParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -105,9 +105,9 @@ protected:
         one. False when no file is attached, in which case every frame passes. */
     bool getPreviewRange (juce::int64& start, juce::int64& end) const;
 
-    /** The audio engine's current document's rate when it is ready, else fallback: processors
-        that run at the file's rate whatever the device's ask this in prepareToPlay. */
-    static double getReadyDocumentRateOr (double fallback);
+    /** The rate of the document this processor is bound to when it is ready, else fallback:
+        processors that run at the file's rate whatever the device's ask this in prepareToPlay. */
+    double getReadyDocumentRateOr (double fallback) const;
 
     juce::CriticalSection lock;
     juce::String name;

@@ -1,4 +1,4 @@
-#include "processors/VPreviewGate.h"
+#include "processors/core/VPreviewGate.h"
 
 VPreviewGate::VPreviewGate (const juce::AudioProcessor& processor, bool hasRange, juce::int64 rangeStart, juce::int64 rangeEnd)
     : start (rangeStart), end (rangeEnd)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 /** Decides, during live preview, which frames of a block a built-in processor may change: those
     whose position lies inside the document's selection (or [0, length - 1) without one). Every

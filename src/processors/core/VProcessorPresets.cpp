@@ -1,9 +1,9 @@
-#include "processors/VProcessorPresets.h"
+#include "processors/core/VProcessorPresets.h"
 
-#include "document/settings/VPluginListSettings.h"
 #include "document/settings/VSettings.h"
 #include "platform/VPlatform.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "plugins/VPluginListSettings.h"
+#include "processors/core/VAudioProcessorFactory.h"
 
 namespace VProcessorPresets
 {

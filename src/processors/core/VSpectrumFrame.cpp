@@ -1,4 +1,4 @@
-#include "processors/VSpectrumFrame.h"
+#include "processors/core/VSpectrumFrame.h"
 
 #include "dsp/WindowFunctions.h"
 

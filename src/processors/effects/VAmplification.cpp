@@ -1,6 +1,6 @@
-#include "processors/VAmplification.h"
+#include "processors/effects/VAmplification.h"
 
-#include "processors/VPreviewGate.h"
+#include "processors/core/VPreviewGate.h"
 
 #include <cmath>
 

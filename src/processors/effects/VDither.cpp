@@ -1,4 +1,4 @@
-#include "processors/VDither.h"
+#include "processors/effects/VDither.h"
 
 VDither::VDither()
     : VInternalAudioProcessor ("Dither")

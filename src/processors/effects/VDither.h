@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/DitherNoise.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 /** Adds dither noise to every sample before the samples are reduced to fewer bits ("Dither").
     The sample-type conversion runs it over the converted samples; it is not offered to the user.

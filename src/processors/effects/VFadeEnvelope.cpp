@@ -2,8 +2,8 @@
 
 #include "document/VAudioFile.h"
 #include "dsp/CurveInterpolation.h"
-#include "processors/VEditorStateReload.h"
-#include "processors/VPreviewGate.h"
+#include "processors/core/VEditorStateReload.h"
+#include "processors/core/VPreviewGate.h"
 
 #include <cmath>
 

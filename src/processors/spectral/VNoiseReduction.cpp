@@ -1,7 +1,6 @@
 #include "processors/spectral/VNoiseReduction.h"
 
 #include "document/VAudioFile.h"
-#include "document/engine/VAudioEngine.h"
 #include "dsp/WindowFunctions.h"
 #include "platform/VMessageBox.h"
 
@@ -100,10 +99,7 @@ void VNoiseReduction::processorLayoutsChanged()
 void VNoiseReduction::prepareToPlay (double sampleRate, int)
 {
     // A ready document decides the rate: preview runs at the file's rate whatever the device's.
-    double wanted = sampleRate;
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        if (auto* current = engine->getCurrentFile(); current != nullptr && current->getStatus() == statusReady)
-            wanted = (double) current->getSampleRate();
+    const double wanted = getReadyDocumentRateOr (sampleRate);
 
     bool rebuilt = false;
     {
@@ -171,8 +167,7 @@ void VNoiseReduction::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void VNoiseReduction::learnNoiseProfile()
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    auto* file = getAudioFile();
     if (file == nullptr || file->getStatus() != statusReady)
         return;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/DenoiseKun.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 #include <memory>
 #include <vector>

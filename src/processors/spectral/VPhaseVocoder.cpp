@@ -4,7 +4,6 @@
 
 #include "document/VAudioFile.h"
 #include "document/VPropertyNames.h"
-#include "document/engine/VAudioEngine.h"
 
 #include <cmath>
 #include <thread>
@@ -21,9 +20,6 @@ VPhaseVocoder::VPhaseVocoder()
         const juce::ScopedLock sl (lock);
         currentSampleRate = 44100.0;
         channelCount = 2;
-        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-            if (auto* current = engine->getCurrentFile())
-                loopEnd = current->getLength();
         createVocoders();
     }
 

@@ -1,13 +1,13 @@
-#include "batch/VBatchExportFileView.h"
+#include "ui/batch/VBatchExportFileView.h"
 
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
-#include "ui/foundation/VDialogFactory.h"
-#include "ui/foundation/VDialogOptions.h"
-#include "ui/foundation/VFileChoice.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "ui/dialogs/VDialogFactory.h"
+#include "ui/dialogs/VDialogOptions.h"
+#include "ui/dialogs/VFileChoice.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
 {

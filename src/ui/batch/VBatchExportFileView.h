@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VExportFileView.h"
+#include "ui/dialogs/VExportFileView.h"
 
 /** The panel of "Batch Export Settings": the export dialog with an output folder (chosen with
     "Choose", which must be writable) in place of the file name, a "File Suffix" row, and a

@@ -1,15 +1,15 @@
-#include "batch/VBatchView.h"
+#include "ui/batch/VBatchView.h"
 
-#include "batch/VBatchExportFileView.h"
 #include "batch/VExportBatchJob.h"
 #include "batch/VNormalizeBatchJob.h"
 #include "batch/VProcessorBatchJob.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "platform/VMessageBox.h"
-#include "processors/VAudioProcessorFactory.h"
-#include "ui/foundation/VDialogView.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/batch/VBatchExportFileView.h"
+#include "ui/dialogs/VDialogView.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/VBatchEngine.h"
-#include "ui/foundation/VDialogResultListener.h"
+#include "ui/dialogs/VDialogResultListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

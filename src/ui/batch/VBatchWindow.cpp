@@ -1,7 +1,7 @@
-#include "batch/VBatchWindow.h"
+#include "ui/batch/VBatchWindow.h"
 
-#include "batch/VBatchView.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/batch/VBatchView.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 VBatchWindow::VBatchWindow (const juce::String& title, juce::Colour background, juce::Component* ownerComponent)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),

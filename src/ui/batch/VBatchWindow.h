@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VCommandKeyListener.h"
+#include "ui/controls/VCommandKeyListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 /** The program's commands: identifiers of the command table that the main view answers and the
-    menu bar shows (VMainMenu adds them through its command manager). */
+    menu bar shows (through VMenuCommands' command manager). */
 namespace VCommandIds
 {
 enum : int

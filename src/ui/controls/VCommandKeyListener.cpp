@@ -1,7 +1,7 @@
-#include "ui/foundation/VCommandKeyListener.h"
+#include "ui/controls/VCommandKeyListener.h"
 
-#include "app/VCommandIds.h"
-#include "app/VMainMenu.h"
+#include "ui/commands/VCommandIds.h"
+#include "ui/commands/VMenuCommands.h"
 
 int VCommandKeyListener::getCommandForKey (const juce::KeyPress& key)
 {
@@ -30,6 +30,6 @@ bool VCommandKeyListener::keyPressed (const juce::KeyPress& key, juce::Component
         return false;
 
     // Handled whatever the command does: the key must not also reach the window's own controls.
-    VMainMenu::getInstance()->commandManager.invokeDirectly (command, false);
+    VMenuCommands::getInstance()->commandManager.invokeDirectly (command, false);
     return true;
 }

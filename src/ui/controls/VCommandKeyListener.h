@@ -4,7 +4,7 @@
 
 /** Lets the play and undo keys reach the main window's commands while another window (the
     preferences, a processor or the batch window) has the keyboard focus: Space plays or pauses,
-    Ctrl+Z undoes and Ctrl+Shift+Z redoes, each invoked at once through VMainMenu's command
+    Ctrl+Z undoes and Ctrl+Shift+Z redoes, each invoked at once through VMenuCommands' command
     manager. Any other key is left to the window. No state; message thread. */
 class VCommandKeyListener : public juce::KeyListener
 {

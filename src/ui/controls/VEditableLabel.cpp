@@ -1,7 +1,7 @@
 #include "VEditableLabel.h"
-#include "ui/foundation/VTextField.h"
+#include "ui/controls/VTextField.h"
 
-#include "app/VMainMenu.h"
+#include "ui/commands/VMenuCommands.h"
 
 VEditableLabel::VEditableLabel (const juce::String& componentName, const juce::String& labelText)
     : juce::Label (componentName, labelText)
@@ -20,7 +20,7 @@ void VEditableLabel::mouseDown (const juce::MouseEvent& e)
     }
 
     juce::PopupMenu menu;
-    VMainMenu::getInstance()->addTimeUnitItems (menu);
+    VMenuCommands::getInstance()->addTimeUnitItems (menu);
 
     juce::Component::SafePointer<VEditableLabel> self (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (
@@ -29,10 +29,7 @@ void VEditableLabel::mouseDown (const juce::MouseEvent& e)
                         {
                             if (self == nullptr)
                                 return;
-                            auto* mainMenu = VMainMenu::getInstance();
-                            // A dismissed menu gives 0, which no command and no item answers.
-                            if (! mainMenu->commandManager.invokeDirectly (itemId, false))
-                                mainMenu->menuItemSelected (itemId, 0);
+                            VMenuCommands::getInstance()->chooseItem (itemId);
                         });
 }
 

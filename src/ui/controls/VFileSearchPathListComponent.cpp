@@ -1,8 +1,8 @@
-#include "ui/foundation/VFileSearchPathListComponent.h"
+#include "ui/controls/VFileSearchPathListComponent.h"
 
-#include "ui/foundation/VFileChoice.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "ui/dialogs/VFileChoice.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
 {

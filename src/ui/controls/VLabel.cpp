@@ -1,6 +1,6 @@
 #include "VLabel.h"
 
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 VLabel::VLabel (const juce::String& componentName, const juce::String& labelText)
     : juce::Label (componentName, labelText)

@@ -1,6 +1,6 @@
 #include "VMLTextEditor.h"
 
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 /** Hears the framework editor's announcements (its command messages 0x10003001 to 0x10003004,
     delivered on the message thread after the change) and passes them on to the own listeners. */

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VTextField.h"
+#include "ui/controls/VTextField.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "VNumberSlider.h"
 
-#include "ui/foundation/VNumberSliderLookAndFeel.h"
+#include "ui/lookandfeel/VNumberSliderLookAndFeel.h"
 
 VNumberSlider::VNumberSlider (juce::Slider::Listener* listener)
 {

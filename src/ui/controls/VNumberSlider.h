@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/foundation/VSlider.h"
-#include "ui/foundation/VTextField.h"
+#include "ui/controls/VSlider.h"
+#include "ui/controls/VTextField.h"
 
 /** A compact numeric field: dragging up or down changes the value (100 pixels cover the whole
     range, in the slider's proportional scale), a click without movement opens a text entry for a

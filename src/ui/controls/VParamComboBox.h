@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/QMHostParamControl.h"
+#include "ui/controls/QMHostParamControl.h"
 
 /** A combo box bound to a processor parameter. Its editor adds the items, whose IDs are the
     parameter's plain values; a change of the parameter selects the matching item and tells the

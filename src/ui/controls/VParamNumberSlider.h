@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/foundation/QMHostParamControl.h"
-#include "ui/foundation/VNumberSlider.h"
+#include "ui/controls/QMHostParamControl.h"
+#include "ui/controls/VNumberSlider.h"
 
 /** A number slider bound to a processor parameter. A drag is one change gesture of an automatable
     parameter; closing the text entry closes a gesture that is still open and never opens one. */

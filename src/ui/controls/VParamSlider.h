@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/foundation/QMHostParamControl.h"
-#include "ui/foundation/VSlider.h"
+#include "ui/controls/QMHostParamControl.h"
+#include "ui/controls/VSlider.h"
 
 /** A knob bound to a processor parameter. Its editor sets style, range, skew and suffix. A drag
     is one change gesture of an automatable parameter; a double click returns to the parameter's

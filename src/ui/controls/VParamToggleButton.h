@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/QMHostParamControl.h"
+#include "ui/controls/QMHostParamControl.h"
 
 /** A toggle button bound to a processor parameter: on when the plain value, truncated toward zero
     to an integer, is above 0 (so 0.9 shows off). Created off; the editor sets its first state. */

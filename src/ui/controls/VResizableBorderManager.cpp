@@ -1,7 +1,7 @@
 #include "VResizableBorderManager.h"
 
-#include "VInterfaceHelpers.h"
 #include "document/settings/VSettings.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "VSlider.h"
 
-#include "ui/foundation/VKnobLabelLookAndFeel.h"
+#include "ui/lookandfeel/VKnobLabelLookAndFeel.h"
 
 VSlider::VSlider()
 {

@@ -1,4 +1,4 @@
-#include "ui/foundation/VTextField.h"
+#include "ui/controls/VTextField.h"
 
 bool VTextField::isCommandShortcut (const juce::KeyPress& key)
 {

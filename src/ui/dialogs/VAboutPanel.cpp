@@ -1,8 +1,8 @@
-#include "ui/foundation/VAboutPanel.h"
+#include "ui/dialogs/VAboutPanel.h"
 
 #include "platform/VPlatform.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 namespace
 {

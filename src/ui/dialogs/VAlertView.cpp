@@ -1,6 +1,6 @@
-#include "ui/foundation/VAlertView.h"
+#include "ui/dialogs/VAlertView.h"
 
-#include "ui/foundation/VDialogView.h"
+#include "ui/dialogs/VDialogView.h"
 
 VAlertView::VAlertView()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VDialogControls.h"
+#include "ui/dialogs/VDialogControls.h"
 
 /** A small message panel for a VDialogWindow: read-only word-wrapped text above one "OK" button,
     which closes the window with 1. The owner sets the message with getMessage().setText(). It is no

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/foundation/VMLTextEditor.h"
-#include "ui/foundation/VNumberSlider.h"
+#include "ui/controls/VMLTextEditor.h"
+#include "ui/controls/VNumberSlider.h"
 
 /** The field border and row geometry of the dialogs' forms. */
 

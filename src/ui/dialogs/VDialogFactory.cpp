@@ -1,14 +1,14 @@
-#include "ui/foundation/VDialogFactory.h"
+#include "ui/dialogs/VDialogFactory.h"
 
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VDialogWindow.h"
-#include "ui/foundation/VExportFileView.h"
-#include "ui/foundation/VFileChoice.h"
-#include "ui/foundation/VImportRawDataView.h"
-#include "ui/foundation/VNewFileView.h"
-#include "ui/foundation/VNormalizedView.h"
-#include "ui/foundation/VPreferenceView.h"
-#include "ui/foundation/VSampleTypeConversionView.h"
+#include "ui/dialogs/VDialogWindow.h"
+#include "ui/dialogs/VExportFileView.h"
+#include "ui/dialogs/VFileChoice.h"
+#include "ui/dialogs/VImportRawDataView.h"
+#include "ui/dialogs/VNewFileView.h"
+#include "ui/dialogs/VNormalizedView.h"
+#include "ui/dialogs/VSampleTypeConversionView.h"
+#include "ui/preferences/VPreferenceView.h"
 
 #include <map>
 

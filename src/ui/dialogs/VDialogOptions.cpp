@@ -1,4 +1,4 @@
-#include "ui/foundation/VDialogOptions.h"
+#include "ui/dialogs/VDialogOptions.h"
 
 #include "document/formats/VAudioFormatManager.h"
 

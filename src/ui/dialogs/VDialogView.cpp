@@ -1,4 +1,4 @@
-#include "ui/foundation/VDialogView.h"
+#include "ui/dialogs/VDialogView.h"
 
 VDialogView::VDialogView (VDialogResultListener* listener)
     : resultListener (listener)

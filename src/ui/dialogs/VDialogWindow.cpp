@@ -1,6 +1,6 @@
-#include "ui/foundation/VDialogWindow.h"
+#include "ui/dialogs/VDialogWindow.h"
 
-#include "ui/foundation/VDialogView.h"
+#include "ui/dialogs/VDialogView.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
-#include "ui/foundation/VExportFileView.h"
+#include "ui/dialogs/VExportFileView.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VDialogOptions.h"
-#include "ui/foundation/VFileChoice.h"
+#include "ui/dialogs/VDialogOptions.h"
+#include "ui/dialogs/VFileChoice.h"
 
 namespace
 {

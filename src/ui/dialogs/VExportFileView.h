@@ -1,8 +1,8 @@
 #pragma once
 
 #include "document/formats/VAudioFileInfo.h"
-#include "ui/foundation/VDialogControls.h"
-#include "ui/foundation/VDialogView.h"
+#include "ui/dialogs/VDialogControls.h"
+#include "ui/dialogs/VDialogView.h"
 
 class VAudioFile;
 

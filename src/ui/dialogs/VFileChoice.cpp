@@ -1,4 +1,4 @@
-#include "ui/foundation/VFileChoice.h"
+#include "ui/dialogs/VFileChoice.h"
 
 namespace
 {

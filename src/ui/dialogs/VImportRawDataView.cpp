@@ -1,7 +1,7 @@
-#include "ui/foundation/VImportRawDataView.h"
+#include "ui/dialogs/VImportRawDataView.h"
 
 #include "document/formats/VAudioFormatManager.h"
-#include "ui/foundation/VDialogOptions.h"
+#include "ui/dialogs/VDialogOptions.h"
 
 VImportRawDataView::VImportRawDataView (VDialogResultListener* listener, const juce::String& path)
     : VDialogView (listener), filePath (path)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/foundation/VDialogControls.h"
-#include "ui/foundation/VDialogView.h"
+#include "ui/dialogs/VDialogControls.h"
+#include "ui/dialogs/VDialogView.h"
 
 /** The panel of the raw-data import dialog: how to read a headerless sample file chosen before the
     panel was made. Writes "Samplerate", "Channels", "BitDepth", "Offset" (int64) and "FilePath". */

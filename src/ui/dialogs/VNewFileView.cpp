@@ -1,7 +1,7 @@
-#include "ui/foundation/VNewFileView.h"
+#include "ui/dialogs/VNewFileView.h"
 
 #include "document/formats/VAudioFormatManager.h"
-#include "ui/foundation/VDialogOptions.h"
+#include "ui/dialogs/VDialogOptions.h"
 
 VNewFileView::VNewFileView (VDialogResultListener* listener)
     : VDialogView (listener)

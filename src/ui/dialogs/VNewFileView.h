@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/foundation/VDialogControls.h"
-#include "ui/foundation/VDialogView.h"
+#include "ui/dialogs/VDialogControls.h"
+#include "ui/dialogs/VDialogView.h"
 
 /** The panel of the new-file dialog: the name and the PCM format of an empty new file. Writes
     "FileName", "Samplerate", "Channels" and "BitDepth"; checks nothing. Return in the name field

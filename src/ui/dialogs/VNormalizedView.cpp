@@ -1,6 +1,6 @@
-#include "ui/foundation/VNormalizedView.h"
+#include "ui/dialogs/VNormalizedView.h"
 
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 
 VNormalizedView::VNormalizedView (VDialogResultListener* listener)
     : VDialogView (listener), targetSlider (this)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/foundation/VDialogControls.h"
-#include "ui/foundation/VDialogView.h"
+#include "ui/dialogs/VDialogControls.h"
+#include "ui/dialogs/VDialogView.h"
 
 /** The panel of the normalise dialog: each channel to its own peak or all together, DC removal and
     the linear peak to reach. Writes "ChannelIndependent", "RemoveDC" and "TargetMaximum"; every

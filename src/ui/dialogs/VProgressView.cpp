@@ -1,8 +1,8 @@
-#include "ui/foundation/VProgressView.h"
+#include "ui/dialogs/VProgressView.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
-#include "ui/foundation/VSampleTypeConversionView.h"
+#include "ui/dialogs/VSampleTypeConversionView.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/formats/VAudioFormatManager.h"
-#include "ui/foundation/VDialogControls.h"
-#include "ui/foundation/VDialogOptions.h"
+#include "ui/dialogs/VDialogControls.h"
+#include "ui/dialogs/VDialogOptions.h"
 
 VSampleTypeConversionView::VSampleTypeConversionView (VDialogResultListener* listener)
     : VSampleTypeConversionView (listener, VAudioEngine::getInstance()->getCurrentFile())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VDialogView.h"
+#include "ui/dialogs/VDialogView.h"
 
 class VAudioFile;
 

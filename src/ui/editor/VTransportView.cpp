@@ -1,17 +1,17 @@
 #include "ui/editor/VTransportView.h"
 
-#include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/controls/VEditableLabel.h"
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/editor/VUiChangeObserverHub.h"
-#include "ui/foundation/VEditableLabel.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLookAndFeel.h"
-#include "ui/foundation/VSelectionTimeDisplayLookAndFeel.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VSelectionTimeDisplayLookAndFeel.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 #include <cmath>
 
@@ -187,7 +187,7 @@ VTransportView::VTransportView()
     loopButton->setClickingTogglesState (true);
 
     if (auto* settings = VSettings::getInstance())
-        timeUnit = settings->getIntValue (VMainMenu::timeUnitKey, unitTime);
+        timeUnit = settings->getIntValue (VMenuCommands::timeUnitKey, unitTime);
 
     timeDisplay = std::make_unique<VEditableLabel> ("TimeDisplay");
     timeDisplay->setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
@@ -499,7 +499,7 @@ void VTransportView::openQuickProcessor (int index)
 {
     // Processors open through the main view holding the bar; a bar shown on its own opens none.
     const auto& identifier = quickButtonProcessors[(size_t) index];
-    if (auto* host = findParentComponentOfClass<VMainMenu::MainViewHost>(); host != nullptr && identifier.isNotEmpty())
+    if (auto* host = findParentComponentOfClass<VMenuCommands::MainViewHost>(); host != nullptr && identifier.isNotEmpty())
         host->openProcessor (identifier, nullptr, nullptr);
 }
 
@@ -588,7 +588,7 @@ void VTransportView::applyTypedValue (juce::Label& label, juce::int64 value)
     if (isSelection)
     {
         file->setSelection (clamped, true);
-        VMainMenu::getInstance()->menuItemsChanged();
+        VMenuCommands::getInstance()->commandStatesChanged();
         showSelectionRange (file->getSelection(), file->getSampleRate());
     }
     else
@@ -613,7 +613,7 @@ void VTransportView::audioEnginePlaybackStateChanged()
     auto* engine = VAudioEngine::getInstance();
     updateButtons();
     recordButton->setToggleState (engine->isRecording(), juce::dontSendNotification);
-    VMainMenu::getInstance()->menuItemsChanged();
+    VMenuCommands::getInstance()->commandStatesChanged();
     if (engine->isPlaying())
         startTimer (playbackTimerMs);
     else

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VNumberSliderLookAndFeel.h"
+#include "ui/lookandfeel/VNumberSliderLookAndFeel.h"
 
 /** The quick-amplification number slider: name and suffix in the slider's label background colour. */
 class VAmpSliderNumberSliderLookAndFeel : public VNumberSliderLookAndFeel

@@ -1,5 +1,5 @@
 #include "VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 /** Check boxes drawn as square boxes with the program's tick, for editors and dialogs. */
 class VCheckBoxLookAndFeel : public VLookAndFeel

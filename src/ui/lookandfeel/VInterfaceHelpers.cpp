@@ -1,7 +1,7 @@
 #include "VInterfaceHelpers.h"
 
 #include "platform/VMessageBox.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <algorithm>
 #include <cmath>

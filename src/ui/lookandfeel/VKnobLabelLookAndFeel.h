@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 /** Value labels under knobs: the number in the label colour, its unit in grey. */
 class VKnobLabelLookAndFeel : public VLookAndFeel

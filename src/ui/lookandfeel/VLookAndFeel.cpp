@@ -1,9 +1,9 @@
 #include "VLookAndFeel.h"
 
+#include "document/settings/VLogger.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
-#include "document/settings/VLogger.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 #include <cmath>
 

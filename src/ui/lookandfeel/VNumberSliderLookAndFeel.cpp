@@ -1,5 +1,5 @@
 #include "VNumberSliderLookAndFeel.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 /** Number sliders: the value drawn as text with its suffix (and optionally the name), no track. */
 class VNumberSliderLookAndFeel : public VLookAndFeel

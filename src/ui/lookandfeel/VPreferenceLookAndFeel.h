@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 /** The look of the preferences pages: grey 13 px labels and a seven-block level meter. */
 class VPreferenceLookAndFeel : public VLookAndFeel

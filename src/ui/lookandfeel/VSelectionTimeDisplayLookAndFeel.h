@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 /** The selection start and length fields: a time display whose text shrinks to fit. */
 class VSelectionTimeDisplayLookAndFeel : public VTimeDisplayLookAndFeel

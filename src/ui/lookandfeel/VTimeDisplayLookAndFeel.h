@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 /** Time displays and outlined buttons of the main window, lists and panels. */
 class VTimeDisplayLookAndFeel : public VLookAndFeel

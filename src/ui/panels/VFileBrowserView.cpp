@@ -1,8 +1,8 @@
 #include "VFileBrowserView.h"
 
-#include "app/VFileView.h"
 #include "document/engine/VAudioEngine.h"
-#include "ui/foundation/VFileBrowserComponent.h"
+#include "ui/controls/VFileBrowserComponent.h"
+#include "ui/panels/VFileView.h"
 
 VFileBrowserView::VFileBrowserView()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/VFileFilter.h"
+#include "ui/panels/VFileFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

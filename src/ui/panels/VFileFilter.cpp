@@ -1,6 +1,7 @@
 #include "VFileFilter.h"
 
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
 #include "document/formats/VAudioFormatManager.h"
 
 VFileFilter::VFileFilter()
@@ -17,21 +18,10 @@ VFileFilter::~VFileFilter() = default;
 
 bool VFileFilter::isFileSuitable (const juce::File& file) const
 {
-    return hasExtension (file, extensions);
+    return VPathOpener::hasExtension (file, extensions);
 }
 
 bool VFileFilter::isDirectorySuitable (const juce::File&) const
 {
     return true;
-}
-
-bool VFileFilter::hasExtension (const juce::File& file, const juce::StringArray& extensions)
-{
-    const auto extension = file.getFileExtension();
-    if (extension.isEmpty())
-        return false;
-    for (const auto& readable : extensions)
-        if (extension.equalsIgnoreCase (readable))
-            return true;
-    return false;
 }

@@ -19,9 +19,6 @@ public:
     bool isFileSuitable (const juce::File&) const override;
     bool isDirectorySuitable (const juce::File&) const override;
 
-    /** True when the file's extension, with its dot, equals one of the extensions ignoring case. */
-    static bool hasExtension (const juce::File&, const juce::StringArray& extensions);
-
 private:
     const juce::StringArray extensions;
 

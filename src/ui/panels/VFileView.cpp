@@ -1,16 +1,17 @@
 #include "VFileView.h"
 
-#include "app/VCommandIds.h"
-#include "app/VFileFilter.h"
-#include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/storage/VCacheMap.h"
 #include "platform/VDesktopOpener.h"
+#include "ui/commands/VCommandIds.h"
+#include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VTimeRulerView.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
+#include "ui/panels/VFileFilter.h"
 
 namespace
 {
@@ -23,97 +24,11 @@ constexpr int batchButtonWidth = 68;
 constexpr double searchBoxWidthShare = 0.4;
 constexpr int textInset = 5;
 
-bool isReadableAudioFile (const juce::File& file, const juce::StringArray& extensions)
-{
-    return file.existsAsFile() && file.hasReadAccess() && VFileFilter::hasExtension (file, extensions);
-}
-
-juce::StringArray readableExtensions()
-{
-    return VAudioEngine::getInstance()->getFormatManager().getReadableFileExtensions();
-}
-
-juce::File toFile (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
-
-/** Visits the readable audio files below a folder until the visitor returns false. Every file is
-    tested by its extension, ignoring case as for a file named directly (the readable-files
-    wildcard would match case-sensitively and miss "take.WAV"); links that lead back up the tree
-    are not followed, so a looping link cannot keep a drag move searching forever. */
-template <typename Visitor>
-void visitReadableFiles (const juce::File& folder, const juce::StringArray& extensions, Visitor&& visit)
-{
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
-        if (isReadableAudioFile (entry.getFile(), extensions) && ! visit (entry.getFile()))
-            return;
-}
-
 bool isOpen (VAudioFile* file)
 {
     return VAudioEngine::getInstance()->indexOfFile (file) >= 0;
 }
 } // namespace
-
-//==============================================================================
-juce::Array<juce::File> VFileView::findReadableFiles (const juce::File& folder)
-{
-    juce::Array<juce::File> found;
-    visitReadableFiles (folder, readableExtensions(), [&found] (const juce::File& f) { found.add (f); return true; });
-    return found;
-}
-
-bool VFileView::canOpenFiles (const juce::StringArray& paths)
-{
-    const auto extensions = readableExtensions();
-    for (const auto& path : paths)
-    {
-        const auto file = toFile (path);
-        if (isReadableAudioFile (file, extensions))
-            return true;
-        if (file.isDirectory())
-        {
-            bool found = false;
-            visitReadableFiles (file, extensions, [&found] (const juce::File&) { found = true; return false; });
-            if (found)
-                return true;
-        }
-    }
-    return false;
-}
-
-VAudioFile* VFileView::openFiles (const juce::StringArray& paths, bool makeCurrent, juce::StringArray* notOpened)
-{
-    auto* engine = VAudioEngine::getInstance();
-    const auto extensions = readableExtensions();
-    VAudioFile* last = nullptr;
-    const auto open = [&] (const juce::File& file)
-    {
-        auto* opened = engine->openFile (file.getFullPathName(), {});
-        if (opened != nullptr)
-            last = opened;
-        return opened != nullptr;
-    };
-
-    for (const auto& path : paths)
-    {
-        const auto file = toFile (path);
-        bool any = false;
-        if (isReadableAudioFile (file, extensions))
-            any = open (file);
-        else if (file.isDirectory())
-            for (const auto& found : findReadableFiles (file))
-                any = open (found) || any;
-        if (! any && notOpened != nullptr)
-            notOpened->add (path);
-    }
-
-    if (last != nullptr && (makeCurrent || engine->getCurrentFile() == nullptr))
-        engine->setCurrentFile (last);
-    return last;
-}
 
 //==============================================================================
 VFileView::VFileView()
@@ -335,19 +250,20 @@ void VFileView::buttonClicked (juce::Button* button)
     // The main view's batch command opens the batch window; while the program has none the
     // command is inactive and the click does nothing.
     if (button == &batchButton)
-        VMainMenu::getInstance()->commandManager.invokeDirectly (VCommandIds::batch, false);
+        VMenuCommands::getInstance()->commandManager.invokeDirectly (VCommandIds::batch, false);
 }
 
 //==============================================================================
 bool VFileView::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return canOpenFiles (files);
+    return VPathOpener::canOpen (*VAudioEngine::getInstance(), files);
 }
 
 void VFileView::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (canOpenFiles (files))
-        openFiles (files, false);
+    auto& engine = *VAudioEngine::getInstance();
+    if (VPathOpener::canOpen (engine, files))
+        VPathOpener::open (engine, files, false);
 }
 
 juce::StringArray VFileView::getDraggedFiles (const SourceDetails& source)
@@ -361,14 +277,15 @@ juce::StringArray VFileView::getDraggedFiles (const SourceDetails& source)
 
 bool VFileView::isInterestedInDragSource (const SourceDetails& source)
 {
-    return canOpenFiles (getDraggedFiles (source));
+    return VPathOpener::canOpen (*VAudioEngine::getInstance(), getDraggedFiles (source));
 }
 
 void VFileView::itemDropped (const SourceDetails& source)
 {
     const auto paths = getDraggedFiles (source);
-    if (canOpenFiles (paths))
-        openFiles (paths, false);
+    auto& engine = *VAudioEngine::getInstance();
+    if (VPathOpener::canOpen (engine, paths))
+        VPathOpener::open (engine, paths, false);
 }
 
 //==============================================================================
@@ -386,7 +303,7 @@ void VFileView::updateBatchButton()
 void VFileView::refreshRowsAndCommands()
 {
     fileList.repaint();
-    VMainMenu::getInstance()->commandManager.commandStatusChanged();
+    VMenuCommands::getInstance()->commandStatesChanged();
 }
 
 void VFileView::audioEngineFilesChanged()

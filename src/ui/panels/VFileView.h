@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/engine/VAudioEngineObserver.h"
-#include "ui/foundation/VMLTextEditor.h"
+#include "ui/controls/VMLTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,21 +49,6 @@ public:
     };
 
     //==============================================================================
-    /** True when one path is an existing file with a readable audio extension (any case), or an
-        existing folder that holds such a file somewhere below it. Asked on every drag move, so
-        a folder's search ends at the first readable file. */
-    static bool canOpenFiles (const juce::StringArray& paths);
-
-    /** Opens each readable audio file named, and every readable audio file found below each
-        folder named, in order; other paths are skipped and, when notOpened is given, added to it
-        (a path that names nothing, a file that is not readable audio, a folder without any, or a
-        file the engine refused). The last file opened becomes current when makeCurrent is set or
-        no file is current. Returns that file, or null when none opened. */
-    static VAudioFile* openFiles (const juce::StringArray& paths, bool makeCurrent, juce::StringArray* notOpened = nullptr);
-
-    /** The readable audio files below a folder, in the order the search finds them. */
-    static juce::Array<juce::File> findReadableFiles (const juce::File& folder);
-
     /** The selected files of a drag from the Browser panel's file tree; none for another source. */
     static juce::StringArray getDraggedFiles (const juce::DragAndDropTarget::SourceDetails&);
 

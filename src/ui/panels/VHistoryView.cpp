@@ -2,7 +2,7 @@
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document/formats/VAudioFileInfo.h"
 #include "document/engine/VAudioEngineObserver.h"
-#include "ui/foundation/VMLTextEditor.h"
+#include "document/formats/VAudioFileInfo.h"
+#include "ui/controls/VMLTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
-#include "ui/foundation/AudioDeviceSettingsPanel.h"
+#include "ui/preferences/AudioDeviceSettingsPanel.h"
 
 #include "document/engine/VAudioEngine.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
 {

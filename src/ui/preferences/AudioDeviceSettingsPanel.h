@@ -1,8 +1,8 @@
 #pragma once
 
 #include "document/engine/VAudioEngineObserver.h"
-#include "ui/foundation/ChannelSelectorListBox.h"
-#include "ui/foundation/SimpleDeviceManagerInputLevelMeter.h"
+#include "ui/preferences/ChannelSelectorListBox.h"
+#include "ui/preferences/SimpleDeviceManagerInputLevelMeter.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>

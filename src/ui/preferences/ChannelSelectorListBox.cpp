@@ -1,8 +1,8 @@
-#include "ui/foundation/ChannelSelectorListBox.h"
-#include "ui/foundation/AudioDeviceSettingsPanel.h"
+#include "ui/preferences/ChannelSelectorListBox.h"
+#include "ui/preferences/AudioDeviceSettingsPanel.h"
 
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "ui/foundation/SimpleDeviceManagerInputLevelMeter.h"
+#include "ui/preferences/SimpleDeviceManagerInputLevelMeter.h"
 
 #include <cmath>
 

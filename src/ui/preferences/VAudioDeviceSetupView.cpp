@@ -1,7 +1,7 @@
-#include "ui/foundation/VAudioDeviceSetupView.h"
+#include "ui/preferences/VAudioDeviceSetupView.h"
 
 #include "document/engine/VAudioEngine.h"
-#include "ui/foundation/VPreferenceLookAndFeel.h"
+#include "ui/lookandfeel/VPreferenceLookAndFeel.h"
 
 namespace
 {

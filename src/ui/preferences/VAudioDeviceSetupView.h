@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/AudioDeviceSettingsPanel.h"
+#include "ui/preferences/AudioDeviceSettingsPanel.h"
 
 /** The "Audio" page of the preferences: the device type box (only when the manager offers more
     than one type) above the settings panel of the current type. Works on the live device manager:

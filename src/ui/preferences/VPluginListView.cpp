@@ -1,14 +1,14 @@
-#include "ui/foundation/VPluginListView.h"
+#include "ui/preferences/VPluginListView.h"
 
-#include "document/settings/VPluginListSettings.h"
 #include "platform/VDesktopOpener.h"
 #include "platform/VMessageBox.h"
-#include "processors/scanning/VPluginScanProtocol.h"
-#include "ui/foundation/VAlertView.h"
-#include "ui/foundation/VDialogFactory.h"
-#include "ui/foundation/VDialogWindow.h"
-#include "ui/foundation/VPluginScanWindows.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "plugins/VPluginListSettings.h"
+#include "plugins/VPluginScanProtocol.h"
+#include "ui/dialogs/VAlertView.h"
+#include "ui/dialogs/VDialogFactory.h"
+#include "ui/dialogs/VDialogWindow.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
+#include "ui/preferences/VPluginScanWindows.h"
 
 using namespace VPluginScanProtocol;
 
@@ -138,7 +138,8 @@ void VPluginListView::startScanProcess (const juce::String& formatName, const ju
     if (scanMaster != nullptr)
         return;
 
-    scanMaster = std::make_unique<PluginScanMasterProcess> (this, formatName, searchPaths);
+    scanMaster = std::make_unique<VPluginScanCoordinator> (list, propertiesToUse, deadMansPedalFile, formatName, searchPaths);
+    scanMaster->addChangeListener (this);
     if (scanMaster->launch (scanExecutable))
         return;
 
@@ -236,14 +237,15 @@ void VPluginListView::changeMessageCallback (VChangeBroadcaster* source, const j
     if (scanMaster == nullptr || source != scanMaster.get())
         return;
 
-    if (property == PluginScanMasterProcess::finishedProperty)
+    if (property == VPluginScanCoordinator::finishedProperty)
     {
-        scanFinished (failedFiles);
+        const auto failed = scanMaster->getFailedFiles();
+        scanFinished (failed);
         stopScanProcess();
     }
-    else if (property == PluginScanMasterProcess::updateProgressProperty)
+    else if (property == VPluginScanCoordinator::updateProgressProperty)
     {
-        updateScanProgress (TRANS ("Testing") + ":\n\n" + pluginBeingScanned, scanProgress);
+        updateScanProgress (TRANS ("Testing") + ":\n\n" + scanMaster->getPluginBeingScanned(), scanMaster->getProgress());
     }
 }
 
@@ -430,220 +432,6 @@ void VPluginListView::removeMissingPlugins()
         if (! formatManager.doesPluginStillExist (types.getReference (i)))
             list.removeType (types.getReference (i));
     saveList();
-}
-
-//==============================================================================
-VPluginListView::PluginScanMasterProcess::PluginScanMasterProcess (VPluginListView* ownerToUse, const juce::String& format,
-                                                                    const juce::StringArray& paths)
-    : owner (ownerToUse), formatName (format), searchPaths (paths), fileTimeoutMs (getFileResponseTimeoutMs())
-{
-    // Made here, so the connection thread only copies it.
-    self = this;
-    addChangeListener (owner);
-    owner->failedFiles.clear();
-}
-
-VPluginListView::PluginScanMasterProcess::~PluginScanMasterProcess()
-{
-    stopTimer();
-    // Ends the child and the connection thread while this object is whole; a child inside a
-    // plug-in would not hear the request to quit.
-    killWorkerProcess (fileUnderTest.isEmpty());
-    removeChangeListener (owner);
-}
-
-bool VPluginListView::PluginScanMasterProcess::launch (const juce::File& executableToUse)
-{
-    executable = executableToUse;
-    ++childNumber;
-    fileUnderTest.clear();
-    // A program that is not there would only be noticed by the connection's time-out.
-    if (! executable.existsAsFile() || ! launchWorkerProcess (executable, childIdentifier, connectionTimeoutMs))
-        return false;
-    startTimer (watchdogIntervalMs);
-    return true;
-}
-
-void VPluginListView::PluginScanMasterProcess::handleMessageFromWorker (const juce::MemoryBlock& bytes)
-{
-    auto message = decodeScanMessage (bytes);
-    auto target = self;
-    const int child = childNumber.load();
-    juce::MessageManager::callAsync ([target, message, child]
-    {
-        if (auto* master = target.get(); master != nullptr && master->childNumber.load() == child)
-            master->handleMessage (message);
-    });
-}
-
-void VPluginListView::PluginScanMasterProcess::handleConnectionLost()
-{
-    auto target = self;
-    const int child = childNumber.load();
-    juce::MessageManager::callAsync ([target, child]
-    {
-        if (auto* master = target.get(); master != nullptr && master->childNumber.load() == child)
-            master->childLost();
-    });
-}
-
-void VPluginListView::PluginScanMasterProcess::childLost()
-{
-    if (finished)
-        return;
-    if (fileUnderTest.isNotEmpty() && ! cancelRequested)
-    {
-        excludeFileUnderTestAndGoOn (Reason::crashed);
-        return;
-    }
-    connectionLost = true;
-    finish();
-}
-
-void VPluginListView::PluginScanMasterProcess::timerCallback()
-{
-    if (finished)
-        return;
-
-    const auto now = juce::Time::getMillisecondCounter();
-    if (cancelRequested)
-    {
-        if (now - cancelRequestedAt < (juce::uint32) cancelAnswerTimeoutMs)
-            return;
-        // The child is stuck in a plug-in: it is ended, and the file is not blamed for the
-        // user's impatience (the next scan gives it its full time).
-        if (fileUnderTest.isNotEmpty())
-            removeFromCrashList (owner->deadMansPedalFile, fileUnderTest);
-        killWorkerProcess (false);
-        finish();
-        return;
-    }
-
-    if (fileUnderTest.isNotEmpty() && now - fileUnderTestSince >= (juce::uint32) fileTimeoutMs)
-        excludeFileUnderTestAndGoOn (Reason::didNotRespond);
-}
-
-void VPluginListView::PluginScanMasterProcess::excludeFileUnderTestAndGoOn (const char* reason)
-{
-    const auto file = fileUnderTest;
-    killWorkerProcess (false);
-    exclude (file, reason);
-
-    // The new child reads the list with the file excluded and passes over what is listed already.
-    if (! launch (executable))
-    {
-        connectionLost = true;
-        finish();
-    }
-}
-
-void VPluginListView::PluginScanMasterProcess::exclude (const juce::String& file, const juce::String& reason)
-{
-    excluded.set (file, reason);
-    auto& list = owner->list;
-    auto* properties = owner->propertiesToUse;
-    if (properties != nullptr)
-    {
-        // The child may have saved more than it told us before it went.
-        properties->reload();
-        if (auto xml = properties->getXmlValue (VPluginListSettings::pluginListKey))
-            list.recreateFromXml (*xml);
-    }
-    list.addToBlacklist (file);
-
-    if (properties != nullptr)
-    {
-        auto reasons = readExclusionReasons (*properties);
-        reasons.set (file, reason);
-        writeExclusionReasons (*properties, reasons);
-        if (auto xml = list.createXml())
-            properties->setValue (VPluginListSettings::pluginListKey, xml.get());
-        // Recorded in the list now; in the crash list it would come back without its reason.
-        if (properties->saveIfNeeded())
-            removeFromCrashList (owner->deadMansPedalFile, file);
-    }
-}
-
-void VPluginListView::PluginScanMasterProcess::finish()
-{
-    if (finished)
-        return;
-    finished = true;
-    stopTimer();
-    fileUnderTest.clear();
-    owner->failedFiles = failedSoFar;
-    sendChangeMessage (finishedProperty);
-}
-
-void VPluginListView::PluginScanMasterProcess::handleMessage (const juce::ValueTree& message)
-{
-    if (finished)
-        return;
-
-    const auto status = message.getProperty (Property::status).toString();
-
-    if (status.startsWith (Status::finished))
-    {
-        for (const auto& file : readList (message, Property::numFailedPlugins, Property::failedPlugin, maxFailedPlugins))
-            failedSoFar.addIfNotAlreadyThere (file);
-        if (status == Status::finishedOnCancel)
-            send (makeMessage (messageType, Status::finishedOnCancelReceived));
-        finish();
-    }
-    else if (status == Status::loading)
-    {
-        fileUnderTest = message.getProperty (Property::pluginFile).toString();
-        fileUnderTestSince = juce::Time::getMillisecondCounter();
-        // The window names the file that is being tested, not the last one that came back.
-        owner->pluginBeingScanned = juce::File::isAbsolutePath (fileUnderTest) ? juce::File (fileUnderTest).getFileName()
-                                                                              : fileUnderTest;
-        sendChangeMessage (updateProgressProperty);
-    }
-    else if (status == Status::excluded)
-    {
-        // The child has saved it in the list file already.
-        excluded.set (message.getProperty (Property::pluginFile).toString(), message.getProperty (Property::reason).toString());
-    }
-    else if (status == Status::testing)
-    {
-        fileUnderTest.clear();
-        owner->pluginBeingScanned = message.getProperty (Property::pluginName).toString();
-        owner->scanProgress = message.getProperty (Property::progress).toString().getDoubleValue();
-        sendChangeMessage (updateProgressProperty);
-    }
-    else if (status == Status::helloWorld)
-    {
-        connectionLost = false;
-        auto init = makeMessage (messageType, Status::init);
-        init.setProperty (Property::pluginType, formatName, nullptr);
-        writeList (init, Property::numSearchPaths, Property::searchPath, searchPaths, false);
-        send (init);
-    }
-    else if (status == Status::listUpdate)
-    {
-        if (auto* properties = owner->propertiesToUse)
-        {
-            properties->reload();
-            if (auto xml = properties->getXmlValue (VPluginListSettings::pluginListKey))
-                owner->list.recreateFromXml (*xml);
-        }
-    }
-}
-
-void VPluginListView::PluginScanMasterProcess::sendCancel()
-{
-    if (! cancelRequested)
-    {
-        cancelRequested = true;
-        cancelRequestedAt = juce::Time::getMillisecondCounter();
-    }
-    if (! connectionLost)
-        send (makeMessage (messageType, Status::cancel));
-}
-
-void VPluginListView::PluginScanMasterProcess::send (const juce::ValueTree& message)
-{
-    sendMessageToWorker (encodeScanMessage (message));
 }
 
 //==============================================================================

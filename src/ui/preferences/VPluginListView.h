@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/settings/VChangeBroadcaster.h"
-#include "platform/VChildProcessCoordinator.h"
+#include "plugins/VPluginScanCoordinator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +12,7 @@
 
 /** The "Plug-ins" page of the preferences: the known plug-ins in a table, and the scan for new
     ones. The scan never runs in this process: the page starts a copy of the program as scan child
-    and follows it through its scan master; when the scan ends, the page reloads the list from
+    and follows it through a VPluginScanCoordinator; when the scan ends, the page reloads the list from
     "PluginList.xml" and reports in one message the files the scan excluded (with their reasons),
     those it skipped as excluded before, and the files that failed to load. */
 class VPluginListView : public juce::Component,
@@ -40,7 +40,6 @@ public:
     };
     using ScanWindowsFactory = std::function<std::unique_ptr<ScanWindows>()>;
 
-    class PluginScanMasterProcess;
     class Scanner;
     class TableModel;
 
@@ -99,7 +98,7 @@ public:
     void setScanWindowsFactory (ScanWindowsFactory factory) { scanWindowsFactory = std::move (factory); }
 
     juce::KnownPluginList& getKnownPluginList() noexcept { return list; }
-    PluginScanMasterProcess* getScanMaster() const noexcept { return scanMaster.get(); }
+    VPluginScanCoordinator* getScanMaster() const noexcept { return scanMaster.get(); }
     Scanner* getScanner() const noexcept { return scanner.get(); }
     juce::TableListBox& getTable() noexcept { return table; }
     juce::TextButton& getOptionsButton() noexcept { return optionsButton; }
@@ -115,7 +114,6 @@ public:
     static constexpr int scanMessageMaxHeight = 480;
 
 private:
-    friend class PluginScanMasterProcess;
     friend class Scanner;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -140,81 +138,14 @@ private:
     juce::PropertiesFile* propertiesToUse;
     juce::String dialogTitle, dialogText;
     bool allowAsync = false;
-    juce::StringArray failedFiles;
-    juce::String pluginBeingScanned;
     double scanProgress = 0.0;
     std::unique_ptr<TableModel> tableModel;
-    std::unique_ptr<PluginScanMasterProcess> scanMaster;
+    std::unique_ptr<VPluginScanCoordinator> scanMaster;
     std::unique_ptr<Scanner> scanner;
     juce::File scanExecutable;
     ScanWindowsFactory scanWindowsFactory;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPluginListView)
-};
-
-/** The parent end of the scan protocol: sends "Init" when the child says "HelloWorld", turns the
-    child's messages into the page's state and announces "UpdateProgress" and "Finished". It
-    watches every file the child names before loading it: a file that crashes the child, or keeps
-    it busy longer than the file time-out, is excluded (in "PluginList.xml", with its reason) and a
-    new child goes on with the rest. A lost child with no file to blame, the end of the scan and a
-    cancel the child does not answer in time announce "Finished". Messages are handled on the
-    message thread; ending the scan ends the child, whatever state it is in. */
-class VPluginListView::PluginScanMasterProcess : public VChildProcessCoordinator,
-                                                 public VChangeBroadcaster,
-                                                 private juce::Timer
-{
-public:
-    PluginScanMasterProcess (VPluginListView* owner, const juce::String& formatName, const juce::StringArray& searchPaths);
-    ~PluginScanMasterProcess() override;
-
-    /** Starts a child; false when it cannot be started. */
-    bool launch (const juce::File& executable);
-    void handleMessageFromWorker (const juce::MemoryBlock& message) override;
-    void handleConnectionLost() override;
-    /** Asks the child to stop; one that does not answer within cancelAnswerTimeoutMs is ended. */
-    void sendCancel();
-    bool hasLostConnection() const noexcept { return connectionLost; }
-    /** The files this scan excluded, each with its reason, in the order it met them. */
-    const juce::StringPairArray& getExcludedFiles() const noexcept { return excluded; }
-    const juce::StringArray& getSearchPaths() const noexcept { return searchPaths; }
-    /** The file the child is busy with, empty between files. */
-    const juce::String& getFileUnderTest() const noexcept { return fileUnderTest; }
-
-    static constexpr const char* finishedProperty = "Finished";
-    static constexpr const char* updateProgressProperty = "UpdateProgress";
-    static constexpr int watchdogIntervalMs = 50;
-
-private:
-    void handleMessage (const juce::ValueTree& message);
-    void childLost();
-    /** Ends the child, excludes the file under test for the reason and starts the next child. */
-    void excludeFileUnderTestAndGoOn (const char* reason);
-    /** Records the file as excluded in the list and in "PluginList.xml" (only while no child runs). */
-    void exclude (const juce::String& file, const juce::String& reason);
-    /** Announces "Finished" once. */
-    void finish();
-    void timerCallback() override;
-    void send (const juce::ValueTree& message);
-
-    VPluginListView* owner;
-    juce::String formatName;
-    juce::StringArray searchPaths;
-    juce::File executable;
-    bool connectionLost = false;
-    juce::String fileUnderTest;
-    juce::uint32 fileUnderTestSince = 0;
-    const int fileTimeoutMs;
-    bool cancelRequested = false;
-    juce::uint32 cancelRequestedAt = 0;
-    bool finished = false;
-    juce::StringPairArray excluded { false };
-    juce::StringArray failedSoFar;
-    /** Counts the children; a message or loss of an ended child is dropped. */
-    std::atomic<int> childNumber { 0 };
-    juce::WeakReference<PluginScanMasterProcess> self;
-
-    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginScanMasterProcess)
-    JUCE_DECLARE_NON_COPYABLE (PluginScanMasterProcess)
 };
 
 /** One scan's dialogue: folders (the last ones, or the format's defaults), the question about a

@@ -1,7 +1,7 @@
-#include "ui/foundation/VPluginScanWindows.h"
+#include "ui/preferences/VPluginScanWindows.h"
 
 #include "platform/VForegroundWindow.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/foundation/VFileSearchPathListComponent.h"
-#include "ui/foundation/VPluginListView.h"
+#include "ui/controls/VFileSearchPathListComponent.h"
+#include "ui/preferences/VPluginListView.h"
 
 /** The two windows of a plug-in scan: the folder chooser ("Select VST folders...", the folder list
     above "Scan" and "Cancel") and the progress window (text, bar and "Cancel"). Both enter the

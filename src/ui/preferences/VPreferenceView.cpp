@@ -1,12 +1,12 @@
-#include "ui/foundation/VPreferenceView.h"
+#include "ui/preferences/VPreferenceView.h"
 
 #include "document/engine/VAudioEngine.h"
-#include "document/settings/VPluginListSettings.h"
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/scanning/VPluginScanProtocol.h"
-#include "ui/foundation/VAudioDeviceSetupView.h"
-#include "ui/foundation/VPluginListView.h"
-#include "ui/foundation/VSettingsView.h"
+#include "plugins/VPluginListSettings.h"
+#include "plugins/VPluginScanProtocol.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/preferences/VAudioDeviceSetupView.h"
+#include "ui/preferences/VPluginListView.h"
+#include "ui/preferences/VSettingsView.h"
 
 VPreferenceView::VPreferenceView (VDialogResultListener* listener)
     : VDialogView (listener)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/foundation/VDialogView.h"
-#include "ui/foundation/VCommandKeyListener.h"
-#include "ui/foundation/VTabbedView.h"
+#include "ui/controls/VCommandKeyListener.h"
+#include "ui/controls/VTabbedView.h"
+#include "ui/dialogs/VDialogView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
-#include "ui/foundation/VSettingsView.h"
+#include "ui/preferences/VSettingsView.h"
 
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VNumberSlider.h"
+#include "ui/controls/VNumberSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,11 +1,11 @@
 #include "VAmplificationView.h"
 
-#include "processors/VAmplification.h"
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
-#include "ui/foundation/VParamSlider.h"
-#include "ui/foundation/VParamToggleButton.h"
+#include "processors/effects/VAmplification.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamSlider.h"
+#include "ui/controls/VParamToggleButton.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamComboBox.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamComboBox.h"
 
 /** The Pitch Correction editor: the key ("C" ... "B", identifiers 1 to 12) and the scale
     ("Chromatic", "Major", "Minor") that detected pitches are pulled to, 380 x 90. */

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "processors/VEditorStateReload.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamSlider.h"
-#include "ui/foundation/VParamToggleButton.h"
+#include "processors/core/VEditorStateReload.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamSlider.h"
+#include "ui/controls/VParamToggleButton.h"
 #include "ui/processor_editors/VPathPadView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

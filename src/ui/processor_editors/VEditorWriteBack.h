@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 /** How the processor editors write a control's value: through setParameterValue, and only when it
     differs from what the parameter holds. A bound control refreshed by a preset, a reset or another

@@ -1,8 +1,8 @@
 #include "VLimiterView.h"
 
 #include "processors/dynamics/VLimiter.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/controls/VLabel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VDynamicsControls.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"

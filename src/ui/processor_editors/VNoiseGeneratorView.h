@@ -1,9 +1,9 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamComboBox.h"
-#include "ui/foundation/VParamNumberSlider.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamComboBox.h"
+#include "ui/controls/VParamNumberSlider.h"
 
 /** The Noise Generator editor: the noise colour ("White", "Pink"), the duration in seconds
     (0 to 3600) and the output scale (0 to 1), 250 x 180. */

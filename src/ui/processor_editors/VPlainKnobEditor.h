@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamSlider.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamSlider.h"
 
 #include <vector>
 

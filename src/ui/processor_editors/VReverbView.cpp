@@ -1,7 +1,7 @@
 #include "VReverbView.h"
 
 #include "processors/reverb/VReverb.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 

@@ -1,5 +1,5 @@
 #include "processors/reverb/StereoReverbEngine.h"
-#include "processors/VCascadeFilter.h"
+#include "processors/filters/VCascadeFilter.h"
 
 #include <gtest/gtest.h>
 

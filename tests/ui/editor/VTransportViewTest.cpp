@@ -4,10 +4,10 @@
 #include "EditorTestSupport.h"
 #include "PeerInput.h"
 
-#include "app/VMainMenu.h"
 #include "document/settings/VSettings.h"
+#include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VTransportView.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 using namespace klangorn::test;
 
@@ -27,7 +27,7 @@ protected:
             ASSERT_NE (file, nullptr);
         }
         // The bar starts in the stored unit, which other tests of the process may have changed.
-        VSettings::getInstance()->setValue (VMainMenu::timeUnitKey, VTransportView::unitTime);
+        VSettings::getInstance()->setValue (VMenuCommands::timeUnitKey, VTransportView::unitTime);
         bar = std::make_unique<VTransportView>();
         input = std::make_unique<PeerInput> (*bar, juce::Rectangle<int> (20, 20, width, 150));
         if (file != nullptr)

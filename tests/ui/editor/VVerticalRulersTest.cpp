@@ -3,9 +3,9 @@
 // driven by real events through the window's peer.
 #include "ViewAndRulerTestSupport.h"
 
-#include "app/VMainMenu.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
+#include "ui/commands/VMenuCommands.h"
 
 using namespace klangorn::test;
 
@@ -304,17 +304,17 @@ TEST_F (FrequencyRulerTest, ResolutionMenuEnablesItsItemsAsTheViewMenuDoes)
     open (1, 200);
     VAudioEngine::getInstance()->setCurrentFile (file);
     auto* settings = VSettings::getInstance();
-    const auto shownBefore = settings->getValue (VMainMenu::showSpectralViewKey);
-    const auto sizeBefore = settings->getValue (VMainMenu::spectralFftSizeKey);
+    const auto shownBefore = settings->getValue (VMenuCommands::showSpectralViewKey);
+    const auto sizeBefore = settings->getValue (VMenuCommands::spectralFftSizeKey);
 
     struct Case { bool shown; int fftSize; const char* enabled; };
     for (const auto& c : { Case { true, 1024, "Spectral Resolution Up|Spectral Resolution Down" },
-                           Case { true, VMainMenu::maxSpectralFftSize, "Spectral Resolution Down" },
-                           Case { true, VMainMenu::minSpectralFftSize, "Spectral Resolution Up" },
+                           Case { true, VMenuCommands::maxSpectralFftSize, "Spectral Resolution Down" },
+                           Case { true, VMenuCommands::minSpectralFftSize, "Spectral Resolution Up" },
                            Case { false, 1024, "" } })
     {
-        settings->setValue (VMainMenu::showSpectralViewKey, c.shown);
-        settings->setValue (VMainMenu::spectralFftSizeKey, c.fftSize);
+        settings->setValue (VMenuCommands::showSpectralViewKey, c.shown);
+        settings->setValue (VMenuCommands::spectralFftSizeKey, c.fftSize);
         input->move (pair.ruler, { 10, 100 });
         input->press (pair.ruler, { 10, 100 }, juce::ModifierKeys::rightButtonModifier);
         input->release (pair.ruler, { 10, 100 });
@@ -343,6 +343,6 @@ TEST_F (FrequencyRulerTest, ResolutionMenuEnablesItsItemsAsTheViewMenuDoes)
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
         pumpMessages (30);
     }
-    settings->setValue (VMainMenu::showSpectralViewKey, shownBefore);
-    settings->setValue (VMainMenu::spectralFftSizeKey, sizeBefore);
+    settings->setValue (VMenuCommands::showSpectralViewKey, shownBefore);
+    settings->setValue (VMenuCommands::spectralFftSizeKey, sizeBefore);
 }

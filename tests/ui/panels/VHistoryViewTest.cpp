@@ -4,8 +4,8 @@
 #include "PeerInput.h"
 #include "ShellTestSupport.h"
 
-#include "app/VHistoryView.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/panels/VHistoryView.h"
 
 using namespace klangorn::test;
 

@@ -6,10 +6,10 @@
 #include "ShellTestSupport.h"
 #include "editor/EditorTestSupport.h"
 
-#include "app/VHistoryView.h"
-#include "app/VMetadataView.h"
 #include "document/formats/VAudioFormatManager.h"
-#include "ui/foundation/VTabbedView.h"
+#include "ui/controls/VTabbedView.h"
+#include "ui/panels/VHistoryView.h"
+#include "ui/panels/VMetadataView.h"
 
 using namespace klangorn::test;
 

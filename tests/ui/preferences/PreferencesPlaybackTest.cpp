@@ -1,8 +1,8 @@
 // The preferences window never holds up the audio thread: playback through the device without
 // hardware, on its real-time clock, loses no block while the General and Audio pages are used.
-#include "PreferencesTestSupport.h"
+#include "preferences/PreferencesTestSupport.h"
 
-#include "ui/foundation/VSettingsView.h"
+#include "ui/preferences/VSettingsView.h"
 
 using namespace klangorn::test;
 

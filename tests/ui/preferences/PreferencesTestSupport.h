@@ -2,7 +2,7 @@
 // preferences window from the dialog factory, and choosing a combo box item by key.
 #pragma once
 
-#include "../ui/DialogTestSupport.h"
+#include "DialogTestSupport.h"
 #include "DocumentTestHelpers.h"
 #include "EngineTestSupport.h"
 
@@ -10,8 +10,8 @@
 #include "document/engine/VAudioEngine.h"
 #include "platform/VTestAudioDevice.h"
 #include "platform/VTestAudioDeviceType.h"
-#include "ui/foundation/VAudioDeviceSetupView.h"
-#include "ui/foundation/VPreferenceView.h"
+#include "ui/preferences/VAudioDeviceSetupView.h"
+#include "ui/preferences/VPreferenceView.h"
 
 namespace klangorn::test
 {

@@ -1,7 +1,7 @@
 // The Audio page on the device without hardware: what its boxes and channel lists offer, the
 // device type box, the sample rate during playback, an open failure, and switching the device
 // (to the second test device and to JACK's "system") while playing.
-#include "PreferencesTestSupport.h"
+#include "preferences/PreferencesTestSupport.h"
 
 #include "EngineTestSupport.h"
 #include "PlaybackTestSupport.h"

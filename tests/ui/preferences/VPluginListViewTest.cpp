@@ -1,14 +1,14 @@
 #include "EngineTestSupport.h"
 #include "KlangornChildProcess.h"
-#include "PluginTestSupport.h"
+#include "../../plugins/PluginTestSupport.h"
 
-#include "document/settings/VPluginListSettings.h"
 #include "platform/VMessageBox.h"
-#include "processors/scanning/VPluginScanProtocol.h"
-#include "ui/foundation/VAlertView.h"
-#include "ui/foundation/VDialogWindow.h"
-#include "ui/foundation/VPluginListView.h"
-#include "ui/foundation/VPluginScanWindows.h"
+#include "plugins/VPluginListSettings.h"
+#include "plugins/VPluginScanProtocol.h"
+#include "ui/dialogs/VAlertView.h"
+#include "ui/dialogs/VDialogWindow.h"
+#include "ui/preferences/VPluginListView.h"
+#include "ui/preferences/VPluginScanWindows.h"
 
 #include <KlangornTestSupport.h>
 

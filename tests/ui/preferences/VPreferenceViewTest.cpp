@@ -1,12 +1,12 @@
 // The preferences window and its General page: the tabs, what Return, Escape and the close button
 // do, the values shown for missing or unusable settings, what the sliders store, the layout and
 // the fonts in English and Chinese.
-#include "PreferencesTestSupport.h"
+#include "preferences/PreferencesTestSupport.h"
 
-#include "app/VCommandIds.h"
-#include "app/VMainMenu.h"
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VSettingsView.h"
+#include "ui/commands/VCommandIds.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/preferences/VSettingsView.h"
 
 using namespace klangorn::test;
 
@@ -219,7 +219,7 @@ TEST (VPreferenceView, PlayAndUndoKeysReachTheMainCommandsFromAFocusedPage)
         }
         juce::Array<int> invoked;
     } target;
-    auto& commands = VMainMenu::getInstance()->commandManager;
+    auto& commands = VMenuCommands::getInstance()->commandManager;
     auto* previousTarget = commands.getFirstCommandTarget (0);
     commands.registerAllCommandsForTarget (&target);
     commands.setFirstCommandTarget (&target);

@@ -2,7 +2,7 @@
 #include "../../plugins/PluginTestSupport.h"
 #include "../PeerInput.h"
 
-#include "platform/VVstPluginInstance.h"
+#include "plugins/VVstPluginInstance.h"
 #include "ui/processor_editors/VGenericPluginEditor.h"
 
 using namespace klangorn::test;

@@ -1,12 +1,12 @@
 // The processor window and its frame: sizes and button places, the keys, "Last used" on every way
 // of closing, the "Default" marker, Apply on the current file (and nothing without one), batch
 // mode, a processor without editor and a real plug-in, and screenshots of both modes.
-#include "FrameTestSupport.h"
-#include "../../plugins/PluginTestSupport.h"
+#include "../plugins/PluginTestSupport.h"
+#include "processor_editors/FrameTestSupport.h"
 
 #include "app/VMainView.h"
 
-#include "processors/VAmplification.h"
+#include "processors/effects/VAmplification.h"
 #include "ui/processor_editors/VAmplificationView.h"
 #include "ui/processor_editors/VGenericPluginEditor.h"
 

@@ -5,16 +5,18 @@
 #include "FakeDesktopOpener.h"
 #include "editor/EditorTestSupport.h"
 
-#include "app/VCommandIds.h"
-#include "app/VFileBrowserView.h"
-#include "app/VFileFilter.h"
-#include "app/VFileView.h"
 #include "app/VMainMenu.h"
 #include "app/VMainWindow.h"
 #include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
 #include "document/formats/VAudioFormatManager.h"
-#include "ui/foundation/VFileBrowserComponent.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/commands/VCommandIds.h"
+#include "ui/controls/VFileBrowserComponent.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/panels/VFileBrowserView.h"
+#include "ui/panels/VFileFilter.h"
+#include "ui/panels/VFileView.h"
 
 using namespace klangorn::test;
 
@@ -408,7 +410,7 @@ TEST (VFileViewPanel, CanOpenFilesAndOpenFilesTable)
     // A link back up the tree must not keep the search going round.
     ASSERT_TRUE (folder["loop"].createDirectory());
     ASSERT_TRUE (folder["loop"].createSymbolicLink (folder["loop/up"], true));
-    EXPECT_TRUE (juce::StringArray (VAudioEngine::getInstance()->getFormatManager().getReadableFileExtensions()).contains (".wma"));
+    EXPECT_TRUE (juce::StringArray (engine.engine->getFormatManager().getReadableFileExtensions()).contains (".wma"));
 
     const auto path = [&folder] (const char* name) { return folder[name].getFullPathName(); };
     const struct { juce::StringArray paths; bool accepted; juce::StringArray opened; } cases[] = {
@@ -421,8 +423,8 @@ TEST (VFileViewPanel, CanOpenFilesAndOpenFilesTable)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ (VFileView::canOpenFiles (c.paths), c.accepted) << c.paths.joinIntoString (",");
-        VFileView::openFiles (c.paths, false);
+        EXPECT_EQ (VPathOpener::canOpen (*engine.engine, c.paths), c.accepted) << c.paths.joinIntoString (",");
+        VPathOpener::open (*engine.engine, c.paths, false);
         EXPECT_EQ (openNames(), c.opened.joinIntoString ("|")) << c.paths.joinIntoString (",");
         for (int i = 0; i < engine.engine->getNumFiles(); ++i)
             waitForActions (*engine.engine->getFile (i));
@@ -431,11 +433,11 @@ TEST (VFileViewPanel, CanOpenFilesAndOpenFilesTable)
     }
 
     // The current file changes only when there was none or when asked.
-    auto* first = VFileView::openFiles ({ path ("x.WAV") }, false);
+    auto* first = VPathOpener::open (*engine.engine, { path ("x.WAV") }, false);
     EXPECT_EQ (engine.engine->getCurrentFile(), first);
-    VFileView::openFiles ({ path ("tree") }, false);
+    VPathOpener::open (*engine.engine, { path ("tree") }, false);
     EXPECT_EQ (engine.engine->getCurrentFile(), first);
-    auto* asked = VFileView::openFiles ({ path ("tree") }, true);
+    auto* asked = VPathOpener::open (*engine.engine, { path ("tree") }, true);
     EXPECT_EQ (engine.engine->getCurrentFile(), asked);
     EXPECT_NE (asked, first);
     for (int i = 0; i < engine.engine->getNumFiles(); ++i)

@@ -4,12 +4,13 @@
 #include "KlangornTestSupport.h"
 #include "../plugins/PluginTestSupport.h"
 
-#include "app/VFileView.h"
 #include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
+#include "document/engine/VPathOpener.h"
 #include "document/settings/VSettings.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
 
 using namespace klangorn::test;
 
@@ -110,7 +111,7 @@ TEST (VMainMenu, UnitItemsTickTheStoredUnitAndTheChoiceIsStoredAndAnnounced)
     {
         settings->setValue (VMainMenu::amplitudeUnitKey, stored);
         juce::PopupMenu m;
-        menu->addAmplitudeUnitItems (m);
+        VMenuCommands::getInstance()->addAmplitudeUnitItems (m);
         const auto items = itemsOf (m);
         ASSERT_EQ (items.size(), 2);
         EXPECT_EQ (layoutOf (items), juce::Array<int> ({ 2020, 2021 }));
@@ -120,13 +121,13 @@ TEST (VMainMenu, UnitItemsTickTheStoredUnitAndTheChoiceIsStoredAndAnnounced)
         EXPECT_EQ (items[1].ticked, stored == 1);
     }
 
-    menu->addAmplitudeUnitListener (&listener);
+    VMenuCommands::getInstance()->addAmplitudeUnitListener (&listener);
     for (int id : { 2020, 2022, 2021 })
         menu->menuItemSelected (id, 0);
-    menu->removeAmplitudeUnitListener (&listener);
+    VMenuCommands::getInstance()->removeAmplitudeUnitListener (&listener);
     EXPECT_EQ (listener.units, juce::Array<int> ({ 0, 1 }));
     EXPECT_EQ (settings->getIntValue (VMainMenu::amplitudeUnitKey, -1), 1);
-    EXPECT_EQ (VMainMenu::getAmplitudeUnit(), 1);
+    EXPECT_EQ (VMenuCommands::getAmplitudeUnit(), 1);
 }
 
 TEST (VMainMenu, SpectralResolutionItemsFollowTheSpectrogramTheFileAndTheFftSize)
@@ -154,7 +155,7 @@ TEST (VMainMenu, SpectralResolutionItemsFollowTheSpectrogramTheFileAndTheFftSize
         settings->setValue (VMainMenu::spectralFftSizeKey, c.fftSize);
 
         juce::PopupMenu m;
-        menu->addSpectralResolutionItems (m);
+        VMenuCommands::getInstance()->addSpectralResolutionItems (m);
         const auto items = itemsOf (m);
         ASSERT_EQ (layoutOf (items), juce::Array<int> ({ 2050, 2051 }));
         EXPECT_EQ (items[0].enabled, c.up) << c.shown << c.withFile << c.fftSize;
@@ -387,7 +388,7 @@ TEST (VMainMenu, OpenRecentDropsMissingFilesAndRewritesTheList)
     waitForActions (*engine->getFile (0));
 }
 
-TEST (VFileView, CanOpenFilesAcceptsReadableAudioAndFoldersHoldingIt)
+TEST (VPathOpener, CanOpenAcceptsReadableAudioAndFoldersHoldingIt)
 {
     TempFolder folder;
     ASSERT_TRUE (writeSilence (folder["sub/deeper/x.WAV"]));
@@ -405,10 +406,10 @@ TEST (VFileView, CanOpenFilesAcceptsReadableAudioAndFoldersHoldingIt)
         { { path ("notes.txt"), path ("sub") }, true },
     };
     for (auto& c : cases)
-        EXPECT_EQ (VFileView::canOpenFiles (c.paths), c.accepted) << c.paths.joinIntoString (",");
+        EXPECT_EQ (VPathOpener::canOpen (*VAudioEngine::getInstance(), c.paths), c.accepted) << c.paths.joinIntoString (",");
 }
 
-TEST (VFileView, OpenFilesOpensFolderContentsAndMakesTheLastCurrentWhenAsked)
+TEST (VPathOpener, OpensFolderContentsAndMakesTheLastCurrentWhenAsked)
 {
     TempFolder folder;
     ClosesDocuments closes;
@@ -419,7 +420,7 @@ TEST (VFileView, OpenFilesOpensFolderContentsAndMakesTheLastCurrentWhenAsked)
     auto* engine = VAudioEngine::getInstance();
 
     // Without the flag the first file opened stays current.
-    auto* last = VFileView::openFiles ({ folder["first.wav"].getFullPathName(), folder["set"].getFullPathName(),
+    auto* last = VPathOpener::open (*engine, { folder["first.wav"].getFullPathName(), folder["set"].getFullPathName(),
                                          folder["nothing.wav"].getFullPathName() }, false);
     ASSERT_EQ (engine->getNumFiles(), 3);
     ASSERT_NE (last, nullptr);
@@ -432,10 +433,10 @@ TEST (VFileView, OpenFilesOpensFolderContentsAndMakesTheLastCurrentWhenAsked)
     EXPECT_EQ (names, juce::StringArray ({ "one.wav", "two.wav" }));
 
     // With it, the last one opened becomes current.
-    last = VFileView::openFiles ({ folder["first.wav"].getFullPathName() }, true);
+    last = VPathOpener::open (*engine, { folder["first.wav"].getFullPathName() }, true);
     EXPECT_EQ (engine->getNumFiles(), 4);
     EXPECT_EQ (engine->getCurrentFile(), last);
-    EXPECT_EQ (VFileView::openFiles ({ folder["set/readme.txt"].getFullPathName() }, true), nullptr);
+    EXPECT_EQ (VPathOpener::open (*engine, { folder["set/readme.txt"].getFullPathName() }, true), nullptr);
     EXPECT_EQ (engine->getCurrentFile(), last);
     for (int i = 0; i < engine->getNumFiles(); ++i)
         waitForActions (*engine->getFile (i));
