@@ -31,6 +31,9 @@ public:
     VSpectrum();
     ~VSpectrum() override;
 
+    /** Follows the document's play head from now on. */
+    void setAudioFile (VAudioFile* file) override;
+
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     /** Audio thread: under the processor lock; allocates nothing. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -77,7 +80,6 @@ public:
     double getSpectrumSampleRate() override;
 
 private:
-    void setAudioFile (VAudioFile* file) override;
     void audioFileClosed() override;
     /** The document's play head moved: the window there is analysed. */
     void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
