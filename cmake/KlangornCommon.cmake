@@ -34,11 +34,13 @@ set(KLANGORN_UNITY_EXCLUDE
   src/platform/VForegroundWindow.cpp
   src/platform/VXEventWaker.cpp
   src/processors/dynamics/VLimiter.cpp
+  src/processors/effects/VAmplification.cpp
   src/processors/effects/VStereoEnhancer.cpp
   src/processors/filters/VTextBookFilter.cpp
   src/processors/reverb/StereoReverbEngine.cpp
   src/processors/reverb/VReverb.cpp
   src/processors/separation/VStereoSourceSeparation.cpp
+  src/processors/spectral/VDoppler.cpp
   src/ui/batch/VBatchView.cpp
   src/ui/editor/VSpectralRuler.cpp
   src/ui/editor/VTimeBasedViewRuler.cpp
@@ -53,7 +55,9 @@ set(KLANGORN_UNITY_EXCLUDE
   src/ui/processor_editors/VFadeEnvelopeView.cpp
   src/ui/processor_editors/VLoudnessMeterView.cpp
   src/ui/processor_editors/VMultiBandCompressorView.cpp
+  src/ui/processor_editors/VNoiseGeneratorView.cpp
   src/ui/processor_editors/VNoiseReductionView.cpp
+  src/ui/processor_editors/VPathPadView.cpp
   src/ui/processor_editors/VReverbView.cpp
   src/ui/processor_editors/VSingleBandCompressorView.cpp
   src/ui/processor_editors/VStereoEnhancerView.cpp
