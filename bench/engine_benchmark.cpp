@@ -4,13 +4,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "document/engine/VAudioEngine.h"
 #include "document/VAudioFile.h"
 #include "document/actions/VSampleTypeConvertAction.h"
 #include "document/actions/VSaveAction.h"
+#include "document/engine/VAudioEngine.h"
 #include "platform/VMessageBox.h"
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 #include <chrono>
 #include <memory>

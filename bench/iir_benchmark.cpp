@@ -4,7 +4,7 @@
 //
 // Usage: iir_benchmark [seconds]   (default 60)
 
-#include "processors/VCascadeFilter.h"
+#include "processors/filters/VCascadeFilter.h"
 
 #include <algorithm>
 #include <chrono>

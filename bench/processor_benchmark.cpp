@@ -7,10 +7,10 @@
 //
 // Usage: processor_benchmark [seconds] [identifier suffix filter]   (default 60, all)
 
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/spectral/VDoppler.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VInternalAudioProcessor.h"
 #include "processors/dynamics/VDynamicsProcessor.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/spectral/VDoppler.h"
 #include "processors/spectral/VNoiseReduction.h"
 
 #include <juce_events/juce_events.h>

@@ -25,9 +25,7 @@ option(KLANGORN_UNITY_BUILD "Compile sources in batches (faster clean builds, sl
 # sources that include the X11 headers, whose macros (None, Success, Status) break later sources.
 # A new source that collides in its batch fails the unity build with a redefinition: add it here.
 set(KLANGORN_UNITY_EXCLUDE
-  src/app/VHistoryView.cpp
   src/app/VMainView.cpp
-  src/batch/VBatchView.cpp
   src/document/engine/VAudioEngineTransport.cpp
   src/dsp/EllipticFunctions.cpp
   src/dsp/IirDesign.cpp
@@ -36,15 +34,19 @@ set(KLANGORN_UNITY_EXCLUDE
   src/platform/VForegroundWindow.cpp
   src/platform/VXEventWaker.cpp
   src/processors/dynamics/VLimiter.cpp
+  src/processors/effects/VAmplification.cpp
   src/processors/effects/VStereoEnhancer.cpp
   src/processors/filters/VTextBookFilter.cpp
   src/processors/reverb/StereoReverbEngine.cpp
   src/processors/reverb/VReverb.cpp
   src/processors/separation/VStereoSourceSeparation.cpp
+  src/processors/spectral/VDoppler.cpp
+  src/ui/batch/VBatchView.cpp
   src/ui/editor/VSpectralRuler.cpp
   src/ui/editor/VTimeBasedViewRuler.cpp
   src/ui/editor/VUiPeakBuffer.cpp
-  src/ui/foundation/VSettingsView.cpp
+  src/ui/panels/VHistoryView.cpp
+  src/ui/preferences/VSettingsView.cpp
   src/ui/processor_editors/VAudioProcessorView.cpp
   src/ui/processor_editors/VDeEsserView.cpp
   src/ui/processor_editors/VDelayView.cpp
@@ -53,7 +55,9 @@ set(KLANGORN_UNITY_EXCLUDE
   src/ui/processor_editors/VFadeEnvelopeView.cpp
   src/ui/processor_editors/VLoudnessMeterView.cpp
   src/ui/processor_editors/VMultiBandCompressorView.cpp
+  src/ui/processor_editors/VNoiseGeneratorView.cpp
   src/ui/processor_editors/VNoiseReductionView.cpp
+  src/ui/processor_editors/VPathPadView.cpp
   src/ui/processor_editors/VReverbView.cpp
   src/ui/processor_editors/VSingleBandCompressorView.cpp
   src/ui/processor_editors/VStereoEnhancerView.cpp
@@ -67,7 +71,6 @@ set(KLANGORN_UNITY_EXCLUDE
   tests/e2e/PresetScenarioTest.cpp
   tests/e2e/QuitScenarioTest.cpp
   tests/e2e/TypedTitleScenarioTest.cpp
-  tests/plugins/VPluginListViewTest.cpp
   tests/processors/VAudioProcessorTest.cpp
   tests/processors/VCascadeFilterTest.cpp
   tests/processors/filters/VTextBookFilterTest.cpp
@@ -77,6 +80,7 @@ set(KLANGORN_UNITY_EXCLUDE
   tests/processors/spectral/VNoiseReductionTest.cpp
   tests/processors/spectral/VPhaseVocoderTest.cpp
   tests/ui/editor/VTransportViewTest.cpp
+  tests/ui/preferences/VPluginListViewTest.cpp
   tests/ui/processor_editors/VDelayViewTest.cpp
   tests/ui/processor_editors/VEqualizerViewTest.cpp
   tests/ui/processor_editors/VOscilloscopeViewTest.cpp

@@ -3,8 +3,12 @@
 #   1. nothing in src/document includes a header of src/processors, the interface or the application;
 #   2. no document class outside src/document/engine calls the engine singleton (documents reach
 #      their owner through VAudioFileHost);
-#   3. no change-message property name is written as a literal outside VPropertyNames.h;
-#   4. no settings key is written as a literal outside VSettingKeys.h.
+#   3. nothing in src/ui includes a header of the application shell (src/app);
+#   4. no processor calls the engine singleton (a processor asks the document it is bound to; the
+#      factory, which makes processors for no document in particular, asks the engine);
+#   5. no change-message property name is written as a literal outside VPropertyNames.h;
+#   6. no settings key is written as a literal outside VSettingKeys.h.
+# The per-layer libraries (CMakeLists.txt) make every other upward include fail to compile.
 #   scripts/check-layering.sh [TOP]   (TOP defaults to this checkout)
 # Prints each offending line and exits 1 when a rule is broken. Comments do not count.
 set -uo pipefail
@@ -49,6 +53,12 @@ report "src/document includes a header from a folder above it" \
 report "a document class calls the engine singleton" \
   "$(code_lines "$src/document" | grep -v "^$src/document/engine/" | grep -E 'VAudioEngine::getInstance')"
 
+report "src/ui includes a header of the application shell" \
+  "$(code_lines "$src/ui" | grep -E '#[[:space:]]*include[[:space:]]*"app/')"
+
+report "a processor calls the engine singleton" \
+  "$(code_lines "$src/processors" | grep -v "^$src/processors/core/VAudioProcessorFactory\.cpp:" | grep -E 'VAudioEngine::getInstance')"
+
 # The names VPropertyNames.h defines; a literal that merely spells one of them for another purpose
 # (a RIFF chunk id, an icon name, the preset bar's event key) is listed here with the file it stands in.
 names=$(grep -oE '\{ "[A-Za-z]+" \}' "$src/document/VPropertyNames.h" | grep -oE '[A-Za-z]+' | paste -sd '|')
@@ -59,7 +69,7 @@ fi
 report "a property name written as a literal outside VPropertyNames.h" \
   "$(code_lines "$src" | grep -v "^$src/document/VPropertyNames.h:" | grep -E "\"($names)\"" \
      | grep -vE '^[^:]*/formats/VAudioFileIO\.cpp:[0-9]+:.*chunk\.is \("data"\)' \
-     | grep -vE '^[^:]*/ui/foundation/VInterfaceHelpers\.cpp:[0-9]+:.*\{ "saveAs", "Save As" \}' \
+     | grep -vE '^[^:]*/ui/lookandfeel/VInterfaceHelpers\.cpp:[0-9]+:.*\{ "saveAs", "Save As" \}' \
      | grep -vE '^[^:]*/ui/processor_editors/VToolbar\.h:[0-9]+:.*saveAsKey = "saveAs"')"
 
 # The settings keys VSettingKeys.h defines, each with its quotes, matched as fixed strings (keys
@@ -73,7 +83,7 @@ fi
 report "a settings key written as a literal outside VSettingKeys.h" \
   "$(code_lines "$src" | grep -v "^$src/document/VSettingKeys.h:" | sed -E 's/TRANS \("[^"]*"\)/TRANS (...)/g' \
      | grep -F -- "$keys" \
-     | grep -vE '^[^:]*/settings/VPluginListSettings\.cpp:[0-9]+:.*makeOptions \("PluginList"\)' \
-     | grep -vE '^[^:]*/ui/foundation/VDialogFactory\.cpp:[0-9]+:.*chooseFile \(\{ "Import Raw Data File Path", ')"
+     | grep -vE '^[^:]*/VPluginListSettings\.cpp:[0-9]+:.*makeOptions \("PluginList"\)' \
+     | grep -vE '^[^:]*/ui/dialogs/VDialogFactory\.cpp:[0-9]+:.*chooseFile \(\{ "Import Raw Data File Path", ')"
 
 exit $status

@@ -1,11 +1,11 @@
 // Renders the batch window's view (idle with jobs, and running under its overlay) and the batch
 // export settings into PNG files, in the language of the environment (LANG) at the scale given:
 //   klangorn_shots batch --out FOLDER --scale 1|2
-#include "batch/VBatchExportFileView.h"
-#include "batch/VBatchView.h"
 #include "batch/VProcessorBatchJob.h"
 #include "document/settings/VSettings.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/batch/VBatchExportFileView.h"
+#include "ui/batch/VBatchView.h"
 
 #include "ShotToolSupport.h"
 

@@ -5,11 +5,11 @@
 #include "document/engine/VAudioEngine.h"
 #include "platform/VTestAudioDevice.h"
 #include "platform/VTestAudioDeviceType.h"
-#include "ui/foundation/VAudioDeviceSetupView.h"
-#include "ui/foundation/VDialogFactory.h"
-#include "ui/foundation/VDialogWindow.h"
-#include "ui/foundation/VLookAndFeel.h"
-#include "ui/foundation/VPreferenceView.h"
+#include "ui/dialogs/VDialogFactory.h"
+#include "ui/dialogs/VDialogWindow.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/preferences/VAudioDeviceSetupView.h"
+#include "ui/preferences/VPreferenceView.h"
 
 #include "ShotToolSupport.h"
 

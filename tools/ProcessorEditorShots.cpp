@@ -2,7 +2,7 @@
 // those that show one) into PNG files, in the language of the environment (LANG) at the display
 // scale given:
 //   klangorn_shots processor-editors --out FOLDER --scale 1|2
-#include "processors/VDither.h"
+#include "plugins/VVstPluginInstance.h"
 #include "processors/analysis/VOscilloscope.h"
 #include "processors/analysis/VPhasescope.h"
 #include "processors/analysis/VSpectrum.h"
@@ -11,9 +11,10 @@
 #include "processors/dynamics/VMultiBandCompressor.h"
 #include "processors/dynamics/VSingleBandCompressor.h"
 #include "processors/effects/VChorus.h"
-#include "processors/effects/VFadeEnvelope.h"
 #include "processors/effects/VDelay.h"
+#include "processors/effects/VDither.h"
 #include "processors/effects/VEqualizer.h"
+#include "processors/effects/VFadeEnvelope.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
 #include "processors/effects/VStereoEnhancer.h"
@@ -29,18 +30,17 @@
 #include "processors/spectral/VPhaseVocoder.h"
 #include "ui/processor_editors/VDeEsserView.h"
 #include "ui/processor_editors/VEqualizerView.h"
+#include "ui/processor_editors/VGenericPluginEditor.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VLimiterView.h"
 #include "ui/processor_editors/VLoudnessMeterView.h"
 #include "ui/processor_editors/VMultiBandCompressorView.h"
 #include "ui/processor_editors/VOscilloscopeView.h"
 #include "ui/processor_editors/VPhasescopeView.h"
-#include "ui/processor_editors/VRealtimeSpectrumView.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
-#include "platform/VVstPluginInstance.h"
-#include "ui/processor_editors/VGenericPluginEditor.h"
-#include "ui/processor_editors/VTextBookFilterView.h"
+#include "ui/processor_editors/VRealtimeSpectrumView.h"
 #include "ui/processor_editors/VSingleBandCompressorView.h"
+#include "ui/processor_editors/VTextBookFilterView.h"
 
 #include "ShotToolSupport.h"
 

@@ -2,7 +2,7 @@
 // file names' language and scale, and the entry point of each kind.
 #pragma once
 
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -1,12 +1,12 @@
 #include "CalderwickApplication.h"
 
-#include "app/VFileView.h"
-#include "app/VMainWindow.h"
 #include "app/VMainView.h"
+#include "app/VMainWindow.h"
 #include "app/VTestProbe.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 #include "platform/VMessageLoopQuit.h"
@@ -14,8 +14,8 @@
 #include "platform/VQuitSignals.h"
 #include "platform/VSingleInstanceLock.h"
 #include "platform/VXEventWaker.h"
-#include "processors/scanning/VPluginScanSlaveProcess.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "plugins/VPluginScanSlaveProcess.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <iostream>
 
@@ -136,7 +136,7 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     if (! arguments.isEmpty())
     {
         juce::StringArray notOpened;
-        VFileView::openFiles (getPathArguments (arguments, juce::File::getCurrentWorkingDirectory()), true, &notOpened);
+        VPathOpener::open (*VAudioEngine::getInstance(), getPathArguments (arguments, juce::File::getCurrentWorkingDirectory()), true, &notOpened);
         reportPathsNotOpened (notOpened);
     }
 

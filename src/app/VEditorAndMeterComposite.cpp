@@ -3,8 +3,8 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioTrack.h"
 #include "document/settings/VSettings.h"
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VProcessorIds.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VProcessorIds.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/VMainView.h"
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
 #include "ui/editor/VAudioEditorView.h"
 
 /** The waveform editor of the current file with the level meter of the played signal at its

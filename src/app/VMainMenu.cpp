@@ -5,21 +5,13 @@
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
-#include "document/settings/VSettings.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
 
 JUCE_IMPLEMENT_SINGLETON (VMainMenu)
 
 namespace
 {
 constexpr const char* pluginFormatName = "VST";
-
-bool isCurrentFileReady()
-{
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
-    return file != nullptr && file->getStatus() == statusReady;
-}
 
 bool hasCurrentFile()
 {
@@ -38,70 +30,22 @@ int indexOfPlugin (const juce::Array<juce::PluginDescription>& types, const juce
 } // namespace
 
 VMainMenu::VMainMenu()
+    : commands (*VMenuCommands::getInstance()), commandManager (commands.commandManager)
 {
     setApplicationCommandManagerToWatch (&commandManager);
+    commands.setMenuBar (this);
 }
 
 VMainMenu::~VMainMenu()
 {
-    setApplicationCommandManagerToWatch (nullptr);
+    // At shut-down the commands may have gone first (they detached this menu then).
+    if (auto* stillThere = VMenuCommands::getInstanceWithoutCreating())
+    {
+        stillThere->setMenuBar (nullptr);
+        stillThere->setMainView (nullptr);
+        setApplicationCommandManagerToWatch (nullptr);
+    }
     clearSingletonInstance();
-}
-
-void VMainMenu::addTimeUnitListener (TimeUnitListener* listener)           { timeUnitListeners.add (listener); }
-void VMainMenu::removeTimeUnitListener (TimeUnitListener* listener)        { timeUnitListeners.remove (listener); }
-void VMainMenu::addAmplitudeUnitListener (AmplitudeUnitListener* listener) { amplitudeUnitListeners.add (listener); }
-void VMainMenu::removeAmplitudeUnitListener (AmplitudeUnitListener* listener)
-{
-    amplitudeUnitListeners.remove (listener);
-}
-
-int VMainMenu::getTimeUnit()
-{
-    return VSettings::getInstance()->getIntValue (VSettingKeys::timeUnit, unitTime) == unitSamples ? unitSamples : unitTime;
-}
-
-int VMainMenu::getAmplitudeUnit()
-{
-    return VSettings::getInstance()->getIntValue (VSettingKeys::amplitudeUnit, unitNormalized) == unitDecibels ? unitDecibels
-                                                                                                      : unitNormalized;
-}
-
-//==============================================================================
-void VMainMenu::addTimeUnitItems (juce::PopupMenu& menu)
-{
-    const auto unit = getTimeUnit();
-    menu.addItem (timeUnitTime, TRANS ("Time"), true, unit == unitTime);
-    menu.addItem (timeUnitSamples, TRANS ("Samples"), true, unit == unitSamples);
-}
-
-void VMainMenu::addAmplitudeUnitItems (juce::PopupMenu& menu)
-{
-    const auto unit = getAmplitudeUnit();
-    menu.addItem (amplitudeNormalized, TRANS ("Normalized"), true, unit == unitNormalized);
-    menu.addItem (amplitudeDecibels, TRANS ("Decibels"), true, unit == unitDecibels);
-}
-
-void VMainMenu::addSpectralResolutionItems (juce::PopupMenu& menu)
-{
-    auto* settings = VSettings::getInstance();
-    const bool shown = settings->getBoolValue (VSettingKeys::showSpectralView, false) && isCurrentFileReady();
-    const auto fftSize = settings->getIntValue (VSettingKeys::spectralFftSize, 0);
-    menu.addItem (spectralResolutionUp, TRANS ("Spectral Resolution Up"), shown && fftSize < maxSpectralFftSize, false);
-    menu.addItem (spectralResolutionDown, TRANS ("Spectral Resolution Down"), shown && fftSize > minSpectralFftSize, false);
-}
-
-void VMainMenu::addEditItems (juce::PopupMenu& menu)
-{
-    menu.addCommandItem (&commandManager, VCommandIds::undo);
-    menu.addCommandItem (&commandManager, VCommandIds::redo);
-    menu.addSeparator();
-    menu.addCommandItem (&commandManager, VCommandIds::selectAll);
-    menu.addSeparator();
-    menu.addCommandItem (&commandManager, VCommandIds::cut);
-    menu.addCommandItem (&commandManager, VCommandIds::copy);
-    menu.addCommandItem (&commandManager, VCommandIds::paste);
-    menu.addCommandItem (&commandManager, VCommandIds::deleteSelection);
 }
 
 void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
@@ -183,6 +127,7 @@ void VMainMenu::openProcessorForMenuId (int menuItemID, VProcessorBatchJob* batc
 {
     std::unique_ptr<juce::PluginDescription> description;
     const auto identifier = getProcessorForMenuId (menuItemID, description);
+    auto* mainView = commands.getMainView();
     if (identifier.isEmpty() || mainView == nullptr)
         return;
 
@@ -221,7 +166,7 @@ void VMainMenu::attachToWindow (juce::DocumentWindow* window, MainViewHost* view
         mainWindow->removeKeyListener (commandManager.getKeyMappings());
     }
 
-    mainView = view;
+    commands.setMainView (view);
     if (window == nullptr || window == mainWindow.getComponent())
     {
         mainWindow = window;
@@ -275,7 +220,7 @@ juce::PopupMenu VMainMenu::getMenuForIndex (int, const juce::String& menuName)
     }
     else if (menuName == TRANS ("Edit"))
     {
-        addEditItems (menu);
+        commands.addEditItems (menu);
     }
     else if (menuName == TRANS ("View"))
     {
@@ -286,11 +231,11 @@ juce::PopupMenu VMainMenu::getMenuForIndex (int, const juce::String& menuName)
         menu.addCommandItem (cm, VCommandIds::followScroll);
         menu.addSeparator();
         menu.addCommandItem (cm, VCommandIds::toggleSpectrogram);
-        addSpectralResolutionItems (menu);
+        commands.addSpectralResolutionItems (menu);
         menu.addSeparator();
         juce::PopupMenu timeUnits, amplitudeUnits;
-        addTimeUnitItems (timeUnits);
-        addAmplitudeUnitItems (amplitudeUnits);
+        commands.addTimeUnitItems (timeUnits);
+        commands.addAmplitudeUnitItems (amplitudeUnits);
         menu.addSubMenu (TRANS ("Time Unit"), timeUnits);
         menu.addSubMenu (TRANS ("Amplitude Unit"), amplitudeUnits);
         menu.addSeparator();
@@ -315,22 +260,8 @@ juce::PopupMenu VMainMenu::getMenuForIndex (int, const juce::String& menuName)
         menu.addCommandItem (cm, VCommandIds::about);
         menu.addCommandItem (cm, VCommandIds::documentation);
     }
-    describeShortcuts (menu);
+    VMenuCommands::describeShortcuts (menu);
     return menu;
-}
-
-void VMainMenu::describeShortcuts (juce::PopupMenu& menu)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-    {
-        auto& item = it.getItem();
-        if (item.commandManager == nullptr || item.itemID == 0 || item.shortcutKeyDescription.isNotEmpty())
-            continue;
-        juce::StringArray keys;
-        for (const auto& key : item.commandManager->getKeyMappings()->getKeyPressesAssignedToCommand (item.itemID))
-            keys.add (key.getTextDescriptionWithIcons());
-        item.shortcutKeyDescription = keys.joinIntoString (", ");
-    }
 }
 
 void VMainMenu::toggleFullScreen()
@@ -349,26 +280,6 @@ void VMainMenu::menuItemSelected (int menuItemID, int)
     {
         openProcessorForMenuId (menuItemID, nullptr);
     }
-    else if (menuItemID == timeUnitTime || menuItemID == timeUnitSamples)
-    {
-        const int unit = menuItemID - timeUnitTime;
-        VSettings::getInstance()->setValue (VSettingKeys::timeUnit, unit);
-        timeUnitListeners.call ([unit] (TimeUnitListener& l) { l.timeUnitChanged (unit); });
-        commandManager.commandStatusChanged();
-    }
-    else if (menuItemID == amplitudeNormalized || menuItemID == amplitudeDecibels)
-    {
-        const int unit = menuItemID - amplitudeNormalized;
-        VSettings::getInstance()->setValue (VSettingKeys::amplitudeUnit, unit);
-        amplitudeUnitListeners.call ([unit] (AmplitudeUnitListener& l) { l.amplitudeUnitChanged (unit); });
-        commandManager.commandStatusChanged();
-    }
-    else if (menuItemID == spectralResolutionUp || menuItemID == spectralResolutionDown)
-    {
-        if (mainView != nullptr)
-            mainView->stepSpectralResolution (menuItemID == spectralResolutionUp);
-        menuItemsChanged();
-    }
     else if (menuItemID == fullScreen)
     {
         toggleFullScreen();
@@ -378,5 +289,9 @@ void VMainMenu::menuItemSelected (int menuItemID, int)
         const auto path = VAudioEngine::getInstance()->getRecentFiles()[menuItemID - recentFileFirst];
         if (path.isNotEmpty())
             VAudioEngine::getInstance()->openFile (path, {});
+    }
+    else
+    {
+        commands.handleItem (menuItemID);
     }
 }

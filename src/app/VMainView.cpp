@@ -1,14 +1,9 @@
 #include "VMainView.h"
 
-#include "batch/VBatchView.h"
-#include "batch/VBatchWindow.h"
+#include "ui/batch/VBatchView.h"
+#include "ui/batch/VBatchWindow.h"
 
 #include "app/VEditorAndMeterComposite.h"
-#include "app/VFileBrowserView.h"
-#include "app/VFileView.h"
-#include "app/VHistoryView.h"
-#include "app/VMetadataView.h"
-#include "ui/editor/VTransportView.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
@@ -20,18 +15,23 @@
 #include "platform/VForegroundWindow.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VProcessorIds.h"
-#include "ui/foundation/VAboutPanel.h"
-#include "ui/foundation/VDialogFactory.h"
-#include "ui/foundation/VDialogWindow.h"
-#include "ui/foundation/VExportFileView.h"
-#include "ui/foundation/VFileChoice.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLookAndFeel.h"
-#include "ui/foundation/VProgressView.h"
-#include "ui/foundation/VTabbedView.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VProcessorIds.h"
+#include "ui/controls/VTabbedView.h"
+#include "ui/dialogs/VAboutPanel.h"
+#include "ui/dialogs/VDialogFactory.h"
+#include "ui/dialogs/VDialogWindow.h"
+#include "ui/dialogs/VExportFileView.h"
+#include "ui/dialogs/VFileChoice.h"
+#include "ui/dialogs/VProgressView.h"
+#include "ui/editor/VTransportView.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
+#include "ui/panels/VFileBrowserView.h"
+#include "ui/panels/VFileView.h"
+#include "ui/panels/VHistoryView.h"
+#include "ui/panels/VMetadataView.h"
 #include "ui/processor_editors/VAudioProcessorWindow.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
 
@@ -113,7 +113,7 @@ VMainView::VMainView()
 
     auto* menu = VMainMenu::getInstance();
     menu->commandManager.registerAllCommandsForTarget (this);
-    menu->addTimeUnitListener (this);
+    VMenuCommands::getInstance()->addTimeUnitListener (this);
 
     fileTabs = std::make_unique<VTabbedView>();
     fileTabs->addTab (TRANS ("Files"), juce::Colour (tabColour), new VFileView(), true);
@@ -203,7 +203,7 @@ VMainView::~VMainView()
     saveAsTarget.reset();
 
     auto* menu = VMainMenu::getInstance();
-    menu->removeTimeUnitListener (this);
+    VMenuCommands::getInstance()->removeTimeUnitListener (this);
     if (menu->getMainView() == this)
         menu->attachToWindow (nullptr, nullptr);
     engine->removeObserver (this);

@@ -2,8 +2,8 @@
 
 #include "app/VMainMenu.h"
 #include "document/engine/VAudioEngineObserver.h"
-#include "ui/foundation/VDialogResultListener.h"
-#include "ui/foundation/VResizableBorderManager.h"
+#include "ui/controls/VResizableBorderManager.h"
+#include "ui/dialogs/VDialogResultListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

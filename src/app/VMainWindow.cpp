@@ -4,7 +4,7 @@
 #include "app/VMainView.h"
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 namespace
 {

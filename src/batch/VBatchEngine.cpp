@@ -9,9 +9,9 @@
 #include "document/formats/VAudioFormatManager.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "processors/VProcessorPresets.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "processors/core/VProcessorPresets.h"
 
 #include <sched.h>
 

@@ -26,6 +26,8 @@ public:
     /** Message thread: the document asks to be closed without saving (its first load was
         stopped, or a save with close completed). It may be deleted before this returns. */
     virtual void closeRequested (VAudioFile& file) = 0;
+    /** True while the host plays, this document or another. */
+    virtual bool isPlaybackRunning() const = 0;
     /** The play head handed to processors that the document's actions prepare; may be null. */
     virtual juce::AudioPlayHead* getPlayHead() = 0;
     /** A user-visible error of the document that has no handler of its own (see

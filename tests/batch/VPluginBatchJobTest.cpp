@@ -1,7 +1,7 @@
-#include "BatchTestSupport.h"
 #include "../plugins/PluginTestSupport.h"
+#include "BatchTestSupport.h"
 
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
 
 using namespace klangorn::test;
 

@@ -1,7 +1,7 @@
 #include "BatchTestSupport.h"
 
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VInternalAudioProcessor.h"
 #include "processors/effects/VEqualizer.h"
 #include "processors/effects/VStereoEnhancer.h"
 

@@ -3,7 +3,7 @@
 // All" over two modified files ends the program every time, with no input after the answer.
 #include "ScenarioSupport.h"
 
-#include "app/VFileView.h"
+#include "ui/panels/VFileView.h"
 
 #include <filesystem>
 

@@ -6,15 +6,15 @@ set -uo pipefail
 check=$1
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree/src/document/engine" "$tree/src/document/formats" "$tree/src/document/settings" "$tree/src/processors" \
-  "$tree/src/ui/foundation"
+mkdir -p "$tree/src/document/engine" "$tree/src/document/formats" "$tree/src/document/settings" "$tree/src/processors/core" \
+  "$tree/src/processors/spectral" "$tree/src/ui/foundation" "$tree/src/ui/dialogs" "$tree/src/app"
 cat > "$tree/src/document/VPropertyNames.h" <<'H'
 inline const juce::String selection { "selection" };
 inline const juce::String data { "data" };
 H
 cat > "$tree/src/document/VAudioFile.cpp" <<'C'
 #include "document/VPropertyNames.h"
-// A comment may say "selection" and mention #include "processors/VAudioProcessor.h".
+// A comment may say "selection" and mention #include "processors/core/VAudioProcessor.h".
 /* Or VAudioEngine::getInstance() in a block
    comment over "data" lines. */
 void f() { sendChangeMessage (VPropertyNames::selection); }
@@ -32,6 +32,8 @@ C
 echo 'Options o = makeOptions ("PluginList");' > "$tree/src/document/settings/VPluginListSettings.cpp"
 echo 'void g() { auto* e = VAudioEngine::getInstance(); }' > "$tree/src/document/engine/VAudioEngine.cpp"
 echo 'bool h() { return chunk.is ("data"); }' > "$tree/src/document/formats/VAudioFileIO.cpp"
+echo 'double r() { return VAudioEngine::getInstanceWithoutCreating()->getSampleRate(); }' > "$tree/src/processors/core/VAudioProcessorFactory.cpp"
+echo '#include "ui/dialogs/VDialogView.h"' > "$tree/src/app/VMainView.cpp"
 
 failures=0
 expect() {
@@ -50,11 +52,13 @@ violation() {
   expect 1 "$what"
   rm "$tree/$file"
 }
-violation src/document/Up.cpp '#include "processors/VAudioProcessor.h"' "an include from document into processors"
-violation src/document/UpUi.h '#  include "ui/foundation/VDialog.h"' "an include from document into the interface"
+violation src/document/Up.cpp '#include "processors/core/VAudioProcessor.h"' "an include from document into processors"
+violation src/document/UpUi.h '#  include "ui/dialogs/VDialogView.h"' "an include from document into the interface"
 violation src/document/Owner.cpp 'void k() { VAudioEngine::getInstanceWithoutCreating()->stopPlayback(); } // fine?' "a document class calling the engine singleton"
 violation src/processors/Listener.cpp 'if (property == "selection") {}' "a property literal in a processor"
-violation src/ui/foundation/View.cpp 'const char* p = "data"; /* a note */' "a property literal in a view"
+violation src/ui/dialogs/View.cpp 'const char* p = "data"; /* a note */' "a property literal in a view"
+violation src/ui/dialogs/Shell.cpp '#include "app/VMainMenu.h"' "an include from the interface into the shell"
+violation src/processors/spectral/Rate.cpp 'auto* e = VAudioEngine::getInstanceWithoutCreating(); /* current file */' "a processor calling the engine singleton"
 violation src/document/formats/Other.cpp 'bool h() { return chunk.is ("data"); }' "the chunk-id exception in another file"
 violation src/ui/foundation/Toggle.cpp 'bool on = settings->getBoolValue ("Playback Scroll", false);' "a settings key with blanks in a view"
 violation src/document/engine/Units.cpp 'int u = settings->getIntValue ("Time Unit", 0); // "Time Unit"' "a settings key in the document beside a comment"

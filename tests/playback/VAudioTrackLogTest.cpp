@@ -2,8 +2,8 @@
 
 #include "EngineTestSupport.h"
 
-#include "processors/VAmplification.h"
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
+#include "processors/effects/VAmplification.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // are, the built program to start as scan child, and a sine to pass through plug-ins.
 #pragma once
 
-#include "platform/VVstPluginFormat.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "plugins/VVstPluginFormat.h"
+#include "processors/core/VAudioProcessorFactory.h"
 
 #include <KlangornTestSupport.h>
 

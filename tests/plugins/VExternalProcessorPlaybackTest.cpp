@@ -6,7 +6,7 @@
 #include "document/engine/VAudioTrack.h"
 #include "platform/VTestAudioDevice.h"
 #include "platform/VTestAudioDeviceType.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
 
 #include <KlangornTestSupport.h>
 

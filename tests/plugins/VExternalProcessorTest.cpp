@@ -5,9 +5,9 @@
 #include "EngineTestSupport.h"
 #include "document/engine/VAudioEngine.h"
 #include "platform/VMessageBox.h"
-#include "platform/VVstPluginInstance.h"
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VProcessorPresets.h"
+#include "plugins/VVstPluginInstance.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VProcessorPresets.h"
 
 #include <KlangornTestSupport.h>
 

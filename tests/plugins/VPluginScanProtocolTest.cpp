@@ -1,9 +1,9 @@
 #include "PluginTestSupport.h"
 
 #include "document/VSettingKeys.h"
-#include "document/settings/VPluginListSettings.h"
-#include "processors/scanning/VPluginScanProtocol.h"
-#include "processors/scanning/VPluginScanSlaveProcess.h"
+#include "plugins/VPluginListSettings.h"
+#include "plugins/VPluginScanProtocol.h"
+#include "plugins/VPluginScanSlaveProcess.h"
 
 #include <KlangornTestSupport.h>
 

@@ -1,7 +1,7 @@
 #include "PluginTestSupport.h"
 
-#include "platform/VVstPluginFormat.h"
-#include "platform/VVstPluginInstance.h"
+#include "plugins/VVstPluginFormat.h"
+#include "plugins/VVstPluginInstance.h"
 
 #include <KlangornTestSupport.h>
 

@@ -1,7 +1,7 @@
 #include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
-#include "processors/VAmplification.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/effects/VAmplification.h"
 
 using namespace klangorn::test;
 

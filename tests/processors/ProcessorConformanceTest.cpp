@@ -1,17 +1,17 @@
 // What every processor the factory creates must do, checked for each identifier it accepts: one
 // row per processor in the table below (a new processor without a row fails the first test).
 
+#include "AllocationCounter.h"
 #include "EditTestHelpers.h"
 #include "EngineTestSupport.h"
-#include "AllocationCounter.h"
 #include "ProcessorTestHelpers.h"
 
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VDither.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "processors/effects/VDither.h"
+#include "processors/effects/VNoiseGenerator.h"
 #include "processors/spectral/VDoppler.h"
 #include "processors/spectral/VNoiseReduction.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "processors/effects/VNoiseGenerator.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 
 #include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
-#include "processors/VAmplification.h"
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
+#include "processors/effects/VAmplification.h"
 
 using namespace klangorn::test;
 

@@ -2,8 +2,8 @@
 // Run under ThreadSanitizer (scripts/sanitize.sh tsan) this shows unguarded state; in the plain
 // build it checks that the output stays finite throughout.
 
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

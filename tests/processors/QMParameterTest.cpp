@@ -1,4 +1,4 @@
-#include "processors/QMParameter.h"
+#include "processors/core/QMParameter.h"
 
 #include <gtest/gtest.h>
 

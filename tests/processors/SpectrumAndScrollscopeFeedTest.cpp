@@ -1,6 +1,6 @@
 #include "dsp/WindowFunctions.h"
-#include "processors/VScrollscopeRecorder.h"
-#include "processors/VSpectrumFrame.h"
+#include "processors/analysis/VScrollscopeRecorder.h"
+#include "processors/core/VSpectrumFrame.h"
 
 #include <gtest/gtest.h>
 

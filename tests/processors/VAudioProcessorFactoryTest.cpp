@@ -1,6 +1,6 @@
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "processors/VProcessorPresets.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "processors/core/VProcessorPresets.h"
 
 #include <gtest/gtest.h>
 

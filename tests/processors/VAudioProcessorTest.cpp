@@ -1,9 +1,9 @@
-#include "ProcessorTestHelpers.h"
 #include "KlangornTestSupport.h"
+#include "ProcessorTestHelpers.h"
 #include "platform/VMessageBox.h"
-#include "processors/VAmplification.h"
-#include "processors/VAudioProcessor.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessor.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/effects/VAmplification.h"
 
 #include <gtest/gtest.h>
 

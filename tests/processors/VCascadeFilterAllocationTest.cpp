@@ -1,7 +1,7 @@
 // Glide steps redesign the filter on the audio thread, where nothing may allocate.
 
 #include "AllocationCounter.h"
-#include "processors/VCascadeFilter.h"
+#include "processors/filters/VCascadeFilter.h"
 
 #include <gtest/gtest.h>
 

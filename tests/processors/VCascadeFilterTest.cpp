@@ -1,4 +1,4 @@
-#include "processors/VCascadeFilter.h"
+#include "processors/filters/VCascadeFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "KlangornTestSupport.h"
 
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VDither.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/effects/VDither.h"
 
 #include <cmath>
 

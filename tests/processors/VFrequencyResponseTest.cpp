@@ -1,5 +1,5 @@
-#include "processors/VCascadeFilter.h"
-#include "processors/VFrequencyResponse.h"
+#include "processors/core/VFrequencyResponse.h"
+#include "processors/filters/VCascadeFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ProcessorTestHelpers.h"
-#include "processors/VAmplification.h"
+#include "processors/effects/VAmplification.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "EditTestHelpers.h"
 #include "document/engine/VAudioTrack.h"
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
 #include "processors/effects/VNoiseGenerator.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ProcessorTestHelpers.h"
-#include "processors/VAmplification.h"
-#include "processors/VPreviewGate.h"
+#include "processors/core/VPreviewGate.h"
+#include "processors/effects/VAmplification.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "KlangornTestSupport.h"
-#include "processors/VAmplification.h"
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VProcessorPresets.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VProcessorPresets.h"
+#include "processors/effects/VAmplification.h"
 
 #include <gtest/gtest.h>
 

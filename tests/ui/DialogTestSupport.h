@@ -4,10 +4,10 @@
 
 #include "PeerInput.h"
 
-#include "ui/foundation/VDialogFactory.h"
-#include "ui/foundation/VDialogView.h"
-#include "ui/foundation/VDialogWindow.h"
-#include "ui/foundation/VFileChoice.h"
+#include "ui/dialogs/VDialogFactory.h"
+#include "ui/dialogs/VDialogView.h"
+#include "ui/dialogs/VDialogWindow.h"
+#include "ui/dialogs/VFileChoice.h"
 
 #include <map>
 

@@ -6,13 +6,13 @@
 #include "document/engine/VAudioEngine.h"
 #include "platform/VTestAudioDevice.h"
 #include "platform/VTestAudioDeviceType.h"
-#include "processors/VAmplification.h"
-#include "processors/VAudioProcessorFactory.h"
-#include "ui/foundation/VParamComboBox.h"
-#include "ui/foundation/VParamNumberSlider.h"
-#include "ui/foundation/VParamSlider.h"
-#include "ui/foundation/VParamToggleButton.h"
-#include "processors/VProcessorIds.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VProcessorIds.h"
+#include "processors/effects/VAmplification.h"
+#include "ui/controls/VParamComboBox.h"
+#include "ui/controls/VParamNumberSlider.h"
+#include "ui/controls/VParamSlider.h"
+#include "ui/controls/VParamToggleButton.h"
 
 #include <thread>
 

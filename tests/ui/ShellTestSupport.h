@@ -4,17 +4,17 @@
 
 #include "DocumentTestHelpers.h"
 
-#include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "ui/commands/VMenuCommands.h"
 
 namespace klangorn::test
 {
 /** Records the identifiers of the commands the main menu's command manager invokes while it lives. */
 struct RecordedCommands : juce::ApplicationCommandManagerListener
 {
-    RecordedCommands() { VMainMenu::getInstance()->commandManager.addListener (this); }
-    ~RecordedCommands() override { VMainMenu::getInstance()->commandManager.removeListener (this); }
+    RecordedCommands() { VMenuCommands::getInstance()->commandManager.addListener (this); }
+    ~RecordedCommands() override { VMenuCommands::getInstance()->commandManager.removeListener (this); }
     void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo& info) override { ids.add (info.commandID); }
     void applicationCommandListChanged() override {}
     juce::Array<int> ids;

@@ -4,7 +4,7 @@
 
 #include "KlangornTestSupport.h"
 #include "platform/VMessageBox.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <atomic>
 

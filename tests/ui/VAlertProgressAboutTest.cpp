@@ -4,9 +4,9 @@
 #include "DocumentTestHelpers.h"
 
 #include "document/engine/VAudioEngine.h"
-#include "ui/foundation/VAboutPanel.h"
-#include "ui/foundation/VAlertView.h"
-#include "ui/foundation/VProgressView.h"
+#include "ui/dialogs/VAboutPanel.h"
+#include "ui/dialogs/VAlertView.h"
+#include "ui/dialogs/VProgressView.h"
 
 using namespace klangorn::test;
 

@@ -4,8 +4,8 @@
 
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VAlertView.h"
-#include "ui/foundation/VImportRawDataView.h"
+#include "ui/dialogs/VAlertView.h"
+#include "ui/dialogs/VImportRawDataView.h"
 
 using namespace klangorn::test;
 

@@ -4,10 +4,10 @@
 
 #include "document/VAudioFile.h"
 #include "document/formats/VAudioFormatManager.h"
-#include "ui/foundation/VImportRawDataView.h"
-#include "ui/foundation/VNewFileView.h"
-#include "ui/foundation/VNormalizedView.h"
-#include "ui/foundation/VSampleTypeConversionView.h"
+#include "ui/dialogs/VImportRawDataView.h"
+#include "ui/dialogs/VNewFileView.h"
+#include "ui/dialogs/VNormalizedView.h"
+#include "ui/dialogs/VSampleTypeConversionView.h"
 
 using namespace klangorn::test;
 

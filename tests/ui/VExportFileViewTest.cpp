@@ -9,7 +9,7 @@
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
-#include "ui/foundation/VExportFileView.h"
+#include "ui/dialogs/VExportFileView.h"
 
 using namespace klangorn::test;
 

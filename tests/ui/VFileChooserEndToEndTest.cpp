@@ -9,8 +9,8 @@
 #include "document/settings/VSettings.h"
 #include "platform/VTestAudioDevice.h"
 #include "platform/VTestAudioDeviceType.h"
-#include "ui/foundation/VExportFileView.h"
-#include "ui/foundation/VImportRawDataView.h"
+#include "ui/dialogs/VExportFileView.h"
+#include "ui/dialogs/VImportRawDataView.h"
 
 #include <thread>
 

@@ -1,8 +1,8 @@
 // The plug-in folder list: its layout, the buttons' enabling, the folder choosers of Add and
 // change..., keys and dropped files, all through real input on its window.
 #include "PeerInput.h"
-#include "ui/foundation/VFileChoice.h"
-#include "ui/foundation/VFileSearchPathListComponent.h"
+#include "ui/controls/VFileSearchPathListComponent.h"
+#include "ui/dialogs/VFileChoice.h"
 
 using namespace klangorn::test;
 

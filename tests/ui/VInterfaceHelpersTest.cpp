@@ -2,8 +2,8 @@
 // message boxes' notices to the main view.
 #include "UiTestSupport.h"
 
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VPreferenceLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VPreferenceLookAndFeel.h"
 
 #include <algorithm>
 #include <cmath>

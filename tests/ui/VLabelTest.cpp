@@ -1,11 +1,11 @@
 // The value label's font per language and the editable label's editor and time-unit menu, under
 // real mouse and key events.
 #include "PeerInput.h"
-#include "app/VMainMenu.h"
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VEditableLabel.h"
-#include "ui/foundation/VLabel.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/controls/VEditableLabel.h"
+#include "ui/controls/VLabel.h"
 
 using namespace klangorn::test;
 
@@ -126,25 +126,25 @@ TEST (VEditableLabel, RightClickOffersTheTwoTimeUnitsAndStoresTheChoice)
         ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuItems().isEmpty(); }, 3000));
         pumpMessages (30);
         EXPECT_EQ (settings->getIntValue (VSettingKeys::timeUnit, -1), 1 - stored);
-        EXPECT_EQ (VMainMenu::getTimeUnit(), 1 - stored);
+        EXPECT_EQ (VMenuCommands::getTimeUnit(), 1 - stored);
     }
 }
 
-TEST (VMainMenu, TimeUnitItemsTellTheListenersAndIgnoreOtherIdentifiers)
+TEST (VMenuCommands, TimeUnitItemsTellTheListenersAndIgnoreOtherIdentifiers)
 {
-    struct Listener : VMainMenu::TimeUnitListener
+    struct Listener : VMenuCommands::TimeUnitListener
     {
         void timeUnitChanged (int unit) override { units.add (unit); }
         juce::Array<int> units;
     } listener;
 
-    auto* menu = VMainMenu::getInstance();
+    auto* menu = VMenuCommands::getInstance();
     menu->addTimeUnitListener (&listener);
     VSettings::getInstance()->setValue (VSettingKeys::timeUnit, 0);
     for (int id : { 2001, 0, 1999, 2002, 2000, 2001 })
-        menu->menuItemSelected (id, 0);
+        menu->chooseItem (id);
     menu->removeTimeUnitListener (&listener);
 
     EXPECT_EQ (listener.units, juce::Array<int> ({ 1, 0, 1 }));
-    EXPECT_EQ (VMainMenu::getTimeUnit(), 1);
+    EXPECT_EQ (VMenuCommands::getTimeUnit(), 1);
 }

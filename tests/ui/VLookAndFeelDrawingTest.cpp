@@ -1,11 +1,11 @@
 // Drawing of the look and feel and its variants, checked in the pixels of an image.
 #include "UiTestSupport.h"
 #include "processor_editors/ProcessorWindowTestSupport.h"
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VKnobLabelLookAndFeel.h"
-#include "ui/foundation/VNumberSliderLookAndFeel.h"
-#include "ui/foundation/VPreferenceLookAndFeel.h"
-#include "ui/foundation/VTextField.h"
+#include "ui/controls/VTextField.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VKnobLabelLookAndFeel.h"
+#include "ui/lookandfeel/VNumberSliderLookAndFeel.h"
+#include "ui/lookandfeel/VPreferenceLookAndFeel.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Layout numbers, the colour table and the fonts of the look and feel, measured without drawing.
 #include "UiTestSupport.h"
 
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 using namespace klangorn::test;
 

@@ -2,11 +2,11 @@
 // the Chinese texts and glyphs that the build writes.
 #include "UiTestSupport.h"
 
-#include "processors/VAudioProcessorFactory.h"
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VKnobLabelLookAndFeel.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VKnobLabelLookAndFeel.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 #include <map>
 

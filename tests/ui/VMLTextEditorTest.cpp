@@ -1,7 +1,7 @@
 // The program's text editor: its setText rule after a colour change, the text shown when empty,
 // its own listener and the read-only message field, under real mouse and key events.
 #include "PeerInput.h"
-#include "ui/foundation/VMLTextEditor.h"
+#include "ui/controls/VMLTextEditor.h"
 
 using namespace klangorn::test;
 

@@ -1,6 +1,6 @@
 // The number slider and the quick-amplification slider under real mouse and key events.
 #include "PeerInput.h"
-#include "ui/foundation/VNumberSlider.h"
+#include "ui/controls/VNumberSlider.h"
 
 using namespace klangorn::test;
 

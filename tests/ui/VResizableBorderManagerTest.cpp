@@ -1,7 +1,7 @@
 // The resizable panel borders under real mouse moves and drags, and the proportions they store.
 #include "PeerInput.h"
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VResizableBorderManager.h"
+#include "ui/controls/VResizableBorderManager.h"
 
 #include <cmath>
 

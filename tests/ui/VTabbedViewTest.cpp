@@ -1,8 +1,8 @@
 // The tabbed view's bar and colours as drawn, and a drag of several files out of the file browser's
 // tree, under real mouse events.
 #include "PeerInput.h"
-#include "ui/foundation/VFileBrowserComponent.h"
-#include "ui/foundation/VTabbedView.h"
+#include "ui/controls/VFileBrowserComponent.h"
+#include "ui/controls/VTabbedView.h"
 
 using namespace klangorn::test;
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "document/engine/VAudioEngineObserver.h"
 #include "document/VAudioFileHost.h"
 #include "document/VErrorFunnel.h"
-#include "document/engine/VAudioEngineObserver.h"
 #include "document/engine/VClipboard.h"
 #include "document/formats/VAudioFileInfo.h"
 #include "document/settings/VChangeBroadcaster.h"
@@ -148,6 +148,7 @@ public:
     void resumePlaybackAfterAction (VAudioFile& file) override;
     void selectionChanged (VAudioFile& file, juce::Range<juce::int64> selection) override;
     void closeRequested (VAudioFile& file) override;
+    bool isPlaybackRunning() const override { return isPlaying(); }
     juce::AudioPlayHead* getPlayHead() override { return this; }
     /** The engine's error funnel: its own handler when set (a batch collects the errors of every
         document it runs on), otherwise a warning box. The transport's errors without a document

@@ -1,6 +1,6 @@
 #include "processors/analysis/VOscilloscope.h"
 
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 #include <algorithm>
 

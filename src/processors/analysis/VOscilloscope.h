@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
 #include "processors/analysis/OscilloscopeCapture.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 #include <memory>
 #include <vector>

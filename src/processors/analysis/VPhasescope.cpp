@@ -1,6 +1,6 @@
 #include "processors/analysis/VPhasescope.h"
 
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 VPhasescope::VPhasescope()
     : VInternalAudioProcessor ("Phasescope", VProcessorIds::phasescope)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
 #include "processors/analysis/PublishedRing.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 #include <vector>
 

@@ -1,7 +1,10 @@
 #include "processors/analysis/VSpectrum.h"
 
+#include "document/VAudioFile.h"
+#include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
+#include "processors/spectral/ChannelVocoders.h"
 
 VSpectrum::VSpectrum()
     : VInternalAudioProcessor ("Spectrum", VProcessorIds::spectrum)
@@ -15,32 +18,28 @@ VSpectrum::VSpectrum()
     addQMParameter (new QMParameter ("GraphType_ComboBoxSelectedId", 1.0f, 2.0f, 1.0f, this, false, 2, false, false, 1.0f));
     addQMParameter (new QMParameter ("FFTLength_ComboBoxSelectedId", 1.0f, 2.0f, 1.0f, this, false, 2, false, false, 1.0f));
     pushAllParameters();
-
-    // The engine's observer list belongs to the message thread; a processor made elsewhere (a
-    // batch job) has no play head to follow.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        {
-            engine->addObserver (this);
-            observing = true;
-        }
 }
 
 VSpectrum::~VSpectrum()
 {
-    if (observing)
-    {
-        auto remove = [this]
-        {
-            if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-                engine->removeObserver (this);
-        };
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            remove();
-        else
-            juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* f) -> void* { (*static_cast<decltype (remove)*> (f))(); return nullptr; },
-                                                               &remove);
-    }
+    ChannelVocoders::follow (listenedFile, nullptr, *this);
+}
+
+void VSpectrum::setAudioFile (VAudioFile* file)
+{
+    VInternalAudioProcessor::setAudioFile (file);
+    ChannelVocoders::follow (listenedFile, file, *this);
+}
+
+void VSpectrum::audioFileClosed()
+{
+    ChannelVocoders::follow (listenedFile, nullptr, *this);
+}
+
+void VSpectrum::changeMessageCallback (VChangeBroadcaster* source, const juce::String& property)
+{
+    if (source == listenedFile && property == VPropertyNames::playHead)
+        analysePlayHead();
 }
 
 void VSpectrum::createFrames()

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "document/engine/VAudioEngineObserver.h"
-#include "processors/VFftProcessor.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "processors/VSpectrumFrame.h"
+#include "document/settings/VChangeBroadcaster.h"
 #include "processors/analysis/PitchEstimator.h"
 #include "processors/analysis/PublishedRing.h"
+#include "processors/core/VFftProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "processors/core/VSpectrumFrame.h"
 #include "processors/spectral/YinFFT.h"
 
 #include <memory>
@@ -22,7 +22,7 @@
     ("FFTLength_ComboBoxSelectedId": 1 is 1024, 2 is 2048) sets the FFT size. */
 class VSpectrum : public VInternalAudioProcessor,
                   public VFftProcessor,
-                  private VAudioEngineObserver
+                  private VChangeListener
 {
 public:
     static constexpr int defaultFftSize = 1024;
@@ -30,6 +30,9 @@ public:
 
     VSpectrum();
     ~VSpectrum() override;
+
+    /** Follows the document's play head from now on. */
+    void setAudioFile (VAudioFile* file) override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     /** Audio thread: under the processor lock; allocates nothing. */
@@ -79,8 +82,9 @@ public:
     double getSpectrumSampleRate() override;
 
 private:
-    void audioEnginePlayHeadChanged() override { analysePlayHead(); }
-    int audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
+    void audioFileClosed() override;
+    /** The document's play head moved: the window there is analysed. */
+    void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
     void createFrames();
     void createDetectors();
     /** Under the processor lock: the frames' spectra and the pitch windows into the published
@@ -96,7 +100,7 @@ private:
     // has filled the window is not one piece of audio.
     bool windowFromPlayHead = false;
     int playedSinceWindow = 0;
-    bool observing = false;
+    VAudioFile* listenedFile = nullptr;
 
     juce::CriticalSection publishLock;
     std::vector<std::vector<double>> publishedSpectra;

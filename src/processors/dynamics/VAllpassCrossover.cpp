@@ -2,7 +2,7 @@
 
 #include "dsp/IirDesign.h"
 #include "dsp/SecondOrderSections.h"
-#include "processors/DoublePair.h"
+#include "processors/core/DoublePair.h"
 
 #include <algorithm>
 #include <cmath>

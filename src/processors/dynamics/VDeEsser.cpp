@@ -1,7 +1,7 @@
 #include "processors/dynamics/VDeEsser.h"
 
 #include "document/VAudioFile.h"
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 #include <cmath>
 

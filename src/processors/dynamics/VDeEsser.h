@@ -1,7 +1,7 @@
 #pragma once
 
+#include "processors/core/VInternalAudioProcessor.h"
 #include "processors/dynamics/VDeEsserEngine.h"
-#include "processors/VInternalAudioProcessor.h"
 
 #include <atomic>
 #include <memory>

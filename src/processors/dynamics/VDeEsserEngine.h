@@ -1,8 +1,8 @@
 #pragma once
 
 #include "processors/dynamics/VAllpassCrossover.h"
-#include "processors/VCascadeFilter.h"
 #include "processors/dynamics/VCompressorEngine.h"
+#include "processors/filters/VCascadeFilter.h"
 
 #include <array>
 #include <memory>

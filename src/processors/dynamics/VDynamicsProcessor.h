@@ -1,10 +1,10 @@
 #pragma once
 
-#include "processors/VFftProcessor.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "processors/VScrollscopeProcessor.h"
-#include "processors/VScrollscopeRecorder.h"
-#include "processors/VSpectrumFrame.h"
+#include "processors/analysis/VScrollscopeProcessor.h"
+#include "processors/analysis/VScrollscopeRecorder.h"
+#include "processors/core/VFftProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "processors/core/VSpectrumFrame.h"
 
 #include <atomic>
 #include <memory>

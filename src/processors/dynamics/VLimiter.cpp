@@ -1,6 +1,6 @@
 #include "processors/dynamics/VLimiter.h"
 
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "processors/dynamics/VMultiBandCompressor.h"
 
+#include "processors/core/VProcessorIds.h"
 #include "processors/dynamics/VSingleBandCompressor.h"
-#include "processors/VProcessorIds.h"
 
 VMultiBandCompressor::VMultiBandCompressor()
     : VDynamicsProcessor ("MultiBand Compressor", VProcessorIds::multiBandCompressor, VMultibandEngine::numBands)

@@ -1,6 +1,6 @@
 #include "processors/dynamics/VSingleBandCompressor.h"
 
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 void VSingleBandCompressor::addSettingParameters (VInternalAudioProcessor& processor, const juce::String& prefix)
 {

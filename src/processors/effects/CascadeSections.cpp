@@ -1,6 +1,6 @@
 #include "processors/effects/CascadeSections.h"
 
-#include "processors/DoublePair.h"
+#include "processors/core/DoublePair.h"
 
 namespace
 {

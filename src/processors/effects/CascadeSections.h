@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VCascadeFilter.h"
+#include "processors/filters/VCascadeFilter.h"
 
 /** Runs the second-order sections of cascade filters over whole runs of samples: every section of
     a filter per sample with the state held in registers, and two channels whose filters share

@@ -1,6 +1,6 @@
 #include "processors/effects/VChorus.h"
 
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 VChorus::VChorus()
     : VInternalAudioProcessor ("Chorus", VProcessorIds::chorus)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 #include "processors/effects/ChorusEngine.h"
 
 /** Stereo chorus ("Frequency" 0.01-4 Hz, "Mod_Depth" 0-1, "Mix" 0-1). Every frame is processed

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processors/VCascadeFilter.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 #include "processors/effects/LinearSmoother.h"
+#include "processors/filters/VCascadeFilter.h"
 
 #include <array>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "processors/effects/VEqualizer.h"
 
+#include "processors/core/VProcessorIds.h"
 #include "processors/effects/CascadeSections.h"
-#include "processors/VProcessorIds.h"
 
 #include <cmath>
 

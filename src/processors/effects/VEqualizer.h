@@ -1,9 +1,9 @@
 #pragma once
 
-#include "processors/VCascadeFilter.h"
-#include "processors/VFftProcessor.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "processors/VSpectrumFrame.h"
+#include "processors/core/VFftProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "processors/core/VSpectrumFrame.h"
+#include "processors/filters/VCascadeFilter.h"
 
 #include <array>
 #include <atomic>

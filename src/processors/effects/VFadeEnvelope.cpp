@@ -2,9 +2,9 @@
 
 #include "document/VAudioFile.h"
 #include "dsp/CurveInterpolation.h"
-#include "processors/VEditorStateReload.h"
-#include "processors/VPreviewGate.h"
-#include "processors/VProcessorIds.h"
+#include "processors/core/VEditorStateReload.h"
+#include "processors/core/VPreviewGate.h"
+#include "processors/core/VProcessorIds.h"
 
 #include <cmath>
 

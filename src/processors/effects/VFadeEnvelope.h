@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processors/VCurveModel.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VCurveModel.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 /** Multiplies each frame of the selection by a drawn gain curve at the frame's place in it ("Fade";
     the default curve is a linear fade-in). It has no parameters: the curve travels in its settings

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/Random15.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 #include "processors/effects/NoiseColourFilter.h"
 
 /** Generates white (Gaussian) or pink noise over every sample of every block it is given

@@ -1,6 +1,6 @@
 #include "processors/effects/VPhaser.h"
 
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 namespace
 {

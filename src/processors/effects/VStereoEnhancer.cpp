@@ -1,6 +1,6 @@
 #include "processors/effects/VStereoEnhancer.h"
 
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 #include <cmath>
 

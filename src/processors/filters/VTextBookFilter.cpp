@@ -1,6 +1,6 @@
 #include "processors/filters/VTextBookFilter.h"
 
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "processors/VCascadeFilter.h"
-#include "processors/VFftProcessor.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "processors/VSpectrumFrame.h"
+#include "processors/core/VFftProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "processors/core/VSpectrumFrame.h"
 #include "processors/effects/LinearSmoother.h"
+#include "processors/filters/VCascadeFilter.h"
 
 #include <atomic>
 #include <memory>

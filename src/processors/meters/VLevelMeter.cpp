@@ -1,7 +1,7 @@
 #include "processors/meters/VLevelMeter.h"
 
+#include "processors/core/VProcessorIds.h"
 #include "processors/meters/VMeterDisplay.h"
-#include "processors/VProcessorIds.h"
 
 VLevelMeter::VLevelMeter()
     : VInternalAudioProcessor ("LevelMeter", VProcessorIds::levelMeter)

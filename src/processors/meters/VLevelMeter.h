@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 #include "processors/meters/VMeterEngine.h"
 
 /** The processor behind the main view's level meter ("LevelMeter"): it sits in the playback chain,

@@ -1,7 +1,7 @@
 #include "processors/meters/VLoudnessMeter.h"
 
 #include "document/VAudioFile.h"
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 VLoudnessMeter::VLoudnessMeter()
     : VInternalAudioProcessor ("Loudness Meter", VProcessorIds::loudnessMeter)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 #include "processors/meters/VMeterEngine.h"
 
 /** The "Loudness Meter" analyser: passes the audio unchanged and measures momentary, short-term

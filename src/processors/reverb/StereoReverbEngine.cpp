@@ -1,6 +1,6 @@
 #include "processors/reverb/StereoReverbEngine.h"
 
-#include "processors/VCascadeFilter.h"
+#include "processors/filters/VCascadeFilter.h"
 
 #include <algorithm>
 #include <cmath>

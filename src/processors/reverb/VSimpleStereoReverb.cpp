@@ -1,6 +1,6 @@
 #include "processors/reverb/VSimpleStereoReverb.h"
 
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 VSimpleStereoReverb::VSimpleStereoReverb()
     : VInternalAudioProcessor ("Simple Reverb", VProcessorIds::simpleStereoReverb)

@@ -1,6 +1,6 @@
 #include "processors/separation/VStereoSourceSeparation.h"
 
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "processors/core/VInternalAudioProcessor.h"
 #include "processors/dynamics/VAllpassCrossover.h"
-#include "processors/VInternalAudioProcessor.h"
 #include "processors/separation/StereoSourceSeparationEngine.h"
 
 #include <memory>

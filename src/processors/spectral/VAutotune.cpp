@@ -1,6 +1,6 @@
 #include "processors/spectral/VAutotune.h"
 
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 #include <iostream>
 #include <thread>

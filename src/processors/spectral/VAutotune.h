@@ -1,7 +1,7 @@
 #pragma once
 
+#include "processors/core/VInternalAudioProcessor.h"
 #include "processors/spectral/PitchCorrector.h"
-#include "processors/VInternalAudioProcessor.h"
 
 #include <array>
 #include <memory>

@@ -3,10 +3,11 @@
 #include "processors/spectral/ChannelVocoders.h"
 
 #include "document/VAudioFile.h"
+#include "document/VAudioFileHost.h"
 #include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
-#include "processors/VEditorStateReload.h"
-#include "processors/VProcessorIds.h"
+#include "processors/core/VEditorStateReload.h"
+#include "processors/core/VProcessorIds.h"
 
 #include <cmath>
 
@@ -141,7 +142,7 @@ void VDoppler::changeMessageCallback (VChangeBroadcaster* broadcaster, const juc
     // While playback runs the processor follows the play head by itself; a moved play head
     // places the source for the next preview.
     if (property == VPropertyNames::playHead)
-        if (auto* engine = VAudioEngine::getInstanceWithoutCreating(); engine != nullptr && engine->isPlaying())
+        if (auto* host = audioFile->getHost(); host != nullptr && host->isPlaybackRunning())
             return;
 
     const bool selectionChanged = property == VPropertyNames::selection;

@@ -2,7 +2,7 @@
 
 #include "document/settings/VChangeBroadcaster.h"
 #include "dsp/PhaseVocoder.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 #include "processors/spectral/VPathData.h"
 
 #include <atomic>

@@ -1,10 +1,9 @@
 #include "processors/spectral/VNoiseReduction.h"
 
 #include "document/VAudioFile.h"
-#include "document/engine/VAudioEngine.h"
 #include "dsp/WindowFunctions.h"
 #include "platform/VMessageBox.h"
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 #include <cmath>
 
@@ -101,10 +100,7 @@ void VNoiseReduction::processorLayoutsChanged()
 void VNoiseReduction::prepareToPlay (double sampleRate, int)
 {
     // A ready document decides the rate: preview runs at the file's rate whatever the device's.
-    double wanted = sampleRate;
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        if (auto* current = engine->getCurrentFile(); current != nullptr && current->getStatus() == statusReady)
-            wanted = (double) current->getSampleRate();
+    const double wanted = getReadyDocumentRateOr (sampleRate);
 
     bool rebuilt = false;
     {
@@ -170,8 +166,7 @@ void VNoiseReduction::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void VNoiseReduction::learnNoiseProfile()
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    auto* file = getAudioFile();
     if (file == nullptr || file->getStatus() != statusReady)
         return;
 

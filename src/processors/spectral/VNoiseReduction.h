@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/DenoiseKun.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 #include <memory>
 #include <vector>
@@ -36,8 +36,9 @@ public:
     bool supportsBatchProcessing() const override { return false; }
     int getNumPrograms() override { return 0; }
 
-    /** Message thread: learns the profile from the current document's selection; a selection
-        that is empty or longer than 30 seconds shows a warning and changes nothing. */
+    /** Message thread: learns the profile from the selection of the document the processor is
+        bound to (none, or one not ready: nothing); a selection that is empty or longer than 30
+        seconds shows a warning and changes nothing. */
     void learnNoiseProfile();
     /** Learns from given noise, channel by channel (the capture of a selection). */
     void learnNoiseProfileFrom (const juce::AudioBuffer<float>& noise);

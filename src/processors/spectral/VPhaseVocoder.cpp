@@ -5,7 +5,7 @@
 #include "document/VAudioFile.h"
 #include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
-#include "processors/VProcessorIds.h"
+#include "processors/core/VProcessorIds.h"
 
 #include <cmath>
 #include <thread>
@@ -22,9 +22,6 @@ VPhaseVocoder::VPhaseVocoder()
         const juce::ScopedLock sl (lock);
         currentSampleRate = 44100.0;
         channelCount = 2;
-        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-            if (auto* current = engine->getCurrentFile())
-                loopEnd = current->getLength();
         createVocoders();
     }
 

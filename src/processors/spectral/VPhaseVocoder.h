@@ -2,8 +2,8 @@
 
 #include "document/settings/VChangeBroadcaster.h"
 #include "dsp/PhaseVocoder.h"
-#include "processors/VDocumentPrefetch.h"
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VDocumentPrefetch.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 #include <atomic>
 #include <memory>

@@ -1,17 +1,18 @@
 #include "ui/editor/VAudioEditorView.h"
 
-#include "app/VFileView.h"
-#include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
 #include "document/settings/VSettings.h"
+#include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VAudioThumbnailRuler.h"
 #include "ui/editor/VSpectralRuler.h"
 #include "ui/editor/VSpectralView.h"
 #include "ui/editor/VUiChangeObserverHub.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/panels/VFileView.h"
 
 namespace
 {
@@ -677,7 +678,7 @@ void VAudioEditorView::audioEngineSelectionChanged (VAudioFile* file, bool isUpd
     const auto fractions = toFractions (*file, frames);
     for (auto* view : getViews())
         view->showSelection (fractions);
-    VMainMenu::getInstance()->menuItemsChanged();
+    VMenuCommands::getInstance()->commandStatesChanged();
 }
 
 void VAudioEditorView::audioEngineViewRangeChanged (VAudioFile* file, bool isUpdate)
@@ -697,13 +698,14 @@ void VAudioEditorView::audioEngineViewRangeChanged (VAudioFile* file, bool isUpd
 //==============================================================================
 bool VAudioEditorView::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return VFileView::canOpenFiles (files);
+    return VPathOpener::canOpen (*VAudioEngine::getInstance(), files);
 }
 
 void VAudioEditorView::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (VFileView::canOpenFiles (files))
-        VFileView::openFiles (files, true);
+    auto& engine = *VAudioEngine::getInstance();
+    if (VPathOpener::canOpen (engine, files))
+        VPathOpener::open (engine, files, true);
 }
 
 juce::StringArray VAudioEditorView::getDraggedFiles (const SourceDetails& source)
@@ -714,14 +716,15 @@ juce::StringArray VAudioEditorView::getDraggedFiles (const SourceDetails& source
 bool VAudioEditorView::isInterestedInDragSource (const SourceDetails& source)
 {
     const auto paths = getDraggedFiles (source);
-    return ! paths.isEmpty() && VFileView::canOpenFiles (paths);
+    return ! paths.isEmpty() && VPathOpener::canOpen (*VAudioEngine::getInstance(), paths);
 }
 
 void VAudioEditorView::itemDropped (const SourceDetails& source)
 {
     const auto paths = getDraggedFiles (source);
-    if (! paths.isEmpty() && VFileView::canOpenFiles (paths))
-        VFileView::openFiles (paths, false);
+    auto& engine = *VAudioEngine::getInstance();
+    if (! paths.isEmpty() && VPathOpener::canOpen (engine, paths))
+        VPathOpener::open (engine, paths, false);
 }
 
 //==============================================================================

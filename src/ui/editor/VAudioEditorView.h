@@ -1,12 +1,12 @@
 #pragma once
 
 #include "document/engine/VAudioEngineObserver.h"
+#include "ui/controls/VResizableBorderManager.h"
 #include "ui/editor/VAudioPreviewView.h"
 #include "ui/editor/VRangeUpdateManager.h"
 #include "ui/editor/VTimeBasedFeatureViewComposite.h"
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/editor/VUiChangeObserver.h"
-#include "ui/foundation/VResizableBorderManager.h"
 
 /** The editor of the current file: from top to bottom the title with the file's name, the overview
     strip, the time ruler and a container with the waveform composite above the optional

@@ -4,15 +4,15 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioTrack.h"
 #include "document/settings/VLogger.h"
-#include "processors/QMParameter.h"
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "processors/VProcessorIds.h"
-#include "app/VMainMenu.h"
+#include "processors/core/QMParameter.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "processors/core/VProcessorIds.h"
+#include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VAudioThumbnailRuler.h"
 #include "ui/editor/VTimeRulerView.h"
-#include "ui/foundation/VAmpSliderNumberSliderLookAndFeel.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VAmpSliderNumberSliderLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 #include <cmath>
 
@@ -202,7 +202,7 @@ void VAudioThumbnailView::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isCtrlDown() || e.mods.isRightButtonDown())
     {
         juce::PopupMenu menu;
-        VMainMenu::getInstance()->addEditItems (menu);
+        VMenuCommands::getInstance()->addEditItems (menu);
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }));
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
+#include "ui/controls/VNumberSlider.h"
 #include "ui/editor/VSampleHandle.h"
 #include "ui/editor/VTimeBasedFeatureView.h"
 #include "ui/editor/VUiPeakBuffer.h"
-#include "ui/foundation/VNumberSlider.h"
 
 class VAudioThumbnailRuler;
 

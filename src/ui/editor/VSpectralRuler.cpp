@@ -1,7 +1,7 @@
 #include "ui/editor/VSpectralRuler.h"
 
-#include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
+#include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VTimeBasedFeatureView.h"
 
 #include <cmath>
@@ -113,7 +113,7 @@ void VSpectralRuler::mouseDown (const juce::MouseEvent& e)
     }
     // The View menu's own items, enabled by the same rule.
     juce::PopupMenu menu;
-    VMainMenu::getInstance()->addSpectralResolutionItems (menu);
+    VMenuCommands::getInstance()->addSpectralResolutionItems (menu);
     showPopupMenu (menu);
 }
 

@@ -1,13 +1,13 @@
 #include "ui/editor/VTimeBasedFeatureView.h"
 
-#include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
+#include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/editor/VUiChangeObserverHub.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 #include <cmath>
 
@@ -369,7 +369,7 @@ void VTimeBasedFeatureView::commitSelection (bool notify)
     }
     selectionChanged();
     // Selection-dependent commands of the menu bar update.
-    VMainMenu::getInstance()->menuItemsChanged();
+    VMenuCommands::getInstance()->commandStatesChanged();
 }
 
 void VTimeBasedFeatureView::updatePlayHead (juce::int64 position, bool following)

@@ -1,7 +1,7 @@
 #include "ui/editor/VTimeBasedViewRuler.h"
 
-#include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
+#include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VTimeBasedFeatureView.h"
 
 namespace
@@ -98,10 +98,7 @@ double VTimeBasedViewRuler::laneFractionAt (const VTimeBasedFeatureView& v, int 
 
 void VTimeBasedViewRuler::popupMenuItemChosen (int itemId)
 {
-    auto* mainMenu = VMainMenu::getInstance();
-    // A dismissed menu gives 0, which no command and no item answers.
-    if (! mainMenu->commandManager.invokeDirectly (itemId, false))
-        mainMenu->menuItemSelected (itemId, 0);
+    VMenuCommands::getInstance()->chooseItem (itemId);
 }
 
 void VTimeBasedViewRuler::showPopupMenu (juce::PopupMenu menu)

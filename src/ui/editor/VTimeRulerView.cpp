@@ -3,9 +3,9 @@
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
-#include "app/VMainMenu.h"
 #include "document/settings/VSettings.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 #include <cmath>
 
@@ -483,14 +483,10 @@ void VTimeRulerView::timerCallback (int timerId)
 void VTimeRulerView::showTimeUnitMenu (juce::Point<int> screenPosition)
 {
     juce::PopupMenu menu;
-    VMainMenu::getInstance()->addTimeUnitItems (menu);
+    VMenuCommands::getInstance()->addTimeUnitItems (menu);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (screenPosition)),
                         [] (int itemId)
                         {
-                            // A command first; otherwise the menu's own items (the units). A
-                            // dismissed menu gives 0, which neither answers.
-                            auto* mainMenu = VMainMenu::getInstance();
-                            if (! mainMenu->commandManager.invokeDirectly (itemId, false))
-                                mainMenu->menuItemSelected (itemId, 0);
+                            VMenuCommands::getInstance()->chooseItem (itemId);
                         });
 }

@@ -1,18 +1,18 @@
 #include "ui/editor/VTransportView.h"
 
-#include "app/VMainMenu.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/controls/VEditableLabel.h"
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/editor/VUiChangeObserverHub.h"
-#include "ui/foundation/VEditableLabel.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLookAndFeel.h"
-#include "ui/foundation/VSelectionTimeDisplayLookAndFeel.h"
-#include "ui/foundation/VTimeDisplayLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VSelectionTimeDisplayLookAndFeel.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 #include <cmath>
 
@@ -500,7 +500,7 @@ void VTransportView::openQuickProcessor (int index)
 {
     // Processors open through the main view holding the bar; a bar shown on its own opens none.
     const auto& identifier = quickButtonProcessors[(size_t) index];
-    if (auto* host = findParentComponentOfClass<VMainMenu::MainViewHost>(); host != nullptr && identifier.isNotEmpty())
+    if (auto* host = findParentComponentOfClass<VMenuCommands::MainViewHost>(); host != nullptr && identifier.isNotEmpty())
         host->openProcessor (identifier, nullptr, nullptr);
 }
 
@@ -589,7 +589,7 @@ void VTransportView::applyTypedValue (juce::Label& label, juce::int64 value)
     if (isSelection)
     {
         file->setSelection (clamped, true);
-        VMainMenu::getInstance()->menuItemsChanged();
+        VMenuCommands::getInstance()->commandStatesChanged();
         showSelectionRange (file->getSelection(), file->getSampleRate());
     }
     else
@@ -614,7 +614,7 @@ void VTransportView::audioEnginePlaybackStateChanged()
     auto* engine = VAudioEngine::getInstance();
     updateButtons();
     recordButton->setToggleState (engine->isRecording(), juce::dontSendNotification);
-    VMainMenu::getInstance()->menuItemsChanged();
+    VMenuCommands::getInstance()->commandStatesChanged();
     if (engine->isPlaying())
         startTimer (playbackTimerMs);
     else

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "document/engine/VAudioEngineObserver.h"
+#include "ui/controls/VEditableLabel.h"
 #include "ui/editor/VUiChangeObserver.h"
-#include "ui/foundation/VEditableLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,12 @@
 #include "VAmplificationView.h"
 
-#include "processors/VAmplification.h"
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VSlider.h"
+#include "processors/effects/VAmplification.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamSlider.h"
+#include "ui/controls/VParamToggleButton.h"
+#include "ui/controls/VSlider.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <cmath>
 

@@ -2,13 +2,13 @@
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "ui/processor_editors/VGenericPluginEditor.h"
-#include "processors/VProcessorPresets.h"
-#include "ui/foundation/VFileChoice.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "processors/core/VProcessorPresets.h"
+#include "ui/dialogs/VFileChoice.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VAudioProcessorWindow.h"
+#include "ui/processor_editors/VGenericPluginEditor.h"
 
 
 namespace

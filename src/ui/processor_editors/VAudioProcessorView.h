@@ -2,7 +2,7 @@
 
 #include "batch/VProcessorBatchJob.h"
 #include "document/engine/VAudioEngineObserver.h"
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
 #include "ui/processor_editors/VToolbar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -2,8 +2,8 @@
 
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioTrack.h"
-#include "processors/VInternalAudioProcessor.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/processor_editors/VAudioProcessorView.h"
 
 VAudioProcessorWindow::VAudioProcessorWindow (const juce::String& title, juce::Colour background,

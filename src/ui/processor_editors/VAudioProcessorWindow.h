@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processors/VAudioProcessor.h"
-#include "ui/foundation/VCommandKeyListener.h"
+#include "processors/core/VAudioProcessor.h"
+#include "ui/controls/VCommandKeyListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

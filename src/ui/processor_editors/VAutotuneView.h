@@ -1,5 +1,8 @@
 #pragma once
 
+#include "processors/core/VInternalAudioProcessor.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamComboBox.h"
 #include "ui/processor_editors/VParameterEditor.h"
 
 /** The Pitch Correction editor: the key ("C" ... "B", identifiers 1 to 12) and the scale

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VCurveModel.h"
+#include "processors/core/VCurveModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

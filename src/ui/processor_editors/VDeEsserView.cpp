@@ -1,7 +1,8 @@
 #include "VDeEsserView.h"
 
 #include "processors/dynamics/VDeEsser.h"
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 namespace

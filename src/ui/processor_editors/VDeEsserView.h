@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamSlider.h"
-#include "ui/foundation/VParamToggleButton.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamSlider.h"
+#include "ui/controls/VParamToggleButton.h"
 
 #include <memory>
 

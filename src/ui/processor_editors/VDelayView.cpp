@@ -1,6 +1,7 @@
 #include "VDelayView.h"
 
 #include "processors/effects/VDelay.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamSlider.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamSlider.h"
 
 #include <array>
 #include <memory>

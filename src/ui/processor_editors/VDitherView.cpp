@@ -1,5 +1,6 @@
 #include "VDitherView.h"
 
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 namespace

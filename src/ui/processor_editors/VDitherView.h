@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processors/VDither.h"
-#include "ui/foundation/VLabel.h"
+#include "processors/effects/VDither.h"
+#include "ui/controls/VLabel.h"
 
 /** The Dither editor: the noise type ("Rectangular", "Triangular", "Gaussian") and the target bit
     depth (8, 16, 24, 32), written straight into the processor, which has no parameters for them.

@@ -1,7 +1,10 @@
 #include "VDopplerView.h"
 
 #include "processors/spectral/VDoppler.h"
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/processor_editors/VEditorCaption.h"
+#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "processors/VEditorStateReload.h"
-#include "ui/foundation/VParamSlider.h"
+#include "processors/core/VEditorStateReload.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamSlider.h"
+#include "ui/controls/VParamToggleButton.h"
 #include "ui/processor_editors/VParameterEditor.h"
 #include "ui/processor_editors/VPathPadView.h"
 

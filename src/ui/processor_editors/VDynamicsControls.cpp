@@ -1,7 +1,7 @@
 #include "VDynamicsControls.h"
 
-#include "ui/foundation/VParamNumberSlider.h"
-#include "ui/foundation/VParamSlider.h"
+#include "ui/controls/VParamNumberSlider.h"
+#include "ui/controls/VParamSlider.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 #include "ui/processor_editors/VParameterEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #include "VDynamicsScopeArea.h"
 
 #include "processors/dynamics/VDynamicsProcessor.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 VDynamicsScopeArea::VDynamicsScopeArea (juce::Component& e, VDynamicsProcessor& p)
     : editor (e), processor (p)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/foundation/VLabel.h"
+#include "ui/controls/VLabel.h"
 
 /** The captions of the processor editors: grey, right-aligned and vertically centred beside the
     control they name. */

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 
 /** Writes of a user's action that may repeat what a parameter holds (a click on the radio toggle
     that is already on, a mode that sets several parameters at once): through setParameterValue,

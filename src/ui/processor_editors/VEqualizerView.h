@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VCascadeFilter.h"
+#include "processors/filters/VCascadeFilter.h"
 #include "ui/processor_editors/VDragPointEQ.h"
 #include "ui/processor_editors/VResponseCurveWorker.h"
 

@@ -1,6 +1,7 @@
 #include "VFadeEnvelopeView.h"
 
 #include "processors/effects/VFadeEnvelope.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VEditorStateReload.h"
+#include "processors/core/VEditorStateReload.h"
 #include "ui/processor_editors/VCurveEditorView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -2,7 +2,7 @@
 
 #include "processors/meters/VLevelMeter.h"
 #include "processors/meters/VMeterDisplay.h"
-#include "ui/foundation/VLabel.h"
+#include "ui/controls/VLabel.h"
 #include "ui/processor_editors/VPeakMeterStrip.h"
 
 /** The narrow strip beside the waveform that shows the played signal's true peak per channel on a

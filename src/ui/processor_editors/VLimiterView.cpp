@@ -1,6 +1,8 @@
 #include "VLimiterView.h"
 
 #include "processors/dynamics/VLimiter.h"
+#include "ui/controls/VLabel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VDynamicsControls.h"
 
 namespace

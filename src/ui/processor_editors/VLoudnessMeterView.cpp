@@ -1,7 +1,7 @@
 #include "VLoudnessMeterView.h"
 
 #include "document/engine/VAudioEngine.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <cmath>
 

@@ -2,9 +2,10 @@
 
 #include "processors/dynamics/VMultiBandCompressor.h"
 #include "processors/dynamics/VSingleBandCompressor.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamNumberSlider.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamNumberSlider.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VDynamicsControls.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"

@@ -1,5 +1,9 @@
 #include "VNoiseGeneratorView.h"
 
+#include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/processor_editors/VEditorCaption.h"
+#include "ui/processor_editors/VEditorWriteBack.h"
+
 namespace
 {
 enum { typeParameter = 0, durationParameter = 1, scaleParameter = 2 };

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "processors/core/VInternalAudioProcessor.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamComboBox.h"
+#include "ui/controls/VParamNumberSlider.h"
 #include "ui/processor_editors/VParameterEditor.h"
 
 /** The Noise Generator editor: the noise colour ("White", "Pink"), the duration in seconds

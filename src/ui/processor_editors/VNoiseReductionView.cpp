@@ -1,11 +1,13 @@
 #include "VNoiseReductionView.h"
 
 #include "processors/spectral/VNoiseReduction.h"
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamSlider.h"
-#include "ui/foundation/VParamToggleButton.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamSlider.h"
+#include "ui/controls/VParamToggleButton.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "VParameterEditor.h"
 
-#include "ui/foundation/VParamComboBox.h"
-#include "ui/foundation/VParamNumberSlider.h"
-#include "ui/foundation/VParamSlider.h"
-#include "ui/foundation/VParamToggleButton.h"
+#include "ui/controls/VParamComboBox.h"
+#include "ui/controls/VParamNumberSlider.h"
+#include "ui/controls/VParamSlider.h"
+#include "ui/controls/VParamToggleButton.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 namespace

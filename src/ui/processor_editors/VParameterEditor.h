@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processors/VInternalAudioProcessor.h"
-#include "ui/foundation/QMHostParamControl.h"
-#include "ui/foundation/VLabel.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "ui/controls/QMHostParamControl.h"
+#include "ui/controls/VLabel.h"
 
 #include <vector>
 

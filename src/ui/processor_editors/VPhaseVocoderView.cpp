@@ -1,10 +1,11 @@
 #include "VPhaseVocoderView.h"
 
 #include "processors/spectral/VPhaseVocoder.h"
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VNumberSlider.h"
-#include "ui/foundation/VParamSlider.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VNumberSlider.h"
+#include "ui/controls/VParamSlider.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 #include <cmath>

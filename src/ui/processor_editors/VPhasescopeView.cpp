@@ -1,5 +1,6 @@
 #include "VPhasescopeView.h"
 
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 #include <cmath>

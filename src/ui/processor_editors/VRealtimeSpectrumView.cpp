@@ -1,6 +1,7 @@
 #include "VRealtimeSpectrumView.h"
 
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 #include <cmath>

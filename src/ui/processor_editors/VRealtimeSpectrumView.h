@@ -1,8 +1,8 @@
 #pragma once
 
 #include "processors/analysis/VSpectrum.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamComboBox.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamComboBox.h"
 
 #include <vector>
 

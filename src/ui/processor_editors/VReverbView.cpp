@@ -1,6 +1,9 @@
 #include "VReverbView.h"
 
 #include "processors/reverb/VReverb.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/processor_editors/VEditorCaption.h"
+#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {

@@ -1,6 +1,10 @@
 #pragma once
 
-#include "ui/foundation/VParamSlider.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamSlider.h"
+
+#include <array>
+#include <memory>
 #include "ui/processor_editors/VParameterEditor.h"
 
 class VReverb;

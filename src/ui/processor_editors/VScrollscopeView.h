@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VScrollscopeProcessor.h"
+#include "processors/analysis/VScrollscopeProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

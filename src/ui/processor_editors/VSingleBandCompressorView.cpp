@@ -1,6 +1,8 @@
 #include "VSingleBandCompressorView.h"
 
 #include "processors/dynamics/VSingleBandCompressor.h"
+#include "ui/controls/VLabel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VDynamicsControls.h"
 
 namespace

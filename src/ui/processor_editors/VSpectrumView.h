@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/VFftProcessor.h"
+#include "processors/core/VFftProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

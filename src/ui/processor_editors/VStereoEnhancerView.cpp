@@ -1,9 +1,10 @@
 #include "VStereoEnhancerView.h"
 
 #include "processors/effects/VStereoEnhancer.h"
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamSlider.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamSlider.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 namespace

@@ -1,14 +1,14 @@
 #include "VStereoSourceSeparationView.h"
 
 #include "processors/separation/VStereoSourceSeparation.h"
-#include "ui/foundation/QMHostParamControl.h"
-#include "ui/foundation/VCheckBoxLookAndFeel.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VLookAndFeel.h"
-#include "ui/foundation/VNumberSlider.h"
-#include "ui/foundation/VParamNumberSlider.h"
-#include "ui/foundation/VParamSlider.h"
-#include "ui/foundation/VParamToggleButton.h"
+#include "ui/controls/QMHostParamControl.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VNumberSlider.h"
+#include "ui/controls/VParamNumberSlider.h"
+#include "ui/controls/VParamSlider.h"
+#include "ui/controls/VParamToggleButton.h"
+#include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>

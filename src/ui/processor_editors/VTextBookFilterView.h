@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processors/VCascadeFilter.h"
+#include "processors/filters/VCascadeFilter.h"
 #include "processors/filters/VTextBookFilter.h"
-#include "ui/foundation/VLabel.h"
+#include "ui/controls/VLabel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #include "VToolbar.h"
 
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 namespace
 {

@@ -1,6 +1,5 @@
 #include "KlangornTestSupport.h"
 
-#include "document/settings/VPluginListSettings.h"
 #include "document/settings/VSettings.h"
 #include "platform/VPlatform.h"
 
@@ -160,21 +159,4 @@ TEST_F (VSettingsTest, ChineseTranslationTableOnlyForZhWithTheFile)
         EXPECT_EQ (juce::translate ("Open"), expected) << c.lang << " " << c.resourceFolder.getFileName();
     }
     juce::LocalisedStrings::setCurrentMappings (nullptr);
-}
-
-TEST_F (VSettingsTest, PluginListFileAndPresetsFolder)
-{
-    const auto folder = VSettings::getSettingsFolder();
-    EXPECT_EQ (folder, VPlatform::getSettingsFolder());
-    EXPECT_TRUE (folder.isDirectory());
-
-    auto* pluginList = VPluginListSettings::getInstance();
-    EXPECT_EQ (pluginList->getFile(), folder.getChildFile ("PluginList.xml"));
-    pluginList->setValue ("PluginList", "<KNOWNPLUGINS/>");
-    VPluginListSettings::deleteInstance();
-    EXPECT_EQ (readSavedValue (folder.getChildFile ("PluginList.xml"), "PluginList"), "<KNOWNPLUGINS/>");
-
-    const auto presets = VPluginListSettings::getPresetsFolder();
-    EXPECT_EQ (presets, folder.getChildFile ("ProcessorPresets"));
-    EXPECT_FALSE (presets.exists()) << "users of the presets folder create it";
 }

@@ -1,7 +1,7 @@
 #include "DynamicsTestHelpers.h"
 #include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
 #include "processors/dynamics/VDeEsser.h"
 
 #include <gtest/gtest.h>

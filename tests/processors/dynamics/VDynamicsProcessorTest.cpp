@@ -1,6 +1,6 @@
 #include "DynamicsTestHelpers.h"
 #include "EditTestHelpers.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
 #include "processors/dynamics/VDeEsser.h"
 #include "processors/dynamics/VLimiter.h"
 #include "processors/dynamics/VMultiBandCompressor.h"

@@ -1,5 +1,5 @@
+#include "processors/filters/VCascadeFilter.h"
 #include "processors/reverb/StereoReverbEngine.h"
-#include "processors/VCascadeFilter.h"
 
 #include <gtest/gtest.h>
 

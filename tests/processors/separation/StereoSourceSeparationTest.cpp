@@ -1,7 +1,7 @@
 #include "EditTestHelpers.h"
 #include "SignalMeasures.h"
 
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
 #include "processors/separation/StereoSourceSeparationEngine.h"
 #include "processors/separation/VStereoSourceSeparation.h"
 

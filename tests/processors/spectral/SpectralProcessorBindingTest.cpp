@@ -4,7 +4,7 @@
 #include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
 
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
 #include "processors/spectral/VDoppler.h"
 #include "processors/spectral/VPhaseVocoder.h"
 

@@ -1,8 +1,8 @@
 #include "EditTestHelpers.h"
 #include "SignalMeasures.h"
 
+#include "processors/core/VAudioProcessor.h"
 #include "processors/spectral/PitchCorrector.h"
-#include "processors/VAudioProcessor.h"
 #include "processors/spectral/VAutotune.h"
 
 using namespace klangorn::test;

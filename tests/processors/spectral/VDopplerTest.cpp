@@ -3,7 +3,7 @@
 #include "ProcessorTestHelpers.h"
 #include "SignalMeasures.h"
 
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
 #include "processors/spectral/VDoppler.h"
 
 using namespace klangorn::test;

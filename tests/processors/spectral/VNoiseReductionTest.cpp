@@ -3,7 +3,7 @@
 #include "ProcessorTestHelpers.h"
 #include "SignalMeasures.h"
 
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
 #include "processors/spectral/VNoiseReduction.h"
 
 using namespace klangorn::test;
@@ -56,7 +56,9 @@ TEST (VNoiseReduction, LearnsAtMostThirtySecondsOfTheSelection)
     ASSERT_NE (file, nullptr);
     VAudioEngine::getInstance()->setCurrentFile (file);
 
+    // Bound to the document as the playback chain binds the processors it prepares.
     VNoiseReduction processor;
+    processor.setAudioFile (file);
     file->setSelection ({ 0, capacity + 1 });
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     processor.learnNoiseProfile();

@@ -2,7 +2,7 @@
 #include "ProcessorTestHelpers.h"
 #include "SignalMeasures.h"
 
-#include "processors/VAudioProcessor.h"
+#include "processors/core/VAudioProcessor.h"
 #include "processors/spectral/VPhaseVocoder.h"
 
 using namespace klangorn::test;

@@ -1,11 +1,11 @@
 // The batch export settings as the dialog factory builds them, driven through the peer.
 #include "DialogTestSupport.h"
 
-#include "batch/VBatchExportFileView.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
+#include "ui/batch/VBatchExportFileView.h"
 
 using namespace klangorn::test;
 

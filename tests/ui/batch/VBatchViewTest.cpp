@@ -3,8 +3,6 @@
 #include "DialogTestSupport.h"
 #include "DocumentTestHelpers.h"
 
-#include "batch/VBatchView.h"
-#include "batch/VBatchWindow.h"
 #include "batch/VExportBatchJob.h"
 #include "batch/VNormalizeBatchJob.h"
 #include "batch/VProcessorBatchJob.h"
@@ -13,7 +11,9 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/batch/VBatchView.h"
+#include "ui/batch/VBatchWindow.h"
 
 using namespace klangorn::test;
 

@@ -8,7 +8,7 @@
 
 #include "ui/editor/VSpectralView.h"
 #include "ui/editor/VTransportView.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <cmath>
 

@@ -4,11 +4,11 @@
 #include "EditorTestSupport.h"
 #include "PeerInput.h"
 
-#include "app/VMainMenu.h"
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
+#include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VTransportView.h"
-#include "ui/foundation/VLookAndFeel.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 using namespace klangorn::test;
 

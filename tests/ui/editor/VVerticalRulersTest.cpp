@@ -3,10 +3,10 @@
 // driven by real events through the window's peer.
 #include "ViewAndRulerTestSupport.h"
 
-#include "app/VMainMenu.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
+#include "ui/commands/VMenuCommands.h"
 
 using namespace klangorn::test;
 
@@ -310,8 +310,8 @@ TEST_F (FrequencyRulerTest, ResolutionMenuEnablesItsItemsAsTheViewMenuDoes)
 
     struct Case { bool shown; int fftSize; const char* enabled; };
     for (const auto& c : { Case { true, 1024, "Spectral Resolution Up|Spectral Resolution Down" },
-                           Case { true, VMainMenu::maxSpectralFftSize, "Spectral Resolution Down" },
-                           Case { true, VMainMenu::minSpectralFftSize, "Spectral Resolution Up" },
+                           Case { true, VMenuCommands::maxSpectralFftSize, "Spectral Resolution Down" },
+                           Case { true, VMenuCommands::minSpectralFftSize, "Spectral Resolution Up" },
                            Case { false, 1024, "" } })
     {
         settings->setValue (VSettingKeys::showSpectralView, c.shown);

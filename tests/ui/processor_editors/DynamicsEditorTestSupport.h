@@ -7,9 +7,9 @@
 #include "editor/EditorTestSupport.h"
 
 #include "document/engine/VAudioTrack.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
 #include "processors/dynamics/VDynamicsProcessor.h"
-#include "ui/foundation/VNumberSlider.h"
+#include "ui/controls/VNumberSlider.h"
 
 #include <algorithm>
 #include <cmath>

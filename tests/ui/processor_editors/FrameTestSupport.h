@@ -3,19 +3,19 @@
 // current document, and the preset folder of a processor.
 #pragma once
 
-#include "ProcessorWindowTestSupport.h"
 #include "EngineTestSupport.h"
+#include "ProcessorWindowTestSupport.h"
 #include "ShellTestSupport.h"
 
-#include "app/VCommandIds.h"
-#include "app/VMainMenu.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioTrack.h"
 #include "platform/VTestAudioDevice.h"
 #include "platform/VTestAudioDeviceType.h"
-#include "processors/VAudioProcessorFactory.h"
-#include "processors/VProcessorPresets.h"
-#include "ui/foundation/VFileChoice.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VProcessorPresets.h"
+#include "ui/commands/VCommandIds.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/dialogs/VFileChoice.h"
 #include "ui/processor_editors/VAudioProcessorView.h"
 #include "ui/processor_editors/VAudioProcessorWindow.h"
 
@@ -194,12 +194,12 @@ struct ProcessorInChain
     CleanPresetFolder presets;
 };
 
-/** Stands in for the main window's commands: records each command invoked through VMainMenu's
+/** Stands in for the main window's commands: records each command invoked through VMenuCommands'
     command manager. */
 struct CommandRecorder : juce::ApplicationCommandTarget
 {
-    CommandRecorder() { VMainMenu::getInstance()->commandManager.setFirstCommandTarget (this); }
-    ~CommandRecorder() override { VMainMenu::getInstance()->commandManager.setFirstCommandTarget (nullptr); }
+    CommandRecorder() { VMenuCommands::getInstance()->commandManager.setFirstCommandTarget (this); }
+    ~CommandRecorder() override { VMenuCommands::getInstance()->commandManager.setFirstCommandTarget (nullptr); }
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override

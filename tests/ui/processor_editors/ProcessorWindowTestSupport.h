@@ -4,7 +4,7 @@
 
 #include "PeerInput.h"
 
-#include "processors/VInternalAudioProcessor.h"
+#include "processors/core/VInternalAudioProcessor.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
 
 namespace klangorn::test

@@ -2,7 +2,7 @@
 // real input, the "Link" switch, presets that must come through unchanged, and its screenshots.
 #include "ProcessorWindowTestSupport.h"
 
-#include "processors/VAmplification.h"
+#include "processors/effects/VAmplification.h"
 #include "ui/processor_editors/VAmplificationView.h"
 
 using namespace klangorn::test;

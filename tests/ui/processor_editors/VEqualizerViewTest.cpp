@@ -4,7 +4,7 @@
 #include "FrameTestSupport.h"
 
 #include "processors/effects/VEqualizer.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/processor_editors/VEqualizerView.h"
 #include "ui/processor_editors/VSpectrumView.h"
 

@@ -1,8 +1,8 @@
-#include "FrameTestSupport.h"
 #include "../../plugins/PluginTestSupport.h"
 #include "../PeerInput.h"
+#include "FrameTestSupport.h"
 
-#include "platform/VVstPluginInstance.h"
+#include "plugins/VVstPluginInstance.h"
 #include "ui/processor_editors/VGenericPluginEditor.h"
 
 using namespace klangorn::test;

@@ -5,11 +5,11 @@
 #include "editor/EditorTestSupport.h"
 
 #include "document/engine/VAudioTrack.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VProcessorIds.h"
 #include "processors/meters/VLevelMeter.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
-#include "processors/VProcessorIds.h"
 
 using namespace klangorn::test;
 

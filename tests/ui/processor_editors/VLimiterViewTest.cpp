@@ -3,8 +3,8 @@
 #include "DynamicsEditorTestSupport.h"
 
 #include "processors/dynamics/VLimiter.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VNumberSlider.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VNumberSlider.h"
 #include "ui/processor_editors/VLimiterView.h"
 
 using namespace klangorn::test;

@@ -5,9 +5,9 @@
 
 #include "processors/dynamics/VMultiBandCompressor.h"
 #include "processors/dynamics/VSingleBandCompressor.h"
-#include "ui/foundation/VInterfaceHelpers.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VParamNumberSlider.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VParamNumberSlider.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/processor_editors/VMultiBandCompressorView.h"
 
 using namespace klangorn::test;

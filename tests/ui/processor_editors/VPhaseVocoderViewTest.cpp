@@ -5,7 +5,7 @@
 #include "FrameTestSupport.h"
 
 #include "processors/spectral/VPhaseVocoder.h"
-#include "ui/foundation/VNumberSlider.h"
+#include "ui/controls/VNumberSlider.h"
 #include "ui/processor_editors/VPhaseVocoderView.h"
 
 #include <cmath>

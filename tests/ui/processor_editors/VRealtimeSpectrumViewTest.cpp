@@ -4,7 +4,7 @@
 #include "AnalyserTestSupport.h"
 
 #include "processors/analysis/VSpectrum.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/processor_editors/VRealtimeSpectrumView.h"
 
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "DynamicsEditorTestSupport.h"
 
 #include "processors/dynamics/VSingleBandCompressor.h"
-#include "ui/foundation/VLabel.h"
-#include "ui/foundation/VNumberSlider.h"
+#include "ui/controls/VLabel.h"
+#include "ui/controls/VNumberSlider.h"
 #include "ui/processor_editors/VSingleBandCompressorView.h"
 
 using namespace klangorn::test;

@@ -6,9 +6,9 @@
 #include "editor/EditorTestSupport.h"
 
 #include "document/engine/VAudioTrack.h"
-#include "processors/VAudioProcessorFactory.h"
+#include "processors/core/VAudioProcessorFactory.h"
 #include "processors/dynamics/VSingleBandCompressor.h"
-#include "ui/foundation/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
 #include "ui/processor_editors/VSpectrumView.h"
 

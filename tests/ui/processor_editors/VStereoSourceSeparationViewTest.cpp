@@ -4,7 +4,7 @@
 #include "EditorWindowTestSupport.h"
 
 #include "processors/separation/VStereoSourceSeparation.h"
-#include "ui/foundation/VNumberSlider.h"
+#include "ui/controls/VNumberSlider.h"
 #include "ui/processor_editors/VStereoSourceSeparationView.h"
 
 using namespace klangorn::test;

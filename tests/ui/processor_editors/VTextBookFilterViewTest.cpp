@@ -6,7 +6,7 @@
 #include "FrameTestSupport.h"
 
 #include "processors/filters/VTextBookFilter.h"
-#include "ui/foundation/VNumberSlider.h"
+#include "ui/controls/VNumberSlider.h"
 #include "ui/processor_editors/VSpectrumView.h"
 #include "ui/processor_editors/VTextBookFilterView.h"
 

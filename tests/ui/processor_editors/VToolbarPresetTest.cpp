@@ -3,7 +3,7 @@
 // written), and a preset loaded and applied as it was stored.
 #include "FrameTestSupport.h"
 
-#include "processors/VAmplification.h"
+#include "processors/effects/VAmplification.h"
 
 using namespace klangorn::test;
 

@@ -1,0 +1,106 @@
+#include "document/engine/VPathOpener.h"
+
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/formats/VAudioFormatManager.h"
+
+namespace
+{
+bool isReadableAudioFile (const juce::File& file, const juce::StringArray& extensions)
+{
+    return file.existsAsFile() && file.hasReadAccess() && VPathOpener::hasExtension (file, extensions);
+}
+
+juce::StringArray readableExtensions (VAudioEngine& engine)
+{
+    return engine.getFormatManager().getReadableFileExtensions();
+}
+
+juce::File toFile (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+/** Visits the readable audio files below a folder until the visitor returns false. Every file is
+    tested by its extension, ignoring case as for a file named directly (the readable-files
+    wildcard would match case-sensitively and miss "take.WAV"); links that lead back up the tree
+    are not followed, so a looping link cannot keep a drag move searching forever. */
+template <typename Visitor>
+void visitReadableFiles (const juce::File& folder, const juce::StringArray& extensions, Visitor&& visit)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+        if (isReadableAudioFile (entry.getFile(), extensions) && ! visit (entry.getFile()))
+            return;
+}
+} // namespace
+
+namespace VPathOpener
+{
+bool hasExtension (const juce::File& file, const juce::StringArray& extensions)
+{
+    const auto extension = file.getFileExtension();
+    if (extension.isEmpty())
+        return false;
+    for (const auto& readable : extensions)
+        if (extension.equalsIgnoreCase (readable))
+            return true;
+    return false;
+}
+
+juce::Array<juce::File> findReadableFiles (VAudioEngine& engine, const juce::File& folder)
+{
+    juce::Array<juce::File> found;
+    visitReadableFiles (folder, readableExtensions (engine), [&found] (const juce::File& f) { found.add (f); return true; });
+    return found;
+}
+
+bool canOpen (VAudioEngine& engine, const juce::StringArray& paths)
+{
+    const auto extensions = readableExtensions (engine);
+    for (const auto& path : paths)
+    {
+        const auto file = toFile (path);
+        if (isReadableAudioFile (file, extensions))
+            return true;
+        if (file.isDirectory())
+        {
+            bool found = false;
+            visitReadableFiles (file, extensions, [&found] (const juce::File&) { found = true; return false; });
+            if (found)
+                return true;
+        }
+    }
+    return false;
+}
+
+VAudioFile* open (VAudioEngine& engine, const juce::StringArray& paths, bool makeCurrent, juce::StringArray* notOpened)
+{
+    const auto extensions = readableExtensions (engine);
+    VAudioFile* last = nullptr;
+    const auto open = [&] (const juce::File& file)
+    {
+        auto* opened = engine.openFile (file.getFullPathName(), {});
+        if (opened != nullptr)
+            last = opened;
+        return opened != nullptr;
+    };
+
+    for (const auto& path : paths)
+    {
+        const auto file = toFile (path);
+        bool any = false;
+        if (isReadableAudioFile (file, extensions))
+            any = open (file);
+        else if (file.isDirectory())
+            for (const auto& found : findReadableFiles (engine, file))
+                any = open (found) || any;
+        if (! any && notOpened != nullptr)
+            notOpened->add (path);
+    }
+
+    if (last != nullptr && (makeCurrent || engine.getCurrentFile() == nullptr))
+        engine.setCurrentFile (last);
+    return last;
+}
+} // namespace VPathOpener

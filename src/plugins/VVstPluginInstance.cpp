@@ -1,0 +1,576 @@
+#include "plugins/VVstPluginInstance.h"
+
+// The ABI header marks its function pointers with a Windows calling convention that GCC does not know.
+#define __cdecl
+#include <distrho/src/xaymar-vst2/vst.h>
+#undef __cdecl
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace
+{
+// The ABI header names most dispatcher opcodes; the chunk calls it only numbers.
+constexpr auto effectGetChunk = VST_EFFECT_OPCODE_17;
+constexpr auto effectSetChunk = VST_EFFECT_OPCODE_18;
+
+// Host callback opcodes, which the header only numbers.
+enum HostOpcode : int32_t
+{
+    hostAutomate = 0,
+    hostVersion = 1,
+    hostGetSampleRate = 16,
+    hostGetBlockSize = 17,
+    hostGetAutomationState = 24,
+    hostGetVendor = 32,
+    hostGetProduct = 33,
+    hostGetVendorVersion = 34,
+    hostGetLanguage = 38,
+    hostUpdateDisplay = 42,
+    hostBeginEdit = 43,
+    hostEndEdit = 44
+};
+
+enum EffectFlag : int32_t
+{
+    flagCanReplacing = 1 << 4,
+    flagProgramChunks = 1 << 5,
+    flagIsSynth = 1 << 8
+};
+
+constexpr int maxChannels = 32;
+// Larger chunks are taken for a plug-in's fault, not for state.
+constexpr intptr_t maxChunkSize = 256 * 1024 * 1024;
+// Our parameter state for plug-ins without chunks: this tag, the count, then the values.
+constexpr const char parameterStateTag[] = "KVP1";
+
+// The host callback as plug-ins call it: the last argument is a float (the header types it as an
+// integer), and the value argument is pointer-sized. It is never read here.
+intptr_t hostCallback (vst_effect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float)
+{
+    try
+    {
+        if (effect != nullptr && effect->host_internal != nullptr)
+            return static_cast<VVstPluginInstance*> (effect->host_internal)->handleHostCall (opcode, index, value, ptr);
+
+        // During the entry point the plug-in does not know its instance yet.
+        return opcode == hostVersion ? 2400 : 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+void copyToPluginString (void* ptr, const char* text)
+{
+    if (ptr != nullptr)
+        std::strcpy (static_cast<char*> (ptr), text);
+}
+
+juce::String categoryName (intptr_t category)
+{
+    switch (category)
+    {
+        case 1: return "Effect";
+        case 2: return "Synth";
+        case 3: return "Analyser";
+        case 4: return "Mastering";
+        case 5: return "Spatial";
+        case 6: return "Reverb";
+        case 7: return "Surround";
+        case 8: return "Restoration";
+        case 9: return "Offline";
+        case 11: return "Generator";
+        default: return {};
+    }
+}
+} // namespace
+
+//==============================================================================
+/** The loaded shared object; unloaded when its last instance goes. */
+class VVstPluginInstance::Module
+{
+public:
+    using EntryPoint = vst_effect* (*) (vst_host_callback);
+
+    static std::shared_ptr<Module> open (const juce::File& file, juce::String& error)
+    {
+        ::dlerror();
+        void* handle = ::dlopen (file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+        {
+            const char* reason = ::dlerror();
+            error = reason != nullptr ? juce::String (reason) : juce::String ("cannot load " + file.getFullPathName());
+            return {};
+        }
+
+        auto entry = reinterpret_cast<EntryPoint> (::dlsym (handle, "VSTPluginMain"));
+        if (entry == nullptr)
+            entry = reinterpret_cast<EntryPoint> (::dlsym (handle, "main"));
+
+        if (entry == nullptr)
+        {
+            error = "no VST entry point in " + file.getFullPathName();
+            ::dlclose (handle);
+            return {};
+        }
+
+        return std::shared_ptr<Module> (new Module (handle, entry));
+    }
+
+    ~Module() { ::dlclose (handle); }
+
+    /** The plug-in's effect; null with threw set when the entry point threw. */
+    vst_effect* createEffect (bool& threw) const
+    {
+        threw = false;
+        try
+        {
+            return entry (reinterpret_cast<vst_host_callback> (&hostCallback));
+        }
+        catch (...)
+        {
+            threw = true;
+            return nullptr;
+        }
+    }
+
+private:
+    Module (void* h, EntryPoint e) : handle (h), entry (e) {}
+
+    void* handle;
+    EntryPoint entry;
+};
+
+//==============================================================================
+/** One plug-in parameter; values are read back from the plug-in itself. */
+class VVstPluginInstance::Parameter : public juce::HostedAudioProcessorParameter
+{
+public:
+    Parameter (VVstPluginInstance& ownerToUse, int32_t indexToUse)
+        : owner (ownerToUse), index (indexToUse)
+    {
+        defaultValue = getValue();
+        name = owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETNAME, index);
+        label = owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETLABEL, index);
+        automatable = owner.dispatch (VST_EFFECT_OPCODE_PARAM_ISAUTOMATABLE, index) != 0;
+    }
+
+    float getValue() const override
+    {
+        if (owner.effect == nullptr || owner.effect->get_parameter == nullptr)
+            return 0.0f;
+        try
+        {
+            return juce::jlimit (0.0f, 1.0f, owner.effect->get_parameter (owner.effect, (uint32_t) index));
+        }
+        catch (...)
+        {
+            return 0.0f;
+        }
+    }
+
+    void setValue (float newValue) override
+    {
+        if (owner.effect == nullptr || owner.effect->set_parameter == nullptr)
+            return;
+        try
+        {
+            owner.effect->set_parameter (owner.effect, (uint32_t) index, juce::jlimit (0.0f, 1.0f, newValue));
+        }
+        catch (...)
+        {
+        }
+    }
+
+    float getDefaultValue() const override { return defaultValue; }
+    juce::String getName (int maximumLength) const override { return name.substring (0, maximumLength); }
+    juce::String getLabel() const override { return label; }
+    bool isAutomatable() const override { return automatable; }
+
+    juce::String getText (float value, int maximumLength) const override
+    {
+        // The plug-in only formats its current value.
+        if (std::abs (value - getValue()) > 1.0e-6f)
+            return juce::String (value, 3).substring (0, maximumLength);
+        return owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETVALUE, index).substring (0, maximumLength);
+    }
+
+    /** The value the plug-in gives the text: its own conversion when it has one, else a search
+        over the numbers it displays (values that increase with the parameter), else the text as
+        a value of 0..1. The parameter ends as it was. */
+    float getValueForText (const juce::String& text) const override
+    {
+        auto& self = const_cast<Parameter&> (*this);
+        const float before = getValue();
+        float found = juce::jlimit (0.0f, 1.0f, text.getFloatValue());
+
+        juce::HeapBlock<char> buffer (text.getNumBytesAsUTF8() + 1, true);
+        text.copyToUTF8 (buffer.get(), text.getNumBytesAsUTF8() + 1);
+        if (owner.dispatch (stringToParameterOpcode, index, 0, buffer.get()) != 0)
+        {
+            found = getValue();
+        }
+        else if (containsNumber (text))
+        {
+            const double wanted = text.getDoubleValue();
+            auto shownAt = [&] (float v) { self.setValue (v); return displayed(); };
+            const auto low = shownAt (0.0f), high = shownAt (1.0f);
+            if (containsNumber (low) && containsNumber (high) && low.getDoubleValue() < high.getDoubleValue())
+            {
+                float lo = 0.0f, hi = 1.0f;
+                for (int i = 0; i < searchSteps; ++i)
+                {
+                    const float mid = 0.5f * (lo + hi);
+                    (shownAt (mid).getDoubleValue() < wanted ? lo : hi) = mid;
+                }
+                found = wanted <= low.getDoubleValue() ? 0.0f : wanted >= high.getDoubleValue() ? 1.0f : 0.5f * (lo + hi);
+            }
+        }
+        self.setValue (before);
+        return found;
+    }
+    juce::String getParameterID() const override { return juce::String (index); }
+
+private:
+    /** The plug-in sets the parameter from a text (ptr); non-zero when it did. */
+    static constexpr int32_t stringToParameterOpcode = 0x1B;
+    static constexpr int searchSteps = 24;
+
+    static bool containsNumber (const juce::String& text) { return text.containsAnyOf ("0123456789"); }
+    juce::String displayed() const { return owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETVALUE, index); }
+
+    VVstPluginInstance& owner;
+    int32_t index;
+    float defaultValue = 0.0f;
+    juce::String name, label;
+    bool automatable = true;
+};
+
+//==============================================================================
+std::unique_ptr<VVstPluginInstance> VVstPluginInstance::create (const juce::File& file, double sampleRate, int blockSize,
+                                                                juce::String& error, bool* entryPointThrew)
+{
+    if (entryPointThrew != nullptr)
+        *entryPointThrew = false;
+    auto module = Module::open (file, error);
+    if (module == nullptr)
+        return {};
+
+    bool threw = false;
+    auto* effect = module->createEffect (threw);
+    if (threw)
+    {
+        if (entryPointThrew != nullptr)
+            *entryPointThrew = true;
+        error = "the entry point of " + file.getFullPathName() + " threw an exception";
+        return {};
+    }
+    if (effect == nullptr || effect->magic_number != VST_MAGICNUMBER)
+    {
+        error = "the entry point of " + file.getFullPathName() + " gave no VST plug-in";
+        return {};
+    }
+
+    std::unique_ptr<VVstPluginInstance> instance (new VVstPluginInstance (std::move (module), effect, file, sampleRate, blockSize));
+    if (instance->numPluginInputs > maxChannels * 4 || instance->numPluginOutputs > maxChannels * 4
+        || instance->numPluginInputs < 0 || instance->numPluginOutputs < 0)
+    {
+        error = file.getFullPathName() + " declares an impossible number of channels";
+        return {};
+    }
+
+    instance->dispatch (VST_EFFECT_OPCODE_SET_SAMPLE_RATE, 0, 0, nullptr, (float) sampleRate);
+    instance->dispatch (VST_EFFECT_OPCODE_SET_BLOCK_SIZE, 0, blockSize);
+    return instance;
+}
+
+VVstPluginInstance::VVstPluginInstance (std::shared_ptr<Module> moduleToUse, vst_effect* effectToUse, const juce::File& fileToUse,
+                                        double sampleRate, int blockSize)
+    : AudioPluginInstance (BusesProperties()
+                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      module (std::move (moduleToUse)), effect (effectToUse), file (fileToUse)
+{
+    // The plug-in may ask for the rate and block size while it opens.
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
+    effect->host_internal = this;
+    dispatch (VST_EFFECT_OPCODE_CREATE);
+
+    numPluginInputs = effect->num_inputs;
+    numPluginOutputs = effect->num_outputs;
+    uniqueId = effect->unique_id;
+    isSynth = (effect->flags & flagIsSynth) != 0;
+
+    name = getPluginString (VST_EFFECT_OPCODE_EFFECT_NAME);
+    product = getPluginString (VST_EFFECT_OPCODE_PRODUCT_NAME);
+    if (name.isEmpty())
+        name = product.isNotEmpty() ? product : file.getFileNameWithoutExtension();
+    vendor = getPluginString (VST_EFFECT_OPCODE_VENDOR_NAME);
+    const auto categoryCode = dispatch (VST_EFFECT_OPCODE_EFFECT_CATEGORY);
+    category = categoryName (categoryCode);
+    shell = categoryCode == VST_CATEGORY_CONTAINER;
+
+    const auto vendorVersion = dispatch (VST_EFFECT_OPCODE_VENDOR_VERSION);
+    if (vendorVersion > 0)
+        version = juce::String ((juce::int64) vendorVersion);
+
+    const int numParameters = juce::jlimit (0, 100000, (int) effect->num_params);
+    for (int32_t i = 0; i < numParameters; ++i)
+        addHostedParameter (std::make_unique<Parameter> (*this, i));
+}
+
+VVstPluginInstance::~VVstPluginInstance()
+{
+    setMains (false);
+    dispatch (VST_EFFECT_OPCODE_DESTROY);
+    // From here on the parameters (deleted by the base class) no longer call into the plug-in.
+    effect = nullptr;
+}
+
+intptr_t VVstPluginInstance::dispatch (int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) const
+{
+    if (effect == nullptr || effect->control == nullptr)
+        return 0;
+
+    try
+    {
+        return effect->control (effect, static_cast<VST_EFFECT_OPCODE> (opcode), index, value, ptr, opt);
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+juce::String VVstPluginInstance::getPluginString (int32_t opcode, int32_t index) const
+{
+    // Plug-ins write past the ABI's nominal lengths; give them room and terminate ourselves.
+    char text[512] = {};
+    dispatch (opcode, index, 0, text);
+    text[sizeof (text) - 1] = 0;
+    return juce::String (juce::CharPointer_UTF8 (text)).trim();
+}
+
+bool VVstPluginInstance::keepsStateAsChunk() const noexcept
+{
+    return effect != nullptr && (effect->flags & flagProgramChunks) != 0;
+}
+
+void VVstPluginInstance::setMains (bool on)
+{
+    if (mainsOn == on)
+        return;
+    mainsOn = on;
+
+    // The "suspend" opcode takes 1 to resume processing and 0 to suspend it.
+    if (on)
+    {
+        dispatch (VST_EFFECT_OPCODE_SUSPEND, 0, 1);
+        dispatch (VST_EFFECT_OPCODE_PROCESS_BEGIN);
+    }
+    else
+    {
+        dispatch (VST_EFFECT_OPCODE_PROCESS_END);
+        dispatch (VST_EFFECT_OPCODE_SUSPEND, 0, 0);
+    }
+}
+
+void VVstPluginInstance::fillInPluginDescription (juce::PluginDescription& description) const
+{
+    description.name = name;
+    description.descriptiveName = product.isNotEmpty() ? product : name;
+    description.pluginFormatName = formatName;
+    description.category = category;
+    description.manufacturerName = vendor;
+    description.version = version;
+    description.fileOrIdentifier = file.getFullPathName();
+    description.lastFileModTime = file.getLastModificationTime();
+    description.lastInfoUpdateTime = juce::Time::getCurrentTime();
+    description.uniqueId = description.deprecatedUid = (int) uniqueId;
+    description.isInstrument = isSynth;
+    description.numInputChannels = numPluginInputs;
+    description.numOutputChannels = numPluginOutputs;
+    description.hasSharedContainer = false;
+}
+
+void VVstPluginInstance::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    setMains (false);
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
+    dispatch (VST_EFFECT_OPCODE_SET_SAMPLE_RATE, 0, 0, nullptr, (float) sampleRate);
+    dispatch (VST_EFFECT_OPCODE_SET_BLOCK_SIZE, 0, blockSize);
+
+    silentInputs.setSize (juce::jmax (1, numPluginInputs), blockSize);
+    silentInputs.clear();
+    outputs.setSize (juce::jmax (1, numPluginOutputs), blockSize);
+    outputs.clear();
+    inputPointers.calloc ((size_t) juce::jmax (1, numPluginInputs));
+    outputPointers.calloc ((size_t) juce::jmax (1, numPluginOutputs));
+    preparedBlockSize = blockSize;
+
+    setMains (true);
+}
+
+void VVstPluginInstance::releaseResources()
+{
+    setMains (false);
+}
+
+void VVstPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (effect == nullptr || preparedBlockSize == 0 || ! mainsOn)
+        return;
+
+    const int numChannels = buffer.getNumChannels();
+    const bool replacing = (effect->flags & flagCanReplacing) != 0 && effect->process_float != nullptr;
+    if (! replacing && effect->process == nullptr)
+        return;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, buffer.getNumSamples() - start);
+
+        for (int i = 0; i < numPluginInputs; ++i)
+        {
+            if (i < numChannels)
+                inputPointers[i] = buffer.getReadPointer (i, start);
+            else
+            {
+                // Cleared every block: a plug-in may have written into what it was given.
+                silentInputs.clear (i, 0, length);
+                inputPointers[i] = silentInputs.getReadPointer (i);
+            }
+        }
+
+        for (int i = 0; i < numPluginOutputs; ++i)
+            outputPointers[i] = outputs.getWritePointer (i);
+
+        try
+        {
+            if (replacing)
+                effect->process_float (effect, inputPointers.get(), outputPointers.get(), (int32_t) length);
+            else
+            {
+                // The old accumulating call adds to its outputs.
+                outputs.clear (0, length);
+                effect->process (effect, inputPointers.get(), outputPointers.get(), (int32_t) length);
+            }
+        }
+        catch (...)
+        {
+            return;
+        }
+
+        for (int c = 0; c < juce::jmin (numChannels, numPluginOutputs); ++c)
+            buffer.copyFrom (c, start, outputs, c, 0, length);
+    }
+}
+
+bool VVstPluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannels();
+    const auto out = layouts.getMainOutputChannels();
+    return in == out && in >= 1 && in <= maxChannels;
+}
+
+double VVstPluginInstance::getTailLengthSeconds() const
+{
+    const auto samples = dispatch (VST_EFFECT_OPCODE_TAIL_SAMPLES);
+    const auto rate = getSampleRate();
+    return samples > 1 && rate > 0.0 ? (double) samples / rate : 0.0;
+}
+
+juce::AudioProcessorEditor* VVstPluginInstance::createEditor()
+{
+    // The plug-in's own interface is not hosted: the processor window shows its parameters.
+    return nullptr;
+}
+
+void VVstPluginInstance::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+    if (effect == nullptr)
+        return;
+
+    if (keepsStateAsChunk())
+    {
+        void* chunk = nullptr;
+        const auto size = dispatch (effectGetChunk, 0, 0, &chunk);
+        if (chunk != nullptr && size > 0 && size <= maxChunkSize)
+            destData.append (chunk, (size_t) size);
+        return;
+    }
+
+    juce::MemoryOutputStream stream (destData, false);
+    stream.write (parameterStateTag, 4);
+    const auto& parameters = getParameters();
+    stream.writeInt (parameters.size());
+    for (auto* parameter : parameters)
+        stream.writeFloat (parameter->getValue());
+}
+
+void VVstPluginInstance::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (effect == nullptr || data == nullptr || sizeInBytes <= 0)
+        return;
+
+    if (keepsStateAsChunk())
+    {
+        dispatch (effectSetChunk, 0, sizeInBytes, const_cast<void*> (data));
+    }
+    else
+    {
+        juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
+        char tag[4] = {};
+        if (stream.read (tag, 4) != 4 || std::memcmp (tag, parameterStateTag, 4) != 0)
+            return;
+
+        const auto& parameters = getParameters();
+        const int count = stream.readInt();
+        if (count < 0 || (juce::int64) count * 4 > stream.getNumBytesRemaining())
+            return;
+
+        for (int i = 0; i < juce::jmin (count, parameters.size()); ++i)
+            parameters.getUnchecked (i)->setValue (stream.readFloat());
+    }
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
+intptr_t VVstPluginInstance::handleHostCall (int32_t opcode, int32_t index, intptr_t, void* ptr)
+{
+    switch (opcode)
+    {
+        case hostAutomate:
+            // The value the plug-in passes is not read (see hostCallback); ask the plug-in itself.
+            if (auto* parameter = getParameters()[index])
+                parameter->sendValueChangedMessageToListeners (parameter->getValue());
+            return 0;
+        case hostVersion: return 2400;
+        case hostGetSampleRate: return (intptr_t) getSampleRate();
+        case hostGetBlockSize: return (intptr_t) getBlockSize();
+        case hostGetAutomationState: return 1;
+        case hostGetVendor: copyToPluginString (ptr, "Quellmoor"); return 1;
+        case hostGetProduct: copyToPluginString (ptr, "Klangorn"); return 1;
+        case hostGetVendorVersion: return 1105;
+        case hostGetLanguage: return 1;
+        case hostBeginEdit:
+        case hostEndEdit:
+            if (auto* parameter = getParameters()[index])
+            {
+                if (opcode == hostBeginEdit)
+                    parameter->beginChangeGesture();
+                else
+                    parameter->endChangeGesture();
+            }
+            return 0;
+        case hostUpdateDisplay:
+        default:
+            return 0;
+    }
+}

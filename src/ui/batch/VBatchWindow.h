@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/controls/VCommandKeyListener.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The floating "Batch" window. Space, Ctrl+Z and Ctrl+Shift+Z reach the main window's commands
+    while it has the focus; it keeps its owner directly behind itself and refuses to close while
+    its batch runs. Closing deletes it, its view, the engine and the jobs. */
+class VBatchWindow : public juce::DocumentWindow
+{
+public:
+    VBatchWindow (const juce::String& title, juce::Colour background, juce::Component* owner);
+    ~VBatchWindow() override;
+
+    void closeButtonPressed() override;
+    void broughtToFront() override;
+
+    /** The main view's identifier of this window among its floating windows. */
+    static constexpr const char* componentId = "com.quellmooraudio.dialog.batch";
+    static constexpr juce::uint32 backgroundColour = 0xff1e2022;
+    static constexpr juce::uint32 titleTextColour = 0xff9a9ca1;
+    static constexpr int titleBarHeight = 24;
+
+private:
+    VCommandKeyListener keyListener;
+    juce::Component::SafePointer<juce::Component> owner;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBatchWindow)
+};

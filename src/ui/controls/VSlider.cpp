@@ -1,0 +1,34 @@
+#include "VSlider.h"
+
+#include "ui/lookandfeel/VKnobLabelLookAndFeel.h"
+
+VSlider::VSlider()
+{
+    setLookAndFeel (VKnobLabelLookAndFeel::getInstance());
+    setRotaryParameters (rotaryStartAngle, rotaryEndAngle, true);
+    // The value is drawn by the look and feel's knob label; the framework's box stays a 1-pixel,
+    // still editable, stand-in.
+    setTextBoxStyle (juce::Slider::TextBoxBelow, false, 1, 1);
+    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff272a2c));
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff272a2c));
+    setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff1993a9));
+    setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (0xff9a9ca1));
+    setTextBoxIsEditable (true);
+    getProperties().set (VLookAndFeel::scaleMarksProperty, true);
+}
+
+VSlider::~VSlider()
+{
+    setLookAndFeel (nullptr);
+}
+
+void VSlider::hideScaleTicks()
+{
+    getProperties().set (VLookAndFeel::scaleMarksProperty, false);
+    repaint();
+}
+
+bool VSlider::drawsScaleTicks() const
+{
+    return (bool) getProperties().getWithDefault (VLookAndFeel::scaleMarksProperty, false);
+}

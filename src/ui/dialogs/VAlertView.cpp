@@ -1,0 +1,59 @@
+#include "ui/dialogs/VAlertView.h"
+
+#include "ui/dialogs/VDialogView.h"
+
+VAlertView::VAlertView()
+{
+    const juce::Colour okColour (0xff1993a9);
+    okButton.setColour (juce::TextButton::buttonColourId, okColour);
+    okButton.setColour (juce::TextButton::buttonOnColourId, okColour);
+    okButton.addListener (this);
+    addAndMakeVisible (okButton);
+
+    message.setMultiLine (true, true);
+    message.setReadOnly (true);
+    const juce::Colour transparent (0x00ffffff);
+    message.setColour (juce::TextEditor::backgroundColourId, transparent);
+    message.setColour (juce::TextEditor::outlineColourId, transparent);
+    message.setColour (juce::TextEditor::focusedOutlineColourId, transparent);
+    addAndMakeVisible (message);
+
+    setOpaque (true);
+    setWantsKeyboardFocus (true);
+    grabKeyboardFocus();
+    setLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());
+    setSize (defaultWidth, defaultHeight);
+}
+
+VAlertView::~VAlertView()
+{
+    setLookAndFeel (nullptr);
+}
+
+void VAlertView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (VDialogView::backgroundColour));
+}
+
+void VAlertView::resized()
+{
+    okButton.setBounds (getWidth() / 2 - 31, getHeight() - 42, 62, 26);
+    message.setBounds (textMarginX, textTop, getWidth() - 2 * textMarginX, okButton.getY() - textTop);
+}
+
+void VAlertView::setMessageFitting (const juce::String& text, int width, int maxHeight)
+{
+    message.setText (text, false);
+    setSize (width, defaultHeight);
+    // The editor wraps at its own width; its text height decides ours.
+    const int textHeight = message.getTextHeight() + 2 * message.getTopIndent() + 4;
+    setSize (width, juce::jlimit (defaultHeight, juce::jmax (defaultHeight, maxHeight), textTop + textHeight + buttonArea));
+}
+
+void VAlertView::buttonClicked (juce::Button* button)
+{
+    if (button != &okButton)
+        return;
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState (1);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/dialogs/VDialogControls.h"
+
+/** A small message panel for a VDialogWindow: read-only word-wrapped text above one "OK" button,
+    which closes the window with 1. The owner sets the message with getMessage().setText(). It is no
+    settings panel, so Return in its window does nothing. */
+class VAlertView : public juce::Component,
+                   public juce::Button::Listener
+{
+public:
+    VAlertView();
+    ~VAlertView() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+    VMLTextEditor& getMessage() noexcept { return message; }
+    /** Sets the text and sizes the view to show all of it at that width (up to maxHeight, beyond
+        which the text scrolls). */
+    void setMessageFitting (const juce::String& text, int width, int maxHeight);
+    juce::Button& getOkButton() noexcept { return okButton; }
+
+    static constexpr int defaultWidth = 400;
+    static constexpr int defaultHeight = 130;
+    static constexpr int textMarginX = 40;
+    static constexpr int textTop = 10;
+    static constexpr int buttonArea = 52;   // the OK button with its margins below the text
+
+private:
+    juce::TextButton okButton { TRANS ("OK") };
+    VMLTextEditor message;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAlertView)
+};

@@ -1,0 +1,116 @@
+#include "ui/dialogs/VFileChoice.h"
+
+namespace
+{
+VFileChoice::Hook& hookStorage()
+{
+    static VFileChoice::Hook hook;
+    return hook;
+}
+
+/** A modal chooser swallows the mouse-exit of whatever was under the pointer when it opened: a
+    menu bar title stays highlighted until the pointer crosses the bar again. The bars look where
+    the pointer is now (a command message 0 chooses nothing). */
+void refreshMenuBars()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (desktop.getComponent (i)))
+            if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (window->getMenuBarComponent()))
+                bar->postCommandMessage (0);
+}
+
+int browserFlags (VFileChoice::Mode mode)
+{
+    using Browser = juce::FileBrowserComponent;
+    switch (mode)
+    {
+        case VFileChoice::Mode::saveFile:     return Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting;
+        case VFileChoice::Mode::chooseFolder: return Browser::openMode | Browser::canSelectDirectories;
+        case VFileChoice::Mode::openExistingFile:
+        default:                              return Browser::openMode | Browser::canSelectFiles;
+    }
+}
+
+/** The framework's own chooser window (where the desktop has no chooser program), as the
+    framework's FileChooser builds it, with two differences: the file name box has the keyboard
+    focus from the start, and Return on a typed full path takes that file at once (the framework
+    only moves to the file's folder and waits for another Return). */
+juce::File runOwnChooser (const VFileChoice::Request& request)
+{
+    using Browser = juce::FileBrowserComponent;
+    const auto flags = browserFlags (request.mode);
+    const bool selectsFiles = (flags & Browser::canSelectFiles) != 0;
+    const bool selectsFolders = (flags & Browser::canSelectDirectories) != 0;
+    juce::WildcardFileFilter filter (selectsFiles ? request.pattern : juce::String(), selectsFolders ? "*" : juce::String(), {});
+    Browser browser (flags, request.initialFileOrFolder, &filter, nullptr);
+    juce::FileChooserDialogBox box (TRANS (request.title), {}, browser, (flags & Browser::warnAboutOverwriting) != 0,
+                                    browser.findColour (juce::AlertWindow::backgroundColourId), nullptr);
+
+    // The browser's one text field: its path box is a combo box, which makes an editor only
+    // while it is being edited.
+    juce::Component::SafePointer<juce::TextEditor> nameBox;
+    for (auto* child : browser.getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            nameBox = editor;
+    if (nameBox != nullptr)
+    {
+        // The window itself wants the focus (a top-level window does), and takes it from the box
+        // whenever the X server gives the window the focus: it leaves it to the box instead.
+        box.setWantsKeyboardFocus (false);
+        nameBox->setExplicitFocusOrder (1);
+        // The box keeps Escape from the window's Cancel shortcut: it cancels here.
+        nameBox->onEscapeKey = [&box] { box.exitModalState (0); };
+        nameBox->onReturnKey = [nameBox, &browser, moveToTypedPath = nameBox->onReturnKey]
+        {
+            const bool typedPath = nameBox->getText().containsChar (juce::File::getSeparatorChar());
+            if (moveToTypedPath)
+                moveToTypedPath();
+            // Now in the file's folder with its name in the box: the file is chosen as if
+            // double-clicked (the dialog's OK, with its own checks; a folder stays opened).
+            if (const auto typed = browser.getSelectedFile (0); typedPath && typed != juce::File() && ! typed.isDirectory())
+                browser.fileDoubleClicked (typed);
+        };
+    }
+
+    juce::Component::SafePointer<juce::Component> focusBefore (juce::Component::getCurrentlyFocusedComponent());
+    box.centreWithDefaultSize (nullptr);
+    box.enterModalState (true);
+    // Before the loop handles any event: keys typed as soon as the window shows reach the box
+    // (the framework sends every key to the focused component, whichever window X gave it to).
+    if (nameBox != nullptr)
+        nameBox->grabKeyboardFocus();
+    const bool chosen = box.runModalLoop() != 0;
+    box.setVisible (false);
+    if (focusBefore != nullptr && focusBefore->isShowing() && ! focusBefore->isCurrentlyBlockedByAnotherModalComponent())
+        focusBefore->grabKeyboardFocus();
+    return chosen ? browser.getSelectedFile (0) : juce::File();
+}
+} // namespace
+
+juce::File VFileChoice::chooseFile (const Request& request)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto& hook = hookStorage())
+        return hook (request);
+
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        const auto chosen = runOwnChooser (request);
+        refreshMenuBars();
+        return chosen;
+    }
+
+    juce::FileChooser chooser (TRANS (request.title), request.initialFileOrFolder, request.pattern, true);
+    const bool chosen = request.mode == Mode::saveFile       ? chooser.browseForFileToSave (true)
+                        : request.mode == Mode::chooseFolder ? chooser.browseForDirectory()
+                                                             : chooser.browseForFileToOpen();
+    refreshMenuBars();
+    return chosen ? chooser.getResult() : juce::File();
+}
+
+void VFileChoice::setHook (Hook hook)
+{
+    hookStorage() = std::move (hook);
+}

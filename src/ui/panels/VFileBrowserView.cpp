@@ -1,0 +1,56 @@
+#include "VFileBrowserView.h"
+
+#include "document/engine/VAudioEngine.h"
+#include "ui/controls/VFileBrowserComponent.h"
+#include "ui/panels/VFileView.h"
+
+VFileBrowserView::VFileBrowserView()
+{
+    setName (componentName);
+    setOpaque (true);
+
+    // The folder is never stored: every start opens the documents folder again.
+    browser = std::make_unique<VFileBrowserComponent> (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    browser->setFileFilter (&audioFileFilter);
+    browser->addListener (this);
+    if (auto* tree = browser->getFileTree())
+    {
+        tree->setColour (juce::DirectoryContentsDisplayComponent::textColourId, juce::Colour (treeTextColour));
+        tree->setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, juce::Colour (treeHighlightColour));
+    }
+    addAndMakeVisible (*browser);
+}
+
+VFileBrowserView::~VFileBrowserView()
+{
+    // The browser goes before the filter it reads.
+    browser->removeListener (this);
+    browser->setFileFilter (nullptr);
+    browser.reset();
+}
+
+void VFileBrowserView::paint (juce::Graphics& g)
+{
+    VFileView::paintPanelBackground (g, *this);
+}
+
+void VFileBrowserView::resized()
+{
+    browser->setBounds (0, 0, getWidth(), juce::jmax (0, getHeight() - VFileView::bottomStripHeight));
+}
+
+void VFileBrowserView::selectionChanged()
+{
+    // The Files panel and the waveform editor take a drag whose source is the file tree.
+    if (auto* tree = browser->getFileTree())
+        tree->setDragAndDropDescription (internalDragDescription);
+}
+
+void VFileBrowserView::fileDoubleClicked (const juce::File& file)
+{
+    if (file.isDirectory())
+        return;
+    auto* engine = VAudioEngine::getInstance();
+    if (auto* opened = engine->openFile (file.getFullPathName(), {}))
+        engine->setCurrentFile (opened);
+}

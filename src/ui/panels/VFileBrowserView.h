@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/panels/VFileFilter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class VFileBrowserComponent;
+
+/** The "Browser" panel of the main view: a tree of the disk from the user's documents folder,
+    showing folders and readable audio files. A double click opens a file and makes it current;
+    the tree's selected files can be dragged onto the Files panel or the waveform editor. */
+class VFileBrowserView : public juce::Component,
+                         public juce::FileBrowserListener
+{
+public:
+    VFileBrowserView();
+    ~VFileBrowserView() override;
+
+    static constexpr const char* componentName = "VFileBrowserView";
+    static constexpr const char* internalDragDescription = "Internal Drag";
+    static constexpr juce::uint32 treeTextColour = 0xff9a9ca1;
+    static constexpr juce::uint32 treeHighlightColour = 0xff1993a9;
+
+    VFileBrowserComponent& getBrowser() noexcept { return *browser; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void selectionChanged() override;
+    void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
+    void fileDoubleClicked (const juce::File&) override;
+    void browserRootChanged (const juce::File&) override {}
+
+private:
+    VFileFilter audioFileFilter;
+    std::unique_ptr<VFileBrowserComponent> browser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFileBrowserView)
+};

@@ -1,0 +1,342 @@
+#include "VFileView.h"
+
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
+#include "document/formats/VAudioFormatManager.h"
+#include "document/storage/VCacheMap.h"
+#include "platform/VDesktopOpener.h"
+#include "ui/commands/VCommandIds.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/editor/VTimeRulerView.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
+#include "ui/panels/VFileFilter.h"
+
+namespace
+{
+constexpr juce::uint32 searchPlaceholderColour = 0x669a9ca1;
+constexpr juce::uint32 batchButtonColour = 0xff3a3c43;
+constexpr int controlHeight = 24;
+constexpr int controlInset = 4;
+constexpr int controlTop = 29;   // from the bottom edge
+constexpr int batchButtonWidth = 68;
+constexpr double searchBoxWidthShare = 0.4;
+constexpr int textInset = 5;
+
+bool isOpen (VAudioFile* file)
+{
+    return VAudioEngine::getInstance()->indexOfFile (file) >= 0;
+}
+} // namespace
+
+//==============================================================================
+VFileView::VFileView()
+    : fileList ("fileList", this), searchBox ("searchBox"), batchButton (TRANS ("Batch"))
+{
+    setName (componentName);
+    setOpaque (true);
+
+    fileList.setRowHeight (rowHeight);
+    fileList.setMultipleSelectionEnabled (true);
+    fileList.setColour (juce::ListBox::backgroundColourId, juce::Colour (backgroundColour));
+    fileList.setColour (juce::ListBox::textColourId, juce::Colour (textColour));
+    addAndMakeVisible (fileList);
+
+    searchBox.setTextToShowWhenEmpty (TRANS ("Search"), juce::Colour (searchPlaceholderColour));
+    searchBox.addListener (this);
+    addAndMakeVisible (searchBox);
+
+    batchButton.setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
+    batchButton.setColour (juce::TextButton::textColourOffId, juce::Colour (textColour));
+    batchButton.setColour (juce::TextButton::buttonColourId, juce::Colour (batchButtonColour));
+    batchButton.addListener (this);
+    addAndMakeVisible (batchButton);
+
+    VAudioEngine::getInstance()->addObserver (this);
+    updateBatchButton();
+    fileList.updateContent();
+}
+
+VFileView::~VFileView()
+{
+    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
+        engine->removeObserver (this);
+    searchBox.removeListener (this);
+    batchButton.removeListener (this);
+    batchButton.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void VFileView::paintPanelBackground (juce::Graphics& g, const juce::Component& panel)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+    g.setColour (juce::Colour (separatorColour));
+    g.fillRect (0.0f, (float) (panel.getHeight() - bottomStripHeight), (float) panel.getWidth(), getDisplayScale (panel));
+}
+
+void VFileView::paint (juce::Graphics& g)
+{
+    paintPanelBackground (g, *this);
+}
+
+void VFileView::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    fileList.setBounds (0, 0, w, juce::jmax (0, h - bottomStripHeight));
+    batchButton.setBounds (controlInset, h - controlTop, batchButtonWidth, controlHeight);
+    const auto searchWidth = (int) (w * searchBoxWidthShare);
+    searchBox.setBounds (w - searchWidth - controlInset, h - controlTop, searchWidth, controlHeight);
+}
+
+//==============================================================================
+int VFileView::getEngineIndexForRow (int row) const
+{
+    if (row < 0)
+        return -1;
+    if (searchText.isEmpty())
+        return row;
+    return juce::isPositiveAndBelow (row, filteredRows.size()) ? filteredRows.getUnchecked (row) : -1;
+}
+
+int VFileView::getRowForEngineIndex (int index) const
+{
+    if (index < 0)
+        return -1;
+    return searchText.isEmpty() ? index : filteredRows.indexOf (index);
+}
+
+VAudioFile* VFileView::getFileForRow (int row) const
+{
+    const auto index = getEngineIndexForRow (row);
+    return index >= 0 ? VAudioEngine::getInstance()->getFile (index) : nullptr;
+}
+
+std::vector<VAudioFile*> VFileView::getSelectedFiles() const
+{
+    std::vector<VAudioFile*> files;
+    const auto selected = fileList.getSelectedRows();
+    for (int i = 0; i < selected.size(); ++i)
+        if (auto* file = getFileForRow (selected[i]))
+            files.push_back (file);
+    return files;
+}
+
+int VFileView::getNumRows()
+{
+    filteredRows.clearQuick();
+    auto* engine = VAudioEngine::getInstance();
+    const int numFiles = engine->getNumFiles();
+    if (searchText.isEmpty())
+        return numFiles;
+
+    for (int i = 0; i < numFiles; ++i)
+        if (auto* file = engine->getFile (i); file != nullptr && file->getFileName (false).contains (searchText))
+            filteredRows.add (i);
+    return filteredRows.size();
+}
+
+void VFileView::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
+{
+    auto* file = getFileForRow (row);
+    if (file == nullptr)
+        return;
+
+    if (rowIsSelected)
+        g.fillAll (juce::Colour (selectedRowColour));
+
+    // Status and progress are atomics: painting never waits for a running action.
+    if (file->getStatus() != statusReady)
+    {
+        const auto progress = juce::jlimit (0.0f, 1.0f, file->getProgress());
+        g.setColour (juce::Colour (progressColour));
+        g.fillRect (0, 1, (int) ((float) width * progress), height - 2);
+    }
+
+    auto colour = juce::Colour (rowIsSelected ? selectedTextColour : textColour);
+    if (file == VAudioEngine::getInstance()->getCurrentFile())
+        colour = juce::Colour (currentFileTextColour);
+    drawAttributedText (g, file->getFileName (true), colour, rowFontHeight,
+                        juce::Rectangle<int> (textInset, 0, width - 2 * textInset, height).toFloat(),
+                        juce::Justification::centredLeft, false);
+}
+
+juce::String VFileView::getTooltipForRow (int row)
+{
+    auto* file = getFileForRow (row);
+    if (file == nullptr || file->getStatus() != statusReady)
+        return {};
+
+    const auto sampleRate = file->getSampleRate();
+    const auto frames = file->getLengthWithoutLocking();
+    const auto seconds = sampleRate > 0 ? (double) frames / sampleRate : 0.0;
+    return TRANS ("Length") + ": " + VTimeRulerView::formatTimeLabel (seconds, 3, false) + "\n"
+           + TRANS ("Sample Rate") + ": " + juce::String (sampleRate) + "Hz  "
+           + TRANS ("Channels") + ": " + juce::String (file->getNumChannels()) + "  ";
+}
+
+juce::String VFileView::getNameForRow (int row)
+{
+    auto* file = getFileForRow (row);
+    return file != nullptr ? file->getFileName (true) : juce::String();
+}
+
+void VFileView::listBoxItemClicked (int, const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        showContextMenu();
+}
+
+void VFileView::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    const auto index = getEngineIndexForRow (row);
+    if (index >= 0 && index < VAudioEngine::getInstance()->getNumFiles())
+        VAudioEngine::getInstance()->setCurrentFileIndex (index);
+}
+
+void VFileView::backgroundClicked (const juce::MouseEvent&)
+{
+    fileList.deselectAllRows();
+}
+
+//==============================================================================
+juce::PopupMenu VFileView::createContextMenu (const std::vector<VAudioFile*>& files)
+{
+    juce::PopupMenu menu;
+    menu.addItem (closeSelectedItem, files.size() < 2 ? TRANS ("Close selected file") : TRANS ("Close selected files"));
+    if (files.size() == 1)
+        menu.addItem (showEnclosingFolderItem, TRANS ("Show enclosing folder"), files.front()->hasUsablePath());
+    return menu;
+}
+
+void VFileView::showContextMenu()
+{
+    const auto files = getSelectedFiles();
+    createContextMenu (files).showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                                             [files] (int item) { contextMenuItemChosen (item, files); });
+}
+
+void VFileView::contextMenuItemChosen (int item, const std::vector<VAudioFile*>& files)
+{
+    // The menu is asynchronous: a file closed meanwhile is left alone.
+    auto* engine = VAudioEngine::getInstance();
+    if (item == closeSelectedItem)
+    {
+        for (auto* file : files)
+            if (isOpen (file))
+                engine->closeFile (file, VAudioEngineObserver::noAnswer);
+    }
+    else if (item == showEnclosingFolderItem && files.size() == 1 && isOpen (files.front())
+             && files.front()->hasUsablePath())
+    {
+        // xdg-open gets the folder as one argument: no shell ever sees the path.
+        VDesktopOpener::openFolder (juce::File (files.front()->getFilePath()).getParentDirectory());
+    }
+}
+
+//==============================================================================
+void VFileView::textEditorTextChanged (VMLTextEditor& editor)
+{
+    const auto trimmed = editor.getText().trim();
+    if (trimmed != searchText)
+        fileList.deselectAllRows();
+    searchText = trimmed;
+    fileList.updateContent();
+    fileList.repaint();
+}
+
+void VFileView::buttonClicked (juce::Button* button)
+{
+    // The main view's batch command opens the batch window; while the program has none the
+    // command is inactive and the click does nothing.
+    if (button == &batchButton)
+        VMenuCommands::getInstance()->commandManager.invokeDirectly (VCommandIds::batch, false);
+}
+
+//==============================================================================
+bool VFileView::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return VPathOpener::canOpen (*VAudioEngine::getInstance(), files);
+}
+
+void VFileView::filesDropped (const juce::StringArray& files, int, int)
+{
+    auto& engine = *VAudioEngine::getInstance();
+    if (VPathOpener::canOpen (engine, files))
+        VPathOpener::open (engine, files, false);
+}
+
+juce::StringArray VFileView::getDraggedFiles (const SourceDetails& source)
+{
+    juce::StringArray paths;
+    if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (source.sourceComponent.get()))
+        for (int i = 0; i < tree->getNumSelectedFiles(); ++i)
+            paths.add (tree->getSelectedFile (i).getFullPathName());
+    return paths;
+}
+
+bool VFileView::isInterestedInDragSource (const SourceDetails& source)
+{
+    return VPathOpener::canOpen (*VAudioEngine::getInstance(), getDraggedFiles (source));
+}
+
+void VFileView::itemDropped (const SourceDetails& source)
+{
+    const auto paths = getDraggedFiles (source);
+    auto& engine = *VAudioEngine::getInstance();
+    if (VPathOpener::canOpen (engine, paths))
+        VPathOpener::open (engine, paths, false);
+}
+
+//==============================================================================
+void VFileView::updateBatchButton()
+{
+    auto* engine = VAudioEngine::getInstance();
+    const int numFiles = engine->getNumFiles();
+    bool allReady = numFiles > 0;
+    for (int i = 0; i < numFiles && allReady; ++i)
+        if (auto* file = engine->getFile (i))
+            allReady = file->getStatus() == statusReady;
+    batchButton.setEnabled (allReady);
+}
+
+void VFileView::refreshRowsAndCommands()
+{
+    fileList.repaint();
+    VMenuCommands::getInstance()->commandStatesChanged();
+}
+
+void VFileView::audioEngineFilesChanged()
+{
+    fileList.updateContent();
+    fileList.repaint();
+    updateBatchButton();
+}
+
+void VFileView::audioEngineFileLoaded (VAudioFile*)
+{
+    auto* engine = VAudioEngine::getInstance();
+    fileList.updateContent();
+    const auto row = getRowForEngineIndex (engine->indexOfFile (engine->getCurrentFile()));
+    if (row >= 0)
+        fileList.selectRow (row);
+    updateBatchButton();
+}
+
+void VFileView::audioEngineFileStatusChanged (VAudioFile*)
+{
+    // A file that starts an action is no longer ready for a batch, so the rule is applied on
+    // every status change as well as on loads and list changes.
+    updateBatchButton();
+    refreshRowsAndCommands();
+}
+
+void VFileView::audioEngineFileDataChanged (VAudioFile*)
+{
+    refreshRowsAndCommands();
+}
+
+void VFileView::audioEngineCurrentFileChanged()
+{
+    refreshRowsAndCommands();
+}

@@ -1,0 +1,44 @@
+#include "ui/preferences/VPreferenceView.h"
+
+#include "document/engine/VAudioEngine.h"
+#include "plugins/VPluginListSettings.h"
+#include "plugins/VPluginScanProtocol.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/preferences/VAudioDeviceSetupView.h"
+#include "ui/preferences/VPluginListView.h"
+#include "ui/preferences/VSettingsView.h"
+
+VPreferenceView::VPreferenceView (VDialogResultListener* listener)
+    : VDialogView (listener)
+{
+    // The OK and Cancel buttons of the base are never laid out: they keep a zero size.
+    tabs.setOutline (0);
+
+    auto* factory = VAudioProcessorFactory::getInstance();
+    auto* engine = VAudioEngine::getInstance();
+    knownPluginList = &factory->getKnownPlugins();
+    auto* pluginSettings = VPluginListSettings::getInstance();
+    const auto crashList = pluginSettings->getFile().getSiblingFile (VPluginScanProtocol::crashListFileName);
+
+    const juce::Colour colour (tabColour);
+    tabs.addTab (TRANS ("General"), colour, new VSettingsView(), true);
+    tabs.addTab (TRANS ("Audio"), colour, new VAudioDeviceSetupView (engine->getDeviceManager()), true);
+    tabs.addTab (TRANS ("Plug-ins"), colour,
+                 new VPluginListView (factory->getFormatManager(), *knownPluginList, crashList, pluginSettings), true);
+
+    addAndMakeVisible (tabs);
+    setSize (width, height);
+    // Space, undo and redo reach the main window's commands while a page has the focus.
+    addKeyListener (&commandKeys);
+}
+
+VPreferenceView::~VPreferenceView()
+{
+    removeKeyListener (&commandKeys);
+    tabs.clearTabs();
+}
+
+void VPreferenceView::resized()
+{
+    tabs.setBounds (getLocalBounds());
+}

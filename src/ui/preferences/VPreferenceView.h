@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/controls/VCommandKeyListener.h"
+#include "ui/controls/VTabbedView.h"
+#include "ui/dialogs/VDialogView.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The panel of the preferences dialog: the pages "General", "Audio" and "Plug-ins" in tabs.
+    Every page takes effect at once, so the panel shows no OK or Cancel button and hands back no
+    values; Return in its window (when no focused child takes it) still reaches the listener with
+    an empty map and closes the window. */
+class VPreferenceView : public VDialogView
+{
+public:
+    /** Creates the processor factory and the engine when they do not exist yet. */
+    explicit VPreferenceView (VDialogResultListener* listener);
+    ~VPreferenceView() override;
+
+    void resized() override;
+    void fillResults() override {}
+
+    VTabbedView& getTabs() noexcept { return tabs; }
+
+    static constexpr int width = 450, height = 500;
+    static constexpr juce::uint32 tabColour = 0xff33363a;
+
+private:
+    VCommandKeyListener commandKeys;
+    VTabbedView tabs;
+    juce::KnownPluginList* knownPluginList = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPreferenceView)
+};

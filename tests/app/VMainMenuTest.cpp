@@ -1,0 +1,463 @@
+// The menu model's item builders and non-command identifiers, walked headless with the
+// framework's item iterator, and the Files panel's two drop operations.
+#include "../plugins/PluginTestSupport.h"
+#include "KlangornTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include "app/VMainMenu.h"
+#include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
+#include "document/settings/VSettings.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "processors/core/VInternalAudioProcessor.h"
+#include "ui/processor_editors/VProcessorEditorRegistry.h"
+
+using namespace klangorn::test;
+
+namespace
+{
+struct Item
+{
+    int id = 0;
+    juce::String text;
+    bool enabled = false, ticked = false, separator = false;
+    juce::PopupMenu* subMenu = nullptr;
+};
+
+/** The top level of a menu, separators included. */
+juce::Array<Item> itemsOf (const juce::PopupMenu& menu)
+{
+    juce::Array<Item> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        auto& i = it.getItem();
+        items.add ({ i.itemID, i.text, i.isEnabled, i.isTicked, i.isSeparator, i.subMenu.get() });
+    }
+    return items;
+}
+
+/** The ids of the items with the separators as -1. */
+juce::Array<int> layoutOf (const juce::Array<Item>& items)
+{
+    juce::Array<int> ids;
+    for (auto& i : items)
+        ids.add (i.separator ? -1 : i.id);
+    return ids;
+}
+
+juce::PluginDescription pluginDescription (const juce::String& name, const juce::String& maker,
+                                           const juce::String& format, bool instrument, int uid)
+{
+    juce::PluginDescription d;
+    d.name = name;
+    d.manufacturerName = maker;
+    d.pluginFormatName = format;
+    d.isInstrument = instrument;
+    d.fileOrIdentifier = "/plugins/" + name + juce::String (uid) + ".so";
+    d.uniqueId = uid;
+    return d;
+}
+
+/** Replaces the known plug-ins for the lifetime of the object. */
+struct ScopedKnownPlugins
+{
+    explicit ScopedKnownPlugins (const juce::Array<juce::PluginDescription>& types)
+    {
+        auto& list = VAudioProcessorFactory::getInstance()->getKnownPlugins();
+        saved = list.getTypes();
+        list.clear();
+        for (auto& t : types)
+            list.addType (t);
+    }
+    ~ScopedKnownPlugins()
+    {
+        auto& list = VAudioProcessorFactory::getInstance()->getKnownPlugins();
+        list.clear();
+        for (auto& t : saved)
+            list.addType (t);
+    }
+    juce::Array<juce::PluginDescription> saved;
+};
+
+/** A short silent mono WAV, its folders created. */
+bool writeSilence (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    return writeWav (file, 1, 8000.0, 16, 80, [] (int, int) { return 0.0f; });
+}
+
+struct RecordingHost : VMainMenu::MainViewHost
+{
+    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob*) override
+    {
+        opened.add (identifier + (processor != nullptr ? "+processor" : ""));
+    }
+    void stepSpectralResolution (bool up) override { steps.add (up ? "up" : "down"); }
+    juce::StringArray opened, steps;
+};
+} // namespace
+
+TEST (VMainMenu, UnitItemsTickTheStoredUnitAndTheChoiceIsStoredAndAnnounced)
+{
+    struct Listener : VMainMenu::AmplitudeUnitListener
+    {
+        void amplitudeUnitChanged (int unit) override { units.add (unit); }
+        juce::Array<int> units;
+    } listener;
+
+    auto* menu = VMainMenu::getInstance();
+    auto* settings = VSettings::getInstance();
+    for (int stored : { 0, 1 })
+    {
+        settings->setValue (VSettingKeys::amplitudeUnit, stored);
+        juce::PopupMenu m;
+        VMenuCommands::getInstance()->addAmplitudeUnitItems (m);
+        const auto items = itemsOf (m);
+        ASSERT_EQ (items.size(), 2);
+        EXPECT_EQ (layoutOf (items), juce::Array<int> ({ 2020, 2021 }));
+        EXPECT_EQ (items[0].text, "Normalized");
+        EXPECT_EQ (items[1].text, "Decibels");
+        EXPECT_EQ (items[0].ticked, stored == 0);
+        EXPECT_EQ (items[1].ticked, stored == 1);
+    }
+
+    VMenuCommands::getInstance()->addAmplitudeUnitListener (&listener);
+    for (int id : { 2020, 2022, 2021 })
+        menu->menuItemSelected (id, 0);
+    VMenuCommands::getInstance()->removeAmplitudeUnitListener (&listener);
+    EXPECT_EQ (listener.units, juce::Array<int> ({ 0, 1 }));
+    EXPECT_EQ (settings->getIntValue (VSettingKeys::amplitudeUnit, -1), 1);
+    EXPECT_EQ (VMenuCommands::getAmplitudeUnit(), 1);
+}
+
+TEST (VMainMenu, SpectralResolutionItemsFollowTheSpectrogramTheFileAndTheFftSize)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    auto* menu = VMainMenu::getInstance();
+    auto* settings = VSettings::getInstance();
+
+    struct Case { bool shown; bool withFile; int fftSize; bool up; bool down; };
+    const Case cases[] = {
+        { true, true, 16384, false, true },
+        { true, true, 64, true, false },
+        { true, true, 2048, true, true },
+        { false, true, 2048, false, false },
+        { true, false, 2048, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.withFile && VAudioEngine::getInstance()->getCurrentFile() == nullptr)
+            ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
+        if (! c.withFile)
+            VAudioEngine::getInstance()->setCurrentFile (nullptr);
+        settings->setValue (VSettingKeys::showSpectralView, c.shown);
+        settings->setValue (VSettingKeys::spectralFftSize, c.fftSize);
+
+        juce::PopupMenu m;
+        VMenuCommands::getInstance()->addSpectralResolutionItems (m);
+        const auto items = itemsOf (m);
+        ASSERT_EQ (layoutOf (items), juce::Array<int> ({ 2050, 2051 }));
+        EXPECT_EQ (items[0].enabled, c.up) << c.shown << c.withFile << c.fftSize;
+        EXPECT_EQ (items[1].enabled, c.down) << c.shown << c.withFile << c.fftSize;
+        EXPECT_FALSE (items[0].ticked || items[1].ticked);
+    }
+
+    RecordingHost host;
+    menu->attachToWindow (nullptr, &host);
+    menu->menuItemSelected (2050, 0);
+    menu->menuItemSelected (2051, 0);
+    menu->attachToWindow (nullptr, nullptr);
+    EXPECT_EQ (host.steps, juce::StringArray ({ "up", "down" }));
+}
+
+TEST (VMainMenu, ProcessorItemsInSixGroupsDisabledWithoutAFileUnlessAlwaysEnabled)
+{
+    ClosesDocuments closes;
+    ScopedKnownPlugins none ({});
+    VAudioEngine::getInstance()->setCurrentFile (nullptr);
+    auto* menu = VMainMenu::getInstance();
+
+    juce::Array<int> expected;
+    for (int id = 1000; id <= 1022; ++id)
+    {
+        if (id == 1005 || id == 1007 || id == 1013 || id == 1015 || id == 1019)
+            expected.add (-1);
+        expected.add (id);
+    }
+    expected.add (-1);
+    expected.add (0); // the "VST" sub-menu
+
+    for (bool always : { false, true })
+    {
+        juce::PopupMenu m;
+        menu->addProcessorItems (m, always);
+        const auto items = itemsOf (m);
+        EXPECT_EQ (layoutOf (items), expected);
+        for (auto& i : items)
+            if (! i.separator && i.subMenu == nullptr)
+                EXPECT_EQ (i.enabled, always) << i.text;
+        EXPECT_EQ (items[0].text, "Amplification");
+        EXPECT_EQ (items.getLast().text, "VST");
+        EXPECT_NE (items.getLast().subMenu, nullptr);
+        EXPECT_FALSE (items.getLast().enabled) << "no VST plug-in known";
+    }
+}
+
+TEST (VMainMenu, VstSubMenuGroupsByManufacturerAndNamesTwinsByFormat)
+{
+    ClosesDocuments closes;
+    VAudioEngine::getInstance()->setCurrentFile (nullptr);
+    ScopedKnownPlugins known ({
+        pluginDescription ("Zeta", "Acme", "VST", false, 1),
+        pluginDescription ("Echo", "Acme", "VST", false, 2),
+        pluginDescription ("Echo", "Acme", "VST", false, 3),
+        pluginDescription ("Synth", "Acme", "VST", true, 4),       // instrument: left out
+        pluginDescription ("Echo", "Borealis", "VST", false, 5),   // same name elsewhere: plain
+        pluginDescription ("Only3", "Cirrus", "VST3", false, 6),   // another format: folder left out
+        pluginDescription ("Blank", "", "VST", false, 7),
+    });
+    const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+    const auto idOf = [&types] (int uid)
+    {
+        for (int i = 0; i < types.size(); ++i)
+            if (types[i].uniqueId == uid)
+                return VMainMenu::pluginFirst + i;
+        return -1;
+    };
+
+    juce::PopupMenu m;
+    VMainMenu::getInstance()->addProcessorItems (m, true);
+    const auto vst = itemsOf (m).getLast();
+    ASSERT_NE (vst.subMenu, nullptr);
+    EXPECT_TRUE (vst.enabled);
+
+    const auto folders = itemsOf (*vst.subMenu);
+    juce::StringArray folderNames;
+    for (auto& f : folders)
+        folderNames.add (f.text);
+    EXPECT_EQ (folderNames, juce::StringArray ({ "Other", "Acme", "Borealis" })) << folderNames.joinIntoString ("|");
+
+    ASSERT_EQ (folders.size(), 3);
+    // A blank manufacturer sorts first, as the folder "Other".
+    const auto acme = itemsOf (*folders[1].subMenu);
+    ASSERT_EQ (acme.size(), 3);
+    EXPECT_EQ (acme[0].text, "Echo (VST)");
+    EXPECT_EQ (acme[1].text, "Echo (VST)");
+    EXPECT_EQ (acme[2].text, "Zeta");
+    EXPECT_EQ (acme[2].id, idOf (1));
+    EXPECT_TRUE ((acme[0].id == idOf (2) && acme[1].id == idOf (3)) || (acme[0].id == idOf (3) && acme[1].id == idOf (2)));
+    const auto borealis = itemsOf (*folders[2].subMenu);
+    ASSERT_EQ (borealis.size(), 1);
+    EXPECT_EQ (borealis[0].text, "Echo");
+    EXPECT_EQ (borealis[0].id, idOf (5));
+
+    // Without a current file the bar's copy disables them.
+    juce::PopupMenu bar;
+    VMainMenu::getInstance()->addProcessorItems (bar, false);
+    const auto barAcme = itemsOf (*itemsOf (*itemsOf (bar).getLast().subMenu)[1].subMenu);
+    EXPECT_FALSE (barAcme[2].enabled);
+
+    // Look-ups of plug-in and processor identifiers.
+    std::unique_ptr<juce::PluginDescription> description;
+    EXPECT_EQ (VMainMenu::getInstance()->getProcessorForMenuId (idOf (1), description),
+               "com.quellmooraudio.processor.external.Zeta");
+    ASSERT_NE (description, nullptr);
+    EXPECT_EQ (description->uniqueId, 1);
+    EXPECT_EQ (VMainMenu::getInstance()->getProcessorForMenuId (VMainMenu::pluginFirst + types.size(), description), "");
+    EXPECT_EQ (description, nullptr);
+}
+
+TEST (VMainMenu, ScannedDebianPluginsAreListedUnderTheirManufacturer)
+{
+    const auto eq = findInstalledPlugin ("3BandEQ-vst.so");
+    const auto splitter = findInstalledPlugin ("3BandSplitter-vst.so");
+    KLANGORN_REQUIRE_PLUGIN (eq);
+    KLANGORN_REQUIRE_PLUGIN (splitter);
+
+    ClosesDocuments closes;
+    VAudioEngine::getInstance()->setCurrentFile (nullptr);
+    // A plug-in of another maker in the list too (the list puts each new type first).
+    ScopedKnownPlugins known (juce::Array<juce::PluginDescription> { pluginDescription ("Alpha", "Acme", "VST", false, 1) });
+    const auto eqType = listPlugin (eq);
+    const auto splitterType = listPlugin (splitter);
+    ASSERT_EQ (eqType.manufacturerName, splitterType.manufacturerName);
+    ASSERT_TRUE (eqType.manufacturerName.isNotEmpty());
+    const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+    ASSERT_EQ (types.size(), 3);
+    const auto indexOf = [&types] (const juce::File& file)
+    {
+        for (int i = 0; i < types.size(); ++i)
+            if (types[i].fileOrIdentifier == file.getFullPathName())
+                return i;
+        return -1;
+    };
+
+    juce::PopupMenu m;
+    VMainMenu::getInstance()->addProcessorItems (m, true);
+    const auto vst = itemsOf (m).getLast();
+    ASSERT_EQ (vst.text, "VST");
+    ASSERT_NE (vst.subMenu, nullptr);
+    Item makerFolder;
+    for (auto& folder : itemsOf (*vst.subMenu))
+        if (folder.text == eqType.manufacturerName)
+            makerFolder = folder;
+    ASSERT_NE (makerFolder.subMenu, nullptr) << eqType.manufacturerName;
+
+    // Sorted by name within the folder; each id is the first plug-in id plus the index in getTypes().
+    const auto items = itemsOf (*makerFolder.subMenu);
+    ASSERT_EQ (items.size(), 2);
+    EXPECT_EQ (items[0].text, eqType.name);
+    EXPECT_EQ (items[0].id, 843383796 + indexOf (eq));
+    EXPECT_EQ (items[1].text, splitterType.name);
+    EXPECT_EQ (items[1].id, 843383796 + indexOf (splitter));
+    EXPECT_NE (items[0].id, items[1].id);
+    EXPECT_TRUE (items[0].enabled && items[1].enabled);
+
+    std::unique_ptr<juce::PluginDescription> description;
+    EXPECT_EQ (VMainMenu::getInstance()->getProcessorForMenuId (items[1].id, description),
+               "com.quellmooraudio.processor.external." + splitterType.name);
+    ASSERT_NE (description, nullptr);
+    EXPECT_EQ (description->fileOrIdentifier, splitter.getFullPathName());
+}
+
+TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
+{
+    auto* menu = VMainMenu::getInstance();
+    std::unique_ptr<juce::PluginDescription> description;
+    const struct { int id; const char* identifier; } cases[] = {
+        { 1000, "com.quellmooraudio.processor.Amplification" },
+        { 1013, "com.quellmooraudio.processor.PhaseVocoder" },
+        { 1022, "com.quellmooraudio.processor.analyzer.LoudnessMeter" },
+        { 1023, "com.quellmooraudio.processor.NoiseGenerator" },
+        { 1024, "" },
+        { 999, "" },
+        { 2000, "" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (menu->getProcessorForMenuId (c.id, description), c.identifier) << c.id;
+    EXPECT_EQ (description, nullptr) << "built-in identifiers leave the description alone";
+
+    // The 23 texts name the factory's identifiers at the same index.
+    const auto& offered = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers();
+    ASSERT_EQ (offered.size(), 24);
+    for (int i = 0; i < 23; ++i)
+        EXPECT_EQ (VAudioProcessorFactory::getLongNameFor (offered[i]).isNotEmpty(), true) << offered[i];
+
+    RecordingHost host;
+    menu->attachToWindow (nullptr, &host);
+    for (int id : { 1007, 1500, 2000, 3050 })
+        menu->menuItemSelected (id, 0);
+    menu->attachToWindow (nullptr, nullptr);
+    menu->menuItemSelected (1008, 0); // no main view: nothing to open with
+    EXPECT_EQ (host.opened, juce::StringArray ({ "com.quellmooraudio.processor.Chorus" }));
+}
+
+TEST (VMainMenu, EveryProcessorTheFactoryMakesOpensTheEditorRegisteredForItsIdentifier)
+{
+    VProcessorEditorRegistry::registerBuiltInEditors();
+    auto* factory = VAudioProcessorFactory::getInstance();
+    for (const auto& identifier : VAudioProcessorFactory::getAllIdentifiers())
+    {
+        VAudioProcessor::Ptr element (factory->createProcessor (identifier));
+        if (element == nullptr)
+            continue;
+        auto* internal = element->getInternalProcessor();
+        ASSERT_NE (internal, nullptr) << identifier;
+        EXPECT_EQ (internal->getIdentifier(), identifier);
+        EXPECT_TRUE (internal->hasEditor()) << identifier;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (internal->createEditorIfNeeded());
+        EXPECT_NE (editor, nullptr) << identifier;
+    }
+}
+
+TEST (VMainMenu, OpenRecentDropsMissingFilesAndRewritesTheList)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    auto* engine = VAudioEngine::getInstance();
+    juce::StringArray paths;
+    for (auto name : { "c.wav", "b.wav", "a.wav" })
+    {
+        ASSERT_TRUE (writeSilence (folder[name]));
+        engine->addRecentFile (folder[name].getFullPathName());
+    }
+    ASSERT_TRUE (folder["b.wav"].deleteFile());
+
+    auto* menu = VMainMenu::getInstance();
+    const auto fileMenu = menu->getMenuForIndex (0, "File");
+    const auto file = itemsOf (fileMenu);
+    Item recent;
+    for (auto& i : file)
+        if (i.text == "Open Recent")
+            recent = i;
+    ASSERT_NE (recent.subMenu, nullptr);
+    const auto items = itemsOf (*recent.subMenu);
+    EXPECT_EQ (layoutOf (items), juce::Array<int> ({ 3000, 3001 }));
+    EXPECT_EQ (items[0].text, "a.wav");
+    EXPECT_EQ (items[1].text, "c.wav");
+    EXPECT_EQ (VSettings::getInstance()->getValue ("recentFiles").upToFirstOccurrenceOf ("\n", false, false),
+               folder["a.wav"].getFullPathName());
+    EXPECT_FALSE (VSettings::getInstance()->getValue ("recentFiles").contains ("b.wav"));
+
+    menu->menuItemSelected (3001, 0);
+    ASSERT_EQ (engine->getNumFiles(), 1);
+    EXPECT_EQ (engine->getFile (0)->getFileName(), "c.wav");
+    waitForActions (*engine->getFile (0));
+}
+
+TEST (VPathOpener, CanOpenAcceptsReadableAudioAndFoldersHoldingIt)
+{
+    TempFolder folder;
+    ASSERT_TRUE (writeSilence (folder["sub/deeper/x.WAV"]));
+    folder["notes.txt"].replaceWithText ("x");
+    folder["empty"].createDirectory();
+    const auto path = [&folder] (const char* name) { return folder[name].getFullPathName(); };
+
+    const struct { juce::StringArray paths; bool accepted; } cases[] = {
+        { { path ("sub/deeper/x.WAV") }, true },
+        { { path ("sub") }, true },
+        { { path ("notes.txt") }, false },
+        { { path ("empty") }, false },
+        { { path ("missing.wav") }, false },
+        { { "relative.wav", "" }, false },
+        { { path ("notes.txt"), path ("sub") }, true },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (VPathOpener::canOpen (*VAudioEngine::getInstance(), c.paths), c.accepted) << c.paths.joinIntoString (",");
+}
+
+TEST (VPathOpener, OpensFolderContentsAndMakesTheLastCurrentWhenAsked)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    ASSERT_TRUE (writeSilence (folder["first.wav"]));
+    ASSERT_TRUE (writeSilence (folder["set/one.wav"]));
+    ASSERT_TRUE (writeSilence (folder["set/inner/two.wav"]));
+    folder["set/readme.txt"].replaceWithText ("x");
+    auto* engine = VAudioEngine::getInstance();
+
+    // Without the flag the first file opened stays current.
+    auto* last = VPathOpener::open (*engine, { folder["first.wav"].getFullPathName(), folder["set"].getFullPathName(),
+                                         folder["nothing.wav"].getFullPathName() }, false);
+    ASSERT_EQ (engine->getNumFiles(), 3);
+    ASSERT_NE (last, nullptr);
+    EXPECT_EQ (engine->getCurrentFile(), engine->getFile (0));
+    EXPECT_EQ (engine->getFile (0)->getFileName(), "first.wav");
+    juce::StringArray names;
+    for (int i = 1; i < 3; ++i)
+        names.add (engine->getFile (i)->getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "one.wav", "two.wav" }));
+
+    // With it, the last one opened becomes current.
+    last = VPathOpener::open (*engine, { folder["first.wav"].getFullPathName() }, true);
+    EXPECT_EQ (engine->getNumFiles(), 4);
+    EXPECT_EQ (engine->getCurrentFile(), last);
+    EXPECT_EQ (VPathOpener::open (*engine, { folder["set/readme.txt"].getFullPathName() }, true), nullptr);
+    EXPECT_EQ (engine->getCurrentFile(), last);
+    for (int i = 0; i < engine->getNumFiles(); ++i)
+        waitForActions (*engine->getFile (i));
+}

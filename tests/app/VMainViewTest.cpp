@@ -1,0 +1,425 @@
+// The main view headless and in a window: the command table's enabling, names, ticks and keys;
+// the layout's pixel edges and stored proportions; the export dialog of a save without a path,
+// bound to the document that asked.
+#include "DialogTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include "app/VEditorAndMeterComposite.h"
+#include "app/VMainMenu.h"
+#include "app/VMainView.h"
+#include "app/VMainWindow.h"
+#include "batch/VBatchJob.h"
+#include "document/VAudioFile.h"
+#include "document/VSettingKeys.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/batch/VBatchView.h"
+#include "ui/batch/VBatchWindow.h"
+#include "ui/commands/VCommandIds.h"
+#include "ui/dialogs/VDialogWindow.h"
+#include "ui/dialogs/VExportFileView.h"
+#include "ui/editor/VTransportView.h"
+#include "ui/panels/VMetadataView.h"
+
+#include <map>
+
+using namespace klangorn::test;
+
+namespace
+{
+juce::ApplicationCommandInfo infoOf (VMainView& view, int id)
+{
+    juce::ApplicationCommandInfo info (id);
+    view.getCommandInfo (id, info);
+    return info;
+}
+
+juce::Array<int> enabledCommands (VMainView& view)
+{
+    juce::Array<int> ids, enabled;
+    view.getAllCommands (ids);
+    for (auto id : ids)
+        if ((infoOf (view, id).flags & juce::ApplicationCommandInfo::isDisabled) == 0)
+            enabled.add (id);
+    return enabled;
+}
+
+} // namespace
+
+TEST (VMainViewCommands, EnablingFollowsTheCurrentFileItsSelectionAndHistory)
+{
+    using namespace VCommandIds;
+    TempFolder folder;
+    ClosesDocuments closes;
+    VAudioEngine::getInstance()->clearClipboard();
+    VMainView view;
+
+    juce::Array<int> all;
+    view.getAllCommands (all);
+    EXPECT_EQ (all.size(), 31);
+    EXPECT_EQ (all.getFirst(), newFile);
+    EXPECT_EQ (all.getLast(), sampleTypeConvertTest);
+    EXPECT_FALSE (all.contains (2097197));
+
+    EXPECT_EQ (enabledCommands (view), juce::Array<int> ({ newFile, open, importRawData, preferences, exitProgram,
+                                                           followTurnPage, followScroll, about, documentation,
+                                                           engineBasicTest, sampleTypeConvertTest }));
+
+    auto* file = openCurrentDocument (folder["a.wav"]);
+    ASSERT_NE (file, nullptr);
+    auto enabled = enabledCommands (view);
+    for (int id : { save, exportFile, selectAll, copy, moveLeft, moveRight, zoomIn, zoomOut, toggleSpectrogram,
+                    playPause, loop, sampleTypeConversion, normalize, generateNoise, batch })
+        EXPECT_TRUE (enabled.contains (id)) << id;
+    for (int id : { undo, redo, cut, paste, deleteSelection })
+        EXPECT_FALSE (enabled.contains (id)) << id;
+
+    // Select all, then delete: an entry to undo, nothing to redo; undo enables redo.
+    juce::ApplicationCommandTarget::InvocationInfo invocation (selectAll);
+    ASSERT_TRUE (view.perform (invocation));
+    EXPECT_EQ (file->getSelection(), juce::Range<juce::int64> (0, 4410));
+    enabled = enabledCommands (view);
+    EXPECT_TRUE (enabled.contains (cut) && enabled.contains (deleteSelection));
+
+    invocation.commandID = deleteSelection;
+    ASSERT_TRUE (view.perform (invocation));
+    ASSERT_TRUE (waitForActions (*file));
+    EXPECT_EQ (file->getLength(), 0);
+    enabled = enabledCommands (view);
+    EXPECT_TRUE (enabled.contains (undo));
+    EXPECT_FALSE (enabled.contains (redo));
+
+    invocation.commandID = undo;
+    ASSERT_TRUE (view.perform (invocation));
+    ASSERT_TRUE (waitForActions (*file));
+    EXPECT_EQ (file->getLength(), 4410);
+    EXPECT_TRUE (enabledCommands (view).contains (redo));
+
+    invocation.commandID = 12345;
+    EXPECT_FALSE (view.perform (invocation));
+}
+
+// The editor and transport commands reach the waveform editor and the bar the main view holds.
+TEST (VMainViewCommands, EditorCommandsReachTheWaveformEditor)
+{
+    using namespace VCommandIds;
+    TempFolder folder;
+    ClosesDocuments closes;
+    VMainView view;
+    view.setSize (1000, 700);
+    EXPECT_NE (dynamic_cast<VTransportView*> (view.getTransportArea()), nullptr);
+    auto& editor = view.getEditorAndMeter().getEditor();
+    EXPECT_TRUE (editor.showsEmptyState());
+
+    auto* file = openCurrentDocument (folder["a.wav"]);
+    ASSERT_NE (file, nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! editor.showsEmptyState(); }));
+    EXPECT_FALSE (view.getEditorAndMeter().getWaveformBounds().isEmpty());
+
+    const auto wholeLength = file->getLength();
+    juce::ApplicationCommandTarget::InvocationInfo invocation (zoomIn);
+    ASSERT_TRUE (view.perform (invocation));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return file->getViewRange().getLength() < wholeLength; }));
+    const auto zoomed = file->getViewRange();
+    EXPECT_GT (zoomed.getLength(), 0);
+
+    invocation.commandID = moveRight;
+    ASSERT_TRUE (view.perform (invocation));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return file->getViewRange().getStart() > zoomed.getStart(); }));
+
+    const bool spectrogramShown = editor.isSpectralViewVisible();
+    invocation.commandID = toggleSpectrogram;
+    ASSERT_TRUE (view.perform (invocation));
+    pumpMessages (20);
+    EXPECT_NE (editor.isSpectralViewVisible(), spectrogramShown);
+    ASSERT_TRUE (view.perform (invocation));
+    pumpMessages (20);
+    EXPECT_EQ (editor.isSpectralViewVisible(), spectrogramShown);
+}
+
+TEST (VMainViewCommands, NamesTicksAndDefaultKeys)
+{
+    using namespace VCommandIds;
+    VMainView view;
+    auto* settings = VSettings::getInstance();
+    settings->setValue (VSettingKeys::showSpectralView, false);
+    settings->setValue ("Playback Turn Page", true);
+    settings->setValue ("Playback Scroll", "");
+
+    EXPECT_EQ (infoOf (view, open).shortName, "Open...");
+    EXPECT_EQ (infoOf (view, about).shortName, "About Klangorn...");
+    EXPECT_EQ (infoOf (view, toggleSpectrogram).shortName, "Show Spectrogram");
+    EXPECT_EQ (infoOf (view, playPause).shortName, "Play");
+    EXPECT_EQ (infoOf (view, exportFile).categoryName, "File");
+    EXPECT_EQ (infoOf (view, redo).flags & juce::ApplicationCommandInfo::readOnlyInKeyEditor,
+               juce::ApplicationCommandInfo::readOnlyInKeyEditor);
+
+    const struct { int id; juce::KeyPress key; } keys[] = {
+        { redo, juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0) },
+        { loop, juce::KeyPress ('L', juce::ModifierKeys::commandModifier, 0) },
+        { moveLeft, juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::altModifier, 0) },
+        { documentation, juce::KeyPress (juce::KeyPress::F1Key) },
+        { playPause, juce::KeyPress (' ') },
+    };
+    for (auto& k : keys)
+    {
+        const auto info = infoOf (view, k.id);
+        ASSERT_EQ (info.defaultKeypresses.size(), 1) << k.id;
+        EXPECT_EQ (info.defaultKeypresses[0], k.key) << k.id;
+    }
+    const auto del = infoOf (view, deleteSelection);
+    ASSERT_EQ (del.defaultKeypresses.size(), 2);
+    EXPECT_EQ (del.defaultKeypresses[1], juce::KeyPress (juce::KeyPress::backspaceKey));
+    EXPECT_TRUE (infoOf (view, importRawData).defaultKeypresses.isEmpty());
+
+    // The spectrogram item flips its name; the follow modes exclude each other.
+    juce::ApplicationCommandTarget::InvocationInfo invocation (toggleSpectrogram);
+    view.perform (invocation);
+    EXPECT_EQ (infoOf (view, toggleSpectrogram).shortName, "Hide Spectrogram");
+    view.perform (invocation);
+
+    const auto ticked = [&view] (int id) { return (infoOf (view, id).flags & juce::ApplicationCommandInfo::isTicked) != 0; };
+    EXPECT_TRUE (ticked (followTurnPage));
+    invocation.commandID = followScroll;
+    view.perform (invocation);
+    EXPECT_TRUE (ticked (followScroll));
+    EXPECT_FALSE (ticked (followTurnPage));
+    view.perform (invocation);
+    EXPECT_FALSE (ticked (followScroll));
+    EXPECT_FALSE (ticked (followTurnPage));
+}
+
+// The menus show each command's keys as the keys themselves, never the framework's
+// "shortcut: '='" for a key of one character.
+TEST (VMainViewCommands, MenusShowKeysAsTheKeysThemselves)
+{
+    VMainView view;
+    std::map<juce::String, juce::String> shown;
+    auto* menuModel = VMainMenu::getInstance();
+    const auto names = menuModel->getMenuBarNames();
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const auto menu = menuModel->getMenuForIndex (i, names[i]);
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            shown[it.getItem().text] = it.getItem().shortcutKeyDescription;
+    }
+
+    struct Case { const char* item; const char* keys; };
+    for (const auto& c : { Case { "Zoom In", "=" }, Case { "Zoom Out", "-" }, Case { "Play", "spacebar" },
+                           Case { "Loop", "ctrl + L" } })
+        EXPECT_EQ (shown[c.item], c.keys) << c.item;
+    for (const auto& [item, keys] : shown)
+        EXPECT_FALSE (keys.contains ("shortcut")) << item << ": " << keys;
+}
+
+TEST (VMainViewLayout, PixelEdgesGapAboveOneAndStoredProportions)
+{
+    auto* settings = VSettings::getInstance();
+    for (auto key : { "VMainView left 0", "VMainView left 1", "VMainView right 0", "VMainView right 1",
+                      "VMainView left stack prop", "VMainView right stack prop" })
+        settings->removeValue (key);
+
+    {
+        VMainView view;
+        view.setSize (1000, 700);
+        EXPECT_EQ (view.getFileTabs()->getBounds(), juce::Rectangle<int> (0, 0, 260, 290));
+        EXPECT_EQ (view.getPanelTabs()->getBounds(), juce::Rectangle<int> (0, 290, 260, 410));
+        EXPECT_EQ (view.getEditorAndMeter().getBounds(), juce::Rectangle<int> (260, 0, 740, 560));
+        EXPECT_EQ (view.getTransportArea()->getBounds(), juce::Rectangle<int> (260, 560, 740, 140));
+
+        // Above scale 1 the lower parts start one whole pixel per scale step lower.
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
+        view.resized();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        EXPECT_EQ (view.getPanelTabs()->getBounds(), juce::Rectangle<int> (0, 291, 260, 409));
+        EXPECT_EQ (view.getTransportArea()->getBounds(), juce::Rectangle<int> (260, 561, 740, 139));
+    }
+    EXPECT_NEAR (settings->getDoubleValue ("VMainView left 0", -1.0), 0.415, 1e-6) << "written back when the view goes";
+
+    // Stored values replace the defaults; a negative one does not.
+    settings->setValue ("VMainView left 0", -0.25);
+    settings->setValue ("VMainView right 0", 0.5);
+    settings->setValue ("VMainView left stack prop", 0.3);
+    VMainView view;
+    EXPECT_FLOAT_EQ (view.getLayout().left[0], 0.415f);
+    EXPECT_FLOAT_EQ (view.getLayout().right[0], 0.5f);
+    EXPECT_FLOAT_EQ (view.getLayout().leftColumn, 0.3f);
+    view.setSize (1000, 700);
+    EXPECT_EQ (view.getEditorAndMeter().getBounds(), juce::Rectangle<int> (300, 0, 700, 350));
+}
+
+TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    ScopedDialogCleanup cleanup;
+    auto* engine = VAudioEngine::getInstance();
+    VMainView view;
+
+    auto* current = openCurrentDocument (folder["current.wav"]);
+    ASSERT_NE (current, nullptr);
+    const auto currentBytes = folder["current.wav"].loadFileAsString();
+    auto* untitled = engine->newFile ("Untitled", 22050.0, 1);
+    ASSERT_NE (untitled, nullptr);
+    ASSERT_EQ (engine->getCurrentFile(), current);
+
+    VAudioFile* finished = nullptr;
+    bool savedFlag = false;
+    view.onSaveAsFinished = [&] (VAudioFile* f, bool saved) { finished = f; savedFlag = saved; };
+
+    // A save without a path asks for the export dialog, which describes the document that asked.
+    EXPECT_FALSE (untitled->save (false));
+    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    VDialogWindow* window = nullptr;
+    for (int i = 0; i < view.getNumFloatingWindows(); ++i)
+        if (auto* w = dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i)))
+            window = w;
+    auto* panel = panelOf<VExportFileView> (window);
+    ASSERT_NE (panel, nullptr);
+
+    const auto target = folder["untitled.wav"];
+    ScopedFileChoiceAnswers answers ({ target });
+    click (panel->getOkButton());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }, 20000));
+    EXPECT_EQ (finished, untitled);
+    EXPECT_TRUE (savedFlag);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 22050.0) << "the untitled document's own format";
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (folder["current.wav"].loadFileAsString(), currentBytes) << "the current file untouched";
+    EXPECT_EQ (untitled->getFilePath(), target.getFullPathName());
+    EXPECT_FALSE (untitled->isModified());
+
+    // A dialog closed without saving ends the save: reported as not saved.
+    auto* second = engine->newFile ("Second", 44100.0, 2);
+    finished = nullptr;
+    second->save (false);
+    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    for (int i = 0; i < view.getNumFloatingWindows(); ++i)
+        if (auto* w = dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i)))
+            w->closeButtonPressed();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }, 5000));
+    EXPECT_EQ (finished, second);
+    EXPECT_FALSE (savedFlag);
+}
+
+TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    VMainView view;
+    ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
+
+    juce::ApplicationCommandTarget::InvocationInfo invocation (VCommandIds::batch);
+    ASSERT_TRUE (view.perform (invocation));
+    pumpMessages (20);
+    EXPECT_TRUE (view.isWindowShowing ("com.quellmooraudio.dialog.batch"));
+    EXPECT_EQ (view.openBatchWindow(), nullptr);   // one at a time
+
+    for (int i = view.getNumFloatingWindows(); --i >= 0;)
+        if (auto* window = view.getFloatingWindow (i); window != nullptr && window->getComponentID() == "com.quellmooraudio.dialog.batch")
+            delete window;
+    pumpMessages (20);
+    EXPECT_FALSE (view.isWindowShowing ("com.quellmooraudio.dialog.batch"));
+}
+
+// The processor window of a batch job points at the job: removing the job closes the window first,
+// and closing the batch window afterwards touches neither (run under ASan this catches a freed job).
+TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    ScopedEnv testDevice ("KLANGORN_TEST_AUDIO_DEVICE", "1");
+    VMainView view;
+    auto* menu = VMainMenu::getInstance();
+    menu->attachToWindow (nullptr, &view);
+    ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
+
+    const juce::String identifier = juce::String (VAudioProcessorFactory::identifierPrefix) + "Amplification";
+    const auto index = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers().indexOf (identifier);
+    ASSERT_GE (index, 0);
+
+    juce::Component::SafePointer<juce::Component> batchWindow (view.openBatchWindow());
+    ASSERT_NE (batchWindow.getComponent(), nullptr);
+    auto* batchView = dynamic_cast<VBatchView*> (dynamic_cast<juce::ResizableWindow&> (*batchWindow).getContentComponent());
+    ASSERT_NE (batchView, nullptr);
+    batchView->addJob (VBatchJob::processorKind, VMainMenu::processorFirst + index);
+    pumpMessages (20);
+
+    auto* configure = dynamic_cast<juce::Button*> (batchView->getTable().getCellComponent (2, 0));
+    ASSERT_NE (configure, nullptr);
+    click (*configure);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.isWindowShowing (identifier); }, 5000));
+
+    auto& table = batchView->getTable();
+    const auto row = table.getRowPosition (0, true);
+    clickAt (table, row.getPosition() + juce::Point<int> (30, row.getHeight() / 2));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return batchView->getButton ("Remove")->isEnabled(); }, 2000));
+    click (*batchView->getButton ("Remove"));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view.isWindowShowing (identifier); }, 5000));
+    EXPECT_EQ (table.getNumRows(), 0);
+
+    delete batchWindow.getComponent();
+    pumpMessages (20);
+    menu->attachToWindow (nullptr, nullptr);
+}
+
+TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)
+{
+    using namespace VCommandIds;
+    TempFolder folder;
+    ClosesDocuments closes;
+    ScopedDialogCleanup dialogs;
+    VMainWindow window ("Klangorn");
+    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
+    auto* file = openCurrentDocument (folder["a.wav"]);
+    ASSERT_NE (file, nullptr);
+
+    // The Metadata panel's tab in front, its title box focused.
+    VMetadataView* metadata = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        if (auto* tabs = dynamic_cast<juce::TabbedComponent*> (&c))
+            for (int i = 0; i < tabs->getNumTabs(); ++i)
+                if (auto* panel = dynamic_cast<VMetadataView*> (tabs->getTabContentComponent (i)))
+                {
+                    tabs->setCurrentTabIndex (i);
+                    metadata = panel;
+                }
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    find (window);
+    ASSERT_NE (metadata, nullptr);
+    auto& title = metadata->getHolder().titleEditor;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return title.isShowing(); }, 3000));
+    ASSERT_TRUE (focusByClick (title));
+    typeText (title, "Song");
+    ASSERT_EQ (title.getText(), "Song");
+
+    RecordedCommands invoked;
+
+    // A shortcut runs its command and types nothing; the field's own editing keys stay with it.
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, alt = juce::ModifierKeys::altModifier;
+    struct Case { juce::KeyPress key; int command; };
+    for (const auto& c : { Case { juce::KeyPress (',', ctrl, ','), preferences },
+                           Case { juce::KeyPress (juce::KeyPress::rightKey, alt, 0), moveRight },
+                           Case { juce::KeyPress ('a', ctrl, 'a'), 0 } })
+    {
+        SCOPED_TRACE (c.key.getTextDescription());
+        invoked.ids.clear();
+        ASSERT_TRUE (waitForFocus (title));
+        pressKey (title, c.key);
+        pumpMessages (20);
+        EXPECT_EQ (title.getText(), "Song");
+        EXPECT_EQ (invoked.ids, c.command != 0 ? juce::Array<int> { c.command } : juce::Array<int>());
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    }
+    EXPECT_EQ (title.getHighlightedRegion(), juce::Range<int> (0, 4)) << "Ctrl+A selected the field's text";
+    EXPECT_EQ (file->getTags().title, "Song");
+}
