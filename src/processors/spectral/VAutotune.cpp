@@ -1,9 +1,9 @@
 #include "processors/spectral/VAutotune.h"
 
+#include "processors/core/ChannelThreads.h"
 #include "processors/core/VProcessorIds.h"
 
 #include <iostream>
-#include <thread>
 
 namespace
 {
@@ -112,12 +112,7 @@ void VAutotune::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     // (this one takes the first); their analyses are traced afterwards in channel order, as one
     // after the other would trace them.
     std::vector<std::vector<TraceRecord>> traces ((size_t) numChannels);
-    std::vector<std::thread> helpers;
-    for (int c = 1; c < numChannels; ++c)
-        helpers.emplace_back ([this, &buffer, &traces, c] { processChannel (buffer, c, &traces[(size_t) c]); });
-    processChannel (buffer, 0, &traces[0]);
-    for (auto& helper : helpers)
-        helper.join();
+    runChannelsInParallel (numChannels, [&] (int c) { processChannel (buffer, c, &traces[(size_t) c]); });
     for (const auto& channelTrace : traces)
         for (const auto& record : channelTrace)
             trace (record);

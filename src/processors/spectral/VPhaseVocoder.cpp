@@ -5,10 +5,10 @@
 #include "document/VAudioFile.h"
 #include "document/VPropertyNames.h"
 #include "document/engine/VAudioEngine.h"
+#include "processors/core/ChannelThreads.h"
 #include "processors/core/VProcessorIds.h"
 
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -326,15 +326,8 @@ void VPhaseVocoder::processOffline (juce::AudioBuffer<float>& input, juce::Audio
                     pending.push_back (vocoder.popOutput());
         }
     };
-    // The channels' vocoders share nothing: each gets a thread of its own (this one takes the
-    // first), so the result is the same as one after the other.
-    std::vector<std::thread> helpers;
-    for (int c = 1; c < numVocoders; ++c)
-        helpers.emplace_back (feed, c);
-    if (numVocoders > 0)
-        feed (0);
-    for (auto& helper : helpers)
-        helper.join();
+    // The channels' vocoders share nothing, so the result is the same as one after the other.
+    runChannelsInParallel (numVocoders, feed);
     collectOffline();
     offlineFramesIn += input.getNumSamples();
 
