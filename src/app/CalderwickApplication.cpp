@@ -15,6 +15,8 @@
 #include "platform/VSingleInstanceLock.h"
 #include "platform/VXEventWaker.h"
 #include "plugins/VPluginScanSlaveProcess.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <iostream>
@@ -123,7 +125,10 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
         juce::Desktop::getInstance().setGlobalScaleFactor (scale);
 
     xEventWaker = std::make_unique<VXEventWaker>();
-    mainWindow = std::make_unique<VMainWindow> (getApplicationName());
+    // The one place that reaches the program's engine, settings and menu commands; every view
+    // is handed them from here.
+    uiContext.reset (new VUiContext { *VAudioEngine::getInstance(), *VSettings::getInstance(), *VMenuCommands::getInstance() });
+    mainWindow = std::make_unique<VMainWindow> (getApplicationName(), *uiContext);
     if (auto* view = mainWindow->getMainView())
         view->onSaveAsFinished = [this] (VAudioFile* file, bool saved) { saveAsFinished (file, saved); };
     VAudioEngine::getInstance()->addObserver (this);
@@ -160,6 +165,7 @@ void CalderwickApplication::shutdown()
     if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
         engine->removeObserver (this);
     mainWindow.reset();
+    uiContext.reset();
     xEventWaker.reset();
     instanceLock.reset();
     // A drag image still fading out has a window of its own: end it while the X connection is

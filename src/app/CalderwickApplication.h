@@ -5,6 +5,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 class VMainWindow;
+struct VUiContext;
 class VSingleInstanceLock;
 class VTestProbe;
 class VXEventWaker;
@@ -47,6 +48,7 @@ private:
 
     std::unique_ptr<VSingleInstanceLock> instanceLock;
     std::unique_ptr<VXEventWaker> xEventWaker;
+    std::unique_ptr<VUiContext> uiContext;
     std::unique_ptr<VMainWindow> mainWindow;
     std::unique_ptr<juce::Timer> autoQuitTimer;
     std::unique_ptr<VTestProbe> probe;

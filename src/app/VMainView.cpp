@@ -100,15 +100,16 @@ public:
 };
 
 //==============================================================================
-VMainView::VMainView()
-    : saveAlertWindow ("Klangorn", {}, juce::MessageBoxIconType::NoIcon)
+VMainView::VMainView (VUiContext& contextToUse)
+    : context (contextToUse),
+      saveAlertWindow ("Klangorn", {}, juce::MessageBoxIconType::NoIcon)
 {
     setName (componentName);
     // Processors create their editors through the registry; the composite asks for the level
     // meter's at once.
     VProcessorEditorRegistry::registerBuiltInEditors();
 
-    engine = VAudioEngine::getInstance();
+    engine = &context.engine;
     engine->addObserver (this);
 
     auto* menu = VMainMenu::getInstance();

@@ -3,6 +3,7 @@
 #include "app/VMainMenu.h"
 #include "document/engine/VAudioEngineObserver.h"
 #include "ui/controls/VResizableBorderManager.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/dialogs/VDialogResultListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,7 +34,7 @@ class VMainView : public juce::Component,
                   public VMainMenu::TimeUnitListener
 {
 public:
-    VMainView();
+    explicit VMainView (VUiContext& context);
     ~VMainView() override;
 
     static constexpr const char* componentName = "VMainView";
@@ -149,6 +150,7 @@ private:
     void bindBorders();
     bool isReady() const;
 
+    VUiContext& context;
     VAudioEngine* engine = nullptr;
     juce::AlertWindow saveAlertWindow;
     std::unique_ptr<VTabbedView> fileTabs, panelTabs;

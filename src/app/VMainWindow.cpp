@@ -14,7 +14,7 @@ constexpr int fallbackHeight = 800;
 constexpr const char* iconFileName = "256.png";
 } // namespace
 
-VMainWindow::VMainWindow (const juce::String& title)
+VMainWindow::VMainWindow (const juce::String& title, VUiContext& context)
     : DocumentWindow (title, juce::Colour (backgroundColour),
                       DocumentWindow::minimiseButton | DocumentWindow::maximiseButton | DocumentWindow::closeButton, true)
 {
@@ -32,7 +32,7 @@ VMainWindow::VMainWindow (const juce::String& title)
         centreWithSize (fallbackWidth, fallbackHeight);
 
     // The window follows its content's size: the main view's stored or default size.
-    setContentOwned (new VMainView(), true);
+    setContentOwned (new VMainView (context), true);
 
     setResizable (true, false);
     fitToUserArea();

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class VMainView;
+struct VUiContext;
 
 /** The program's top-level window: the application name as title, the icon, the menu bar with the
     command keys, and the main view as content. It reopens at the main view's stored size, centred
@@ -12,7 +13,7 @@ class VMainView;
 class VMainWindow : public juce::DocumentWindow
 {
 public:
-    explicit VMainWindow (const juce::String& title);
+    VMainWindow (const juce::String& title, VUiContext& context);
     ~VMainWindow() override;
 
     static constexpr int minimumWidth = 960;

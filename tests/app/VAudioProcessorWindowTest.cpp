@@ -402,7 +402,7 @@ TEST (VAudioProcessorWindow, TheMainViewTakesTheProcessorOutOfTheChainAndClosesW
     EngineWithDocument engine;
     ASSERT_NE (engine.file, nullptr);
     VProcessorEditorRegistry::registerBuiltInEditors();
-    VMainView view;
+    VMainView view (programUiContext());
     auto* track = engine.engine->getMainTrack();
     const int chainBefore = track->getNumProcessors();
     const juce::String id = juce::String (VAudioProcessorFactory::identifierPrefix) + "Amplification";

@@ -453,7 +453,7 @@ TEST (VFileViewPanel, DesktopDropsThroughTheMainWindowsPeer)
         ASSERT_TRUE (writeAudio (folder[name]));
     folder["notes.txt"].replaceWithText ("x");
 
-    VMainWindow window ("Klangorn");
+    VMainWindow window ("Klangorn", programUiContext());
     pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000);
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);

@@ -53,7 +53,7 @@ TEST (VMainViewCommands, EnablingFollowsTheCurrentFileItsSelectionAndHistory)
     TempFolder folder;
     ClosesDocuments closes;
     VAudioEngine::getInstance()->clearClipboard();
-    VMainView view;
+    VMainView view (programUiContext());
 
     juce::Array<int> all;
     view.getAllCommands (all);
@@ -106,7 +106,7 @@ TEST (VMainViewCommands, EditorCommandsReachTheWaveformEditor)
     using namespace VCommandIds;
     TempFolder folder;
     ClosesDocuments closes;
-    VMainView view;
+    VMainView view (programUiContext());
     view.setSize (1000, 700);
     EXPECT_NE (dynamic_cast<VTransportView*> (view.getTransportArea()), nullptr);
     auto& editor = view.getEditorAndMeter().getEditor();
@@ -141,7 +141,7 @@ TEST (VMainViewCommands, EditorCommandsReachTheWaveformEditor)
 TEST (VMainViewCommands, NamesTicksAndDefaultKeys)
 {
     using namespace VCommandIds;
-    VMainView view;
+    VMainView view (programUiContext());
     auto* settings = VSettings::getInstance();
     settings->setValue (VSettingKeys::showSpectralView, false);
     settings->setValue ("Playback Turn Page", true);
@@ -194,7 +194,7 @@ TEST (VMainViewCommands, NamesTicksAndDefaultKeys)
 // "shortcut: '='" for a key of one character.
 TEST (VMainViewCommands, MenusShowKeysAsTheKeysThemselves)
 {
-    VMainView view;
+    VMainView view (programUiContext());
     std::map<juce::String, juce::String> shown;
     auto* menuModel = VMainMenu::getInstance();
     const auto names = menuModel->getMenuBarNames();
@@ -221,7 +221,7 @@ TEST (VMainViewLayout, PixelEdgesGapAboveOneAndStoredProportions)
         settings->removeValue (key);
 
     {
-        VMainView view;
+        VMainView view (programUiContext());
         view.setSize (1000, 700);
         EXPECT_EQ (view.getFileTabs()->getBounds(), juce::Rectangle<int> (0, 0, 260, 290));
         EXPECT_EQ (view.getPanelTabs()->getBounds(), juce::Rectangle<int> (0, 290, 260, 410));
@@ -241,7 +241,7 @@ TEST (VMainViewLayout, PixelEdgesGapAboveOneAndStoredProportions)
     settings->setValue ("VMainView left 0", -0.25);
     settings->setValue ("VMainView right 0", 0.5);
     settings->setValue ("VMainView left stack prop", 0.3);
-    VMainView view;
+    VMainView view (programUiContext());
     EXPECT_FLOAT_EQ (view.getLayout().left[0], 0.415f);
     EXPECT_FLOAT_EQ (view.getLayout().right[0], 0.5f);
     EXPECT_FLOAT_EQ (view.getLayout().leftColumn, 0.3f);
@@ -255,7 +255,7 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     ClosesDocuments closes;
     ScopedDialogCleanup cleanup;
     auto* engine = VAudioEngine::getInstance();
-    VMainView view;
+    VMainView view (programUiContext());
 
     auto* current = openCurrentDocument (folder["current.wav"]);
     ASSERT_NE (current, nullptr);
@@ -312,7 +312,7 @@ TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
 {
     TempFolder folder;
     ClosesDocuments closes;
-    VMainView view;
+    VMainView view (programUiContext());
     ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
 
     juce::ApplicationCommandTarget::InvocationInfo invocation (VCommandIds::batch);
@@ -335,7 +335,7 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     TempFolder folder;
     ClosesDocuments closes;
     ScopedEnv testDevice ("KLANGORN_TEST_AUDIO_DEVICE", "1");
-    VMainView view;
+    VMainView view (programUiContext());
     auto* menu = VMainMenu::getInstance();
     menu->attachToWindow (nullptr, &view);
     ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
@@ -375,7 +375,7 @@ TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)
     TempFolder folder;
     ClosesDocuments closes;
     ScopedDialogCleanup dialogs;
-    VMainWindow window ("Klangorn");
+    VMainWindow window ("Klangorn", programUiContext());
     ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
     auto* file = openCurrentDocument (folder["a.wav"]);
     ASSERT_NE (file, nullptr);

@@ -3,7 +3,11 @@
 #pragma once
 
 #include "KlangornTestSupport.h"
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <atomic>
@@ -13,6 +17,13 @@ namespace klangorn::test
 /** Points the look and feel at a resource folder (or at none) for the objects made while it lives:
     the process-wide resource state is forgotten now and again when it goes. Counts the message
     boxes shown meanwhile instead of showing them. */
+/** The program's engine, settings and menu commands, as the application hands them to the views. */
+inline VUiContext& programUiContext()
+{
+    static VUiContext context { *VAudioEngine::getInstance(), *VSettings::getInstance(), *VMenuCommands::getInstance() };
+    return context;
+}
+
 class ScopedResourceFolder
 {
 public:
