@@ -7,7 +7,9 @@
 #   4. no processor calls the engine singleton (a processor asks the document it is bound to; the
 #      factory, which makes processors for no document in particular, asks the engine);
 #   5. no change-message property name is written as a literal outside VPropertyNames.h;
-#   6. no settings key is written as a literal outside VSettingKeys.h.
+#   6. no settings key is written as a literal outside VSettingKeys.h;
+#   7. no colour is written as a literal (0xAARRGGBB) in the interface or the shell outside
+#      VPalette.h, but for the two drawings whose colour tables are their meaning.
 # The per-layer libraries (CMakeLists.txt) make every other upward include fail to compile.
 #   scripts/check-layering.sh [TOP]   (TOP defaults to this checkout)
 # Prints each offending line and exits 1 when a rule is broken. Comments do not count.
@@ -85,5 +87,12 @@ report "a settings key written as a literal outside VSettingKeys.h" \
      | grep -F -- "$keys" \
      | grep -vE '^[^:]*/VPluginListSettings\.cpp:[0-9]+:.*makeOptions \("PluginList"\)' \
      | grep -vE '^[^:]*/ui/dialogs/VDialogFactory\.cpp:[0-9]+:.*chooseFile \(\{ "Import Raw Data File Path", ')"
+
+# Eight hex digits in src/ui or src/app are a colour. The peak meter's gradient stops and the
+# multi-band compressor's crossover colours stay beside the code that draws them.
+report "a colour written as a literal outside VPalette.h" \
+  "$(code_lines "$src/ui" "$src/app" | grep -v "^$src/ui/lookandfeel/VPalette\.h:" | grep -E '0[xX][0-9a-fA-F]{8}' \
+     | grep -vE '^[^:]*/ui/processor_editors/VPeakMeterStrip\.cpp:[0-9]+:.*gradient(Bottom|Top) = ' \
+     | grep -vE '^[^:]*/ui/processor_editors/VMultiBandCompressorView\.h:[0-9]+:.*crossoverColours\[numCrossovers\] = ')"
 
 exit $status

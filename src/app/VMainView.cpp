@@ -27,6 +27,7 @@
 #include "ui/editor/VTransportView.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 #include "ui/panels/VFileBrowserView.h"
 #include "ui/panels/VFileView.h"
@@ -37,10 +38,10 @@
 
 namespace
 {
-constexpr juce::uint32 tabColour = 0xff33363a;
-constexpr juce::uint32 alertTextColour = 0xff9a9ca1;
-constexpr juce::uint32 alertButtonColour = 0xff3a3c43;
-constexpr juce::uint32 floatingBackground = 0xff1e2022;
+constexpr juce::uint32 tabColour = VPalette::panelBackground;
+constexpr juce::uint32 alertTextColour = VPalette::buttonText;
+constexpr juce::uint32 alertButtonColour = VPalette::button;
+constexpr juce::uint32 floatingBackground = VPalette::windowBackground;
 constexpr const char* makerTitle = "Quellmoor";
 constexpr const char* processorPrefix = "com.quellmooraudio.processor";
 constexpr const char* manualsFolder = "Manuals";

@@ -5,10 +5,11 @@
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff33363a;
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
 constexpr int fallbackWidth = 1000;
 constexpr int fallbackHeight = 800;
 constexpr const char* iconFileName = "256.png";

@@ -7,7 +7,8 @@ check=$1
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/src/document/engine" "$tree/src/document/formats" "$tree/src/document/settings" "$tree/src/processors/core" \
-  "$tree/src/processors/spectral" "$tree/src/ui/foundation" "$tree/src/ui/dialogs" "$tree/src/app"
+  "$tree/src/processors/spectral" "$tree/src/ui/foundation" "$tree/src/ui/dialogs" "$tree/src/app" \
+  "$tree/src/ui/lookandfeel" "$tree/src/ui/processor_editors"
 cat > "$tree/src/document/VPropertyNames.h" <<'H'
 inline const juce::String selection { "selection" };
 inline const juce::String data { "data" };
@@ -34,6 +35,12 @@ echo 'void g() { auto* e = VAudioEngine::getInstance(); }' > "$tree/src/document
 echo 'bool h() { return chunk.is ("data"); }' > "$tree/src/document/formats/VAudioFileIO.cpp"
 echo 'double r() { return VAudioEngine::getInstanceWithoutCreating()->getSampleRate(); }' > "$tree/src/processors/core/VAudioProcessorFactory.cpp"
 echo '#include "ui/dialogs/VDialogView.h"' > "$tree/src/app/VMainView.cpp"
+echo 'inline constexpr juce::uint32 caption = 0xff9a9ca1;' > "$tree/src/ui/lookandfeel/VPalette.h"
+cat > "$tree/src/ui/dialogs/Caption.cpp" <<'C'
+// Was 0xff9a9ca1 before the palette; /* 0x4c000000 */ neither counts in a comment.
+void c() { label.setColour (juce::Label::textColourId, juce::Colour (VPalette::caption)); }
+C
+echo 'const juce::uint32 gradientBottom = 0xff18889f, gradientTop = 0xfffc2f41;' > "$tree/src/ui/processor_editors/VPeakMeterStrip.cpp"
 
 failures=0
 expect() {
@@ -63,5 +70,8 @@ violation src/document/formats/Other.cpp 'bool h() { return chunk.is ("data"); }
 violation src/ui/foundation/Toggle.cpp 'bool on = settings->getBoolValue ("Playback Scroll", false);' "a settings key with blanks in a view"
 violation src/document/engine/Units.cpp 'int u = settings->getIntValue ("Time Unit", 0); // "Time Unit"' "a settings key in the document beside a comment"
 violation src/processors/List.cpp 'auto xml = properties.getXmlValue ("PluginList");' "the property-file-name exception used as a key"
+violation src/ui/dialogs/Grey.cpp 'g.setColour (juce::Colour (0xff9a9ca1)); // caption' "an opaque colour literal in a view"
+violation src/app/Shade.cpp 'constexpr juce::uint32 shade = 0x4C000000;' "a translucent colour literal in the shell"
+violation src/ui/processor_editors/Meter.cpp 'const juce::uint32 gradientBottom = 0xff18889f;' "the gradient exception in another file"
 
 exit $((failures > 0))

@@ -8,6 +8,7 @@
 #include "ui/dialogs/VDialogFactory.h"
 #include "ui/dialogs/VDialogOptions.h"
 #include "ui/dialogs/VFileChoice.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
@@ -15,7 +16,7 @@ namespace
 constexpr int fieldX = 92;
 constexpr int fieldRightMargin = 12;
 constexpr int chooseGap = 60;   // the folder field leaves room for "Choose"
-constexpr juce::uint32 buttonTextColour = 0xff9a9ca1, buttonColour = 0xff3a3c43;
+constexpr juce::uint32 buttonTextColour = VPalette::buttonText, buttonColour = VPalette::button;
 
 /** Selects the box's entry whose text starts with the value, else shows the text as it is. */
 void showValue (juce::ComboBox& box, const juce::String& text)

@@ -9,16 +9,17 @@
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/batch/VBatchExportFileView.h"
 #include "ui/dialogs/VDialogView.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff33363a;
-constexpr juce::uint32 textColour = 0xff9a9ca1;
-constexpr juce::uint32 buttonColour = 0xff3a3c43;
-constexpr juce::uint32 accentColour = 0xff1993a9;
-constexpr juce::uint32 outlineColour = 0xff202224;
-constexpr juce::uint32 separatorColour = 0xb376787b;
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+constexpr juce::uint32 textColour = VPalette::text;
+constexpr juce::uint32 buttonColour = VPalette::button;
+constexpr juce::uint32 accentColour = VPalette::accent;
+constexpr juce::uint32 outlineColour = VPalette::panelDivider;
+constexpr juce::uint32 separatorColour = VPalette::batchDivider;
 constexpr int columnWidth = 250;
 constexpr int headerHeight = 22;
 constexpr int rowHeight = 26;

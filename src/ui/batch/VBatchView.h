@@ -2,6 +2,7 @@
 
 #include "batch/VBatchEngine.h"
 #include "ui/dialogs/VDialogResultListener.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -92,7 +93,7 @@ private:
     class Overlay : public juce::Component
     {
     public:
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0x4c000000)); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (VPalette::dimOverlay)); }
     };
 
     /** "Up" moves a job here; its own key keeps it apart from the file browser's "Up" (parent folder). */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/VCommandKeyListener.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,8 +19,8 @@ public:
 
     /** The main view's identifier of this window among its floating windows. */
     static constexpr const char* componentId = "com.quellmooraudio.dialog.batch";
-    static constexpr juce::uint32 backgroundColour = 0xff1e2022;
-    static constexpr juce::uint32 titleTextColour = 0xff9a9ca1;
+    static constexpr juce::uint32 backgroundColour = VPalette::windowBackground;
+    static constexpr juce::uint32 titleTextColour = VPalette::titleText;
     static constexpr int titleBarHeight = 24;
 
 private:

@@ -2,6 +2,7 @@
 #include "ui/controls/VTextField.h"
 
 #include "ui/commands/VMenuCommands.h"
+#include "ui/lookandfeel/VPalette.h"
 
 VEditableLabel::VEditableLabel (const juce::String& componentName, const juce::String& labelText)
     : juce::Label (componentName, labelText)
@@ -39,11 +40,11 @@ juce::TextEditor* VEditableLabel::createEditorComponent()
     auto* editor = new VTextField (getName());
     editor->applyFontToAllText (getLookAndFeel().getLabelFont (*this));
     copyAllExplicitColoursTo (*editor);
-    editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff232527));
-    editor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff22424b));
-    editor->setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff292b2f));
-    editor->setColour (juce::TextEditor::textColourId, juce::Colour (0xff9a9ca1));
-    editor->setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xff272a2c));
-    editor->setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff9a9ca1));
+    editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (VPalette::fieldBackground));
+    editor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (VPalette::fieldFocusOutline));
+    editor->setColour (juce::TextEditor::outlineColourId, juce::Colour (VPalette::fieldOutline));
+    editor->setColour (juce::TextEditor::textColourId, juce::Colour (VPalette::text));
+    editor->setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (VPalette::fieldSelectedText));
+    editor->setColour (juce::TextEditor::highlightColourId, juce::Colour (VPalette::fieldSelection));
     return editor;
 }

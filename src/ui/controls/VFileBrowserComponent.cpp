@@ -1,5 +1,7 @@
 #include "VFileBrowserComponent.h"
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <functional>
 
 static_assert (VFileBrowserComponent::browserFlags == 117, "the browser's flag set");
@@ -37,7 +39,7 @@ VFileBrowserComponent::VFileBrowserComponent (const juce::File& initialFileOrDir
     if (auto* tree = getFileTree())
     {
         tree->setIndentSize (12);
-        tree->setColour (juce::TreeView::selectedItemBackgroundColourId, juce::Colour (0x00000000));
+        tree->setColour (juce::TreeView::selectedItemBackgroundColourId, juce::Colour (VPalette::transparent));
         tree->setDragAndDropDescription (dragDescription);
     }
 }

@@ -2,12 +2,13 @@
 
 #include "ui/dialogs/VFileChoice.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
 {
-const juce::Colour selectedRowColour (0xff1993a9);
-const juce::Colour rowTextColour (0xff9a9ca1);
+const juce::Colour selectedRowColour (VPalette::accent);
+const juce::Colour rowTextColour (VPalette::text);
 
 constexpr int margin = 2;
 constexpr int listBottomSpace = 31;

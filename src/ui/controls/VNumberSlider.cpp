@@ -1,6 +1,7 @@
 #include "VNumberSlider.h"
 
 #include "ui/lookandfeel/VNumberSliderLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 VNumberSlider::VNumberSlider (juce::Slider::Listener* listener)
 {
@@ -19,9 +20,9 @@ VNumberSlider::VNumberSlider (juce::Slider::Listener* listener)
     textEntry.setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (entrySelectedTextColour));
     addChildComponent (textEntry);
 
-    setColour (juce::Slider::backgroundColourId, juce::Colour (0xff232527));
+    setColour (juce::Slider::backgroundColourId, juce::Colour (VPalette::fieldBackground));
     // The number slider's look and feel draws the value in the label text colour.
-    setColour (juce::Label::textColourId, juce::Colour (0xff1993a9));
+    setColour (juce::Label::textColourId, juce::Colour (VPalette::valueText));
 
     addNumberSliderListener (listener);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/controls/VSlider.h"
 #include "ui/controls/VTextField.h"
+#include "ui/lookandfeel/VPalette.h"
 
 /** A compact numeric field: dragging up or down changes the value (100 pixels cover the whole
     range, in the slider's proportional scale), a click without movement opens a text entry for a
@@ -32,10 +33,10 @@ public:
     static constexpr int maxEntryLength = 10;
     static constexpr const char* entryCharacters = "-.0123456789";
     /** Colours of the text entry: light text, and white on dark teal where it is selected. */
-    static constexpr juce::uint32 entryBackgroundColour = 0xff1e2023;
-    static constexpr juce::uint32 entryTextColour = 0xffdddddd;
-    static constexpr juce::uint32 entrySelectionColour = 0xff0b5560;
-    static constexpr juce::uint32 entrySelectedTextColour = 0xffffffff;
+    static constexpr juce::uint32 entryBackgroundColour = VPalette::entryBackground;
+    static constexpr juce::uint32 entryTextColour = VPalette::entryText;
+    static constexpr juce::uint32 entrySelectionColour = VPalette::entrySelection;
+    static constexpr juce::uint32 entrySelectedTextColour = VPalette::entrySelectedText;
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

@@ -1,6 +1,7 @@
 #include "VSlider.h"
 
 #include "ui/lookandfeel/VKnobLabelLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 VSlider::VSlider()
 {
@@ -9,10 +10,10 @@ VSlider::VSlider()
     // The value is drawn by the look and feel's knob label; the framework's box stays a 1-pixel,
     // still editable, stand-in.
     setTextBoxStyle (juce::Slider::TextBoxBelow, false, 1, 1);
-    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff272a2c));
-    setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff272a2c));
-    setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff1993a9));
-    setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (0xff9a9ca1));
+    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (VPalette::wellBackground));
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (VPalette::wellBackground));
+    setColour (juce::Slider::textBoxTextColourId, juce::Colour (VPalette::valueText));
+    setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (VPalette::fieldSelection));
     setTextBoxIsEditable (true);
     getProperties().set (VLookAndFeel::scaleMarksProperty, true);
 }

@@ -1,16 +1,18 @@
 #include "VTabbedView.h"
 
+#include "ui/lookandfeel/VPalette.h"
+
 VTabbedView::VTabbedView()
     : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop)
 {
     setTabBarDepth (tabBarDepth);
     setLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());
-    setColour (juce::TabbedComponent::backgroundColourId, juce::Colour (0xff33363a));
-    setColour (juce::TabbedComponent::outlineColourId, juce::Colour (0x00ffffff));
+    setColour (juce::TabbedComponent::backgroundColourId, juce::Colour (VPalette::panelBackground));
+    setColour (juce::TabbedComponent::outlineColourId, juce::Colour (VPalette::transparentWhite));
     auto& bar = getTabbedButtonBar();
-    bar.setColour (juce::TabbedButtonBar::tabOutlineColourId, juce::Colour (0x00000000));
+    bar.setColour (juce::TabbedButtonBar::tabOutlineColourId, juce::Colour (VPalette::transparent));
     bar.setColour (juce::TabbedButtonBar::tabTextColourId, juce::Colour (tabTextColour));
-    bar.setColour (juce::TabbedButtonBar::frontOutlineColourId, juce::Colour (0x00000000));
+    bar.setColour (juce::TabbedButtonBar::frontOutlineColourId, juce::Colour (VPalette::transparent));
     bar.setColour (juce::TabbedButtonBar::frontTextColourId, juce::Colour (frontTabTextColour));
 }
 
@@ -21,7 +23,7 @@ VTabbedView::~VTabbedView()
 
 void VTabbedView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff25282a));
-    g.setColour (juce::Colour (0xff202224));
+    g.fillAll (juce::Colour (VPalette::backTab));
+    g.setColour (juce::Colour (VPalette::panelDivider));
     g.drawRect (getLocalBounds(), 2);
 }

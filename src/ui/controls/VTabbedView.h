@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The tabbed container of the side panels and the preferences: tabs along the top on a 32-pixel
@@ -13,8 +15,8 @@ public:
     void paint (juce::Graphics&) override;
 
     static constexpr int tabBarDepth = 32;
-    static constexpr juce::uint32 frontTabTextColour = 0xffceddd9;
-    static constexpr juce::uint32 tabTextColour = 0xff515559;
+    static constexpr juce::uint32 frontTabTextColour = VPalette::frontTabText;
+    static constexpr juce::uint32 tabTextColour = VPalette::tabText;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTabbedView)

@@ -3,10 +3,11 @@
 #include "platform/VPlatform.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 namespace
 {
-const juce::Colour textColour (0xffaaa6a6);
+const juce::Colour textColour (VPalette::aboutText);
 
 juce::Image loadResourceImage (const juce::String& name)
 {
@@ -47,7 +48,7 @@ std::unique_ptr<juce::ImageButton> VAboutPanel::makeNetworkButton (const juce::S
 {
     auto button = std::make_unique<juce::ImageButton>();
     const auto image = loadResourceImage (imageName);
-    const juce::Colour none (0x00000000);
+    const juce::Colour none (VPalette::transparent);
     button->setImages (false, true, true, image, 1.0f, none, image, 0.76f, none, image, 0.5f, none, 0.0f);
     button->addListener (this);
     addAndMakeVisible (*button);
@@ -57,7 +58,7 @@ std::unique_ptr<juce::ImageButton> VAboutPanel::makeNetworkButton (const juce::S
 void VAboutPanel::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth();
-    g.fillAll (juce::Colour (0xff393734));
+    g.fillAll (juce::Colour (VPalette::aboutBackground));
 
     auto font = VLookAndFeel::getInstance()->typefaceFont;
     g.setColour (textColour);

@@ -1,10 +1,11 @@
 #include "ui/dialogs/VAlertView.h"
 
 #include "ui/dialogs/VDialogView.h"
+#include "ui/lookandfeel/VPalette.h"
 
 VAlertView::VAlertView()
 {
-    const juce::Colour okColour (0xff1993a9);
+    const juce::Colour okColour (VPalette::confirmButton);
     okButton.setColour (juce::TextButton::buttonColourId, okColour);
     okButton.setColour (juce::TextButton::buttonOnColourId, okColour);
     okButton.addListener (this);
@@ -12,7 +13,7 @@ VAlertView::VAlertView()
 
     message.setMultiLine (true, true);
     message.setReadOnly (true);
-    const juce::Colour transparent (0x00ffffff);
+    const juce::Colour transparent (VPalette::transparentWhite);
     message.setColour (juce::TextEditor::backgroundColourId, transparent);
     message.setColour (juce::TextEditor::outlineColourId, transparent);
     message.setColour (juce::TextEditor::focusedOutlineColourId, transparent);

@@ -1,9 +1,10 @@
 #include "ui/dialogs/VDialogView.h"
+#include "ui/lookandfeel/VPalette.h"
 
 VDialogView::VDialogView (VDialogResultListener* listener)
     : resultListener (listener)
 {
-    const juce::Colour okColour (0xff1993a9), cancelColour (0xff26373b);
+    const juce::Colour okColour (VPalette::confirmButton), cancelColour (VPalette::dismissButton);
     okButton.setColour (juce::TextButton::buttonColourId, okColour);
     okButton.setColour (juce::TextButton::buttonOnColourId, okColour);
     addAndMakeVisible (okButton);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/dialogs/VDialogResultListener.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,8 +31,8 @@ public:
     juce::Button& getCancelButton() noexcept { return cancelButton; }
 
     static constexpr int buttonStripHeight = 34;
-    static constexpr juce::uint32 backgroundColour = 0xff33363a;
-    static constexpr juce::uint32 labelTextColour = 0xff9a9ca1;
+    static constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+    static constexpr juce::uint32 labelTextColour = VPalette::caption;
     static constexpr float labelFontHeight = 13.0f;
 
 protected:

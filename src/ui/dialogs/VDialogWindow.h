@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The window of every dialog: Return without shift, ctrl or alt confirms a VDialogView content as
@@ -13,6 +15,6 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void closeButtonPressed() override;
 
-    static constexpr juce::uint32 backgroundColour = 0xff1e2022;
+    static constexpr juce::uint32 backgroundColour = VPalette::windowBackground;
     static constexpr int titleBarHeight = 24;
 };

@@ -2,6 +2,7 @@
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
@@ -14,17 +15,17 @@ constexpr int cancelWidth = 60;
 VProgressView::ProgressBarComposite::ProgressBarComposite (double& progressValue, juce::Button::Listener* listener)
     : bar (progressValue)
 {
-    label.setColour (juce::Label::textColourId, juce::Colour (0xff9a9ca1));
-    label.setColour (juce::Label::backgroundColourId, juce::Colour (0xff33363a));
-    label.setColour (juce::Label::outlineColourId, juce::Colour (0xff1e2023));
+    label.setColour (juce::Label::textColourId, juce::Colour (VPalette::text));
+    label.setColour (juce::Label::backgroundColourId, juce::Colour (VPalette::panelBackground));
+    label.setColour (juce::Label::outlineColourId, juce::Colour (VPalette::progressOutline));
     label.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (label);
 
     addAndMakeVisible (bar);
 
     cancelButton.setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
-    cancelButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff9a9ca1));
-    cancelButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff3a3c43));
+    cancelButton.setColour (juce::TextButton::textColourOffId, juce::Colour (VPalette::buttonText));
+    cancelButton.setColour (juce::TextButton::buttonColourId, juce::Colour (VPalette::button));
     cancelButton.addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
     addAndMakeVisible (cancelButton);
     cancelButton.addListener (listener);
@@ -78,7 +79,7 @@ void VProgressView::resized()
 void VProgressView::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.3f));
-    g.setColour (juce::Colour (0xff0d6674).withAlpha (0.2f));
+    g.setColour (juce::Colour (VPalette::progressFill).withAlpha (0.2f));
     g.fillRect (targetArea.getX(), targetArea.getY(), (int) (targetArea.getWidth() * progress), targetArea.getHeight());
 }
 

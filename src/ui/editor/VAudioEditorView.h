@@ -7,6 +7,7 @@
 #include "ui/editor/VTimeBasedFeatureViewComposite.h"
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/editor/VUiChangeObserver.h"
+#include "ui/lookandfeel/VPalette.h"
 
 /** The editor of the current file: from top to bottom the title with the file's name, the overview
     strip, the time ruler and a container with the waveform composite above the optional
@@ -65,8 +66,8 @@ public:
     static constexpr int rulerHeight = 33;
     static constexpr int leftMargin = 20;
     static constexpr float overviewProportion = 0.05f;
-    static constexpr juce::uint32 backgroundColour = 0xff232527;
-    static constexpr juce::uint32 titleColour = 0xffa9a9a9;
+    static constexpr juce::uint32 backgroundColour = VPalette::editorBackground;
+    static constexpr juce::uint32 titleColour = VPalette::editorTitle;
     static constexpr double defaultSamplesPerPixel = 10.0;
     /** Recording into an empty file starts with this much room. */
     static constexpr int emptyRecordingSeconds = 10;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/editor/VAudioThumbnailView.h"
+#include "ui/lookandfeel/VPalette.h"
 
 /** The strip above the editor that always shows the whole file, with a frame marking the part the
     other views show. A click outside the frame centres it there, a drag inside moves it, a drag of
@@ -18,7 +19,7 @@ public:
     };
 
     static constexpr int edgeZonePixels = 3;
-    static constexpr juce::uint32 frameColour = 0xff1a363e;
+    static constexpr juce::uint32 frameColour = VPalette::previewFrame;
     static constexpr float frameFillAlpha = 0.1f;
     static constexpr int dragMovingDelayMs = 30;
 

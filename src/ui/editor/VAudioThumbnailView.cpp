@@ -13,6 +13,7 @@
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/lookandfeel/VAmpSliderNumberSliderLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <cmath>
 
@@ -57,7 +58,7 @@ VAudioThumbnailView::VAudioThumbnailView (VRangeUpdateManager& manager)
     quickAmpSlider.setValue (0.0, juce::dontSendNotification);
     quickAmpSlider.setLookAndFeel (VAmpSliderNumberSliderLookAndFeel::getInstance());
     // A dark backing keeps the white "Amp:" and its unit readable over the light selection.
-    quickAmpSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xd0232527));
+    quickAmpSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (VPalette::quickAmpBackground));
     quickAmpSlider.setColour (juce::Label::textColourId, juce::Colour (sliderTextColour));
     quickAmpSlider.setColour (juce::Label::backgroundColourId, juce::Colours::white);
     addChildComponent (quickAmpSlider);

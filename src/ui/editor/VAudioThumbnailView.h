@@ -5,6 +5,7 @@
 #include "ui/editor/VSampleHandle.h"
 #include "ui/editor/VTimeBasedFeatureView.h"
 #include "ui/editor/VUiPeakBuffer.h"
+#include "ui/lookandfeel/VPalette.h"
 
 class VAudioThumbnailRuler;
 
@@ -21,17 +22,17 @@ class VAudioThumbnailView : public VTimeBasedFeatureView,
                             public juce::ChangeBroadcaster
 {
 public:
-    static constexpr juce::uint32 backgroundColour = 0xff232527;
-    static constexpr juce::uint32 waveformColour = 0xff1993a9;
-    static constexpr juce::uint32 selectedWaveformColour = 0xff0d6674;
-    static constexpr juce::uint32 centreLineColour = 0xffb62d6a;
-    static constexpr juce::uint32 gridColour = 0xff1a363e;
+    static constexpr juce::uint32 backgroundColour = VPalette::editorBackground;
+    static constexpr juce::uint32 waveformColour = VPalette::waveform;
+    static constexpr juce::uint32 selectedWaveformColour = VPalette::selectedWaveform;
+    static constexpr juce::uint32 centreLineColour = VPalette::centreLine;
+    static constexpr juce::uint32 gridColour = VPalette::grid;
     static constexpr float gridAlpha = 0.66f;
-    static constexpr juce::uint32 selectedGridColour = 0xff11343b;
+    static constexpr juce::uint32 selectedGridColour = VPalette::selectedGrid;
     static constexpr float selectedGridAlpha = 0.2f;
-    static constexpr juce::uint32 playHeadColour = 0xfff5df18;
-    static constexpr juce::uint32 sliderTextColour = 0xfff5df18;
-    static constexpr juce::uint32 sliderOverSelectionColour = 0xffff4500;
+    static constexpr juce::uint32 playHeadColour = VPalette::playHead;
+    static constexpr juce::uint32 sliderTextColour = VPalette::quickAmpText;
+    static constexpr juce::uint32 sliderOverSelectionColour = VPalette::quickAmpTextOverSelection;
 
     /** The slider's range (dB), its size and its distance from the top right corner. */
     static constexpr double quickAmpMinimumDb = -36.0;
@@ -44,7 +45,10 @@ public:
     static constexpr int handleSize = 11;
 
     static juce::Colour getSelectionColour() { return juce::Colours::white.darker (0.18f); }
-    static juce::Colour getSeparatorColour() { return juce::Colour (0xfff5f5f5).brighter (0.2f).withAlpha (0.9f); }
+    static juce::Colour getSeparatorColour()
+    {
+        return juce::Colour (VPalette::channelSeparator).brighter (0.2f).withAlpha (0.9f);
+    }
 
     explicit VAudioThumbnailView (VRangeUpdateManager& manager);
     ~VAudioThumbnailView() override;

@@ -1,10 +1,11 @@
 #include "ui/editor/VSampleHandle.h"
 
 #include "ui/editor/VAudioThumbnailView.h"
+#include "ui/lookandfeel/VPalette.h"
 
 VSampleHandle::CalloutValueBox::CalloutValueBox()
 {
-    label.setColour (juce::Label::textColourId, juce::Colour (0xff9a9ca1));
+    label.setColour (juce::Label::textColourId, juce::Colour (VPalette::text));
     label.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (label);
     setInterceptsMouseClicks (false, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The dot on one sample of the waveform view when ten frames or fewer are visible. Dragging it
@@ -10,7 +12,7 @@ class VSampleHandle : public juce::Component,
                       public juce::SettableTooltipClient
 {
 public:
-    static constexpr juce::uint32 colour = 0xff1993a9;
+    static constexpr juce::uint32 colour = VPalette::sampleHandle;
 
     /** The value box beside a handle. */
     class CalloutValueBox : public juce::Component

@@ -5,6 +5,7 @@
 #include "document/settings/VSettings.h"
 #include "dsp/WindowFunctions.h"
 #include "ui/editor/VSpectralRuler.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VResponseCurveWorker.h"
 
 #include <kissfft.hh>
@@ -19,7 +20,7 @@ constexpr float highestDrawnLevel = 1000.0f;
 constexpr float selectionDarkening = 0.4f;
 constexpr float selectionAlpha = 0.6f;
 constexpr float separatorBrightening = 0.2f;
-constexpr juce::uint32 separatorColour = 0xfff5f5f5;
+constexpr juce::uint32 separatorColour = VPalette::channelSeparator;
 constexpr float playHeadAlpha = 0.85f;
 
 /** The block layout of a file of length L for transforms of size N: left padding and how many

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/editor/VTimeBasedFeatureView.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <atomic>
 #include <complex>
@@ -40,9 +41,9 @@ public:
     static constexpr int passDelayMs = 180;
     static constexpr int staleCheckIntervalMs = 2000;
     static constexpr float silentLevel = -300.0f;
-    static constexpr juce::uint32 emptyBackgroundColour = 0xff232527;
-    static constexpr juce::uint32 frameColour = 0xff555555;
-    static constexpr juce::uint32 playHeadOutlineColour = 0xfff5df18;
+    static constexpr juce::uint32 emptyBackgroundColour = VPalette::editorBackground;
+    static constexpr juce::uint32 frameColour = VPalette::spectralFrame;
+    static constexpr juce::uint32 playHeadOutlineColour = VPalette::playHead;
 
     /** The levels of one block, in dB, bins 0 .. N/2 - 1. Columns showing the same block share it. */
     struct ColumnSpectrum

@@ -3,11 +3,12 @@
 #include "document/VAudioFile.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VTimeBasedFeatureView.h"
+#include "ui/lookandfeel/VPalette.h"
 
 namespace
 {
 constexpr float labelFontHeight = 12.0f;
-constexpr juce::uint32 separatorColour = 0xfff5f5f5;
+constexpr juce::uint32 separatorColour = VPalette::channelSeparator;
 constexpr float separatorBrightening = 0.2f;
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class VTimeBasedFeatureView;
@@ -18,8 +20,8 @@ public:
     static constexpr int minorTickWidth = 3;
     static constexpr int majorTickWidth = 7;
     static constexpr int labelX = 11;
-    static constexpr juce::uint32 backgroundColour = 0xff232527;
-    static constexpr juce::uint32 textColour = 0xffa9a9a9;
+    static constexpr juce::uint32 backgroundColour = VPalette::editorBackground;
+    static constexpr juce::uint32 textColour = VPalette::scaleText;
     /** The rulers' share of their composite's width. */
     static constexpr double widthShare = 0.07;
 

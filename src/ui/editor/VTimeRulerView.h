@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/editor/VTimeBasedFeatureView.h"
+#include "ui/lookandfeel/VPalette.h"
 
 /** The strip above the waveform that labels the visible part of the file with tick marks, in time
     (hours, minutes, seconds and decimals) or in frames after the setting "Time Unit". It shows a
@@ -22,11 +23,11 @@ public:
     static constexpr int tickMarkHeight = 7;
     /** Files up to this long label their ticks without minutes. */
     static constexpr double compactLabelSeconds = 60.0;
-    static constexpr juce::uint32 backgroundColour = 0xff232527;
-    static constexpr juce::uint32 bottomLineColour = 0xff383b3f;
-    static constexpr juce::uint32 tickColour = 0xffa9a9a9;
-    static constexpr juce::uint32 markerColour = 0xffb1b1b1;
-    static constexpr juce::uint32 hoverColour = 0xfff5df18;
+    static constexpr juce::uint32 backgroundColour = VPalette::editorBackground;
+    static constexpr juce::uint32 bottomLineColour = VPalette::rulerLine;
+    static constexpr juce::uint32 tickColour = VPalette::scaleText;
+    static constexpr juce::uint32 markerColour = VPalette::rulerMarker;
+    static constexpr juce::uint32 hoverColour = VPalette::rulerHover;
     static constexpr float hoverAlpha = 0.18f;
 
     explicit VTimeRulerView (VRangeUpdateManager& manager);

@@ -11,6 +11,7 @@
 #include "ui/editor/VUiChangeObserverHub.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/lookandfeel/VSelectionTimeDisplayLookAndFeel.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
@@ -29,7 +30,7 @@ constexpr int minimumSelectionWidth = 330;
 constexpr int maximumSelectionWidth = 410;
 constexpr int quickButtonsMargin = 36;
 /** The captions in the bar's grey: the label's default black does not read on the dark bar. */
-constexpr juce::uint32 captionColour = 0xffa9a9a9;
+constexpr juce::uint32 captionColour = VPalette::transportCaption;
 
 /** The file's view range; one never set (negative) is the whole file, as the views show it then. */
 juce::Range<juce::int64> getShownViewRange (VAudioFile& file)

@@ -3,6 +3,7 @@
 #include "document/engine/VAudioEngineObserver.h"
 #include "ui/controls/VEditableLabel.h"
 #include "ui/editor/VUiChangeObserver.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,11 +32,11 @@ public:
 
     static constexpr int numTransportButtons = 6;
     static constexpr int numQuickButtons = 8;
-    static constexpr juce::uint32 backgroundColour = 0xff33363a;
-    static constexpr juce::uint32 displayBackgroundColour = 0xff232527;
-    static constexpr juce::uint32 displayTextColour = 0xff1993a9;
-    static constexpr juce::uint32 quickButtonTextColour = 0xff9a9ca1;
-    static constexpr juce::uint32 quickButtonColour = 0xff3a3c43;
+    static constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+    static constexpr juce::uint32 displayBackgroundColour = VPalette::fieldBackground;
+    static constexpr juce::uint32 displayTextColour = VPalette::valueText;
+    static constexpr juce::uint32 quickButtonTextColour = VPalette::buttonText;
+    static constexpr juce::uint32 quickButtonColour = VPalette::button;
     static constexpr float timeDisplayFontHeight = 36.0f;
     static constexpr int timeDisplayWidth = 202;
     static constexpr int timeDisplayHeight = 68;
@@ -65,7 +66,7 @@ public:
         /** Room around a value beyond its text, so that it never touches the next caption. */
         static constexpr int valueMargin = 6;
         static constexpr int rowHeight = 16;
-        static constexpr juce::uint32 separatorColour = 0xff0d6674;
+        static constexpr juce::uint32 separatorColour = VPalette::transportSeparator;
 
         /** title: the untranslated title, which also names the value fields. */
         SelectionInfoView (const juce::String& title, juce::Label::Listener& listener);

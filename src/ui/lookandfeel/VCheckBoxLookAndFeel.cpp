@@ -1,5 +1,6 @@
 #include "VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <cmath>
 
@@ -34,7 +35,7 @@ void VCheckBoxLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& comp
         auto tick = getTickShape (w);
         tick.applyTransform (juce::AffineTransform::translation (x, y)
                                  .scaled (0.66f, 0.66f, box.getCentreX(), box.getCentreY()));
-        g.setColour (juce::Colour (0xff1993a9));
+        g.setColour (juce::Colour (VPalette::tick));
         g.fillPath (tick);
     }
 }

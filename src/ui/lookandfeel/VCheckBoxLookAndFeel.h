@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 /** Check boxes drawn as square boxes with the program's tick, for editors and dialogs. */
 class VCheckBoxLookAndFeel : public VLookAndFeel
@@ -16,8 +17,8 @@ public:
                       bool isEnabled, bool isHighlighted, bool isDown) override;
 
     /** The box's frame and its well, a neutral dark grey on which the blue tick stands out. */
-    static constexpr juce::uint32 frameColour = 0xff272a2c;
-    static constexpr juce::uint32 innerBoxColour = 0xff161819;
+    static constexpr juce::uint32 frameColour = VPalette::wellBackground;
+    static constexpr juce::uint32 innerBoxColour = VPalette::checkBoxInner;
 
 private:
     static VCheckBoxLookAndFeel* instance;

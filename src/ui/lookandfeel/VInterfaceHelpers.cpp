@@ -2,6 +2,7 @@
 
 #include "platform/VMessageBox.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +18,11 @@ constexpr float gridFrequencies[] = { 20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 
 constexpr float labelledFrequencies[] = { 20, 40, 60, 80, 100, 200, 400, 600, 800, 1000, 2000, 4000, 6000,
                                           8000, 10000, 20000, 40000, 60000, 80000 };
 
-constexpr juce::uint32 gridBackground = 0xff1e2023;
-constexpr juce::uint32 gridEdge = 0xff3d424c;
-constexpr juce::uint32 gridMinorLine = 0xff282c32;
-constexpr juce::uint32 gridLabelStrong = 0xff9a9ca1;
-constexpr juce::uint32 gridLabelWeak = 0xff60646a;
+constexpr juce::uint32 gridBackground = VPalette::plotBackground;
+constexpr juce::uint32 gridEdge = VPalette::gridEdge;
+constexpr juce::uint32 gridMinorLine = VPalette::gridLine;
+constexpr juce::uint32 gridLabelStrong = VPalette::gridLabel;
+constexpr juce::uint32 gridLabelWeak = VPalette::gridLabelWeak;
 constexpr float gridLabelHeight = 15.0f;
 constexpr float levelLabelHeight = 12.0f;
 
@@ -254,7 +255,7 @@ std::unique_ptr<juce::DrawableButton> createIconButton (const juce::String& icon
 
     auto button = std::make_unique<juce::DrawableButton> (iconName, juce::DrawableButton::ImageOnButtonBackground);
     button->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-    button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff232527));
+    button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (VPalette::iconButtonOn));
     button->setImages (normal.get(), hover.get(), pressed.get());
     button->setEdgeIndent (20);
     return button;
@@ -283,8 +284,8 @@ std::unique_ptr<juce::Button> createIconOrTextButton (const juce::String& iconNa
     auto button = std::make_unique<juce::TextButton> (iconName);
     button->setButtonText (TRANS (getIconCaption (iconName)));
     button->setTooltip (TRANS (getIconCaption (iconName)));
-    button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff2d2f33));
-    button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff1993a9));
+    button->setColour (juce::TextButton::buttonColourId, juce::Colour (VPalette::iconButton));
+    button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (VPalette::accent));
     return button;
 }
 

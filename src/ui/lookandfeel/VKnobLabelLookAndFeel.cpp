@@ -1,5 +1,6 @@
 #include "VKnobLabelLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ void VKnobLabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         if (parts.size() > 1)
         {
             const auto secondX = startX + (float) std::ceil (font.getStringWidthFloat (parts[0] + " "));
-            drawSingleLineText (g, parts[1], juce::Colour (0xff9a9ca1).withMultipliedAlpha (alpha), font,
+            drawSingleLineText (g, parts[1], juce::Colour (VPalette::caption).withMultipliedAlpha (alpha), font,
                                 { secondX, 0.0f, (float) std::ceil (font.getStringWidthFloat (parts[1])), height },
                                 juce::Justification::centredLeft);
         }

@@ -4,6 +4,7 @@
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <cmath>
 
@@ -25,10 +26,10 @@ SharedResources& sharedResources()
 
 constexpr float fittingLayoutMaxWidth = 600.0f;
 
-constexpr juce::uint32 accentBlue = 0xff1993a9;
-constexpr juce::uint32 greyText = 0xff9a9ca1;
-constexpr juce::uint32 lightText = 0xffdddddd;
-constexpr juce::uint32 symbolGrey = 0xff64686e;
+constexpr juce::uint32 accentBlue = VPalette::accent;
+constexpr juce::uint32 greyText = VPalette::text;
+constexpr juce::uint32 lightText = VPalette::headingText;
+constexpr juce::uint32 symbolGrey = VPalette::symbol;
 
 // Title-bar buttons
 constexpr int windowButtonWidth = 21;
@@ -223,62 +224,62 @@ void VLookAndFeel::setColourTable()
 {
     using namespace juce;
     const std::pair<int, uint32> table[] = {
-        { ComboBox::backgroundColourId, 0xff232527 },
-        { ComboBox::outlineColourId, 0xff292b2f },
-        { ComboBox::buttonColourId, 0xff1e2023 },
+        { ComboBox::backgroundColourId, VPalette::fieldBackground },
+        { ComboBox::outlineColourId, VPalette::fieldOutline },
+        { ComboBox::buttonColourId, VPalette::comboButton },
         { ComboBox::textColourId, greyText },
         { ComboBox::arrowColourId, symbolGrey },
-        { TextButton::textColourOnId, 0xffffffff },
-        { TextButton::textColourOffId, 0xffffffff },
-        { Toolbar::backgroundColourId, 0xff33363a },
-        { Toolbar::buttonMouseOverBackgroundColourId, Colour (0xff25cc3d).darker (0.2f).getARGB() },
-        { Toolbar::buttonMouseDownBackgroundColourId, Colour (0xff25cc3d).darker (0.5f).getARGB() },
-        { Toolbar::separatorColourId, 0xffbababa },
-        { TextEditor::backgroundColourId, 0xff232527 },
-        { TextEditor::focusedOutlineColourId, 0xff22424b },
-        { TextEditor::outlineColourId, 0xff292b2f },
+        { TextButton::textColourOnId, VPalette::textButtonText },
+        { TextButton::textColourOffId, VPalette::textButtonText },
+        { Toolbar::backgroundColourId, VPalette::panelBackground },
+        { Toolbar::buttonMouseOverBackgroundColourId, Colour (VPalette::toolbarButtonHover).darker (0.2f).getARGB() },
+        { Toolbar::buttonMouseDownBackgroundColourId, Colour (VPalette::toolbarButtonHover).darker (0.5f).getARGB() },
+        { Toolbar::separatorColourId, VPalette::toolbarSeparator },
+        { TextEditor::backgroundColourId, VPalette::fieldBackground },
+        { TextEditor::focusedOutlineColourId, VPalette::fieldFocusOutline },
+        { TextEditor::outlineColourId, VPalette::fieldOutline },
         { TextEditor::textColourId, greyText },
-        { TextEditor::highlightedTextColourId, 0xff272a2c },
+        { TextEditor::highlightedTextColourId, VPalette::fieldSelectedText },
         { TextEditor::highlightColourId, greyText },
         { CaretComponent::caretColourId, accentBlue },
-        { PopupMenu::backgroundColourId, 0xff2d2f33 },
+        { PopupMenu::backgroundColourId, VPalette::raisedBackground },
         { PopupMenu::textColourId, Colours::white.darker (0.15f).getARGB() },
         { PopupMenu::highlightedBackgroundColourId, accentBlue },
-        { PopupMenu::highlightedTextColourId, 0xffffffff },
-        { PopupMenu::headerTextColourId, 0xff0d6674 },
+        { PopupMenu::highlightedTextColourId, VPalette::selectedText },
+        { PopupMenu::headerTextColourId, VPalette::menuHeaderText },
         { ToggleButton::textColourId, greyText },
-        { TooltipWindow::backgroundColourId, 0xff2d2f33 },
-        { TooltipWindow::outlineColourId, 0xff292b2f },
+        { TooltipWindow::backgroundColourId, VPalette::raisedBackground },
+        { TooltipWindow::outlineColourId, VPalette::fieldOutline },
         { TooltipWindow::textColourId, greyText },
-        { AlertWindow::backgroundColourId, 0xff2d2f33 },
+        { AlertWindow::backgroundColourId, VPalette::raisedBackground },
         { AlertWindow::textColourId, greyText },
-        { FileSearchPathListComponent::backgroundColourId, 0xff232527 },
-        { ListBox::backgroundColourId, 0xff232527 },
-        { TableHeaderComponent::backgroundColourId, 0xff2d2f33 },
-        { TableHeaderComponent::outlineColourId, 0xff3a3d42 },
+        { FileSearchPathListComponent::backgroundColourId, VPalette::fieldBackground },
+        { ListBox::backgroundColourId, VPalette::fieldBackground },
+        { TableHeaderComponent::backgroundColourId, VPalette::raisedBackground },
+        { TableHeaderComponent::outlineColourId, VPalette::tableHeaderOutline },
         { TableHeaderComponent::textColourId, lightText },
         { ListBox::textColourId, greyText },
-        { ProgressBar::backgroundColourId, 0xff232527 },
+        { ProgressBar::backgroundColourId, VPalette::fieldBackground },
         { ProgressBar::foregroundColourId, accentBlue },
         // A file browser copies these onto its path box and file name box (JUCE's are white).
-        { FileBrowserComponent::currentPathBoxBackgroundColourId, 0xff232527 },
+        { FileBrowserComponent::currentPathBoxBackgroundColourId, VPalette::fieldBackground },
         { FileBrowserComponent::currentPathBoxTextColourId, greyText },
         { FileBrowserComponent::currentPathBoxArrowColourId, symbolGrey },
-        { FileBrowserComponent::filenameBoxBackgroundColourId, 0xff232527 },
+        { FileBrowserComponent::filenameBoxBackgroundColourId, VPalette::fieldBackground },
         { FileBrowserComponent::filenameBoxTextColourId, greyText },
         // The chooser window: JUCE draws its title and file names black.
         { FileChooserDialogBox::titleTextColourId, lightText },
-        { FileChooserDialogBox::backgroundColourId, 0xff2d2f33 },
+        { FileChooserDialogBox::backgroundColourId, VPalette::raisedBackground },
         { DirectoryContentsDisplayComponent::textColourId, greyText },
         { DirectoryContentsDisplayComponent::highlightColourId, accentBlue },
-        { DirectoryContentsDisplayComponent::highlightedTextColourId, 0xffffffff },
+        { DirectoryContentsDisplayComponent::highlightedTextColourId, VPalette::selectedText },
     };
     for (const auto& [id, argb] : table)
         setColour (id, Colour (argb));
 
     // JUCE's light default behind white button text is unreadable (alert buttons among others):
     // plain text buttons are raised surfaces, blue when on.
-    setColour (TextButton::buttonColourId, Colour (0xff3a3d42));
+    setColour (TextButton::buttonColourId, Colour (VPalette::textButton));
     setColour (TextButton::buttonOnColourId, Colour (accentBlue));
 }
 
@@ -409,13 +410,13 @@ void VLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, f
     const juce::Rectangle<float> square (x, y, w, w);
     const auto box = square.withSizeKeepingCentre (w * 0.8f, w * 0.8f);
 
-    auto well = juce::Colour (0xff272a2c);
+    auto well = juce::Colour (VPalette::wellBackground);
     g.setColour (disabled ? well.darker (0.2f) : well);
     g.fillEllipse (box);
 
     if (ticked)
     {
-        auto ring = juce::Colour (0xff240d00);
+        auto ring = juce::Colour (VPalette::tickBoxRing);
         g.setColour (disabled ? ring.darker (0.2f) : ring);
         g.fillEllipse (box.withSizeKeepingCentre (box.getWidth() * 0.45f, box.getHeight() * 0.45f));
         g.setColour (juce::Colour (accentBlue));
@@ -536,7 +537,7 @@ void VLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
         const juce::Rectangle<float> circle ((float) textArea.getX() + ((float) iconColumnWidth - badge) / 2.0f,
                                              (float) textArea.getY() + 4.0f, badge, badge);
         const auto warning = type == juce::MessageBoxIconType::WarningIcon;
-        g.setColour (juce::Colour (warning ? 0xfffc2f41 : accentBlue));
+        g.setColour (juce::Colour (warning ? VPalette::warning : accentBlue));
         g.fillEllipse (circle);
         g.setColour (juce::Colours::white);
         g.setFont (juce::Font (24.0f, juce::Font::bold));
@@ -700,7 +701,8 @@ void VLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
 
     const auto x0 = (float) box.getWidth() - 18.0f;
     const auto cy = (float) box.getHeight() / 2.0f;
-    g.setColour (box.isEnabled() ? box.findColour (juce::ComboBox::arrowColourId) : juce::Colour (0xff2e3136));
+    g.setColour (box.isEnabled() ? box.findColour (juce::ComboBox::arrowColourId)
+                                 : juce::Colour (VPalette::disabledSymbol));
     fillTriangle (g, x0 + 5.0f, cy + 3.0f, x0 + 10.0f, cy - 3.0f, x0, cy - 3.0f);
 }
 
@@ -824,7 +826,7 @@ void VLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int xi, int yi
     const auto x = (float) xi, y = (float) yi, w = (float) wi, h = (float) hi;
     const auto p = sliderProportion (slider);
     const auto blue = juce::Colour (accentBlue);
-    const auto tickGrey = juce::Colour (0xff979797);
+    const auto tickGrey = juce::Colour (VPalette::sliderTicks);
 
     if ((bool) slider.getProperties().getWithDefault (scaleMarksProperty, false))
     {
@@ -854,7 +856,7 @@ void VLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int xi, int yi
         }
     }
 
-    const auto dark = juce::Colour (0xff1e2022);
+    const auto dark = juce::Colour (VPalette::sliderTrack);
     if (vertical)
     {
         const auto tw = 0.1724f * w;
@@ -903,7 +905,7 @@ void VLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int xi, int yi, int
     g.setColour (juce::Colours::white);
     g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
     const auto inner = 0.1935f * diameter;
-    g.setColour (juce::Colour (0xff6589ff));
+    g.setColour (juce::Colour (VPalette::sliderThumbCentre));
     g.fillEllipse (juce::Rectangle<float> (inner, inner).withCentre (centre));
 }
 
@@ -921,12 +923,12 @@ void VLookAndFeel::drawRotarySlider (juce::Graphics& g, int xi, int yi, int wi, 
     const bool narrowed = slider.getProperties().contains (knobDiameterProperty);
     const juce::Rectangle<float> box (narrowed ? x : 0.0f, narrowed ? y : 0.0f, w, h);
     const auto t = 0.1538f * r;
-    auto outer = juce::Colour (0xff36373a);
+    auto outer = juce::Colour (VPalette::knobRim);
     g.setColour (disabled ? outer.darker (0.4f) : outer);
     g.fillEllipse (box);
-    g.setColour (juce::Colour (0xff202225));
+    g.setColour (juce::Colour (VPalette::knobGap));
     g.fillEllipse (box.reduced (t));
-    auto face = juce::Colour (0xff25272a);
+    auto face = juce::Colour (VPalette::knobFace);
     g.setColour (disabled ? face.darker (0.2f) : face);
     g.fillEllipse (box.reduced (2.0f * t));
 
@@ -937,7 +939,7 @@ void VLookAndFeel::drawRotarySlider (juce::Graphics& g, int xi, int yi, int wi, 
 
     juce::Path rest;
     rest.addPieSegment (square, endAngle - juce::MathConstants<float>::twoPi, startAngle, innerProportion);
-    g.setColour (juce::Colour (0xff3e4354));
+    g.setColour (juce::Colour (VPalette::knobRest));
     g.fillPath (rest);
 
     auto blue = juce::Colour (accentBlue);
@@ -1065,7 +1067,7 @@ void VLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g,
 {
     const auto area = button.getActiveArea();
     const auto tabColour = button.getTabBackgroundColour();
-    g.setColour (button.isFrontTab() ? tabColour : juce::Colour (0xff25282a));
+    g.setColour (button.isFrontTab() ? tabColour : juce::Colour (VPalette::backTab));
     g.fillRect (area);
 
     const auto colourId = button.isFrontTab() ? juce::TabbedButtonBar::frontTextColourId
@@ -1089,9 +1091,9 @@ void VLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderCo
                                           bool isMouseOver, bool isMouseDown, int columnFlags)
 {
     if (isMouseDown)
-        g.fillAll (juce::Colour (0x8899aadd));
+        g.fillAll (juce::Colour (VPalette::tableHeaderDown));
     else if (isMouseOver)
-        g.fillAll (juce::Colour (0x5599aadd));
+        g.fillAll (juce::Colour (VPalette::tableHeaderHover));
 
     auto area = juce::Rectangle<int> (4, 0, width - 8, height).toFloat();
     const auto forwards = (columnFlags & juce::TableHeaderComponent::sortedForwards) != 0;
@@ -1101,7 +1103,7 @@ void VLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderCo
         juce::Path triangle;
         triangle.addTriangle (0.0f, 0.0f, 0.5f, forwards ? -0.8f : 0.8f, 1.0f, 0.0f);
         const auto strip = area.removeFromRight ((float) height / 2.0f).reduced (2.0f);
-        g.setColour (juce::Colour (0x99000000));
+        g.setColour (juce::Colour (VPalette::sortArrow));
         g.fillPath (triangle, triangle.getTransformToScaleToFit (strip, true));
     }
     // Light on the header's dark background (the colour table's), which LookAndFeel_V3 fills.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The program's look and feel: LookAndFeel_V3 with a dark, flat colour scheme, the program's own
@@ -66,7 +68,7 @@ public:
     static void drawFittingLayout (juce::Graphics&, const juce::AttributedString&, juce::Rectangle<float> area);
 
     /** The outline around the control that holds the keyboard focus. */
-    static constexpr juce::uint32 focusOutlineColour = 0xfff0b13c;
+    static constexpr juce::uint32 focusOutlineColour = VPalette::focusOutline;
     /** Draws the focus outline just inside the area when the component holds the keyboard focus
         itself; the button, toggle, combo box, slider and text field drawing all call it. */
     static void drawFocusOutline (juce::Graphics&, juce::Component&, juce::Rectangle<float> area, bool round = false);

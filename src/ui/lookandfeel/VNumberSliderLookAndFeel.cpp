@@ -1,5 +1,6 @@
 #include "VNumberSliderLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <cmath>
 
@@ -37,7 +38,7 @@ int VNumberSliderLookAndFeel::decimalsForInterval (double interval)
 void VNumberSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float,
                                                  float, float, const juce::Slider::SliderStyle, juce::Slider& slider)
 {
-    drawNumber (g, x, y, width, height, slider, juce::Colour (0xff9a9ca1));
+    drawNumber (g, x, y, width, height, slider, juce::Colour (VPalette::text));
     drawFocusOutline (g, slider, slider.getLocalBounds().toFloat());
 }
 

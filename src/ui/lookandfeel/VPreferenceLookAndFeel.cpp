@@ -1,5 +1,6 @@
 #include "VPreferenceLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ void VPreferenceLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
     if (! label.isBeingEdited())
     {
-        auto colour = juce::Colour (0xff9a9ca1).withMultipliedAlpha (alpha);
+        auto colour = juce::Colour (VPalette::caption).withMultipliedAlpha (alpha);
         if (! label.isEnabled())
             colour = colour.darker (0.3f);
         drawSingleLineText (g, label.getText(), colour, getLabelFont (label), label.getLocalBounds().toFloat(),
@@ -61,11 +62,11 @@ void VPreferenceLookAndFeel::drawLevelMeter (juce::Graphics& g, int width, int h
     constexpr int blocks = 7;
     const auto lit = litBlocks (level);
     const auto b = (w - 6.0f) / (float) blocks;
-    const auto blue = juce::Colour (0xff1993a9);
+    const auto blue = juce::Colour (VPalette::levelBlock);
     for (int i = 0; i < blocks; ++i)
     {
         if (i < lit)
-            g.setColour (i < blocks - 1 ? blue : juce::Colour (0xfffc2f41));
+            g.setColour (i < blocks - 1 ? blue : juce::Colour (VPalette::levelBlockOver));
         else
             g.setColour (blue.darker (0.4f).withAlpha (0.3f));
         g.fillRoundedRectangle (3.0f + (float) i * b + 0.1f * b, 3.0f, 0.8f * b, h - 6.0f, 0.4f * b);

@@ -1,5 +1,6 @@
 #include "VTimeDisplayLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ void VTimeDisplayLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::But
                                                     bool isDown)
 {
     VLookAndFeel::drawButtonBackground (g, button, backgroundColour, isHighlighted, isDown);
-    g.setColour (juce::Colour (0xff2f3034));
+    g.setColour (juce::Colour (VPalette::timeDisplayOutline));
     g.drawRect (button.getLocalBounds(), 1);
 }
 

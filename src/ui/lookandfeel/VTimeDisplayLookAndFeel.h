@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 /** Time displays and outlined buttons of the main window, lists and panels. */
 class VTimeDisplayLookAndFeel : public VLookAndFeel
@@ -15,8 +16,8 @@ public:
     /** Gives a text button of a list or panel this look and its grey text on a dark face. The
         button must drop the look (setLookAndFeel (nullptr)) before the singleton goes. */
     static void styleOutlinedButton (juce::Button&);
-    static constexpr juce::uint32 outlinedButtonTextColour = 0xff9a9ca1;
-    static constexpr juce::uint32 outlinedButtonColour = 0xff3a3c43;
+    static constexpr juce::uint32 outlinedButtonTextColour = VPalette::buttonText;
+    static constexpr juce::uint32 outlinedButtonColour = VPalette::button;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isHighlighted, bool isDown) override;

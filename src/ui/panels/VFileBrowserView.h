@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/panels/VFileFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,8 +21,8 @@ public:
 
     static constexpr const char* componentName = "VFileBrowserView";
     static constexpr const char* internalDragDescription = "Internal Drag";
-    static constexpr juce::uint32 treeTextColour = 0xff9a9ca1;
-    static constexpr juce::uint32 treeHighlightColour = 0xff1993a9;
+    static constexpr juce::uint32 treeTextColour = VPalette::text;
+    static constexpr juce::uint32 treeHighlightColour = VPalette::accent;
 
     VFileBrowserComponent& getBrowser() noexcept { return *browser; }
 

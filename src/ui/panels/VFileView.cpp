@@ -10,13 +10,14 @@
 #include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 #include "ui/panels/VFileFilter.h"
 
 namespace
 {
-constexpr juce::uint32 searchPlaceholderColour = 0x669a9ca1;
-constexpr juce::uint32 batchButtonColour = 0xff3a3c43;
+constexpr juce::uint32 searchPlaceholderColour = VPalette::placeholderText;
+constexpr juce::uint32 batchButtonColour = VPalette::button;
 constexpr int controlHeight = 24;
 constexpr int controlInset = 4;
 constexpr int controlTop = 29;   // from the bottom edge

@@ -2,6 +2,7 @@
 
 #include "document/engine/VAudioEngineObserver.h"
 #include "ui/controls/VMLTextEditor.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,13 +34,13 @@ public:
     static constexpr int rowHeight = 24;
     static constexpr float rowFontHeight = 14.0f;
     static constexpr int bottomStripHeight = 34;
-    static constexpr juce::uint32 backgroundColour = 0xff33363a;
-    static constexpr juce::uint32 textColour = 0xff9a9ca1;
-    static constexpr juce::uint32 selectedRowColour = 0xff1993a9;
-    static constexpr juce::uint32 selectedTextColour = 0xffd8d8d8;
-    static constexpr juce::uint32 currentFileTextColour = 0xffffffff;
-    static constexpr juce::uint32 progressColour = 0xff0d6674;
-    static constexpr juce::uint32 separatorColour = 0xff202224;
+    static constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+    static constexpr juce::uint32 textColour = VPalette::text;
+    static constexpr juce::uint32 selectedRowColour = VPalette::accent;
+    static constexpr juce::uint32 selectedTextColour = VPalette::selectedFileText;
+    static constexpr juce::uint32 currentFileTextColour = VPalette::currentFileText;
+    static constexpr juce::uint32 progressColour = VPalette::progressFill;
+    static constexpr juce::uint32 separatorColour = VPalette::panelDivider;
 
     /** Context menu items. */
     enum MenuItem

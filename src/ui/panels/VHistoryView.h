@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/engine/VAudioEngineObserver.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,10 +22,10 @@ public:
     static constexpr const char* componentName = "VHistoryView";
     static constexpr int rowHeight = 24;
     static constexpr float rowFontHeight = 14.0f;
-    static constexpr juce::uint32 backgroundColour = 0xff33363a;
-    static constexpr juce::uint32 textColour = 0xff9a9ca1;
-    static constexpr juce::uint32 selectedRowColour = 0xff1993a9;
-    static constexpr juce::uint32 selectedTextColour = 0xffffffff;
+    static constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+    static constexpr juce::uint32 textColour = VPalette::text;
+    static constexpr juce::uint32 selectedRowColour = VPalette::accent;
+    static constexpr juce::uint32 selectedTextColour = VPalette::selectedText;
 
     /** The translated name of entry i of the current file's history, or empty when there is none. */
     static juce::String getEntryName (VAudioFile& file, int index);

@@ -3,6 +3,7 @@
 #include "document/engine/VAudioEngineObserver.h"
 #include "document/formats/VAudioFileInfo.h"
 #include "ui/controls/VMLTextEditor.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,9 +23,9 @@ public:
     ~VMetadataView() override;
 
     static constexpr const char* componentName = "VMetadataView";
-    static constexpr juce::uint32 backgroundColour = 0xff33363a;
-    static constexpr juce::uint32 valueColour = 0xff9a9ca1;
-    static constexpr juce::uint32 tagBackgroundColour = 0xff25282a;
+    static constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+    static constexpr juce::uint32 valueColour = VPalette::text;
+    static constexpr juce::uint32 tagBackgroundColour = VPalette::backTab;
 
     /** The rows of the panel, in the order of the table below; carried by the viewport. */
     class ComponentHolder : public juce::Component

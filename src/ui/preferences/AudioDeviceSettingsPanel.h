@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/engine/VAudioEngineObserver.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/preferences/ChannelSelectorListBox.h"
 #include "ui/preferences/SimpleDeviceManagerInputLevelMeter.h"
 
@@ -69,8 +70,8 @@ public:
     static constexpr int labelGap = 20;
     static constexpr double fallbackRate = 48000.0;
     static constexpr double rateWithoutDevice = 44100.0;
-    static constexpr juce::uint32 buttonTextColour = 0xff9a9ca1;
-    static constexpr juce::uint32 buttonColour = 0xff3a3c43;
+    static constexpr juce::uint32 buttonTextColour = VPalette::buttonText;
+    static constexpr juce::uint32 buttonColour = VPalette::button;
 
 private:
     void updateConfig (bool updateOutputDevice, bool updateInputDevice, bool updateSampleRate, bool updateBufferSize);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,8 +41,8 @@ public:
     void paint (juce::Graphics&) override;
 
     static constexpr int tickGap = 5;
-    static constexpr juce::uint32 selectedTextColour = 0xffffffff;
-    static constexpr juce::uint32 textColour = 0xff9a9ca1;
+    static constexpr juce::uint32 selectedTextColour = VPalette::selectedText;
+    static constexpr juce::uint32 textColour = VPalette::text;
 
 private:
     int getNumRows() override { return items.size(); }

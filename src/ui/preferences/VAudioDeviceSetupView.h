@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/preferences/AudioDeviceSettingsPanel.h"
 
 /** The "Audio" page of the preferences: the device type box (only when the manager offers more
@@ -33,7 +34,7 @@ public:
     static constexpr int defaultItemHeight = 32;
     static constexpr int minChannels = 0, maxChannels = 8;
     static constexpr int timerIntervalMs = 1000;
-    static constexpr juce::uint32 backgroundColour = 0xff33363a;
+    static constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
 
 private:
     void timerCallback() override { updateAllControls(); }

@@ -8,6 +8,7 @@
 #include "ui/dialogs/VAlertView.h"
 #include "ui/dialogs/VDialogFactory.h"
 #include "ui/dialogs/VDialogWindow.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 #include "ui/preferences/VPluginScanWindows.h"
 
@@ -15,11 +16,11 @@ using namespace VPluginScanProtocol;
 
 namespace
 {
-const juce::Colour backgroundColour (0xff33363a);
-const juce::Colour listTextColour (0xff9a9ca1);
-const juce::Colour listOutlineColour (0xff202224);
-const juce::Colour highlightColour (0xff1993a9);
-const juce::Colour excludedTextColour (0xfffc2f41);
+const juce::Colour backgroundColour (VPalette::panelBackground);
+const juce::Colour listTextColour (VPalette::text);
+const juce::Colour listOutlineColour (VPalette::panelDivider);
+const juce::Colour highlightColour (VPalette::accent);
+const juce::Colour excludedTextColour (VPalette::excludedText);
 
 constexpr int headerHeight = 22;
 constexpr int rowHeight = 20;

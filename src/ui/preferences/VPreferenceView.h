@@ -3,6 +3,7 @@
 #include "ui/controls/VCommandKeyListener.h"
 #include "ui/controls/VTabbedView.h"
 #include "ui/dialogs/VDialogView.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,7 +24,7 @@ public:
     VTabbedView& getTabs() noexcept { return tabs; }
 
     static constexpr int width = 450, height = 500;
-    static constexpr juce::uint32 tabColour = 0xff33363a;
+    static constexpr juce::uint32 tabColour = VPalette::panelBackground;
 
 private:
     VCommandKeyListener commandKeys;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/VNumberSlider.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,8 +30,8 @@ public:
     static constexpr int fallbackDeleteCrossfadeMs = 2;
     static constexpr double fallbackZoomSensitivity = 0.1;
 
-    static constexpr juce::uint32 backgroundColour = 0xff33363a;
-    static constexpr juce::uint32 labelColour = 0xff9a9ca1;
+    static constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+    static constexpr juce::uint32 labelColour = VPalette::caption;
 
 private:
     std::unique_ptr<juce::Label> titleLabel, editCrossfadeLabel, deleteCrossfadeLabel, zoomLabel;

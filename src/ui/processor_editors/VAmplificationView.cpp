@@ -7,13 +7,14 @@
 #include "ui/controls/VSlider.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff33363a;
-constexpr juce::uint32 captionColour = 0xff9a9ca1;
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+constexpr juce::uint32 captionColour = VPalette::caption;
 constexpr double faderInterval = 0.01;
 constexpr int textBoxWidth = 50, textBoxHeight = 18;
 constexpr int captionWidth = 40, captionHeight = 20;

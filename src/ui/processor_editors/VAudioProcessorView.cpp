@@ -7,15 +7,16 @@
 #include "ui/dialogs/VFileChoice.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VAudioProcessorWindow.h"
 #include "ui/processor_editors/VGenericPluginEditor.h"
 
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff33363a;
-constexpr juce::uint32 applyColour = 0xff1993a9;
-constexpr juce::uint32 closeColour = 0xff26373b;
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+constexpr juce::uint32 applyColour = VPalette::confirmButton;
+constexpr juce::uint32 closeColour = VPalette::dismissButton;
 constexpr const char* makerTitle = "Quellmoor";
 constexpr const char* saveDialogTitle = "Save Preset (Use this default folder)";
 constexpr int defaultPresetId = 1;

@@ -2,6 +2,7 @@
 
 #include "processors/core/VAudioProcessor.h"
 #include "ui/controls/VCommandKeyListener.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +21,7 @@ public:
                            juce::Component* owner, VProcessorBatchJob* batchJob);
     ~VAudioProcessorWindow() override;
 
-    static constexpr juce::uint32 titleTextColour = 0xff9a9ca1;
+    static constexpr juce::uint32 titleTextColour = VPalette::titleText;
     static constexpr int titleBarHeight = 24;
 
     /** Applies the processor to the current file and closes the window; nothing without a ready

@@ -1,6 +1,7 @@
 #include "VCurveEditorView.h"
 
 #include "dsp/CurveInterpolation.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@ namespace
 constexpr int pointRadius = VDragPoint::size / 2;     // 5
 constexpr int handleRadius = VCurvePoint::size / 2;   // 3
 constexpr float curveThickness = 2.0f;
-constexpr juce::uint32 pointOutlineColour = 0xff464646;
+constexpr juce::uint32 pointOutlineColour = VPalette::pointOutline;
 constexpr int resetItemId = 1;
 
 /** Centre of a straight segment, rounded half up as a pixel. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processors/core/VCurveModel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -119,7 +120,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    static constexpr juce::uint32 backgroundColour = 0xff1e2023, curveColour = 0xff1993a9, handleColour = 0xff96a5ba;
+    static constexpr juce::uint32 backgroundColour = VPalette::plotBackground, curveColour = VPalette::curve,
+                                  handleColour = VPalette::handle;
 
 private:
     void sliderValueChanged (juce::Slider*) override;

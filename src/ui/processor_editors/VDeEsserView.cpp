@@ -3,6 +3,7 @@
 #include "processors/dynamics/VDeEsser.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 namespace
@@ -16,12 +17,12 @@ constexpr int readoutWidth = 50, readoutHeight = 20, readoutGap = 10;
 constexpr int scaleSteps = 10, tickHeight = 5, tickGap = 5, scaleLabelTop = 13;
 constexpr float scaleFontHeight = 12.0f;
 
-constexpr juce::uint32 backgroundColour = 0xff33363a;
-constexpr juce::uint32 meterBackgroundColour = 0xff272a2c;
-constexpr juce::uint32 scaleColour = 0xffa9a9a9;
-constexpr juce::uint32 readoutColour = 0xff9a9ca1;
-constexpr juce::uint32 levelBarColour = 0xfff3c84c;
-constexpr juce::uint32 reductionBarColour = 0xffff0000;
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+constexpr juce::uint32 meterBackgroundColour = VPalette::wellBackground;
+constexpr juce::uint32 scaleColour = VPalette::scaleText;
+constexpr juce::uint32 readoutColour = VPalette::text;
+constexpr juce::uint32 levelBarColour = VPalette::levelBar;
+constexpr juce::uint32 reductionBarColour = VPalette::reductionBar;
 
 struct ControlSpec
 {

@@ -4,6 +4,7 @@
 #include "ui/controls/VLabel.h"
 #include "ui/controls/VParamSlider.h"
 #include "ui/controls/VParamToggleButton.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VParameterEditor.h"
 #include "ui/processor_editors/VPathPadView.h"
 
@@ -22,7 +23,8 @@ public:
     static constexpr int padX = 100, padY = 10, padWidth = 400, padHeight = 200;
     static constexpr int timerIntervalMs = 60;
     static constexpr int markerSize = 10;
-    static constexpr juce::uint32 backgroundColour = 0xff33363a, padColour = 0xff272a2c, markerColour = 0xff87ceeb;
+    static constexpr juce::uint32 backgroundColour = VPalette::panelBackground, padColour = VPalette::wellBackground,
+                                  markerColour = VPalette::sourceMarker;
 
     explicit VDopplerView (VDoppler&);
     ~VDopplerView() override;

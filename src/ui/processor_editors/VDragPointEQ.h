@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** One band's handle on the Equalizer's plot: an 11 × 11 pixel disc that the user drags to change
@@ -39,8 +41,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
-    static constexpr juce::uint32 fillColour = 0xffffffff;
-    static constexpr juce::uint32 outlineColour = 0xff464646;
+    static constexpr juce::uint32 fillColour = VPalette::pointFill;
+    static constexpr juce::uint32 outlineColour = VPalette::pointOutline;
 
 private:
     VDragPointListener& listener;

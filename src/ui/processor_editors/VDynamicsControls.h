@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processors/core/VInternalAudioProcessor.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VParameterEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +13,7 @@
     bound to its parameter and reporting to the editor. */
 namespace VDynamicsControls
 {
-constexpr juce::uint32 backgroundColour = 0xff33363a;
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
 constexpr double knobStep = 0.1, timeStep = 1.0;
 constexpr int knobWidth = 48, knobHeight = 71, knobCaptionWidth = 70, knobSpacing = 5;
 

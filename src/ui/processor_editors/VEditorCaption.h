@@ -1,12 +1,13 @@
 #pragma once
 
 #include "ui/controls/VLabel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 /** The captions of the processor editors: grey, right-aligned and vertically centred beside the
     control they name. */
 namespace VEditorCaption
 {
-constexpr juce::uint32 colour = 0xff9a9ca1;
+constexpr juce::uint32 colour = VPalette::caption;
 
 /** Sets the (already translated) text without notification, styles the label and shows it as a
     child of the editor. */

@@ -10,6 +10,7 @@
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VSpectrumView.h"
 
@@ -17,7 +18,7 @@
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff33363a;
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
 constexpr double fallbackSampleRate = 44100.0;
 constexpr double highestKnobCutoff = 20000.0;
 constexpr double cutoffMidpoint = 1200.0;

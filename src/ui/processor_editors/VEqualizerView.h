@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processors/filters/VCascadeFilter.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VDragPointEQ.h"
 #include "ui/processor_editors/VResponseCurveWorker.h"
 
@@ -48,7 +49,7 @@ public:
     static constexpr int plotLeft = 80, plotTop = 30, plotWidth = 740, plotHeight = 200;
     static constexpr float topDb = 30.0f, floorDb = -100.0f;
     static constexpr float highestGainDb = 15.0f, lowestGainDb = -60.0f;
-    static constexpr juce::uint32 curveColour = 0xfff77a7a;
+    static constexpr juce::uint32 curveColour = VPalette::responseCurve;
     static constexpr const char* threadName = "Equalizer Thread";
 
     explicit VEqualizerView (VEqualizer&);

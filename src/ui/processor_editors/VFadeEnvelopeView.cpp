@@ -2,10 +2,11 @@
 
 #include "processors/effects/VFadeEnvelope.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff33363a;
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
 constexpr float curveShare = 0.75f;
 } // namespace
 

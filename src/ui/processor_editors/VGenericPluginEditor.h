@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -32,8 +34,8 @@ public:
     static constexpr int editorWidth = 520;
     static constexpr int margin = 10;
     static constexpr int maxVisibleRows = 16;
-    static constexpr juce::uint32 backgroundColour = 0xff33363a, textColour = 0xff9a9ca1, accentColour = 0xff1993a9,
-                                  boxColour = 0xff272a2c;
+    static constexpr juce::uint32 backgroundColour = VPalette::panelBackground, textColour = VPalette::text,
+                                  accentColour = VPalette::accent, boxColour = VPalette::wellBackground;
 
 private:
     struct Row;

@@ -2,6 +2,7 @@
 
 #include "document/engine/VAudioEngine.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <cmath>
 
@@ -17,9 +18,9 @@ constexpr int barWidth = 20;
 constexpr int readoutMargin = 3;
 constexpr float readoutFontHeight = 12.0f, noticeFontHeight = 13.0f, headingFontHeight = 13.0f;
 
-const juce::uint32 viewBackground = 0xff33363a, textColour = 0xff9a9ca1;
-const juce::uint32 momentaryColour = 0xfff3c84c, shortTermColour = 0xff43a08e, integratedColour = 0xff18889f,
-                   rangeColour = 0xff87ceeb;
+const juce::uint32 viewBackground = VPalette::panelBackground, textColour = VPalette::text;
+const juce::uint32 momentaryColour = VPalette::loudnessMomentary, shortTermColour = VPalette::loudnessShortTerm,
+                   integratedColour = VPalette::loudnessIntegrated, rangeColour = VPalette::loudnessRange;
 constexpr float rangeAlpha = 0.86f;
 
 /** x offsets from labelX of each readout's text area and bar. */

@@ -6,6 +6,7 @@
 #include "ui/controls/VParamNumberSlider.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VDynamicsControls.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
@@ -27,7 +28,7 @@ constexpr int ratioBelowThreshold = 50, gainBelowRatio = 90, knobRaise = 14;
 constexpr int attackX = 145, releaseGap = 10, sliderWidth = 50, columnX = 175;
 constexpr int crossoverWidth = 60, bandLabelWidth = 60, bandLabelGap = 10;
 constexpr int markThickness = 2;
-constexpr juce::uint32 separatorColour = 0xff1e2023;
+constexpr juce::uint32 separatorColour = VPalette::sectionDivider;
 } // namespace
 
 VMultiBandCompressorView::VMultiBandCompressorView (VMultiBandCompressor& p)

@@ -7,15 +7,16 @@
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff33363a;
-constexpr juce::uint32 captionColour = 0xff9a9ca1;
-constexpr juce::uint32 accentColour = 0xff1993a9;
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+constexpr juce::uint32 captionColour = VPalette::caption;
+constexpr juce::uint32 accentColour = VPalette::accent;
 constexpr double fallbackSampleRate = 44100.0;
 
 struct RowSpec
@@ -331,6 +332,6 @@ void VNoiseReductionView::paint (juce::Graphics& g)
         g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     };
     stroke (curve (tuned), accentColour, 2.0f);
-    stroke (curve (minimum), 0xffff0000, 1.0f);
-    stroke (curve (maximum), 0xffffff00, 1.0f);
+    stroke (curve (minimum), VPalette::noiseMinimum, 1.0f);
+    stroke (curve (maximum), VPalette::noiseMaximum, 1.0f);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processors/analysis/VOscilloscope.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <vector>
 
@@ -16,7 +17,7 @@ public:
     /** The strip at the bottom that the view leaves to the window. */
     static constexpr int bottomStrip = 32;
     static constexpr int timerIntervalMs = 16;
-    static constexpr juce::uint32 backgroundColour = 0xff1e2023, traceColour = 0xff1993a9;
+    static constexpr juce::uint32 backgroundColour = VPalette::plotBackground, traceColour = VPalette::curve;
 
     explicit VOscilloscopeView (VOscilloscope&);
     ~VOscilloscopeView() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class VDoppler;
@@ -23,7 +25,8 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    static constexpr juce::uint32 listenerColour = 0xffcd5c5c, pointColour = 0xfff5f5f5, outlineColour = 0xff464646;
+    static constexpr juce::uint32 listenerColour = VPalette::listenerMarker, pointColour = VPalette::pathPoint,
+                                  outlineColour = VPalette::pointOutline;
 
 private:
     VPathPadView& pad;
@@ -43,7 +46,7 @@ class VPathPadView : public juce::Component
 public:
     static constexpr float listenerMarkSize = 14.0f, pathPointSize = 10.0f;
     static constexpr int menuItemHeight = 15;
-    static constexpr juce::uint32 pathColour = 0xfff77a7a;
+    static constexpr juce::uint32 pathColour = VPalette::responseCurve;
 
     explicit VPathPadView (VDoppler&);
     ~VPathPadView() override;

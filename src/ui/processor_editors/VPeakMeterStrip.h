@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -14,10 +16,10 @@ class VPeakMeterStrip
 public:
     static constexpr double bottomDb = -60.0;
     static constexpr float minimumDb = -100.0f;
-    static constexpr juce::uint32 backgroundColour = 0xff272a2c;
-    static constexpr juce::uint32 markerColour = 0xfff5df18;
-    static constexpr juce::uint32 clipOnColour = 0xfffc2f41;
-    static constexpr juce::uint32 scaleColour = 0xffa9a9a9;
+    static constexpr juce::uint32 backgroundColour = VPalette::wellBackground;
+    static constexpr juce::uint32 markerColour = VPalette::peakMarker;
+    static constexpr juce::uint32 clipOnColour = VPalette::clip;
+    static constexpr juce::uint32 scaleColour = VPalette::scaleText;
     static constexpr float scaleFontHeight = 12.0f;
     static constexpr int minimumColumnWidth = 5;
     static constexpr int clipButtonY = 32, clipButtonHeight = 6;

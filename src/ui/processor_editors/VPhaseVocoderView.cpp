@@ -6,6 +6,7 @@
 #include "ui/controls/VParamSlider.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ namespace
 constexpr int timeParameter = 0, frequencyParameter = 1;
 constexpr double knobStep = 0.01, targetStep = 0.01;
 constexpr int knobWidth = 48, knobHeight = 71;
-constexpr juce::uint32 separatorColour = 0xff1e2023;
+constexpr juce::uint32 separatorColour = VPalette::sectionDivider;
 
 /** A knob with 1.0 at the middle of its travel. */
 void setUpRatioKnob (VParamSlider& knob, const QMParameter* parameter)

@@ -3,6 +3,7 @@
 #include "processors/analysis/VPhasescope.h"
 #include "ui/controls/VLabel.h"
 #include "ui/controls/VParamComboBox.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <vector>
 
@@ -19,7 +20,7 @@ public:
     static constexpr int viewWidth = 400, viewHeight = 420;
     static constexpr int goniometerTimer = 0, correlationTimer = 1, timerIntervalMs = 25;
     static constexpr int lineId = 1, dotId = 2;
-    static constexpr juce::uint32 outlineColour = 0xff1e2023, traceColour = 0xff1993a9;
+    static constexpr juce::uint32 outlineColour = VPalette::scopeOutline, traceColour = VPalette::curve;
 
     explicit VPhasescopeView (VPhasescope&);
     ~VPhasescopeView() override;

@@ -2,15 +2,17 @@
 
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff33363a, textColour = 0xff9a9ca1, barColour = 0xff1993a9,
-                       barOutline = 0xff555555, markerColour = 0xfff5df18;
-constexpr juce::uint32 firstColours[] = { 0xff1993a9, 0xfff5df18 };
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground, textColour = VPalette::text,
+                       barColour = VPalette::accent,
+                       barOutline = VPalette::spectrumBarOutline, markerColour = VPalette::spectrumMarker;
+constexpr juce::uint32 firstColours[] = { VPalette::firstChannel, VPalette::secondChannel };
 const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 constexpr int gridMarginTop = 20, gridMarginBottom = 20, gridMarginRight = 40;
 constexpr int readoutHeight = 20;

@@ -2,6 +2,7 @@
 
 #include "processors/reverb/VReverb.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 
@@ -10,7 +11,7 @@ namespace
 constexpr int captionWidth = 80, narrowCaptionWidth = 40, captionHeight = 20;
 constexpr int narrowExtraGap = 10, narrowLowering = 50, rowGap = 20, rowATop = 15;
 constexpr int buttonWidth = 72, buttonHeight = 22, buttonGap = 15;
-constexpr juce::uint32 buttonColour = 0xff1993a9;
+constexpr juce::uint32 buttonColour = VPalette::accent;
 
 struct KnobSpec
 {

@@ -1,8 +1,11 @@
 #include "VScrollscopeView.h"
 
+#include "ui/lookandfeel/VPalette.h"
+
 namespace
 {
-constexpr juce::uint32 curveColours[] = { 0xfff3c84c, 0xff43a08e, 0xff18889f, 0xff87ceeb };
+constexpr juce::uint32 curveColours[] = { VPalette::loudnessMomentary, VPalette::loudnessShortTerm,
+                                          VPalette::loudnessIntegrated, VPalette::loudnessRange };
 constexpr int numCurveColours = (int) (sizeof (curveColours) / sizeof (curveColours[0]));
 } // namespace
 

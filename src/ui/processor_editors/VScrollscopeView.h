@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processors/analysis/VScrollscopeProcessor.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,8 +17,8 @@ public:
     /** Pixels per dB of gain reduction: 0 dB on the top edge, -40 dB on the bottom one. */
     static constexpr int curveScale = -3;
     static constexpr int refreshMs = 16;
-    static constexpr juce::uint32 backgroundColour = 0xff1e2023;
-    static constexpr juce::uint32 envelopeColour = 0xff1993a9;
+    static constexpr juce::uint32 backgroundColour = VPalette::plotBackground;
+    static constexpr juce::uint32 envelopeColour = VPalette::curve;
     static constexpr float lastCurveAlpha = 0.86f;
 
     /** Sized to the source's number of points by viewHeight; the source outlives the view. */

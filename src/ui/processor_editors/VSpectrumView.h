@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processors/core/VFftProcessor.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,8 +19,8 @@ public:
     /** The base time of the smoothing: rise in a tenth of it, fall in six tenths. */
     static constexpr int responseMs = 160;
     static constexpr double emptyDb = -300.0;
-    static constexpr juce::uint32 firstChannelColour = 0xff1993a9;
-    static constexpr juce::uint32 secondChannelColour = 0xfff5df18;
+    static constexpr juce::uint32 firstChannelColour = VPalette::firstChannel;
+    static constexpr juce::uint32 secondChannelColour = VPalette::secondChannel;
 
     /** Sized width × height; 0 dB is drawn topOffset pixels below the top edge. The source outlives
         the view. */

@@ -9,6 +9,7 @@
 #include "ui/controls/VParamToggleButton.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
@@ -23,12 +24,13 @@ constexpr double widthStep = 0.1, cutoffStep = 1.0, cutoffGap = 10.0;
 constexpr int modeRadioGroup = 1000;
 constexpr float strokeThickness = 1.2f, ringThickness = 8.0f;
 
-constexpr juce::uint32 backgroundColour = 0xff33363a;
-constexpr juce::uint32 captionColour = 0xff9a9ca1;
-constexpr juce::uint32 dimCaptionColour = 0xff4f5257;
-constexpr juce::uint32 needleColour = 0xffd6d4d5;
-constexpr juce::uint32 ringColour = 0xff2a2c2f;
-constexpr juce::uint32 centreButtonColour = 0xff232527, centreButtonOnColour = 0xff3a3c43, accentColour = 0xff1993a9;
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
+constexpr juce::uint32 captionColour = VPalette::caption;
+constexpr juce::uint32 dimCaptionColour = VPalette::dimCaption;
+constexpr juce::uint32 needleColour = VPalette::stereoNeedle;
+constexpr juce::uint32 ringColour = VPalette::stereoRing;
+constexpr juce::uint32 centreButtonColour = VPalette::fieldBackground, centreButtonOnColour = VPalette::button,
+                       accentColour = VPalette::accent;
 
 /** The needle, 25 x 268 units, tip up: a round base and a round tip joined by two long flanks. */
 juce::Path makeNeedle()

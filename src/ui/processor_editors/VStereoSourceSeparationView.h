@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/VPalette.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -39,7 +41,7 @@ public:
     static constexpr int cx = 250, cy = 200, dialBoxWidth = 400;
     static constexpr float radius = 195.0f;
     static constexpr int editorWidth = 2 * cx, editorHeight = 425;
-    static constexpr juce::uint32 removeColour = 0xffa02d4d, extractColour = 0xff2b72d5;
+    static constexpr juce::uint32 removeColour = VPalette::stereoRemove, extractColour = VPalette::stereoExtract;
 
     float getAngle() const noexcept { return angle; }
     float getHalfWidth() const noexcept { return halfWidth; }

@@ -8,6 +8,7 @@
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
 #include "ui/processor_editors/VResponseCurveWorker.h"
@@ -20,7 +21,7 @@ namespace
 {
 using P = VTextBookFilter;
 
-constexpr juce::uint32 backgroundColour = 0xff33363a;
+constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
 constexpr double lowestCutoff = 20.0, highestCutoff = 20000.0;
 /** The cutoffs of a band design stay at least this far apart. */
 constexpr double cutoffGap = 10.0;

@@ -3,6 +3,7 @@
 #include "processors/filters/VCascadeFilter.h"
 #include "processors/filters/VTextBookFilter.h"
 #include "ui/controls/VLabel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -48,7 +49,7 @@ public:
     static constexpr int plotX = 30, plotY = 35, plotWidth = 710, plotHeight = 170;
     /** dB range of the magnitude plot: +30 at the top, -100 at the bottom. */
     static constexpr float topDb = 30.0f, rangeDb = 130.0f;
-    static constexpr juce::uint32 curveColour = 0xfff77a7a;
+    static constexpr juce::uint32 curveColour = VPalette::responseCurve;
 
     /** The highest order a design allows (the order slider is pulled down to it). */
     static int highestOrderFor (int designIndex) noexcept;

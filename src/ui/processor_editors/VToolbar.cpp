@@ -2,13 +2,14 @@
 
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
+#include "ui/lookandfeel/VPalette.h"
 
 namespace
 {
-constexpr juce::uint32 lineColour = 0xff5a5f68;
+constexpr juce::uint32 lineColour = VPalette::toolbarLine;
 // The "on" icon is drawn in the accent colour itself: on an accent background it would vanish, so
 // the pressed-in switch keeps the dark well in both states and the icon tells them apart.
-constexpr juce::uint32 switchWellColour = 0xff232527;
+constexpr juce::uint32 switchWellColour = VPalette::switchWell;
 constexpr float labelFontHeight = 14.0f, chineseLabelFontHeight = 16.0f;
 } // namespace
 
