@@ -11,6 +11,7 @@
 #include "document/actions/VSaveAction.h"
 #include "document/settings/VLogger.h"
 #include "platform/VPlatform.h"
+#include "platform/VPoolShutdown.h"
 
 bool VAudioFile::isUsableFormat (double sampleRate, int numChannels) noexcept
 {
@@ -32,6 +33,7 @@ VAudioFile::~VAudioFile()
     // leave a cache lock held. Actions test the stop flag between blocks.
     cancelAllActions();
     pool->removeAllJobs (true, -1);
+    stopPoolThreadsWithoutKilling (*pool);
     pool.reset();
     cancelPendingUpdate();
 

@@ -452,6 +452,49 @@ TEST (VAudioFile, ClosingWhileAnActionRunsStopsItBetweenBlocks)
     EXPECT_LT (blocks.load(), 200);
 }
 
+namespace
+{
+/** An action outside the history (the pool deletes it when it ends) whose deletion is slow, as a
+    large cache's clean-up is on a loaded machine. */
+class SlowToDeleteAction : public VAction
+{
+public:
+    SlowToDeleteAction (VAudioFile* owner, std::atomic<bool>& deletedFlag) : VAction (owner, "Slow"), deleted (deletedFlag)
+    {
+        addToHistory = false;
+    }
+    ~SlowToDeleteAction() override
+    {
+        juce::Thread::sleep (1500);   // longer than the pool's own grace for its threads
+        deleted = true;
+    }
+
+protected:
+    void run() override { ran.signal(); }
+
+public:
+    juce::WaitableEvent ran;
+
+private:
+    std::atomic<bool>& deleted;
+};
+} // namespace
+
+TEST (VAudioFile, ClosingWhileTheLastActionIsStillBeingDeletedWaitsForIt)
+{
+    // The pool's destructor kills a thread that has not left within half a second, and a killed
+    // thread aborts the process; closing must wait for the deletion instead.
+    RampDocument doc (1, 1000);
+    std::atomic<bool> deleted { false };
+    auto* action = new SlowToDeleteAction (doc.file.get(), deleted);
+    doc.file->addAction (std::unique_ptr<VAction> (action));
+    ASSERT_TRUE (action->ran.wait (5000));
+    pumpMessagesUntil ([&doc] { return doc.file->getCurrentJob() == nullptr; }, 5000);
+
+    doc.file.reset();
+    EXPECT_TRUE (deleted.load());
+}
+
 TEST (VAudioFile, StoppedLoadOfAnEmptyDocumentAsksForClose)
 {
     // A stopped first load leaves nothing to show; the document asks the engine to close it.

@@ -5,6 +5,7 @@
 #include "document/storage/VCacheMap.h"
 #include "document/settings/VLogger.h"
 #include "dsp/DitherNoise.h"
+#include "platform/VPoolShutdown.h"
 
 #include <cmath>
 
@@ -96,6 +97,7 @@ void VSampleTypeConvertAction::run()
             if (! pool.waitForJobToFinish (job, jobWaitMs))
                 running = true;
     }
+    stopPoolThreadsWithoutKilling (pool);
     if (sourceUnreadable.load() && ! hasFailed())
         fail (file->getMissingAudioMessage());
 
