@@ -13,6 +13,7 @@
 #include "processors/core/VInternalAudioProcessor.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -69,9 +70,8 @@ double medianOf (int runs, const std::function<void()>& setup, const std::functi
 
 juce::String quoted (const juce::File& f) { return f.getFileName(); }
 
-void openBenchmark (const Context& ctx, const char* name, const char* material)
+void openBenchmark (const Context& ctx, const char* name, const juce::File& input)
 {
-    const auto input = ctx.input (material);
     const auto output = ctx.scratch.getChildFile ("out.raw");
     VAudioFile* file = nullptr;
     Result r { name };
@@ -193,8 +193,43 @@ void saveBenchmark (const Context& ctx, const char* material, const VAudioFileIn
 }
 } // namespace
 
-KLANGORN_BENCHMARK ("open_1h_to_ready") { openBenchmark (ctx, "open_1h_to_ready", "stereo-44k-16bit-1h.wav"); }
-KLANGORN_BENCHMARK ("open_8ch_96k_24bit_10min_to_ready") { openBenchmark (ctx, "open_8ch_96k_24bit_10min_to_ready", "8ch-96k-24bit-10min.wav"); }
+KLANGORN_BENCHMARK ("open_1h_to_ready") { openBenchmark (ctx, "open_1h_to_ready", ctx.input ("stereo-44k-16bit-1h.wav")); }
+KLANGORN_BENCHMARK ("open_8ch_96k_24bit_10min_to_ready")
+{
+    openBenchmark (ctx, "open_8ch_96k_24bit_10min_to_ready", ctx.input ("8ch-96k-24bit-10min.wav"));
+}
+
+// A file past 4 GiB, whose cache outgrows what the kernel lets a writer keep dirty: 32 min of
+// 96 kHz 8-channel 24-bit (4.4 GB, RF64 as JUCE's WAV writer makes it), generated into the scratch
+// folder and deleted afterwards. It needs about 11 GB of scratch disk and a minute to generate,
+// so it runs only with KLANGORN_BENCH_LARGE_FILES=1.
+KLANGORN_BENCHMARK ("open_rf64_8ch_96k_24bit_32min_to_ready")
+{
+    if (juce::SystemStats::getEnvironmentVariable ("KLANGORN_BENCH_LARGE_FILES", {}) != "1")
+    {
+        std::fprintf (stderr, "open_rf64_8ch_96k_24bit_32min_to_ready: set KLANGORN_BENCH_LARGE_FILES=1 to run it\n");
+        return;
+    }
+    const auto input = ctx.scratch.getChildFile ("8ch-96k-24bit-32min-rf64.wav");
+    {
+        constexpr int channels = 8, rate = 96000, blockFrames = 10 * rate;
+        // Ten seconds of noise 6 dB below full scale, repeated.
+        juce::AudioBuffer<float> block (channels, blockFrames);
+        juce::Random random (47);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < blockFrames; ++i)
+                block.setSample (c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            new juce::FileOutputStream (input), rate, channels, 24, {}, 0));
+        if (writer == nullptr)
+            fail ("cannot write " + input.getFullPathName());
+        for (int b = 0; b < 32 * 6; ++b)
+            if (! writer->writeFromAudioSampleBuffer (block, 0, blockFrames))
+                fail ("cannot write " + input.getFullPathName());
+    }
+    openBenchmark (ctx, "open_rf64_8ch_96k_24bit_32min_to_ready", input);
+    input.deleteFile();
+}
 
 KLANGORN_BENCHMARK ("delete_undo_redo_1s_of_1h") { deleteBenchmarks (ctx); }
 

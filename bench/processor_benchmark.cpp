@@ -5,7 +5,12 @@
 // which every block leaves the processor as it came (Time and Pitch previews nothing without a
 // document, Noise Reduction has learnt no profile, ...) measures no work: its row says so instead.
 //
-// Usage: processor_benchmark [seconds] [identifier suffix filter]   (default 60, all)
+// Usage: processor_benchmark [--write-output FILE | --check-output FILE] [seconds] [identifier suffix filter]
+//        (default 60, all). --write-output keeps every real-time row's output (float32, block after
+//        block, channel after channel) in FILE; --check-output compares each row with that file
+//        instead (same seconds and filter), prints the largest difference and fails when one exceeds
+//        1e-6: a change meant to make a processor faster without changing what it computes is
+//        checked against the build before it.
 
 #include "processors/core/VAudioProcessorFactory.h"
 #include "processors/core/VInternalAudioProcessor.h"
@@ -22,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -29,7 +36,42 @@ constexpr double sampleRate = 48000.0;
 constexpr int numChannels = 2;
 constexpr int blockSize = 512;
 
+constexpr float outputTolerance = 1.0e-6f;
+
 using Clock = std::chrono::steady_clock;
+
+/** The rows' outputs of an earlier run, written (or read back and compared) outside the timing. */
+struct OutputRecord
+{
+    std::FILE* file = nullptr;
+    bool checking = false;
+    bool exceeded = false;
+    std::vector<float> expected;
+
+    /** Adds (or compares) one processed block; returns the largest difference from the record. */
+    float take (const juce::AudioBuffer<float>& block)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < block.getNumChannels(); ++c)
+        {
+            const auto n = (size_t) block.getNumSamples();
+            const float* samples = block.getReadPointer (c);
+            if (! checking)
+            {
+                std::fwrite (samples, sizeof (float), n, file);
+                continue;
+            }
+            expected.resize (n);
+            if (std::fread (expected.data(), sizeof (float), n, file) != n)
+                return std::numeric_limits<float>::infinity();
+            for (size_t i = 0; i < n; ++i)
+                largest = std::max (largest, std::abs (samples[i] - expected[i]));
+        }
+        return largest;
+    }
+};
+
+OutputRecord outputRecord;
 
 /** CPU time of the calling thread in seconds: unlike the wall clock it does not count the time the
     thread waits for a core, so runs on a shared, loaded machine stay comparable. */
@@ -198,6 +240,7 @@ void measure (const juce::String& identifier, const char* label, const Setting* 
 
     juce::AudioBuffer<float> block (numChannels, blockSize);
     double worst = 0.0, total = 0.0, cpu = 0.0, checksum = 0.0;
+    float largestDifference = 0.0f;
     int blockIndex = 0;
     bool passedThrough = true;
     for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize, ++blockIndex)
@@ -215,6 +258,8 @@ void measure (const juce::String& identifier, const char* label, const Setting* 
         worst = std::max (worst, t);
         total += t;
         checksum += std::abs (block.getSample (0, blockSize - 1));
+        if (outputRecord.file != nullptr)
+            largestDifference = std::max (largestDifference, outputRecord.take (block));
         for (int c = 0; c < numChannels && passedThrough; ++c)
             passedThrough = std::memcmp (block.getReadPointer (c), input.getReadPointer (c, start), sizeof (float) * blockSize) == 0;
     }
@@ -231,6 +276,12 @@ void measure (const juce::String& identifier, const char* label, const Setting* 
     std::printf ("%-22s %-34s real-time factor %9.1f (on CPU time %9.1f)  worst block %7.3f ms (%4.1f%% of %.1f ms)  checksum %.3f\n",
                  name.toRawUTF8(), label, seconds / total,
                  seconds / cpu, worst * 1e3, 100.0 * worst * 1e3 / budgetMs, budgetMs, checksum);
+    if (outputRecord.checking)
+    {
+        std::printf ("%-22s %-34s largest difference from the recorded output %g\n", name.toRawUTF8(), label,
+                     (double) largestDifference);
+        outputRecord.exceeded |= ! (largestDifference <= outputTolerance);
+    }
 }
 void measureOffline (const juce::String& identifier, const juce::AudioBuffer<float>& input)
 {
@@ -303,6 +354,18 @@ void measureApplied (const juce::String& identifier, const char* label, const Se
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    if (argc > 2 && (std::strcmp (argv[1], "--write-output") == 0 || std::strcmp (argv[1], "--check-output") == 0))
+    {
+        outputRecord.checking = std::strcmp (argv[1], "--check-output") == 0;
+        outputRecord.file = std::fopen (argv[2], outputRecord.checking ? "rb" : "wb");
+        if (outputRecord.file == nullptr)
+        {
+            std::fprintf (stderr, "cannot open %s\n", argv[2]);
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     const double seconds = argc > 1 ? std::atof (argv[1]) : 60.0;
     const juce::String filter = argc > 2 ? juce::String (argv[2]) : juce::String();
     const auto input = makeInput ((int) (seconds * sampleRate));
@@ -327,5 +390,7 @@ int main (int argc, char** argv)
     }
 
     juce::DeletedAtShutdown::deleteAll();
-    return 0;
+    if (outputRecord.file != nullptr)
+        std::fclose (outputRecord.file);
+    return outputRecord.exceeded ? 1 : 0;
 }

@@ -76,6 +76,8 @@ bool VAudioCache::openForWriting()
         sampleOutput = std::make_unique<juce::FileOutputStream> (sampleFile, 0);
         if (sampleOutput->failedToOpen())
             sampleOutput.reset();
+        else
+            writeBehind.follow (sampleFile);
     }
     if (peakOutput == nullptr)
     {
@@ -189,6 +191,7 @@ bool VAudioCache::writeSamples (const juce::AudioBuffer<float>& buffer)
             keepOnlyCompleteFrames (frames);
             return false;
         }
+        writeBehind.written (sampleOutput->getPosition());
     }
     numFrames += frames;
     return true;
@@ -199,9 +202,16 @@ void VAudioCache::keepOnlyCompleteFrames (int framesOffered)
     // Whatever part of the refused write reached the file counts as far as it holds whole
     // frames; a partial frame at the end is never read.
     sampleOutput.reset();
+    writeBehind.stop();
     const auto frameBytes = (juce::int64) juce::jmax (1, numChannels) * bytesPerSample;
     const auto framesInFile = sampleFile.getSize() / frameBytes;
     numFrames = juce::jlimit (juce::jmin (numFrames, framesInFile), numFrames + framesOffered, framesInFile);
+}
+
+void VAudioCache::setWriteBehindLimits (VWriteBehind::Limits limits)
+{
+    const juce::ScopedLock sl (lock);
+    writeBehind.setLimits (limits);
 }
 
 bool VAudioCache::addPeaks (const juce::AudioBuffer<float>& buffer)
@@ -328,6 +338,7 @@ bool VAudioCache::close()
         pendingPeaks.reset();
     }
     sampleOutput.reset();
+    writeBehind.stop();
     peakOutput.reset();
     sampleInput.reset();
     peakInput.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/storage/VAudioPeakBuffer.h"
+#include "platform/VWriteBehind.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -38,6 +39,9 @@ public:
         frame count then holds only the frames that reached the file completely, and every later
         write of this cache fails too, so no audio is ever appended after a gap. */
     bool writeSamples (const juce::AudioBuffer<float>& buffer);
+    /** When a write run's sample pages go to the disk and leave the page cache (VWriteBehind);
+        the defaults suit every cache. For the next openForWriting. */
+    void setWriteBehindLimits (VWriteBehind::Limits limits);
     /** Adds the buffer's peaks to this write run; they reach the peak file at close(). */
     bool addPeaks (const juce::AudioBuffer<float>& buffer);
 
@@ -83,6 +87,7 @@ private:
     std::unique_ptr<VAudioPeakBuffer> pendingPeaks;
     std::weak_ptr<VAudioPeakBuffer> storedPeaks;   // alive while a cache map shows this cache
     juce::MemoryBlock writeScratch;
+    VWriteBehind writeBehind;   // keeps a large write run from piling up dirty pages
     bool writeFailed = false;
 
     void keepOnlyCompleteFrames (int framesOffered);

@@ -96,52 +96,83 @@ double VAllpassCrossover::runLattice (Orbalune::SignalProcessing::AllpassLattice
 
 namespace
 {
-/** runLattice's operations in the same order, one lane per lattice, for m (at least 1) stages;
-    a compile-time m gives a loop the compiler unrolls. */
+/** runLattice's operations in the same order, one lane per lattice, for m (at least 1) stages
+    whose states are interleaved; a compile-time m gives a loop the compiler unrolls. */
 template <typename Size>
-void runLatticePairOf (Size m, const double* k, const double* c, double* sa, double* sb, double xa, double xb,
-                       double& ya, double& yb) noexcept
+DoublePair runInterleaved (Size m, const double* k, const double* c, double* s, DoublePair x) noexcept
 {
-    const auto x = DoublePair::of (xa, xb);
     const auto k0 = DoublePair::both (k[0]), c0 = DoublePair::both (c[0]);
-    const auto s0 = DoublePair::of (sa[0], sb[0]);
+    const auto s0 = DoublePair::load (s);
     const auto y = s0 * c0 + k0 * x;
     auto f = c0 * x - k0 * s0;
 
     for (size_t i = 1; i < m; ++i)
     {
         const auto ki = DoublePair::both (k[i]), ci = DoublePair::both (c[i]);
-        const auto old = DoublePair::of (sa[i], sb[i]);
-        (old * ci + ki * f).store (sa[i - 1], sb[i - 1]);
+        const auto old = DoublePair::load (s + 2 * i);
+        (old * ci + ki * f).store (s + 2 * (i - 1));
         f = ci * f - ki * old;
     }
 
-    f.store (sa[m - 1], sb[m - 1]);
-    y.store (ya, yb);
+    f.store (s + 2 * (m - 1));
+    return y;
 }
 } // namespace
 
-void VAllpassCrossover::runLatticePair (Orbalune::SignalProcessing::AllpassLattice& a,
-                                        Orbalune::SignalProcessing::AllpassLattice& b, const std::vector<double>& c,
-                                        double xa, double xb, double& ya, double& yb) noexcept
+void VAllpassCrossover::InterleavedStates::take (const Orbalune::SignalProcessing::AllpassLattice& a,
+                                                 const Orbalune::SignalProcessing::AllpassLattice& b) noexcept
 {
-    const size_t m = std::min ({ a.k.size(), b.k.size(), c.size() });
-    const double* k = a.k.data();
-    double* sa = a.state.data();
-    double* sb = b.state.data();
-
-    // The crossover's branches have 3 and 4 stages: those sizes get loops the compiler unrolls.
-    // The crossover's branches have 3 and 4 stages.
-    switch (m)
+    stages = (int) std::min ({ a.k.size(), a.state.size(), b.state.size(), (size_t) maxStages });
+    for (int i = 0; i < stages; ++i)
     {
-        case 0:  ya = xa; yb = xb; break;
-        case 3:  runLatticePairOf (std::integral_constant<size_t, 3>(), k, c.data(), sa, sb, xa, xb, ya, yb); break;
-        case 4:  runLatticePairOf (std::integral_constant<size_t, 4>(), k, c.data(), sa, sb, xa, xb, ya, yb); break;
-        default: runLatticePairOf (m, k, c.data(), sa, sb, xa, xb, ya, yb); break;
+        lanes[2 * i] = a.state[(size_t) i];
+        lanes[2 * i + 1] = b.state[(size_t) i];
     }
 }
 
-void VAllpassCrossover::processPair (VAllpassCrossover& a, VAllpassCrossover& b, double xa, double xb) noexcept
+void VAllpassCrossover::InterleavedStates::giveBack (Orbalune::SignalProcessing::AllpassLattice& a,
+                                                     Orbalune::SignalProcessing::AllpassLattice& b) const noexcept
+{
+    for (int i = 0; i < stages; ++i)
+    {
+        a.state[(size_t) i] = lanes[2 * i];
+        b.state[(size_t) i] = lanes[2 * i + 1];
+    }
+}
+
+DoublePair VAllpassCrossover::InterleavedStates::run (const std::vector<double>& k, const std::vector<double>& c,
+                                                      DoublePair x) noexcept
+{
+    const size_t m = std::min ({ (size_t) stages, k.size(), c.size() });
+    // The crossover's branches have 3 and 4 stages: those sizes get loops the compiler unrolls.
+    switch (m)
+    {
+        case 0:  return x;
+        case 3:  return runInterleaved (std::integral_constant<size_t, 3>(), k.data(), c.data(), lanes, x);
+        case 4:  return runInterleaved (std::integral_constant<size_t, 4>(), k.data(), c.data(), lanes, x);
+        default: return runInterleaved (m, k.data(), c.data(), lanes, x);
+    }
+}
+
+VAllpassCrossover::PairRun::PairRun (VAllpassCrossover& first, VAllpassCrossover& second) noexcept
+    : a (first), b (second),
+      output1 (DoublePair::of (first.pair.output1, second.pair.output1)),
+      output2 (DoublePair::of (first.pair.output2, second.pair.output2)),
+      halfGains (DoublePair::of (first.pair.gain * 0.5, second.pair.gain * 0.5))
+{
+    states1.take (a.pair.branch1, b.pair.branch1);
+    states2.take (a.pair.branch2, b.pair.branch2);
+}
+
+VAllpassCrossover::PairRun::~PairRun()
+{
+    states1.giveBack (a.pair.branch1, b.pair.branch1);
+    states2.giveBack (a.pair.branch2, b.pair.branch2);
+    output1.store (a.pair.output1, b.pair.output1);
+    output2.store (a.pair.output2, b.pair.output2);
+}
+
+void VAllpassCrossover::PairRun::processSample (DoublePair x) noexcept
 {
     // Crossovers in step take the same glide steps: b copies what a computes.
     const bool stepA = a.isGlideStepDue(), stepB = b.isGlideStepDue();
@@ -154,8 +185,8 @@ void VAllpassCrossover::processPair (VAllpassCrossover& a, VAllpassCrossover& b,
         else
             b.glideStep();
     }
-    runLatticePair (a.pair.branch1, b.pair.branch1, a.cosines1, xa, xb, a.pair.output1, b.pair.output1);
-    runLatticePair (a.pair.branch2, b.pair.branch2, a.cosines2, xa, xb, a.pair.output2, b.pair.output2);
+    output1 = states1.run (a.pair.branch1.k, a.cosines1, x);
+    output2 = states2.run (a.pair.branch2.k, a.cosines2, x);
 }
 
 bool VAllpassCrossover::isInStepWith (const VAllpassCrossover& other) const noexcept
@@ -242,12 +273,22 @@ double VAllpassCrossover::Compensator::processSample (double x) noexcept
     return runLattice (lattice, cosines, x);
 }
 
-void VAllpassCrossover::Compensator::processPair (Compensator& a, Compensator& b, double xa, double xb,
-                                                  double& ya, double& yb) noexcept
+VAllpassCrossover::Compensator::PairRun::PairRun (Compensator& first, Compensator& second) noexcept
+    : a (first), b (second)
+{
+    states.take (a.lattice, b.lattice);
+}
+
+VAllpassCrossover::Compensator::PairRun::~PairRun()
+{
+    states.giveBack (a.lattice, b.lattice);
+}
+
+DoublePair VAllpassCrossover::Compensator::PairRun::processSample (DoublePair x) noexcept
 {
     a.follow();
     b.follow();
-    runLatticePair (a.lattice, b.lattice, a.cosines, xa, xb, ya, yb);
+    return states.run (a.lattice.k, a.cosines, x);
 }
 
 bool VAllpassCrossover::Compensator::isInStepWith (const Compensator& other) const noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/AllpassLattice.h"
 #include "dsp/ZeroPoleGain.h"
+#include "processors/core/DoublePair.h"
 
 #include <juce_core/juce_core.h>
 
@@ -33,9 +34,6 @@ public:
         pair.output2 = runLattice (pair.branch2, cosines2, x);
     }
 
-    /** Audio thread: processSample on two crossovers in step (isInStepWith), one sample each, side
-        by side; the results are exactly those of two processSample calls. */
-    static void processPair (VAllpassCrossover& a, VAllpassCrossover& b, double xa, double xb) noexcept;
     /** Whether this crossover has the other's coefficients, targets and glide position, so that
         the two can run as a pair. */
     bool isInStepWith (const VAllpassCrossover& other) const noexcept;
@@ -43,9 +41,46 @@ public:
     /** One step of a normalised lattice whose sqrt (1 - k^2) terms are precomputed; the same
         arithmetic as AllpassLattice::processSample. */
     static double runLattice (Orbalune::SignalProcessing::AllpassLattice& lattice, const std::vector<double>& cosines, double x) noexcept;
-    /** runLattice on two lattices with the same coefficients (those of a) side by side. */
-    static void runLatticePair (Orbalune::SignalProcessing::AllpassLattice& a, Orbalune::SignalProcessing::AllpassLattice& b,
-                                const std::vector<double>& cosines, double xa, double xb, double& ya, double& yb) noexcept;
+
+    /** The states of two lattices with the same coefficients, lane by lane in one array (stage i
+        of lattice a at [2i], of b at [2i + 1]), so that each stage loads and stores both at once.
+        Taken from the lattices for a run of samples and given back at its end. */
+    struct InterleavedStates
+    {
+        static constexpr int maxStages = order;
+
+        void take (const Orbalune::SignalProcessing::AllpassLattice& a, const Orbalune::SignalProcessing::AllpassLattice& b) noexcept;
+        void giveBack (Orbalune::SignalProcessing::AllpassLattice& a, Orbalune::SignalProcessing::AllpassLattice& b) const noexcept;
+        /** runLattice on both lattices at once, lane 0 being a; k and cosines are a's. */
+        DoublePair run (const std::vector<double>& k, const std::vector<double>& cosines, DoublePair x) noexcept;
+
+        alignas (16) double lanes[2 * maxStages] {};
+        int stages = 0;
+    };
+
+    /** Audio thread: two crossovers in step (isInStepWith) over a run of samples, side by side;
+        each sample gets processSample's glide step and arithmetic, so the results are exactly
+        those of processSample on each. Their branch states stay interleaved here for the run and
+        go back, with the last outputs, when the run ends. */
+    class PairRun
+    {
+    public:
+        PairRun (VAllpassCrossover& a, VAllpassCrossover& b) noexcept;
+        ~PairRun();
+
+        /** One sample of each crossover (a in lane 0). */
+        void processSample (DoublePair x) noexcept;
+        DoublePair getLowPass() const noexcept  { return (output1 + output2) * halfGains; }
+        DoublePair getHighPass() const noexcept { return (output1 - output2) * halfGains; }
+
+    private:
+        VAllpassCrossover& a;
+        VAllpassCrossover& b;
+        InterleavedStates states1, states2;
+        DoublePair output1, output2, halfGains;
+
+        JUCE_DECLARE_NON_COPYABLE (PairRun)
+    };
 
     double getLowPass() const noexcept  { return pair.getLowPass(); }
     double getHighPass() const noexcept { return pair.getHighPass(); }
@@ -59,10 +94,26 @@ public:
     public:
         explicit Compensator (const VAllpassCrossover& crossover);
         double processSample (double x) noexcept;
-        /** processSample on two compensators whose sources are in step, side by side. */
-        static void processPair (Compensator& a, Compensator& b, double xa, double xb, double& ya, double& yb) noexcept;
         bool isInStepWith (const Compensator& other) const noexcept;
         void reset() noexcept { lattice.reset(); }
+
+        /** Audio thread: two compensators whose sources are in step over a run of samples, side
+            by side, with the results of processSample on each (as PairRun for crossovers). */
+        class PairRun
+        {
+        public:
+            PairRun (Compensator& a, Compensator& b) noexcept;
+            ~PairRun();
+
+            DoublePair processSample (DoublePair x) noexcept;
+
+        private:
+            Compensator& a;
+            Compensator& b;
+            InterleavedStates states;
+
+            JUCE_DECLARE_NON_COPYABLE (PairRun)
+        };
 
     private:
         void follow() noexcept;

@@ -95,22 +95,18 @@ void VMultiBandCompressor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         for (int start = 0; start < numSamples; start += BandRun::length)
         {
             const int n = juce::jmin (BandRun::length, numSamples - start);
-            for (int i = 0; i < n; ++i)
-            {
-                float bandsA[numBands] {}, bandsB[numBands] {};
-                if (paired)
-                    VMultibandEngine::splitPair (*engines[(size_t) c], *engines[(size_t) c + 1], samples[c][start + i],
-                                                 samples[c + 1][start + i], bandsA, bandsB);
-                else
-                    for (int j = 0; j < count; ++j)
-                        engines[(size_t) (c + j)]->split (samples[c + j][start + i], j == 0 ? bandsA : bandsB);
-
-                for (int b = 0; b < numBands; ++b)
-                {
-                    runs[0].bands[b][i] = bandsA[b];
-                    runs[1].bands[b][i] = bandsB[b];
-                }
-            }
+            if (paired)
+                VMultibandEngine::splitPair (*engines[(size_t) c], *engines[(size_t) c + 1], samples[c] + start,
+                                             samples[c + 1] + start, runs[0].bandPointers, runs[1].bandPointers, n);
+            else
+                for (int j = 0; j < count; ++j)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        float bands[numBands];
+                        engines[(size_t) (c + j)]->split (samples[c + j][start + i], bands);
+                        for (int b = 0; b < numBands; ++b)
+                            runs[j].bands[b][i] = bands[b];
+                    }
 
             for (int j = 0; j < count; ++j)
             {

@@ -64,21 +64,31 @@ void VMultibandEngine::split (float x, float* bands) noexcept
     collectBands (bands);
 }
 
-void VMultibandEngine::splitPair (VMultibandEngine& a, VMultibandEngine& b, float xa, float xb, float* bandsA,
-                                  float* bandsB) noexcept
+void VMultibandEngine::splitPair (VMultibandEngine& a, VMultibandEngine& b, const float* xa, const float* xb,
+                                  float* const* bandsA, float* const* bandsB, int n) noexcept
 {
-    // split's steps in its order, each crossover of a beside the same one of b.
-    VAllpassCrossover::processPair (a.middleSplit, b.middleSplit, xa, xb);
-    double lowA, lowB, highA, highB;
-    VAllpassCrossover::Compensator::processPair (a.highCompensator, b.highCompensator, a.middleSplit.getLowPass(),
-                                                 b.middleSplit.getLowPass(), lowA, lowB);
-    VAllpassCrossover::Compensator::processPair (a.lowCompensator, b.lowCompensator, a.middleSplit.getHighPass(),
-                                                 b.middleSplit.getHighPass(), highA, highB);
+    // split's steps in its order, each crossover of a beside the same one of b, their states
+    // interleaved for the whole run.
+    VAllpassCrossover::PairRun middle (a.middleSplit, b.middleSplit), low (a.lowSplit, b.lowSplit),
+        high (a.highSplit, b.highSplit);
+    VAllpassCrossover::Compensator::PairRun lowCompensator (a.lowCompensator, b.lowCompensator),
+        highCompensator (a.highCompensator, b.highCompensator);
 
-    VAllpassCrossover::processPair (a.lowSplit, b.lowSplit, lowA, lowB);
-    VAllpassCrossover::processPair (a.highSplit, b.highSplit, highA, highB);
-    a.collectBands (bandsA);
-    b.collectBands (bandsB);
+    for (int i = 0; i < n; ++i)
+    {
+        middle.processSample (DoublePair::of (xa[i], xb[i]));
+        const auto lowHalf = highCompensator.processSample (middle.getLowPass());
+        const auto highHalf = lowCompensator.processSample (middle.getHighPass());
+        low.processSample (lowHalf);
+        high.processSample (highHalf);
+
+        const DoublePair bands[numBands] = { low.getLowPass(), low.getHighPass(), high.getLowPass(), high.getHighPass() };
+        for (int band = 0; band < numBands; ++band)
+        {
+            bandsA[band][i] = (float) bands[band].lane0();
+            bandsB[band][i] = (float) bands[band].lane1();
+        }
+    }
 }
 
 void VMultibandEngine::compress (float* const* bands, float* const* runGainsDb, int n) noexcept

@@ -41,9 +41,11 @@ public:
 
     /** Audio thread: the crossovers alone, one sample into its four band samples. */
     void split (float x, float* bands) noexcept;
-    /** Audio thread: split on two engines in step (isInStepWith), their crossovers side by side;
-        the results are exactly those of two split calls. */
-    static void splitPair (VMultibandEngine& a, VMultibandEngine& b, float xa, float xb, float* bandsA, float* bandsB) noexcept;
+    /** Audio thread: split on n samples of each of two engines in step (isInStepWith), their
+        crossovers side by side; bandsA[band][i] and bandsB[band][i] receive the results of split
+        on sample i, exactly. */
+    static void splitPair (VMultibandEngine& a, VMultibandEngine& b, const float* xa, const float* xb,
+                           float* const* bandsA, float* const* bandsB, int n) noexcept;
     /** Audio thread: n split samples of each band (at most VCompressorEngine::maxRun) through the
         band compressors in place; gainsDb[band] receives the band's gain in dB after each sample.
         split followed by compress on one sample is processSample. */

@@ -1,4 +1,5 @@
 #include "DocumentTestHelpers.h"
+#include "PageCacheProbe.h"
 
 #include "document/storage/VAudioCache.h"
 #include "document/storage/VAudioPeakBuffer.h"
@@ -238,4 +239,35 @@ TEST (VAudioCache, EmptyPairExistsAfterOpeningAndIsDeletedWithTheCache)
         EXPECT_TRUE (sampleFile.existsAsFile());
     }
     EXPECT_FALSE (sampleFile.exists());
+}
+
+TEST (VAudioCache, LongWriteRunsLeaveTheirOlderSamplesOnDiskOnlyAndReadBackWhole)
+{
+    // A long write run hands its older pages to the disk and drops them from the page cache, so
+    // it never piles up dirty pages; what reads back is the same. Small limits stand in for the
+    // default hundreds of MiB.
+    VAudioCache cache ("write-behind", 2, 48000);
+    if (! klangorn::test::canDropCachedPages (cache.getSampleFile().getParentDirectory()))
+        GTEST_SKIP() << "the cache folder keeps every page in memory (tmpfs)";
+    constexpr juce::int64 mib = 1 << 20;
+    cache.setWriteBehindLimits ({ 4 * mib, mib, 2 * mib });
+
+    constexpr int blockFrames = 48000;   // 384000 bytes a block
+    constexpr int blocks = 40;
+    for (int b = 0; b < blocks; ++b)
+        ASSERT_TRUE (cache.writeSamples (ramp (2, blockFrames, (float) (b * blockFrames))));
+    const auto bytes = cache.getSampleFile().getSize();
+    ASSERT_EQ (bytes, (juce::int64) blocks * blockFrames * 2 * VAudioCache::bytesPerSample);
+    // Only the last few MiB (lag and the chunk being filled) may still be cached.
+    EXPECT_EQ (klangorn::test::residentShare (cache.getSampleFile(), 0, bytes - 4 * mib), 0.0);
+    cache.close();
+
+    juce::MemoryBlock scratch;
+    juce::AudioBuffer<float> back (2, blockFrames);
+    for (int b = 0; b < blocks; b += 13)
+    {
+        ASSERT_EQ (cache.readSamples (back, scratch, (juce::int64) b * blockFrames, 0, 0), blockFrames);
+        for (int i = 0; i < blockFrames; i += 997)
+            ASSERT_EQ (back.getSample (1, i), -(float) i + (float) (b * blockFrames)) << b << " " << i;
+    }
 }

@@ -1,0 +1,82 @@
+#include "platform/VWriteBehind.h"
+
+#if JUCE_LINUX
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
+
+VWriteBehind::VWriteBehind (Limits limitsToUse) noexcept
+{
+    setLimits (limitsToUse);
+}
+
+void VWriteBehind::setLimits (Limits newLimits) noexcept
+{
+    limits = newLimits;
+    limits.chunkBytes = juce::jmax ((juce::int64) 4096, limits.chunkBytes);
+    limits.lagBytes = juce::jmax (limits.chunkBytes, limits.lagBytes);
+}
+
+VWriteBehind::~VWriteBehind()
+{
+    stop();
+}
+
+bool VWriteBehind::follow (const juce::File& file)
+{
+    stop();
+#if JUCE_LINUX
+    // A descriptor of its own: write-back and page-cache advice act on the file, whoever wrote it.
+    descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const auto size = (juce::int64) ::lseek (descriptor, 0, SEEK_END);
+    // Whole chunks from a chunk boundary, so no page is shared with what came before.
+    start = front = handedOver = dropped = juce::jmax ((juce::int64) 0, size) / limits.chunkBytes * limits.chunkBytes;
+    active = false;
+    return true;
+#else
+    juce::ignoreUnused (file);
+    return false;
+#endif
+}
+
+void VWriteBehind::stop() noexcept
+{
+#if JUCE_LINUX
+    if (descriptor >= 0)
+        ::close (descriptor);
+#endif
+    descriptor = -1;
+}
+
+void VWriteBehind::written (juce::int64 end) noexcept
+{
+    if (descriptor < 0 || end <= front)
+        return;
+    front = end;
+    if (! active && front - start <= limits.startBytes)
+        return;
+    active = true;
+
+#if JUCE_LINUX
+    // Finished chunks go to the disk now, asynchronously.
+    int handed = 0;
+    while (front - handedOver >= limits.chunkBytes)
+    {
+        ::sync_file_range (descriptor, handedOver, limits.chunkBytes, SYNC_FILE_RANGE_WRITE);
+        handedOver += limits.chunkBytes;
+        ++handed;
+    }
+    // Chunks well behind: wait until each is on the disk (long since, as a rule), then drop its
+    // clean pages. One more per call than were handed over, so the backlog of the run's first
+    // startBytes is caught up piece by piece rather than in one long wait.
+    for (int i = 0; i <= handed && handedOver - dropped > limits.lagBytes; ++i)
+    {
+        ::sync_file_range (descriptor, dropped, limits.chunkBytes,
+                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        ::posix_fadvise (descriptor, dropped, limits.chunkBytes, POSIX_FADV_DONTNEED);
+        dropped += limits.chunkBytes;
+    }
+#endif
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Keeps a large file that is written front to back from filling the page cache with dirty
+    pages. Once a write run has added more than startBytes, each finished stretch of chunkBytes is
+    handed to the kernel for write-back at once, and stretches more than lagBytes behind are
+    waited for and dropped from the page cache, so the writer never meets the kernel's dirty-page
+    limit (which stalls it, and every other writer, far harder). Smaller runs are left alone.
+    Linux only; elsewhere it does nothing. One thread at a time (the writer's). */
+class VWriteBehind
+{
+public:
+    struct Limits
+    {
+        juce::int64 startBytes, chunkBytes, lagBytes;
+    };
+    static constexpr Limits defaultLimits { 256 << 20, 8 << 20, 64 << 20 };
+
+    explicit VWriteBehind (Limits limits = defaultLimits) noexcept;
+    ~VWriteBehind();
+
+    /** For the next follow. */
+    void setLimits (Limits newLimits) noexcept;
+
+    /** Follows file from its present end on (what it already holds is not this run's). False
+        when the file cannot be opened; the writer goes on without. */
+    bool follow (const juce::File& file);
+    void stop() noexcept;
+    bool isFollowing() const noexcept { return descriptor >= 0; }
+
+    /** The file now holds this run's bytes up to end (a file offset); hands over and drops
+        what is due. */
+    void written (juce::int64 end) noexcept;
+
+    /** Where the stretches dropped from the page cache end (the run's start until then). */
+    juce::int64 getDroppedEnd() const noexcept { return dropped; }
+
+private:
+    Limits limits;
+    int descriptor = -1;
+    juce::int64 start = 0, front = 0, handedOver = 0, dropped = 0;
+    bool active = false;
+
+    JUCE_DECLARE_NON_COPYABLE (VWriteBehind)
+};
