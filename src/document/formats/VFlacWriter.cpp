@@ -5,7 +5,10 @@
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <sched.h>
+#include <thread>
 
 namespace
 {
@@ -175,7 +178,9 @@ struct VFlacWriter::Stretch
     std::vector<juce::uint8> frames;
     juce::uint32 minFrameBytes = noFrameYet, maxFrameBytes = 0;
     bool ok = false;
-    juce::WaitableEvent done { true };
+    juce::WaitableEvent done { true }, signedOff { true };
+
+    bool isFinished() noexcept { return done.wait (0) && signedOff.wait (0); }
 
     // The encoder's write callback: metadata is dropped, each frame renumbered on arrival.
     static FLAC__StreamEncoderWriteStatus collect (const FLAC__StreamEncoder*, const FLAC__byte data[], size_t bytes,
@@ -222,35 +227,103 @@ public:
     juce::ThreadPool threads;
 };
 
-/** The MD5 of the signal as libFLAC defines it: interleaved little-endian samples of the
-    smallest whole number of bytes that holds the depth. */
+/** The MD5 of the signal as libFLAC defines it (interleaved little-endian samples of the smallest
+    whole number of bytes that holds the depth), taken in order on a thread of its own while the
+    pool encodes the same stretches: it is the one part of the work that cannot be split. */
 struct VFlacWriter::Signature
 {
-    explicit Signature (FormatSettings f) : format (f), bytesPerSample ((int) (f.bits + 7) / 8) {}
+    explicit Signature (FormatSettings f) : format (f), bytesPerSample ((int) (f.bits + 7) / 8)
+    {
+        thread = std::thread ([this] { run(); });
+    }
 
+    ~Signature()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+    /** Signs the stretch after those added before it and signals its signedOff event. */
     void add (Stretch& s)
     {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            queue.push_back (&s);
+        }
+        wake.notify_one();
+    }
+
+    /** Once every stretch added has been signed off. */
+    std::array<juce::uint8, 16> finish() { return md5.finish(); }
+
+    const FormatSettings format;
+
+private:
+    void run()
+    {
+        for (;;)
+        {
+            Stretch* s = nullptr;
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                wake.wait (lock, [this] { return stopping || ! queue.empty(); });
+                if (queue.empty())
+                    return;
+                s = queue.front();
+                queue.pop_front();
+            }
+            sign (*s);
+            s->signedOff.signal();
+        }
+    }
+
+    void sign (Stretch& s)
+    {
+        switch (bytesPerSample)
+        {
+            case 1: sign<1> (s); break;
+            case 2: sign<2> (s); break;
+            default: sign<3> (s); break;
+        }
+    }
+
+    // The depth's byte count fixed at compile time: packing costs as much as the MD5 otherwise.
+    template <int numBytes>
+    void sign (Stretch& s)
+    {
         constexpr int chunk = 1024;
-        bytes.resize ((size_t) chunk * format.channels * (size_t) bytesPerSample);
+        bytes.resize ((size_t) chunk * format.channels * numBytes);
+        std::vector<const juce::int32*> channels;
+        for (size_t c = 0; c < format.channels; ++c)
+            channels.push_back (s.channel (c));
         for (int start = 0; start < s.numSamples; start += chunk)
         {
-            const int count = juce::jmin (chunk, s.numSamples - start);
+            const int end = juce::jmin (start + chunk, s.numSamples);
             auto* out = bytes.data();
-            for (int i = start; i < start + count; ++i)
-                for (size_t c = 0; c < format.channels; ++c)
+            for (int i = start; i < end; ++i)
+                for (const auto* channel : channels)
                 {
-                    const auto value = (juce::uint32) s.channel (c)[i];
-                    for (int b = 0; b < bytesPerSample; ++b)
+                    const auto value = (juce::uint32) channel[i];
+                    for (int b = 0; b < numBytes; ++b)
                         *out++ = (juce::uint8) (value >> (8 * b));
                 }
             md5.add (bytes.data(), (size_t) (out - bytes.data()));
         }
     }
 
-    FormatSettings format;
-    int bytesPerSample;
+    const int bytesPerSample;
     VMd5 md5;
     std::vector<juce::uint8> bytes;
+
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Stretch*> queue;
+    bool stopping = false;
 };
 
 //==============================================================================
@@ -362,11 +435,12 @@ bool VFlacWriter::write (const int** samples, int numSamples)
 void VFlacWriter::submitCurrent()
 {
     auto& s = *current;
-    signature->add (s);
     s.firstFrame = framesSubmitted;
     framesSubmitted += (juce::uint32) ((s.numSamples + frameLength - 1) / frameLength);
     totalSamples += s.numSamples;
     s.done.reset();
+    s.signedOff.reset();
+    signature->add (s);
     pool->threads.addJob ([&s, format = signature->format]
                           {
                               s.encode (format);
@@ -377,10 +451,11 @@ void VFlacWriter::submitCurrent()
 
 bool VFlacWriter::writeFinished (bool waitForAll)
 {
-    while (! inFlight.empty() && (waitForAll || (int) inFlight.size() >= maxInFlight || inFlight.front()->done.wait (0)))
+    while (! inFlight.empty() && (waitForAll || (int) inFlight.size() >= maxInFlight || inFlight.front()->isFinished()))
     {
         auto& s = *inFlight.front();
         s.done.wait (-1);
+        s.signedOff.wait (-1);
         if (! failed)
         {
             failed = ! s.ok || ! output->write (s.frames.data(), s.frames.size());
@@ -403,7 +478,7 @@ void VFlacWriter::finishStream()
     const auto length = (juce::uint64) totalSamples;
     info[lengthAt] = (juce::uint8) ((info[lengthAt] & 0xf0) | ((length >> 32) & 0x0f));
     putBigEndian (info + lengthAt + 1, length & 0xffffffffu, 4);
-    const auto digest = signature->md5.finish();
+    const auto digest = signature->finish();
     std::copy (digest.begin(), digest.end(), info + signatureAt);
 
     const auto end = output->getPosition();
