@@ -10,6 +10,10 @@
 #include <sched.h>
 #include <thread>
 
+// Exported by libFLAC 1.4 (the flac tool's --no-md5-sum) but declared in its public header only
+// from 1.5 on.
+extern "C" FLAC_API FLAC__bool FLAC__stream_encoder_set_do_md5 (FLAC__StreamEncoder* encoder, FLAC__bool value);
+
 namespace
 {
 // About a quarter of a million samples per channel: long enough that starting an encoder costs
@@ -33,9 +37,11 @@ struct FormatSettings
     unsigned int channels, bits;
     double rate;
 
-    // libFLAC's default level, as JUCE's writer sets it.
+    // libFLAC's default level, as JUCE's writer sets it. The encoders sign nothing: the writer
+    // takes the MD5 of the whole signal itself.
     void applyTo (FLAC__StreamEncoder* e) const
     {
+        FLAC__stream_encoder_set_do_md5 (e, false);
         FLAC__stream_encoder_set_do_mid_side_stereo (e, channels == 2);
         FLAC__stream_encoder_set_loose_mid_side_stereo (e, channels == 2);
         FLAC__stream_encoder_set_channels (e, channels);
