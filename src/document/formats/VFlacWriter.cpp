@@ -230,7 +230,17 @@ class VFlacWriter::Pool
 {
 public:
     Pool() : threads (allowedCpuCount()) {}
+
+    /** Stretches a writer may have queued or waiting to be written: its share of the threads
+        among the writers alive, plus two so that no thread waits while the writer fills the next.
+        Eight files in a batch hold a quarter of the memory a single export does. */
+    int stretchesPerWriter() const noexcept
+    {
+        return juce::jmax (2, threads.getNumThreads() / juce::jmax (1, writers.load()) + 2);
+    }
+
     juce::ThreadPool threads;
+    std::atomic<int> writers { 0 };
 };
 
 /** The MD5 of the signal as libFLAC defines it (interleaved little-endian samples of the smallest
@@ -376,7 +386,7 @@ VFlacWriter::VFlacWriter (juce::OutputStream* stream, double rate, unsigned int 
     const int period = format.midSidePeriod();
     const int wanted = framesPerStretch > 0 ? framesPerStretch : targetStretchFrames;
     stretchFrames = (wanted + period - 1) / period * period;
-    maxInFlight = pool->threads.getNumThreads() + 2;
+    ++pool->writers;
     signature = std::make_unique<Signature> (format);
     output = stream;
 }
@@ -390,6 +400,7 @@ VFlacWriter::~VFlacWriter()
         writeFinished (true);
         finishStream();
         output->flush();
+        --pool->writers;
     }
 }
 
@@ -457,7 +468,7 @@ void VFlacWriter::submitCurrent()
 
 bool VFlacWriter::writeFinished (bool waitForAll)
 {
-    while (! inFlight.empty() && (waitForAll || (int) inFlight.size() >= maxInFlight || inFlight.front()->isFinished()))
+    while (! inFlight.empty() && (waitForAll || (int) inFlight.size() >= pool->stretchesPerWriter() || inFlight.front()->isFinished()))
     {
         auto& s = *inFlight.front();
         s.done.wait (-1);

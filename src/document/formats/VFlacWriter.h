@@ -47,7 +47,6 @@ private:
 
     juce::SharedResourcePointer<Pool> pool;
     int stretchFrames = 0;
-    int maxInFlight = 1;
     juce::int64 streamInfoPosition = -1;
     std::vector<juce::uint8> streamInfo;
     juce::int64 totalSamples = 0;
