@@ -46,20 +46,6 @@ juce::MemoryBlock encode (std::unique_ptr<juce::AudioFormatWriter> writer, const
     file.loadFileAsData (bytes);
     return bytes;
 }
-
-// Offset of the first frame: after the metadata block marked last.
-size_t audioStart (const juce::MemoryBlock& bytes)
-{
-    const auto* b = static_cast<const juce::uint8*> (bytes.getData());
-    size_t position = 4;
-    for (bool last = false; ! last && position + 4 <= bytes.getSize();)
-    {
-        last = (b[position] & 0x80) != 0;
-        position += 4 + (((size_t) b[position + 1] << 16) | ((size_t) b[position + 2] << 8) | b[position + 3]);
-    }
-    return position;
-}
-
 } // namespace
 
 TEST (VFlacWriter, StretchesJoinIntoTheStreamOfASingleEncoder)
@@ -113,7 +99,7 @@ TEST (VFlacWriter, StretchesJoinIntoTheStreamOfASingleEncoder)
         juceStream.release();
         const auto juceBytes = encode (std::move (reference), audio, c.length, juces);
 
-        const auto ourStart = audioStart (ourBytes), juceStart = audioStart (juceBytes);
+        const auto ourStart = findFlacFirstFrame (ourBytes), juceStart = findFlacFirstFrame (juceBytes);
         ASSERT_LE (juceStart, juceBytes.getSize());
         ASSERT_EQ (ourStart, juceStart + 4 + VFlacWriter::paddingBytes);
         ASSERT_EQ (ourBytes.getSize() - ourStart, juceBytes.getSize() - juceStart);
