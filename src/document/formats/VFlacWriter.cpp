@@ -75,8 +75,15 @@ struct CrcTables
                 c16 = (juce::uint16) ((c16 & 0x8000) != 0 ? (c16 << 1) ^ 0x8005 : c16 << 1);
             }
             crc8[i] = c8;
-            crc16[i] = c16;
+            crc16[0][i] = c16;
         }
+        // crc16[k][b]: the CRC of byte b followed by k zero bytes.
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i)
+            {
+                const auto previous = crc16[k - 1][i];
+                crc16[k][i] = (juce::uint16) ((previous << 8) ^ crc16[0][previous >> 8]);
+            }
     }
 
     juce::uint8 header (const juce::uint8* data, size_t size) const noexcept
@@ -87,16 +94,24 @@ struct CrcTables
         return crc;
     }
 
+    // Eight bytes a step: the running CRC folds into the first two, and each byte's share of the
+    // result comes from the table for the bytes that follow it.
     juce::uint16 frame (const juce::uint8* data, size_t size) const noexcept
     {
         juce::uint16 crc = 0;
+        for (; size >= 8; data += 8, size -= 8)
+        {
+            const auto first = (juce::uint16) (crc ^ ((data[0] << 8) | data[1]));
+            crc = (juce::uint16) (crc16[7][first >> 8] ^ crc16[6][first & 0xff] ^ crc16[5][data[2]] ^ crc16[4][data[3]]
+                                  ^ crc16[3][data[4]] ^ crc16[2][data[5]] ^ crc16[1][data[6]] ^ crc16[0][data[7]]);
+        }
         for (size_t i = 0; i < size; ++i)
-            crc = (juce::uint16) ((crc << 8) ^ crc16[(crc >> 8) ^ data[i]]);
+            crc = (juce::uint16) ((crc << 8) ^ crc16[0][(crc >> 8) ^ data[i]]);
         return crc;
     }
 
     juce::uint8 crc8[256];
-    juce::uint16 crc16[256];
+    juce::uint16 crc16[8][256];
 };
 
 const CrcTables& crcTables()
