@@ -5,6 +5,7 @@
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <sched.h>
