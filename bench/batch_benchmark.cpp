@@ -22,15 +22,6 @@ constexpr int numFiles = 16;
 constexpr int runs = 3;
 constexpr juce::int64 bytesNeeded = (juce::int64) 10 * 1024 * 1024 * 1024;
 
-// User and system CPU seconds of this process (all its threads) or of its waited-for children.
-double cpuSeconds (int who)
-{
-    rusage usage {};
-    getrusage (who, &usage);
-    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
-
 void closeAll (VAudioEngine& engine)
 {
     for (int i = engine.getNumFiles(); --i >= 0;)

@@ -14,8 +14,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -177,16 +180,23 @@ void saveBenchmark (const Context& ctx, const char* material, const VAudioFileIn
         juce::StringArray peer (p.arguments);
         for (auto& a : peer)
             a = a.replace ("IN", input.getFullPathName()).replace ("OUT", peerTarget.getFullPathName());
+        double cpu = 0.0;
+        const auto peerCpuBefore = cpuSeconds (RUSAGE_CHILDREN);
         interleave (r, ctx.runs, [&] { target.deleteFile(); resetPeakMemory(); },
                     [&] {
+                        const auto cpuBefore = cpuSeconds (RUSAGE_SELF);
                         file.saveAs (target.getFullPathName(), format, conversionQualityHigh, ditherOff);
                         waitIdle (file);
+                        cpu += cpuSeconds (RUSAGE_SELF) - cpuBefore;
                         if (target.getSize() <= 0)
                             fail ("nothing saved to " + target.getFullPathName());
                         r.peakKiB = juce::jmax (r.peakKiB, peakMemoryKiB());
                     },
                     { peer, { peerTarget } });
         r.peer = p.text;
+        // CPU time depends far less on what else runs on the machine than wall time does.
+        std::cout << p.row << ": CPU seconds per run " << juce::String (cpu / ctx.runs, 2) << " against "
+                  << juce::String ((cpuSeconds (RUSAGE_CHILDREN) - peerCpuBefore) / ctx.runs, 2) << " (peer)" << std::endl;
         report (r);
     }
     close (file);

@@ -41,6 +41,7 @@ scratch="$build/bench-scratch"
 export KLANGORN_TEST_AUDIO_DEVICE=1
 mkdir -p "$scratch" "$results"
 lines=()
+notes=()
 failed=()
 standalone_output=""
 manifest="$build/bench/manifest.txt"
@@ -67,6 +68,8 @@ while read -r kind exe_name; do
     if out=$(JACK_NO_START_SERVER=1 xvfb-run -a -s "-screen 0 1280x800x24" "$exe" --case "$name" --material "$material" --scratch "$scratch" --runs "$runs"); then
       while IFS= read -r line; do
         [[ "$line" == BENCH$'\t'* ]] && lines+=("$line")
+        # A case's own remarks ("case: ..."; CPU seconds, files in flight) follow the table.
+        [[ "$line" =~ ^[a-z0-9_]+:\  ]] && notes+=("$line")
       done <<< "$out"
     else
       failed+=("$name")
@@ -98,6 +101,7 @@ file="$results/bench-$stamp.txt"
       peer_mib = ($4 == "-" || $7 <= 0) ? "-" : sprintf("%.0f", $7 / 1024)
       printf fmt, $2, timed($3, $8, $9), peer_s, ratio, sprintf("%.0f", $6 / 1024), peer_mib, ($4 == "-" ? "" : $4)
     }'
+  [[ ${#notes[@]} -gt 0 ]] && printf '\n' && printf '%s\n' "${notes[@]}"
   [[ -n "$standalone_output" ]] && printf '%s' "$standalone_output"
   if [[ ${#failed[@]} -gt 0 ]]; then
     echo

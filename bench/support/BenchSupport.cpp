@@ -190,6 +190,14 @@ juce::int64 peakMemoryKiB()
     return 0;
 }
 
+double cpuSeconds (int who)
+{
+    rusage usage {};
+    getrusage (who, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
 void pumpUntil (const std::function<bool()>& done, const char* what)
 {
     const auto now = [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; };

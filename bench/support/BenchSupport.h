@@ -70,6 +70,10 @@ void resetPeakMemory();
 /** Peak resident memory in KiB since the last reset (VmHWM). */
 juce::int64 peakMemoryKiB();
 
+/** User and system CPU seconds of this process (all its threads) with RUSAGE_SELF, or of its
+    waited-for children (the peers) with RUSAGE_CHILDREN. */
+double cpuSeconds (int who);
+
 /** Delivers messages until the condition holds; the case fails after an hour. */
 void pumpUntil (const std::function<bool()>& done, const char* what);
 

@@ -107,4 +107,16 @@ juce::MemoryBlock withWavFormatField (const juce::MemoryBlock& wav, size_t field
         copy[offset + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
     return copy;
 }
+
+size_t findFlacFirstFrame (const juce::MemoryBlock& flac)
+{
+    const auto* b = static_cast<const juce::uint8*> (flac.getData());
+    size_t position = 4;
+    for (bool last = false; ! last && position + 4 <= flac.getSize();)
+    {
+        last = (b[position] & 0x80) != 0;
+        position += 4 + (((size_t) b[position + 1] << 16) | ((size_t) b[position + 2] << 8) | b[position + 3]);
+    }
+    return position;
+}
 } // namespace klangorn::test

@@ -31,6 +31,9 @@ size_t findWavFormatChunk (const juce::MemoryBlock& wav);
     overwritten, for damaged-header fixtures. */
 juce::MemoryBlock withWavFormatField (const juce::MemoryBlock& wav, size_t field, juce::uint32 value, int bytes);
 
+/** Offset of a FLAC image's first frame: after the metadata block marked last. */
+size_t findFlacFirstFrame (const juce::MemoryBlock& flac);
+
 /** Writes the given bytes. */
 bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes);
 

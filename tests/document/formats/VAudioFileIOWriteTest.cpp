@@ -175,19 +175,7 @@ TEST (VAudioFileIOWrite, FlacFramesMatchJucesWriterAndTagsFitInPlace)
     juce::MemoryBlock ourBytes, juceBytes;
     ASSERT_TRUE (ours.loadFileAsData (ourBytes));
     ASSERT_TRUE (juces.loadFileAsData (juceBytes));
-    // The frames begin after the metadata block marked last.
-    const auto audioStart = [] (const juce::MemoryBlock& bytes)
-    {
-        const auto* b = static_cast<const juce::uint8*> (bytes.getData());
-        size_t position = 4;
-        for (bool last = false; ! last && position + 4 <= bytes.getSize();)
-        {
-            last = (b[position] & 0x80) != 0;
-            position += 4 + (((size_t) b[position + 1] << 16) | ((size_t) b[position + 2] << 8) | b[position + 3]);
-        }
-        return position;
-    };
-    const auto ourStart = audioStart (ourBytes), juceStart = audioStart (juceBytes);
+    const auto ourStart = findFlacFirstFrame (ourBytes), juceStart = findFlacFirstFrame (juceBytes);
     ASSERT_LT (juceStart, juceBytes.getSize());
     ASSERT_EQ (ourStart, juceStart + 4 + VFlacWriter::paddingBytes);
     ASSERT_EQ (ourBytes.getSize() - ourStart, juceBytes.getSize() - juceStart);
