@@ -18,12 +18,6 @@
 
 namespace
 {
-bool engineRecording()
-{
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    return engine != nullptr && engine->isRecording();
-}
-
 /** Ten frames or fewer are visible (within rounding: a view of exactly ten frames counts). */
 bool isHandleZoom (double samplesPerColumn, double columns)
 {
@@ -75,8 +69,7 @@ VAudioThumbnailView::~VAudioThumbnailView()
         peakBuffer.reset();
     }
     if (quickAmpProcessor != nullptr)
-        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-            if (auto* track = engine->getMainTrack())
+        if (auto* track = context.engine.getMainTrack())
                 track->removeProcessor (quickAmpProcessor.get());
     quickAmpSlider.setLookAndFeel (nullptr);
 }
@@ -95,7 +88,7 @@ double VAudioThumbnailView::getVerticalZoom() const
 void VAudioThumbnailView::releasePeakBuffer()
 {
     // While recording the buffer is updated column by column, never rebuilt.
-    if (! engineRecording())
+    if (! isEngineRecording())
         peakBuffer.reset();
 }
 
@@ -202,7 +195,7 @@ void VAudioThumbnailView::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isCtrlDown() || e.mods.isRightButtonDown())
     {
         juce::PopupMenu menu;
-        VMenuCommands::getInstance()->addEditItems (menu);
+        context.commands.addEditItems (menu);
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }));
     }
 }
@@ -224,7 +217,7 @@ void VAudioThumbnailView::updatePeakBuffer (bool keepIfRangeUnchanged)
     releasePeakBuffer();
     if (audioFile->getNumPeaks() > 0)
     {
-        const bool recording = engineRecording();
+        const bool recording = isEngineRecording();
         const auto displayLength = recording ? rangeUpdateManager.getRecordingLength() : audioFile->getLength();
         auto range = visibleRange;
         if (recording && displayLength > 0)
@@ -245,7 +238,7 @@ void VAudioThumbnailView::refreshDisplay()
     renderImage (0);
     renderImage (1);
     repaint();
-    if (! engineRecording() && audioFile != nullptr && audioFile->getNumPeaks() > 0)
+    if (! isEngineRecording() && audioFile != nullptr && audioFile->getNumPeaks() > 0)
         rebuildSampleHandles();
     else
         removeSampleHandles();
@@ -554,7 +547,7 @@ void VAudioThumbnailView::sliderDragStarted (juce::Slider* slider)
         quickAmpProcessor = VAudioProcessorFactory::getInstance()->createProcessor (VProcessorIds::amplification);
         if (quickAmpProcessor == nullptr)
             return;
-        VAudioEngine::getInstance()->getMainTrack()->addProcessor (quickAmpProcessor.get());
+        context.engine.getMainTrack()->addProcessor (quickAmpProcessor.get());
         quickAmpProcessor->setNonRealtime (false);
     }
     setQuickAmpParameters (0.0);
@@ -610,7 +603,7 @@ void VAudioThumbnailView::sliderDragEnded (juce::Slider* slider)
     }
     if (processor != nullptr)
     {
-        auto* track = VAudioEngine::getInstance()->getMainTrack();
+        auto* track = context.engine.getMainTrack();
         track->applyProcessor (processor.get());
         track->removeProcessor (processor.get());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processors/core/VAudioProcessor.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/controls/VCommandKeyListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,9 +16,10 @@ class VProcessorBatchJob;
 class VAudioProcessorWindow : public juce::DocumentWindow
 {
 public:
-    /** owner: the main window, kept directly behind this one; may be null. */
+    /** owner: the main window, kept directly behind this one; may be null. Apply works on the
+        context's engine; the keys reach its commands. */
     VAudioProcessorWindow (const juce::String& title, juce::Colour background, VAudioProcessor::Ptr processor,
-                           juce::Component* owner, VProcessorBatchJob* batchJob);
+                           juce::Component* owner, VProcessorBatchJob* batchJob, VUiContext& context);
     ~VAudioProcessorWindow() override;
 
     static constexpr juce::uint32 titleTextColour = 0xff9a9ca1;
@@ -40,6 +42,7 @@ public:
 
 private:
     VAudioProcessor::Ptr processor;
+    VAudioEngine& engine;
     VCommandKeyListener keyListener;
     juce::Component::SafePointer<juce::Component> owner;
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class VAudioEngine;
 class VEqualizer;
 class VFrequencyResponse;
 class VLabel;
@@ -51,7 +52,8 @@ public:
     static constexpr juce::uint32 curveColour = 0xfff77a7a;
     static constexpr const char* threadName = "Equalizer Thread";
 
-    explicit VEqualizerView (VEqualizer&);
+    /** The curves are drawn at the sample rate of the engine's current file. */
+    VEqualizerView (VEqualizer&, VAudioEngine& engine);
     ~VEqualizerView() override;
 
     void paint (juce::Graphics&) override;
