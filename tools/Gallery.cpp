@@ -180,7 +180,7 @@ struct BorderPanels : juce::Component
     }
 
     Panel files { TRANS ("Files") }, takes { TRANS ("Takes") }, waveform { TRANS ("Waveform") };
-    VResizableBorderManager borders { *this };
+    VResizableBorderManager borders { *this, shotUiContext().settings };
 };
 
 class Gallery : public juce::Component
@@ -526,7 +526,7 @@ private:
     juce::Slider horizontalFader, ampSlider;
     VNumberSlider numberSlider;
     VLabel captionLabel { "caption", TRANS ("Gain") };
-    VEditableLabel editableTime { "selection" };
+    VEditableLabel editableTime { shotUiContext().commands, "selection" };
     VMLTextEditor notes { "notes" };
     LevelMeters meters;
     double progress = 0.0;

@@ -2,9 +2,39 @@
 // file names' language and scale, and the entry point of each kind.
 #pragma once
 
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
+
+/** The program's engine and settings with menu commands of the tool's own, handed to the views the
+    shots build as the application hands its own; deleted with the other singletons. */
+class ShotUiContext : public juce::DeletedAtShutdown
+{
+public:
+    ShotUiContext() : commands (*VAudioEngine::getInstance(), *VSettings::getInstance()),
+                      context { commands.engine, commands.settings, commands } {}
+    ~ShotUiContext() override { current() = nullptr; }
+
+    static ShotUiContext*& current()
+    {
+        static ShotUiContext* made = nullptr;
+        return made;
+    }
+
+    VMenuCommands commands;
+    VUiContext context;
+};
+
+inline VUiContext& shotUiContext()
+{
+    if (ShotUiContext::current() == nullptr)
+        ShotUiContext::current() = new ShotUiContext();
+    return ShotUiContext::current()->context;
+}
 
 /** Writes the component as the display draws it at the scale. */
 inline bool save (juce::Component& component, float scale, const juce::File& file)
