@@ -34,6 +34,8 @@ echo 'void g() { auto* e = VAudioEngine::getInstance(); }' > "$tree/src/document
 echo 'bool h() { return chunk.is ("data"); }' > "$tree/src/document/formats/VAudioFileIO.cpp"
 echo 'double r() { return VAudioEngine::getInstanceWithoutCreating()->getSampleRate(); }' > "$tree/src/processors/core/VAudioProcessorFactory.cpp"
 echo '#include "ui/dialogs/VDialogView.h"' > "$tree/src/app/VMainView.cpp"
+echo 'void a() { auto& e = *VAudioEngine::getInstance(); auto& s = *VSettings::getInstance(); }' > "$tree/src/app/CalderwickApplication.cpp"
+echo '// Handed the engine: no VSettings::getInstance() here.' > "$tree/src/ui/dialogs/Handed.cpp"
 
 failures=0
 expect() {
@@ -62,6 +64,10 @@ violation src/processors/spectral/Rate.cpp 'auto* e = VAudioEngine::getInstanceW
 violation src/document/formats/Other.cpp 'bool h() { return chunk.is ("data"); }' "the chunk-id exception in another file"
 violation src/ui/foundation/Toggle.cpp 'bool on = settings->getBoolValue ("Playback Scroll", false);' "a settings key with blanks in a view"
 violation src/document/engine/Units.cpp 'int u = settings->getIntValue ("Time Unit", 0); // "Time Unit"' "a settings key in the document beside a comment"
+violation src/ui/dialogs/Fetch.cpp 'auto* e = VAudioEngine::getInstanceWithoutCreating();' "a view fetching the engine singleton"
+violation src/ui/dialogs/Keys.cpp 'int u = VSettings::getInstance()->getIntValue (k, 0); // handed?' "a view fetching the settings singleton"
+violation src/app/VMainWindow.cpp 'VMainMenu::getInstance()->menuItemsChanged();' "the shell fetching the menu bar singleton"
+violation src/ui/dialogs/Commands.cpp 'VMenuCommands::getInstance()->commandStatesChanged();' "a view fetching the menu commands singleton"
 violation src/processors/List.cpp 'auto xml = properties.getXmlValue ("PluginList");' "the property-file-name exception used as a key"
 
 exit $((failures > 0))
