@@ -114,8 +114,10 @@ TEST (VProgressView, FollowsTheJobName)
 
 TEST (VProgressView, CancelWithoutACurrentFileDoesNothing)
 {
+    auto& engine = programUiContext().engine;
+    ASSERT_EQ (engine.getCurrentFile(), nullptr);
     juce::DocumentWindow window ("Editor", juce::Colours::black, 0);
-    auto* view = new VProgressView (programUiContext().engine, "Load");
+    auto* view = new VProgressView (engine, "Load");
     view->setSize (400, 200);
     view->setTargetArea ({ 0, 0, 400, 200 });
     window.setContentOwned (view, true);
@@ -124,7 +126,8 @@ TEST (VProgressView, CancelWithoutACurrentFileDoesNothing)
     pumpMessages (50);
 
     click (view->getBox().cancelButton);
-    EXPECT_EQ (VAudioEngine::getInstanceWithoutCreating(), nullptr) << "no engine is made to be asked";
+    EXPECT_EQ (engine.getCurrentFile(), nullptr);
+    EXPECT_EQ (engine.getNumFiles(), 0) << "nothing is opened to be asked";
 }
 
 TEST (VProgressView, EscapePressesCancelAndStopsTheRunningActionOfTheCurrentFile)
