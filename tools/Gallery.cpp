@@ -592,6 +592,7 @@ public:
         if (VLookAndFeel::isChineseLanguage() && table.existsAsFile())
             juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (table, false));
 
+        uiContext = std::make_unique<ShotUiContext>();
         window = std::make_unique<GalleryWindow>();
         tooltips = std::make_unique<juce::TooltipWindow> (nullptr, 300);
         if (shotFile != juce::File())
@@ -602,6 +603,7 @@ public:
     {
         tooltips.reset();
         window.reset();
+        uiContext.reset();
         juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
         juce::LocalisedStrings::setCurrentMappings (nullptr);
     }
@@ -690,6 +692,7 @@ private:
     bool openMenu = false;
     bool editNumber = false;
     bool dragBorder = false;
+    std::unique_ptr<ShotUiContext> uiContext;
     std::unique_ptr<GalleryWindow> window;
     std::unique_ptr<juce::TooltipWindow> tooltips;
 };

@@ -11,30 +11,19 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 /** The program's engine and settings with menu commands of the tool's own, handed to the views the
-    shots build as the application hands its own; deleted with the other singletons. */
-class ShotUiContext : public juce::DeletedAtShutdown
+    shots build as the application hands its own. One lives while a kind runs or the gallery is
+    open (made after the framework, gone before it); shotUiContext() is that one. */
+class ShotUiContext
 {
 public:
-    ShotUiContext() : commands (*VAudioEngine::getInstance(), *VSettings::getInstance()),
-                      context { commands.engine, commands.settings, commands } {}
-    ~ShotUiContext() override { current() = nullptr; }
-
-    static ShotUiContext*& current()
-    {
-        static ShotUiContext* made = nullptr;
-        return made;
-    }
+    ShotUiContext();
+    ~ShotUiContext();
 
     VMenuCommands commands;
     VUiContext context;
 };
 
-inline VUiContext& shotUiContext()
-{
-    if (ShotUiContext::current() == nullptr)
-        ShotUiContext::current() = new ShotUiContext();
-    return ShotUiContext::current()->context;
-}
+VUiContext& shotUiContext();
 
 /** Writes the component as the display draws it at the scale. */
 inline bool save (juce::Component& component, float scale, const juce::File& file)
