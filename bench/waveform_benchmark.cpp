@@ -9,7 +9,10 @@
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/editor/VAudioThumbnailView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -109,7 +112,9 @@ int run (const juce::File& folder)
     }
 
     NoOwner owner;
-    VRangeUpdateManager manager (owner);
+    VMenuCommands commands (*VAudioEngine::getInstance(), *VSettings::getInstance());
+    VUiContext context { commands.engine, commands.settings, commands };
+    VRangeUpdateManager manager (owner, context);
     VAudioThumbnailView view (manager);
     view.setBounds (0, 0, viewWidth, viewHeight);
     view.setAudioFile (file);

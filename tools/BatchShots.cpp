@@ -35,7 +35,7 @@ int saveBatchShots (const juce::File& out, float scale)
     const auto suffix = shotSuffix (scale);
     bool ok = true;
     {
-        VBatchView view (std::make_unique<ShotHost>());
+        VBatchView view (std::make_unique<ShotHost>(), shotUiContext().engine);
         view.addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
         view.addJob (VBatchJob::processorKind, 1000);
         view.addJob (VBatchJob::exportKind, VBatchView::exportEntry);
@@ -48,7 +48,7 @@ int saveBatchShots (const juce::File& out, float scale)
         // A fixed folder, as in the dialog shots: the run's private home is a temporary folder.
         VSettings::getInstance()->setValue ("Save As Path", "/home/user/Music");
         NoListener listener;
-        VBatchExportFileView panel (&listener);
+        VBatchExportFileView panel (&listener, shotUiContext());
         ok &= save (panel, scale, out.getChildFile ("batch-export-" + suffix));
     }
     return ok ? 0 : 1;

@@ -196,18 +196,18 @@ int saveDialogShots (const juce::File& out, float scale)
         ok &= save (panel, scale, out.getChildFile ("convert-" + suffix));
     }
     {
-        VExportFileView panel (&listener, &wav);
+        VExportFileView panel (&listener, &wav, shotUiContext().settings);
         ok &= save (panel, scale, out.getChildFile ("export-pcm-" + suffix));
     }
     {
         VAudioFile wav24 ("");
         wav24.setInfo (VAudioFileInfo::make (codecPCM, formatWAV, 48000, 2, 24));
         wav24.setDisplayName ("Interview 24 bit");
-        VExportFileView panel (&listener, &wav24);
+        VExportFileView panel (&listener, &wav24, shotUiContext().settings);
         ok &= save (panel, scale, out.getChildFile ("export-pcm24-" + suffix));
     }
     {
-        VExportFileView panel (&listener, &mp3);
+        VExportFileView panel (&listener, &mp3, shotUiContext().settings);
         ok &= save (panel, scale, out.getChildFile ("export-mp3-" + suffix));
     }
     {
@@ -219,7 +219,7 @@ int saveDialogShots (const juce::File& out, float scale)
     {
         FakeEditor editor;
         editor.setSize (640, 260);
-        VProgressView overlay ("Normalize");
+        VProgressView overlay (shotUiContext().engine, "Normalize");
         editor.addAndMakeVisible (overlay);
         overlay.setBounds (editor.getLocalBounds());
         overlay.setTargetArea ({ 0, 20, 640, 220 });

@@ -180,7 +180,7 @@ struct BorderPanels : juce::Component
     }
 
     Panel files { TRANS ("Files") }, takes { TRANS ("Takes") }, waveform { TRANS ("Waveform") };
-    VResizableBorderManager borders { *this };
+    VResizableBorderManager borders { *this, shotUiContext().settings };
 };
 
 class Gallery : public juce::Component
@@ -526,7 +526,7 @@ private:
     juce::Slider horizontalFader, ampSlider;
     VNumberSlider numberSlider;
     VLabel captionLabel { "caption", TRANS ("Gain") };
-    VEditableLabel editableTime { "selection" };
+    VEditableLabel editableTime { shotUiContext().commands, "selection" };
     VMLTextEditor notes { "notes" };
     LevelMeters meters;
     double progress = 0.0;
@@ -592,6 +592,7 @@ public:
         if (VLookAndFeel::isChineseLanguage() && table.existsAsFile())
             juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (table, false));
 
+        uiContext = std::make_unique<ShotUiContext>();
         window = std::make_unique<GalleryWindow>();
         tooltips = std::make_unique<juce::TooltipWindow> (nullptr, 300);
         if (shotFile != juce::File())
@@ -602,6 +603,7 @@ public:
     {
         tooltips.reset();
         window.reset();
+        uiContext.reset();
         juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
         juce::LocalisedStrings::setCurrentMappings (nullptr);
     }
@@ -690,6 +692,7 @@ private:
     bool openMenu = false;
     bool editNumber = false;
     bool dragBorder = false;
+    std::unique_ptr<ShotUiContext> uiContext;
     std::unique_ptr<GalleryWindow> window;
     std::unique_ptr<juce::TooltipWindow> tooltips;
 };

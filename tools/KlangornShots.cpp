@@ -12,6 +12,29 @@
 
 namespace
 {
+ShotUiContext* currentContext = nullptr;
+} // namespace
+
+ShotUiContext::ShotUiContext()
+    : commands (*VAudioEngine::getInstance(), *VSettings::getInstance()), context { commands.engine, commands.settings, commands }
+{
+    jassert (currentContext == nullptr);
+    currentContext = this;
+}
+
+ShotUiContext::~ShotUiContext()
+{
+    currentContext = nullptr;
+}
+
+VUiContext& shotUiContext()
+{
+    jassert (currentContext != nullptr);
+    return currentContext->context;
+}
+
+namespace
+{
 struct Kind
 {
     const char* name;
@@ -47,7 +70,11 @@ int runKind (const Kind& kind, int argc, char** argv)
         juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (table, false));
     out.createDirectory();
 
-    const int result = kind.save (out, scale);
+    int result = 0;
+    {
+        ShotUiContext context;
+        result = kind.save (out, scale);
+    }
 
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);

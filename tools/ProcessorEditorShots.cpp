@@ -79,7 +79,7 @@ bool saveMeters (const juce::File& out, float scale, const juce::String& suffix)
     bool ok = true;
     {
         VLevelMeter meter;
-        SignalLevelMeterView view (meter);
+        SignalLevelMeterView view (meter, shotUiContext().engine);
         settle (view, 40);
         ok &= save (view, scale, out.getChildFile ("level-meter-" + suffix));
     }
@@ -89,13 +89,13 @@ bool saveMeters (const juce::File& out, float scale, const juce::String& suffix)
         layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (8));
         layout.outputBuses.add (juce::AudioChannelSet::discreteChannels (8));
         meter.setBusesLayout (layout);
-        SignalLevelMeterView view (meter);
+        SignalLevelMeterView view (meter, shotUiContext().engine);
         settle (view, 40);
         ok &= save (view, scale, out.getChildFile ("level-meter-8ch-" + suffix));
     }
     {
         VLoudnessMeter meter;
-        SignalLoudnessMeterView view (meter);
+        SignalLoudnessMeterView view (meter, shotUiContext().engine);
         for (int i = 0; i < 300; ++i)
         {
             const double t = i * 0.2;
@@ -109,7 +109,7 @@ bool saveMeters (const juce::File& out, float scale, const juce::String& suffix)
     {
         VLoudnessMeter meter;
         meter.prepareToPlay (8000.0, 512);
-        VLoudnessMeterView view (meter);
+        VLoudnessMeterView view (meter, shotUiContext().engine);
         ok &= save (view, scale, out.getChildFile ("loudness-meter-8000hz-" + suffix));
     }
     return ok;
@@ -346,7 +346,7 @@ int saveProcessorEditorShots (const juce::File& out, float scale)
 {
     // The meters render their scales for the display's pixel density.
     juce::Desktop::getInstance().setGlobalScaleFactor (scale);
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (shotUiContext().engine);
     const auto suffix = shotSuffix (scale);
     bool ok = saveMeters (out, scale, suffix);
     ok &= saveAnalysers (out, scale, suffix);

@@ -2,9 +2,28 @@
 // file names' language and scale, and the entry point of each kind.
 #pragma once
 
+#include "document/engine/VAudioEngine.h"
+#include "document/settings/VSettings.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
+
+/** The program's engine and settings with menu commands of the tool's own, handed to the views the
+    shots build as the application hands its own. One lives while a kind runs or the gallery is
+    open (made after the framework, gone before it); shotUiContext() is that one. */
+class ShotUiContext
+{
+public:
+    ShotUiContext();
+    ~ShotUiContext();
+
+    VMenuCommands commands;
+    VUiContext context;
+};
+
+VUiContext& shotUiContext();
 
 /** Writes the component as the display draws it at the scale. */
 inline bool save (juce::Component& component, float scale, const juce::File& file)

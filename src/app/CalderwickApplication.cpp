@@ -127,11 +127,14 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     xEventWaker = std::make_unique<VXEventWaker>();
     // The one place that reaches the program's engine, settings and menu commands; every view
     // is handed them from here.
-    uiContext.reset (new VUiContext { *VAudioEngine::getInstance(), *VSettings::getInstance(), *VMenuCommands::getInstance() });
+    auto& engine = *VAudioEngine::getInstance();
+    auto& settings = *VSettings::getInstance();
+    menuCommands = std::make_unique<VMenuCommands> (engine, settings);
+    uiContext.reset (new VUiContext { engine, settings, *menuCommands });
     mainWindow = std::make_unique<VMainWindow> (getApplicationName(), *uiContext);
     if (auto* view = mainWindow->getMainView())
         view->onSaveAsFinished = [this] (VAudioFile* file, bool saved) { saveAsFinished (file, saved); };
-    VAudioEngine::getInstance()->addObserver (this);
+    engine.addObserver (this);
     quitPending = false;
     quitInProgress = false;
 
@@ -141,13 +144,13 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     if (! arguments.isEmpty())
     {
         juce::StringArray notOpened;
-        VPathOpener::open (*VAudioEngine::getInstance(), getPathArguments (arguments, juce::File::getCurrentWorkingDirectory()), true, &notOpened);
+        VPathOpener::open (engine, getPathArguments (arguments, juce::File::getCurrentWorkingDirectory()), true, &notOpened);
         reportPathsNotOpened (notOpened);
     }
 
     const auto probeFile = juce::SystemStats::getEnvironmentVariable (VTestProbe::environmentVariable, {});
     if (juce::File::isAbsolutePath (probeFile))
-        probe = std::make_unique<VTestProbe> (juce::File (probeFile));
+        probe = std::make_unique<VTestProbe> (juce::File (probeFile), engine);
 
     const auto autoQuitMs = juce::SystemStats::getEnvironmentVariable ("KLANGORN_AUTOQUIT_MS", {}).getIntValue();
     if (autoQuitMs > 0)
@@ -166,6 +169,7 @@ void CalderwickApplication::shutdown()
         engine->removeObserver (this);
     mainWindow.reset();
     uiContext.reset();
+    menuCommands.reset();
     xEventWaker.reset();
     instanceLock.reset();
     // A drag image still fading out has a window of its own: end it while the X connection is

@@ -12,24 +12,24 @@ namespace
 constexpr int initialWidth = 600, initialHeight = 400;
 } // namespace
 
-VMainView::EditorAndMeterComposite::EditorAndMeterComposite()
+VMainView::EditorAndMeterComposite::EditorAndMeterComposite (VUiContext& context)
 {
     setName (componentName);
 
-    editor = std::make_unique<VAudioEditorView>();
+    editor = std::make_unique<VAudioEditorView> (context);
     editor->setName ("VAudioEditorView");
     addAndMakeVisible (*editor);
 
     levelMeter = VAudioProcessorFactory::getInstance()->createProcessor (VProcessorIds::levelMeter);
     if (levelMeter != nullptr && levelMeter->getProcessor() != nullptr)
     {
-        VAudioEngine::getInstance()->getMainTrack()->addProcessor (levelMeter);
+        context.engine.getMainTrack()->addProcessor (levelMeter);
         levelMeterView = levelMeter->getProcessor()->createEditorIfNeeded();
         if (levelMeterView != nullptr)
             addAndMakeVisible (levelMeterView);
     }
 
-    borderManager = std::make_unique<VResizableBorderManager> (*this);
+    borderManager = std::make_unique<VResizableBorderManager> (*this, context.settings);
     borderManager->addLeftComponent (editor.get());
     borderManager->addRightComponent (levelMeterView);
     borderManager->leftStackProportion = editorProportion;

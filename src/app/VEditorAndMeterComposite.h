@@ -11,7 +11,7 @@
 class VMainView::EditorAndMeterComposite : public juce::Component
 {
 public:
-    EditorAndMeterComposite();
+    explicit EditorAndMeterComposite (VUiContext& context);
     ~EditorAndMeterComposite() override;
 
     static constexpr const char* componentName = "EditorAndMeterComposite";

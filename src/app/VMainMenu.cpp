@@ -7,17 +7,9 @@
 #include "document/engine/VAudioEngine.h"
 #include "processors/core/VAudioProcessorFactory.h"
 
-JUCE_IMPLEMENT_SINGLETON (VMainMenu)
-
 namespace
 {
 constexpr const char* pluginFormatName = "VST";
-
-bool hasCurrentFile()
-{
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    return engine != nullptr && engine->getCurrentFile() != nullptr;
-}
 
 int indexOfPlugin (const juce::Array<juce::PluginDescription>& types, const juce::PluginDescription& plugin)
 {
@@ -29,8 +21,8 @@ int indexOfPlugin (const juce::Array<juce::PluginDescription>& types, const juce
 }
 } // namespace
 
-VMainMenu::VMainMenu()
-    : commands (*VMenuCommands::getInstance()), commandManager (commands.commandManager)
+VMainMenu::VMainMenu (VUiContext& context)
+    : engine (context.engine), commands (context.commands), commandManager (commands.commandManager)
 {
     setApplicationCommandManagerToWatch (&commandManager);
     commands.setMenuBar (this);
@@ -38,19 +30,14 @@ VMainMenu::VMainMenu()
 
 VMainMenu::~VMainMenu()
 {
-    // At shut-down the commands may have gone first (they detached this menu then).
-    if (auto* stillThere = VMenuCommands::getInstanceWithoutCreating())
-    {
-        stillThere->setMenuBar (nullptr);
-        stillThere->setMainView (nullptr);
-        setApplicationCommandManagerToWatch (nullptr);
-    }
-    clearSingletonInstance();
+    if (commands.getMenuBar() == this)
+        commands.setMenuBar (nullptr);
+    setApplicationCommandManagerToWatch (nullptr);
 }
 
 void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
 {
-    const bool enabled = enableAlways || hasCurrentFile();
+    const bool enabled = enableAlways || engine.getCurrentFile() != nullptr;
     const auto& identifiers = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers();
     for (int i = 0; i < identifiers.size(); ++i)
     {
@@ -145,14 +132,14 @@ void VMainMenu::openProcessorForMenuId (int menuItemID, VProcessorBatchJob* batc
     if (description != nullptr)
         VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
             description.get(),
-            [weakJob, forJob = batchJob != nullptr] (const juce::String& id, VAudioProcessor::Ptr processor)
+            [self = juce::WeakReference<VMainMenu> (this), weakJob, forJob = batchJob != nullptr] (const juce::String& id, VAudioProcessor::Ptr processor)
             {
                 auto job = weakJob.lock();
                 if (forJob && (job == nullptr || job->wasRemoved()))
                     return;
 
-                // The main view may have gone while the plug-in loaded.
-                if (auto* host = VMainMenu::getInstance()->getMainView())
+                // The menu or the main view may have gone while the plug-in loaded.
+                if (auto* host = self != nullptr ? self->getMainView() : nullptr)
                     host->openProcessor (id, processor, job.get());
             });
 }
@@ -185,9 +172,8 @@ juce::StringArray VMainMenu::getMenuBarNames()
 
 void VMainMenu::addRecentFileItems (juce::PopupMenu& menu)
 {
-    auto* engine = VAudioEngine::getInstance();
-    engine->removeMissingRecentFiles();
-    const auto recent = engine->getRecentFiles();
+    engine.removeMissingRecentFiles();
+    const auto recent = engine.getRecentFiles();
     for (int i = 0; i < recent.size() && recentFileFirst + i <= recentFileLast; ++i)
     {
         const juce::File file (recent[i]);
@@ -286,9 +272,9 @@ void VMainMenu::menuItemSelected (int menuItemID, int)
     }
     else if (menuItemID >= recentFileFirst && menuItemID <= recentFileLast)
     {
-        const auto path = VAudioEngine::getInstance()->getRecentFiles()[menuItemID - recentFileFirst];
+        const auto path = engine.getRecentFiles()[menuItemID - recentFileFirst];
         if (path.isNotEmpty())
-            VAudioEngine::getInstance()->openFile (path, {});
+            engine.openFile (path, {});
     }
     else
     {

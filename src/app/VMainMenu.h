@@ -3,6 +3,7 @@
 #include "processors/core/VAudioProcessor.h"
 #include "ui/commands/VCommandIds.h"
 #include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VUiContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,12 +13,13 @@ class VProcessorBatchJob;
     manager. It builds the six bar menus afresh each time one opens and acts on the items that are
     not commands: processors and plug-ins, recent files and full screen; the command manager,
     the units and the spectrogram's resolution are VMenuCommands', which the views' context menus
-    use too. Message thread only. */
+    use too. The main window owns it. Message thread only. */
 class VMainMenu : public VMenuItemIds,
-                  public juce::MenuBarModel,
-                  public juce::DeletedAtShutdown
+                  public juce::MenuBarModel
 {
 public:
+    /** Becomes the menu bar of the context's commands and watches their command manager. */
+    explicit VMainMenu (VUiContext& context);
     ~VMainMenu() override;
 
     //==============================================================================
@@ -44,14 +46,11 @@ public:
         the resolution); others are ignored. */
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
-    /** VMenuCommands' (the same object as long as this menu is attached to it). */
+    VAudioEngine& engine;
     VMenuCommands& commands;
     juce::ApplicationCommandManager& commandManager;
 
-    JUCE_DECLARE_SINGLETON (VMainMenu, false)
-
 private:
-    VMainMenu();
 
     void addRecentFileItems (juce::PopupMenu&);
     void addPluginFolder (juce::PopupMenu&, const juce::KnownPluginList::PluginTree&,
@@ -60,5 +59,6 @@ private:
 
     juce::Component::SafePointer<juce::DocumentWindow> mainWindow;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VMainMenu)
     JUCE_DECLARE_NON_COPYABLE (VMainMenu)
 };

@@ -66,10 +66,9 @@ bool isWindowShowingNow (const juce::Component& window)
 }
 
 /** Whether a document held by pointer is still open (it may have closed meanwhile). */
-bool isOpen (VAudioFile* file)
+bool isOpen (VAudioEngine& engine, VAudioFile* file)
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    return file != nullptr && engine != nullptr && engine->indexOfFile (file) >= 0;
+    return file != nullptr && engine.indexOfFile (file) >= 0;
 }
 } // namespace
 
@@ -83,7 +82,7 @@ public:
 
     void dialogResultReturned (const juce::String&, VDialogResults& results) override
     {
-        if (! isOpen (file))
+        if (! isOpen (view.context.engine, file))
             return;
         const auto path = results[VDialogKeys::outputPathName].toString();
         if (path.isEmpty())
@@ -108,37 +107,36 @@ VMainView::VMainView (VUiContext& contextToUse)
     setName (componentName);
     // Processors create their editors through the registry; the composite asks for the level
     // meter's at once.
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (context.engine);
 
     engine = &context.engine;
     engine->addObserver (this);
 
-    auto* menu = VMainMenu::getInstance();
-    menu->commandManager.registerAllCommandsForTarget (this);
-    VMenuCommands::getInstance()->addTimeUnitListener (this);
+    context.commands.commandManager.registerAllCommandsForTarget (this);
+    context.commands.addTimeUnitListener (this);
 
     fileTabs = std::make_unique<VTabbedView>();
-    fileTabs->addTab (TRANS ("Files"), juce::Colour (tabColour), new VFileView(), true);
+    fileTabs->addTab (TRANS ("Files"), juce::Colour (tabColour), new VFileView (context), true);
     panelTabs = std::make_unique<VTabbedView>();
-    panelTabs->addTab (TRANS ("Metadata"), juce::Colour (tabColour), new VMetadataView(), true);
-    panelTabs->addTab (TRANS ("Browser"), juce::Colour (tabColour), new VFileBrowserView(), true);
-    panelTabs->addTab (TRANS ("History"), juce::Colour (tabColour), new VHistoryView(), true);
+    panelTabs->addTab (TRANS ("Metadata"), juce::Colour (tabColour), new VMetadataView (context.engine), true);
+    panelTabs->addTab (TRANS ("Browser"), juce::Colour (tabColour), new VFileBrowserView (context.engine), true);
+    panelTabs->addTab (TRANS ("History"), juce::Colour (tabColour), new VHistoryView (context.engine), true);
     fileTabs->setComponentID ("FileTabs");
     panelTabs->setComponentID ("PanelTabs");
     addAndMakeVisible (*fileTabs);
     addAndMakeVisible (*panelTabs);
 
-    transportArea = std::make_unique<VTransportView>();
+    transportArea = std::make_unique<VTransportView> (context);
     transportArea->setName ("VTransportView");
     addAndMakeVisible (*transportArea);
-    editorAndMeter = std::make_unique<EditorAndMeterComposite>();
+    editorAndMeter = std::make_unique<EditorAndMeterComposite> (context);
     addAndMakeVisible (*editorAndMeter);
 
     testRunner = std::make_unique<juce::UnitTestRunner>();
 
     bindBorders();
 
-    auto* settings = VSettings::getInstance();
+    auto* settings = &context.settings;
     if (settings->containsKey (VSettingKeys::mainViewWidth))
     {
         setSize (settings->getIntValue (VSettingKeys::mainViewWidth, 960), settings->getIntValue (VSettingKeys::mainViewHeight, 680));
@@ -173,7 +171,7 @@ VMainView::VMainView (VUiContext& contextToUse)
 
 VMainView::~VMainView()
 {
-    auto* settings = VSettings::getInstance();
+    auto* settings = &context.settings;
     settings->setValue (VSettingKeys::mainViewWidth, getWidth());
     settings->setValue (VSettingKeys::mainViewHeight, getHeight());
     // Writes the proportions to the settings; it hears no more of the mouse.
@@ -204,10 +202,9 @@ VMainView::~VMainView()
         delete about;
     saveAsTarget.reset();
 
-    auto* menu = VMainMenu::getInstance();
-    VMenuCommands::getInstance()->removeTimeUnitListener (this);
-    if (menu->getMainView() == this)
-        menu->attachToWindow (nullptr, nullptr);
+    context.commands.removeTimeUnitListener (this);
+    if (context.commands.getMainView() == this)
+        context.commands.setMainView (nullptr);
     engine->removeObserver (this);
     setLookAndFeel (nullptr);
 }
@@ -215,7 +212,7 @@ VMainView::~VMainView()
 //==============================================================================
 void VMainView::bindBorders()
 {
-    borderManager = std::make_unique<VResizableBorderManager> (*this);
+    borderManager = std::make_unique<VResizableBorderManager> (*this, context.settings);
     borderManager->addLeftComponent (fileTabs.get());
     borderManager->addLeftComponent (panelTabs.get());
     borderManager->addRightComponent (editorAndMeter.get());
@@ -302,7 +299,7 @@ void VMainView::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo
     const auto ctrl = juce::ModifierKeys::commandModifier;
     const auto shift = juce::ModifierKeys::shiftModifier;
     const auto alt = juce::ModifierKeys::altModifier;
-    auto* settings = VSettings::getInstance();
+    auto* settings = &context.settings;
     auto* file = engine->getCurrentFile();
     const bool ready = isReady();
     const bool busy = engine->isPlaying() || engine->isRecording();
@@ -428,10 +425,10 @@ bool VMainView::perform (const InvocationInfo& invocation)
         case zoomOut:       if (ready) editorAndMeter->zoomStep (false); break;
         case toggleSpectrogram:
         {
-            auto* settings = VSettings::getInstance();
+            auto* settings = &context.settings;
             const bool show = ! settings->getBoolValue (VSettingKeys::showSpectralView, false);
             settings->setValue (VSettingKeys::showSpectralView, show);
-            VMainMenu::getInstance()->commandManager.commandStatusChanged();
+            context.commands.commandStatesChanged();
             editorAndMeter->setSpectralViewVisible (show);
             break;
         }
@@ -460,17 +457,17 @@ bool VMainView::perform (const InvocationInfo& invocation)
 
 void VMainView::toggleSetting (const char* key, const char* clearedWhenOn)
 {
-    auto* settings = VSettings::getInstance();
+    auto* settings = &context.settings;
     const bool on = ! settings->getBoolValue (key, false);
     settings->setValue (key, on);
     if (on)
         settings->setValue (clearedWhenOn, "");
-    VMainMenu::getInstance()->commandManager.commandStatusChanged();
+    context.commands.commandStatesChanged();
 }
 
 void VMainView::showOpenFileChooser()
 {
-    auto* settings = VSettings::getInstance();
+    auto* settings = &context.settings;
     VFileChoice::Request request;
     request.title = TRANS ("Open Audio File");
     request.initialFileOrFolder = juce::File (settings->getValue (VSettingKeys::openPath));
@@ -596,13 +593,13 @@ void VMainView::audioEngineFileStatusChanged (VAudioFile* file)
 
 void VMainView::audioEngineSaveAsRequested (VAudioFile* file)
 {
-    if (! isOpen (file) || (saveAsTarget != nullptr && saveAsTarget->window != nullptr))
+    if (! isOpen (context.engine, file) || (saveAsTarget != nullptr && saveAsTarget->window != nullptr))
         return;
 
     // The dialog describes and saves the document that asked, not whichever one is current.
     saveAsTarget = std::make_unique<SaveAsTarget> (*this, file);
     auto* window = VDialogFactory::showDialogWindow (VDialogIds::exportFile, VDialogFactory::getTitle (VDialogIds::exportFile),
-                                                     std::make_unique<VExportFileView> (saveAsTarget.get(), file));
+                                                     std::make_unique<VExportFileView> (saveAsTarget.get(), file, context.settings));
     saveAsTarget->window = window;
     registerFloatingWindow (window);
 }
@@ -622,7 +619,7 @@ void VMainView::audioEngineActionFinished (VAudioFile* file)
 
 void VMainView::audioEngineFilesChanged()
 {
-    if (saveAsTarget != nullptr && ! isOpen (saveAsTarget->file))
+    if (saveAsTarget != nullptr && ! isOpen (context.engine, saveAsTarget->file))
     {
         auto* file = saveAsTarget->file;
         if (saveAsTarget->window != nullptr)
@@ -673,7 +670,7 @@ int VMainView::audioEngineFileModifiedAlert (VAudioFile* file)
 VAudioFile* VMainView::takeSaveWithoutPath()
 {
     auto* file = std::exchange (saveWithoutPath, nullptr);
-    return isOpen (file) ? file : nullptr;
+    return isOpen (context.engine, file) ? file : nullptr;
 }
 
 void VMainView::audioEnginePlaybackStateChanged()
@@ -718,7 +715,7 @@ void VMainView::showOrUpdateProgress (VAudioFile& file)
 {
     if (progressView == nullptr)
     {
-        progressView = std::make_unique<VProgressView> (file.getCurrentJobName());
+        progressView = std::make_unique<VProgressView> (context.engine, file.getCurrentJobName());
         addAndMakeVisible (*progressView);
         const auto composite = editorAndMeter->getBounds();
         progressView->setBounds (composite.getX(), composite.getY(), composite.getWidth(), getHeight());
@@ -782,7 +779,7 @@ juce::Component* VMainView::openDialog (const juce::String& identifier, VDialogR
 {
     if (isWindowShowing (identifier))
         return nullptr;
-    auto* window = VDialogFactory::getInstance()->createDialogWindow (identifier, listener);
+    auto* window = VDialogFactory::getInstance()->createDialogWindow (context, identifier, listener);
     registerFloatingWindow (window);
     return window;
 }
@@ -792,23 +789,35 @@ namespace
 /** The batch view's way to the main view's dialogs and to the menu model's processors. */
 struct BatchViewHost : VBatchView::Host
 {
-    explicit BatchViewHost (VMainView& v) : view (&v) {}
+    BatchViewHost (VMainView& v, VMenuCommands& c) : view (&v), commands (c) {}
 
     juce::Component* openDialog (const juce::String& dialogId, VDialogResultListener* listener) override
     {
         return view != nullptr ? view->openDialog (dialogId, listener) : nullptr;
     }
-    void addProcessorItems (juce::PopupMenu& menu) override { VMainMenu::getInstance()->addProcessorItems (menu, true); }
+    void addProcessorItems (juce::PopupMenu& menu) override
+    {
+        if (auto* bar = getMenuBar())
+            bar->addProcessorItems (menu, true);
+    }
     juce::String getProcessorForMenuId (int menuId, std::unique_ptr<juce::PluginDescription>& description) override
     {
-        return VMainMenu::getInstance()->getProcessorForMenuId (menuId, description);
+        auto* bar = getMenuBar();
+        return bar != nullptr ? bar->getProcessorForMenuId (menuId, description) : juce::String();
     }
     void openProcessorForMenuId (int menuId, VProcessorBatchJob* job) override
     {
-        VMainMenu::getInstance()->openProcessorForMenuId (menuId, job);
+        if (auto* bar = getMenuBar())
+            bar->openProcessorForMenuId (menuId, job);
+    }
+    /** The main window's menu bar, which knows the processors and plug-ins. */
+    VMainMenu* getMenuBar() const
+    {
+        return dynamic_cast<VMainMenu*> (commands.getMenuBar());
     }
 
     juce::Component::SafePointer<VMainView> view;
+    VMenuCommands& commands;
 };
 } // namespace
 
@@ -816,8 +825,9 @@ juce::Component* VMainView::openBatchWindow()
 {
     if (isWindowShowing (VBatchWindow::componentId))
         return nullptr;
-    auto* window = new VBatchWindow (TRANS ("Batch"), juce::Colour (VBatchWindow::backgroundColour), getTopLevelComponent());
-    window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this)), true);
+    auto* window = new VBatchWindow (TRANS ("Batch"), juce::Colour (VBatchWindow::backgroundColour), getTopLevelComponent(),
+                                   context.commands.commandManager);
+    window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this, context.commands), context.engine), true);
     const auto position = getFloatingWindowPosition (window->getBounds());
     window->setTopLeftPosition (position);
     showFloatingWindow (*window);
@@ -867,7 +877,7 @@ void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::
     engine->getMainTrack()->addProcessor (processor);
 
     auto* window = new VAudioProcessorWindow (TRANS (processor->getName()), juce::Colour (floatingBackground), processor,
-                                              getTopLevelComponent(), batchJob);
+                                              getTopLevelComponent(), batchJob, context);
     window->setComponentID (identifier);
     window->setTopLeftPosition (getFloatingWindowPosition (window->getBounds()));
     showFloatingWindow (*window);

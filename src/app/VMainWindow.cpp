@@ -15,9 +15,10 @@ constexpr int fallbackHeight = 800;
 constexpr const char* iconFileName = "256.png";
 } // namespace
 
-VMainWindow::VMainWindow (const juce::String& title, VUiContext& context)
+VMainWindow::VMainWindow (const juce::String& title, VUiContext& contextToUse)
     : DocumentWindow (title, juce::Colour (backgroundColour),
-                      DocumentWindow::minimiseButton | DocumentWindow::maximiseButton | DocumentWindow::closeButton, true)
+                      DocumentWindow::minimiseButton | DocumentWindow::maximiseButton | DocumentWindow::closeButton, true),
+      context (contextToUse), menu (std::make_unique<VMainMenu> (contextToUse))
 {
     // The program draws its own title bar with its icon buttons, so the window has them on any
     // desktop (a bare X server gives native windows no title bar at all).
@@ -29,7 +30,7 @@ VMainWindow::VMainWindow (const juce::String& title, VUiContext& context)
     if (iconImage.isValid())
         setIcon (iconImage);
 
-    if (! restoreWindowStateFromString (VSettings::getInstance()->getValue (VSettingKeys::mainWindowState)))
+    if (! restoreWindowStateFromString (context.settings.getValue (VSettingKeys::mainWindowState)))
         centreWithSize (fallbackWidth, fallbackHeight);
 
     // The window follows its content's size: the main view's stored or default size.
@@ -40,7 +41,7 @@ VMainWindow::VMainWindow (const juce::String& title, VUiContext& context)
 
     // The menu bar takes its height from the window, not from the main view's size.
     const auto viewSize = getContentComponent()->getBounds();
-    VMainMenu::getInstance()->attachToWindow (this, getMainView());
+    menu->attachToWindow (this, getMainView());
     setContentComponentSize (viewSize.getWidth(), viewSize.getHeight());
     fitToUserArea();
 
@@ -54,11 +55,10 @@ VMainWindow::~VMainWindow()
 {
     if (juce::Desktop::getInstance().getKioskModeComponent() == this)
         juce::Desktop::getInstance().setKioskModeComponent (nullptr);
-    if (auto* settings = VSettings::getInstanceWithoutCreating())
-        settings->setValue (VSettingKeys::mainWindowState, getWindowStateAsString());
+    context.settings.setValue (VSettingKeys::mainWindowState, getWindowStateAsString());
     // The main view stores its own size as it goes, so it goes before the menu bar does.
     clearContentComponent();
-    VMainMenu::getInstance()->attachToWindow (nullptr, nullptr);
+    menu->attachToWindow (nullptr, nullptr);
 }
 
 void VMainWindow::fitToUserArea()
@@ -95,7 +95,7 @@ bool VMainWindow::keyPressed (const juce::KeyPress& key)
     if (desktop.getKioskModeComponent() != nullptr)
     {
         desktop.setKioskModeComponent (nullptr);
-        VMainMenu::getInstance()->menuItemsChanged();
+        menu->menuItemsChanged();
     }
     return true;
 }
@@ -103,7 +103,7 @@ bool VMainWindow::keyPressed (const juce::KeyPress& key)
 void VMainWindow::maximiseButtonPressed()
 {
     // Full screen, never an ordinary maximised window; the menu's item does the same.
-    VMainMenu::getInstance()->menuItemSelected (VMainMenu::fullScreen, 0);
+    menu->menuItemSelected (VMainMenu::fullScreen, 0);
 }
 
 void VMainWindow::closeButtonPressed()

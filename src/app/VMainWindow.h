@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VMainMenu;
 class VMainView;
 struct VUiContext;
 
@@ -33,6 +34,8 @@ private:
         display scale, centred there. */
     void fitToUserArea();
 
+    VUiContext& context;
+    std::unique_ptr<VMainMenu> menu;
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     juce::Image iconImage;
 

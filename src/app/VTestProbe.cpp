@@ -90,7 +90,7 @@ void addComponents (juce::Component& c, const juce::String& windowName, juce::St
 }
 } // namespace
 
-VTestProbe::VTestProbe (const juce::File& output) : file (output)
+VTestProbe::VTestProbe (const juce::File& output, VAudioEngine& engineToUse) : file (output), engine (engineToUse)
 {
     startTimer (intervalMs);
 }
@@ -100,7 +100,7 @@ VTestProbe::~VTestProbe()
     stopTimer();
 }
 
-juce::String VTestProbe::describe()
+juce::String VTestProbe::describe (VAudioEngine& engine)
 {
     juce::StringArray lines;
     auto& desktop = juce::Desktop::getInstance();
@@ -124,21 +124,18 @@ juce::String VTestProbe::describe()
             if (auto* content = window->getContentComponent(); content != nullptr && content->getName() == "VMainView")
                 lines.add ("mainview\t" + bounds (content->getScreenBounds()));
 
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-    {
-        auto* current = engine->getCurrentFile();
-        for (int i = 0; i < engine->getNumFiles(); ++i)
-            if (auto* f = engine->getFile (i))
-            {
-                const auto selection = f->getSelection();
-                lines.add ("file\t" + f->getFileName (false) + "\tstatus=" + juce::String ((int) f->getStatus())
-                           + "\tlength=" + juce::String (f->getLength()) + "\tselection=" + juce::String (selection.getStart())
-                           + "-" + juce::String (selection.getEnd()) + "\tmodified=" + juce::String ((int) f->isModified())
-                           + "\tcurrent=" + juce::String ((int) (f == current)) + "\tpath=" + f->getFilePath()
-                           + "\tpending=" + juce::String ((int) f->hasPendingActions()) + "\thistory="
-                           + juce::String (f->getHistoryIndex()) + "/" + juce::String (f->getNumHistoryEntries()));
-            }
-    }
+    auto* current = engine.getCurrentFile();
+    for (int i = 0; i < engine.getNumFiles(); ++i)
+        if (auto* f = engine.getFile (i))
+        {
+            const auto selection = f->getSelection();
+            lines.add ("file\t" + f->getFileName (false) + "\tstatus=" + juce::String ((int) f->getStatus())
+                       + "\tlength=" + juce::String (f->getLength()) + "\tselection=" + juce::String (selection.getStart())
+                       + "-" + juce::String (selection.getEnd()) + "\tmodified=" + juce::String ((int) f->isModified())
+                       + "\tcurrent=" + juce::String ((int) (f == current)) + "\tpath=" + f->getFilePath()
+                       + "\tpending=" + juce::String ((int) f->hasPendingActions()) + "\thistory="
+                       + juce::String (f->getHistoryIndex()) + "/" + juce::String (f->getNumHistoryEntries()));
+        }
 
     // The controls of every window, for tests that click and type like a user.
     for (int i = 0; i < desktop.getNumComponents(); ++i)
@@ -149,5 +146,5 @@ juce::String VTestProbe::describe()
 
 void VTestProbe::timerCallback()
 {
-    file.replaceWithText (describe());
+    file.replaceWithText (describe (engine));
 }

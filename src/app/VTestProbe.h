@@ -7,19 +7,23 @@
     tests wait on instead of sleeping: the top-level windows with their screen bounds, the modal
     component, the main view's screen bounds and the open files with their status, length,
     selection, modified flag and history position. One record per line, fields separated by tabs. */
+class VAudioEngine;
+
 class VTestProbe : private juce::Timer
 {
 public:
-    explicit VTestProbe (const juce::File& output);
+    /** Writes the report of the engine's files to output. */
+    VTestProbe (const juce::File& output, VAudioEngine& engine);
     ~VTestProbe() override;
 
     static constexpr const char* environmentVariable = "KLANGORN_PROBE_FILE";
 
     /** The report as it would be written now. */
-    static juce::String describe();
+    static juce::String describe (VAudioEngine& engine);
 
 private:
     void timerCallback() override;
 
     juce::File file;
+    VAudioEngine& engine;
 };

@@ -16,10 +16,10 @@ TEST (EditorAndMeterComposite, TheLevelMeterViewFollowsTheTransportAndTheMeterPr
     ScopedTestEngine test;
     ASSERT_NE (test.device, nullptr);
     ASSERT_NE (test.openDocument (44100 * 5), nullptr);
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
 
     {
-        VMainView::EditorAndMeterComposite composite;
+        VMainView::EditorAndMeterComposite composite { programUiContext() };
         auto* view = dynamic_cast<VLevelMeterView*> (composite.getLevelMeterView());
         ASSERT_NE (view, nullptr);
         EXPECT_FALSE (view->isPolling());
@@ -66,7 +66,7 @@ TEST (EditorAndMeterComposite, TheLevelMeterShowsItsDbScaleInEveryLanguage)
 {
     ScopedTestEngine test;
     ASSERT_NE (test.device, nullptr);
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     for (const char* lang : { "en_GB.UTF-8", "zh_CN.UTF-8" })
     {
         ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
@@ -74,7 +74,7 @@ TEST (EditorAndMeterComposite, TheLevelMeterShowsItsDbScaleInEveryLanguage)
         VLookAndFeel lookAndFeel;
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         {
-            VMainView::EditorAndMeterComposite composite;
+            VMainView::EditorAndMeterComposite composite { programUiContext() };
             auto* view = dynamic_cast<VLevelMeterView*> (composite.getLevelMeterView());
             ASSERT_NE (view, nullptr);
             struct Case { int width, channels; };

@@ -401,7 +401,7 @@ TEST (VAudioProcessorWindow, TheMainViewTakesTheProcessorOutOfTheChainAndClosesW
 {
     EngineWithDocument engine;
     ASSERT_NE (engine.file, nullptr);
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     VMainView view (programUiContext());
     auto* track = engine.engine->getMainTrack();
     const int chainBefore = track->getNumProcessors();

@@ -49,7 +49,7 @@ struct FileViewWindow
         return names.joinIntoString ("|");
     }
 
-    VFileView view;
+    VFileView view { programUiContext() };
     PeerInput input;
 };
 
@@ -355,7 +355,7 @@ TEST (VFileViewPanel, BatchButtonNeedsOneOpenFileAndEveryFileReadyFromConstructi
     ScopedTestEngine engine;
     ClosesDocuments closes;
     {
-        VFileView empty;
+        VFileView empty { programUiContext() };
         EXPECT_FALSE (empty.getBatchButton().isEnabled()) << "no open file";
     }
 
@@ -363,7 +363,7 @@ TEST (VFileViewPanel, BatchButtonNeedsOneOpenFileAndEveryFileReadyFromConstructi
     files[1]->setStatus (statusLoading);
     pumpMessages (30);
     {
-        VFileView view;
+        VFileView view { programUiContext() };
         EXPECT_FALSE (view.getBatchButton().isEnabled()) << "one file loads when the panel is made";
         files[1]->setStatus (statusReady);
         pumpMessages (30);
@@ -374,7 +374,7 @@ TEST (VFileViewPanel, BatchButtonNeedsOneOpenFileAndEveryFileReadyFromConstructi
         files[0]->setStatus (statusReady);
         pumpMessages (30);
     }
-    VFileView ready;
+    VFileView ready { programUiContext() };
     EXPECT_TRUE (ready.getBatchButton().isEnabled());
 
     // A file opened for real disables the button until its load has finished.
@@ -505,7 +505,7 @@ TEST (VFileViewPanel, DesktopDropsThroughTheMainWindowsPeer)
 TEST (VFileBrowserPanel, FilterTakesReadableExtensionsInAnyCaseAndEveryFolder)
 {
     ScopedTestEngine engine;
-    VFileFilter filter;
+    VFileFilter filter { programUiContext().engine };
     EXPECT_EQ (filter.getDescription(), "AudioFile");
     const struct { const char* name; bool suitable; } cases[] = {
         { "A.WAV", true }, { "b.Flac", true }, { "c.txt", false }, { "d.wma", true }, { "e.aif", true },
@@ -535,7 +535,7 @@ TEST (VFileBrowserPanel, OpensAtTheDocumentsFolderAndADoubleClickOpensAndMakesCu
     auto* already = openDocuments (engine.folder, { "already.wav" }).getFirst();
     engine.engine->setCurrentFile (already);
 
-    VFileBrowserView view;
+    VFileBrowserView view { programUiContext().engine };
     PeerInput input (view, { 30, 30, 320, 400 });
     EXPECT_EQ (view.getBrowser().getRoot(), home["Docs"]);
     auto* tree = view.getBrowser().getFileTree();
@@ -583,7 +583,7 @@ TEST (VFileBrowserPanel, ShowsFilesAddedLaterAndKeepsOpenFoldersOpen)
     ASSERT_TRUE (writeAudio (home["Documents/top.wav"]));
     ScopedEnv homeEnv ("HOME", home.getFile().getFullPathName());
 
-    VFileBrowserView view;
+    VFileBrowserView view { programUiContext().engine };
     PeerInput input (view, { 30, 30, 320, 400 });
     auto* tree = view.getBrowser().getFileTree();
     ASSERT_NE (tree, nullptr);
@@ -653,8 +653,8 @@ TEST (VFileBrowserPanel, ThreeFilesDraggedFromTheTreeOntoTheFilesListOpen)
             browser.setBounds (getLocalBounds().removeFromLeft (getWidth() / 2));
             files.setBounds (getLocalBounds().removeFromRight (getWidth() / 2));
         }
-        VFileBrowserView browser;
-        VFileView files;
+        VFileBrowserView browser { programUiContext().engine };
+        VFileView files { programUiContext() };
     } panels;
     PeerInput input (panels, { 30, 30, 640, 400 });
     auto* tree = panels.browser.getBrowser().getFileTree();
@@ -706,8 +706,8 @@ TEST (VFileViewPanel, SnapshotsInEnglishAndChineseAtScaleOneAndTwo)
             files[3]->setProgress (0.4f);
             pumpMessages (30);
 
-            VFileView filesPanel;
-            VFileBrowserView browserPanel;
+            VFileView filesPanel { programUiContext() };
+            VFileBrowserView browserPanel { programUiContext().engine };
             PeerInput first (filesPanel, { 30, 30, 300, 360 });
             PeerInput second (browserPanel, { 340, 30, 300, 360 });
             filesPanel.getFileList().selectRow (0);

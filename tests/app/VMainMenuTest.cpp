@@ -107,13 +107,14 @@ TEST (VMainMenu, UnitItemsTickTheStoredUnitAndTheChoiceIsStoredAndAnnounced)
         juce::Array<int> units;
     } listener;
 
-    auto* menu = VMainMenu::getInstance();
+    VMainMenu mainMenu (programUiContext());
+    auto* menu = &mainMenu;
     auto* settings = VSettings::getInstance();
     for (int stored : { 0, 1 })
     {
         settings->setValue (VSettingKeys::amplitudeUnit, stored);
         juce::PopupMenu m;
-        VMenuCommands::getInstance()->addAmplitudeUnitItems (m);
+        programUiContext().commands.addAmplitudeUnitItems (m);
         const auto items = itemsOf (m);
         ASSERT_EQ (items.size(), 2);
         EXPECT_EQ (layoutOf (items), juce::Array<int> ({ 2020, 2021 }));
@@ -123,20 +124,21 @@ TEST (VMainMenu, UnitItemsTickTheStoredUnitAndTheChoiceIsStoredAndAnnounced)
         EXPECT_EQ (items[1].ticked, stored == 1);
     }
 
-    VMenuCommands::getInstance()->addAmplitudeUnitListener (&listener);
+    programUiContext().commands.addAmplitudeUnitListener (&listener);
     for (int id : { 2020, 2022, 2021 })
         menu->menuItemSelected (id, 0);
-    VMenuCommands::getInstance()->removeAmplitudeUnitListener (&listener);
+    programUiContext().commands.removeAmplitudeUnitListener (&listener);
     EXPECT_EQ (listener.units, juce::Array<int> ({ 0, 1 }));
     EXPECT_EQ (settings->getIntValue (VSettingKeys::amplitudeUnit, -1), 1);
-    EXPECT_EQ (VMenuCommands::getAmplitudeUnit(), 1);
+    EXPECT_EQ (programUiContext().commands.getAmplitudeUnit(), 1);
 }
 
 TEST (VMainMenu, SpectralResolutionItemsFollowTheSpectrogramTheFileAndTheFftSize)
 {
     TempFolder folder;
     ClosesDocuments closes;
-    auto* menu = VMainMenu::getInstance();
+    VMainMenu mainMenu (programUiContext());
+    auto* menu = &mainMenu;
     auto* settings = VSettings::getInstance();
 
     struct Case { bool shown; bool withFile; int fftSize; bool up; bool down; };
@@ -157,7 +159,7 @@ TEST (VMainMenu, SpectralResolutionItemsFollowTheSpectrogramTheFileAndTheFftSize
         settings->setValue (VSettingKeys::spectralFftSize, c.fftSize);
 
         juce::PopupMenu m;
-        VMenuCommands::getInstance()->addSpectralResolutionItems (m);
+        programUiContext().commands.addSpectralResolutionItems (m);
         const auto items = itemsOf (m);
         ASSERT_EQ (layoutOf (items), juce::Array<int> ({ 2050, 2051 }));
         EXPECT_EQ (items[0].enabled, c.up) << c.shown << c.withFile << c.fftSize;
@@ -178,7 +180,8 @@ TEST (VMainMenu, ProcessorItemsInSixGroupsDisabledWithoutAFileUnlessAlwaysEnable
     ClosesDocuments closes;
     ScopedKnownPlugins none ({});
     VAudioEngine::getInstance()->setCurrentFile (nullptr);
-    auto* menu = VMainMenu::getInstance();
+    VMainMenu mainMenu (programUiContext());
+    auto* menu = &mainMenu;
 
     juce::Array<int> expected;
     for (int id = 1000; id <= 1022; ++id)
@@ -208,6 +211,7 @@ TEST (VMainMenu, ProcessorItemsInSixGroupsDisabledWithoutAFileUnlessAlwaysEnable
 
 TEST (VMainMenu, VstSubMenuGroupsByManufacturerAndNamesTwinsByFormat)
 {
+    VMainMenu mainMenu (programUiContext());
     ClosesDocuments closes;
     VAudioEngine::getInstance()->setCurrentFile (nullptr);
     ScopedKnownPlugins known ({
@@ -229,7 +233,7 @@ TEST (VMainMenu, VstSubMenuGroupsByManufacturerAndNamesTwinsByFormat)
     };
 
     juce::PopupMenu m;
-    VMainMenu::getInstance()->addProcessorItems (m, true);
+    mainMenu.addProcessorItems (m, true);
     const auto vst = itemsOf (m).getLast();
     ASSERT_NE (vst.subMenu, nullptr);
     EXPECT_TRUE (vst.enabled);
@@ -256,22 +260,23 @@ TEST (VMainMenu, VstSubMenuGroupsByManufacturerAndNamesTwinsByFormat)
 
     // Without a current file the bar's copy disables them.
     juce::PopupMenu bar;
-    VMainMenu::getInstance()->addProcessorItems (bar, false);
+    mainMenu.addProcessorItems (bar, false);
     const auto barAcme = itemsOf (*itemsOf (*itemsOf (bar).getLast().subMenu)[1].subMenu);
     EXPECT_FALSE (barAcme[2].enabled);
 
     // Look-ups of plug-in and processor identifiers.
     std::unique_ptr<juce::PluginDescription> description;
-    EXPECT_EQ (VMainMenu::getInstance()->getProcessorForMenuId (idOf (1), description),
+    EXPECT_EQ (mainMenu.getProcessorForMenuId (idOf (1), description),
                "com.quellmooraudio.processor.external.Zeta");
     ASSERT_NE (description, nullptr);
     EXPECT_EQ (description->uniqueId, 1);
-    EXPECT_EQ (VMainMenu::getInstance()->getProcessorForMenuId (VMainMenu::pluginFirst + types.size(), description), "");
+    EXPECT_EQ (mainMenu.getProcessorForMenuId (VMainMenu::pluginFirst + types.size(), description), "");
     EXPECT_EQ (description, nullptr);
 }
 
 TEST (VMainMenu, ScannedDebianPluginsAreListedUnderTheirManufacturer)
 {
+    VMainMenu mainMenu (programUiContext());
     const auto eq = findInstalledPlugin ("3BandEQ-vst.so");
     const auto splitter = findInstalledPlugin ("3BandSplitter-vst.so");
     KLANGORN_REQUIRE_PLUGIN (eq);
@@ -296,7 +301,7 @@ TEST (VMainMenu, ScannedDebianPluginsAreListedUnderTheirManufacturer)
     };
 
     juce::PopupMenu m;
-    VMainMenu::getInstance()->addProcessorItems (m, true);
+    mainMenu.addProcessorItems (m, true);
     const auto vst = itemsOf (m).getLast();
     ASSERT_EQ (vst.text, "VST");
     ASSERT_NE (vst.subMenu, nullptr);
@@ -317,7 +322,7 @@ TEST (VMainMenu, ScannedDebianPluginsAreListedUnderTheirManufacturer)
     EXPECT_TRUE (items[0].enabled && items[1].enabled);
 
     std::unique_ptr<juce::PluginDescription> description;
-    EXPECT_EQ (VMainMenu::getInstance()->getProcessorForMenuId (items[1].id, description),
+    EXPECT_EQ (mainMenu.getProcessorForMenuId (items[1].id, description),
                "com.quellmooraudio.processor.external." + splitterType.name);
     ASSERT_NE (description, nullptr);
     EXPECT_EQ (description->fileOrIdentifier, splitter.getFullPathName());
@@ -325,7 +330,8 @@ TEST (VMainMenu, ScannedDebianPluginsAreListedUnderTheirManufacturer)
 
 TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
 {
-    auto* menu = VMainMenu::getInstance();
+    VMainMenu mainMenu (programUiContext());
+    auto* menu = &mainMenu;
     std::unique_ptr<juce::PluginDescription> description;
     const struct { int id; const char* identifier; } cases[] = {
         { 1000, "com.quellmooraudio.processor.Amplification" },
@@ -357,7 +363,7 @@ TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
 
 TEST (VMainMenu, EveryProcessorTheFactoryMakesOpensTheEditorRegisteredForItsIdentifier)
 {
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     auto* factory = VAudioProcessorFactory::getInstance();
     for (const auto& identifier : VAudioProcessorFactory::getAllIdentifiers())
     {
@@ -386,7 +392,8 @@ TEST (VMainMenu, OpenRecentDropsMissingFilesAndRewritesTheList)
     }
     ASSERT_TRUE (folder["b.wav"].deleteFile());
 
-    auto* menu = VMainMenu::getInstance();
+    VMainMenu mainMenu (programUiContext());
+    auto* menu = &mainMenu;
     const auto fileMenu = menu->getMenuForIndex (0, "File");
     const auto file = itemsOf (fileMenu);
     Item recent;

@@ -196,7 +196,8 @@ TEST (VMainViewCommands, MenusShowKeysAsTheKeysThemselves)
 {
     VMainView view (programUiContext());
     std::map<juce::String, juce::String> shown;
-    auto* menuModel = VMainMenu::getInstance();
+    VMainMenu mainMenu (programUiContext());
+    auto* menuModel = &mainMenu;
     const auto names = menuModel->getMenuBarNames();
     for (int i = 0; i < names.size(); ++i)
     {
@@ -336,7 +337,8 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     ClosesDocuments closes;
     ScopedEnv testDevice ("KLANGORN_TEST_AUDIO_DEVICE", "1");
     VMainView view (programUiContext());
-    auto* menu = VMainMenu::getInstance();
+    VMainMenu mainMenu (programUiContext());
+    auto* menu = &mainMenu;
     menu->attachToWindow (nullptr, &view);
     ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
 

@@ -41,6 +41,8 @@ cat > "$tree/src/ui/dialogs/Caption.cpp" <<'C'
 void c() { label.setColour (juce::Label::textColourId, juce::Colour (VPalette::caption)); }
 C
 echo 'const juce::uint32 gradientBottom = 0xff18889f, gradientTop = 0xfffc2f41;' > "$tree/src/ui/processor_editors/VPeakMeterStrip.cpp"
+echo 'void a() { auto& e = *VAudioEngine::getInstance(); auto& s = *VSettings::getInstance(); }' > "$tree/src/app/CalderwickApplication.cpp"
+echo '// Handed the engine: no VSettings::getInstance() here.' > "$tree/src/ui/dialogs/Handed.cpp"
 
 failures=0
 expect() {
@@ -69,6 +71,10 @@ violation src/processors/spectral/Rate.cpp 'auto* e = VAudioEngine::getInstanceW
 violation src/document/formats/Other.cpp 'bool h() { return chunk.is ("data"); }' "the chunk-id exception in another file"
 violation src/ui/foundation/Toggle.cpp 'bool on = settings->getBoolValue ("Playback Scroll", false);' "a settings key with blanks in a view"
 violation src/document/engine/Units.cpp 'int u = settings->getIntValue ("Time Unit", 0); // "Time Unit"' "a settings key in the document beside a comment"
+violation src/ui/dialogs/Fetch.cpp 'auto* e = VAudioEngine::getInstanceWithoutCreating();' "a view fetching the engine singleton"
+violation src/ui/dialogs/Keys.cpp 'int u = VSettings::getInstance()->getIntValue (k, 0); // handed?' "a view fetching the settings singleton"
+violation src/app/VMainWindow.cpp 'VMainMenu::getInstance()->menuItemsChanged();' "the shell fetching the menu bar singleton"
+violation src/ui/dialogs/Commands.cpp 'VMenuCommands::getInstance()->commandStatesChanged();' "a view fetching the menu commands singleton"
 violation src/processors/List.cpp 'auto xml = properties.getXmlValue ("PluginList");' "the property-file-name exception used as a key"
 violation src/ui/dialogs/Grey.cpp 'g.setColour (juce::Colour (0xff9a9ca1)); // caption' "an opaque colour literal in a view"
 violation src/app/Shade.cpp 'constexpr juce::uint32 shade = 0x4C000000;' "a translucent colour literal in the shell"

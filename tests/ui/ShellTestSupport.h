@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DocumentTestHelpers.h"
+#include "UiTestSupport.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
@@ -13,8 +14,8 @@ namespace klangorn::test
 /** Records the identifiers of the commands the main menu's command manager invokes while it lives. */
 struct RecordedCommands : juce::ApplicationCommandManagerListener
 {
-    RecordedCommands() { VMenuCommands::getInstance()->commandManager.addListener (this); }
-    ~RecordedCommands() override { VMenuCommands::getInstance()->commandManager.removeListener (this); }
+    RecordedCommands() { programUiContext().commands.commandManager.addListener (this); }
+    ~RecordedCommands() override { programUiContext().commands.commandManager.removeListener (this); }
     void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo& info) override { ids.add (info.commandID); }
     void applicationCommandListChanged() override {}
     juce::Array<int> ids;

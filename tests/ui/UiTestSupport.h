@@ -17,11 +17,39 @@ namespace klangorn::test
 /** Points the look and feel at a resource folder (or at none) for the objects made while it lives:
     the process-wide resource state is forgotten now and again when it goes. Counts the message
     boxes shown meanwhile instead of showing them. */
-/** The program's engine, settings and menu commands, as the application hands them to the views. */
+/** The program's engine and settings with menu commands made for them, as the application hands
+    them to the views. Deleted with the singletons (shutdownSingletons), before the engine and the
+    settings it refers to, and made again for the next engine. */
+class ProgramUiContext : public juce::DeletedAtShutdown
+{
+public:
+    ProgramUiContext (VAudioEngine& engine, VSettings& settings) : commands (engine, settings), context { engine, settings, commands } {}
+    ~ProgramUiContext() override
+    {
+        if (current() == this)
+            current() = nullptr;
+    }
+
+    static ProgramUiContext*& current()
+    {
+        static ProgramUiContext* made = nullptr;
+        return made;
+    }
+
+    VMenuCommands commands;
+    VUiContext context;
+};
+
 inline VUiContext& programUiContext()
 {
-    static VUiContext context { *VAudioEngine::getInstance(), *VSettings::getInstance(), *VMenuCommands::getInstance() };
-    return context;
+    auto& engine = *VAudioEngine::getInstance();
+    auto& settings = *VSettings::getInstance();
+    auto*& made = ProgramUiContext::current();
+    if (made != nullptr && (&made->context.engine != &engine || &made->context.settings != &settings))
+        delete made;
+    if (made == nullptr)
+        made = new ProgramUiContext (engine, settings);
+    return made->context;
 }
 
 class ScopedResourceFolder

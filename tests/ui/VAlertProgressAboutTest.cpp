@@ -69,7 +69,7 @@ TEST (VProgressView, BoxIsCentredInTheTargetArea)
     struct Case { juce::Rectangle<int> target, box; };
     for (auto c : { Case { { 0, 0, 600, 300 }, { 195, 120, 210, 60 } }, Case { { 100, 40, 301, 201 }, { 145, 110, 210, 60 } } })
     {
-        VProgressView view ("Load");
+        VProgressView view (programUiContext().engine, "Load");
         view.setBounds (0, 0, 800, 400);
         view.setTargetArea (c.target);
         EXPECT_EQ (view.getBox().getBounds(), c.box);
@@ -86,7 +86,7 @@ TEST (VProgressView, FillCoversTheWholePixelsOfTheProgress)
     struct Case { double progress; int filled; };
     for (auto c : { Case { 0.0, 0 }, Case { 0.5, 150 }, Case { 0.999, 300 }, Case { 1.0, 301 } })
     {
-        VProgressView view ("Save");
+        VProgressView view (programUiContext().engine, "Save");
         view.setBounds (0, 0, 400, 300);
         view.setTargetArea (target);
         view.setProgress (c.progress, "Save");
@@ -106,7 +106,7 @@ TEST (VProgressView, FillCoversTheWholePixelsOfTheProgress)
 
 TEST (VProgressView, FollowsTheJobName)
 {
-    VProgressView view ("Load");
+    VProgressView view (programUiContext().engine, "Load");
     view.setProgress (0.3, "Normalize");
     EXPECT_EQ (view.getBox().label.getText(), "Normalize");
     EXPECT_EQ (view.getProgress(), 0.3);
@@ -114,8 +114,10 @@ TEST (VProgressView, FollowsTheJobName)
 
 TEST (VProgressView, CancelWithoutACurrentFileDoesNothing)
 {
+    auto& engine = programUiContext().engine;
+    ASSERT_EQ (engine.getCurrentFile(), nullptr);
     juce::DocumentWindow window ("Editor", juce::Colours::black, 0);
-    auto* view = new VProgressView ("Load");
+    auto* view = new VProgressView (engine, "Load");
     view->setSize (400, 200);
     view->setTargetArea ({ 0, 0, 400, 200 });
     window.setContentOwned (view, true);
@@ -124,7 +126,8 @@ TEST (VProgressView, CancelWithoutACurrentFileDoesNothing)
     pumpMessages (50);
 
     click (view->getBox().cancelButton);
-    EXPECT_EQ (VAudioEngine::getInstanceWithoutCreating(), nullptr) << "no engine is made to be asked";
+    EXPECT_EQ (engine.getCurrentFile(), nullptr);
+    EXPECT_EQ (engine.getNumFiles(), 0) << "nothing is opened to be asked";
 }
 
 TEST (VProgressView, EscapePressesCancelAndStopsTheRunningActionOfTheCurrentFile)
@@ -140,7 +143,7 @@ TEST (VProgressView, EscapePressesCancelAndStopsTheRunningActionOfTheCurrentFile
     ASSERT_TRUE (waitForActions (*file, 60000));
 
     juce::DocumentWindow window ("Editor", juce::Colours::black, 0);
-    auto* view = new VProgressView (file->getCurrentJobName());
+    auto* view = new VProgressView (programUiContext().engine, file->getCurrentJobName());
     view->setSize (500, 300);
     view->setTargetArea ({ 0, 0, 500, 300 });
     window.setContentOwned (view, true);

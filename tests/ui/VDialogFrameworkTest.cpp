@@ -147,7 +147,7 @@ TEST (VDialogFactory, UnknownIdentifierGivesAnEmptyUntitledModalWindow)
 {
     ScopedDialogCleanup cleanup;
     RecordingResultListener listener;
-    auto* window = VDialogFactory::getInstance()->createDialogWindow ("com.quellmooraudio.dialog.Unknown", &listener);
+    auto* window = VDialogFactory::getInstance()->createDialogWindow (programUiContext(), "com.quellmooraudio.dialog.Unknown", &listener);
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "");
     EXPECT_EQ (window->getContentComponent(), nullptr);
@@ -166,7 +166,7 @@ TEST (VDialogFactory, KnownIdentifiersGetTheirTitleAndPanelSize)
     for (auto c : { Case { VDialogIds::newFile, "New Audio File", 322, 204 },
                     Case { VDialogIds::normalize, "Normalize", 270, 200 } })
     {
-        auto* window = VDialogFactory::getInstance()->createDialogWindow (c.id, &listener);
+        auto* window = VDialogFactory::getInstance()->createDialogWindow (programUiContext(), c.id, &listener);
         ASSERT_NE (window, nullptr);
         EXPECT_EQ (window->getName(), c.title);
         ASSERT_NE (window->getContentComponent(), nullptr);
@@ -187,7 +187,7 @@ TEST (VDialogFactory, RawImportChoiceCancelledShowsNothingAndKeepsTheFolderSetti
 
     ScopedFileChoiceAnswers answers ({ juce::File() });
     RecordingResultListener listener;
-    EXPECT_EQ (VDialogFactory::getInstance()->createDialogWindow (VDialogIds::importRawData, &listener), nullptr);
+    EXPECT_EQ (VDialogFactory::getInstance()->createDialogWindow (programUiContext(), VDialogIds::importRawData, &listener), nullptr);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), before);
     EXPECT_EQ (settings->getValue (VSettingKeys::importRawDataFilePath), folder.getFile().getFullPathName());
     ASSERT_EQ (answers.requests.size(), 1);
@@ -207,7 +207,7 @@ TEST (VDialogFactory, RawImportChoiceStoresTheFolderAndBuildsThePanelForTheFile)
 
     ScopedFileChoiceAnswers answers ({ raw });
     RecordingResultListener listener;
-    auto* window = VDialogFactory::getInstance()->createDialogWindow (VDialogIds::importRawData, &listener);
+    auto* window = VDialogFactory::getInstance()->createDialogWindow (programUiContext(), VDialogIds::importRawData, &listener);
     ASSERT_NE (panelOf<VImportRawDataView> (window), nullptr);
     EXPECT_EQ (window->getName(), "Import Raw Data");
     EXPECT_EQ (VSettings::getInstance()->getValue (VSettingKeys::importRawDataFilePath), sub.getFullPathName())

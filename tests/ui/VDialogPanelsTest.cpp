@@ -17,7 +17,7 @@ namespace
 template <typename Panel>
 Panel* openDialog (const char* id, RecordingResultListener& listener)
 {
-    auto* panel = panelOf<Panel> (VDialogFactory::getInstance()->createDialogWindow (id, &listener));
+    auto* panel = panelOf<Panel> (VDialogFactory::getInstance()->createDialogWindow (programUiContext(), id, &listener));
     pumpMessages (50);
     return panel;
 }

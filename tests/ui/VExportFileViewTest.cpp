@@ -60,8 +60,8 @@ struct RecordOnly
 /** The panel shown in a dialog window, as the factory shows it. */
 VExportFileView* showExport (RecordingResultListener& listener, VAudioFile* file = nullptr)
 {
-    std::unique_ptr<VExportFileView> owned = file != nullptr ? std::make_unique<VExportFileView> (&listener, file)
-                                                              : std::make_unique<VExportFileView> (&listener);
+    std::unique_ptr<VExportFileView> owned = file != nullptr ? std::make_unique<VExportFileView> (&listener, file, programUiContext().settings)
+                                                              : std::make_unique<VExportFileView> (&listener, programUiContext());
     auto* panel = owned.get();
     VDialogFactory::showDialogWindow (VDialogIds::exportFile, "Export File", std::move (owned));
     pumpMessages (30);

@@ -55,7 +55,7 @@ TEST (VFileChooserEndToEnd, RawImportFileTypedIntoTheChooserReachesThePanel)
     ASSERT_NE (xdotool, nullptr);
     RecordingResultListener listener;
     auto* panel = panelOf<VImportRawDataView> (
-        VDialogFactory::getInstance()->createDialogWindow (VDialogIds::importRawData, &listener));
+        VDialogFactory::getInstance()->createDialogWindow (programUiContext(), VDialogIds::importRawData, &listener));
     ASSERT_NE (panel, nullptr) << "the chooser was not answered: " << xdotool->readAllProcessOutput();
     EXPECT_EQ (VSettings::getInstance()->getValue (VSettingKeys::importRawDataFilePath), sub.getFullPathName());
 
@@ -73,7 +73,7 @@ TEST (VFileChooserEndToEnd, SaveAsTypedIntoTheChooserBecomesTheOutputPath)
     file.setInfo (VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
     file.setDisplayName ("Untitled");
     RecordingResultListener listener;
-    auto owned = std::make_unique<VExportFileView> (&listener, &file);
+    auto owned = std::make_unique<VExportFileView> (&listener, &file, programUiContext().settings);
     auto* panel = owned.get();
     VDialogFactory::showDialogWindow (VDialogIds::exportFile, "Export File", std::move (owned));
     ASSERT_TRUE (pumpMessagesUntil ([panel] { return panel->isShowing(); }, 10000));
@@ -112,7 +112,7 @@ TEST (VFileChooserEndToEnd, PlaybackLosesNoBlockWhileADialogAndItsChooserAreOpen
     // A dialog is open; the chooser of a second one blocks this thread until two seconds have
     // played.
     RecordingResultListener listener;
-    ASSERT_NE (VDialogFactory::getInstance()->createDialogWindow (VDialogIds::normalize, &listener), nullptr);
+    ASSERT_NE (VDialogFactory::getInstance()->createDialogWindow (programUiContext(), VDialogIds::normalize, &listener), nullptr);
     const auto raw = folder["noise.pcm"];
     ASSERT_TRUE (raw.replaceWithText ("0123"));
     device->clearCapturedOutput();
@@ -125,7 +125,7 @@ TEST (VFileChooserEndToEnd, PlaybackLosesNoBlockWhileADialogAndItsChooserAreOpen
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         xdotool = answerChooser ("Import Raw Data File Path", raw);
     });
-    EXPECT_NE (VDialogFactory::getInstance()->createDialogWindow (VDialogIds::importRawData, &listener), nullptr);
+    EXPECT_NE (VDialogFactory::getInstance()->createDialogWindow (programUiContext(), VDialogIds::importRawData, &listener), nullptr);
     answering.join();
     ASSERT_NE (xdotool, nullptr);
     ASSERT_TRUE (pumpMessagesUntil ([engine] { return ! engine->isPlaying(); }, 20000)) << "played to the end";

@@ -23,7 +23,7 @@ struct LabelPanel : juce::Component
         label.setBounds (20, 20, 140, 26);
         elsewhere.setBounds (20, 120, 140, 24);
     }
-    VEditableLabel label { "selection", "0:00.000" };
+    VEditableLabel label { programUiContext().commands, "selection", "0:00.000" };
     juce::TextEditor elsewhere;
 };
 
@@ -126,7 +126,7 @@ TEST (VEditableLabel, RightClickOffersTheTwoTimeUnitsAndStoresTheChoice)
         ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuItems().isEmpty(); }, 3000));
         pumpMessages (30);
         EXPECT_EQ (settings->getIntValue (VSettingKeys::timeUnit, -1), 1 - stored);
-        EXPECT_EQ (VMenuCommands::getTimeUnit(), 1 - stored);
+        EXPECT_EQ (programUiContext().commands.getTimeUnit(), 1 - stored);
     }
 }
 
@@ -138,7 +138,7 @@ TEST (VMenuCommands, TimeUnitItemsTellTheListenersAndIgnoreOtherIdentifiers)
         juce::Array<int> units;
     } listener;
 
-    auto* menu = VMenuCommands::getInstance();
+    auto* menu = &programUiContext().commands;
     menu->addTimeUnitListener (&listener);
     VSettings::getInstance()->setValue (VSettingKeys::timeUnit, 0);
     for (int id : { 2001, 0, 1999, 2002, 2000, 2001 })
@@ -146,5 +146,5 @@ TEST (VMenuCommands, TimeUnitItemsTellTheListenersAndIgnoreOtherIdentifiers)
     menu->removeTimeUnitListener (&listener);
 
     EXPECT_EQ (listener.units, juce::Array<int> ({ 1, 0, 1 }));
-    EXPECT_EQ (VMenuCommands::getTimeUnit(), 1);
+    EXPECT_EQ (programUiContext().commands.getTimeUnit(), 1);
 }

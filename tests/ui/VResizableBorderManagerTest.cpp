@@ -19,7 +19,7 @@ public:
         setName (name);
         for (int i = 0; i < leftPanels + rightPanels; ++i)
             addAndMakeVisible (panels.add (new juce::Component ("panel " + juce::String (i))));
-        manager = std::make_unique<VResizableBorderManager> (*this);
+        manager = std::make_unique<VResizableBorderManager> (*this, programUiContext().settings);
         for (int i = 0; i < leftPanels; ++i)
             manager->addLeftComponent (panels[i]);
         for (int i = leftPanels; i < panels.size(); ++i)

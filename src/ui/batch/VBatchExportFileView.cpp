@@ -43,8 +43,8 @@ bool canWriteInto (const juce::File& folder)
 }
 } // namespace
 
-VBatchExportFileView::VBatchExportFileView (VDialogResultListener* listener)
-    : VExportFileView (listener)
+VBatchExportFileView::VBatchExportFileView (VDialogResultListener* listener, VUiContext& context)
+    : VExportFileView (listener, context)
 {
     chooseButton.setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
     chooseButton.setColour (juce::TextButton::textColourOffId, juce::Colour (buttonTextColour));
@@ -62,7 +62,7 @@ VBatchExportFileView::VBatchExportFileView (VDialogResultListener* listener)
         if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == TRANS ("File Name"))
             label->setText (TRANS ("Export Folder"), juce::dontSendNotification);
 
-    const auto folder = VSettings::getInstance()->getValue (VSettingKeys::saveAsPath);
+    const auto folder = settings.getValue (VSettingKeys::saveAsPath);
     fileNameField.setReadOnly (true);
     fileNameField.setText (folder, juce::dontSendNotification);
     results.set (VDialogKeys::outputPathName, folder);
@@ -82,9 +82,9 @@ VBatchExportFileView::~VBatchExportFileView()
 
 void VBatchExportFileView::registerWithDialogFactory()
 {
-    VDialogFactory::registerPanel (VDialogIds::batchExportFile, [] (VDialogResultListener* listener)
+    VDialogFactory::registerPanel (VDialogIds::batchExportFile, [] (VUiContext& context, VDialogResultListener* listener)
     {
-        return std::unique_ptr<juce::Component> (std::make_unique<VBatchExportFileView> (listener));
+        return std::unique_ptr<juce::Component> (std::make_unique<VBatchExportFileView> (listener, context));
     });
 }
 
@@ -149,7 +149,7 @@ void VBatchExportFileView::chooseFolder()
     }
     results.set (VDialogKeys::outputPathName, chosen.getFullPathName());
     fileNameField.setText (chosen.getFullPathName(), juce::dontSendNotification);
-    VSettings::getInstance()->setValue (VSettingKeys::saveAsPath, chosen.getFullPathName());
+    settings.setValue (VSettingKeys::saveAsPath, chosen.getFullPathName());
 }
 
 void VBatchExportFileView::showFolder (const juce::File& folder)

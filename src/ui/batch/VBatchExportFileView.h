@@ -9,7 +9,9 @@
 class VBatchExportFileView : public VExportFileView
 {
 public:
-    explicit VBatchExportFileView (VDialogResultListener* listener);
+    /** The initial choices come from the context's current file; the folder offered first is the
+        "Save As Path" of its settings, which "Choose" updates. */
+    VBatchExportFileView (VDialogResultListener* listener, VUiContext& context);
     ~VBatchExportFileView() override;
 
     /** Lets the dialog factory build this panel for "com.quellmooraudio.dialog.batch.ExportFile". */

@@ -37,8 +37,8 @@ juce::Component* contentOf (juce::Component* window)
 }
 } // namespace
 
-VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, int maxFiles)
-    : engine (maxFiles), host (std::move (hostToUse))
+VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, VAudioEngine& audioEngineToUse, int maxFiles)
+    : engine (maxFiles), host (std::move (hostToUse)), audioEngine (audioEngineToUse)
 {
     VBatchExportFileView::registerWithDialogFactory();
 
@@ -430,10 +430,9 @@ void VBatchView::changeListenerCallback (juce::ChangeBroadcaster*)
 void VBatchView::updateFilesLabel()
 {
     juce::StringArray names;
-    if (auto* audioEngine = VAudioEngine::getInstanceWithoutCreating())
-        for (int i = 0; i < audioEngine->getNumFiles(); ++i)
-            if (auto* file = audioEngine->getFile (i))
-                names.add (file->getFileName());
+    for (int i = 0; i < audioEngine.getNumFiles(); ++i)
+        if (auto* file = audioEngine.getFile (i))
+            names.add (file->getFileName());
     const auto text = describeFiles (names);
     filesLabel.setText (text, juce::dontSendNotification);
     filesLabel.setTooltip (names.joinIntoString ("\n"));

@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VAudioEngine;
 class VProcessorBatchJob;
 
 /** The content of the batch window: the job list in a table, the buttons that add, remove and move
@@ -44,7 +45,8 @@ public:
     enum MenuEntries { exportEntry = 1, normalizeEntry = 2 };
 
     /** maxFiles as for VBatchEngine. */
-    explicit VBatchView (std::unique_ptr<Host> host, int maxFiles = VBatchEngine::getAllowedCpuCount());
+    /** The files label names the open files of audioEngine. */
+    VBatchView (std::unique_ptr<Host> host, VAudioEngine& audioEngine, int maxFiles = VBatchEngine::getAllowedCpuCount());
     ~VBatchView() override;
 
     VBatchEngine& getEngine() noexcept { return engine; }
@@ -106,6 +108,7 @@ private:
 
     VBatchEngine engine;
     std::unique_ptr<Host> host;
+    VAudioEngine& audioEngine;
     juce::TextButton cancelButton { TRANS ("Cancel") }, goButton { TRANS ("Go") }, undoButton { TRANS ("Undo") },
                      closeButton { TRANS ("Close") }, addButton { TRANS ("Add") }, removeButton { TRANS ("Remove") },
                      upButton { upText() }, downButton { TRANS ("Down") };

@@ -3,9 +3,10 @@
 #include "ui/batch/VBatchView.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 
-VBatchWindow::VBatchWindow (const juce::String& title, juce::Colour background, juce::Component* ownerComponent)
+VBatchWindow::VBatchWindow (const juce::String& title, juce::Colour background, juce::Component* ownerComponent,
+                            juce::ApplicationCommandManager& commandManager)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
-      owner (ownerComponent)
+      keyListener (commandManager), owner (ownerComponent)
 {
     setColour (juce::DocumentWindow::textColourId, juce::Colour (titleTextColour));
     setUsingNativeTitleBar (true);

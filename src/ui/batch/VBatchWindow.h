@@ -11,7 +11,9 @@
 class VBatchWindow : public juce::DocumentWindow
 {
 public:
-    VBatchWindow (const juce::String& title, juce::Colour background, juce::Component* owner);
+    /** The keys invoke their commands through commandManager. */
+    VBatchWindow (const juce::String& title, juce::Colour background, juce::Component* owner,
+                  juce::ApplicationCommandManager& commandManager);
     ~VBatchWindow() override;
 
     void closeButtonPressed() override;

@@ -5,14 +5,16 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 
-JUCE_IMPLEMENT_SINGLETON (VMenuCommands)
+VMenuCommands::VMenuCommands (VAudioEngine& engineToUse, VSettings& settingsToUse)
+    : engine (engineToUse), settings (settingsToUse)
+{
+}
 
 VMenuCommands::~VMenuCommands()
 {
-    // Deleted at shut-down before the menu bar that was made after it: the bar stops watching.
+    // A menu bar still attached stops watching the command manager that goes now.
     if (menuBar != nullptr)
         menuBar->setApplicationCommandManagerToWatch (nullptr);
-    clearSingletonInstance();
 }
 
 void VMenuCommands::addTimeUnitListener (TimeUnitListener* listener)           { timeUnitListeners.add (listener); }
@@ -23,14 +25,14 @@ void VMenuCommands::removeAmplitudeUnitListener (AmplitudeUnitListener* listener
     amplitudeUnitListeners.remove (listener);
 }
 
-int VMenuCommands::getTimeUnit()
+int VMenuCommands::getTimeUnit() const
 {
-    return VSettings::getInstance()->getIntValue (VSettingKeys::timeUnit, unitTime) == unitSamples ? unitSamples : unitTime;
+    return settings.getIntValue (VSettingKeys::timeUnit, unitTime) == unitSamples ? unitSamples : unitTime;
 }
 
-int VMenuCommands::getAmplitudeUnit()
+int VMenuCommands::getAmplitudeUnit() const
 {
-    return VSettings::getInstance()->getIntValue (VSettingKeys::amplitudeUnit, unitNormalized) == unitDecibels ? unitDecibels
+    return settings.getIntValue (VSettingKeys::amplitudeUnit, unitNormalized) == unitDecibels ? unitDecibels
                                                                                                       : unitNormalized;
 }
 
@@ -50,12 +52,10 @@ void VMenuCommands::addAmplitudeUnitItems (juce::PopupMenu& menu)
 
 void VMenuCommands::addSpectralResolutionItems (juce::PopupMenu& menu)
 {
-    auto* settings = VSettings::getInstance();
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
-    const bool shown = settings->getBoolValue (VSettingKeys::showSpectralView, false) && file != nullptr
+    auto* file = engine.getCurrentFile();
+    const bool shown = settings.getBoolValue (VSettingKeys::showSpectralView, false) && file != nullptr
                        && file->getStatus() == statusReady;
-    const auto fftSize = settings->getIntValue (VSettingKeys::spectralFftSize, 0);
+    const auto fftSize = settings.getIntValue (VSettingKeys::spectralFftSize, 0);
     menu.addItem (spectralResolutionUp, TRANS ("Spectral Resolution Up"), shown && fftSize < maxSpectralFftSize, false);
     menu.addItem (spectralResolutionDown, TRANS ("Spectral Resolution Down"), shown && fftSize > minSpectralFftSize, false);
 }
@@ -100,7 +100,7 @@ bool VMenuCommands::handleItem (int itemId)
     if (itemId == timeUnitTime || itemId == timeUnitSamples)
     {
         const int unit = itemId - timeUnitTime;
-        VSettings::getInstance()->setValue (VSettingKeys::timeUnit, unit);
+        settings.setValue (VSettingKeys::timeUnit, unit);
         timeUnitListeners.call ([unit] (TimeUnitListener& l) { l.timeUnitChanged (unit); });
         commandStatesChanged();
         return true;
@@ -108,7 +108,7 @@ bool VMenuCommands::handleItem (int itemId)
     if (itemId == amplitudeNormalized || itemId == amplitudeDecibels)
     {
         const int unit = itemId - amplitudeNormalized;
-        VSettings::getInstance()->setValue (VSettingKeys::amplitudeUnit, unit);
+        settings.setValue (VSettingKeys::amplitudeUnit, unit);
         amplitudeUnitListeners.call ([unit] (AmplitudeUnitListener& l) { l.amplitudeUnitChanged (unit); });
         commandStatesChanged();
         return true;

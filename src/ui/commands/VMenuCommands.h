@@ -5,7 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VAudioEngine;
 class VProcessorBatchJob;
+class VSettings;
 
 /** The identifiers, units and settings keys shared by the menu bar and the views' context menus. */
 struct VMenuItemIds
@@ -81,12 +83,14 @@ struct VMenuItemIds
     the views' context menus, the items those menus share with the bar, and acting on a chosen
     item. The menu bar registers itself for the items only it knows (processors, plug-ins, recent
     files, full screen). Views announce changes of command state through the command manager,
-    which the menu bar watches. Message thread only. */
-class VMenuCommands : public VMenuItemIds,
-                      public juce::DeletedAtShutdown
+    which the menu bar watches. The application owns the one the program uses and hands it to the
+    views. Message thread only. */
+class VMenuCommands : public VMenuItemIds
 {
 public:
-    ~VMenuCommands() override;
+    /** The units are stored in the settings; the resolution items ask the engine for its file. */
+    VMenuCommands (VAudioEngine& engine, VSettings& settings);
+    ~VMenuCommands();
 
     void addTimeUnitListener (TimeUnitListener*);
     void removeTimeUnitListener (TimeUnitListener*);
@@ -94,9 +98,9 @@ public:
     void removeAmplitudeUnitListener (AmplitudeUnitListener*);
 
     /** The stored time unit (unitTime when unset or unknown). */
-    static int getTimeUnit();
+    int getTimeUnit() const;
     /** The stored amplitude unit (unitNormalized when unset or unknown). */
-    static int getAmplitudeUnit();
+    int getAmplitudeUnit() const;
 
     /** "Time" (2000) and "Samples" (2001), the one of the stored unit ticked. */
     void addTimeUnitItems (juce::PopupMenu&);
@@ -123,16 +127,16 @@ public:
 
     /** The menu bar that answers the items only it knows (null detaches). */
     void setMenuBar (juce::MenuBarModel* menuBar);
+    juce::MenuBarModel* getMenuBar() const noexcept { return menuBar; }
     /** The main view the resolution items step (null detaches). */
     void setMainView (MainViewHost* mainView);
     MainViewHost* getMainView() const noexcept { return mainView; }
 
+    VAudioEngine& engine;
+    VSettings& settings;
     juce::ApplicationCommandManager commandManager;
 
-    JUCE_DECLARE_SINGLETON (VMenuCommands, false)
-
 private:
-    VMenuCommands() = default;
 
     juce::ListenerList<TimeUnitListener> timeUnitListeners;
     juce::ListenerList<AmplitudeUnitListener> amplitudeUnitListeners;

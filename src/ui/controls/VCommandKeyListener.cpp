@@ -1,7 +1,6 @@
 #include "ui/controls/VCommandKeyListener.h"
 
 #include "ui/commands/VCommandIds.h"
-#include "ui/commands/VMenuCommands.h"
 
 int VCommandKeyListener::getCommandForKey (const juce::KeyPress& key)
 {
@@ -30,6 +29,6 @@ bool VCommandKeyListener::keyPressed (const juce::KeyPress& key, juce::Component
         return false;
 
     // Handled whatever the command does: the key must not also reach the window's own controls.
-    VMenuCommands::getInstance()->commandManager.invokeDirectly (command, false);
+    commandManager.invokeDirectly (command, false);
     return true;
 }

@@ -4,8 +4,8 @@
 #include "ui/commands/VMenuCommands.h"
 #include "ui/lookandfeel/VPalette.h"
 
-VEditableLabel::VEditableLabel (const juce::String& componentName, const juce::String& labelText)
-    : juce::Label (componentName, labelText)
+VEditableLabel::VEditableLabel (VMenuCommands& commandsToUse, const juce::String& componentName, const juce::String& labelText)
+    : juce::Label (componentName, labelText), commands (commandsToUse)
 {
     setEditable (true, false, false);
 }
@@ -21,7 +21,7 @@ void VEditableLabel::mouseDown (const juce::MouseEvent& e)
     }
 
     juce::PopupMenu menu;
-    VMenuCommands::getInstance()->addTimeUnitItems (menu);
+    commands.addTimeUnitItems (menu);
 
     juce::Component::SafePointer<VEditableLabel> self (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (
@@ -30,7 +30,7 @@ void VEditableLabel::mouseDown (const juce::MouseEvent& e)
                         {
                             if (self == nullptr)
                                 return;
-                            VMenuCommands::getInstance()->chooseItem (itemId);
+                            self->commands.chooseItem (itemId);
                         });
 }
 

@@ -97,8 +97,8 @@ void VResizableBorderManager::Grip::follow()
     }
 }
 
-VResizableBorderManager::VResizableBorderManager (juce::Component& ownerToWatch)
-    : owner (ownerToWatch)
+VResizableBorderManager::VResizableBorderManager (juce::Component& ownerToWatch, VSettings& settingsToUse)
+    : owner (ownerToWatch), settings (settingsToUse)
 {
     owner.addMouseListener (this, true);
 }
@@ -109,16 +109,11 @@ VResizableBorderManager::~VResizableBorderManager()
     // are not written; a value that is no fraction never reaches the settings.
     if (leftProportions.size() != leftStack.size() || rightProportions.size() != rightStack.size())
         return;
-    // Never creates the settings: a manager destroyed after they were deleted at shut-down would
-    // bring them back for good.
-    auto* settings = VSettings::getInstanceWithoutCreating();
-    if (settings == nullptr)
-        return;
     const auto name = owner.getName();
-    auto store = [settings] (const juce::String& key, float value)
+    auto store = [this] (const juce::String& key, float value)
     {
         if (isUsableProportion (value))
-            settings->setValue (key, (double) value);
+            settings.setValue (key, (double) value);
     };
     for (int i = 0; i < leftProportions.size(); ++i)
         store (entryKey (name, true, i), leftProportions[i]);
@@ -171,21 +166,18 @@ float VResizableBorderManager::getFirstRightProportion() const
 
 void VResizableBorderManager::restoreLayout()
 {
-    if (auto* settings = VSettings::getInstance())
-    {
-        const auto name = owner.getName();
-        auto stored = [settings] (const juce::String& key) { return settings->getDoubleValue (key, -1.0); };
-        for (int i = 0; i < leftStack.size(); ++i)
-            if (const auto value = stored (entryKey (name, true, i)); isUsableProportion (value))
-                setLeftProportion (i, (float) value);
-        for (int i = 0; i < rightStack.size(); ++i)
-            if (const auto value = stored (entryKey (name, false, i)); isUsableProportion (value))
-                setRightProportion (i, (float) value);
-        if (const auto value = stored (name + VSettingKeys::leftStackProportion); isUsableProportion (value))
-            leftStackProportion = (float) value;
-        if (const auto value = stored (name + VSettingKeys::rightStackProportion); isUsableProportion (value))
-            rightStackProportion = (float) value;
-    }
+    const auto name = owner.getName();
+    auto stored = [this] (const juce::String& key) { return settings.getDoubleValue (key, -1.0); };
+    for (int i = 0; i < leftStack.size(); ++i)
+        if (const auto value = stored (entryKey (name, true, i)); isUsableProportion (value))
+            setLeftProportion (i, (float) value);
+    for (int i = 0; i < rightStack.size(); ++i)
+        if (const auto value = stored (entryKey (name, false, i)); isUsableProportion (value))
+            setRightProportion (i, (float) value);
+    if (const auto value = stored (name + VSettingKeys::leftStackProportion); isUsableProportion (value))
+        leftStackProportion = (float) value;
+    if (const auto value = stored (name + VSettingKeys::rightStackProportion); isUsableProportion (value))
+        rightStackProportion = (float) value;
     owner.resized();
 }
 

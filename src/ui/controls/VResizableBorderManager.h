@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VSettings;
+
 /** Lets the user resize the components of a view laid out as two columns of stacked components by
     dragging their edges. Shows a resize cursor in a band inside the managed components' edges,
     moves the border between two neighbours of a stack or between the columns, keeps every
@@ -43,9 +45,10 @@ public:
         const Zone edge;
     };
 
-    /** Listens to the mouse over the owner and all its descendants; the owner outlives the manager. */
-    explicit VResizableBorderManager (juce::Component& owner);
-    /** Writes the proportions to the settings (see restoreLayout), when the settings exist. */
+    /** Listens to the mouse over the owner and all its descendants; the owner and the settings
+        the layout is stored in outlive the manager. */
+    VResizableBorderManager (juce::Component& owner, VSettings& settings);
+    /** Writes the proportions to the settings (see restoreLayout). */
     ~VResizableBorderManager() override;
 
     /** Appends a component to a column with the proportion 0.5; null or repeated ones are ignored. */
@@ -106,6 +109,7 @@ private:
     juce::Rectangle<int> innerBounds (const juce::Component&) const;
 
     juce::Component& owner;
+    VSettings& settings;
     juce::Component* active = nullptr;
     juce::Array<juce::Component*> leftStack, rightStack;
     juce::Rectangle<int> boundsAtMouseDown;

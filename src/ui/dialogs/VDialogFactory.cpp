@@ -43,15 +43,14 @@ std::map<juce::String, VDialogFactory::PanelMaker>& registeredPanels()
 }
 
 /** The raw file to import, or none when the user cancelled; remembers its folder. */
-juce::File chooseRawDataFile()
+juce::File chooseRawDataFile (VSettings& settings)
 {
-    auto* settings = VSettings::getInstance();
-    const auto startPath = settings->getValue (VSettingKeys::importRawDataFilePath);
+    const auto startPath = settings.getValue (VSettingKeys::importRawDataFilePath);
     const auto start = juce::File::isAbsolutePath (startPath) ? juce::File (startPath) : juce::File();
     const auto chosen = VFileChoice::chooseFile ({ "Import Raw Data File Path", start, "*.pcm",
                                                    VFileChoice::Mode::openExistingFile });
     if (chosen != juce::File())
-        settings->setValue (VSettingKeys::importRawDataFilePath, chosen.getParentDirectory().getFullPathName());
+        settings.setValue (VSettingKeys::importRawDataFilePath, chosen.getParentDirectory().getFullPathName());
     return chosen;
 }
 } // namespace
@@ -74,28 +73,28 @@ juce::String VDialogFactory::getTitle (const juce::String& dialogId)
     return {};
 }
 
-VDialogWindow* VDialogFactory::createDialogWindow (const juce::String& dialogId, VDialogResultListener* listener)
+VDialogWindow* VDialogFactory::createDialogWindow (VUiContext& context, const juce::String& dialogId, VDialogResultListener* listener)
 {
     std::unique_ptr<juce::Component> panel;
     if (dialogId == VDialogIds::newFile)
         panel = std::make_unique<VNewFileView> (listener);
     else if (dialogId == VDialogIds::exportFile)
-        panel = std::make_unique<VExportFileView> (listener);
+        panel = std::make_unique<VExportFileView> (listener, context);
     else if (dialogId == VDialogIds::sampleTypeConvert)
-        panel = std::make_unique<VSampleTypeConversionView> (listener);
+        panel = std::make_unique<VSampleTypeConversionView> (listener, context.engine);
     else if (dialogId == VDialogIds::normalize)
         panel = std::make_unique<VNormalizedView> (listener);
     else if (dialogId == VDialogIds::preferences)
-        panel = std::make_unique<VPreferenceView> (listener);
+        panel = std::make_unique<VPreferenceView> (listener, context);
     else if (dialogId == VDialogIds::importRawData)
     {
-        const auto chosen = chooseRawDataFile();
+        const auto chosen = chooseRawDataFile (context.settings);
         if (chosen == juce::File())
             return nullptr;
         panel = std::make_unique<VImportRawDataView> (listener, chosen.getFullPathName());
     }
     else if (auto found = registeredPanels().find (dialogId); found != registeredPanels().end())
-        panel = found->second (listener);
+        panel = found->second (context, listener);
 
     const auto title = getTitle (dialogId);
     return showDialogWindow (dialogId, title.isEmpty() ? juce::String() : TRANS (title), std::move (panel));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/commands/VUiContext.h"
 #include "ui/dialogs/VDialogResultListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,8 +20,8 @@ public:
     /** The shown window, or null when the raw-data import's file choice was cancelled. An unknown
         identifier gives an empty window without title. The raw-data import asks for its file first
         and blocks until it is chosen; it starts in, and then remembers, the folder of the setting
-        "Import Raw Data File Path". */
-    VDialogWindow* createDialogWindow (const juce::String& dialogId, VDialogResultListener* listener);
+        "Import Raw Data File Path". The panels work on the context's engine and settings. */
+    VDialogWindow* createDialogWindow (VUiContext& context, const juce::String& dialogId, VDialogResultListener* listener);
 
     /** Shows a panel in a dialog window as createDialogWindow does: close button only, Escape
         closes, native title bar, always on top, centred, sized to the panel (or small and empty
@@ -33,6 +34,6 @@ public:
 
     /** Panels of the layers above this one (the batch export settings) register how they are
         built; createDialogWindow then builds them like its own. Message thread. */
-    using PanelMaker = std::function<std::unique_ptr<juce::Component> (VDialogResultListener*)>;
+    using PanelMaker = std::function<std::unique_ptr<juce::Component> (VUiContext&, VDialogResultListener*)>;
     static void registerPanel (const juce::String& dialogId, PanelMaker maker);
 };

@@ -5,6 +5,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VSettings.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/dialogs/VDialogOptions.h"
 #include "ui/dialogs/VFileChoice.h"
 
@@ -27,13 +28,13 @@ juce::String firstExtension (int format)
 }
 } // namespace
 
-VExportFileView::VExportFileView (VDialogResultListener* listener)
-    : VExportFileView (listener, VAudioEngine::getInstance()->getCurrentFile())
+VExportFileView::VExportFileView (VDialogResultListener* listener, VUiContext& context)
+    : VExportFileView (listener, context.engine.getCurrentFile(), context.settings)
 {
 }
 
-VExportFileView::VExportFileView (VDialogResultListener* listener, VAudioFile* file)
-    : VDialogView (listener)
+VExportFileView::VExportFileView (VDialogResultListener* listener, VAudioFile* file, VSettings& settingsToUse)
+    : VDialogView (listener), settings (settingsToUse)
 {
     const auto& tables = formatTables();
     codecs = tables.getWritableCodecs();
@@ -83,7 +84,7 @@ VExportFileView::VExportFileView (VDialogResultListener* listener, VAudioFile* f
 
     if (hasFile)
     {
-        const auto saveAsPath = VSettings::getInstance()->getValue (VSettingKeys::saveAsPath);
+        const auto saveAsPath = settings.getValue (VSettingKeys::saveAsPath);
         const auto folder = resolveSaveFolder (saveAsPath, fileFolder);
         results.set (VDialogKeys::outputPathName, folder.getChildFile (file->getFileName()).getFullPathName());
         fileNameField.setText (file->getFileNameWithoutExtension(), juce::dontSendNotification);
@@ -324,7 +325,7 @@ void VExportFileView::buttonClicked (juce::Button* button)
     const auto outputPath = results[VDialogKeys::outputPathName].toString();
     const auto folder = juce::File::isAbsolutePath (outputPath)
                             ? juce::File (outputPath).getParentDirectory()
-                            : resolveSaveFolder (VSettings::getInstance()->getValue (VSettingKeys::saveAsPath),
+                            : resolveSaveFolder (settings.getValue (VSettingKeys::saveAsPath),
                                                  fileFolder);
     const auto extension = firstExtension ((int) results[VDialogKeys::format]);
     const auto proposed = folder.getChildFile (fileNameField.getText() + "." + extension);
@@ -335,7 +336,7 @@ void VExportFileView::buttonClicked (juce::Button* button)
         return;
 
     results.set (VDialogKeys::outputPathName, chosen.getFullPathName());
-    VSettings::getInstance()->setValue (VSettingKeys::saveAsPath, chosen.getParentDirectory().getFullPathName());
+    settings.setValue (VSettingKeys::saveAsPath, chosen.getParentDirectory().getFullPathName());
     VDialogView::buttonClicked (button);
 }
 

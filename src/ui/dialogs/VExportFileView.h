@@ -5,6 +5,8 @@
 #include "ui/dialogs/VDialogView.h"
 
 class VAudioFile;
+class VSettings;
+struct VUiContext;
 
 /** The panel of the export dialog: file name, codec, file format, channels, sample rate, resampling
     quality and, under "Format Settings", the rows only some codecs have (bit depth and dither, or
@@ -18,9 +20,10 @@ class VExportFileView : public VDialogView,
 public:
     /** The initial choices come from the file's format record; without a file, from a 44100 Hz
         stereo file and the quality box stays as it is. */
-    VExportFileView (VDialogResultListener* listener, VAudioFile* currentFile);
-    /** The same for the engine's current file. */
-    explicit VExportFileView (VDialogResultListener* listener);
+    /** The folder offered first is the "Save As Path" of the settings, which OK updates. */
+    VExportFileView (VDialogResultListener* listener, VAudioFile* currentFile, VSettings& settings);
+    /** The same for the context's current file and settings. */
+    VExportFileView (VDialogResultListener* listener, VUiContext& context);
     ~VExportFileView() override;
 
     void resized() override;
@@ -50,6 +53,7 @@ public:
     static constexpr const char* bitRateRowName = "Bitrate";
 
 protected:
+    VSettings& settings;
     int getSelectedCodec() const;
     /** The row control of that component name, or null. */
     juce::ComboBox* findRow (const juce::String& name) const;

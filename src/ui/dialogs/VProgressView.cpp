@@ -44,8 +44,8 @@ void VProgressView::ProgressBarComposite::resized()
     cancelButton.setBounds (bar.getRight(), labelHeight, cancelWidth, barHeight);
 }
 
-VProgressView::VProgressView (const juce::String& jobName)
-    : box (progress, this)
+VProgressView::VProgressView (VAudioEngine& engineToUse, const juce::String& jobName)
+    : engine (engineToUse), box (progress, this)
 {
     addAndMakeVisible (box);
     box.label.setText (TRANS (jobName), juce::dontSendNotification);
@@ -87,7 +87,6 @@ void VProgressView::buttonClicked (juce::Button* button)
 {
     if (button != &box.cancelButton)
         return;
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        if (auto* file = engine->getCurrentFile())
-            file->cancelAllActions();
+    if (auto* file = engine.getCurrentFile())
+        file->cancelAllActions();
 }

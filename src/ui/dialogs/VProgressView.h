@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VAudioEngine;
+
 /** The overlay the main view lays over the editor while the current file runs an action: it dims
     the editor, tints the part of the target area that matches the progress, and centres a box with
     the job's name, a progress bar and "Cancel" (also Escape), which cancels the current file's
@@ -10,7 +12,8 @@ class VProgressView : public juce::Component,
                       public juce::Button::Listener
 {
 public:
-    explicit VProgressView (const juce::String& jobName);
+    /** "Cancel" cancels the actions of the engine's current file. */
+    VProgressView (VAudioEngine& engine, const juce::String& jobName);
     ~VProgressView() override;
 
     /** The area, in the overlay's coordinates, the fill covers and the box is centred in. */
@@ -42,6 +45,7 @@ public:
     ProgressBarComposite& getBox() noexcept { return box; }
 
 private:
+    VAudioEngine& engine;
     double progress = 0.0;
     juce::Rectangle<int> targetArea;
     ProgressBarComposite box;

@@ -6,8 +6,8 @@
 #include "ui/dialogs/VDialogControls.h"
 #include "ui/dialogs/VDialogOptions.h"
 
-VSampleTypeConversionView::VSampleTypeConversionView (VDialogResultListener* listener)
-    : VSampleTypeConversionView (listener, VAudioEngine::getInstance()->getCurrentFile())
+VSampleTypeConversionView::VSampleTypeConversionView (VDialogResultListener* listener, VAudioEngine& engine)
+    : VSampleTypeConversionView (listener, engine.getCurrentFile())
 {
 }
 

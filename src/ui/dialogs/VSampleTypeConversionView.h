@@ -8,13 +8,15 @@ class VAudioFile;
     file, resampling quality and dither. Writes "Samplerate", "Channels", "BitDepth", "Quality" and
     "Dither". Starts on the first PCM rate not below the file's, its channel count (at most 9) and
     32-bit float. */
+class VAudioEngine;
+
 class VSampleTypeConversionView : public VDialogView
 {
 public:
     /** The initial choices come from the file; without one, from 44100 Hz stereo. */
     VSampleTypeConversionView (VDialogResultListener* listener, const VAudioFile* currentFile);
     /** The same for the engine's current file. */
-    explicit VSampleTypeConversionView (VDialogResultListener* listener);
+    VSampleTypeConversionView (VDialogResultListener* listener, VAudioEngine& engine);
 
     void resized() override;
     void fillResults() override;

@@ -14,15 +14,6 @@
 #include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/panels/VFileView.h"
 
-namespace
-{
-VSettings* settings()
-{
-    return VSettings::getInstance();
-}
-
-} // namespace
-
 //==============================================================================
 VAudioEditorView::VAudioThumbnailAndSpectralContainer::VAudioThumbnailAndSpectralContainer (VRangeUpdateManager& manager)
     : waveformComposite (manager), spectralComposite (manager)
@@ -30,7 +21,7 @@ VAudioEditorView::VAudioThumbnailAndSpectralContainer::VAudioThumbnailAndSpectra
     setName ("VAudioThumbnailAndSpectralContainer");
     addAndMakeVisible (waveformComposite);
     addAndMakeVisible (spectralComposite);
-    borderManager = std::make_unique<VResizableBorderManager> (*this);
+    borderManager = std::make_unique<VResizableBorderManager> (*this, manager.context.settings);
     borderManager->addLeftComponent (&waveformComposite);
     borderManager->addLeftComponent (&spectralComposite);
     borderManager->setLeftProportion (0, defaultWaveformProportion);
@@ -68,11 +59,10 @@ void VAudioEditorView::VAudioThumbnailAndSpectralContainer::resized()
 }
 
 //==============================================================================
-VAudioEditorView::VAudioEditorView()
+VAudioEditorView::VAudioEditorView (VUiContext& contextToUse) : context (contextToUse)
 {
     setName ("VAudioEditorView");
-    if (auto* engine = VAudioEngine::getInstance())
-        engine->addObserver (this);
+    context.engine.addObserver (this);
     VUiChangeObserverHub::getInstance().addObserver (this);
 
     titleLabel.setName ("Title");
@@ -94,7 +84,7 @@ VAudioEditorView::VAudioEditorView()
     addAndMakeVisible (*timeRuler);
     addAndMakeVisible (*container);
 
-    const bool showSpectral = settings() != nullptr && settings()->getBoolValue (VSettingKeys::showSpectralView, false);
+    const bool showSpectral = context.settings.getBoolValue (VSettingKeys::showSpectralView, false);
     spectralComposite->setVisible (showSpectral);
     if (auto* view = spectralComposite->getView())
         view->setVisible (showSpectral);
@@ -109,8 +99,7 @@ VAudioEditorView::~VAudioEditorView()
 {
     stopTimer (playbackTimer);
     stopTimer (recordingTimer);
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        engine->removeObserver (this);
+    context.engine.removeObserver (this);
     VUiChangeObserverHub::getInstance().removeObserver (this);
     container.reset();
     timeRuler.reset();
@@ -130,14 +119,14 @@ juce::Array<VTimeBasedFeatureView*> VAudioEditorView::getViews() const
 
 VAudioFile* VAudioEditorView::getReadyCurrentFile() const
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* engine = &context.engine;
     auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
     return file != nullptr && file->getStatus() == statusReady ? file : nullptr;
 }
 
 bool VAudioEditorView::showsEmptyState() const
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* engine = &context.engine;
     return engine == nullptr || engine->getCurrentFile() == nullptr;
 }
 
@@ -189,7 +178,7 @@ void VAudioEditorView::setTimeUnit (int unit)
 
 double VAudioEditorView::getSamplesPerPixel (juce::Range<double> fractions, int width) const
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* engine = &context.engine;
     auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
     if (file == nullptr || width == 0)
         return defaultSamplesPerPixel;
@@ -264,7 +253,7 @@ void VAudioEditorView::postRange (juce::Range<double> range, VRangeUpdateManager
 
 void VAudioEditorView::storeViewRange()
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* engine = &context.engine;
     auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
     if (file == nullptr)
         return;
@@ -276,7 +265,7 @@ void VAudioEditorView::storeViewRange()
 
 void VAudioEditorView::applyRangeUpdate (const VRangeUpdateManager::RangeUpdate& update)
 {
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     if (engine->getCurrentFile() == nullptr)
         return;
     const bool playing = engine->isPlaying();
@@ -346,7 +335,7 @@ void VAudioEditorView::applyRangeUpdate (const VRangeUpdateManager::RangeUpdate&
 //==============================================================================
 void VAudioEditorView::updatePlayHeads()
 {
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     const auto p = engine->getPlayPosition();
     const auto total = rangeUpdateManager.getTotalLength();
     const double x = total > 0 ? (double) p / (double) total : 0.0;
@@ -359,11 +348,11 @@ void VAudioEditorView::updatePlayHeads()
 
 void VAudioEditorView::followPlayHead (double x, bool& following)
 {
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     const auto range = waveformView->getVisibleRange();
     const double s = range.getStart(), e = range.getEnd(), length = e - s;
-    const bool turnPage = settings() != nullptr && settings()->getBoolValue (VSettingKeys::playbackTurnPage, true);
-    const bool scroll = settings() != nullptr && settings()->getBoolValue (VSettingKeys::playbackScroll, false);
+    const bool turnPage = context.settings.getBoolValue (VSettingKeys::playbackTurnPage, true);
+    const bool scroll = context.settings.getBoolValue (VSettingKeys::playbackScroll, false);
 
     if (engine->isPlaying() && ! engine->isRecording())
     {
@@ -427,7 +416,7 @@ void VAudioEditorView::timerCallback (int timerId)
     }
     if (timerId != recordingTimer)
         return;
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     auto* file = engine->getCurrentFile();
     if (! engine->isRecording() || file == nullptr)
         return;
@@ -513,7 +502,7 @@ void VAudioEditorView::audioEngineFileLoaded (VAudioFile* file)
     if (file->getViewRange() != whole)
         file->setViewRange (whole, true);
     file->setSelection ({ 0, 0 }, true);
-    if (file != VAudioEngine::getInstance()->getCurrentFile())
+    if (file != context.engine.getCurrentFile())
         return;
     for (auto* view : getViews())
         view->setAudioFile (file);
@@ -528,7 +517,7 @@ void VAudioEditorView::audioEngineFileLoaded (VAudioFile* file)
 void VAudioEditorView::audioEngineFileStatusChanged (VAudioFile* file)
 {
     // A completed save-as renames the document.
-    if (file != nullptr && file == VAudioEngine::getInstance()->getCurrentFile())
+    if (file != nullptr && file == context.engine.getCurrentFile())
         updateTitle();
     auto* current = getReadyCurrentFile();
     if (current == nullptr)
@@ -541,7 +530,7 @@ void VAudioEditorView::audioEngineFileStatusChanged (VAudioFile* file)
 
 void VAudioEditorView::audioEngineFileDataChanged (VAudioFile* file)
 {
-    if (file == nullptr || file != VAudioEngine::getInstance()->getCurrentFile())
+    if (file == nullptr || file != context.engine.getCurrentFile())
         return;
     // Announced while the file was still busy: its ready status brings the display up to date.
     if (file->getStatus() != statusReady)
@@ -555,7 +544,7 @@ void VAudioEditorView::audioEngineFileDataChanged (VAudioFile* file)
 void VAudioEditorView::audioEngineActionFinished (VAudioFile* file)
 {
     // Every finished action may change the modified mark, a copy or save clears it.
-    if (file != nullptr && file == VAudioEngine::getInstance()->getCurrentFile())
+    if (file != nullptr && file == context.engine.getCurrentFile())
         updateTitle();
 }
 
@@ -581,7 +570,7 @@ void VAudioEditorView::showSelectionOf (VAudioFile& file)
 
 void VAudioEditorView::updateTitle()
 {
-    auto* current = VAudioEngine::getInstance()->getCurrentFile();
+    auto* current = context.engine.getCurrentFile();
     titleLabel.setText (current != nullptr ? current->getFileName (true) : juce::String(), juce::dontSendNotification);
 }
 
@@ -589,7 +578,7 @@ void VAudioEditorView::audioEnginePlaybackStateChanged()
 {
     if (getReadyCurrentFile() == nullptr)
         return;
-    if (VAudioEngine::getInstance()->isPlaying())
+    if (context.engine.isPlaying())
         startTimer (playbackTimer, playbackTimerMs);
     else
         stopTimer (playbackTimer);
@@ -599,7 +588,7 @@ void VAudioEditorView::audioEngineRecordStateChanged()
 {
     if (getReadyCurrentFile() == nullptr)
         return;
-    if (VAudioEngine::getInstance()->isRecording())
+    if (context.engine.isRecording())
     {
         startRecordingRange();
     }
@@ -613,7 +602,7 @@ void VAudioEditorView::audioEngineRecordStateChanged()
 void VAudioEditorView::showCurrentFile()
 {
     hideStrayHoverBar();
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     auto* current = engine->getCurrentFile();
     if (current == nullptr)
     {
@@ -664,7 +653,7 @@ void VAudioEditorView::audioEnginePlayHeadChanged()
 
 void VAudioEditorView::audioEngineSelectionChanged (VAudioFile* file, bool isUpdate)
 {
-    if (file == nullptr || file != VAudioEngine::getInstance()->getCurrentFile() || file->getStatus() == statusLoading)
+    if (file == nullptr || file != context.engine.getCurrentFile() || file->getStatus() == statusLoading)
         return;
     const auto frames = file->getSelection();
     if (frames.isEmpty())
@@ -678,7 +667,7 @@ void VAudioEditorView::audioEngineSelectionChanged (VAudioFile* file, bool isUpd
     const auto fractions = toFractions (*file, frames);
     for (auto* view : getViews())
         view->showSelection (fractions);
-    VMenuCommands::getInstance()->commandStatesChanged();
+    context.commands.commandStatesChanged();
 }
 
 void VAudioEditorView::audioEngineViewRangeChanged (VAudioFile* file, bool isUpdate)
@@ -698,12 +687,12 @@ void VAudioEditorView::audioEngineViewRangeChanged (VAudioFile* file, bool isUpd
 //==============================================================================
 bool VAudioEditorView::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return VPathOpener::canOpen (*VAudioEngine::getInstance(), files);
+    return VPathOpener::canOpen (context.engine, files);
 }
 
 void VAudioEditorView::filesDropped (const juce::StringArray& files, int, int)
 {
-    auto& engine = *VAudioEngine::getInstance();
+    auto& engine = context.engine;
     if (VPathOpener::canOpen (engine, files))
         VPathOpener::open (engine, files, true);
 }
@@ -716,13 +705,13 @@ juce::StringArray VAudioEditorView::getDraggedFiles (const SourceDetails& source
 bool VAudioEditorView::isInterestedInDragSource (const SourceDetails& source)
 {
     const auto paths = getDraggedFiles (source);
-    return ! paths.isEmpty() && VPathOpener::canOpen (*VAudioEngine::getInstance(), paths);
+    return ! paths.isEmpty() && VPathOpener::canOpen (context.engine, paths);
 }
 
 void VAudioEditorView::itemDropped (const SourceDetails& source)
 {
     const auto paths = getDraggedFiles (source);
-    auto& engine = *VAudioEngine::getInstance();
+    auto& engine = context.engine;
     if (! paths.isEmpty() && VPathOpener::canOpen (engine, paths))
         VPathOpener::open (engine, paths, false);
 }
@@ -730,7 +719,7 @@ void VAudioEditorView::itemDropped (const SourceDetails& source)
 //==============================================================================
 void VAudioEditorView::uiSelectionDragged (VAudioFile* file, juce::Range<juce::int64> frames)
 {
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     if (file == nullptr || file != engine->getCurrentFile())
         return;
     const auto fractions = toFractions (*file, frames);
@@ -743,7 +732,7 @@ void VAudioEditorView::uiSelectionDragged (VAudioFile* file, juce::Range<juce::i
 
 void VAudioEditorView::uiPlayStartChanged (VAudioFile* file)
 {
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     if (file == nullptr || file != engine->getCurrentFile())
         return;
     const auto total = rangeUpdateManager.getTotalLength();

@@ -76,7 +76,7 @@ public:
     static constexpr const char* emptyStateText = "Please open or drag a file";
     static constexpr const char* logoFileName = "Quellmoor Logo.png";
 
-    VAudioEditorView();
+    explicit VAudioEditorView (VUiContext& context);
     ~VAudioEditorView() override;
 
     void setSpectralViewVisible (bool visible);
@@ -166,7 +166,8 @@ private:
     static juce::StringArray getDraggedFiles (const SourceDetails& source);
 
     juce::Label titleLabel;
-    VRangeUpdateManager rangeUpdateManager { *this };
+    VUiContext& context;
+    VRangeUpdateManager rangeUpdateManager { *this, context };
     std::unique_ptr<VAudioPreviewView> overview;
     std::unique_ptr<VTimeRulerView> timeRuler;
     std::unique_ptr<VAudioThumbnailAndSpectralContainer> container;

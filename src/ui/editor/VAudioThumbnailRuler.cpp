@@ -32,9 +32,7 @@ void addAmplitudeUnitItems (juce::PopupMenu& menu, int unit)
 
 VAudioThumbnailRuler::VAudioThumbnailRuler (VTimeBasedFeatureView& v) : VTimeBasedViewRuler (v)
 {
-    int stored = unitNormalized;
-    if (auto* settings = VSettings::getInstance())
-        stored = settings->getIntValue (VSettingKeys::amplitudeUnit, unitNormalized);
+    const int stored = v.getContext().settings.getIntValue (VSettingKeys::amplitudeUnit, unitNormalized);
     setUnit (stored == unitDecibels ? unitDecibels : unitNormalized);
 }
 

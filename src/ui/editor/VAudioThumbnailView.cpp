@@ -19,12 +19,6 @@
 
 namespace
 {
-bool engineRecording()
-{
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    return engine != nullptr && engine->isRecording();
-}
-
 /** Ten frames or fewer are visible (within rounding: a view of exactly ten frames counts). */
 bool isHandleZoom (double samplesPerColumn, double columns)
 {
@@ -76,8 +70,7 @@ VAudioThumbnailView::~VAudioThumbnailView()
         peakBuffer.reset();
     }
     if (quickAmpProcessor != nullptr)
-        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-            if (auto* track = engine->getMainTrack())
+        if (auto* track = context.engine.getMainTrack())
                 track->removeProcessor (quickAmpProcessor.get());
     quickAmpSlider.setLookAndFeel (nullptr);
 }
@@ -96,7 +89,7 @@ double VAudioThumbnailView::getVerticalZoom() const
 void VAudioThumbnailView::releasePeakBuffer()
 {
     // While recording the buffer is updated column by column, never rebuilt.
-    if (! engineRecording())
+    if (! isEngineRecording())
         peakBuffer.reset();
 }
 
@@ -203,7 +196,7 @@ void VAudioThumbnailView::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isCtrlDown() || e.mods.isRightButtonDown())
     {
         juce::PopupMenu menu;
-        VMenuCommands::getInstance()->addEditItems (menu);
+        context.commands.addEditItems (menu);
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }));
     }
 }
@@ -225,7 +218,7 @@ void VAudioThumbnailView::updatePeakBuffer (bool keepIfRangeUnchanged)
     releasePeakBuffer();
     if (audioFile->getNumPeaks() > 0)
     {
-        const bool recording = engineRecording();
+        const bool recording = isEngineRecording();
         const auto displayLength = recording ? rangeUpdateManager.getRecordingLength() : audioFile->getLength();
         auto range = visibleRange;
         if (recording && displayLength > 0)
@@ -246,7 +239,7 @@ void VAudioThumbnailView::refreshDisplay()
     renderImage (0);
     renderImage (1);
     repaint();
-    if (! engineRecording() && audioFile != nullptr && audioFile->getNumPeaks() > 0)
+    if (! isEngineRecording() && audioFile != nullptr && audioFile->getNumPeaks() > 0)
         rebuildSampleHandles();
     else
         removeSampleHandles();
@@ -555,7 +548,7 @@ void VAudioThumbnailView::sliderDragStarted (juce::Slider* slider)
         quickAmpProcessor = VAudioProcessorFactory::getInstance()->createProcessor (VProcessorIds::amplification);
         if (quickAmpProcessor == nullptr)
             return;
-        VAudioEngine::getInstance()->getMainTrack()->addProcessor (quickAmpProcessor.get());
+        context.engine.getMainTrack()->addProcessor (quickAmpProcessor.get());
         quickAmpProcessor->setNonRealtime (false);
     }
     setQuickAmpParameters (0.0);
@@ -611,7 +604,7 @@ void VAudioThumbnailView::sliderDragEnded (juce::Slider* slider)
     }
     if (processor != nullptr)
     {
-        auto* track = VAudioEngine::getInstance()->getMainTrack();
+        auto* track = context.engine.getMainTrack();
         track->applyProcessor (processor.get());
         track->removeProcessor (processor.get());
     }

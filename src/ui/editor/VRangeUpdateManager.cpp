@@ -2,7 +2,7 @@
 
 #include "document/engine/VAudioEngine.h"
 
-VRangeUpdateManager::VRangeUpdateManager (Owner& ownerToUse) : owner (ownerToUse) {}
+VRangeUpdateManager::VRangeUpdateManager (Owner& ownerToUse, VUiContext& contextToUse) : context (contextToUse), owner (ownerToUse) {}
 
 VRangeUpdateManager::~VRangeUpdateManager()
 {
@@ -62,10 +62,7 @@ bool VRangeUpdateManager::hasPendingUpdates() const
 
 juce::int64 VRangeUpdateManager::getTotalLength() const
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    if (engine == nullptr)
-        return 0;
-    return engine->isRecording() ? recordingLength : engine->getTotalLength();
+    return context.engine.isRecording() ? recordingLength : context.engine.getTotalLength();
 }
 
 void VRangeUpdateManager::extendRecordingLength (double sampleRate)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/commands/VUiContext.h"
+
 #include <juce_events/juce_events.h>
 
 class VTimeBasedFeatureView;
@@ -47,7 +49,9 @@ public:
         virtual void applyRangeUpdate (const RangeUpdate& update) = 0;
     };
 
-    explicit VRangeUpdateManager (Owner& owner);
+    /** The views of the editor reach the engine, the settings and the menu commands through the
+        context the editor hands over here. */
+    VRangeUpdateManager (Owner& owner, VUiContext& context);
     ~VRangeUpdateManager() override;
 
     /** Queues the update. A running timer is left as it is (the update joins its batch); otherwise
@@ -66,6 +70,8 @@ public:
 
     /** True while an update waits for the timer. */
     bool hasPendingUpdates() const;
+
+    VUiContext& context;
 
 private:
     void timerCallback() override;

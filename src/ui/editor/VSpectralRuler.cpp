@@ -113,7 +113,7 @@ void VSpectralRuler::mouseDown (const juce::MouseEvent& e)
     }
     // The View menu's own items, enabled by the same rule.
     juce::PopupMenu menu;
-    VMenuCommands::getInstance()->addSpectralResolutionItems (menu);
+    view.getContext().commands.addSpectralResolutionItems (menu);
     showPopupMenu (menu);
 }
 

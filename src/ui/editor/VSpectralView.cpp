@@ -143,10 +143,7 @@ VSpectralView::VSpectralView (VRangeUpdateManager& manager)
 {
     worker->addChangeListener (this);
     setName ("VSpectralView");
-    int stored = defaultFftSize;
-    if (auto* settings = VSettings::getInstance())
-        stored = settings->getIntValue (VSettingKeys::spectralFftSize, defaultFftSize);
-    setFftSize (stored);
+    setFftSize (context.settings.getIntValue (VSettingKeys::spectralFftSize, defaultFftSize));
     spectrogramImage = juce::Image (juce::Image::RGB, 100, 100, true);
 
     auto marker = std::make_unique<juce::DrawableRectangle>();
@@ -199,8 +196,7 @@ void VSpectralView::setFftSize (int n)
     hopSize = n / hopDivisor;
     markStale();
     schedulePass();
-    if (auto* settings = VSettings::getInstance())
-        settings->setValue (VSettingKeys::spectralFftSize, n);
+    context.settings.setValue (VSettingKeys::spectralFftSize, n);
 }
 
 int VSpectralView::getFftSize() const

@@ -23,7 +23,7 @@ double roundHalfEven (double value)
 }
 } // namespace
 
-VTimeBasedFeatureView::VTimeBasedFeatureView (VRangeUpdateManager& manager) : rangeUpdateManager (manager)
+VTimeBasedFeatureView::VTimeBasedFeatureView (VRangeUpdateManager& manager) : rangeUpdateManager (manager), context (manager.context)
 {
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
@@ -36,25 +36,21 @@ VTimeBasedFeatureView::~VTimeBasedFeatureView()
 }
 
 //==============================================================================
-double VTimeBasedFeatureView::getZoomSensitivity()
+double VTimeBasedFeatureView::getZoomSensitivity() const
 {
-    double value = 0.0;
-    if (auto* settings = VSettings::getInstance())
-        value = settings->getDoubleValue (VSettingKeys::zoomSensitivity, 0.0);
+    const double value = context.settings.getDoubleValue (VSettingKeys::zoomSensitivity, 0.0);
     // A zero, negative or non-finite value would divide by zero or zoom the wrong way.
     return std::isfinite (value) && value > 0.0 ? value : defaultZoomSensitivity;
 }
 
 bool VTimeBasedFeatureView::isEngineRecording() const
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    return engine != nullptr && engine->isRecording();
+    return context.engine.isRecording();
 }
 
 bool VTimeBasedFeatureView::isEnginePlaying() const
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    return engine != nullptr && engine->isPlaying();
+    return context.engine.isPlaying();
 }
 
 juce::int64 VTimeBasedFeatureView::getFileLength() const
@@ -369,7 +365,7 @@ void VTimeBasedFeatureView::commitSelection (bool notify)
     }
     selectionChanged();
     // Selection-dependent commands of the menu bar update.
-    VMenuCommands::getInstance()->commandStatesChanged();
+    context.commands.commandStatesChanged();
 }
 
 void VTimeBasedFeatureView::updatePlayHead (juce::int64 position, bool following)
@@ -421,7 +417,7 @@ void VTimeBasedFeatureView::setPlayPositionFromPixel (int x, bool snap)
         juce::int64 frame = -1;
         if (snap || zoomed)
             snapPixelToSample (x, frame);
-        auto* engine = VAudioEngine::getInstance();
+        auto* engine = &context.engine;
         if (zoomed)
             target = juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, getFileLength() - 1), frame);
         else if (frame >= 0)
@@ -430,7 +426,7 @@ void VTimeBasedFeatureView::setPlayPositionFromPixel (int x, bool snap)
             target = (juce::int64) ((double) engine->getTotalLength()
                                     * (visibleRange.getStart() + visibleRange.getLength() * x / getWidth()));
     }
-    VAudioEngine::getInstance()->setPlayPosition (target);
+    context.engine.setPlayPosition (target);
 }
 
 void VTimeBasedFeatureView::setPlayPositionFromFraction (double fileFraction)

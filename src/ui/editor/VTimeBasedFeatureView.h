@@ -101,7 +101,7 @@ public:
     void setTickSource (const VTimeRulerView* ruler) noexcept { tickSource = ruler; }
 
     /** "Zoom Sensitivity", or defaultZoomSensitivity when it is not a positive finite number. */
-    static double getZoomSensitivity();
+    double getZoomSensitivity() const;
 
     juce::Range<double> getVisibleRange() const;
     juce::Range<double> getTargetRange() const;
@@ -110,6 +110,8 @@ public:
     double getPressFraction() const noexcept { return pressFraction; }
     VAudioFile* getAudioFile() const noexcept { return audioFile; }
     VRangeUpdateManager& getRangeUpdateManager() const noexcept { return rangeUpdateManager; }
+    /** The engine, settings and menu commands the editor handed down. */
+    VUiContext& getContext() const noexcept { return context; }
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;
@@ -150,6 +152,8 @@ protected:
     juce::Component* getPlayHeadMarker() const noexcept { return playHeadMarker.get(); }
 
     VRangeUpdateManager& rangeUpdateManager;
+    /** The editor's engine, settings and menu commands (the range manager's). */
+    VUiContext& context;
     juce::Range<double> visibleRange { 0.0, 1.0 };
     juce::Range<double> targetRange { 0.0, 1.0 };
     juce::Range<juce::int64> visibleSampleRange;
@@ -164,9 +168,10 @@ protected:
     VAudioFile* audioFile = nullptr;
     const VTimeRulerView* tickSource = nullptr;
 
-private:
     bool isEngineRecording() const;
     bool isEnginePlaying() const;
+
+private:
     /** The selection edge pixel within edgeGrabPixels of x: 2 start, 3 end, 0 none. */
     int edgeNear (int x) const;
     void broadcastDraggedSelection();

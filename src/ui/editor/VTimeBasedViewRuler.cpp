@@ -97,16 +97,16 @@ double VTimeBasedViewRuler::laneFractionAt (const VTimeBasedFeatureView& v, int 
     return (double) (lane.getEnd() - y) / (double) lane.getLength();
 }
 
-void VTimeBasedViewRuler::popupMenuItemChosen (int itemId)
+void VTimeBasedViewRuler::popupMenuItemChosen (VMenuCommands& commands, int itemId)
 {
-    VMenuCommands::getInstance()->chooseItem (itemId);
+    commands.chooseItem (itemId);
 }
 
 void VTimeBasedViewRuler::showPopupMenu (juce::PopupMenu menu)
 {
     const auto at = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (at)),
-                        [] (int itemId) { popupMenuItemChosen (itemId); });
+                        [&commands = view.getContext().commands] (int itemId) { popupMenuItemChosen (commands, itemId); });
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VMenuCommands;
 class VTimeBasedFeatureView;
 
 /** The vertical ruler at the right edge of a time-axis view: ticks and labels repeated for every
@@ -44,7 +45,7 @@ public:
     /** The fraction of the first channel lane at pixel y, counted from its bottom; 0 outside it. */
     static double laneFractionAt (const VTimeBasedFeatureView& view, int y);
     /** What a ruler's popup menu answers: a command of the main menu, else one of its own items. */
-    static void popupMenuItemChosen (int itemId);
+    static void popupMenuItemChosen (VMenuCommands& commands, int itemId);
 
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;

@@ -28,10 +28,7 @@ juce::String formatFrames (double value)
 VTimeRulerView::VTimeRulerView (VRangeUpdateManager& manager) : VTimeBasedFeatureView (manager)
 {
     setName ("VTimeRulerView");
-    int unit = unitTime;
-    if (auto* settings = VSettings::getInstance())
-        unit = settings->getIntValue (VSettingKeys::timeUnit, unitTime);
-    setTimeUnit (unit);
+    setTimeUnit (context.settings.getIntValue (VSettingKeys::timeUnit, unitTime));
 
     auto path = std::make_unique<juce::DrawablePath>();
     path->setFill (juce::Colour (markerColour));
@@ -417,7 +414,7 @@ void VTimeRulerView::mouseDown (const juce::MouseEvent& e)
     if (isOverMarker (e.getPosition()))
     {
         dragMode = dragPlayHead;
-        auto* engine = VAudioEngine::getInstance();
+        auto* engine = &context.engine;
         resumePlayback = engine->isPlaying();
         engine->stopPlayback();
         markerGrabX = (float) marker->getX() + (float) marker->getWidth() / 2.0f;
@@ -455,7 +452,7 @@ void VTimeRulerView::mouseUp (const juce::MouseEvent&)
     if (resumePlayback)
     {
         resumePlayback = false;
-        VAudioEngine::getInstance()->startPlayback();
+        context.engine.startPlayback();
     }
     setMouseCursor (juce::MouseCursor::NormalCursor);
     dragMode = dragNone;
@@ -483,10 +480,7 @@ void VTimeRulerView::timerCallback (int timerId)
 void VTimeRulerView::showTimeUnitMenu (juce::Point<int> screenPosition)
 {
     juce::PopupMenu menu;
-    VMenuCommands::getInstance()->addTimeUnitItems (menu);
+    context.commands.addTimeUnitItems (menu);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (screenPosition)),
-                        [] (int itemId)
-                        {
-                            VMenuCommands::getInstance()->chooseItem (itemId);
-                        });
+                        [&commands = context.commands] (int itemId) { commands.chooseItem (itemId); });
 }

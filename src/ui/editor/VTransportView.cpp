@@ -47,7 +47,8 @@ juce::Range<juce::int64> clampToFile (juce::int64 start, juce::int64 end, juce::
 } // namespace
 
 //==============================================================================
-VTransportView::SelectionInfoView::SelectionInfoView (const juce::String& title, juce::Label::Listener& listener)
+VTransportView::SelectionInfoView::SelectionInfoView (const juce::String& title, juce::Label::Listener& listener,
+                                                      VMenuCommands& commands)
 {
     auto* lookAndFeel = VLookAndFeel::getInstance();
     const auto font = lookAndFeel->languageFont (infoFontHeight, infoChineseFontHeight);
@@ -68,7 +69,7 @@ VTransportView::SelectionInfoView::SelectionInfoView (const juce::String& title,
         caption.setColour (juce::Label::textColourId, juce::Colour (captionColour));
         addAndMakeVisible (caption);
 
-        auto value = std::make_unique<VEditableLabel> (title + " " + captionTexts[i]);
+        auto value = std::make_unique<VEditableLabel> (commands, title + " " + captionTexts[i]);
         value->setLookAndFeel (VSelectionTimeDisplayLookAndFeel::getInstance());
         value->setFont (juce::Font (infoFontHeight));
         value->setJustificationType (juce::Justification::centred);
@@ -171,11 +172,11 @@ void VTransportView::SelectionInfoView::resized()
 }
 
 //==============================================================================
-VTransportView::VTransportView()
+VTransportView::VTransportView (VUiContext& contextToUse) : context (contextToUse)
 {
     setName ("VTransportView");
     VUiChangeObserverHub::getInstance().addObserver (this);
-    VAudioEngine::getInstance()->addObserver (this);
+    context.engine.addObserver (this);
 
     std::unique_ptr<juce::Button>* owners[] = { &playButton, &stopButton, &loopButton, &recordButton, &previousButton, &nextButton };
     for (int i = 0; i < numTransportButtons; ++i)
@@ -188,10 +189,9 @@ VTransportView::VTransportView()
     }
     loopButton->setClickingTogglesState (true);
 
-    if (auto* settings = VSettings::getInstance())
-        timeUnit = settings->getIntValue (VSettingKeys::timeUnit, unitTime);
+    timeUnit = context.settings.getIntValue (VSettingKeys::timeUnit, unitTime);
 
-    timeDisplay = std::make_unique<VEditableLabel> ("TimeDisplay");
+    timeDisplay = std::make_unique<VEditableLabel> (context.commands, "TimeDisplay");
     timeDisplay->setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
     timeDisplay->setColour (juce::Label::backgroundColourId, juce::Colour (displayBackgroundColour));
     timeDisplay->setColour (juce::Label::textColourId, juce::Colour (displayTextColour));
@@ -200,16 +200,14 @@ VTransportView::VTransportView()
     timeDisplay->addListener (this);
     addAndMakeVisible (*timeDisplay);
 
-    selectionInfo = std::make_unique<SelectionInfoView> ("Selection", *this);
-    viewScopeInfo = std::make_unique<SelectionInfoView> ("View Scope", *this);
+    selectionInfo = std::make_unique<SelectionInfoView> ("Selection", *this, context.commands);
+    viewScopeInfo = std::make_unique<SelectionInfoView> ("View Scope", *this, context.commands);
     addAndMakeVisible (*selectionInfo);
     addAndMakeVisible (*viewScopeInfo);
 
     for (int i = 0; i < numQuickButtons; ++i)
     {
-        juce::String identifier;
-        if (auto* settings = VSettings::getInstance())
-            identifier = settings->getValue (VSettingKeys::quickButtonPrefix + juce::String (i + 1));
+        const auto identifier = context.settings.getValue (VSettingKeys::quickButtonPrefix + juce::String (i + 1));
         quickButtonProcessors[(size_t) i] = identifier;
         auto button = std::make_unique<juce::TextButton> (TRANS (VAudioProcessorFactory::getShortNameFor (identifier)));
         button->setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
@@ -231,8 +229,7 @@ VTransportView::VTransportView()
 
 VTransportView::~VTransportView()
 {
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        engine->removeObserver (this);
+    context.engine.removeObserver (this);
     VUiChangeObserverHub::getInstance().removeObserver (this);
     stopTimer();
     timeDisplay->setLookAndFeel (nullptr);
@@ -241,10 +238,9 @@ VTransportView::~VTransportView()
 }
 
 //==============================================================================
-VAudioFile* VTransportView::getReadyCurrentFile()
+VAudioFile* VTransportView::getReadyCurrentFile() const
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    auto* file = context.engine.getCurrentFile();
     return file != nullptr && file->getStatus() == statusReady ? file : nullptr;
 }
 
@@ -317,7 +313,7 @@ void VTransportView::updateTimeDisplay()
     // A position being typed is not overwritten by playback.
     if (timeDisplay->isBeingEdited())
         return;
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* engine = &context.engine;
     auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
     const auto text = file != nullptr ? formatPosition (engine->getPlayPosition(), file->getSampleRate(), true)
                                       : formatPosition (0, fallbackSampleRate, true);
@@ -328,9 +324,8 @@ void VTransportView::updateLongestValue (double sampleRate)
 {
     // Every value of the rows lies within the current file (or the recording's growing length).
     juce::int64 longest = 0;
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        if (auto* file = engine->getCurrentFile())
-            longest = file->getLength();
+    if (auto* file = context.engine.getCurrentFile())
+        longest = file->getLength();
     const auto text = formatPosition (longest, sampleRate, false);
     const bool changed = selectionInfo->setLongestValue (text);
     if (viewScopeInfo->setLongestValue (text) || changed)
@@ -368,7 +363,7 @@ void VTransportView::setButtonsEnabled (bool enabled)
 
 void VTransportView::updateButtons()
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* engine = &context.engine;
     const bool playing = engine != nullptr && engine->isPlaying();
     const bool looping = engine != nullptr && engine->isLooping();
     playButton->setToggleState (playing, juce::dontSendNotification);
@@ -446,7 +441,7 @@ void VTransportView::buttonClicked (juce::Button* button)
     }
 
     auto* file = getReadyCurrentFile();
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     if (file == nullptr)
     {
         updateButtons();
@@ -479,7 +474,7 @@ void VTransportView::jumpToPreviousOrNext (bool next)
     auto* file = getReadyCurrentFile();
     if (file == nullptr)
         return;
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     const auto p = engine->getPlayPosition();
     const auto selection = file->getSelection();
     const auto s = selection.getStart(), e = selection.getEnd();
@@ -560,7 +555,7 @@ void VTransportView::applyTypedValue (juce::Label& label, juce::int64 value)
         return;
     if (&label == timeDisplay.get())
     {
-        VAudioEngine::getInstance()->setPlayPosition (value);
+        context.engine.setPlayPosition (value);
         updateTimeDisplay();
         return;
     }
@@ -590,7 +585,7 @@ void VTransportView::applyTypedValue (juce::Label& label, juce::int64 value)
     if (isSelection)
     {
         file->setSelection (clamped, true);
-        VMenuCommands::getInstance()->commandStatesChanged();
+        context.commands.commandStatesChanged();
         showSelectionRange (file->getSelection(), file->getSampleRate());
     }
     else
@@ -603,7 +598,7 @@ void VTransportView::applyTypedValue (juce::Label& label, juce::int64 value)
 //==============================================================================
 void VTransportView::audioEngineFileLoaded (VAudioFile* file)
 {
-    if (file != nullptr && file == VAudioEngine::getInstance()->getCurrentFile())
+    if (file != nullptr && file == context.engine.getCurrentFile())
     {
         updateTimeDisplay();
         setButtonsEnabled (true);
@@ -612,10 +607,10 @@ void VTransportView::audioEngineFileLoaded (VAudioFile* file)
 
 void VTransportView::audioEnginePlaybackStateChanged()
 {
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     updateButtons();
     recordButton->setToggleState (engine->isRecording(), juce::dontSendNotification);
-    VMenuCommands::getInstance()->commandStatesChanged();
+    context.commands.commandStatesChanged();
     if (engine->isPlaying())
         startTimer (playbackTimerMs);
     else
@@ -625,7 +620,7 @@ void VTransportView::audioEnginePlaybackStateChanged()
 
 void VTransportView::audioEngineCurrentFileChanged()
 {
-    auto* current = VAudioEngine::getInstance()->getCurrentFile();
+    auto* current = context.engine.getCurrentFile();
     if (current == nullptr)
     {
         showEmptyRanges();
@@ -653,7 +648,7 @@ void VTransportView::audioEnginePlayHeadChanged()
 void VTransportView::audioEngineSelectionChanged (VAudioFile* file, bool)
 {
     // Another open file's selection is not the one shown.
-    if (file == nullptr || file != VAudioEngine::getInstance()->getCurrentFile())
+    if (file == nullptr || file != context.engine.getCurrentFile())
         return;
     if (file->getStatus() != statusLoading)
         showSelectionRange (file->getSelection(), file->getSampleRate());
@@ -663,7 +658,7 @@ void VTransportView::audioEngineSelectionChanged (VAudioFile* file, bool)
 
 void VTransportView::audioEngineViewRangeChanged (VAudioFile* file, bool)
 {
-    if (file == nullptr || file != VAudioEngine::getInstance()->getCurrentFile())
+    if (file == nullptr || file != context.engine.getCurrentFile())
         return;
     if (file->getStatus() == statusReady)
         showViewRange (getShownViewRange (*file), file->getSampleRate());
@@ -673,7 +668,7 @@ void VTransportView::audioEngineViewRangeChanged (VAudioFile* file, bool)
 
 void VTransportView::uiSelectionDragged (VAudioFile* file, juce::Range<juce::int64> frames)
 {
-    if (file == nullptr || file != VAudioEngine::getInstance()->getCurrentFile())
+    if (file == nullptr || file != context.engine.getCurrentFile())
         return;
     if (file->getStatus() == statusReady)
         showSelectionRange (frames, file->getSampleRate());

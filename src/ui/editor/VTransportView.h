@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/engine/VAudioEngineObserver.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/controls/VEditableLabel.h"
 #include "ui/editor/VUiChangeObserver.h"
 #include "ui/lookandfeel/VPalette.h"
@@ -68,8 +69,9 @@ public:
         static constexpr int rowHeight = 16;
         static constexpr juce::uint32 separatorColour = VPalette::transportSeparator;
 
-        /** title: the untranslated title, which also names the value fields. */
-        SelectionInfoView (const juce::String& title, juce::Label::Listener& listener);
+        /** title: the untranslated title, which also names the value fields; commands answer the
+            value fields' unit menu. */
+        SelectionInfoView (const juce::String& title, juce::Label::Listener& listener, VMenuCommands& commands);
         ~SelectionInfoView() override;
 
         /** Sets the three value texts without notification. */
@@ -98,7 +100,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE (SelectionInfoView)
     };
 
-    VTransportView();
+    explicit VTransportView (VUiContext& context);
     ~VTransportView() override;
 
     /** Shows the displays in 0 time or 1 frames; nothing when unchanged. */
@@ -152,7 +154,7 @@ public:
 private:
     void timerCallback() override;
     /** The current file when it is ready, else null. */
-    static VAudioFile* getReadyCurrentFile();
+    VAudioFile* getReadyCurrentFile() const;
     void showEmptyRanges();
     /** Fits both rows' fields to the current file's length in the shown unit. */
     void updateLongestValue (double sampleRate);
@@ -163,6 +165,7 @@ private:
     void centreEditorText (juce::Label& label, juce::TextEditor& editor, int extraInset) const;
     void openQuickProcessor (int index);
 
+    VUiContext& context;
     std::unique_ptr<juce::Button> playButton, stopButton, loopButton, recordButton, previousButton, nextButton;
     std::array<juce::Button*, numTransportButtons> transportButtons {};
     int timeUnit = unitTime;

@@ -4,7 +4,7 @@
 #include "ui/controls/VFileBrowserComponent.h"
 #include "ui/panels/VFileView.h"
 
-VFileBrowserView::VFileBrowserView()
+VFileBrowserView::VFileBrowserView (VAudioEngine& engineToUse) : engine (engineToUse), audioFileFilter (engineToUse)
 {
     setName (componentName);
     setOpaque (true);
@@ -50,7 +50,6 @@ void VFileBrowserView::fileDoubleClicked (const juce::File& file)
 {
     if (file.isDirectory())
         return;
-    auto* engine = VAudioEngine::getInstance();
-    if (auto* opened = engine->openFile (file.getFullPathName(), {}))
-        engine->setCurrentFile (opened);
+    if (auto* opened = engine.openFile (file.getFullPathName(), {}))
+        engine.setCurrentFile (opened);
 }

@@ -16,7 +16,7 @@ class VFileBrowserView : public juce::Component,
                          public juce::FileBrowserListener
 {
 public:
-    VFileBrowserView();
+    explicit VFileBrowserView (VAudioEngine& engine);
     ~VFileBrowserView() override;
 
     static constexpr const char* componentName = "VFileBrowserView";
@@ -35,6 +35,7 @@ public:
     void browserRootChanged (const juce::File&) override {}
 
 private:
+    VAudioEngine& engine;
     VFileFilter audioFileFilter;
     std::unique_ptr<VFileBrowserComponent> browser;
 

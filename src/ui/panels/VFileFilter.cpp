@@ -4,8 +4,8 @@
 #include "document/engine/VPathOpener.h"
 #include "document/formats/VAudioFormatManager.h"
 
-VFileFilter::VFileFilter()
-    : VFileFilter (VAudioEngine::getInstance()->getFormatManager().getReadableFileExtensions())
+VFileFilter::VFileFilter (VAudioEngine& engine)
+    : VFileFilter (engine.getFormatManager().getReadableFileExtensions())
 {
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class VAudioEngine;
+
 /** The Browser panel's filter: every folder, and files whose extension is one the format manager
     reads, in any case. The extensions are taken when the filter is made, because the browser asks
     from its scanning thread. */
@@ -9,7 +11,7 @@ class VFileFilter : public juce::FileFilter
 {
 public:
     /** The readable extensions of the engine's format manager. */
-    VFileFilter();
+    explicit VFileFilter (VAudioEngine& engine);
     /** These extensions, each with its leading dot. */
     explicit VFileFilter (const juce::StringArray& readableExtensions);
     ~VFileFilter() override;

@@ -25,15 +25,15 @@ constexpr int batchButtonWidth = 68;
 constexpr double searchBoxWidthShare = 0.4;
 constexpr int textInset = 5;
 
-bool isOpen (VAudioFile* file)
+bool isOpen (VAudioEngine& engine, VAudioFile* file)
 {
-    return VAudioEngine::getInstance()->indexOfFile (file) >= 0;
+    return engine.indexOfFile (file) >= 0;
 }
 } // namespace
 
 //==============================================================================
-VFileView::VFileView()
-    : fileList ("fileList", this), searchBox ("searchBox"), batchButton (TRANS ("Batch"))
+VFileView::VFileView (VUiContext& contextToUse)
+    : context (contextToUse), fileList ("fileList", this), searchBox ("searchBox"), batchButton (TRANS ("Batch"))
 {
     setName (componentName);
     setOpaque (true);
@@ -54,15 +54,14 @@ VFileView::VFileView()
     batchButton.addListener (this);
     addAndMakeVisible (batchButton);
 
-    VAudioEngine::getInstance()->addObserver (this);
+    context.engine.addObserver (this);
     updateBatchButton();
     fileList.updateContent();
 }
 
 VFileView::~VFileView()
 {
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        engine->removeObserver (this);
+    context.engine.removeObserver (this);
     searchBox.removeListener (this);
     batchButton.removeListener (this);
     batchButton.setLookAndFeel (nullptr);
@@ -110,7 +109,7 @@ int VFileView::getRowForEngineIndex (int index) const
 VAudioFile* VFileView::getFileForRow (int row) const
 {
     const auto index = getEngineIndexForRow (row);
-    return index >= 0 ? VAudioEngine::getInstance()->getFile (index) : nullptr;
+    return index >= 0 ? context.engine.getFile (index) : nullptr;
 }
 
 std::vector<VAudioFile*> VFileView::getSelectedFiles() const
@@ -126,7 +125,7 @@ std::vector<VAudioFile*> VFileView::getSelectedFiles() const
 int VFileView::getNumRows()
 {
     filteredRows.clearQuick();
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     const int numFiles = engine->getNumFiles();
     if (searchText.isEmpty())
         return numFiles;
@@ -155,7 +154,7 @@ void VFileView::paintListBoxItem (int row, juce::Graphics& g, int width, int hei
     }
 
     auto colour = juce::Colour (rowIsSelected ? selectedTextColour : textColour);
-    if (file == VAudioEngine::getInstance()->getCurrentFile())
+    if (file == context.engine.getCurrentFile())
         colour = juce::Colour (currentFileTextColour);
     drawAttributedText (g, file->getFileName (true), colour, rowFontHeight,
                         juce::Rectangle<int> (textInset, 0, width - 2 * textInset, height).toFloat(),
@@ -191,8 +190,8 @@ void VFileView::listBoxItemClicked (int, const juce::MouseEvent& e)
 void VFileView::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 {
     const auto index = getEngineIndexForRow (row);
-    if (index >= 0 && index < VAudioEngine::getInstance()->getNumFiles())
-        VAudioEngine::getInstance()->setCurrentFileIndex (index);
+    if (index >= 0 && index < context.engine.getNumFiles())
+        context.engine.setCurrentFileIndex (index);
 }
 
 void VFileView::backgroundClicked (const juce::MouseEvent&)
@@ -214,20 +213,19 @@ void VFileView::showContextMenu()
 {
     const auto files = getSelectedFiles();
     createContextMenu (files).showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                                             [files] (int item) { contextMenuItemChosen (item, files); });
+                                             [files, &engine = context.engine] (int item) { contextMenuItemChosen (engine, item, files); });
 }
 
-void VFileView::contextMenuItemChosen (int item, const std::vector<VAudioFile*>& files)
+void VFileView::contextMenuItemChosen (VAudioEngine& engine, int item, const std::vector<VAudioFile*>& files)
 {
     // The menu is asynchronous: a file closed meanwhile is left alone.
-    auto* engine = VAudioEngine::getInstance();
     if (item == closeSelectedItem)
     {
         for (auto* file : files)
-            if (isOpen (file))
-                engine->closeFile (file, VAudioEngineObserver::noAnswer);
+            if (isOpen (engine, file))
+                engine.closeFile (file, VAudioEngineObserver::noAnswer);
     }
-    else if (item == showEnclosingFolderItem && files.size() == 1 && isOpen (files.front())
+    else if (item == showEnclosingFolderItem && files.size() == 1 && isOpen (engine, files.front())
              && files.front()->hasUsablePath())
     {
         // xdg-open gets the folder as one argument: no shell ever sees the path.
@@ -251,18 +249,18 @@ void VFileView::buttonClicked (juce::Button* button)
     // The main view's batch command opens the batch window; while the program has none the
     // command is inactive and the click does nothing.
     if (button == &batchButton)
-        VMenuCommands::getInstance()->commandManager.invokeDirectly (VCommandIds::batch, false);
+        context.commands.commandManager.invokeDirectly (VCommandIds::batch, false);
 }
 
 //==============================================================================
 bool VFileView::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return VPathOpener::canOpen (*VAudioEngine::getInstance(), files);
+    return VPathOpener::canOpen (context.engine, files);
 }
 
 void VFileView::filesDropped (const juce::StringArray& files, int, int)
 {
-    auto& engine = *VAudioEngine::getInstance();
+    auto& engine = context.engine;
     if (VPathOpener::canOpen (engine, files))
         VPathOpener::open (engine, files, false);
 }
@@ -278,13 +276,13 @@ juce::StringArray VFileView::getDraggedFiles (const SourceDetails& source)
 
 bool VFileView::isInterestedInDragSource (const SourceDetails& source)
 {
-    return VPathOpener::canOpen (*VAudioEngine::getInstance(), getDraggedFiles (source));
+    return VPathOpener::canOpen (context.engine, getDraggedFiles (source));
 }
 
 void VFileView::itemDropped (const SourceDetails& source)
 {
     const auto paths = getDraggedFiles (source);
-    auto& engine = *VAudioEngine::getInstance();
+    auto& engine = context.engine;
     if (VPathOpener::canOpen (engine, paths))
         VPathOpener::open (engine, paths, false);
 }
@@ -292,7 +290,7 @@ void VFileView::itemDropped (const SourceDetails& source)
 //==============================================================================
 void VFileView::updateBatchButton()
 {
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     const int numFiles = engine->getNumFiles();
     bool allReady = numFiles > 0;
     for (int i = 0; i < numFiles && allReady; ++i)
@@ -304,7 +302,7 @@ void VFileView::updateBatchButton()
 void VFileView::refreshRowsAndCommands()
 {
     fileList.repaint();
-    VMenuCommands::getInstance()->commandStatesChanged();
+    context.commands.commandStatesChanged();
 }
 
 void VFileView::audioEngineFilesChanged()
@@ -316,7 +314,7 @@ void VFileView::audioEngineFilesChanged()
 
 void VFileView::audioEngineFileLoaded (VAudioFile*)
 {
-    auto* engine = VAudioEngine::getInstance();
+    auto* engine = &context.engine;
     fileList.updateContent();
     const auto row = getRowForEngineIndex (engine->indexOfFile (engine->getCurrentFile()));
     if (row >= 0)

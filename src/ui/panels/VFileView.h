@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/engine/VAudioEngineObserver.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/controls/VMLTextEditor.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -27,7 +28,7 @@ class VFileView : public juce::Component,
                   public juce::Button::Listener
 {
 public:
-    VFileView();
+    explicit VFileView (VUiContext& context);
     ~VFileView() override;
 
     static constexpr const char* componentName = "VFileView";
@@ -104,8 +105,9 @@ private:
     void updateBatchButton();
     void refreshRowsAndCommands();
     void showContextMenu();
-    static void contextMenuItemChosen (int item, const std::vector<VAudioFile*>& files);
+    static void contextMenuItemChosen (VAudioEngine& engine, int item, const std::vector<VAudioFile*>& files);
 
+    VUiContext& context;
     juce::ListBox fileList;
     VMLTextEditor searchBox;
     juce::TextButton batchButton;

@@ -13,7 +13,7 @@ constexpr float strikeStart = 3.0f;
 constexpr float strikeOverhang = 7.0f;
 } // namespace
 
-VHistoryView::VHistoryView()
+VHistoryView::VHistoryView (VAudioEngine& engineToUse) : engine (engineToUse)
 {
     setName (componentName);
     historyList.setModel (this);
@@ -21,7 +21,7 @@ VHistoryView::VHistoryView()
     historyList.setMultipleSelectionEnabled (false);
     historyList.setColour (juce::ListBox::backgroundColourId, juce::Colour (backgroundColour));
     addAndMakeVisible (historyList);
-    VAudioEngine::getInstance()->addObserver (this);
+    engine.addObserver (this);
     // A panel made after the current file's edits starts at its history position.
     followHistoryIndex = true;
     refreshRows();
@@ -29,15 +29,13 @@ VHistoryView::VHistoryView()
 
 VHistoryView::~VHistoryView()
 {
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        engine->removeObserver (this);
+    engine.removeObserver (this);
     historyList.setModel (nullptr);
 }
 
-VAudioFile* VHistoryView::getReadyFile()
+VAudioFile* VHistoryView::getReadyFile() const
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    auto* file = engine.getCurrentFile();
     return file != nullptr && file->getStatus() == statusReady ? file : nullptr;
 }
 
@@ -128,8 +126,7 @@ void VHistoryView::audioEngineCurrentFileChanged()
 
 void VHistoryView::audioEngineFileDataChanged (VAudioFile* file)
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    if (engine == nullptr || file == nullptr || file != engine->getCurrentFile())
+    if (file == nullptr || file != engine.getCurrentFile())
         return;
     followHistoryIndex = true;
     refreshRows();

@@ -3,6 +3,8 @@
 #include "document/engine/VAudioEngineObserver.h"
 #include "ui/lookandfeel/VPalette.h"
 
+class VAudioEngine;
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class VAudioFile;
@@ -16,7 +18,7 @@ class VHistoryView : public juce::Component,
                      public VAudioEngineObserver
 {
 public:
-    VHistoryView();
+    explicit VHistoryView (VAudioEngine& engine);
     ~VHistoryView() override;
 
     static constexpr const char* componentName = "VHistoryView";
@@ -50,10 +52,11 @@ public:
 
 private:
     /** The current file when it is ready, else null. */
-    static VAudioFile* getReadyFile();
+    VAudioFile* getReadyFile() const;
     /** Re-reads the rows, keeping the selection (clipped to the new row count). */
     void refreshRows();
 
+    VAudioEngine& engine;
     juce::ListBox historyList;
     bool followHistoryIndex = false;   // select the history position at the next refresh with rows
 

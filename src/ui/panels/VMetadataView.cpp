@@ -11,10 +11,9 @@ constexpr float captionFontHeight = 14.0f;
 constexpr float chineseCaptionFontHeight = 18.0f;
 constexpr const char* captionTexts[] = { "Name", "Location", "Codec", "Format", "Sample Rate", "Title", "Artist", "Album" };
 
-VAudioFile* getReadyFile()
+VAudioFile* getReadyFile (VAudioEngine& engine)
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    auto* file = engine.getCurrentFile();
     return file != nullptr && file->getStatus() == statusReady ? file : nullptr;
 }
 
@@ -113,7 +112,7 @@ void VMetadataView::ComponentHolder::showLocation()
 
 void VMetadataView::ComponentHolder::refresh()
 {
-    auto* file = getReadyFile();
+    auto* file = getReadyFile (view.engine);
     if (file == nullptr)
     {
         for (auto* editor : { &nameEditor, &locationEditor, &titleEditor, &artistEditor, &albumEditor })
@@ -124,7 +123,7 @@ void VMetadataView::ComponentHolder::refresh()
         return;
     }
 
-    const auto& formats = VAudioEngine::getInstance()->getFormatManager();
+    const auto& formats = view.engine.getFormatManager();
     const auto info = file->getInfo();
     const auto extension = juce::StringArray::fromLines (formats.getFileExtension (info.format))[0];
 
@@ -167,11 +166,11 @@ private:
 };
 
 //==============================================================================
-VMetadataView::VMetadataView()
+VMetadataView::VMetadataView (VAudioEngine& engineToUse) : engine (engineToUse)
 {
     setName (componentName);
     setOpaque (true);
-    VAudioEngine::getInstance()->addObserver (this);
+    engine.addObserver (this);
 
     holder = new ComponentHolder (*this);
     viewport.setViewedComponent (holder, true);
@@ -196,8 +195,7 @@ VMetadataView::~VMetadataView()
 {
     for (auto& source : tagSources)
         source->onEdit = nullptr;
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        engine->removeObserver (this);
+    engine.removeObserver (this);
 }
 
 void VMetadataView::paint (juce::Graphics& g)
@@ -215,12 +213,12 @@ void VMetadataView::refresh()
 {
     const juce::ScopedValueSetter<bool> settingTexts (refreshing, true);
     holder->refresh();
-    shownFile = getReadyFile();
+    shownFile = getReadyFile (engine);
 }
 
 void VMetadataView::storeTag (juce::String VAudioFileTags::* tag, const juce::String& text)
 {
-    auto* file = getReadyFile();
+    auto* file = getReadyFile (engine);
     if (refreshing || file == nullptr || file != shownFile)
         return;
 

@@ -5,6 +5,8 @@
 #include "ui/controls/VMLTextEditor.h"
 #include "ui/lookandfeel/VPalette.h"
 
+class VAudioEngine;
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -19,7 +21,7 @@ class VMetadataView : public juce::Component,
                       public VAudioEngineObserver
 {
 public:
-    VMetadataView();
+    explicit VMetadataView (VAudioEngine& engine);
     ~VMetadataView() override;
 
     static constexpr const char* componentName = "VMetadataView";
@@ -94,6 +96,7 @@ private:
         current one and ready; otherwise nothing is stored and the next refresh puts the tag back. */
     void storeTag (juce::String VAudioFileTags::* tag, const juce::String& text);
 
+    VAudioEngine& engine;
     juce::Viewport viewport;
     ComponentHolder* holder = nullptr;   // owned by the viewport
     // Shared with the tag editors' text values, which the editors write within every edit.

@@ -14,9 +14,9 @@ juce::String rateText (int rate)
 }
 } // namespace
 
-AudioDeviceSettingsPanel::AudioDeviceSettingsPanel (juce::AudioIODeviceType& deviceType,
+AudioDeviceSettingsPanel::AudioDeviceSettingsPanel (VAudioEngine& engineToUse, juce::AudioIODeviceType& deviceType,
                                                     const SetupDetails& setupDetails, bool hideAdvanced)
-    : type (deviceType), setup (setupDetails)
+    : engine (engineToUse), type (deviceType), setup (setupDetails)
 {
     if (hideAdvanced)
     {
@@ -26,23 +26,18 @@ AudioDeviceSettingsPanel::AudioDeviceSettingsPanel (juce::AudioIODeviceType& dev
 
     type.scanForDevices();
     setup.manager->addChangeListener (this);
-    VAudioEngine::getInstance()->addObserver (this);
+    engine.addObserver (this);
 }
 
 AudioDeviceSettingsPanel::~AudioDeviceSettingsPanel()
 {
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        engine->removeObserver (this);
+    engine.removeObserver (this);
     setup.manager->removeChangeListener (this);
 }
 
-juce::CriticalSection& AudioDeviceSettingsPanel::getDeviceLock()
+juce::CriticalSection& AudioDeviceSettingsPanel::getDeviceLock() const noexcept
 {
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        return engine->getDeviceLock();
-    // A page on a manager of its own (no engine) has nobody to share with.
-    static juce::CriticalSection withoutEngine;
-    return withoutEngine;
+    return engine.getDeviceLock();
 }
 
 juce::String AudioDeviceSettingsPanel::noDeviceText()
@@ -183,8 +178,7 @@ void AudioDeviceSettingsPanel::resized()
 //==============================================================================
 void AudioDeviceSettingsPanel::notePlaybackBeforeChange()
 {
-    auto* engine = VAudioEngine::getInstance();
-    if (setup.playbackToResume != nullptr && (engine->isPlaying() || engine->isStartPending()))
+    if (setup.playbackToResume != nullptr && (engine.isPlaying() || engine.isStartPending()))
         *setup.playbackToResume = true;
 }
 
@@ -200,9 +194,8 @@ void AudioDeviceSettingsPanel::resumePlaybackIfNeeded()
     auto* device = setup.manager->getCurrentAudioDevice();
     if (device == nullptr || ! device->isOpen())
         return;
-    auto* engine = VAudioEngine::getInstance();
-    engine->stopPlayback();
-    engine->startPlayback();
+    engine.stopPlayback();
+    engine.startPlayback();
 }
 
 void AudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool updateInputDevice, bool updateSampleRate,
@@ -355,7 +348,7 @@ void AudioDeviceSettingsPanel::updateAllControls()
             {
                 if (d.list == nullptr)
                 {
-                    d.list = std::make_unique<ChannelSelectorListBox> (*setup.manager, d.boxType, d.minimum, d.maximum,
+                    d.list = std::make_unique<ChannelSelectorListBox> (*setup.manager, getDeviceLock(), d.boxType, d.minimum, d.maximum,
                                                                        TRANS (d.noItems));
                     d.list->onBeforeChange = [this] { notePlaybackBeforeChange(); };
                     addAndMakeVisible (*d.list);
@@ -412,8 +405,7 @@ void AudioDeviceSettingsPanel::updateSampleRateEnablement()
 {
     if (sampleRateDropDown == nullptr)
         return;
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    sampleRateDropDown->setEnabled (engine == nullptr || ! engine->isPlaying());
+    sampleRateDropDown->setEnabled (! engine.isPlaying());
 }
 
 void AudioDeviceSettingsPanel::showCurrentRate()

@@ -8,6 +8,8 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VAudioEngine;
+
 /** The rows of the device page for one device type: output and input device, their channels,
     sample rate, buffer size and the device's buttons. Every choice is applied to the running
     device at once; playback that ran when the user changed the device goes on on the new one,
@@ -33,7 +35,9 @@ public:
         bool* playbackToResume = nullptr;
     };
 
-    AudioDeviceSettingsPanel (juce::AudioIODeviceType& type, const SetupDetails& setupDetails, bool hideAdvanced);
+    /** The engine is the one whose device manager the details name; its playback is paused and
+        resumed around device changes. */
+    AudioDeviceSettingsPanel (VAudioEngine& engine, juce::AudioIODeviceType& type, const SetupDetails& setupDetails, bool hideAdvanced);
     ~AudioDeviceSettingsPanel() override;
 
     void resized() override;
@@ -62,7 +66,7 @@ public:
     static juce::String noDeviceText();
     /** Held by the page (and its channel lists) whenever it changes the device manager or reads
         its device: the engine's device lock, which its disk thread takes for the same purpose. */
-    static juce::CriticalSection& getDeviceLock();
+    juce::CriticalSection& getDeviceLock() const noexcept;
 
     static constexpr int noDeviceId = -1;
     static constexpr int maxListBoxHeight = 100;
@@ -95,6 +99,7 @@ private:
     std::unique_ptr<juce::Label> makeLabel (const juce::String& text, juce::Component* attachTo);
     std::unique_ptr<juce::TextButton> makeButton (const juce::String& text, const juce::String& tooltip);
 
+    VAudioEngine& engine;
     juce::AudioIODeviceType& type;
     const SetupDetails setup;
 

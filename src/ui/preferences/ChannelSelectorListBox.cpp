@@ -31,10 +31,10 @@ void flipBit (juce::BigInteger& channels, int index, int minNumber, int maxNumbe
 }
 } // namespace
 
-ChannelSelectorListBox::ChannelSelectorListBox (juce::AudioDeviceManager& deviceManager, BoxType boxType,
+ChannelSelectorListBox::ChannelSelectorListBox (juce::AudioDeviceManager& deviceManager, juce::CriticalSection& lock, BoxType boxType,
                                                 int minimum, int maximum, const juce::String& noItemsText)
     : juce::ListBox ({}, nullptr),
-      manager (deviceManager), type (boxType), minChannels (minimum), maxChannels (maximum),
+      manager (deviceManager), deviceLock (lock), type (boxType), minChannels (minimum), maxChannels (maximum),
       noItemsMessage (noItemsText)
 {
     setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
@@ -61,7 +61,7 @@ juce::String ChannelSelectorListBox::getDisplayName (const juce::String& channel
 
 void ChannelSelectorListBox::refresh()
 {
-    const juce::ScopedLock sl (AudioDeviceSettingsPanel::getDeviceLock());
+    const juce::ScopedLock sl (deviceLock);
     items.clear();
     if (auto* device = manager.getCurrentAudioDevice())
         items = type == audioInputType ? device->getInputChannelNames() : device->getOutputChannelNames();
@@ -77,7 +77,7 @@ int ChannelSelectorListBox::getBestHeight (int maxHeight)
 
 bool ChannelSelectorListBox::isChannelActive (int row) const
 {
-    const juce::ScopedLock sl (AudioDeviceSettingsPanel::getDeviceLock());
+    const juce::ScopedLock sl (deviceLock);
     const auto setup = manager.getAudioDeviceSetup();
     return type == audioInputType ? setup.inputChannels[row] : setup.outputChannels[row];
 }
@@ -121,7 +121,7 @@ void ChannelSelectorListBox::returnKeyPressed (int row)
 
 void ChannelSelectorListBox::flipEnablement (int row)
 {
-    const juce::ScopedLock sl (AudioDeviceSettingsPanel::getDeviceLock());
+    const juce::ScopedLock sl (deviceLock);
     if (! juce::isPositiveAndBelow (row, items.size()))
         return;
 

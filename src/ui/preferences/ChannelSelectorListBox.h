@@ -18,8 +18,9 @@ public:
         audioOutputType
     };
 
-    /** minChannels and maxChannels bound the number of active channels of this direction. */
-    ChannelSelectorListBox (juce::AudioDeviceManager& manager, BoxType type, int minChannels, int maxChannels,
+    /** minChannels and maxChannels bound the number of active channels of this direction;
+        deviceLock is held while the list reads or changes the manager's device. */
+    ChannelSelectorListBox (juce::AudioDeviceManager& manager, juce::CriticalSection& deviceLock, BoxType type, int minChannels, int maxChannels,
                             const juce::String& noItemsText);
     ~ChannelSelectorListBox() override;
 
@@ -55,6 +56,7 @@ private:
     void flipEnablement (int row);
 
     juce::AudioDeviceManager& manager;
+    juce::CriticalSection& deviceLock;
     const BoxType type;
     const int minChannels, maxChannels;
     const juce::String noItemsMessage;

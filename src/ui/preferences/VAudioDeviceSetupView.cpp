@@ -8,8 +8,8 @@ namespace
 constexpr int topMargin = 15;
 } // namespace
 
-VAudioDeviceSetupView::VAudioDeviceSetupView (juce::AudioDeviceManager& manager)
-    : deviceManager (manager)
+VAudioDeviceSetupView::VAudioDeviceSetupView (VAudioEngine& engineToUse)
+    : engine (engineToUse), deviceManager (engineToUse.getDeviceManager())
 {
     setLookAndFeel (VPreferenceLookAndFeel::getInstance());
 
@@ -68,11 +68,10 @@ void VAudioDeviceSetupView::comboBoxChanged (juce::ComboBox* box)
 {
     if (box != deviceTypeDropDown.get())
         return;
-    const juce::ScopedLock sl (AudioDeviceSettingsPanel::getDeviceLock());
+    const juce::ScopedLock sl (engine.getDeviceLock());
     if (auto* type = deviceManager.getAvailableDeviceTypes()[deviceTypeDropDown->getSelectedId() - 1])
     {
-        auto* engine = VAudioEngine::getInstance();
-        if (engine->isPlaying() || engine->isStartPending())
+        if (engine.isPlaying() || engine.isStartPending())
             playbackToResume = true;
         audioDeviceSettingsComp.reset();
         deviceManager.setCurrentAudioDeviceType (type->getTypeName(), true);
@@ -87,7 +86,7 @@ void VAudioDeviceSetupView::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void VAudioDeviceSetupView::updateAllControls()
 {
-    const juce::ScopedLock sl (AudioDeviceSettingsPanel::getDeviceLock());
+    const juce::ScopedLock sl (engine.getDeviceLock());
     if (deviceTypeDropDown != nullptr)
         deviceTypeDropDown->setText (deviceManager.getCurrentAudioDeviceType(), juce::dontSendNotification);
 
@@ -106,7 +105,7 @@ void VAudioDeviceSetupView::updateAllControls()
             details.itemHeight = itemHeight;
             details.playbackToResume = &playbackToResume;
 
-            audioDeviceSettingsComp = std::make_unique<AudioDeviceSettingsPanel> (*type, details, false);
+            audioDeviceSettingsComp = std::make_unique<AudioDeviceSettingsPanel> (engine, *type, details, false);
             audioDeviceSettingsComp->setSize (getWidth(), 0);
             addAndMakeVisible (*audioDeviceSettingsComp);
             audioDeviceSettingsComp->updateAllControls();

@@ -14,7 +14,8 @@ class VAudioDeviceSetupView : public juce::Component,
                               private juce::Timer
 {
 public:
-    explicit VAudioDeviceSetupView (juce::AudioDeviceManager& deviceManager);
+    /** The page of the engine's device manager. */
+    explicit VAudioDeviceSetupView (VAudioEngine& engine);
     ~VAudioDeviceSetupView() override;
 
     void paint (juce::Graphics&) override;
@@ -39,6 +40,7 @@ public:
 private:
     void timerCallback() override { updateAllControls(); }
 
+    VAudioEngine& engine;
     juce::AudioDeviceManager& deviceManager;
     std::unique_ptr<juce::ComboBox> deviceTypeDropDown;
     std::unique_ptr<juce::Label> deviceTypeDropDownLabel;

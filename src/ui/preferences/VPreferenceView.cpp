@@ -4,25 +4,26 @@
 #include "plugins/VPluginListSettings.h"
 #include "plugins/VPluginScanProtocol.h"
 #include "processors/core/VAudioProcessorFactory.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/preferences/VAudioDeviceSetupView.h"
 #include "ui/preferences/VPluginListView.h"
 #include "ui/preferences/VSettingsView.h"
 
-VPreferenceView::VPreferenceView (VDialogResultListener* listener)
-    : VDialogView (listener)
+VPreferenceView::VPreferenceView (VDialogResultListener* listener, VUiContext& context)
+    : VDialogView (listener), commandKeys (context.commands.commandManager)
 {
     // The OK and Cancel buttons of the base are never laid out: they keep a zero size.
     tabs.setOutline (0);
 
     auto* factory = VAudioProcessorFactory::getInstance();
-    auto* engine = VAudioEngine::getInstance();
     knownPluginList = &factory->getKnownPlugins();
     auto* pluginSettings = VPluginListSettings::getInstance();
     const auto crashList = pluginSettings->getFile().getSiblingFile (VPluginScanProtocol::crashListFileName);
 
     const juce::Colour colour (tabColour);
-    tabs.addTab (TRANS ("General"), colour, new VSettingsView(), true);
-    tabs.addTab (TRANS ("Audio"), colour, new VAudioDeviceSetupView (engine->getDeviceManager()), true);
+    tabs.addTab (TRANS ("General"), colour, new VSettingsView (context.settings), true);
+    tabs.addTab (TRANS ("Audio"), colour, new VAudioDeviceSetupView (context.engine), true);
     tabs.addTab (TRANS ("Plug-ins"), colour,
                  new VPluginListView (factory->getFormatManager(), *knownPluginList, crashList, pluginSettings), true);
 

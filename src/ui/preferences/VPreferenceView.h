@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/commands/VUiContext.h"
 #include "ui/controls/VCommandKeyListener.h"
 #include "ui/controls/VTabbedView.h"
 #include "ui/dialogs/VDialogView.h"
@@ -15,7 +16,9 @@ class VPreferenceView : public VDialogView
 {
 public:
     /** Creates the processor factory and the engine when they do not exist yet. */
-    explicit VPreferenceView (VDialogResultListener* listener);
+    /** The pages show the context's settings and its engine's devices; Space and the undo keys
+        reach its commands. */
+    VPreferenceView (VDialogResultListener* listener, VUiContext& context);
     ~VPreferenceView() override;
 
     void resized() override;

@@ -15,12 +15,11 @@ constexpr double zoomPercent = 100.0;
 
 /** The stored number of a key, or the fallback when the file lacks it or holds no finite number
     ("nan", "inf" would otherwise reach the slider or be read as 0). */
-double storedValue (const char* key, double fallback)
+double storedValue (VSettings& settings, const char* key, double fallback)
 {
-    auto* settings = VSettings::getInstance();
-    if (settings == nullptr || ! settings->containsKey (key))
+    if (! settings.containsKey (key))
         return fallback;
-    const auto text = settings->getValue (key).trim();
+    const auto text = settings.getValue (key).trim();
     const double value = text.getDoubleValue();
     const bool isNumber = text.isNotEmpty() && text.containsAnyOf ("0123456789");
     return isNumber && std::isfinite (value) ? value : fallback;
@@ -47,7 +46,7 @@ std::unique_ptr<VNumberSlider> makeSlider (juce::Slider::Listener* listener, con
 }
 } // namespace
 
-VSettingsView::VSettingsView()
+VSettingsView::VSettingsView (VSettings& settingsToUse) : settings (settingsToUse)
 {
     const bool chinese = VLookAndFeel::isChineseLanguage();
     const auto baseFont = chinese ? VLookAndFeel::getInstance()->typefaceFont : juce::Font();
@@ -61,9 +60,9 @@ VSettingsView::VSettingsView()
     for (auto* label : { titleLabel.get(), editCrossfadeLabel.get(), deleteCrossfadeLabel.get(), zoomLabel.get() })
         addAndMakeVisible (label);
 
-    const double editMs = storedValue (VSettingKeys::editCrossfadeTime, fallbackEditCrossfadeMs);
-    const double deleteMs = storedValue (VSettingKeys::deleteCrossfadeTime, fallbackDeleteCrossfadeMs);
-    const double zoom = storedValue (VSettingKeys::zoomSensitivity, fallbackZoomSensitivity);
+    const double editMs = storedValue (settings, VSettingKeys::editCrossfadeTime, fallbackEditCrossfadeMs);
+    const double deleteMs = storedValue (settings, VSettingKeys::deleteCrossfadeTime, fallbackDeleteCrossfadeMs);
+    const double zoom = storedValue (settings, VSettingKeys::zoomSensitivity, fallbackZoomSensitivity);
     editCrossfadeSlider = makeSlider (this, VSettingKeys::editCrossfadeTime, 0.0, (double) (int) editMs, " ms");
     deleteCrossfadeSlider = makeSlider (this, VSettingKeys::deleteCrossfadeTime, 0.0, (double) (int) deleteMs, " ms");
     zoomSlider = makeSlider (this, VSettingKeys::zoomSensitivity, 1.0, zoom * zoomPercent, " %");
@@ -102,11 +101,8 @@ void VSettingsView::resized()
 
 void VSettingsView::sliderValueChanged (juce::Slider* slider)
 {
-    auto* settings = VSettings::getInstance();
-    if (settings == nullptr)
-        return;
     if (slider == editCrossfadeSlider.get() || slider == deleteCrossfadeSlider.get())
-        settings->setValue (slider->getName(), (int) slider->getValue());
+        settings.setValue (slider->getName(), (int) slider->getValue());
     else if (slider == zoomSlider.get())
-        settings->setValue (slider->getName(), slider->getValue() / zoomPercent);
+        settings.setValue (slider->getName(), slider->getValue() / zoomPercent);
 }

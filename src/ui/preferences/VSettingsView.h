@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VSettings;
+
 /** The "General" page of the preferences: the edit and delete crossfade times and the zoom
     sensitivity. Each slider writes its value into the settings as it moves; opening and closing
     the page writes nothing. */
@@ -12,7 +14,8 @@ class VSettingsView : public juce::Component,
                       public juce::Slider::Listener
 {
 public:
-    VSettingsView();
+    /** The page shows and writes these settings. */
+    explicit VSettingsView (VSettings& settings);
     ~VSettingsView() override;
 
     void paint (juce::Graphics&) override;
@@ -34,6 +37,7 @@ public:
     static constexpr juce::uint32 labelColour = VPalette::caption;
 
 private:
+    VSettings& settings;
     std::unique_ptr<juce::Label> titleLabel, editCrossfadeLabel, deleteCrossfadeLabel, zoomLabel;
     std::unique_ptr<VNumberSlider> editCrossfadeSlider, deleteCrossfadeSlider, zoomSlider;
 

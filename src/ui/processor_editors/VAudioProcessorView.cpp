@@ -38,8 +38,8 @@ juce::File presetFileFor (const juce::File& typed, const juce::File& presetFolde
 }
 } // namespace
 
-VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatchJob* job)
-    : processor (std::move (p)), batchJob (job), batchMode (job != nullptr)
+VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatchJob* job, VAudioEngine& engineToUse)
+    : processor (std::move (p)), engine (engineToUse), batchJob (job), batchMode (job != nullptr)
 {
     // The job tells when it leaves the batch (or goes): the pointer is cleared then.
     if (batchJob != nullptr)
@@ -101,8 +101,7 @@ VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatc
             }
 
     if (! batchMode)
-        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-            engine->addObserver (this);
+        engine.addObserver (this);
     updateApplyButton();
 
     fitToEditor();
@@ -115,8 +114,7 @@ VAudioProcessorView::~VAudioProcessorView()
     auto& framework = *processor->getProcessor();
     framework.removeListener (this);
     if (! batchMode)
-        if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-            engine->removeObserver (this);
+        engine.removeObserver (this);
 
     if (! batchMode)
         processor->saveLastUsedPreset();
@@ -178,16 +176,15 @@ void VAudioProcessorView::fitToEditor()
 }
 
 //==============================================================================
-bool VAudioProcessorView::hasReadyCurrentFile()
+bool VAudioProcessorView::hasReadyCurrentFile (VAudioEngine& engine)
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    auto* file = engine.getCurrentFile();
     return file != nullptr && file->getStatus() == statusReady;
 }
 
 void VAudioProcessorView::updateApplyButton()
 {
-    applyButton->setEnabled (batchMode || hasReadyCurrentFile());
+    applyButton->setEnabled (batchMode || hasReadyCurrentFile (engine));
 }
 
 void VAudioProcessorView::buttonClicked (juce::Button* button)

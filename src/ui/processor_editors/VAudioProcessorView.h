@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class VAudioEngine;
+
 /** The frame every processor editor sits in: the preset bar on top, the processor's editor below
     it and "Close" and "Apply" at the bottom right. It keeps the presets of the processor (list,
     load, save, delete, "Default" and the automatic "Last used", written when the frame goes) and
@@ -23,8 +25,8 @@ class VAudioProcessorView : public juce::Component,
 {
 public:
     /** batchJob: the job the window was opened for, or null. When the job leaves the batch the
-        window closes. */
-    VAudioProcessorView (VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob);
+        window closes. Apply works on the engine's current file. */
+    VAudioProcessorView (VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob, VAudioEngine& engine);
     ~VAudioProcessorView() override;
 
     static constexpr int toolbarHeight = 52;
@@ -50,8 +52,8 @@ public:
     bool isBatchMode() const noexcept { return batchMode; }
     /** Stores the processor's state in the batch job ("Set for batch job"). */
     void storeStateInBatchJob();
-    /** Whether Apply can run: a current file that is ready. */
-    static bool hasReadyCurrentFile();
+    /** Whether Apply can run: the engine has a current file that is ready. */
+    static bool hasReadyCurrentFile (VAudioEngine& engine);
     /** Asks (modal, OK or Cancel) whether a save may replace the existing preset file; true for OK. */
     static bool askToReplacePreset (const juce::File& existing);
 
@@ -79,6 +81,7 @@ private:
     VProcessorBatchJob* getBatchJob() const;
 
     VAudioProcessor::Ptr processor;
+    VAudioEngine& engine;
     std::unique_ptr<VToolbar> toolbar;
     int lastUsedId = -1;
     /** Set while the bar itself loads a preset: the processor's change reports are its echo, not

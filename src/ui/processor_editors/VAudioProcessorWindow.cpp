@@ -3,20 +3,21 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioTrack.h"
 #include "processors/core/VInternalAudioProcessor.h"
+#include "ui/commands/VMenuCommands.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/processor_editors/VAudioProcessorView.h"
 
 VAudioProcessorWindow::VAudioProcessorWindow (const juce::String& title, juce::Colour background,
                                               VAudioProcessor::Ptr p, juce::Component* ownerComponent,
-                                              VProcessorBatchJob* batchJob)
+                                              VProcessorBatchJob* batchJob, VUiContext& context)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
-      processor (std::move (p)), owner (ownerComponent)
+      processor (std::move (p)), engine (context.engine), keyListener (context.commands.commandManager), owner (ownerComponent)
 {
     setColour (juce::DocumentWindow::textColourId, juce::Colour (titleTextColour));
     setUsingNativeTitleBar (true);
     setTitleBarHeight (titleBarHeight);
     setResizable (false, false);
-    setContentOwned (new VAudioProcessorView (processor, batchJob), true);
+    setContentOwned (new VAudioProcessorView (processor, batchJob, engine), true);
     setOpaque (true);
     addKeyListener (&keyListener);
     setWantsKeyboardFocus (true);
@@ -37,10 +38,9 @@ VAudioProcessorView* VAudioProcessorWindow::getProcessorView() const
 void VAudioProcessorWindow::applyProcessor()
 {
     // Without a ready current file there is nothing to apply to: the window stays as it is.
-    if (! VAudioProcessorView::hasReadyCurrentFile())
+    if (! VAudioProcessorView::hasReadyCurrentFile (engine))
         return;
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    if (auto* track = engine->getMainTrack())
+    if (auto* track = engine.getMainTrack())
         track->applyProcessor (processor.get());
     if (isVisible())
         closeButtonPressed();

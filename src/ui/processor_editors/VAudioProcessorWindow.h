@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processors/core/VAudioProcessor.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/controls/VCommandKeyListener.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -16,9 +17,10 @@ class VProcessorBatchJob;
 class VAudioProcessorWindow : public juce::DocumentWindow
 {
 public:
-    /** owner: the main window, kept directly behind this one; may be null. */
+    /** owner: the main window, kept directly behind this one; may be null. Apply works on the
+        context's engine; the keys reach its commands. */
     VAudioProcessorWindow (const juce::String& title, juce::Colour background, VAudioProcessor::Ptr processor,
-                           juce::Component* owner, VProcessorBatchJob* batchJob);
+                           juce::Component* owner, VProcessorBatchJob* batchJob, VUiContext& context);
     ~VAudioProcessorWindow() override;
 
     static constexpr juce::uint32 titleTextColour = VPalette::titleText;
@@ -41,6 +43,7 @@ public:
 
 private:
     VAudioProcessor::Ptr processor;
+    VAudioEngine& engine;
     VCommandKeyListener keyListener;
     juce::Component::SafePointer<juce::Component> owner;
 

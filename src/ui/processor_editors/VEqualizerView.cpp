@@ -57,10 +57,9 @@ double skewForMidpoint (double minimum, double maximum, double midpoint)
     return std::log (0.5) / std::log ((midpoint - minimum) / (maximum - minimum));
 }
 
-double editorSampleRate()
+double editorSampleRate (VAudioEngine& engine)
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
+    auto* file = engine.getCurrentFile();
     if (file != nullptr && file->getStatus() == statusReady && file->getSampleRate() > 0)
         return (double) file->getSampleRate();
     return fallbackSampleRate;
@@ -98,12 +97,12 @@ void VEqualizerView::FreqResponseView::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-VEqualizerView::VEqualizerView (VEqualizer& processor)
+VEqualizerView::VEqualizerView (VEqualizer& processor, VAudioEngine& engine)
     : juce::AudioProcessorEditor (processor), equalizer (processor)
 {
     setWantsKeyboardFocus (true);
 
-    sampleRate = editorSampleRate();
+    sampleRate = editorSampleRate (engine);
     nyquist = sampleRate * 0.5;
     numPoints = juce::jmax (1, (int) nyquist);
     highestCutoff = juce::jmin (highestKnobCutoff, VCascadeFilter::cutoffRateLimit * sampleRate);

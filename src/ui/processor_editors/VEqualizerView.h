@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class VAudioEngine;
 class VEqualizer;
 class VFrequencyResponse;
 class VLabel;
@@ -52,7 +53,8 @@ public:
     static constexpr juce::uint32 curveColour = VPalette::responseCurve;
     static constexpr const char* threadName = "Equalizer Thread";
 
-    explicit VEqualizerView (VEqualizer&);
+    /** The curves are drawn at the sample rate of the engine's current file. */
+    VEqualizerView (VEqualizer&, VAudioEngine& engine);
     ~VEqualizerView() override;
 
     void paint (juce::Graphics&) override;

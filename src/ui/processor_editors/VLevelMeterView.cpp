@@ -10,8 +10,8 @@ constexpr int bottomMargin = 47;
 constexpr float titleFontHeight = 13.0f;
 } // namespace
 
-VLevelMeterView::VLevelMeterView (VLevelMeter& m)
-    : juce::AudioProcessorEditor (m), meter (m)
+VLevelMeterView::VLevelMeterView (VLevelMeter& m, VAudioEngine& engineToUse)
+    : juce::AudioProcessorEditor (m), meter (m), engine (engineToUse)
 {
     setName ("VLevelMeterView");
     setOpaque (true);
@@ -84,8 +84,7 @@ void VLevelMeterView::updateDecayCoefficients()
 
 float VLevelMeterView::readPeak (int channel) const
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    if (engine == nullptr || ! (engine->isPlaying() || engine->isRecording()))
+    if (! (engine.isPlaying() || engine.isRecording()))
         return 0.0f;
     return (float) meter.getTruePeak (channel);
 }

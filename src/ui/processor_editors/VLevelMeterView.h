@@ -9,6 +9,8 @@
     -60 to 0 dB scale: smoothed bars, slowly falling peak markers and clip indicators that stay lit
     until clicked. Polls the level meter's engine every 30 ms while running; after stop the bars
     fall and the timer ends once every marker is below -60 dB. */
+class VAudioEngine;
+
 class VLevelMeterView : public juce::AudioProcessorEditor,
                         public VMeterDisplay,
                         private juce::Timer,
@@ -21,7 +23,8 @@ public:
     static constexpr int defaultWidth = 50, defaultHeight = 800;
     static constexpr int meterX = 6, meterY = 39;
 
-    explicit VLevelMeterView (VLevelMeter&);
+    /** The bars show peaks while the engine plays or records. */
+    VLevelMeterView (VLevelMeter&, VAudioEngine& engine);
     ~VLevelMeterView() override;
 
     /** Starts the 30 ms polling. */
@@ -65,6 +68,7 @@ private:
     static int scaleSpace();
 
     VLevelMeter& meter;
+    VAudioEngine& engine;
     VLabel titleLabel;
     VPeakMeterStrip strip { *this, *this };
     VPeakMeterStrip::Ticks ticks;

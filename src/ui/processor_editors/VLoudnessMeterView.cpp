@@ -28,8 +28,8 @@ constexpr int readoutOffset[] = { 50, 90, 130, 170 };
 constexpr int barOffset[] = { 40, 80, 120, 160 };
 } // namespace
 
-VLoudnessMeterView::VLoudnessMeterView (VLoudnessMeter& p)
-    : juce::AudioProcessorEditor (p), processor (p), peakTypeBox (p, 0)
+VLoudnessMeterView::VLoudnessMeterView (VLoudnessMeter& p, VAudioEngine& engineToUse)
+    : juce::AudioProcessorEditor (p), processor (p), engine (engineToUse), peakTypeBox (p, 0)
 {
     labelWidth = VPeakMeterStrip::textWidth ("-24.0");
     for (auto& history : histories)
@@ -98,8 +98,7 @@ void VLoudnessMeterView::updateEnablement()
 
 float VLoudnessMeterView::readPeak (int channel, int peakType) const
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    if (engine == nullptr || ! engine->isPlaying())
+    if (! engine.isPlaying())
         return 0.0f;
     return (float) (peakType == samplePeakId ? processor.getSamplePeak (channel) : processor.getTruePeak (channel));
 }

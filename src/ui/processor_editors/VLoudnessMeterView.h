@@ -12,6 +12,8 @@
     sample peak meter with the highest peak so far. Reads the analyser's engine on two timers
     (40 ms for bars and readouts, 200 ms for the history). At 8000 Hz or below it is disabled and
     says that the rate is not supported. */
+class VAudioEngine;
+
 class VLoudnessMeterView : public juce::AudioProcessorEditor,
                            private juce::MultiTimer,
                            private juce::Button::Listener,
@@ -30,7 +32,8 @@ public:
     static constexpr int truePeakId = 1, samplePeakId = 2;
     static constexpr const char* unsupportedRateText = "Current samplerate is not supported.";
 
-    explicit VLoudnessMeterView (VLoudnessMeter&);
+    /** The peaks show while the engine plays. */
+    VLoudnessMeterView (VLoudnessMeter&, VAudioEngine& engine);
     ~VLoudnessMeterView() override;
 
     /** The values the view shows, as the engine reports them (LUFS; -300 when not measured). */
@@ -85,6 +88,7 @@ private:
     juce::Image renderLoudnessScale (float pixelScale) const;
 
     VLoudnessMeter& processor;
+    VAudioEngine& engine;
     VPeakMeterStrip strip { *this, *this };
     VParamComboBox peakTypeBox;
     VLabel peakHeading, momentaryHeading, shortTermHeading, integratedHeading, rangeHeading, unitHeading,

@@ -62,15 +62,26 @@ VInternalAudioProcessor::EditorCreator creatorFor()
         return nullptr;
     };
 }
+/** The same for editors that also watch the engine. */
+template <typename Editor, typename Processor>
+VInternalAudioProcessor::EditorCreator creatorWithEngine (VAudioEngine& engine)
+{
+    return [&engine] (VInternalAudioProcessor& processor) -> juce::AudioProcessorEditor*
+    {
+        if (auto* typed = dynamic_cast<Processor*> (&processor))
+            return new Editor (*typed, engine);
+        return nullptr;
+    };
+}
 } // namespace
 
 namespace VProcessorEditorRegistry
 {
-void registerBuiltInEditors()
+void registerBuiltInEditors (VAudioEngine& engine)
 {
     VInternalAudioProcessor::registerEditor (VProcessorIds::amplification, creatorFor<VAmplificationView, VAmplification>());
-    VInternalAudioProcessor::registerEditor (VProcessorIds::levelMeter, creatorFor<VLevelMeterView, VLevelMeter>());
-    VInternalAudioProcessor::registerEditor (VProcessorIds::loudnessMeter, creatorFor<VLoudnessMeterView, VLoudnessMeter>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::levelMeter, creatorWithEngine<VLevelMeterView, VLevelMeter> (engine));
+    VInternalAudioProcessor::registerEditor (VProcessorIds::loudnessMeter, creatorWithEngine<VLoudnessMeterView, VLoudnessMeter> (engine));
     VInternalAudioProcessor::registerEditor (VProcessorIds::dither, creatorFor<VDitherView, VDither>());
     VInternalAudioProcessor::registerEditor (VProcessorIds::autotune, creatorFor<VAutotuneView, VInternalAudioProcessor>());
     VInternalAudioProcessor::registerEditor (VProcessorIds::noiseGenerator, creatorFor<VNoiseGeneratorView, VInternalAudioProcessor>());
@@ -87,7 +98,7 @@ void registerBuiltInEditors()
     VInternalAudioProcessor::registerEditor (VProcessorIds::deEsser, creatorFor<VDeEsserView, VDeEsser>());
     VInternalAudioProcessor::registerEditor (VProcessorIds::delay, creatorFor<VDelayView, VDelay>());
     VInternalAudioProcessor::registerEditor (VProcessorIds::reverb, creatorFor<VReverbView, VReverb>());
-    VInternalAudioProcessor::registerEditor (VProcessorIds::equalizer, creatorFor<VEqualizerView, VEqualizer>());
+    VInternalAudioProcessor::registerEditor (VProcessorIds::equalizer, creatorWithEngine<VEqualizerView, VEqualizer> (engine));
 
     VInternalAudioProcessor::registerEditor (VProcessorIds::oscilloscope, creatorFor<VOscilloscopeView, VOscilloscope>());
     VInternalAudioProcessor::registerEditor (VProcessorIds::phasescope, creatorFor<VPhasescopeView, VPhasescope>());

@@ -17,7 +17,7 @@ struct ExportSettingsFixture
     {
         VSettings::getInstance()->setValue (VSettingKeys::saveAsPath, folder.getFile().getFullPathName());
         VBatchExportFileView::registerWithDialogFactory();
-        window = VDialogFactory::getInstance()->createDialogWindow (VDialogIds::batchExportFile, &listener);
+        window = VDialogFactory::getInstance()->createDialogWindow (programUiContext(), VDialogIds::batchExportFile, &listener);
         panel = window != nullptr ? dynamic_cast<VBatchExportFileView*> (window->getContentComponent()) : nullptr;
         pumpMessages (30);
     }

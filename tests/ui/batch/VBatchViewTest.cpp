@@ -24,7 +24,7 @@ struct TestHost : VBatchView::Host
 {
     juce::Component* openDialog (const juce::String& id, VDialogResultListener* listener) override
     {
-        return VDialogFactory::getInstance()->createDialogWindow (id, listener);
+        return VDialogFactory::getInstance()->createDialogWindow (programUiContext(), id, listener);
     }
     void addProcessorItems (juce::PopupMenu& menu) override { menu.addItem (1005, "Equalizer"); }
     juce::String getProcessorForMenuId (int menuId, std::unique_ptr<juce::PluginDescription>&) override
@@ -41,8 +41,8 @@ struct BatchWindowFixture
     {
         auto hostToUse = std::make_unique<TestHost>();
         host = hostToUse.get();
-        window = new VBatchWindow ("Batch", juce::Colour (VBatchWindow::backgroundColour), nullptr);
-        view = new VBatchView (std::move (hostToUse), 1);
+        window = new VBatchWindow ("Batch", juce::Colour (VBatchWindow::backgroundColour), nullptr, programUiContext().commands.commandManager);
+        view = new VBatchView (std::move (hostToUse), programUiContext().engine, 1);
         window->setContentOwned (view, true);
         window->setVisible (true);
         pumpMessages (50);

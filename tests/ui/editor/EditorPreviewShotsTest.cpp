@@ -50,8 +50,8 @@ public:
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
-    VAudioEditorView editor;
-    VTransportView transport;
+    VAudioEditorView editor { programUiContext() };
+    VTransportView transport { programUiContext() };
 };
 
 constexpr int windowWidth = 1000;

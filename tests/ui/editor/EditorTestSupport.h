@@ -270,7 +270,7 @@ public:
     }
 
     TestEditorOwner owner;
-    VRangeUpdateManager manager { owner };
+    VRangeUpdateManager manager { owner, programUiContext() };
     VTimeRulerView ruler { manager };
     MinimalFeatureView view { manager };
 };

@@ -87,7 +87,7 @@ protected:
     }
 
     ScopedTestEngine engine;
-    VAudioEditorView editor;
+    VAudioEditorView editor { programUiContext() };
     PeerInput input { editor, { 20, 20, editorWidth, editorHeight } };
 };
 } // namespace klangorn::test

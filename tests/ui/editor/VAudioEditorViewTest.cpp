@@ -64,7 +64,7 @@ TEST_F (AudioEditorView, MovedDividerComesBackInANewEditor)
     ASSERT_NE (open (44100), nullptr);
     double moved = 0.0;
     {
-        VAudioEditorView first;
+        VAudioEditorView first { programUiContext() };
         PeerInput window (first, { 40, 40, 700, 450 });
         first.setSpectralViewVisible (true);
         auto& container = first.getContainer();
@@ -79,7 +79,7 @@ TEST_F (AudioEditorView, MovedDividerComesBackInANewEditor)
         EXPECT_NEAR (moved, (double) (b + 40) / container.getHeight(), 0.01);
         EXPECT_EQ (container.getWaveformComposite().getHeight(), (int) (container.getHeight() * moved));
     }
-    VAudioEditorView second;
+    VAudioEditorView second { programUiContext() };
     EXPECT_EQ (second.getContainer().getWaveformProportion(), moved);
 }
 

@@ -386,7 +386,7 @@ TEST_F (AudioThumbnailView, SampleHandleDragsWithinTheLaneAndWritesOneSample)
 TEST (AudioThumbnailViewRecording, TheBufferIsUpdatedNotRebuilt)
 {
     ScopedTestEngine scoped (300, testInput);
-    VAudioEditorView editor;
+    VAudioEditorView editor { programUiContext() };
     PeerInput input (editor, { 20, 20, 900, 500 });
     auto* engine = scoped.engine;
     auto* file = engine->newFile ("Recording", 44100.0, 2);

@@ -53,7 +53,7 @@ TEST (VRangeUpdateManager, CoalescesToTheNewestUpdateOfEachTypeNewestFirst)
     for (const auto& c : cases)
     {
         LoggingOwner owner;
-        VRangeUpdateManager manager (owner);
+        VRangeUpdateManager manager (owner, programUiContext());
         for (const auto& u : c.posted)
             manager.postUpdate (u);
         EXPECT_TRUE (owner.applied.isEmpty()) << c.name << ": nothing applies before the timer";
@@ -71,7 +71,7 @@ TEST (VRangeUpdateManager, CoalescesToTheNewestUpdateOfEachTypeNewestFirst)
 TEST (VRangeUpdateManager, DelayZeroWithoutARunningTimerAppliesBeforePostReturns)
 {
     LoggingOwner owner;
-    VRangeUpdateManager manager (owner);
+    VRangeUpdateManager manager (owner, programUiContext());
     manager.postUpdate (make (VRangeUpdateManager::Selection, 0.25, 0.75, 0));
     ASSERT_EQ (owner.applied.size(), 1);
     EXPECT_EQ (owner.applied[0].range, juce::Range<double> (0.25, 0.75));
@@ -99,7 +99,7 @@ TEST (VRangeUpdateManager, AnUpdatePostedWhileABatchAppliesIsNotLost)
         VRangeUpdateManager* manager = nullptr;
         juce::Array<Update> applied;
     } owner;
-    VRangeUpdateManager manager (owner);
+    VRangeUpdateManager manager (owner, programUiContext());
     owner.manager = &manager;
     manager.postUpdate (make (VRangeUpdateManager::Selection, 0.0, 1.0, 0));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return owner.applied.size() == 2; }, 2000));

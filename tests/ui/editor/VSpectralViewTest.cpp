@@ -103,7 +103,7 @@ TEST_F (SpectralViewTest, StoredSizeIsMendedAndStepsStopAtTheLimits)
     // A stored size below 64 used to give a hop of 0.
     VSettings::getInstance()->setValue (VSettingKeys::spectralFftSize, 10);
     TestEditorOwner owner;
-    VRangeUpdateManager manager (owner);
+    VRangeUpdateManager manager (owner, programUiContext());
     VSpectralView spectral (manager);
     EXPECT_EQ (spectral.getFftSize(), 64);
     EXPECT_EQ (spectral.getHopSize(), 1);

@@ -82,7 +82,7 @@ TEST_F (TimeAxisViewTest, ChannelLanesSplitTheHeightAndAreEmptyWithoutAFile)
     EXPECT_EQ (view().getChannelLane (0, 1, 3), juce::Range<int> (1, 2));
 
     TestEditorOwner owner;
-    VRangeUpdateManager manager (owner);
+    VRangeUpdateManager manager (owner, programUiContext());
     MinimalFeatureView empty (manager);
     empty.setSize (400, 100);
     EXPECT_EQ (empty.getChannelLane (0, 2), juce::Range<int> ());

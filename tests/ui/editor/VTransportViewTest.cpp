@@ -29,7 +29,7 @@ protected:
         }
         // The bar starts in the stored unit, which other tests of the process may have changed.
         VSettings::getInstance()->setValue (VSettingKeys::timeUnit, VTransportView::unitTime);
-        bar = std::make_unique<VTransportView>();
+        bar = std::make_unique<VTransportView> (programUiContext());
         input = std::make_unique<PeerInput> (*bar, juce::Rectangle<int> (20, 20, width, 150));
         if (file != nullptr)
             bar->audioEngineCurrentFileChanged();
@@ -302,7 +302,7 @@ TEST (VTransportViewResources, AnEmptyResourceFolderGivesSixTextButtons)
     TempFolder empty;
     ScopedResourceFolder resources (empty.getFile().getFullPathName());
     ScopedTestEngine engine;
-    VTransportView bar;
+    VTransportView bar { programUiContext() };
     bar.setSize (900, 150);
     const char* captions[] = { "Play", "Stop", "Loop", "Record", "Previous", "Next" };
     for (int i = 0; i < VTransportView::numTransportButtons; ++i)

@@ -62,7 +62,7 @@ public:
     }
 
     TestEditorOwner owner;
-    VRangeUpdateManager manager { owner };
+    VRangeUpdateManager manager { owner, programUiContext() };
     View view { manager };
     Ruler ruler { view };
 };

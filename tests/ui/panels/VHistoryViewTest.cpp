@@ -59,7 +59,7 @@ TEST (VHistoryView, RowsSelectionAndStrikeThroughFollowTheHistory)
 {
     TempFolder folder;
     ClosesDocuments closes;
-    VHistoryView view;
+    VHistoryView view { programUiContext().engine };
     PeerInput input (view, { 30, 30, 300, 240 });
     EXPECT_EQ (view.getNumRows(), 0);
 
@@ -85,7 +85,7 @@ TEST (VHistoryView, RowsSelectionAndStrikeThroughFollowTheHistory)
     EXPECT_EQ (rowNames (view, *file), juce::StringArray ({ "Load", "Normalize", "Amplification", "Remove" }));
     EXPECT_EQ (view.getList().getSelectedRow(), 1);
     EXPECT_EQ (view.getList().getNumSelectedRows(), 1);
-    EXPECT_EQ (VHistoryView().getList().getSelectedRow(), 1);   // a panel made now starts there too
+    EXPECT_EQ (VHistoryView (programUiContext().engine).getList().getSelectedRow(), 1);   // a panel made now starts there too
 
     // Rows 2 and 3 lie beyond the position: a line in the text colour at y = h / 2 from x 3 to the
     // name's width rounded up + 7. Rows 0 and 1 have none.
@@ -135,7 +135,7 @@ TEST (VHistoryView, BusyFileShowsNoRowsAndSwitchingFilesKeepsTheSelection)
 {
     TempFolder folder;
     ClosesDocuments closes;
-    VHistoryView view;
+    VHistoryView view { programUiContext().engine };
     PeerInput input (view, { 30, 30, 300, 240 });
 
     auto* first = openCurrentDocument (folder["a.wav"]);

@@ -56,7 +56,7 @@ struct PanelSavingOnClose
 {
     TempFolder folder;
     ClosesDocuments closes;
-    VMetadataView view;
+    VMetadataView view { programUiContext().engine };
     PeerInput input { view, { 30, 30, 320, 420 } };
     SaveQuestion question { VAudioEngineObserver::saveAndClose };
     VAudioEngine* engine = VAudioEngine::getInstance();
@@ -84,7 +84,7 @@ bool makeSoxFile (const juce::File& path, int rate)
 TEST (VMetadataView, RowsSitAtTheirPlacesAndScrollBelowTheirHeight)
 {
     ClosesDocuments closes;
-    VMetadataView view;
+    VMetadataView view { programUiContext().engine };
     PeerInput input (view, { 30, 30, 320, 500 });
     auto& holder = view.getHolder();
 
@@ -121,7 +121,7 @@ TEST (VMetadataView, ValuesFollowTheCurrentFile)
 {
     TempFolder folder;
     ClosesDocuments closes;
-    VMetadataView view;
+    VMetadataView view { programUiContext().engine };
     PeerInput input (view, { 30, 30, 320, 420 });
     EXPECT_EQ (valuesOf (view), juce::StringArray ({ "", "", "", "", "", "", "", "" }));
 
@@ -191,7 +191,7 @@ TEST (VMetadataView, LocationBreaksOnlyAfterSeparators)
     // On the panel: the editor shows the path in lines that end at separators.
     TempFolder folder;
     ClosesDocuments closes;
-    VMetadataView view;
+    VMetadataView view { programUiContext().engine };
     PeerInput input (view, { 30, 30, 320, 420 });
     const auto deep = folder["Recordings of the second session/Interviews in the morning/take.wav"];
     ASSERT_TRUE (deep.getParentDirectory().createDirectory());
@@ -303,7 +303,7 @@ TEST (VMetadataView, TextTypedWhileTheFileIsBusyRevertsWhenItIsReady)
 {
     TempFolder folder;
     ClosesDocuments closes;
-    VMetadataView view;
+    VMetadataView view { programUiContext().engine };
     PeerInput input (view, { 30, 30, 320, 420 });
     auto* file = openCurrentDocument (folder["a.wav"]);
     ASSERT_NE (file, nullptr);
@@ -359,8 +359,8 @@ TEST (VMetadataView, SnapshotsOfBothPanels)
                 new juce::LocalisedStrings (builtResourceFolder().getChildFile ("localizedString_cn.txt"), false));
         {
             VTabbedView tabs;
-            tabs.addTab (TRANS ("Metadata"), juce::Colour (0xff2d2f33), new VMetadataView(), true);
-            tabs.addTab (TRANS ("History"), juce::Colour (0xff2d2f33), new VHistoryView(), true);
+            tabs.addTab (TRANS ("Metadata"), juce::Colour (0xff2d2f33), new VMetadataView (programUiContext().engine), true);
+            tabs.addTab (TRANS ("History"), juce::Colour (0xff2d2f33), new VHistoryView (programUiContext().engine), true);
             PeerInput input (tabs, { 20, 20, 300, 430 });
             pumpMessages (100);
             if (chinese)

@@ -77,7 +77,7 @@ struct PreferencesWindow
 {
     explicit PreferencesWindow (VDialogResultListener* listener = nullptr)
     {
-        window = VDialogFactory::getInstance()->createDialogWindow (VDialogIds::preferences, listener);
+        window = VDialogFactory::getInstance()->createDialogWindow (programUiContext(), VDialogIds::preferences, listener);
         panel = panelOf<VPreferenceView> (window.getComponent() != nullptr ? dynamic_cast<VDialogWindow*> (window.getComponent()) : nullptr);
         pumpMessages (100);
     }

@@ -171,7 +171,7 @@ TEST (VSettingsView, LaysOutItsRowsAndUsesTheTypefaceAt17And16InChinese)
     {
         SCOPED_TRACE (c.lang);
         ScopedLanguage language (c.lang);
-        VSettingsView page;
+        VSettingsView page { programUiContext().settings };
         page.setSize (450, 468);
         EXPECT_EQ (page.getTitleLabel().getBounds(), juce::Rectangle<int> (20, 15, 260, 26));
         EXPECT_EQ (page.getZoomLabel().getBounds(), juce::Rectangle<int> (20, 111, 260, 26));
@@ -220,7 +220,7 @@ TEST (VPreferenceView, PlayAndUndoKeysReachTheMainCommandsFromAFocusedPage)
         }
         juce::Array<int> invoked;
     } target;
-    auto& commands = VMenuCommands::getInstance()->commandManager;
+    auto& commands = programUiContext().commands.commandManager;
     auto* previousTarget = commands.getFirstCommandTarget (0);
     commands.registerAllCommandsForTarget (&target);
     commands.setFirstCommandTarget (&target);

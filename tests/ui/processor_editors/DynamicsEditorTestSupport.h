@@ -23,7 +23,7 @@ struct DynamicsEditorWindow
 {
     explicit DynamicsEditorWindow (VInternalAudioProcessor& p) : processor (p)
     {
-        VProcessorEditorRegistry::registerBuiltInEditors();
+        VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
         editor.reset (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
         if (editor != nullptr)
             input = std::make_unique<PeerInput> (*editor, juce::Rectangle<int> (40, 40, editor->getWidth(), editor->getHeight()));
@@ -77,7 +77,7 @@ struct PlayingDynamicsProcessor
 {
     explicit PlayingDynamicsProcessor (const juce::String& name)
     {
-        VProcessorEditorRegistry::registerBuiltInEditors();
+        VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
         element = VAudioProcessorFactory::getInstance()->createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + name);
         processor = dynamic_cast<VDynamicsProcessor*> (element->getProcessor());
         if (engine.device == nullptr || processor == nullptr || engine.openDocument (44100 * 30, 2, swellingSine) == nullptr)

@@ -34,7 +34,7 @@ private:
 
     void open()
     {
-        VProcessorEditorRegistry::registerBuiltInEditors();
+        VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
         editor.reset (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
         if (editor != nullptr)
             input = std::make_unique<PeerInput> (*editor, juce::Rectangle<int> (40, 40, editor->getWidth(), editor->getHeight()));

@@ -59,7 +59,7 @@ inline VAudioProcessor::Ptr makeSizedProcessor (juce::Point<int> size)
 
 inline VAudioProcessor::Ptr makeFactoryProcessor (const juce::String& name)
 {
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     return VAudioProcessorFactory::getInstance()->createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + name);
 }
 
@@ -67,7 +67,7 @@ inline VAudioProcessor::Ptr makeFactoryProcessor (const juce::String& name)
 inline VAudioProcessorWindow* openWindow (VAudioProcessor::Ptr processor, VProcessorBatchJob* job = nullptr,
                                           juce::Component* owner = nullptr)
 {
-    auto* window = new VAudioProcessorWindow (processor->getName(), juce::Colour (0xff1e2022), processor, owner, job);
+    auto* window = new VAudioProcessorWindow (processor->getName(), juce::Colour (0xff1e2022), processor, owner, job, programUiContext());
     window->setTopLeftPosition (40, 40);
     window->setVisible (true);
     window->toFront (true);
@@ -198,8 +198,8 @@ struct ProcessorInChain
     command manager. */
 struct CommandRecorder : juce::ApplicationCommandTarget
 {
-    CommandRecorder() { VMenuCommands::getInstance()->commandManager.setFirstCommandTarget (this); }
-    ~CommandRecorder() override { VMenuCommands::getInstance()->commandManager.setFirstCommandTarget (nullptr); }
+    CommandRecorder() { programUiContext().commands.commandManager.setFirstCommandTarget (this); }
+    ~CommandRecorder() override { programUiContext().commands.commandManager.setFirstCommandTarget (nullptr); }
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override

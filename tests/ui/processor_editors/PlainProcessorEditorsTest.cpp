@@ -63,7 +63,7 @@ void selectText (juce::ComboBox& box, const juce::String& text)
 
 TEST (ProcessorEditorRegistry, EveryBuiltInProcessorCreatesItsEditorAtItsSize)
 {
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     struct Case
     {
         std::function<std::unique_ptr<VInternalAudioProcessor>()> make;

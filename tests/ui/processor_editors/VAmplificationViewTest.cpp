@@ -16,7 +16,7 @@ struct AmplificationFixture
 {
     explicit AmplificationFixture (int numChannels)
     {
-        VProcessorEditorRegistry::registerBuiltInEditors();
+        VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
         fitChannels (processor, numChannels);
         editor.reset (dynamic_cast<VAmplificationView*> (processor.createEditorIfNeeded()));
         if (editor != nullptr)

@@ -45,7 +45,7 @@ struct PlayingDeEsser
 {
     PlayingDeEsser()
     {
-        VProcessorEditorRegistry::registerBuiltInEditors();
+        VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
         element = VAudioProcessorFactory::getInstance()->createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + "DeEsser");
         deEsser = dynamic_cast<VDeEsser*> (element->getProcessor());
         if (engine.device != nullptr && deEsser != nullptr && engine.openDocument (44100 * 8, 2, sibilant) != nullptr)
@@ -89,7 +89,7 @@ juce::Colour pixel (const juce::Image& image, int x, int y) { return image.getPi
 
 TEST (VDeEsserView, LayoutControlsAndOpeningInWideBand)
 {
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     VDeEsser processor;
     processor.setWideBand (false);   // as a preset with "Split Band" leaves it
     std::unique_ptr<VDeEsserView> view (dynamic_cast<VDeEsserView*> (processor.createEditorIfNeeded()));

@@ -27,7 +27,7 @@ struct EqualizerWindow
 {
     explicit EqualizerWindow (VEqualizer& p) : processor (p)
     {
-        VProcessorEditorRegistry::registerBuiltInEditors();
+        VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
         editor.reset (dynamic_cast<VEqualizerView*> (processor.createEditorIfNeeded()));
         if (editor != nullptr)
             input = std::make_unique<PeerInput> (*editor, juce::Rectangle<int> (20, 20, editor->getWidth(), editor->getHeight()));

@@ -45,7 +45,7 @@ bool setChannels (VLevelMeter& meter, int numChannels)
 TEST (VLevelMeterView, SmoothingFactorsFor30MsTicks)
 {
     VLevelMeter meter;
-    VLevelMeterView view (meter);
+    VLevelMeterView view (meter, programUiContext().engine);
     EXPECT_NEAR (view.getStrip().getAttackCoefficient(), 0.71653f, 1e-5f);
     EXPECT_NEAR (view.getStrip().getReleaseCoefficient(), 0.81873f, 1e-5f);
     EXPECT_NEAR (view.getStrip().getMarkerCoefficient(), 0.97045f, 1e-5f);
@@ -58,7 +58,7 @@ TEST (VLevelMeterView, OnlyALevelAbove0DbLightsTheClipIndicatorUntilItIsClicked)
 {
     VLevelMeter meter;
     ASSERT_TRUE (setChannels (meter, 1));
-    ScriptedLevelMeterView view (meter);
+    ScriptedLevelMeterView view (meter, programUiContext().engine);
     PeerInput input (view, { 30, 30, 50, 800 });
     auto* clip = view.getStrip().getClipButton (0);
     ASSERT_NE (clip, nullptr);
@@ -84,7 +84,7 @@ TEST (VLevelMeterView, OnlyALevelAbove0DbLightsTheClipIndicatorUntilItIsClicked)
 TEST (VLevelMeterView, AfterStopTheTimerEndsOnceEveryMarkerIsBelowMinus60Db)
 {
     VLevelMeter meter;
-    ScriptedLevelMeterView view (meter);
+    ScriptedLevelMeterView view (meter, programUiContext().engine);
     PeerInput input (view, { 30, 30, 50, 800 });
     view.values = { 0.01f, 0.005f };
     paintTimes (view, 50);
@@ -107,10 +107,10 @@ TEST (VLevelMeterView, ColumnsScaleAndClipButtonsFollowTheChannelCount)
 {
     // The meter tells its active editor of a new layout: the view comes from createEditorIfNeeded.
     VInternalAudioProcessor::registerEditor (VProcessorIds::levelMeter, [] (VInternalAudioProcessor& p) -> juce::AudioProcessorEditor*
-                                             { return new ScriptedLevelMeterView (dynamic_cast<VLevelMeter&> (p)); });
+                                             { return new ScriptedLevelMeterView (dynamic_cast<VLevelMeter&> (p), programUiContext().engine); });
     VLevelMeter meter;
     std::unique_ptr<juce::AudioProcessorEditor> editor (meter.createEditorIfNeeded());
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     auto& view = dynamic_cast<ScriptedLevelMeterView&> (*editor);
     const int t = VPeakMeterStrip::textWidth ("-24");
     struct Case { int channels; bool scale; int meterWidth, column; };
@@ -157,7 +157,7 @@ TEST (VLevelMeterView, ColumnsScaleAndClipButtonsFollowTheChannelCount)
 TEST (VLevelMeterView, TicksRunFrom0ToMinus60)
 {
     VLevelMeter meter;
-    VLevelMeterView view (meter);
+    VLevelMeterView view (meter, programUiContext().engine);
     const auto& ticks = view.getTicks();
     ASSERT_GT (ticks.labels.size(), 2);
     EXPECT_EQ (ticks.labels[0], "0");
@@ -184,7 +184,7 @@ TEST (VLevelMeterView, TheAudioCallbackRunsOnWhileTheMessageThreadIsHeldInARepai
     auto* file = test.openDocument (44100 * 20);
     ASSERT_NE (file, nullptr);
 
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     auto element = VAudioProcessorFactory::getInstance()->createProcessor ("com.quellmooraudio.processor.LevelMeter");
     ASSERT_NE (element->getProcessor(), nullptr);
     auto* meter = dynamic_cast<VLevelMeter*> (element->getProcessor());
@@ -211,7 +211,7 @@ TEST (VLevelMeterView, TheAudioCallbackRunsOnWhileTheMessageThreadIsHeldInARepai
         VTestAudioDevice* device = nullptr;
         juce::int64 blocksWhileHeld = -1;
     };
-    auto view = std::make_unique<HoldingView> (*meter);
+    auto view = std::make_unique<HoldingView> (*meter, programUiContext().engine);
     view->meterEngine = &meter->getMeterEngine();
 
     test.device->setClockPaused (false);

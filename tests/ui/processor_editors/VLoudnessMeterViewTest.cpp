@@ -43,7 +43,7 @@ int textPixels (const juce::Image& image, juce::Rectangle<int> area)
 TEST (VLoudnessMeterView, BeforeMeasuringTheReadoutsShowTheFloorValues)
 {
     VLoudnessMeter meter;
-    VLoudnessMeterView view (meter);
+    VLoudnessMeterView view (meter, programUiContext().engine);
     EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (0, 0, 660, 460));
     EXPECT_NEAR (view.getStrip().getAttackCoefficient(), 0.64118f, 1e-5f);
     EXPECT_NEAR (view.getStrip().getReleaseCoefficient(), 0.76593f, 1e-5f);
@@ -88,7 +88,7 @@ TEST (VLoudnessMeterView, EveryReadoutStaysInsideItsOwnFieldInBothLanguagesAndAt
                 new juce::LocalisedStrings (builtResourceFolder().getChildFile ("localizedString_cn.txt"), false));
         {
             VLoudnessMeter meter;
-            ScriptedLoudnessView view (meter);
+            ScriptedLoudnessView view (meter, programUiContext().engine);
             view.loudness = c.loudness;
             view.peaks = c.peaks;
             juce::Image image (juce::Image::ARGB, (int) (660 * c.scale), (int) (460 * c.scale), true);
@@ -132,7 +132,7 @@ TEST (VLoudnessMeterView, EveryReadoutStaysInsideItsOwnFieldInBothLanguagesAndAt
 
 TEST (VLoudnessMeterView, RatesOf8000HzAndBelowDisableTheViewAndSaySo)
 {
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     VLoudnessMeter meter;
     std::unique_ptr<juce::AudioProcessorEditor> editor (meter.createEditorIfNeeded());
     auto* view = dynamic_cast<VLoudnessMeterView*> (editor.get());
@@ -157,7 +157,7 @@ TEST (VLoudnessMeterView, RatesOf8000HzAndBelowDisableTheViewAndSaySo)
 TEST (VLoudnessMeterView, APeakAboveFullScaleReadsZeroAndAPeakTypeChangeStartsOver)
 {
     VLoudnessMeter meter;
-    ScriptedLoudnessView view (meter);
+    ScriptedLoudnessView view (meter, programUiContext().engine);
     PeerInput input (view, { 30, 30, 660, 460 });
     using R = VLoudnessMeterView;
 
@@ -222,7 +222,7 @@ TEST (VLoudnessMeterView, BarsFillAt0AndAreEmptyAtMinus40)
 TEST (VLoudnessMeterView, HistoryKeeps300EntriesNewestFirst)
 {
     VLoudnessMeter meter;
-    ScriptedLoudnessView view (meter);
+    ScriptedLoudnessView view (meter, programUiContext().engine);
     using R = VLoudnessMeterView;
     for (auto h : { R::momentaryHistory, R::rangeHighHistory })
     {

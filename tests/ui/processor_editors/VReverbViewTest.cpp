@@ -19,7 +19,7 @@ VReverbView* reverbEditorOf (VAudioProcessorWindow& window)
 
 TEST (VReverbView, RowsOfKnobsAndCaptions)
 {
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     VReverb reverb;
     std::unique_ptr<VReverbView> view (dynamic_cast<VReverbView*> (reverb.createEditorIfNeeded()));
     ASSERT_NE (view, nullptr);

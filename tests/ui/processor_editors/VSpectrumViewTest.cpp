@@ -194,7 +194,7 @@ TEST (VSpectrumView, TheAudioDeviceCompletesEveryBlockWhileTheMessageThreadIsHel
     ASSERT_NE (test.device, nullptr);
     ASSERT_NE (test.openDocument (44100 * 20), nullptr);
 
-    VProcessorEditorRegistry::registerBuiltInEditors();
+    VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     auto element = VAudioProcessorFactory::getInstance()->createProcessor ("com.quellmooraudio.processor.SingleBandCompressor");
     auto* compressor = dynamic_cast<VSingleBandCompressor*> (element->getProcessor());
     ASSERT_NE (compressor, nullptr);

@@ -25,7 +25,7 @@ struct FilterEditor
 {
     explicit FilterEditor (VTextBookFilter& f) : filter (f)
     {
-        VProcessorEditorRegistry::registerBuiltInEditors();
+        VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
         editor.reset (dynamic_cast<VTextBookFilterView*> (filter.createEditorIfNeeded()));
         if (editor == nullptr)
             return;
