@@ -8,7 +8,6 @@
 #include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VDynamicsControls.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
@@ -243,12 +242,13 @@ void VMultiBandCompressorView::sliderValueChanged (juce::Slider* slider)
 
 void VMultiBandCompressorView::sliderDragEnded (juce::Slider* slider)
 {
+    // A value inside the spacing was written while the drag showed it; one beyond it is corrected
+    // and written now.
     for (int k = 0; k < numCrossovers; ++k)
-        if (crossovers[(size_t) k].get() == slider)
+        if (crossovers[(size_t) k].get() == slider && ! keepsSpacing (k, slider->getValue()))
         {
             slider->setValue (correctedCrossover (k), juce::dontSendNotification);
-            VEditorWriteBack::write (compressor, VMultiBandCompressor::firstCrossoverIndex + k, (float) slider->getValue(),
-                                     false, (float) (crossoverStep / 2.0));
+            compressor.setParameterValue (VMultiBandCompressor::firstCrossoverIndex + k, (float) slider->getValue(), false);
         }
     repaint();
 }

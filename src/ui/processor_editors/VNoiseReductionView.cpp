@@ -7,7 +7,6 @@
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 

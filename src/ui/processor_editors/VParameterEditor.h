@@ -21,6 +21,7 @@ public:
     {
         knob,    ///< rotary, vertical drag
         fader,   ///< linear vertical
+        slider,  ///< linear horizontal
         number,  ///< a number field (drag or type)
         toggle,  ///< a switch: on for a plain value of 1 or more
         choice   ///< a combo box; the subclass adds the items, whose IDs are plain values
@@ -83,8 +84,9 @@ public:
     VLabel& getCaption (int i) const            { return *captions[i]; }
 
 protected:
-    /** A user changed entry i to plainValue: writes its parameter. Subclasses that move other
-        controls with it (linked channels) override it. */
+    /** A user changed entry i to plainValue: writes the parameter its control is bound to (the
+        table's, unless the editor rebound the control). Subclasses that move other controls with
+        it (linked channels) override it. */
     virtual void userChanged (int i, float plainValue);
     /** Entry i shows a new value, from the user or from its parameter (after userChanged for the
         user's): editors whose other controls depend on it follow here. */

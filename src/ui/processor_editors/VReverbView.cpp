@@ -3,7 +3,6 @@
 #include "processors/reverb/VReverb.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
