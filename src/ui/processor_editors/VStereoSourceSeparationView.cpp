@@ -9,7 +9,6 @@
 #include "ui/controls/VParamToggleButton.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 
@@ -332,18 +331,15 @@ void VStereoSourceSeparationView::buttonClicked (juce::Button* button)
 {
     if (button == removeButton.get() || button == extractButton.get())
     {
-        const bool remove = removeButton->getToggleState(), extract = extractButton->getToggleState();
-        // Mode writes are announced (the processor switches its engine); a toggle refreshed from its
-        // parameter finds the value stored and writes nothing.
-        if (extract && ! remove)
+        // The toggle the user switched on sets the mode; its radio partner switching off and a
+        // toggle refreshed from its parameter write nothing. Mode writes are announced (the
+        // processor switches its engine); a click on the mode in force changes nothing.
+        const bool extract = button == extractButton.get();
+        const int wanted = extract ? StereoSourceSeparationEngine::solo : StereoSourceSeparationEngine::mute;
+        if (button->getToggleState() && ! QMHostParamControl::isUpdating (*button) && separation.getMode() != wanted)
         {
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::soloParameter, 1.0f, true);
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::muteParameter, 0.0f, true);
-        }
-        else if (remove && ! extract)
-        {
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::soloParameter, 0.0f, true);
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::muteParameter, 1.0f, true);
+            separation.setParameterValue (VStereoSourceSeparation::soloParameter, extract ? 1.0f : 0.0f, true);
+            separation.setParameterValue (VStereoSourceSeparation::muteParameter, extract ? 0.0f : 1.0f, true);
         }
     }
     else if (button == centreButton.get())
@@ -352,8 +348,6 @@ void VStereoSourceSeparationView::buttonClicked (juce::Button* button)
         mark->setText (TRANS ("M"), juce::sendNotification);
         readout->setText ("0", juce::dontSendNotification);
         separation.setParameterValue (VStereoSourceSeparation::directionParameter, directionRange / 2.0f, false);
-        VEditorWriteBack::write (separation, VStereoSourceSeparation::widthParameter, (float) widthSlider->getValue(),
-                                 false, (float) (widthStep / 2.0));
         turnNeedle();
         rebuildWedge();
         centreButton->setToggleState (true, juce::dontSendNotification);
@@ -363,12 +357,14 @@ void VStereoSourceSeparationView::buttonClicked (juce::Button* button)
 
 void VStereoSourceSeparationView::sliderValueChanged (juce::Slider* slider)
 {
+    // A control showing its parameter's change (a preset, a reset) writes nothing back.
+    const bool byUser = ! QMHostParamControl::isUpdating (*slider);
     const double value = slider->getValue();
     if (slider == widthSlider.get())
     {
         halfWidth = halfWidthFor (value);
-        VEditorWriteBack::write (separation, VStereoSourceSeparation::widthParameter, (float) value, false,
-                                 (float) (widthStep / 2.0));
+        if (byUser)
+            separation.setParameterValue (VStereoSourceSeparation::widthParameter, (float) value, false);
         rebuildWedge();
         widthBox->setValue (value, juce::dontSendNotification);
     }
@@ -376,18 +372,16 @@ void VStereoSourceSeparationView::sliderValueChanged (juce::Slider* slider)
     {
         widthSlider->setValue (value, juce::sendNotificationSync);
     }
-    else if (slider == lowCutoff.get())
+    else if (byUser && slider == lowCutoff.get())
     {
         // Only a band of at least 10 Hz is written; the end of a drag pulls the box back into it.
         if (value <= highCutoff->getValue() - cutoffGap)
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::cutoff1Parameter, (float) value, false,
-                                     (float) (cutoffStep / 2.0));
+            separation.setParameterValue (VStereoSourceSeparation::cutoff1Parameter, (float) value, false);
     }
-    else if (slider == highCutoff.get())
+    else if (byUser && slider == highCutoff.get())
     {
         if (value >= lowCutoff->getValue() + cutoffGap)
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::cutoff2Parameter, (float) value, false,
-                                     (float) (cutoffStep / 2.0));
+            separation.setParameterValue (VStereoSourceSeparation::cutoff2Parameter, (float) value, false);
     }
     repaint();
 }
