@@ -138,6 +138,12 @@ void VParameterEditor::sliderValueChanged (juce::Slider* slider)
     controlChanged (*slider, (float) slider->getValue());
 }
 
+void VParameterEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (const int i = controls.indexOf (slider); i >= 0)
+        dragEnded (i);
+}
+
 void VParameterEditor::buttonClicked (juce::Button* button)
 {
     controlChanged (*button, button->getToggleState() ? 1.0f : 0.0f);

@@ -91,11 +91,14 @@ protected:
     /** Entry i shows a new value, from the user or from its parameter (after userChanged for the
         user's): editors whose other controls depend on it follow here. */
     virtual void valueShown (int) {}
+    /** The user let go of the slider or number field of entry i. */
+    virtual void dragEnded (int) {}
 
     VInternalAudioProcessor& processor;
 
 private:
     void sliderValueChanged (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
     /** Entry i's value changed: written unless the binding is showing its parameter. */

@@ -7,6 +7,7 @@
 #include "PeerInput.h"
 
 #include "processors/dynamics/VDeEsser.h"
+#include "processors/dynamics/VMultiBandCompressor.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
 #include "processors/effects/VDither.h"
@@ -248,7 +249,16 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
         const char* name;
         std::function<std::unique_ptr<VInternalAudioProcessor>()> make;
         std::vector<int> parameters;   // of the table's controls, in order
+        int dragged = (int) parameters.size();   // controls after these have spacing rules of their own
     };
+    std::vector<int> multiBand;
+    for (int band = 0; band < 4; ++band)
+        for (const int setting : { 0, 1, 2, 3, 6 })
+            multiBand.push_back (band * VMultiBandCompressor::settingsPerBand + setting);
+    const int bandControls = (int) multiBand.size();
+    for (int k = 0; k < 3; ++k)
+        multiBand.push_back (VMultiBandCompressor::firstCrossoverIndex + k);
+
     const Case cases[] = {
         { "delay", [] { auto p = std::make_unique<VDelay>(); fitChannels (*p, 2); return p; },
           { 0, 1, 2, 3, VDelay::mixParameter, VDelay::lowPassParameter, VDelay::highPassParameter } },
@@ -261,6 +271,7 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
         { "de-esser", [] { return std::make_unique<VDeEsser>(); },
           { VDeEsser::thresholdIndex, VDeEsser::reductionIndex, VDeEsser::lookAheadIndex, VDeEsser::lowCutoffIndex,
             VDeEsser::highCutoffIndex } },
+        { "multi-band compressor", [] { return std::make_unique<VMultiBandCompressor>(); }, multiBand, bandControls },
     };
 
     for (const auto& c : cases)
@@ -292,7 +303,7 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
             EXPECT_EQ (announced.total(), 0) << c.name << " " << i;
 
             // A drag writes this control's parameter and no other.
-            if (! slider.isEnabled())
+            if (! slider.isEnabled() || i >= c.dragged)
                 continue;
             std::vector<float> before;
             for (int k = 0; k < processor->getParameters().size(); ++k)
