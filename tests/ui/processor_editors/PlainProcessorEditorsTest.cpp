@@ -272,6 +272,10 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
           { VDeEsser::thresholdIndex, VDeEsser::reductionIndex, VDeEsser::lookAheadIndex, VDeEsser::lowCutoffIndex,
             VDeEsser::highCutoffIndex } },
         { "multi-band compressor", [] { return std::make_unique<VMultiBandCompressor>(); }, multiBand, bandControls },
+        // One channel at a time: a row writes its own parameter only.
+        { "noise reduction",
+          [] { auto p = std::make_unique<VNoiseReduction>(); p->setParameterValue (VNoiseReduction::applyToAllParameterIndex, 0.0f, false); return p; },
+          { 0, 1, 2, 3, 4, 5, 6, 7, VNoiseReduction::applyToAllParameterIndex } },
     };
 
     for (const auto& c : cases)
@@ -285,8 +289,21 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
         for (int i = 0; i < editor.getNumControls(); ++i)
         {
             const int index = c.parameters[(size_t) i];
+            EXPECT_EQ (dynamic_cast<QMHostParamControl&> (editor.getControl (i)).getParameterIndex(), index) << c.name << " " << i;
+            if (auto* toggle = dynamic_cast<juce::Button*> (&editor.getControl (i)))
+            {
+                // Switched on elsewhere: shown, not announced again; a click switches it off.
+                ParameterAnnouncements announced (*processor);
+                processor->setParameter (index, 1.0f);
+                ASSERT_TRUE (pumpMessagesUntil ([&] { return toggle->getToggleState(); }, 3000)) << c.name << " " << i;
+                pumpMessages (100);
+                EXPECT_EQ (announced.total(), 0) << c.name << " " << i;
+                click (*toggle);
+                EXPECT_FALSE (toggle->getToggleState()) << c.name << " " << i;
+                EXPECT_EQ (plain (*processor, index), 0.0f) << c.name << " " << i;
+                continue;
+            }
             auto& slider = editor.getSlider (i);
-            EXPECT_EQ (dynamic_cast<QMHostParamControl&> (slider).getParameterIndex(), index) << c.name << " " << i;
 
             // A value off the control's steps set elsewhere, as a preset or automation does: shown,
             // kept to the last bit and not announced again.
@@ -302,8 +319,8 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
             EXPECT_EQ (plain (*processor, index), stored) << c.name << " " << i;
             EXPECT_EQ (announced.total(), 0) << c.name << " " << i;
 
-            // A drag writes this control's parameter and no other.
-            if (! slider.isEnabled() || i >= c.dragged)
+            // A drag on a control the user can reach writes its parameter and no other.
+            if (! slider.isEnabled() || ! slider.isShowing() || i >= c.dragged)
                 continue;
             std::vector<float> before;
             for (int k = 0; k < processor->getParameters().size(); ++k)
