@@ -4,6 +4,7 @@
 #include "ui/controls/QMHostParamControl.h"
 #include "ui/controls/VLabel.h"
 
+#include <functional>
 #include <vector>
 
 /** A processor editor built from a table of controls, each bound to one parameter: it creates
@@ -45,6 +46,15 @@ public:
     };
 
     static constexpr int knobWidth = 48, knobHeight = 71, knobGap = 10;
+
+    /** The listener of an editor's own slider that no parameter is bound to (a derived value):
+        given to a VNumberSlider as its own listener, it hears only the values the field announces. */
+    struct FieldListener : juce::Slider::Listener
+    {
+        std::function<void()> onValueChange, onDragEnd;
+        void sliderValueChanged (juce::Slider*) override { if (onValueChange) onValueChange(); }
+        void sliderDragEnded (juce::Slider*) override    { if (onDragEnd) onDragEnd(); }
+    };
 
     /** A captioned knob, by default in steps of 0.01. */
     static Control knob (int parameter, const char* caption, juce::Rectangle<int> captionBounds,

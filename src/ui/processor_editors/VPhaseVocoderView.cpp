@@ -36,6 +36,7 @@ VPhaseVocoderView::VPhaseVocoderView (VPhaseVocoder& processor)
         getCaption (knob).setJustificationType (juce::Justification::centred);
     }
 
+    targetListener.onValueChange = [this] { targetChanged(); };
     target.setTextValueSuffix (" s");
     showTarget (getFileDuration(), 1.0);
     addAndMakeVisible (target);

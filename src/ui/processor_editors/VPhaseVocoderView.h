@@ -37,17 +37,9 @@ private:
     /** A typed or dragged target: writes the ratio that gives it. */
     void targetChanged();
 
-    /** The target field's own listener, so that it hears only the values the field announces. */
-    struct TargetListener : juce::Slider::Listener
-    {
-        explicit TargetListener (VPhaseVocoderView& o) : owner (o) {}
-        void sliderValueChanged (juce::Slider*) override { owner.targetChanged(); }
-        VPhaseVocoderView& owner;
-    };
-
     VPhaseVocoder& vocoder;
     juce::TooltipWindow tooltips;
-    TargetListener targetListener { *this };
+    FieldListener targetListener;
     VNumberSlider target { &targetListener };
     VLabel ratioCaption, targetCaption;
     juce::ToggleButton livePreview;

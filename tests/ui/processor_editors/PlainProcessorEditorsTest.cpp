@@ -276,6 +276,10 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
         { "noise reduction",
           [] { auto p = std::make_unique<VNoiseReduction>(); p->setParameterValue (VNoiseReduction::applyToAllParameterIndex, 0.0f, false); return p; },
           { 0, 1, 2, 3, 4, 5, 6, 7, VNoiseReduction::applyToAllParameterIndex } },
+        { "vocal removal", [] { return std::make_unique<VStereoSourceSeparation>(); },
+          { VStereoSourceSeparation::widthParameter, VStereoSourceSeparation::muteParameter,
+            VStereoSourceSeparation::soloParameter, VStereoSourceSeparation::cutoff1Parameter,
+            VStereoSourceSeparation::cutoff2Parameter } },
     };
 
     for (const auto& c : cases)
@@ -292,12 +296,15 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
             EXPECT_EQ (dynamic_cast<QMHostParamControl&> (editor.getControl (i)).getParameterIndex(), index) << c.name << " " << i;
             if (auto* toggle = dynamic_cast<juce::Button*> (&editor.getControl (i)))
             {
-                // Switched on elsewhere: shown, not announced again; a click switches it off.
+                // Switched on elsewhere (a radio partner switching off with it): shown, not
+                // announced again; a click switches a plain switch off.
                 ParameterAnnouncements announced (*processor);
                 processor->setParameter (index, 1.0f);
                 ASSERT_TRUE (pumpMessagesUntil ([&] { return toggle->getToggleState(); }, 3000)) << c.name << " " << i;
                 pumpMessages (100);
                 EXPECT_EQ (announced.total(), 0) << c.name << " " << i;
+                if (toggle->getRadioGroupId() != 0)
+                    continue;
                 click (*toggle);
                 EXPECT_FALSE (toggle->getToggleState()) << c.name << " " << i;
                 EXPECT_EQ (plain (*processor, index), 0.0f) << c.name << " " << i;
