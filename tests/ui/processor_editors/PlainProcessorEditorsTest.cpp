@@ -11,6 +11,7 @@
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
 #include "processors/effects/VDither.h"
+#include "processors/effects/VEqualizer.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
 #include "processors/effects/VStereoEnhancer.h"
@@ -34,6 +35,7 @@
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
 
 #include <map>
+#include <numeric>
 
 using namespace klangorn::test;
 
@@ -258,6 +260,8 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
     const int bandControls = (int) multiBand.size();
     for (int k = 0; k < 3; ++k)
         multiBand.push_back (VMultiBandCompressor::firstCrossoverIndex + k);
+    std::vector<int> equalizer (VEqualizer::firstSwitchParameter + VEqualizer::numBands);
+    std::iota (equalizer.begin(), equalizer.end(), 0);
 
     const Case cases[] = {
         { "delay", [] { auto p = std::make_unique<VDelay>(); fitChannels (*p, 2); return p; },
@@ -276,6 +280,7 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
         { "noise reduction",
           [] { auto p = std::make_unique<VNoiseReduction>(); p->setParameterValue (VNoiseReduction::applyToAllParameterIndex, 0.0f, false); return p; },
           { 0, 1, 2, 3, 4, 5, 6, 7, VNoiseReduction::applyToAllParameterIndex } },
+        { "equalizer", [] { return std::make_unique<VEqualizer>(); }, equalizer },
         { "vocal removal", [] { return std::make_unique<VStereoSourceSeparation>(); },
           { VStereoSourceSeparation::widthParameter, VStereoSourceSeparation::muteParameter,
             VStereoSourceSeparation::soloParameter, VStereoSourceSeparation::cutoff1Parameter,
