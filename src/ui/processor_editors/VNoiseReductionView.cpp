@@ -5,13 +5,13 @@
 #include "ui/controls/VSlider.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "ui/processor_editors/VEditorCaption.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr juce::uint32 backgroundColour = 0xff33363a;
-constexpr juce::uint32 captionColour = 0xff9a9ca1;
 constexpr juce::uint32 accentColour = 0xff1993a9;
 constexpr double fallbackSampleRate = 44100.0;
 
@@ -102,10 +102,7 @@ VNoiseReductionView::VNoiseReductionView (VNoiseReduction& processor)
     channelBox.onChange = [this] { showChosenChannel(); };
     addAndMakeVisible (channelBox);
 
-    channelCaption.setText (TRANS ("Channel") + ": ", juce::dontSendNotification);
-    channelCaption.setColour (juce::Label::textColourId, juce::Colour (captionColour));
-    channelCaption.setJustificationType (juce::Justification::centredRight);
-    addAndMakeVisible (channelCaption);
+    VEditorCaption::show (*this, channelCaption, TRANS ("Channel") + ": ");
 
     auto& applyToAll = getApplyToAllButton();
     applyToAll.setButtonText (TRANS ("Apply to all channels"));
