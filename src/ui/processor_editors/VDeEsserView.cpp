@@ -2,13 +2,11 @@
 
 #include "processors/dynamics/VDeEsser.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
-#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VEditorCaption.h"
 
 namespace
 {
-constexpr int knobWidth = 48, knobHeight = 71;
 constexpr int captionWidth = 80, captionHeight = 20;
 constexpr int thresholdWidth = 360, thresholdHeight = 20, textBoxWidth = 60, textBoxHeight = 16;
 constexpr int toggleWidth = 100, toggleHeight = 20;
@@ -24,63 +22,32 @@ constexpr juce::uint32 readoutColour = VPalette::text;
 constexpr juce::uint32 levelBarColour = VPalette::levelBar;
 constexpr juce::uint32 reductionBarColour = VPalette::reductionBar;
 
-struct ControlSpec
+/** In VDeEsserView::Slider order. */
+std::vector<VParameterEditor::Control> controlTable()
 {
-    int parameter;
-    double step;
-    const char* suffix;
-};
-
-std::unique_ptr<VParamSlider> makeControl (VDeEsser& processor, juce::AudioProcessorEditor& editor,
-                                           juce::Slider::Listener& listener, const ControlSpec& spec,
-                                           juce::Slider::SliderStyle style)
-{
-    auto control = std::make_unique<VParamSlider> (processor, spec.parameter);
-    control->setSliderStyle (style);
-    if (const auto* parameter = control->getParameter())
-    {
-        control->setRange (parameter->getMinimum(), parameter->getMaximum(), spec.step);
-        control->setValue (parameter->getPlainValue(), juce::dontSendNotification);
-    }
-    control->setTextValueSuffix (spec.suffix);
-    control->addListener (&listener);
-    editor.addAndMakeVisible (*control);
-    return control;
-}
-
-std::unique_ptr<VLabel> makeCaption (juce::Component& editor, const juce::String& text)
-{
-    auto caption = std::make_unique<VLabel>();
-    VEditorCaption::show (editor, *caption, text);
-    return caption;
+    using E = VParameterEditor;
+    return { { VDeEsser::thresholdIndex, E::Kind::slider, "Threshold", {}, {}, 0.01, " dB" },
+             E::knob (VDeEsser::reductionIndex, "Reduction", {}, " dB"),
+             E::knob (VDeEsser::lookAheadIndex, "LookAhead", {}, " ms"),
+             E::knob (VDeEsser::lowCutoffIndex, "Low Cutoff", {}, " Hz", 1.0),
+             E::knob (VDeEsser::highCutoffIndex, "High Cutoff", {}, " Hz", 1.0) };
 }
 } // namespace
 
 VDeEsserView::VDeEsserView (VDeEsser& processor)
-    : juce::AudioProcessorEditor (processor), deEsser (processor)
+    : VParameterEditor (processor, controlTable(), editorWidth, editorHeight), deEsser (processor)
 {
-
-    threshold = makeControl (processor, *this, *this, { VDeEsser::thresholdIndex, 0.01, " dB" }, juce::Slider::LinearHorizontal);
-    threshold->setTextBoxStyle (juce::Slider::TextBoxRight, false, textBoxWidth, textBoxHeight);
-    threshold->setTextBoxIsEditable (true);
-    threshold->hideScaleTicks();
-    const auto rotary = juce::Slider::RotaryVerticalDrag;
-    reductionKnob = makeControl (processor, *this, *this, { VDeEsser::reductionIndex, 0.01, " dB" }, rotary);
-    lookAhead = makeControl (processor, *this, *this, { VDeEsser::lookAheadIndex, 0.01, " ms" }, rotary);
+    auto& threshold = getThresholdSlider();
+    threshold.setTextBoxStyle (juce::Slider::TextBoxRight, false, textBoxWidth, textBoxHeight);
+    threshold.setTextBoxIsEditable (true);
+    threshold.hideScaleTicks();
     // A drag changes the look-ahead (and the processor's latency) once, when it ends.
-    lookAhead->setChangeNotificationOnlyOnRelease (true);
-    lowCutoff = makeControl (processor, *this, *this, { VDeEsser::lowCutoffIndex, 1.0, " Hz" }, rotary);
-    highCutoff = makeControl (processor, *this, *this, { VDeEsser::highCutoffIndex, 1.0, " Hz" }, rotary);
+    getLookAheadKnob().setChangeNotificationOnlyOnRelease (true);
 
-    thresholdCaption = makeCaption (*this, TRANS ("Threshold"));
-    reductionCaption = makeCaption (*this, TRANS ("Reduction"));
-    lookAheadCaption = makeCaption (*this, TRANS ("LookAhead"));
-    lowCutoffCaption = makeCaption (*this, TRANS ("Low Cutoff"));
-    highCutoffCaption = makeCaption (*this, TRANS ("High Cutoff"));
-    sideChainCaption = makeCaption (*this, TRANS ("Side-Chain Level"));
+    VEditorCaption::show (*this, sideChainCaption, TRANS ("Side-Chain Level"));
     // Two lines rather than squeezed into one.
-    sideChainCaption->setMinimumHorizontalScale (1.0f);
-    reductionMeterCaption = makeCaption (*this, TRANS ("Reduction"));
+    sideChainCaption.setMinimumHorizontalScale (1.0f);
+    VEditorCaption::show (*this, reductionMeterCaption, TRANS ("Reduction"));
 
     wideBand = std::make_unique<VParamToggleButton> (processor, VDeEsser::wideBandIndex);
     splitBand = std::make_unique<VParamToggleButton> (processor, VDeEsser::splitBandIndex);
@@ -89,7 +56,7 @@ VDeEsserView::VDeEsserView (VDeEsser& processor)
         toggle->setButtonText (text);
         toggle->setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
         toggle->setRadioGroupId (bandModeRadioGroup);
-        toggle->addListener (this);
+        toggle->onClick = [this] { bandModeClicked(); };
         addAndMakeVisible (*toggle);
     }
     // Every editor starts in wide-band operation, whatever the processor was in.
@@ -98,44 +65,41 @@ VDeEsserView::VDeEsserView (VDeEsser& processor)
     scaleLabelWidth = (int) std::ceil (juce::Font (scaleFontHeight).getStringWidthFloat ("-24.0"));
 
     startTimer (timerIntervalMs);
-    setSize (editorWidth, editorHeight);
+    resized();
 }
 
 VDeEsserView::~VDeEsserView()
 {
     stopTimer();
     for (auto* toggle : { wideBand.get(), splitBand.get() })
-    {
-        toggle->removeListener (this);
         toggle->setLookAndFeel (nullptr);
-    }
-    for (auto* control : { threshold.get(), reductionKnob.get(), lookAhead.get(), lowCutoff.get(), highCutoff.get() })
-        control->removeListener (this);
 }
 
 void VDeEsserView::resized()
 {
-    lowCutoffCaption->setBounds (20, 20, captionWidth, captionHeight);
-    lowCutoff->setBounds (lowCutoffCaption->getRight() + 10, 20, knobWidth, knobHeight);
-    highCutoffCaption->setBounds (lowCutoff->getRight() + 20, 20, captionWidth, captionHeight);
-    highCutoff->setBounds (highCutoffCaption->getRight() + 10, 20, knobWidth, knobHeight);
+    auto place = [this] (int control, int captionX, int y, int x, int width, int height)
+    {
+        getCaption (control).setBounds (captionX, y, captionWidth, captionHeight);
+        getControl (control).setBounds (x, y, width, height);
+    };
+    place (lowCutoffControl, 20, 20, 110, knobWidth, knobHeight);
+    const int highCaptionX = getLowCutoffKnob().getRight() + 20;
+    place (highCutoffControl, highCaptionX, 20, highCaptionX + captionWidth + 10, knobWidth, knobHeight);
 
-    const int secondRow = lowCutoff->getBottom() + 30;
-    reductionCaption->setBounds (20, secondRow, captionWidth, captionHeight);
-    reductionKnob->setBounds (reductionCaption->getRight() + 10, secondRow, knobWidth, knobHeight);
-    lookAheadCaption->setBounds (reductionKnob->getRight() + 20, secondRow, captionWidth, captionHeight);
-    lookAhead->setBounds (lookAheadCaption->getRight() + 10, secondRow, knobWidth, knobHeight);
+    const int secondRow = getLowCutoffKnob().getBottom() + 30;
+    place (reductionControl, 20, secondRow, 110, knobWidth, knobHeight);
+    const int lookAheadCaptionX = getReductionKnob().getRight() + 20;
+    place (lookAheadControl, lookAheadCaptionX, secondRow, lookAheadCaptionX + captionWidth + 10, knobWidth, knobHeight);
 
-    const int thresholdRow = reductionKnob->getBottom() + 20;
-    thresholdCaption->setBounds (15, thresholdRow, captionWidth, captionHeight);
-    threshold->setBounds (thresholdCaption->getRight() + 3, thresholdRow, thresholdWidth, thresholdHeight);
+    const int thresholdRow = getReductionKnob().getBottom() + 20;
+    place (thresholdControl, 15, thresholdRow, 15 + captionWidth + 3, thresholdWidth, thresholdHeight);
 
-    sideChainCaption->setBounds (18, threshold->getBottom() + 2, captionWidth, 2 * captionHeight);
-    levelMeterArea = { sideChainCaption->getRight() + 10, sideChainCaption->getY() + 13, meterWidth, meterHeight };
+    sideChainCaption.setBounds (18, getThresholdSlider().getBottom() + 2, captionWidth, 2 * captionHeight);
+    levelMeterArea = { sideChainCaption.getRight() + 10, sideChainCaption.getY() + 13, meterWidth, meterHeight };
     reductionMeterArea = { levelMeterArea.getX(), levelMeterArea.getBottom() + 10, meterWidth, meterHeight };
-    reductionMeterCaption->setBounds (15, reductionMeterArea.getY() - 2, captionWidth, captionHeight);
+    reductionMeterCaption.setBounds (15, reductionMeterArea.getY() - 2, captionWidth, captionHeight);
 
-    wideBand->setBounds (highCutoff->getRight() + 50, 80, toggleWidth, toggleHeight);
+    wideBand->setBounds (getHighCutoffKnob().getRight() + 50, 80, toggleWidth, toggleHeight);
     splitBand->setBounds (wideBand->getX(), 115, toggleWidth, toggleHeight);
 }
 
@@ -198,16 +162,7 @@ void VDeEsserView::timerCallback()
                                                        reductionMeterArea.getBottom()));
 }
 
-void VDeEsserView::sliderValueChanged (juce::Slider* slider)
-{
-    if (QMHostParamControl::isUpdating (*slider))
-        return;
-    for (auto* control : { threshold.get(), reductionKnob.get(), lookAhead.get(), lowCutoff.get(), highCutoff.get() })
-        if (slider == control)
-            deEsser.setParameterValue (control->getParameterIndex(), (float) slider->getValue(), false);
-}
-
-void VDeEsserView::buttonClicked (juce::Button*)
+void VDeEsserView::bandModeClicked()
 {
     const bool wide = wideBand->getToggleState(), split = splitBand->getToggleState();
     // A toggle refreshed from its parameter (and its radio partner with it) writes nothing back;

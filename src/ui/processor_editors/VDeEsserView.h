@@ -3,8 +3,7 @@
 #include "ui/controls/VLabel.h"
 #include "ui/controls/VParamSlider.h"
 #include "ui/controls/VParamToggleButton.h"
-
-#include <memory>
+#include "ui/processor_editors/VParameterEditor.h"
 
 class VDeEsser;
 
@@ -13,10 +12,8 @@ class VDeEsser;
     shared -50 to 0 dB scale: the side-chain level (growing from the left, with its value) and the
     gain reduction (growing from the right), read from the processor every 30 ms. Opening the
     editor selects "Wide Band". */
-class VDeEsserView : public juce::AudioProcessorEditor,
-                     public juce::Slider::Listener,
-                     public juce::Timer,
-                     public juce::Button::Listener
+class VDeEsserView : public VParameterEditor,
+                     public juce::Timer
 {
 public:
     explicit VDeEsserView (VDeEsser&);
@@ -24,20 +21,21 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void sliderValueChanged (juce::Slider*) override;
     void timerCallback() override;
-    void buttonClicked (juce::Button*) override;
 
     static constexpr int editorWidth = 500, editorHeight = 360;
     static constexpr int meterWidth = 280, meterHeight = 15;
     static constexpr double scaleBottom = -50.0, scaleTop = 0.0;
     static constexpr int timerIntervalMs = 30;
 
-    VParamSlider& getThresholdSlider() const noexcept { return *threshold; }
-    VParamSlider& getReductionKnob() const noexcept   { return *reductionKnob; }
-    VParamSlider& getLookAheadKnob() const noexcept   { return *lookAhead; }
-    VParamSlider& getLowCutoffKnob() const noexcept   { return *lowCutoff; }
-    VParamSlider& getHighCutoffKnob() const noexcept  { return *highCutoff; }
+    /** Control indexes. */
+    enum Slider { thresholdControl, reductionControl, lookAheadControl, lowCutoffControl, highCutoffControl };
+
+    VParamSlider& getThresholdSlider() const { return paramSlider (thresholdControl); }
+    VParamSlider& getReductionKnob() const   { return paramSlider (reductionControl); }
+    VParamSlider& getLookAheadKnob() const   { return paramSlider (lookAheadControl); }
+    VParamSlider& getLowCutoffKnob() const   { return paramSlider (lowCutoffControl); }
+    VParamSlider& getHighCutoffKnob() const  { return paramSlider (highCutoffControl); }
     juce::Button& getWideBandToggle() const noexcept  { return *wideBand; }
     juce::Button& getSplitBandToggle() const noexcept { return *splitBand; }
     juce::Rectangle<int> getLevelMeterArea() const noexcept     { return levelMeterArea; }
@@ -54,11 +52,13 @@ protected:
     virtual double readReductionDb() const;
 
 private:
+    VParamSlider& paramSlider (int control) const { return dynamic_cast<VParamSlider&> (getControl (control)); }
+    /** A band toggle was clicked or refreshed. */
+    void bandModeClicked();
+
     VDeEsser& deEsser;
-    std::unique_ptr<VParamSlider> threshold, reductionKnob, lookAhead, lowCutoff, highCutoff;
     std::unique_ptr<VParamToggleButton> wideBand, splitBand;
-    std::unique_ptr<VLabel> thresholdCaption, reductionCaption, lookAheadCaption, lowCutoffCaption, highCutoffCaption,
-        sideChainCaption, reductionMeterCaption;
+    VLabel sideChainCaption, reductionMeterCaption;
     juce::Rectangle<int> levelMeterArea, reductionMeterArea;
     int scaleLabelWidth = 0;
     double sideChainLevel = scaleBottom;

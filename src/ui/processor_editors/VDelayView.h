@@ -2,9 +2,7 @@
 
 #include "ui/controls/VLabel.h"
 #include "ui/controls/VParamSlider.h"
-
-#include <array>
-#include <memory>
+#include "ui/processor_editors/VParameterEditor.h"
 
 class VDelay;
 
@@ -12,22 +10,18 @@ class VDelay;
     second channel in the second, with low cut, high cut and mix below. The second column edits
     channel 2, or for three channels or more the channel chosen in its combo box; a mono processor
     shows it disabled. The channel count is read once, when the editor is created. */
-class VDelayView : public juce::AudioProcessorEditor,
-                   public juce::Slider::Listener,
-                   public juce::ComboBox::Listener
+class VDelayView : public VParameterEditor
 {
 public:
     explicit VDelayView (VDelay&);
-    ~VDelayView() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void sliderValueChanged (juce::Slider*) override;
-    void comboBoxChanged (juce::ComboBox*) override;
 
+    /** Control indexes. */
     enum Knob { delay1, feedback1, delay2, feedback2, mix, highCut, lowCut, numKnobs };
 
-    VParamSlider& getKnob (Knob k) const { return *knobs[(size_t) k]; }
+    VParamSlider& getKnob (Knob k) const { return dynamic_cast<VParamSlider&> (getControl (k)); }
     VLabel& getColumnTitle (int column) const { return column == 0 ? *firstTitle : *secondTitle; }
     juce::ComboBox& getChannelBox() noexcept { return channelBox; }
     int getNumChannels() const noexcept { return numChannels; }
@@ -35,13 +29,11 @@ public:
     static constexpr int editorWidth = 470, editorHeight = 330;
 
 private:
-    /** The parameters the second column edits now: (delay, feedback), or -1 with nothing to edit. */
-    int secondColumnDelayIndex() const;
+    void userChanged (int control, float plainValue) override;
+    /** Binds the second column to the channel chosen in the combo box. */
+    void showChosenChannel();
 
-    VDelay& delay;
     const int numChannels;
-    std::array<std::unique_ptr<VParamSlider>, numKnobs> knobs;
-    std::unique_ptr<VLabel> delayCaption, feedbackCaption, mixCaption, highCutCaption, lowCutCaption;
     std::unique_ptr<VLabel> firstTitle, secondTitle;
     juce::ComboBox channelBox;
 

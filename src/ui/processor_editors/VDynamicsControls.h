@@ -1,16 +1,11 @@
 #pragma once
 
-#include "processors/core/VInternalAudioProcessor.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VParameterEditor.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <memory>
-
 /** The controls of the compressor and limiter editors below their scope area: attack and release
-    number sliders (step 1, " ms") on the left, then a row of captioned knobs (step 0.1), each
-    bound to its parameter and reporting to the editor. */
+    number sliders (step 1, " ms") on the left, then a row of captioned knobs (step 0.1), as
+    entries of the editor's table. */
 namespace VDynamicsControls
 {
 constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
@@ -26,11 +21,6 @@ inline VParameterEditor::Control time (int parameter, const char* caption)
 {
     return VParameterEditor::number (parameter, caption, {}, {}, timeStep, " ms");
 }
-
-/** A rotary knob with vertical drag over the parameter's range, showing its value. */
-std::unique_ptr<juce::Slider> makeKnob (VInternalAudioProcessor&, int index, const char* suffix, juce::Slider::Listener&);
-/** A number slider in milliseconds over the parameter's range, showing its value. */
-std::unique_ptr<juce::Slider> makeNumberSlider (VInternalAudioProcessor&, int index, juce::Slider::Listener&);
 
 struct KnobRow
 {

@@ -4,9 +4,7 @@
 #include "processors/core/VFrequencyResponse.h"
 #include "processors/effects/VEqualizer.h"
 #include "ui/controls/VLabel.h"
-#include "ui/controls/VParamNumberSlider.h"
-#include "ui/controls/VParamSlider.h"
-#include "ui/controls/VParamToggleButton.h"
+#include "ui/controls/VNumberSlider.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -31,7 +29,7 @@ constexpr int bandTypes[VEqualizerView::numBands] = { 8, 5, 4, 4, 4, 4, 4, 6, 7 
 
 // Layout: one column per band, four rows of controls below the plot.
 constexpr int columnLeft = 120, columnStep = 80;
-constexpr int knobWidth = 48, knobHeight = 84;
+constexpr int columnKnobHeight = 84;   // the knob and its value box
 // The knobs' value boxes take most of the column, so "10000 Hz" needs no smaller font.
 constexpr int readoutWidth = 72;
 constexpr int firstRowY = VEqualizerView::plotTop + VEqualizerView::plotHeight + 30;
@@ -63,6 +61,26 @@ double editorSampleRate (VAudioEngine& engine)
     if (file != nullptr && file->getStatus() == statusReady && file->getSampleRate() > 0)
         return (double) file->getSampleRate();
     return fallbackSampleRate;
+}
+
+/** Control i bound to parameter i; the editor sets the knobs' ranges for its rate. */
+std::vector<VParameterEditor::Control> controlTable()
+{
+    using E = VParameterEditor;
+    std::vector<E::Control> table;
+    for (int band = 0; band < VEqualizerView::numBands; ++band)
+    {
+        const int first = band * 3;
+        const bool cut = band == 0 || band == VEqualizerView::numBands - 1;
+        table.push_back (E::knob (first, nullptr, {}, " Hz", 1.0));
+        table.push_back (E::knob (first + 1, nullptr, {}, "", knobStep));
+        table.push_back (cut ? E::number (first + 2, nullptr, {}, {}, 1.0) : E::knob (first + 2, nullptr, {}, " dB", knobStep));
+    }
+    table.push_back ({ VEqualizer::outputGainParameter, E::Kind::slider, nullptr, {}, {}, knobStep, " dB" });
+    // The processor derives its bands from the switch parameters: their writes are announced.
+    for (int band = 0; band < VEqualizerView::numBands; ++band)
+        table.push_back ({ VEqualizer::firstSwitchParameter + band, E::Kind::toggle, nullptr, {}, {}, 1.0, "", true });
+    return table;
 }
 
 float toDecibels (float magnitude)
@@ -98,7 +116,7 @@ void VEqualizerView::FreqResponseView::paint (juce::Graphics& g)
 
 //==============================================================================
 VEqualizerView::VEqualizerView (VEqualizer& processor, VAudioEngine& engine)
-    : juce::AudioProcessorEditor (processor), equalizer (processor)
+    : VParameterEditor (processor, controlTable(), editorWidth, editorHeight), equalizer (processor)
 {
     setWantsKeyboardFocus (true);
 
@@ -108,7 +126,7 @@ VEqualizerView::VEqualizerView (VEqualizer& processor, VAudioEngine& engine)
     highestCutoff = juce::jmin (highestKnobCutoff, VCascadeFilter::cutoffRateLimit * sampleRate);
 
     for (int band = 0; band < numBands; ++band)
-        createBandControls (band);
+        setUpBandControls (band);
     createLabelsAndToggles();
     initialiseBandFilters();
 
@@ -132,14 +150,11 @@ VEqualizerView::VEqualizerView (VEqualizer& processor, VAudioEngine& engine)
 
     for (int band = 0; band < numBands; ++band)
     {
-        auto toggle = std::make_unique<VParamToggleButton> (processor, VEqualizer::firstSwitchParameter + band);
-        toggle->setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
-        const bool on = processor.getParameterAt (VEqualizer::firstSwitchParameter + band)->getPlainValue() >= 0.5f;
-        toggle->setToggleState (on, juce::dontSendNotification);
-        toggle->addListener (this);
-        addAndMakeVisible (*toggle);
-        switches.push_back (std::move (toggle));
-        applyBandSwitch (band, on);
+        auto& toggle = getSwitch (band);
+        toggle.setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
+        // The switches stay in front of the plot's layers.
+        toggle.toFront (false);
+        applyBandSwitch (band, toggle.getToggleState());
     }
 
     // The first curve is there before the editor shows; later ones come from the worker.
@@ -147,7 +162,7 @@ VEqualizerView::VEqualizerView (VEqualizer& processor, VAudioEngine& engine)
     worker = std::make_unique<VResponseCurveWorker> (threadName);
     worker->addChangeListener (this);
 
-    setSize (editorWidth, editorHeight);
+    resized();
 }
 
 VEqualizerView::~VEqualizerView()
@@ -156,97 +171,53 @@ VEqualizerView::~VEqualizerView()
     worker->removeChangeListener (this);
     worker.reset();
 
-    for (auto& knob : frequencyKnobs)
-        knob->removeListener (this);
-    for (auto& knob : qKnobs)
-        knob->removeListener (this);
-    for (auto& control : thirdRow)
-        control->removeListener (this);
-    outputGain->removeListener (this);
-    for (auto& toggle : switches)
-    {
-        toggle->removeListener (this);
-        toggle->setLookAndFeel (nullptr);
-    }
-    showSpectrum->removeListener (this);
+    for (int band = 0; band < numBands; ++band)
+        getSwitch (band).setLookAndFeel (nullptr);
     showSpectrum->setLookAndFeel (nullptr);
 }
 
-void VEqualizerView::createBandControls (int band)
+void VEqualizerView::setUpBandControls (int band)
 {
-    auto& p = equalizer;
     const int first = band * 3;
 
-    auto frequency = std::make_unique<VParamSlider> (p, first);
-    frequency->addListener (this);
-    frequency->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    const double minimum = p.getParameterAt (first)->getMinimum();
+    auto& frequency = getFrequencyKnob (band);
+    const double minimum = frequency.getMinimum();
     // The processor applies cutoffs up to a share of the rate: the knob offers no more, so what
     // it shows is what is written and heard.
-    frequency->setRange (minimum, highestCutoff, 1.0);
-    frequency->setValue (p.getParameterAt (first)->getPlainValue(), juce::dontSendNotification);
-    frequency->setTextValueSuffix (" Hz");
+    frequency.setRange (minimum, highestCutoff, 1.0);
+    frequency.setValue (equalizer.getParameterAt (first)->getPlainValue(), juce::dontSendNotification);
     if (highestCutoff > minimum && cutoffMidpoint > minimum && cutoffMidpoint < highestCutoff)
-        frequency->setSkewFactor (skewForMidpoint (minimum, highestCutoff, cutoffMidpoint), false);
-    frequency->getProperties().set (VLookAndFeel::knobDiameterProperty, knobWidth);
-    addAndMakeVisible (*frequency);
-    frequencyKnobs.push_back (std::move (frequency));
+        frequency.setSkewFactor (skewForMidpoint (minimum, highestCutoff, cutoffMidpoint), false);
+    frequency.getProperties().set (VLookAndFeel::knobDiameterProperty, knobWidth);
 
-    auto q = std::make_unique<VParamSlider> (p, first + 1);
-    q->addListener (this);
-    q->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    q->setRange (p.getParameterAt (first + 1)->getMinimum(), p.getParameterAt (first + 1)->getMaximum(), knobStep);
-    q->setValue (p.getParameterAt (first + 1)->getPlainValue(), juce::dontSendNotification);
-    q->getProperties().set (VLookAndFeel::knobDiameterProperty, knobWidth);
-    addAndMakeVisible (*q);
+    auto& q = getQKnob (band);
+    q.getProperties().set (VLookAndFeel::knobDiameterProperty, knobWidth);
     // The cut bands are Butterworth designs: their Q does nothing.
     if (isCutBand (band))
     {
-        q->setEnabled (false);
-        q->setVisible (false);
+        q.setEnabled (false);
+        q.setVisible (false);
     }
-    qKnobs.push_back (std::move (q));
 
-    const auto* third = p.getParameterAt (first + 2);
+    auto& third = getThirdRowControl (band);
     if (isCutBand (band))
     {
-        auto order = std::make_unique<VParamNumberSlider> (this, p, first + 2);
-        order->setRange (third->getMinimum(), third->getMaximum(), 1.0);
-        order->setValue (third->getPlainValue(), juce::dontSendNotification);
         // A redesign per pixel of drag would be wasted: the order changes on release.
-        order->setNotifyOnReleaseOnly();
-        addAndMakeVisible (*order);
-        thirdRow.push_back (std::move (order));
+        dynamic_cast<VNumberSlider&> (third).setNotifyOnReleaseOnly();
     }
     else
     {
-        auto gain = std::make_unique<VParamSlider> (p, first + 2);
-        gain->addListener (this);
-        gain->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        gain->setRange (third->getMinimum(), third->getMaximum(), knobStep);
-        gain->setValue (third->getPlainValue(), juce::dontSendNotification);
-        gain->setTextValueSuffix (" dB");
-        gain->setSkewFactor (skewForMidpoint (third->getMinimum(), third->getMaximum(), gainMidpoint), false);
-        gain->getProperties().set (VLookAndFeel::knobDiameterProperty, knobWidth);
-        addAndMakeVisible (*gain);
-        thirdRow.push_back (std::move (gain));
+        third.setSkewFactor (skewForMidpoint (third.getMinimum(), third.getMaximum(), gainMidpoint), false);
+        third.getProperties().set (VLookAndFeel::knobDiameterProperty, knobWidth);
     }
 }
 
 void VEqualizerView::createLabelsAndToggles()
 {
-    auto& p = equalizer;
-    outputGain = std::make_unique<VParamSlider> (p, VEqualizer::outputGainParameter);
-    outputGain->addListener (this);
-    outputGain->setSliderStyle (juce::Slider::LinearHorizontal);
-    const auto* gainParameter = p.getParameterAt (VEqualizer::outputGainParameter);
-    outputGain->setRange (gainParameter->getMinimum(), gainParameter->getMaximum(), knobStep);
-    outputGain->setValue (gainParameter->getPlainValue(), juce::dontSendNotification);
-    outputGain->setTextValueSuffix (" dB");
-    outputGain->setTextBoxStyle (juce::Slider::TextBoxRight, false, outputGainTextWidth, outputGainTextHeight);
-    outputGain->setTextBoxIsEditable (true);
-    outputGain->hideScaleTicks();
-    addAndMakeVisible (*outputGain);
+    auto& outputGain = dynamic_cast<VSlider&> (getOutputGainSlider());
+    outputGain.setTextBoxStyle (juce::Slider::TextBoxRight, false, outputGainTextWidth, outputGainTextHeight);
+    outputGain.setTextBoxIsEditable (true);
+    outputGain.hideScaleTicks();
 
     const juce::String texts[] = { TRANS ("Output Gain"), TRANS ("Cutoff"), TRANS ("Q / ") + TRANS ("Bandwidth"),
                                    TRANS ("Gain") + " / " + TRANS ("Order"), TRANS ("Switch") };
@@ -261,7 +232,7 @@ void VEqualizerView::createLabelsAndToggles()
     showSpectrum = std::make_unique<juce::ToggleButton> (TRANS ("Show Spectrum"));
     showSpectrum->setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
     showSpectrum->setToggleState (true, juce::dontSendNotification);
-    showSpectrum->addListener (this);
+    showSpectrum->onClick = [this] { spectrum->setVisible (showSpectrum->getToggleState()); };
     addAndMakeVisible (*showSpectrum);
 }
 
@@ -274,9 +245,9 @@ void VEqualizerView::initialiseBandFilters()
         auto filter = std::make_unique<VCascadeFilter>();
         filter->setType (bandTypes[band]);
         if (isCutBand (band))
-            filter->setOrder ((int) thirdRow[(size_t) band]->getValue());
+            filter->setOrder ((int) getThirdRowControl (band).getValue());
         const double gain = isCutBand (band) ? 1.0 : juce::Decibels::decibelsToGain (gainDbOf (band), (double) floorDb);
-        filter->setParameters (cutoffOf (band), filter->getUpperCutoff(), gain, qKnobs[(size_t) band]->getValue(),
+        filter->setParameters (cutoffOf (band), filter->getUpperCutoff(), gain, getQKnob (band).getValue(),
                                sampleRate, VCascadeFilter::all);
         filters[(size_t) band] = std::move (filter);
         takeSnapshot (band);
@@ -288,12 +259,12 @@ void VEqualizerView::initialiseBandFilters()
 
 double VEqualizerView::cutoffOf (int band) const
 {
-    return frequencyKnobs[(size_t) band]->getValue();
+    return getFrequencyKnob (band).getValue();
 }
 
 double VEqualizerView::gainDbOf (int band) const
 {
-    return isCutBand (band) ? 0.0 : thirdRow[(size_t) band]->getValue();
+    return isCutBand (band) ? 0.0 : getThirdRowControl (band).getValue();
 }
 
 //==============================================================================
@@ -455,17 +426,17 @@ void VEqualizerView::resized()
     {
         const int x = columnLeft + columnStep * band;
         const int readoutX = x + knobWidth / 2 - readoutWidth / 2;
-        frequencyKnobs[(size_t) band]->setBounds (readoutX, firstRowY, readoutWidth, knobHeight);
-        qKnobs[(size_t) band]->setBounds (readoutX, firstRowY + rowStep, readoutWidth, knobHeight);
+        getFrequencyKnob (band).setBounds (readoutX, firstRowY, readoutWidth, columnKnobHeight);
+        getQKnob (band).setBounds (readoutX, firstRowY + rowStep, readoutWidth, columnKnobHeight);
         if (isCutBand (band))
-            thirdRow[(size_t) band]->setBounds (x, orderSliderY, knobWidth, orderSliderHeight);
+            getThirdRowControl (band).setBounds (x, orderSliderY, knobWidth, orderSliderHeight);
         else
-            thirdRow[(size_t) band]->setBounds (readoutX, firstRowY + 2 * rowStep, readoutWidth, knobHeight);
-        switches[(size_t) band]->setBounds (x + knobWidth / 2 - 12, switchY, switchWidth, switchHeight);
+            getThirdRowControl (band).setBounds (readoutX, firstRowY + 2 * rowStep, readoutWidth, columnKnobHeight);
+        getSwitch (band).setBounds (x + knobWidth / 2 - 12, switchY, switchWidth, switchHeight);
     }
 
-    outputGain->setBounds (plotLeft + plotWidth - outputGainWidth, plotTop - 30, outputGainWidth, outputGainHeight);
-    labels[outputGainLabel]->setBounds (outputGain->getX() - 100, outputGain->getY(), 100, 30);
+    getOutputGainSlider().setBounds (plotLeft + plotWidth - outputGainWidth, plotTop - 30, outputGainWidth, outputGainHeight);
+    labels[outputGainLabel]->setBounds (getOutputGainSlider().getX() - 100, getOutputGainSlider().getY(), 100, 30);
     labels[cutoffLabel]->setBounds (columnLeft - 100, firstRowY + knobWidth / 2 - 10, 80, 20);
     labels[qLabel]->setBounds (columnLeft - 110, firstRowY + rowStep + knobWidth / 2 - 10, 90, 20);
     labels[gainLabel]->setBounds (columnLeft - 110, firstRowY + 2 * rowStep + knobWidth / 2 - 10, 90, 20);
@@ -482,36 +453,19 @@ void VEqualizerView::resized()
 }
 
 //==============================================================================
-void VEqualizerView::sliderValueChanged (juce::Slider* slider)
+void VEqualizerView::valueShown (int control)
 {
-    // A control showing its parameter's change (a preset, a reset) writes nothing back.
-    const bool userChange = ! QMHostParamControl::isUpdating (*slider);
-    if (slider == outputGain.get())
+    if (control >= VEqualizer::firstSwitchParameter)
     {
-        if (userChange)
-            equalizer.setParameterValue (VEqualizer::outputGainParameter, (float) slider->getValue(), false);
+        const int band = control - VEqualizer::firstSwitchParameter;
+        applyBandSwitch (band, getSwitch (band).getToggleState());
         return;
     }
-
-    int band = -1, row = -1;
-    for (int b = 0; b < numBands && band < 0; ++b)
-    {
-        if (slider == frequencyKnobs[(size_t) b].get())
-            row = 0;
-        else if (slider == qKnobs[(size_t) b].get())
-            row = 1;
-        else if (slider == thirdRow[(size_t) b].get())
-            row = 2;
-        if (row >= 0)
-            band = b;
-    }
-    if (band < 0)
+    if (control >= VEqualizer::outputGainParameter)
         return;
 
-    const double value = slider->getValue();
-    if (userChange)
-        equalizer.setParameterValue (band * 3 + row, (float) value, false);
-
+    const int band = control / 3, row = control % 3;
+    const double value = getSlider (control).getValue();
     auto& filter = *filters[(size_t) band];
     auto& point = *points[(size_t) band];
     const bool followsMouse = band == draggedBand;
@@ -551,35 +505,14 @@ void VEqualizerView::sliderValueChanged (juce::Slider* slider)
     requestResponses();
 }
 
-void VEqualizerView::buttonClicked (juce::Button* button)
-{
-    if (button == showSpectrum.get())
-    {
-        spectrum->setVisible (showSpectrum->getToggleState());
-        return;
-    }
-
-    for (int band = 0; band < numBands; ++band)
-    {
-        if (button != switches[(size_t) band].get())
-            continue;
-        const bool on = button->getToggleState();
-        // The processor derives its bands from the switch parameter.
-        if (! QMHostParamControl::isUpdating (*button))
-            equalizer.setParameterValue (VEqualizer::firstSwitchParameter + band, on ? 1.0f : 0.0f, true);
-        applyBandSwitch (band, on);
-        return;
-    }
-}
-
 void VEqualizerView::applyBandSwitch (int band, bool on)
 {
     bandOn[(size_t) band] = on;
     points[(size_t) band]->setVisible (on);
-    frequencyKnobs[(size_t) band]->setEnabled (on);
-    thirdRow[(size_t) band]->setEnabled (on);
+    getFrequencyKnob (band).setEnabled (on);
+    getThirdRowControl (band).setEnabled (on);
     if (! isCutBand (band))
-        qKnobs[(size_t) band]->setEnabled (on);
+        getQKnob (band).setEnabled (on);
     if (responseView != nullptr)
         repaintCurve();
 }
@@ -599,9 +532,9 @@ void VEqualizerView::dragPointMoved (VDragPointEQ& point, int x, int y)
                           (int) std::ceil (plotTop + plotHeight * (topDb - lowestGainDb) / (topDb - floorDb)), y);
     point.setCentre (x, y);
 
-    frequencyKnobs[(size_t) band]->setValue (xToFrequency (x), juce::sendNotificationSync);
+    getFrequencyKnob (band).setValue (xToFrequency (x), juce::sendNotificationSync);
     if (! isCutBand (band))
-        thirdRow[(size_t) band]->setValue (juce::jlimit ((double) lowestGainDb, (double) highestGainDb, yToGain (y)),
+        getThirdRowControl (band).setValue (juce::jlimit ((double) lowestGainDb, (double) highestGainDb, yToGain (y)),
                                            juce::sendNotificationSync);
 }
 
@@ -612,10 +545,10 @@ void VEqualizerView::dragPointDoubleClicked (VDragPointEQ& point)
         return;
 
     draggedBand = -1;
-    frequencyKnobs[(size_t) band]->setValue (equalizer.getParameterAt (band * 3)->getDefaultPlainValue(),
+    getFrequencyKnob (band).setValue (equalizer.getParameterAt (band * 3)->getDefaultPlainValue(),
                                              juce::sendNotificationSync);
     if (! isCutBand (band))
-        thirdRow[(size_t) band]->setValue (equalizer.getParameterAt (band * 3 + 2)->getDefaultPlainValue(),
+        getThirdRowControl (band).setValue (equalizer.getParameterAt (band * 3 + 2)->getDefaultPlainValue(),
                                            juce::sendNotificationSync);
     placePoint (band);
 }
@@ -634,12 +567,9 @@ void VEqualizerView::dragPointGestureChanged (VDragPointEQ& point, bool dragging
 }
 
 //==============================================================================
-juce::Slider& VEqualizerView::getFrequencyKnob (int band) const { return *frequencyKnobs[(size_t) band]; }
-juce::Slider& VEqualizerView::getQKnob (int band) const { return *qKnobs[(size_t) band]; }
-juce::Slider& VEqualizerView::getThirdRowControl (int band) const { return *thirdRow[(size_t) band]; }
-juce::Button& VEqualizerView::getSwitch (int band) const { return *switches[(size_t) band]; }
+juce::Button& VEqualizerView::getSwitch (int band) const { return getButton (VEqualizer::firstSwitchParameter + band); }
 VDragPointEQ& VEqualizerView::getDragPoint (int band) const { return *points[(size_t) band]; }
-juce::Slider& VEqualizerView::getOutputGainSlider() const { return *outputGain; }
+juce::Slider& VEqualizerView::getOutputGainSlider() const { return getSlider (VEqualizer::outputGainParameter); }
 juce::Button& VEqualizerView::getShowSpectrumToggle() const { return *showSpectrum; }
 juce::Component& VEqualizerView::getResponseView() const { return *responseView; }
 VSpectrumView& VEqualizerView::getSpectrumView() const { return *spectrum; }

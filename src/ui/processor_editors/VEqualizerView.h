@@ -3,9 +3,8 @@
 #include "processors/filters/VCascadeFilter.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VDragPointEQ.h"
+#include "ui/processor_editors/VParameterEditor.h"
 #include "ui/processor_editors/VResponseCurveWorker.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <memory>
@@ -15,8 +14,6 @@ class VAudioEngine;
 class VEqualizer;
 class VFrequencyResponse;
 class VLabel;
-class VParamSlider;
-class VParamToggleButton;
 class VSpectrumView;
 
 /** The editor of the nine-band Equalizer: the summed magnitude response of the switched-on bands
@@ -25,10 +22,10 @@ class VSpectrumView;
 
     The curve comes from the view's own copy of every band filter, which follows the controls. Each
     change asks the "Equalizer Thread" for the response of the bands that changed; the message
-    thread never waits for it, and the finished arrays are swapped in and repainted. */
-class VEqualizerView : public juce::AudioProcessorEditor,
-                       public juce::Slider::Listener,
-                       public juce::Button::Listener,
+    thread never waits for it, and the finished arrays are swapped in and repainted. Control i of
+    the table is bound to parameter i: band / 3's cutoff, Q and gain or order, the output gain,
+    the band switches. */
+class VEqualizerView : public VParameterEditor,
                        public juce::ChangeListener,
                        public VDragPointEQ::VDragPointListener
 {
@@ -59,8 +56,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void sliderValueChanged (juce::Slider*) override;
-    void buttonClicked (juce::Button*) override;
     /** A finished response from the worker: repaints the curve. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
@@ -80,10 +75,10 @@ public:
     /** The y of the cut bands' points (their −3 dB level). */
     static int getCutLevelY();
 
-    juce::Slider& getFrequencyKnob (int band) const;
-    juce::Slider& getQKnob (int band) const;
+    juce::Slider& getFrequencyKnob (int band) const  { return getSlider (band * 3); }
+    juce::Slider& getQKnob (int band) const          { return getSlider (band * 3 + 1); }
     /** The gain knob of bands 1 to 7, the order number slider of bands 0 and 8. */
-    juce::Slider& getThirdRowControl (int band) const;
+    juce::Slider& getThirdRowControl (int band) const { return getSlider (band * 3 + 2); }
     juce::Button& getSwitch (int band) const;
     VDragPointEQ& getDragPoint (int band) const;
     juce::Slider& getOutputGainSlider() const;
@@ -112,7 +107,8 @@ private:
 
     static bool isCutBand (int band) noexcept { return band == 0 || band == numBands - 1; }
 
-    void createBandControls (int band);
+    void valueShown (int control) override;
+    void setUpBandControls (int band);
     void createLabelsAndToggles();
     void initialiseBandFilters();
     /** The frequency knob's value, the knob's own range applied. */
@@ -144,11 +140,7 @@ private:
     double highestCutoff = 20000.0;
     int numPoints = 22050;
 
-    std::vector<std::unique_ptr<VParamSlider>> frequencyKnobs, qKnobs;
-    std::vector<std::unique_ptr<juce::Slider>> thirdRow;
-    std::vector<std::unique_ptr<VParamToggleButton>> switches;
     std::vector<std::unique_ptr<VDragPointEQ>> points;
-    std::unique_ptr<VParamSlider> outputGain;
     std::vector<std::unique_ptr<VLabel>> labels;
     std::unique_ptr<juce::ToggleButton> showSpectrum;
     std::unique_ptr<VSpectrumView> spectrum;

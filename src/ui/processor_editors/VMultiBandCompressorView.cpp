@@ -9,7 +9,6 @@
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VDynamicsControls.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {
@@ -29,47 +28,54 @@ constexpr int attackX = 145, releaseGap = 10, sliderWidth = 50, columnX = 175;
 constexpr int crossoverWidth = 60, bandLabelWidth = 60, bandLabelGap = 10;
 constexpr int markThickness = 2;
 constexpr juce::uint32 separatorColour = VPalette::sectionDivider;
+
+// Each band's controls in the table, in this order; the crossovers follow the bands.
+constexpr Setting bandSettings[] = { Setting::ratioSetting, Setting::thresholdSetting, Setting::attackSetting,
+                                     Setting::releaseSetting, Setting::makeUpSetting };
+constexpr int controlsPerBand = (int) std::size (bandSettings);
+constexpr int firstCrossoverControl = VMultiBandCompressorView::numBands * controlsPerBand;
+
+/** The table entry of a band's setting, or -1 for one without a control. */
+int controlOf (int band, int setting)
+{
+    for (int i = 0; i < controlsPerBand; ++i)
+        if (bandSettings[i] == setting)
+            return band * controlsPerBand + i;
+    return -1;
+}
+
+std::vector<VParameterEditor::Control> controlTable()
+{
+    std::vector<VParameterEditor::Control> table;
+    for (int band = 0; band < VMultiBandCompressorView::numBands; ++band)
+    {
+        const int base = band * VMultiBandCompressor::settingsPerBand;
+        // The threshold is a number field in decibels here, a knob in the compressor editor.
+        table.push_back (VDynamicsControls::knob (base + Setting::ratioSetting, nullptr, ""));
+        table.push_back (VParameterEditor::number (base + Setting::thresholdSetting, nullptr, {}, {}, thresholdStep, " dB"));
+        table.push_back (VDynamicsControls::time (base + Setting::attackSetting, nullptr));
+        table.push_back (VDynamicsControls::time (base + Setting::releaseSetting, nullptr));
+        table.push_back (VDynamicsControls::knob (base + Setting::makeUpSetting, nullptr, " dB"));
+    }
+    for (int k = 0; k < VMultiBandCompressorView::numCrossovers; ++k)
+        table.push_back (VParameterEditor::number (VMultiBandCompressor::firstCrossoverIndex + k, nullptr, {}, {},
+                                                   crossoverStep, " Hz"));
+    return table;
+}
 } // namespace
 
 VMultiBandCompressorView::VMultiBandCompressorView (VMultiBandCompressor& p)
-    : juce::AudioProcessorEditor (p), compressor (p)
+    : VParameterEditor (p, controlTable(), editorWidth, editorHeight), compressor (p)
 {
-
-    const int perBand = VMultiBandCompressor::settingsPerBand;
-    for (int band = 0; band < numBands; ++band)
-    {
-        auto& column = controls[(size_t) band];
-        const int base = band * perBand;
-        column[Setting::ratioSetting] = VDynamicsControls::makeKnob (p, base + Setting::ratioSetting, "", *this);
-        column[Setting::thresholdSetting] = VDynamicsControls::makeNumberSlider (p, base + Setting::thresholdSetting, *this);
-        column[Setting::attackSetting] = VDynamicsControls::makeNumberSlider (p, base + Setting::attackSetting, *this);
-        column[Setting::releaseSetting] = VDynamicsControls::makeNumberSlider (p, base + Setting::releaseSetting, *this);
-        column[Setting::makeUpSetting] = VDynamicsControls::makeKnob (p, base + Setting::makeUpSetting, " dB", *this);
-
-        // The threshold is a number slider in decibels here, a knob in the compressor editor.
-        auto& threshold = *column[Setting::thresholdSetting];
-        threshold.setRange (threshold.getMinimum(), threshold.getMaximum(), thresholdStep);
-        if (const auto* parameter = p.getParameterAt (base + Setting::thresholdSetting))
-            threshold.setValue (parameter->getPlainValue(), juce::dontSendNotification);
-        threshold.setTextValueSuffix (" dB");
-
-        for (auto& control : column)
-            if (control != nullptr)
-                addAndMakeVisible (*control);
-    }
-
     // A crossover the processor would ignore at this rate (above 0.48 of it) cannot be chosen.
     crossoverMaximum = juce::jmin (crossoverLimit, std::floor (VMultiBandCompressor::crossoverRateLimit * p.getSpectrumSampleRate()));
     for (int k = 0; k < numCrossovers; ++k)
     {
-        auto slider = std::make_unique<VParamNumberSlider> (this, p, VMultiBandCompressor::firstCrossoverIndex + k);
-        slider->setRange (crossoverMinimum, crossoverMaximum, crossoverStep);
-        slider->setSkewFactor (crossoverSkew, false);
-        slider->setTextValueSuffix (" Hz");
-        if (const auto* parameter = slider->getParameter())
-            slider->setValue (parameter->getPlainValue(), juce::dontSendNotification);
-        addAndMakeVisible (*slider);
-        crossovers[(size_t) k] = std::move (slider);
+        auto& slider = getCrossover (k);
+        slider.setRange (crossoverMinimum, crossoverMaximum, crossoverStep);
+        slider.setSkewFactor (crossoverSkew, false);
+        if (const auto* parameter = slider.getParameter())
+            slider.setValue (parameter->getPlainValue(), juce::dontSendNotification);
     }
 
     const juce::String captionTexts[] = { TRANS ("Crossover"), TRANS ("Attack") + " & " + TRANS ("Release"),
@@ -92,33 +98,33 @@ VMultiBandCompressorView::VMultiBandCompressorView (VMultiBandCompressor& p)
     }
 
     scope = std::make_unique<VDynamicsScopeArea> (*this, p);
-    setSize (editorWidth, editorHeight);
+    resized();
     setWantsKeyboardFocus (true);
 }
 
 VMultiBandCompressorView::~VMultiBandCompressorView()
 {
     scope.reset();
-    for (auto& column : controls)
-        for (auto& control : column)
-            if (control != nullptr)
-                control->removeListener (this);
-    for (auto& slider : crossovers)
-        slider->removeListener (this);
 }
 
 juce::Slider* VMultiBandCompressorView::getControl (int band, int setting) const
 {
-    if (! juce::isPositiveAndBelow (band, numBands) || ! juce::isPositiveAndBelow (setting, 7))
+    if (! juce::isPositiveAndBelow (band, numBands))
         return nullptr;
-    return controls[(size_t) band][(size_t) setting].get();
+    const int control = controlOf (band, setting);
+    return control < 0 ? nullptr : &getSlider (control);
+}
+
+VParamNumberSlider& VMultiBandCompressorView::getCrossover (int k) const
+{
+    return dynamic_cast<VParamNumberSlider&> (getControl (firstCrossoverControl + k));
 }
 
 int VMultiBandCompressorView::getCrossoverMarkX (int k) const
 {
     const auto area = scope->getScopeBounds();
     const auto maxFrequency = (float) (compressor.getSpectrumSampleRate() / 2.0);
-    return area.getX() + (int) frequencyToPosition ((float) crossovers[(size_t) k]->getValue(), (float) area.getWidth(), maxFrequency);
+    return area.getX() + (int) frequencyToPosition ((float) getCrossover (k).getValue(), (float) area.getWidth(), maxFrequency);
 }
 
 void VMultiBandCompressorView::resized()
@@ -137,29 +143,30 @@ void VMultiBandCompressorView::resized()
 
     for (int band = 0; band < numBands; ++band)
     {
-        auto& column = controls[(size_t) band];
         const int x = columnX + columnStep * band;
         const int attack = attackX + columnStep * band;
-        column[Setting::attackSetting]->setBounds (attack, timesRow, sliderWidth, rowHeight);
-        column[Setting::releaseSetting]->setBounds (attack + sliderWidth + releaseGap, timesRow, sliderWidth, rowHeight);
-        column[Setting::thresholdSetting]->setBounds (x, thresholdRow, sliderWidth, rowHeight);
-        column[Setting::ratioSetting]->setBounds (x, ratioRow - knobRaise, VDynamicsControls::knobWidth, VDynamicsControls::knobHeight);
-        column[Setting::makeUpSetting]->setBounds (x, gainRow - knobRaise, VDynamicsControls::knobWidth, VDynamicsControls::knobHeight);
+        getControl (band, Setting::attackSetting)->setBounds (attack, timesRow, sliderWidth, rowHeight);
+        getControl (band, Setting::releaseSetting)->setBounds (attack + sliderWidth + releaseGap, timesRow, sliderWidth, rowHeight);
+        getControl (band, Setting::thresholdSetting)->setBounds (x, thresholdRow, sliderWidth, rowHeight);
+        getControl (band, Setting::ratioSetting)->setBounds (x, ratioRow - knobRaise, VDynamicsControls::knobWidth,
+                                                             VDynamicsControls::knobHeight);
+        getControl (band, Setting::makeUpSetting)->setBounds (x, gainRow - knobRaise, VDynamicsControls::knobWidth,
+                                                              VDynamicsControls::knobHeight);
     }
 
     // Each crossover box centred between the threshold sliders of the two bands it divides.
     for (int k = 0; k < numCrossovers; ++k)
     {
-        const int middle = (controls[(size_t) k][Setting::thresholdSetting]->getRight()
-                            + controls[(size_t) k + 1][Setting::thresholdSetting]->getX()) / 2;
-        crossovers[(size_t) k]->setBounds (middle - crossoverWidth / 2, crossoverRow, crossoverWidth, rowHeight);
+        const int middle = (getControl (k, Setting::thresholdSetting)->getRight()
+                            + getControl (k + 1, Setting::thresholdSetting)->getX()) / 2;
+        getCrossover (k).setBounds (middle - crossoverWidth / 2, crossoverRow, crossoverWidth, rowHeight);
     }
 
     // Band names centred under the threshold sliders, below the gain knobs.
-    const int labelTop = controls[0][Setting::makeUpSetting]->getBottom() + bandLabelGap;
+    const int labelTop = getControl (0, Setting::makeUpSetting)->getBottom() + bandLabelGap;
     for (int band = 0; band < numBands; ++band)
     {
-        const int centre = controls[(size_t) band][Setting::thresholdSetting]->getBounds().getCentreX();
+        const int centre = getControl (band, Setting::thresholdSetting)->getBounds().getCentreX();
         bandLabels[(size_t) band]->setBounds (centre - bandLabelWidth / 2, labelTop, bandLabelWidth, rowHeight);
     }
 }
@@ -174,8 +181,8 @@ void VMultiBandCompressorView::paint (juce::Graphics& g)
     if (bottom > top)
         for (int k = 0; k < numCrossovers; ++k)
         {
-            const int x = (controls[(size_t) k][Setting::thresholdSetting]->getRight()
-                           + controls[(size_t) k + 1][Setting::thresholdSetting]->getX()) / 2;
+            const int x = (getControl (k, Setting::thresholdSetting)->getRight()
+                           + getControl (k + 1, Setting::thresholdSetting)->getX()) / 2;
             g.fillRect (x, top, 1, bottom - top);
         }
 
@@ -195,61 +202,52 @@ void VMultiBandCompressorView::paint (juce::Graphics& g)
 
 bool VMultiBandCompressorView::keepsSpacing (int k, double value) const
 {
-    const bool aboveLower = k == 0 || value >= crossovers[(size_t) k - 1]->getValue() * aboveLowerFactor;
-    const bool belowUpper = k == numCrossovers - 1 || value <= crossovers[(size_t) k + 1]->getValue() * belowUpperFactor;
+    const bool aboveLower = k == 0 || value >= getCrossover (k - 1).getValue() * aboveLowerFactor;
+    const bool belowUpper = k == numCrossovers - 1 || value <= getCrossover (k + 1).getValue() * belowUpperFactor;
     return aboveLower && belowUpper;
 }
 
 double VMultiBandCompressorView::correctedCrossover (int k) const
 {
-    double value = crossovers[(size_t) k]->getValue();
+    double value = getCrossover (k).getValue();
     if (k > 0)
     {
-        const double lowest = crossovers[(size_t) k - 1]->getValue() * aboveLowerFactor;
+        const double lowest = getCrossover (k - 1).getValue() * aboveLowerFactor;
         if (value < lowest)
             value = lowest < crossoverMaximum ? lowest : crossoverMaximum;
     }
     if (k < numCrossovers - 1)
     {
-        const double highest = crossovers[(size_t) k + 1]->getValue() * belowUpperFactor;
+        const double highest = getCrossover (k + 1).getValue() * belowUpperFactor;
         if (value > highest)
             value = highest > crossoverMinimum ? highest : crossoverMinimum;
     }
     return value;
 }
 
-void VMultiBandCompressorView::sliderValueChanged (juce::Slider* slider)
+void VMultiBandCompressorView::userChanged (int control, float plainValue)
 {
-    // A control showing its parameter's change (a preset, a reset) writes nothing back.
-    const bool userChange = ! QMHostParamControl::isUpdating (*slider);
-    for (int band = 0; band < numBands; ++band)
-        for (int setting = 0; setting < (int) controls[(size_t) band].size(); ++setting)
-            if (controls[(size_t) band][(size_t) setting].get() == slider)
-            {
-                if (userChange)
-                    compressor.setParameterValue (band * VMultiBandCompressor::settingsPerBand + setting,
-                                                  (float) slider->getValue(), false);
-                return;
-            }
-
-    for (int k = 0; k < numCrossovers; ++k)
-        if (crossovers[(size_t) k].get() == slider)
-        {
-            if (userChange && keepsSpacing (k, slider->getValue()))
-                compressor.setParameterValue (VMultiBandCompressor::firstCrossoverIndex + k, (float) slider->getValue(), false);
-            repaint();   // the mark follows the box
-            return;
-        }
+    const int k = control - firstCrossoverControl;
+    if (k < 0 || keepsSpacing (k, plainValue))
+        VParameterEditor::userChanged (control, plainValue);
 }
 
-void VMultiBandCompressorView::sliderDragEnded (juce::Slider* slider)
+void VMultiBandCompressorView::valueShown (int control)
 {
-    for (int k = 0; k < numCrossovers; ++k)
-        if (crossovers[(size_t) k].get() == slider)
-        {
-            slider->setValue (correctedCrossover (k), juce::dontSendNotification);
-            VEditorWriteBack::write (compressor, VMultiBandCompressor::firstCrossoverIndex + k, (float) slider->getValue(),
-                                     false, (float) (crossoverStep / 2.0));
-        }
+    if (control >= firstCrossoverControl)
+        repaint();   // the mark follows the box
+}
+
+void VMultiBandCompressorView::dragEnded (int control)
+{
+    // A value inside the spacing was written while the drag showed it; one beyond it is corrected
+    // and written now.
+    const int k = control - firstCrossoverControl;
+    if (k >= 0 && ! keepsSpacing (k, getCrossover (k).getValue()))
+    {
+        auto& slider = getCrossover (k);
+        slider.setValue (correctedCrossover (k), juce::dontSendNotification);
+        VParameterEditor::userChanged (control, (float) slider.getValue());
+    }
     repaint();
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ui/processor_editors/VDynamicsScopeArea.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ui/processor_editors/VParameterEditor.h"
 
 #include <array>
 #include <memory>
@@ -17,8 +16,7 @@ class VParamNumberSlider;
     number sliders and ratio and make-up gain knobs. The crossovers keep their distance from their
     neighbours: a value that breaks it is shown but written only when the drag that produced it
     ends, corrected to the nearest allowed value. */
-class VMultiBandCompressorView : public juce::AudioProcessorEditor,
-                                 public juce::Slider::Listener
+class VMultiBandCompressorView : public VParameterEditor
 {
 public:
     static constexpr int editorWidth = 750, editorHeight = 530;
@@ -33,28 +31,29 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void sliderValueChanged (juce::Slider*) override;
-    void sliderDragEnded (juce::Slider*) override;
 
+    using VParameterEditor::getControl;
     /** The control of a band's parameter kind (VSingleBandCompressor::Setting); null for TRMS and
         TLookAhead. */
     juce::Slider* getControl (int band, int setting) const;
-    VParamNumberSlider& getCrossover (int k) const { return *crossovers[(size_t) k]; }
+    VParamNumberSlider& getCrossover (int k) const;
     VLabel& getBandLabel (int band) const { return *bandLabels[(size_t) band]; }
+    /** The row captions: "Crossover", "Attack & Release", "Threshold", "Ratio", "Gain". */
     VLabel& getCaption (int index) const { return *captions[(size_t) index]; }
     VDynamicsScopeArea& getScopeArea() { return *scope; }
     /** Where crossover k's mark stands in the editor (x), on the spectrum's frequency axis. */
     int getCrossoverMarkX (int k) const;
 
 private:
+    void userChanged (int control, float plainValue) override;
+    void valueShown (int control) override;
+    void dragEnded (int control) override;
     /** Whether a crossover value keeps the spacing from the other crossovers' shown values. */
     bool keepsSpacing (int k, double value) const;
     /** The nearest value to the shown one that keeps the spacing. */
     double correctedCrossover (int k) const;
 
     VMultiBandCompressor& compressor;
-    std::array<std::array<std::unique_ptr<juce::Slider>, 7>, numBands> controls;
-    std::array<std::unique_ptr<VParamNumberSlider>, numCrossovers> crossovers;
     std::array<std::unique_ptr<VLabel>, numBands> bandLabels;
     std::array<std::unique_ptr<VLabel>, 5> captions;
     std::unique_ptr<VDynamicsScopeArea> scope;

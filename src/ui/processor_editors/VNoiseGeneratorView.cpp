@@ -2,7 +2,6 @@
 
 #include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VEditorCaption.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 namespace
 {

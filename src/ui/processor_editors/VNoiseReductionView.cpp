@@ -1,21 +1,18 @@
 #include "VNoiseReductionView.h"
 
 #include "processors/spectral/VNoiseReduction.h"
-#include "ui/controls/VLabel.h"
-#include "ui/controls/VParamSlider.h"
-#include "ui/controls/VParamToggleButton.h"
+#include "ui/controls/QMHostParamControl.h"
+#include "ui/controls/VSlider.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
-#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/lookandfeel/VPalette.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
+#include "ui/processor_editors/VEditorCaption.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
-constexpr juce::uint32 captionColour = VPalette::caption;
 constexpr juce::uint32 accentColour = VPalette::accent;
 constexpr double fallbackSampleRate = 44100.0;
 
@@ -59,87 +56,58 @@ float valueAt (const std::vector<float>& a, double bin)
 }
 } // namespace
 
-/** A row's slider. Bound to channel 0's parameter of its row; a refresh from that parameter tells
-    the editor instead of notifying listeners as a user move. */
-class VNoiseReductionView::RowSlider : public VParamSlider
+namespace
 {
-public:
-    RowSlider (VNoiseReductionView& o, VNoiseReduction& p, int row) : VParamSlider (p, row), owner (o) {}
-
-protected:
-    void refreshFromParameter() override { owner.rowRefreshed(); }
-
-private:
-    VNoiseReductionView& owner;
-};
+std::vector<VParameterEditor::Control> rowTable()
+{
+    std::vector<VParameterEditor::Control> table;
+    for (int row = 0; row < VNoiseReductionView::numRows; ++row)
+        table.push_back ({ row, VParameterEditor::Kind::slider, rowSpecs[row].caption, {}, {}, rowSpecs[row].step });
+    table.push_back ({ VNoiseReduction::applyToAllParameterIndex, VParameterEditor::Kind::toggle, nullptr, {}, {}, 1.0, "",
+                       true });
+    return table;
+}
+} // namespace
 
 VNoiseReductionView::VNoiseReductionView (VNoiseReduction& processor)
-    : juce::AudioProcessorEditor (processor), noiseReduction (processor)
+    : VParameterEditor (processor, rowTable(), editorWidth, collapsedHeight), noiseReduction (processor)
 {
-
     for (int row = 0; row < numRows; ++row)
     {
-        const auto& spec = rowSpecs[row];
-        auto slider = std::make_unique<RowSlider> (*this, processor, row);
-        slider->setSliderStyle (juce::Slider::LinearHorizontal);
-        slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 16);
-        slider->setTextBoxIsEditable (true);
-        slider->hideScaleTicks();
-        if (const auto* parameter = processor.getParameterAt (row))
-        {
-            slider->setRange (parameter->getMinimum(), parameter->getMaximum(), spec.step);
-            slider->setValue (parameter->getPlainValue(), juce::dontSendNotification);
-        }
-        slider->setTooltip (TRANS (spec.tooltip));
+        auto& slider = dynamic_cast<VSlider&> (getSlider (row));
+        slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 16);
+        slider.setTextBoxIsEditable (true);
+        slider.hideScaleTicks();
+        slider.setTooltip (TRANS (rowSpecs[row].tooltip));
         // Re-estimating the profile takes a moment: once per gesture.
         if (row == smoothing || row == filterWidth || row == filterFactor)
-            slider->setChangeNotificationOnlyOnRelease (true);
-        slider->addListener (this);
-        addChildComponent (*slider);
-        slider->setVisible (! spec.advanced);
-
-        auto caption = std::make_unique<VLabel>();
-        caption->setText (TRANS (spec.caption), juce::dontSendNotification);
-        caption->setColour (juce::Label::textColourId, juce::Colour (captionColour));
-        caption->setJustificationType (juce::Justification::centredRight);
-        addChildComponent (*caption);
-        caption->setVisible (! spec.advanced);
-
-        sliders.push_back (std::move (slider));
-        captions.push_back (std::move (caption));
+            slider.setChangeNotificationOnlyOnRelease (true);
+        slider.setVisible (! rowSpecs[row].advanced);
+        getCaption (row).setVisible (! rowSpecs[row].advanced);
     }
 
-    estimateButton = std::make_unique<juce::TextButton> (TRANS ("Estimate Noise Profile"));
-    advancedButton = std::make_unique<juce::TextButton> (TRANS ("Advanced"));
-    for (auto* button : { estimateButton.get(), advancedButton.get() })
+    estimateButton.setButtonText (TRANS ("Estimate Noise Profile"));
+    estimateButton.onClick = [this] { estimate(); };
+    advancedButton.setButtonText (TRANS ("Advanced"));
+    advancedButton.onClick = [this] { toggleAdvanced(); };
+    for (auto* button : { &estimateButton, &advancedButton })
     {
         button->setColour (juce::TextButton::buttonColourId, juce::Colour (accentColour));
         button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (accentColour));
-        button->addListener (this);
         addAndMakeVisible (*button);
     }
 
-    channelBox = std::make_unique<juce::ComboBox>();
     for (int c = 0; c < noiseReduction.getNumChannels(); ++c)
-        channelBox->addItem (TRANS ("Channel") + " " + juce::String (c + 1), c + 1);
-    channelBox->setSelectedId (1, juce::dontSendNotification);
-    channelBox->addListener (this);
-    addAndMakeVisible (*channelBox);
+        channelBox.addItem (TRANS ("Channel") + " " + juce::String (c + 1), c + 1);
+    channelBox.setSelectedId (1, juce::dontSendNotification);
+    channelBox.onChange = [this] { showChosenChannel(); };
+    addAndMakeVisible (channelBox);
 
-    channelCaption = std::make_unique<VLabel>();
-    channelCaption->setText (TRANS ("Channel") + ": ", juce::dontSendNotification);
-    channelCaption->setColour (juce::Label::textColourId, juce::Colour (captionColour));
-    channelCaption->setJustificationType (juce::Justification::centredRight);
-    addAndMakeVisible (*channelCaption);
+    VEditorCaption::show (*this, channelCaption, TRANS ("Channel") + ": ");
 
-    applyToAll = std::make_unique<VParamToggleButton> (processor, VNoiseReduction::applyToAllParameterIndex);
-    applyToAll->setButtonText (TRANS ("Apply to all channels"));
-    applyToAll->setClickingTogglesState (true);
-    if (const auto* parameter = processor.getParameterAt (VNoiseReduction::applyToAllParameterIndex))
-        applyToAll->setToggleState (parameter->getPlainValue() != 0.0f, juce::dontSendNotification);
-    applyToAll->setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
-    applyToAll->addListener (this);
-    addAndMakeVisible (*applyToAll);
+    auto& applyToAll = getApplyToAllButton();
+    applyToAll.setButtonText (TRANS ("Apply to all channels"));
+    applyToAll.setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
 
     const auto bins = (size_t) noiseReduction.getNumProfileBins();
     minimum.assign (bins, noiseReduction.getNoiseFloorDb());
@@ -148,69 +116,39 @@ VNoiseReductionView::VNoiseReductionView (VNoiseReduction& processor)
     scale = (float) plotHeight / noiseReduction.getNoiseFloorDb();
     // A profile learnt before the window opened is shown at once (the floor when there is none).
     fetchProfiles();
-
-    setSize (editorWidth, collapsedHeight);
+    resized();
 }
 
 VNoiseReductionView::~VNoiseReductionView()
 {
-    applyToAll->setLookAndFeel (nullptr);
+    getApplyToAllButton().setLookAndFeel (nullptr);
 }
-
-juce::Slider& VNoiseReductionView::getSlider (int row) const { return *sliders[(size_t) row]; }
-juce::Label& VNoiseReductionView::getCaption (int row) const { return *captions[(size_t) row]; }
-juce::Button& VNoiseReductionView::getEstimateButton() const { return *estimateButton; }
-juce::Button& VNoiseReductionView::getAdvancedButton() const { return *advancedButton; }
-juce::Button& VNoiseReductionView::getApplyToAllButton() const { return *applyToAll; }
-juce::ComboBox& VNoiseReductionView::getChannelBox() const { return *channelBox; }
 
 bool VNoiseReductionView::isExpanded() const
 {
-    return sliders[smoothing]->isVisible();
+    return getSlider (smoothing).isVisible();
 }
 
 void VNoiseReductionView::resized()
 {
-    estimateButton->setBounds (50, 15, 150, 22);
-    channelCaption->setBounds (450, 15, 90, 22);
-    channelBox->setBounds (550, 15, 100, 22);
+    estimateButton.setBounds (50, 15, 150, 22);
+    channelCaption.setBounds (450, 15, 90, 22);
+    channelBox.setBounds (550, 15, 100, 22);
 
     auto placeRows = [this] (const int (&order)[4], int top)
     {
         for (int i = 0; i < 4; ++i)
         {
             const int row = order[i];
-            sliders[(size_t) row]->setBounds (sliderX, top + rowPitch * i, sliderWidth, rowHeight);
-            captions[(size_t) row]->setBounds (sliderX - captionWidth, top + rowPitch * i, captionWidth, rowHeight);
+            getSlider (row).setBounds (sliderX, top + rowPitch * i, sliderWidth, rowHeight);
+            getCaption (row).setBounds (sliderX - captionWidth, top + rowPitch * i, captionWidth, rowHeight);
         }
     };
     placeRows (basicOrder, plotTop + plotHeight + 40);
-    advancedButton->setBounds (50, captions[(size_t) basicOrder[3]]->getBottom() + 20, 72, 22);
+    advancedButton.setBounds (50, getCaption (basicOrder[3]).getBottom() + 20, 72, 22);
     // Wide enough for the English text, which 150 pixels cut.
-    applyToAll->setBounds (plotWidth - 100, advancedButton->getY(), applyToAllWidth, 22);
-    placeRows (advancedOrder, advancedButton->getBottom() + 20);
-}
-
-int VNoiseReductionView::rowOf (const juce::Slider* slider) const
-{
-    for (size_t row = 0; row < sliders.size(); ++row)
-        if (sliders[row].get() == slider)
-            return (int) row;
-    return -1;
-}
-
-void VNoiseReductionView::showCurrentChannel()
-{
-    for (int row = 0; row < numRows; ++row)
-        if (const auto* parameter = noiseReduction.getParameterAt (parameterIndex (currentChannel, row)))
-            sliders[(size_t) row]->setValue (parameter->getPlainValue(), juce::dontSendNotification);
-}
-
-void VNoiseReductionView::rowRefreshed()
-{
-    showCurrentChannel();
-    fetchProfiles();
-    repaint();
+    getApplyToAllButton().setBounds (plotWidth - 100, advancedButton.getY(), applyToAllWidth, 22);
+    placeRows (advancedOrder, advancedButton.getBottom() + 20);
 }
 
 void VNoiseReductionView::fetchProfiles()
@@ -222,75 +160,64 @@ void VNoiseReductionView::fetchProfiles()
 
 void VNoiseReductionView::recomputeTuned()
 {
-    const double t = sliders[profileTuning]->getValue();
+    const double t = getSlider (profileTuning).getValue();
     for (size_t k = 0; k < tuned.size(); ++k)
         tuned[k] = (float) ((double) minimum[k] + ((double) maximum[k] - (double) minimum[k]) * t);
 }
 
-void VNoiseReductionView::buttonClicked (juce::Button* button)
+void VNoiseReductionView::estimate()
 {
-    if (button == estimateButton.get())
-    {
-        // Learns nothing without a ready current document; the curves are redrawn either way.
-        noiseReduction.learnNoiseProfile();
-        fetchProfiles();
-    }
-    else if (button == advancedButton.get())
-    {
-        const bool expand = ! isExpanded();
-        for (const int row : advancedOrder)
-        {
-            sliders[(size_t) row]->setVisible (expand);
-            captions[(size_t) row]->setVisible (expand);
-        }
-        // The frame view and its window follow the editor's new height.
-        editorHeight = expand ? editorHeight + advancedExtra : collapsedHeight;
-        setBounds (getX(), getY(), editorWidth, editorHeight);
-    }
-    else if (button == applyToAll.get())
-    {
-        // A refresh from the parameter (a preset) writes nothing.
-        if (! QMHostParamControl::isUpdating (*applyToAll))
-            noiseReduction.setParameterValue (VNoiseReduction::applyToAllParameterIndex,
-                                              applyToAll->getToggleState() ? 1.0f : 0.0f, true);
-    }
+    // Learns nothing without a ready current document; the curves are redrawn either way.
+    noiseReduction.learnNoiseProfile();
+    fetchProfiles();
     repaint();
 }
 
-void VNoiseReductionView::sliderValueChanged (juce::Slider* slider)
+void VNoiseReductionView::toggleAdvanced()
 {
-    const int row = rowOf (slider);
-    if (row < 0)
+    const bool expand = ! isExpanded();
+    for (const int row : advancedOrder)
+    {
+        getSlider (row).setVisible (expand);
+        getCaption (row).setVisible (expand);
+    }
+    // The frame view and its window follow the editor's new height.
+    editorHeight = expand ? editorHeight + advancedExtra : collapsedHeight;
+    setBounds (getX(), getY(), editorWidth, editorHeight);
+    repaint();
+}
+
+void VNoiseReductionView::userChanged (int control, float plainValue)
+{
+    if (control == numRows)
+    {
+        VParameterEditor::userChanged (control, plainValue);
         return;
-
-    // A control showing its parameter's change (a preset, a reset) writes nothing back.
-    const auto value = (float) slider->getValue();
-    if (! QMHostParamControl::isUpdating (*slider))
-    {
-        const bool all = applyToAll->getToggleState();
-        const int first = all ? 0 : currentChannel, end = all ? noiseReduction.getNumChannels() : currentChannel + 1;
-        for (int c = first; c < end; ++c)
-            noiseReduction.setParameterValue (parameterIndex (c, row), value, false);
     }
-
-    if (row == profileTuning)
-    {
-        recomputeTuned();
-    }
-    else if (row == smoothing || row == filterWidth || row == filterFactor)
-    {
+    const bool all = getApplyToAllButton().getToggleState();
+    const int first = all ? 0 : currentChannel, end = all ? noiseReduction.getNumChannels() : currentChannel + 1;
+    for (int c = first; c < end; ++c)
+        noiseReduction.setParameterValue (parameterIndex (c, control), plainValue, false);
+    if (control == smoothing || control == filterWidth || control == filterFactor)
         noiseReduction.updateNoiseProfile();
+}
+
+void VNoiseReductionView::valueShown (int control)
+{
+    if (control < numRows)
         fetchProfiles();
-    }
     repaint();
 }
 
-void VNoiseReductionView::comboBoxChanged (juce::ComboBox* box)
+void VNoiseReductionView::showChosenChannel()
 {
-    if (box != channelBox.get())
-        return;
-    currentChannel = juce::jlimit (0, juce::jmax (0, noiseReduction.getNumChannels() - 1), channelBox->getSelectedId() - 1);
-    showCurrentChannel();
+    currentChannel = juce::jlimit (0, juce::jmax (0, noiseReduction.getNumChannels() - 1), channelBox.getSelectedId() - 1);
+    for (int row = 0; row < numRows; ++row)
+    {
+        auto& slider = dynamic_cast<QMHostParamControl&> (getSlider (row));
+        if (const auto* parameter = slider.rebind (parameterIndex (currentChannel, row)))
+            getSlider (row).setValue (parameter->getPlainValue(), juce::dontSendNotification);
+    }
     fetchProfiles();
     repaint();
 }

@@ -51,8 +51,9 @@ VParameterEditor::VParameterEditor (VInternalAudioProcessor& p, std::vector<Cont
             else
             {
                 slider = new VParamSlider (p, entry.parameter);
-                slider->setSliderStyle (entry.kind == Kind::knob ? juce::Slider::RotaryVerticalDrag
-                                                                 : juce::Slider::LinearVertical);
+                slider->setSliderStyle (entry.kind == Kind::knob     ? juce::Slider::RotaryVerticalDrag
+                                        : entry.kind == Kind::slider ? juce::Slider::LinearHorizontal
+                                                                     : juce::Slider::LinearVertical);
                 slider->addListener (this);
             }
             if (parameter != nullptr)
@@ -118,8 +119,8 @@ void VParameterEditor::resized()
 
 void VParameterEditor::userChanged (int i, float plainValue)
 {
-    const auto& entry = table[(size_t) i];
-    processor.setParameterValue (entry.parameter, plainValue, entry.notify);
+    // The parameter the control is bound to now: an editor may point a control at another one.
+    processor.setParameterValue (bindingOf (*controls[i]).getParameterIndex(), plainValue, table[(size_t) i].notify);
 }
 
 void VParameterEditor::controlChanged (juce::Component& control, float plainValue)
@@ -135,6 +136,12 @@ void VParameterEditor::controlChanged (juce::Component& control, float plainValu
 void VParameterEditor::sliderValueChanged (juce::Slider* slider)
 {
     controlChanged (*slider, (float) slider->getValue());
+}
+
+void VParameterEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (const int i = controls.indexOf (slider); i >= 0)
+        dragEnded (i);
 }
 
 void VParameterEditor::buttonClicked (juce::Button* button)

@@ -4,6 +4,7 @@
 #include "ui/controls/QMHostParamControl.h"
 #include "ui/controls/VLabel.h"
 
+#include <functional>
 #include <vector>
 
 /** A processor editor built from a table of controls, each bound to one parameter: it creates
@@ -21,6 +22,7 @@ public:
     {
         knob,    ///< rotary, vertical drag
         fader,   ///< linear vertical
+        slider,  ///< linear horizontal
         number,  ///< a number field (drag or type)
         toggle,  ///< a switch: on for a plain value of 1 or more
         choice   ///< a combo box; the subclass adds the items, whose IDs are plain values
@@ -44,6 +46,15 @@ public:
     };
 
     static constexpr int knobWidth = 48, knobHeight = 71, knobGap = 10;
+
+    /** The listener of an editor's own slider that no parameter is bound to (a derived value):
+        given to a VNumberSlider as its own listener, it hears only the values the field announces. */
+    struct FieldListener : juce::Slider::Listener
+    {
+        std::function<void()> onValueChange, onDragEnd;
+        void sliderValueChanged (juce::Slider*) override { if (onValueChange) onValueChange(); }
+        void sliderDragEnded (juce::Slider*) override    { if (onDragEnd) onDragEnd(); }
+    };
 
     /** A captioned knob, by default in steps of 0.01. */
     static Control knob (int parameter, const char* caption, juce::Rectangle<int> captionBounds,
@@ -83,17 +94,21 @@ public:
     VLabel& getCaption (int i) const            { return *captions[i]; }
 
 protected:
-    /** A user changed entry i to plainValue: writes its parameter. Subclasses that move other
-        controls with it (linked channels) override it. */
+    /** A user changed entry i to plainValue: writes the parameter its control is bound to (the
+        table's, unless the editor rebound the control). Subclasses that move other controls with
+        it (linked channels) override it. */
     virtual void userChanged (int i, float plainValue);
     /** Entry i shows a new value, from the user or from its parameter (after userChanged for the
         user's): editors whose other controls depend on it follow here. */
     virtual void valueShown (int) {}
+    /** The user let go of the slider or number field of entry i. */
+    virtual void dragEnded (int) {}
 
     VInternalAudioProcessor& processor;
 
 private:
     void sliderValueChanged (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
     /** Entry i's value changed: written unless the binding is showing its parameter. */

@@ -3,14 +3,9 @@
 #include "processors/separation/VStereoSourceSeparation.h"
 #include "ui/controls/QMHostParamControl.h"
 #include "ui/controls/VLabel.h"
-#include "ui/controls/VNumberSlider.h"
-#include "ui/controls/VParamNumberSlider.h"
-#include "ui/controls/VParamSlider.h"
-#include "ui/controls/VParamToggleButton.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/lookandfeel/VPalette.h"
-#include "ui/processor_editors/VEditorWriteBack.h"
 
 #include <cmath>
 
@@ -70,6 +65,18 @@ std::unique_ptr<VLabel> makeLabel (juce::Component& owner, const juce::String& t
     owner.addAndMakeVisible (*label);
     return label;
 }
+
+std::vector<VParameterEditor::Control> controlTable()
+{
+    using E = VParameterEditor;
+    using P = VStereoSourceSeparation;
+    // Mode writes are announced: the processor switches its engine.
+    return { { P::widthParameter, E::Kind::slider, nullptr, {}, {}, widthStep },
+             { P::muteParameter, E::Kind::toggle, nullptr, {}, {}, 1.0, "", true },
+             { P::soloParameter, E::Kind::toggle, nullptr, {}, {}, 1.0, "", true },
+             E::number (P::cutoff1Parameter, nullptr, {}, {}, cutoffStep, " Hz"),
+             E::number (P::cutoff2Parameter, nullptr, {}, {}, cutoffStep, " Hz") };
+}
 } // namespace
 
 /** An invisible binding to a parameter that has no control of its own: a change from outside
@@ -89,38 +96,30 @@ private:
 };
 
 VStereoSourceSeparationView::VStereoSourceSeparationView (VStereoSourceSeparation& processor)
-    : juce::AudioProcessorEditor (processor), separation (processor), angle (halfPi), halfWidth (pi / 16.0f)
+    : VParameterEditor (processor, controlTable(), editorWidth, editorHeight), separation (processor), angle (halfPi),
+      halfWidth (pi / 16.0f)
 {
     needleShape = makeNeedle();
 
-    const float width = readParameter (VStereoSourceSeparation::widthParameter);
-    widthSlider = std::make_unique<VParamSlider> (processor, VStereoSourceSeparation::widthParameter);
-    widthSlider->setSliderStyle (juce::Slider::LinearHorizontal);
-    widthSlider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    widthSlider->hideScaleTicks();
-    if (const auto* parameter = processor.getParameterAt (VStereoSourceSeparation::widthParameter))
-        widthSlider->setRange (parameter->getMinimum(), parameter->getMaximum(), widthStep);
-    widthSlider->setValue (width, juce::dontSendNotification);
-    widthSlider->addListener (this);
-    addAndMakeVisible (*widthSlider);
+    auto& widthSlider = dynamic_cast<VSlider&> (getWidthSlider());
+    widthSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    widthSlider.hideScaleTicks();
 
-    widthBox = std::make_unique<VNumberSlider> (this);
-    widthBox->setRange (0.0, directionRange, widthStep);
-    widthBox->setValue (width, juce::dontSendNotification);
-    addAndMakeVisible (*widthBox);
+    widthBox.setRange (0.0, directionRange, widthStep);
+    widthBox.setValue (readParameter (VStereoSourceSeparation::widthParameter), juce::dontSendNotification);
+    widthBoxListener.onValueChange = widthBoxListener.onDragEnd = [this]
+    {
+        getWidthSlider().setValue (widthBox.getValue(), juce::sendNotificationSync);
+    };
+    addAndMakeVisible (widthBox);
 
     modeCaption = makeLabel (*this, TRANS ("Mode"), captionColour, juce::Justification::centredRight, true);
-    removeButton = std::make_unique<VParamToggleButton> (processor, VStereoSourceSeparation::muteParameter);
-    extractButton = std::make_unique<VParamToggleButton> (processor, VStereoSourceSeparation::soloParameter);
-    removeButton->setButtonText (TRANS ("Remove"));
-    extractButton->setButtonText (TRANS ("Extract"));
-    for (auto* toggle : { removeButton.get(), extractButton.get() })
+    getRemoveButton().setButtonText (TRANS ("Remove"));
+    getExtractButton().setButtonText (TRANS ("Extract"));
+    for (auto* toggle : { &getRemoveButton(), &getExtractButton() })
     {
-        toggle->setToggleState (readParameter (toggle->getParameterIndex()) != 0.0f, juce::dontSendNotification);
         toggle->setRadioGroupId (modeRadioGroup, juce::dontSendNotification);
         toggle->setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
-        toggle->addListener (this);
-        addAndMakeVisible (*toggle);
     }
 
     cutoffCaption = makeLabel (*this, TRANS ("Cutoff"), captionColour, juce::Justification::centredRight, true);
@@ -130,7 +129,7 @@ VStereoSourceSeparationView::VStereoSourceSeparationView (VStereoSourceSeparatio
     centreButton->setColour (juce::TextButton::textColourOffId, juce::Colour (accentColour));
     centreButton->setColour (juce::TextButton::textColourOnId, juce::Colour (accentColour));
     centreButton->setToggleState (true, juce::dontSendNotification);
-    centreButton->addListener (this);
+    centreButton->onClick = [this] { centre(); };
     addAndMakeVisible (*centreButton);
 
     directionCaption = makeLabel (*this, TRANS ("Direction") + "  ", captionColour, juce::Justification::centred, true);
@@ -147,23 +146,10 @@ VStereoSourceSeparationView::VStereoSourceSeparationView (VStereoSourceSeparatio
     for (auto* side : { leftCaption.get(), rightCaption.get() })
         side->setFont (directionCaption->getFont());
 
-    auto makeCutoff = [this, &processor] (int index)
-    {
-        auto box = std::make_unique<VParamNumberSlider> (this, processor, index);
-        box->setTextValueSuffix (" Hz");
-        if (const auto* parameter = processor.getParameterAt (index))
-            box->setRange (parameter->getMinimum(), parameter->getMaximum(), cutoffStep);
-        box->setValue (readParameter (index), juce::dontSendNotification);
-        addAndMakeVisible (*box);
-        return box;
-    };
-    lowCutoff = makeCutoff (VStereoSourceSeparation::cutoff1Parameter);
-    highCutoff = makeCutoff (VStereoSourceSeparation::cutoff2Parameter);
-
     directionWatcher = std::make_unique<ParameterWatcher> (processor, VStereoSourceSeparation::directionParameter,
                                                            [this] { updateFromParameters(); });
 
-    setSize (editorWidth, editorHeight);
+    resized();
     setWantsKeyboardFocus (true);
     updateFromParameters();
 }
@@ -171,7 +157,7 @@ VStereoSourceSeparationView::VStereoSourceSeparationView (VStereoSourceSeparatio
 VStereoSourceSeparationView::~VStereoSourceSeparationView()
 {
     directionWatcher.reset();
-    for (auto* toggle : { removeButton.get(), extractButton.get() })
+    for (auto* toggle : { &getRemoveButton(), &getExtractButton() })
         toggle->setLookAndFeel (nullptr);
 }
 
@@ -188,17 +174,9 @@ bool VStereoSourceSeparationView::isCentred (float a)
 
 juce::String VStereoSourceSeparationView::getMark() const { return mark->getText(); }
 juce::String VStereoSourceSeparationView::getReadout() const { return readout->getText(); }
-juce::Button& VStereoSourceSeparationView::getCentreButton() const { return *centreButton; }
-juce::Button& VStereoSourceSeparationView::getRemoveButton() const { return *removeButton; }
-juce::Button& VStereoSourceSeparationView::getExtractButton() const { return *extractButton; }
-juce::Slider& VStereoSourceSeparationView::getWidthSlider() const { return *widthSlider; }
-juce::Slider& VStereoSourceSeparationView::getWidthBox() const { return *widthBox; }
-juce::Slider& VStereoSourceSeparationView::getLowCutoffBox() const { return *lowCutoff; }
-juce::Slider& VStereoSourceSeparationView::getHighCutoffBox() const { return *highCutoff; }
-
 juce::Colour VStereoSourceSeparationView::getWedgeColour() const
 {
-    const bool extracting = ! removeButton->getToggleState() && extractButton->getToggleState();
+    const bool extracting = ! getRemoveButton().getToggleState() && getExtractButton().getToggleState();
     return juce::Colour (extracting ? extractColour : removeColour);
 }
 
@@ -217,16 +195,18 @@ void VStereoSourceSeparationView::resized()
     readout->setBounds (155, 20, 60, 25);
     centreButton->setBounds (cx - 14, 20, 28, 22);
     widthCaption->setBounds (centreButton->getRight() + 30, 20, 100, 25);
-    widthBox->setBounds (widthCaption->getX() + 110, 24, 40, 17);
-    widthSlider->setBounds (cx - 100, needleBottom + 10, 200, 25);
+    widthBox.setBounds (widthCaption->getX() + 110, 24, 40, 17);
+    getWidthSlider().setBounds (cx - 100, needleBottom + 10, 200, 25);
     modeCaption->setBounds (100, needleBottom + 40, 80, 30);
-    removeButton->setBounds (200, modeCaption->getY(), 80, 30);
-    extractButton->setBounds (290, modeCaption->getY(), 80, 30);
+    getRemoveButton().setBounds (200, modeCaption->getY(), 80, 30);
+    getExtractButton().setBounds (290, modeCaption->getY(), 80, 30);
     cutoffCaption->setBounds (60, modeCaption->getBottom() + 5, 120, 30);
-    lowCutoff->setBounds (cutoffCaption->getRight() + 40, cutoffCaption->getY() + 5, 70, 20);
-    lowMark->setBounds (lowCutoff->getX() - 20, lowCutoff->getY(), 20, 20);
-    highCutoff->setBounds (lowCutoff->getRight() + 40, lowCutoff->getY(), 70, 20);
-    highMark->setBounds (highCutoff->getX() - 20, highCutoff->getY(), 20, 20);
+    auto& low = getLowCutoffBox();
+    auto& high = getHighCutoffBox();
+    low.setBounds (cutoffCaption->getRight() + 40, cutoffCaption->getY() + 5, 70, 20);
+    lowMark->setBounds (low.getX() - 20, low.getY(), 20, 20);
+    high.setBounds (low.getRight() + 40, low.getY(), 70, 20);
+    highMark->setBounds (high.getX() - 20, high.getY(), 20, 20);
     leftCaption->setBounds (cx - (int) r - 35, needleBottom + 5, 70, 20);
     rightCaption->setBounds (cx + (int) r - 35, needleBottom + 5, 70, 20);
     centreCaption->setBounds (cx - 35, needleBottom - (int) r - 30, 70, 20);
@@ -323,83 +303,65 @@ void VStereoSourceSeparationView::updateFromParameters()
 
     // Shown, not written: the width is what the processor holds.
     const float width = readParameter (VStereoSourceSeparation::widthParameter);
-    widthBox->setValue (width, juce::dontSendNotification);
-    widthSlider->setValue (width, juce::dontSendNotification);
+    widthBox.setValue (width, juce::dontSendNotification);
+    getWidthSlider().setValue (width, juce::dontSendNotification);
     halfWidth = halfWidthFor (width);
     rebuildWedge();
     repaint();
 }
 
-void VStereoSourceSeparationView::buttonClicked (juce::Button* button)
+void VStereoSourceSeparationView::centre()
 {
-    if (button == removeButton.get() || button == extractButton.get())
-    {
-        const bool remove = removeButton->getToggleState(), extract = extractButton->getToggleState();
-        // Mode writes are announced (the processor switches its engine); a toggle refreshed from its
-        // parameter finds the value stored and writes nothing.
-        if (extract && ! remove)
-        {
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::soloParameter, 1.0f, true);
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::muteParameter, 0.0f, true);
-        }
-        else if (remove && ! extract)
-        {
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::soloParameter, 0.0f, true);
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::muteParameter, 1.0f, true);
-        }
-    }
-    else if (button == centreButton.get())
-    {
-        angle = halfPi;
-        mark->setText (TRANS ("M"), juce::sendNotification);
-        readout->setText ("0", juce::dontSendNotification);
-        separation.setParameterValue (VStereoSourceSeparation::directionParameter, directionRange / 2.0f, false);
-        VEditorWriteBack::write (separation, VStereoSourceSeparation::widthParameter, (float) widthSlider->getValue(),
-                                 false, (float) (widthStep / 2.0));
-        turnNeedle();
-        rebuildWedge();
-        centreButton->setToggleState (true, juce::dontSendNotification);
-    }
+    angle = halfPi;
+    mark->setText (TRANS ("M"), juce::sendNotification);
+    readout->setText ("0", juce::dontSendNotification);
+    separation.setParameterValue (VStereoSourceSeparation::directionParameter, directionRange / 2.0f, false);
+    turnNeedle();
+    rebuildWedge();
+    centreButton->setToggleState (true, juce::dontSendNotification);
     repaint();
 }
 
-void VStereoSourceSeparationView::sliderValueChanged (juce::Slider* slider)
+void VStereoSourceSeparationView::userChanged (int control, float plainValue)
 {
-    const double value = slider->getValue();
-    if (slider == widthSlider.get())
+    if (control == removeControl || control == extractControl)
     {
+        // The toggle switched on sets the mode, its radio partner switching off writes nothing;
+        // a click on the mode in force changes nothing.
+        const bool extract = control == extractControl;
+        const int wanted = extract ? StereoSourceSeparationEngine::solo : StereoSourceSeparationEngine::mute;
+        if (plainValue >= 1.0f && separation.getMode() != wanted)
+        {
+            separation.setParameterValue (VStereoSourceSeparation::soloParameter, extract ? 1.0f : 0.0f, true);
+            separation.setParameterValue (VStereoSourceSeparation::muteParameter, extract ? 0.0f : 1.0f, true);
+        }
+        return;
+    }
+    // Only a band of at least 10 Hz is written; the end of a drag pulls the box back into it.
+    if ((control == lowCutoffControl && plainValue > getHighCutoffBox().getValue() - cutoffGap)
+        || (control == highCutoffControl && plainValue < getLowCutoffBox().getValue() + cutoffGap))
+        return;
+    VParameterEditor::userChanged (control, plainValue);
+}
+
+void VStereoSourceSeparationView::valueShown (int control)
+{
+    if (control == widthControl)
+    {
+        const double value = getWidthSlider().getValue();
         halfWidth = halfWidthFor (value);
-        VEditorWriteBack::write (separation, VStereoSourceSeparation::widthParameter, (float) value, false,
-                                 (float) (widthStep / 2.0));
         rebuildWedge();
-        widthBox->setValue (value, juce::dontSendNotification);
-    }
-    else if (slider == widthBox.get())
-    {
-        widthSlider->setValue (value, juce::sendNotificationSync);
-    }
-    else if (slider == lowCutoff.get())
-    {
-        // Only a band of at least 10 Hz is written; the end of a drag pulls the box back into it.
-        if (value <= highCutoff->getValue() - cutoffGap)
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::cutoff1Parameter, (float) value, false,
-                                     (float) (cutoffStep / 2.0));
-    }
-    else if (slider == highCutoff.get())
-    {
-        if (value >= lowCutoff->getValue() + cutoffGap)
-            VEditorWriteBack::write (separation, VStereoSourceSeparation::cutoff2Parameter, (float) value, false,
-                                     (float) (cutoffStep / 2.0));
+        widthBox.setValue (value, juce::dontSendNotification);
     }
     repaint();
 }
 
-void VStereoSourceSeparationView::sliderDragEnded (juce::Slider* slider)
+void VStereoSourceSeparationView::dragEnded (int control)
 {
-    if (slider == lowCutoff.get() && lowCutoff->getValue() > highCutoff->getValue() - cutoffGap)
-        lowCutoff->setValue (highCutoff->getValue() - cutoffGap, juce::sendNotificationSync);
-    else if (slider == highCutoff.get() && highCutoff->getValue() < lowCutoff->getValue() + cutoffGap)
-        highCutoff->setValue (lowCutoff->getValue() + cutoffGap, juce::sendNotificationSync);
-    else if (slider == widthBox.get())
-        widthSlider->setValue (widthBox->getValue(), juce::sendNotificationSync);
+    auto& low = getLowCutoffBox();
+    auto& high = getHighCutoffBox();
+    if (control == lowCutoffControl && low.getValue() > high.getValue() - cutoffGap)
+        low.setValue (high.getValue() - cutoffGap, juce::sendNotificationSync);
+    else if (control == highCutoffControl && high.getValue() < low.getValue() + cutoffGap)
+        high.setValue (low.getValue() + cutoffGap, juce::sendNotificationSync);
 }

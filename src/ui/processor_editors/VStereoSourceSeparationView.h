@@ -1,16 +1,12 @@
 #pragma once
 
+#include "ui/controls/VNumberSlider.h"
 #include "ui/lookandfeel/VPalette.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ui/processor_editors/VParameterEditor.h"
 
 #include <memory>
 
 class VLabel;
-class VNumberSlider;
-class VParamNumberSlider;
-class VParamSlider;
-class VParamToggleButton;
 class VStereoSourceSeparation;
 
 /** The Vocal Removal editor: a half-circle dial whose needle points at the direction to remove or
@@ -18,9 +14,7 @@ class VStereoSourceSeparation;
     mode ("Remove" or "Extract") and the band between the low and high cutoff. Dragging above the
     pivot turns the needle; "C" centres it. A change of "Direction" or "Width" from outside (a
     preset, a reset) refreshes the dial without writing anything back. */
-class VStereoSourceSeparationView : public juce::AudioProcessorEditor,
-                                    public juce::Button::Listener,
-                                    public juce::Slider::Listener
+class VStereoSourceSeparationView : public VParameterEditor
 {
 public:
     explicit VStereoSourceSeparationView (VStereoSourceSeparation&);
@@ -29,11 +23,6 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
-    void buttonClicked (juce::Button*) override;
-    void buttonStateChanged (juce::Button*) override {}
-    void sliderValueChanged (juce::Slider*) override;
-    void sliderDragStarted (juce::Slider*) override {}
-    void sliderDragEnded (juce::Slider*) override;
 
     /** Re-reads "Direction" and "Width" and redraws the dial; writes nothing. */
     void updateFromParameters();
@@ -49,13 +38,16 @@ public:
     juce::Colour getWedgeColour() const;
     juce::String getMark() const;
     juce::String getReadout() const;
-    juce::Button& getCentreButton() const;
-    juce::Button& getRemoveButton() const;
-    juce::Button& getExtractButton() const;
-    juce::Slider& getWidthSlider() const;
-    juce::Slider& getWidthBox() const;
-    juce::Slider& getLowCutoffBox() const;
-    juce::Slider& getHighCutoffBox() const;
+    /** Control indexes. */
+    enum Control { widthControl, removeControl, extractControl, lowCutoffControl, highCutoffControl };
+
+    juce::Button& getCentreButton() const { return *centreButton; }
+    juce::Button& getRemoveButton() const { return getButton (removeControl); }
+    juce::Button& getExtractButton() const { return getButton (extractControl); }
+    juce::Slider& getWidthSlider() const { return getSlider (widthControl); }
+    juce::Slider& getWidthBox() noexcept { return widthBox; }
+    juce::Slider& getLowCutoffBox() const { return getSlider (lowCutoffControl); }
+    juce::Slider& getHighCutoffBox() const { return getSlider (highCutoffControl); }
 
 private:
     class ParameterWatcher;
@@ -67,17 +59,19 @@ private:
     void rebuildWedge();
     static bool isCentred (float a);
     float readParameter (int index) const;
+    void userChanged (int control, float plainValue) override;
+    void valueShown (int control) override;
+    void dragEnded (int control) override;
+    void centre();
 
     VStereoSourceSeparation& separation;
     float angle, halfWidth;
     juce::Path needleShape;   // fitted to the dial, pointing straight up
     juce::Path wedge, needle;
 
-    std::unique_ptr<VParamSlider> widthSlider;
-    std::unique_ptr<VNumberSlider> widthBox;
-    std::unique_ptr<VParamToggleButton> removeButton, extractButton;
+    FieldListener widthBoxListener;
+    VNumberSlider widthBox { &widthBoxListener };
     std::unique_ptr<juce::TextButton> centreButton;
-    std::unique_ptr<VParamNumberSlider> lowCutoff, highCutoff;
     std::unique_ptr<VLabel> directionCaption, mark, readout, widthCaption, modeCaption, cutoffCaption, lowMark,
         highMark, centreCaption, leftCaption, rightCaption;
     std::unique_ptr<ParameterWatcher> directionWatcher;

@@ -1,10 +1,8 @@
 #include "VTextBookFilterView.h"
 
 #include "processors/core/VFrequencyResponse.h"
-#include "ui/controls/VParamComboBox.h"
-#include "ui/controls/VParamNumberSlider.h"
-#include "ui/controls/VParamSlider.h"
-#include "ui/controls/VParamToggleButton.h"
+#include "ui/controls/QMHostParamControl.h"
+#include "ui/controls/VNumberSlider.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -58,6 +56,24 @@ void showCaption (juce::Component& editor, VLabel& label, const juce::String& te
     VEditorCaption::show (editor, label, text);
     label.setJustificationType (justification);
 }
+
+/** In VTextBookFilterView::Control order; the editor sets the cutoff knobs' and the gain's ranges. */
+std::vector<VParameterEditor::Control> controlTable()
+{
+    using E = VParameterEditor;
+    return { E::knob (P::cutoff1Parameter, nullptr, {}, " Hz", 1.0),
+             E::knob (P::cutoff2Parameter, nullptr, {}, " Hz", 1.0),
+             E::number (P::orderParameter, nullptr, {}, {}, 1.0),
+             E::number (P::passRippleParameter, nullptr, {}, {}, 0.001, " dB"),
+             E::number (P::stopRippleParameter, nullptr, {}, {}, 0.1, " dB"),
+             { P::outputGainParameter, E::Kind::slider, nullptr, {}, {}, 0.1 },
+             E::choice (P::familyParameter, nullptr, {}, {},
+                        { TRANS ("Butterworth"), TRANS ("Chebyshev") + TRANS (" I"), TRANS ("Chebyshev") + TRANS (" II"),
+                          TRANS ("Elliptic") }),
+             E::choice (P::kindParameter, nullptr, {}, {},
+                        { TRANS ("LowPass"), TRANS ("HighPass"), TRANS ("BandPass"), TRANS ("BandStop") }),
+             { P::realtimeToggleParameter, E::Kind::toggle, nullptr, {}, {}, 1.0, "", true } };
+}
 } // namespace
 
 //==============================================================================
@@ -93,41 +109,22 @@ private:
 
 //==============================================================================
 VTextBookFilterView::VTextBookFilterView (VTextBookFilter& p)
-    : juce::AudioProcessorEditor (p), processor (p), sampleRate (p.getSpectrumSampleRate()),
-      nyquist ((float) (sampleRate * 0.5)), numPoints (juce::jmax (1, (int) (sampleRate * 0.5)))
+    : VParameterEditor (p, controlTable(), P::editorWidth, P::editorHeight), processor (p),
+      sampleRate (p.getSpectrumSampleRate()), nyquist ((float) (sampleRate * 0.5)),
+      numPoints (juce::jmax (1, (int) (sampleRate * 0.5)))
 {
     setWantsKeyboardFocus (true);
 
     // What a cutoff knob shows is what the processor applies: nothing above 0.48 x the rate.
     const double cutoffMaximum = juce::jmin (highestCutoff, P::cutoffRateLimit * sampleRate);
-    cutoffKnob = std::make_unique<VParamSlider> (p, P::cutoff1Parameter);
-    upperCutoffKnob = std::make_unique<VParamSlider> (p, P::cutoff2Parameter);
-    for (auto* knob : { cutoffKnob.get(), upperCutoffKnob.get() })
+    for (auto* knob : { &getCutoffKnob(), &getUpperCutoffKnob() })
     {
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
         knob->setRange (lowestCutoff, cutoffMaximum, 1.0);
         knob->setSkewFactor (cutoffSkew, false);
-        knob->setTextValueSuffix (" Hz");
         knob->setChangeNotificationOnlyOnRelease (false);
-        knob->addListener (this);
-        addAndMakeVisible (*knob);
     }
-
-    orderSlider = std::make_unique<VParamNumberSlider> (this, p, P::orderParameter);
-    passRippleSlider = std::make_unique<VParamNumberSlider> (this, p, P::passRippleParameter);
-    stopRippleSlider = std::make_unique<VParamNumberSlider> (this, p, P::stopRippleParameter);
-    const std::pair<VParamNumberSlider*, double> steps[] = { { orderSlider.get(), 1.0 },
-                                                             { passRippleSlider.get(), 0.001 },
-                                                             { stopRippleSlider.get(), 0.1 } };
-    for (const auto& [slider, step] : steps)
-    {
-        if (const auto* parameter = slider->getParameter())
-            slider->setRange (parameter->getMinimum(), parameter->getMaximum(), step);
-        slider->setNotifyOnReleaseOnly();
-        addAndMakeVisible (*slider);
-    }
-    passRippleSlider->setTextValueSuffix (" dB");
-    stopRippleSlider->setTextValueSuffix (" dB");
+    for (const int field : { orderControl, passRippleControl, stopRippleControl })
+        dynamic_cast<VNumberSlider&> (getControl (field)).setNotifyOnReleaseOnly();
 
     frequencyButton.setButtonText (TRANS ("Frequency Response"));
     phaseButton.setButtonText (TRANS ("Phase Response"));
@@ -135,19 +132,23 @@ VTextBookFilterView::VTextBookFilterView (VTextBookFilter& p)
     {
         button->setClickingTogglesState (true);
         button->setRadioGroupId (radioGroup);
-        button->addListener (this);
+        // Both radio buttons report a change; the one switched on does the work.
+        button->onClick = [this, button]
+        {
+            if (button->getToggleState())
+                showResponseKind();
+        };
         addAndMakeVisible (*button);
     }
     frequencyButton.setToggleState (true, juce::dontSendNotification);
 
-    outputGainSlider = std::make_unique<VParamSlider> (p, P::outputGainParameter);
-    outputGainSlider->setSliderStyle (juce::Slider::LinearHorizontal);
-    outputGainSlider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 16);
-    outputGainSlider->setTextBoxIsEditable (true);
-    outputGainSlider->setRange (-40.0, 6.0, 0.1);
-    outputGainSlider->hideScaleTicks();
-    outputGainSlider->addListener (this);
-    addAndMakeVisible (*outputGainSlider);
+    auto& outputGain = dynamic_cast<VSlider&> (getOutputGainSlider());
+    outputGain.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 16);
+    outputGain.setTextBoxIsEditable (true);
+    outputGain.setRange (-40.0, 6.0, 0.1);
+    outputGain.hideScaleTicks();
+    // In front of the response buttons, as the other controls of the top row.
+    outputGain.toFront (false);
 
     showCaption (*this, outputGainLabel, TRANS ("Output Gain"), juce::Justification::centredRight);
     showCaption (*this, familyLabel, TRANS ("Filter Family"), juce::Justification::centredRight);
@@ -158,35 +159,19 @@ VTextBookFilterView::VTextBookFilterView (VTextBookFilter& p)
     showCaption (*this, stopRippleLabel, TRANS ("Stop Ripple"), juce::Justification::centredRight);
     showCaption (*this, orderLabel, TRANS ("Order"), juce::Justification::centredRight);
 
-    familyBox = std::make_unique<VParamComboBox> (p, P::familyParameter);
-    familyBox->addItem (TRANS ("Butterworth"), 1);
-    familyBox->addItem (TRANS ("Chebyshev") + TRANS (" I"), 2);
-    familyBox->addItem (TRANS ("Chebyshev") + TRANS (" II"), 3);
-    familyBox->addItem (TRANS ("Elliptic"), 4);
-    typeBox = std::make_unique<VParamComboBox> (p, P::kindParameter);
-    typeBox->addItem (TRANS ("LowPass"), 1);
-    typeBox->addItem (TRANS ("HighPass"), 2);
-    typeBox->addItem (TRANS ("BandPass"), 3);
-    typeBox->addItem (TRANS ("BandStop"), 4);
-    for (auto* box : { familyBox.get(), typeBox.get() })
-    {
-        box->setSelectedId (1, juce::dontSendNotification);
-        box->addListener (this);
-        addAndMakeVisible (*box);
-    }
-
-    realtimeToggle = std::make_unique<VParamToggleButton> (p, P::realtimeToggleParameter);
-    realtimeToggle->setButtonText (TRANS ("Disable Realtime Cutoff Change"));
-    realtimeToggle->setTooltip (TRANS ("Disable realtime cutoff change to avoid audio glitching, for example when order > 16"));
-    realtimeToggle->setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
-    realtimeToggle->setToggleState (plainValue (p, P::realtimeToggleParameter) >= 1.0f, juce::dontSendNotification);
-    realtimeToggle->addListener (this);
-    addAndMakeVisible (*realtimeToggle);
+    // The boxes and the switch in front of the captions beside them.
+    getFamilyBox().toFront (false);
+    getTypeBox().toFront (false);
+    auto& realtime = getRealtimeToggle();
+    realtime.toFront (false);
+    realtime.setButtonText (TRANS ("Disable Realtime Cutoff Change"));
+    realtime.setTooltip (TRANS ("Disable realtime cutoff change to avoid audio glitching, for example when order > 16"));
+    realtime.setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
 
     showSpectrumButton.setButtonText (TRANS ("Show Spectrum"));
     showSpectrumButton.setLookAndFeel (VCheckBoxLookAndFeel::getInstance());
     showSpectrumButton.setToggleState (true, juce::dontSendNotification);
-    showSpectrumButton.addListener (this);
+    showSpectrumButton.onClick = [this] { spectrumView->setVisible (showSpectrumButton.getToggleState()); };
     addAndMakeVisible (showSpectrumButton);
 
     magnitudeDb.assign ((size_t) numPoints, 0.0f);
@@ -203,7 +188,7 @@ VTextBookFilterView::VTextBookFilterView (VTextBookFilter& p)
     worker = std::make_unique<VResponseCurveWorker> ("TextBookFilter Thread");
     worker->addChangeListener (this);
 
-    setSize (P::editorWidth, P::editorHeight);
+    resized();
     updateFromParameters();
 }
 
@@ -213,7 +198,7 @@ VTextBookFilterView::~VTextBookFilterView()
     worker->removeChangeListener (this);
     worker.reset();
     cancelPendingUpdate();
-    realtimeToggle->setLookAndFeel (nullptr);
+    getRealtimeToggle().setLookAndFeel (nullptr);
     showSpectrumButton.setLookAndFeel (nullptr);
 }
 
@@ -230,15 +215,6 @@ int VTextBookFilterView::highestOrderFor (int design) noexcept
     }
 }
 
-juce::Slider& VTextBookFilterView::getCutoffKnob() const { return *cutoffKnob; }
-juce::Slider& VTextBookFilterView::getUpperCutoffKnob() const { return *upperCutoffKnob; }
-juce::Slider& VTextBookFilterView::getOrderSlider() const { return *orderSlider; }
-juce::Slider& VTextBookFilterView::getPassRippleSlider() const { return *passRippleSlider; }
-juce::Slider& VTextBookFilterView::getStopRippleSlider() const { return *stopRippleSlider; }
-juce::Slider& VTextBookFilterView::getOutputGainSlider() const { return *outputGainSlider; }
-juce::ComboBox& VTextBookFilterView::getFamilyBox() const { return *familyBox; }
-juce::ComboBox& VTextBookFilterView::getTypeBox() const { return *typeBox; }
-juce::Button& VTextBookFilterView::getRealtimeToggle() const { return *realtimeToggle; }
 juce::Component& VTextBookFilterView::getSpectrumView() const { return *spectrumView; }
 
 //==============================================================================
@@ -258,33 +234,33 @@ void VTextBookFilterView::updateFromParameters()
     const int kind = juce::jlimit (1, 4, (int) plainValue (processor, P::kindParameter));
     designIndex = P::typeFor (family, kind);
 
-    familyBox->setSelectedId (family, juce::dontSendNotification);
-    typeBox->setSelectedId (kind, juce::dontSendNotification);
-    cutoffKnob->setValue (plainValue (processor, P::cutoff1Parameter), juce::dontSendNotification);
-    upperCutoffKnob->setValue (plainValue (processor, P::cutoff2Parameter), juce::dontSendNotification);
-    orderSlider->setValue (plainValue (processor, P::orderParameter), juce::dontSendNotification);
-    passRippleSlider->setValue (plainValue (processor, P::passRippleParameter), juce::dontSendNotification);
-    stopRippleSlider->setValue (plainValue (processor, P::stopRippleParameter), juce::dontSendNotification);
-    outputGainSlider->setValue (plainValue (processor, P::outputGainParameter), juce::dontSendNotification);
+    getFamilyBox().setSelectedId (family, juce::dontSendNotification);
+    getTypeBox().setSelectedId (kind, juce::dontSendNotification);
+    getCutoffKnob().setValue (plainValue (processor, P::cutoff1Parameter), juce::dontSendNotification);
+    getUpperCutoffKnob().setValue (plainValue (processor, P::cutoff2Parameter), juce::dontSendNotification);
+    getOrderSlider().setValue (plainValue (processor, P::orderParameter), juce::dontSendNotification);
+    getPassRippleSlider().setValue (plainValue (processor, P::passRippleParameter), juce::dontSendNotification);
+    getStopRippleSlider().setValue (plainValue (processor, P::stopRippleParameter), juce::dontSendNotification);
+    getOutputGainSlider().setValue (plainValue (processor, P::outputGainParameter), juce::dontSendNotification);
     const bool realtimeOff = plainValue (processor, P::realtimeToggleParameter) >= 1.0f;
-    realtimeToggle->setToggleState (realtimeOff, juce::dontSendNotification);
-    for (auto* knob : { cutoffKnob.get(), upperCutoffKnob.get() })
+    getRealtimeToggle().setToggleState (realtimeOff, juce::dontSendNotification);
+    for (auto* knob : { &getCutoffKnob(), &getUpperCutoffKnob() })
         knob->setChangeNotificationOnlyOnRelease (realtimeOff);
 
     enableControlsForDesign();
-    const int order = (int) orderSlider->getValue();
+    const int order = (int) getOrderSlider().getValue();
     const int bound = P::isBandType (designIndex) ? realtimeBandOrderLimit : realtimeOrderLimit;
-    realtimeToggle->setEnabled (order <= bound);
+    getRealtimeToggle().setEnabled (order <= bound);
     designCopy();
 }
 
 void VTextBookFilterView::enableControlsForDesign()
 {
     const bool band = P::isBandType (designIndex);
-    upperCutoffKnob->setEnabled (band);
+    getUpperCutoffKnob().setEnabled (band);
     upperCutoffLabel.setEnabled (band);
     const bool elliptic = isElliptic (designIndex);
-    stopRippleSlider->setEnabled (elliptic);
+    getStopRippleSlider().setEnabled (elliptic);
     stopRippleLabel.setEnabled (elliptic);
 }
 
@@ -442,31 +418,31 @@ void VTextBookFilterView::resized()
     const int l = plotX, t = plotY, w = plotWidth, h = plotHeight;
     frequencyButton.setBounds (l, t - 30, 150, 30);
     phaseButton.setBounds (frequencyButton.getRight() + 20, t - 30, 150, 30);
-    outputGainSlider->setBounds (l + w - 200, 5, 200, 30);
-    outputGainLabel.setBounds (outputGainSlider->getX() - 100, 5, 100, 30);
+    getOutputGainSlider().setBounds (l + w - 200, 5, 200, 30);
+    outputGainLabel.setBounds (getOutputGainSlider().getX() - 100, 5, 100, 30);
 
     // The family box is wide enough for "Chebyshev II" beside its arrow; the row stays centred.
     const int familyRow = t + h + 30;
     familyLabel.setBounds ((w - 410) / 2 + l - 10, familyRow, 80, 30);
-    familyBox->setBounds (familyLabel.getRight() + 10, familyRow, 120, 30);
-    typeLabel.setBounds (familyBox->getRight() + 10, familyRow, 80, 30);
-    typeBox->setBounds (typeLabel.getRight() + 10, familyRow, 100, 30);
+    getFamilyBox().setBounds (familyLabel.getRight() + 10, familyRow, 120, 30);
+    typeLabel.setBounds (getFamilyBox().getRight() + 10, familyRow, 80, 30);
+    getTypeBox().setBounds (typeLabel.getRight() + 10, familyRow, 100, 30);
 
     const int orderRow = t + h + 70;
     orderLabel.setBounds ((w - 635) / 2 + l + 60, orderRow, 80, 30);
-    orderSlider->setBounds (orderLabel.getRight() + 10, orderRow + 4, 30, 22);
-    passRippleLabel.setBounds (orderSlider->getRight() + 30, orderSlider->getY() - 4, 80, 30);
-    passRippleSlider->setBounds (passRippleLabel.getRight() + 10, orderSlider->getY(), 60, 22);
-    stopRippleLabel.setBounds (passRippleSlider->getRight() + 15, passRippleLabel.getY(), 80, 30);
-    stopRippleSlider->setBounds (stopRippleLabel.getRight() + 10, orderSlider->getY(), 60, 22);
+    getOrderSlider().setBounds (orderLabel.getRight() + 10, orderRow + 4, 30, 22);
+    passRippleLabel.setBounds (getOrderSlider().getRight() + 30, getOrderSlider().getY() - 4, 80, 30);
+    getPassRippleSlider().setBounds (passRippleLabel.getRight() + 10, getOrderSlider().getY(), 60, 22);
+    stopRippleLabel.setBounds (getPassRippleSlider().getRight() + 15, passRippleLabel.getY(), 80, 30);
+    getStopRippleSlider().setBounds (stopRippleLabel.getRight() + 10, getOrderSlider().getY(), 60, 22);
 
-    cutoffLabel.setBounds (w / 2 + l - 140, stopRippleSlider->getBottom() + 30, 70, 30);
-    cutoffKnob->setBounds (cutoffLabel.getRight() + 5, cutoffLabel.getBounds().getCentreY() - 24, 48, 71);
-    upperCutoffKnob->setBounds (cutoffKnob->getRight() + 40, cutoffKnob->getY(), 48, 71);
-    upperCutoffLabel.setBounds (upperCutoffKnob->getRight() + 5, cutoffLabel.getY(), 100, 30);
+    cutoffLabel.setBounds (w / 2 + l - 140, getStopRippleSlider().getBottom() + 30, 70, 30);
+    getCutoffKnob().setBounds (cutoffLabel.getRight() + 5, cutoffLabel.getBounds().getCentreY() - 24, 48, 71);
+    getUpperCutoffKnob().setBounds (getCutoffKnob().getRight() + 40, getCutoffKnob().getY(), 48, 71);
+    upperCutoffLabel.setBounds (getUpperCutoffKnob().getRight() + 5, cutoffLabel.getY(), 100, 30);
 
     showSpectrumButton.setBounds (l, t + h + 200, 140, 30);
-    realtimeToggle->setBounds (showSpectrumButton.getRight() + 10, showSpectrumButton.getY(), 250, 30);
+    getRealtimeToggle().setBounds (showSpectrumButton.getRight() + 10, showSpectrumButton.getY(), 250, 30);
 
     spectrumView->setTopLeftPosition (l, t);
     responseView->setBounds (l, t, w, h);
@@ -482,146 +458,113 @@ void VTextBookFilterView::showResponseKind()
     repaint (juce::Rectangle<int> (plotX, plotY, plotWidth, plotHeight).expanded (50, 20));
 }
 
-void VTextBookFilterView::buttonClicked (juce::Button* button)
-{
-    if (button == &frequencyButton || button == &phaseButton)
-    {
-        // Both radio buttons report a change; the one switched on does the work.
-        if (button->getToggleState())
-            showResponseKind();
-        return;
-    }
-
-    if (button == &showSpectrumButton)
-    {
-        spectrumView->setVisible (showSpectrumButton.getToggleState());
-        return;
-    }
-
-    if (button == realtimeToggle.get())
-    {
-        const bool on = realtimeToggle->getToggleState();
-        for (auto* knob : { cutoffKnob.get(), upperCutoffKnob.get() })
-            knob->setChangeNotificationOnlyOnRelease (on);
-        write (P::realtimeToggleParameter, on ? 1.0 : 0.0, true);
-    }
-}
-
 void VTextBookFilterView::setRealtimeToggle (bool on)
 {
-    if (realtimeToggle->getToggleState() != on)
-        realtimeToggle->setToggleState (on, juce::sendNotificationSync);
+    if (getRealtimeToggle().getToggleState() != on)
+        getRealtimeToggle().setToggleState (on, juce::sendNotificationSync);
     write (P::realtimeToggleParameter, on ? 1.0 : 0.0, true);
 }
 
 void VTextBookFilterView::limitOrderForDesign()
 {
     const int limit = highestOrderFor (designIndex);
-    if (orderSlider->getValue() > limit)
-        orderSlider->setValue (limit, juce::dontSendNotification);
+    if (getOrderSlider().getValue() > limit)
+        getOrderSlider().setValue (limit, juce::dontSendNotification);
 
-    const int order = (int) orderSlider->getValue();
+    const int order = (int) getOrderSlider().getValue();
     const int bound = P::isBandType (designIndex) ? realtimeBandOrderLimit : realtimeOrderLimit;
     setRealtimeToggle (order > bound);
-    realtimeToggle->setEnabled (order <= bound);
+    getRealtimeToggle().setEnabled (order <= bound);
 }
 
 //==============================================================================
-void VTextBookFilterView::sliderValueChanged (juce::Slider* slider)
+void VTextBookFilterView::valueShown (int control)
 {
-    // A control showing a change made elsewhere (a preset, a reset) is shown by the whole editor.
-    if (QMHostParamControl::isUpdating (*slider))
+    if (control == realtimeControl)
     {
-        if (slider != outputGainSlider.get())
-            triggerAsyncUpdate();
+        const bool on = getRealtimeToggle().getToggleState();
+        for (auto* knob : { &getCutoffKnob(), &getUpperCutoffKnob() })
+            knob->setChangeNotificationOnlyOnRelease (on);
         return;
     }
+    // A control showing a change made elsewhere (a preset, a reset) is shown by the whole editor
+    // once the parameters are all in.
+    if (control != outputGainControl && QMHostParamControl::isUpdating (getControl (control)))
+        triggerAsyncUpdate();
+}
 
-    if (slider == cutoffKnob.get() || slider == upperCutoffKnob.get())
+void VTextBookFilterView::userChanged (int control, float)
+{
+    switch (control)
     {
-        cutoffChanged (slider == upperCutoffKnob.get());
-        return;
+        case cutoffControl:
+        case upperCutoffControl:
+            cutoffChanged (control == upperCutoffControl);
+            return;
+        case outputGainControl:
+            write (P::outputGainParameter, getOutputGainSlider().getValue(), false, 0.05);
+            return;
+        case orderControl:
+            limitOrderForDesign();
+            write (P::orderParameter, getOrderSlider().getValue(), true, 0.5);
+            break;
+        case passRippleControl:
+            write (P::passRippleParameter, getPassRippleSlider().getValue(), true, 0.0005);
+            break;
+        case stopRippleControl:
+            write (P::stopRippleParameter, getStopRippleSlider().getValue(), true, 0.05);
+            break;
+        case familyControl:
+        case typeControl:
+            if (getFamilyBox().getSelectedId() > 0 && getTypeBox().getSelectedId() > 0)
+                familyOrTypeChanged();
+            return;
+        case realtimeControl:
+            write (P::realtimeToggleParameter, getRealtimeToggle().getToggleState() ? 1.0 : 0.0, true);
+            return;
+        default:
+            return;
     }
-
-    if (slider == outputGainSlider.get())
-    {
-        write (P::outputGainParameter, slider->getValue(), false, 0.05);
-        return;
-    }
-
-    int index = -1;
-    double tolerance = 0.0;
-    if (slider == orderSlider.get())
-        index = P::orderParameter, tolerance = 0.5;
-    else if (slider == passRippleSlider.get())
-        index = P::passRippleParameter, tolerance = 0.0005;
-    else if (slider == stopRippleSlider.get())
-        index = P::stopRippleParameter, tolerance = 0.05;
-    if (index < 0)
-        return;
-
-    if (slider == orderSlider.get())
-    {
-        limitOrderForDesign();
-        write (P::orderParameter, orderSlider->getValue(), true, tolerance);
-    }
-    else
-        write (index, slider->getValue(), true, tolerance);
     designCopy();
 }
 
 void VTextBookFilterView::cutoffChanged (bool upper)
 {
-    auto& knob = upper ? *upperCutoffKnob : *cutoffKnob;
+    auto& knob = upper ? getUpperCutoffKnob() : getCutoffKnob();
     const int index = upper ? P::cutoff2Parameter : P::cutoff1Parameter;
     // Band designs keep their cutoffs apart: the knob stops there instead of showing a value
     // the filter does not take.
     if (P::isBandType (designIndex))
     {
-        if (upper && knob.getValue() < cutoffKnob->getValue() + cutoffGap)
-            knob.setValue (cutoffKnob->getValue() + cutoffGap, juce::dontSendNotification);
-        else if (! upper && knob.getValue() > upperCutoffKnob->getValue() - cutoffGap)
-            knob.setValue (upperCutoffKnob->getValue() - cutoffGap, juce::dontSendNotification);
+        if (upper && knob.getValue() < getCutoffKnob().getValue() + cutoffGap)
+            knob.setValue (getCutoffKnob().getValue() + cutoffGap, juce::dontSendNotification);
+        else if (! upper && knob.getValue() > getUpperCutoffKnob().getValue() - cutoffGap)
+            knob.setValue (getUpperCutoffKnob().getValue() - cutoffGap, juce::dontSendNotification);
     }
     write (index, knob.getValue(), false, 0.5);
     designCopy();
 }
 
-void VTextBookFilterView::comboBoxChanged (juce::ComboBox* box)
-{
-    if (box != familyBox.get() && box != typeBox.get())
-        return;
-    if (familyBox->getSelectedId() <= 0 || typeBox->getSelectedId() <= 0)
-        return;
-    // A box showing a preset's value: the other controls follow the parameters once they are all in.
-    if (QMHostParamControl::isUpdating (*box))
-    {
-        triggerAsyncUpdate();
-        return;
-    }
-    familyOrTypeChanged();
-}
-
 void VTextBookFilterView::familyOrTypeChanged()
 {
-    designIndex = P::typeFor (familyBox->getSelectedId(), typeBox->getSelectedId());
+    designIndex = P::typeFor (getFamilyBox().getSelectedId(), getTypeBox().getSelectedId());
 
-    if (P::isBandType (designIndex) && cutoffKnob->getValue() > upperCutoffKnob->getValue() - cutoffGap)
-        cutoffKnob->setValue (upperCutoffKnob->getValue() - cutoffGap, juce::dontSendNotification);
-    passRippleSlider->setValue (passRippleFor (designIndex), juce::dontSendNotification);
+    if (P::isBandType (designIndex) && getCutoffKnob().getValue() > getUpperCutoffKnob().getValue() - cutoffGap)
+        getCutoffKnob().setValue (getUpperCutoffKnob().getValue() - cutoffGap, juce::dontSendNotification);
+    getPassRippleSlider().setValue (passRippleFor (designIndex), juce::dontSendNotification);
     enableControlsForDesign();
 
     // One new design in the processor for all of it.
     {
         const VTextBookFilter::DesignBatch batch (processor);
-        write (P::familyParameter, familyBox->getSelectedId(), true);
-        write (P::kindParameter, typeBox->getSelectedId(), true);
+        write (P::familyParameter, getFamilyBox().getSelectedId(), true);
+        write (P::kindParameter, getTypeBox().getSelectedId(), true);
         limitOrderForDesign();
-        write (P::orderParameter, orderSlider->getValue(), true, 0.5);
-        write (P::cutoff1Parameter, cutoffKnob->getValue(), false, 0.5);
-        write (P::cutoff2Parameter, upperCutoffKnob->getValue(), false, 0.5);
-        write (P::passRippleParameter, passRippleSlider->getValue(), true, 0.0005);
-        write (P::stopRippleParameter, stopRippleSlider->getValue(), true, 0.05);
+        write (P::orderParameter, getOrderSlider().getValue(), true, 0.5);
+        write (P::cutoff1Parameter, getCutoffKnob().getValue(), false, 0.5);
+        write (P::cutoff2Parameter, getUpperCutoffKnob().getValue(), false, 0.5);
+        write (P::passRippleParameter, getPassRippleSlider().getValue(), true, 0.0005);
+        write (P::stopRippleParameter, getStopRippleSlider().getValue(), true, 0.05);
     }
     designCopy();
 }

@@ -4,17 +4,12 @@
 #include "processors/filters/VTextBookFilter.h"
 #include "ui/controls/VLabel.h"
 #include "ui/lookandfeel/VPalette.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ui/processor_editors/VParameterEditor.h"
 
 #include <memory>
 #include <vector>
 
 class VFrequencyResponse;
-class VParamComboBox;
-class VParamNumberSlider;
-class VParamSlider;
-class VParamToggleButton;
 class VResponseCurveWorker;
 class VSpectrumView;
 
@@ -23,10 +18,7 @@ class VSpectrumView;
     response over a logarithmic frequency axis and the processor's live spectrum behind the
     magnitude. The curve comes from the editor's own copy of the filter, evaluated on the
     "TextBookFilter Thread"; the editor writes parameters only and never waits for that thread. */
-class VTextBookFilterView : public juce::AudioProcessorEditor,
-                            public juce::Button::Listener,
-                            public juce::Slider::Listener,
-                            public juce::ComboBox::Listener,
+class VTextBookFilterView : public VParameterEditor,
                             public juce::ChangeListener,
                             private juce::AsyncUpdater
 {
@@ -36,9 +28,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void buttonClicked (juce::Button*) override;
-    void sliderValueChanged (juce::Slider*) override;
-    void comboBoxChanged (juce::ComboBox*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     /** Shows the processor's parameters in every control and in the curve. Called at construction
@@ -64,18 +53,22 @@ public:
     /** The y of the curve at plot column x (plot coordinates); NaN before the first response. */
     float getCurveY (int x) const;
 
-    juce::Slider& getCutoffKnob() const;
-    juce::Slider& getUpperCutoffKnob() const;
-    juce::Slider& getOrderSlider() const;
-    juce::Slider& getPassRippleSlider() const;
-    juce::Slider& getStopRippleSlider() const;
-    juce::Slider& getOutputGainSlider() const;
-    juce::ComboBox& getFamilyBox() const;
-    juce::ComboBox& getTypeBox() const;
+    /** Control indexes. */
+    enum Control { cutoffControl, upperCutoffControl, orderControl, passRippleControl, stopRippleControl,
+                   outputGainControl, familyControl, typeControl, realtimeControl };
+
+    juce::Slider& getCutoffKnob() const        { return getSlider (cutoffControl); }
+    juce::Slider& getUpperCutoffKnob() const   { return getSlider (upperCutoffControl); }
+    juce::Slider& getOrderSlider() const       { return getSlider (orderControl); }
+    juce::Slider& getPassRippleSlider() const  { return getSlider (passRippleControl); }
+    juce::Slider& getStopRippleSlider() const  { return getSlider (stopRippleControl); }
+    juce::Slider& getOutputGainSlider() const  { return getSlider (outputGainControl); }
+    juce::ComboBox& getFamilyBox() const       { return getComboBox (familyControl); }
+    juce::ComboBox& getTypeBox() const         { return getComboBox (typeControl); }
     juce::Button& getFrequencyResponseButton() noexcept { return frequencyButton; }
     juce::Button& getPhaseResponseButton() noexcept { return phaseButton; }
     juce::Button& getShowSpectrumButton() noexcept { return showSpectrumButton; }
-    juce::Button& getRealtimeToggle() const;
+    juce::Button& getRealtimeToggle() const    { return getButton (realtimeControl); }
     juce::Component& getSpectrumView() const;
     juce::Label& getUpperCutoffLabel() noexcept { return upperCutoffLabel; }
     juce::Label& getStopRippleLabel() noexcept { return stopRippleLabel; }
@@ -86,6 +79,8 @@ private:
     class FreqResponseView;
 
     void handleAsyncUpdate() override;
+    void userChanged (int control, float plainValue) override;
+    void valueShown (int control) override;
     /** Writes a control's value unless the parameter holds it already; true when it wrote. */
     bool write (int index, double value, bool notify, double tolerance = 0.0);
 
@@ -110,10 +105,6 @@ private:
     const int numPoints;
     int designIndex = 7;
 
-    std::unique_ptr<VParamSlider> cutoffKnob, upperCutoffKnob, outputGainSlider;
-    std::unique_ptr<VParamNumberSlider> orderSlider, passRippleSlider, stopRippleSlider;
-    std::unique_ptr<VParamComboBox> familyBox, typeBox;
-    std::unique_ptr<VParamToggleButton> realtimeToggle;
     juce::ToggleButton frequencyButton, phaseButton, showSpectrumButton;
     VLabel outputGainLabel, familyLabel, typeLabel, cutoffLabel, upperCutoffLabel, passRippleLabel, stopRippleLabel,
         orderLabel;

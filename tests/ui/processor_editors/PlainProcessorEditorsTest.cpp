@@ -6,8 +6,12 @@
 #include "EditorWindowTestSupport.h"
 #include "PeerInput.h"
 
+#include "processors/dynamics/VDeEsser.h"
+#include "processors/dynamics/VMultiBandCompressor.h"
 #include "processors/effects/VChorus.h"
+#include "processors/effects/VDelay.h"
 #include "processors/effects/VDither.h"
+#include "processors/effects/VEqualizer.h"
 #include "processors/effects/VNoiseGenerator.h"
 #include "processors/effects/VPhaser.h"
 #include "processors/effects/VStereoEnhancer.h"
@@ -18,6 +22,7 @@
 #include "processors/spectral/VAutotune.h"
 #include "processors/spectral/VNoiseReduction.h"
 #include "processors/spectral/VPhaseVocoder.h"
+#include "ui/controls/QMHostParamControl.h"
 #include "ui/processor_editors/VAutotuneView.h"
 #include "ui/processor_editors/VChorusView.h"
 #include "ui/processor_editors/VDitherView.h"
@@ -30,6 +35,7 @@
 #include "ui/processor_editors/VSimpleStereoReverbView.h"
 
 #include <map>
+#include <numeric>
 
 using namespace klangorn::test;
 
@@ -236,6 +242,113 @@ TEST (VParameterEditor, AChangeMadeElsewhereIsNeverWrittenBackWhileADragIs)
     EXPECT_GT (knob.getValue(), 0.5);
     EXPECT_FLOAT_EQ (plain (chorus, 0), (float) knob.getValue());
     EXPECT_GT (announced[0], beforeDrag);
+}
+
+TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWritesBack)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<VInternalAudioProcessor>()> make;
+        std::vector<int> parameters;   // of the table's controls, in order
+        int dragged = (int) parameters.size();   // controls after these have spacing rules of their own
+    };
+    std::vector<int> multiBand;
+    for (int band = 0; band < 4; ++band)
+        for (const int setting : { 0, 1, 2, 3, 6 })
+            multiBand.push_back (band * VMultiBandCompressor::settingsPerBand + setting);
+    const int bandControls = (int) multiBand.size();
+    for (int k = 0; k < 3; ++k)
+        multiBand.push_back (VMultiBandCompressor::firstCrossoverIndex + k);
+    std::vector<int> equalizer (VEqualizer::firstSwitchParameter + VEqualizer::numBands);
+    std::iota (equalizer.begin(), equalizer.end(), 0);
+
+    const Case cases[] = {
+        { "delay", [] { auto p = std::make_unique<VDelay>(); fitChannels (*p, 2); return p; },
+          { 0, 1, 2, 3, VDelay::mixParameter, VDelay::lowPassParameter, VDelay::highPassParameter } },
+        // Independent: the level knobs show their own parameters, not the balance.
+        { "stereo enhancer", [] { auto p = std::make_unique<VStereoEnhancer>(); p->setIndependentPan (true); return p; },
+          { VStereoEnhancer::widthParameter, VStereoEnhancer::panParameter, VStereoEnhancer::panLeftParameter,
+            VStereoEnhancer::panRightParameter, VStereoEnhancer::gainParameter, VStereoEnhancer::mixParameter,
+            VStereoEnhancer::delayParameter } },
+        { "time and pitch", [] { return std::make_unique<VPhaseVocoder>(); }, { 0, 1 } },
+        { "de-esser", [] { return std::make_unique<VDeEsser>(); },
+          { VDeEsser::thresholdIndex, VDeEsser::reductionIndex, VDeEsser::lookAheadIndex, VDeEsser::lowCutoffIndex,
+            VDeEsser::highCutoffIndex } },
+        { "multi-band compressor", [] { return std::make_unique<VMultiBandCompressor>(); }, multiBand, bandControls },
+        // One channel at a time: a row writes its own parameter only.
+        { "noise reduction",
+          [] { auto p = std::make_unique<VNoiseReduction>(); p->setParameterValue (VNoiseReduction::applyToAllParameterIndex, 0.0f, false); return p; },
+          { 0, 1, 2, 3, 4, 5, 6, 7, VNoiseReduction::applyToAllParameterIndex } },
+        { "equalizer", [] { return std::make_unique<VEqualizer>(); }, equalizer },
+        { "vocal removal", [] { return std::make_unique<VStereoSourceSeparation>(); },
+          { VStereoSourceSeparation::widthParameter, VStereoSourceSeparation::muteParameter,
+            VStereoSourceSeparation::soloParameter, VStereoSourceSeparation::cutoff1Parameter,
+            VStereoSourceSeparation::cutoff2Parameter } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = c.make();
+        EditorInWindow<VParameterEditor> open (*processor);
+        ASSERT_NE (open.editor, nullptr) << c.name;
+        auto& editor = *open.editor;
+        ASSERT_EQ (editor.getNumControls(), (int) c.parameters.size()) << c.name;
+
+        for (int i = 0; i < editor.getNumControls(); ++i)
+        {
+            const int index = c.parameters[(size_t) i];
+            EXPECT_EQ (dynamic_cast<QMHostParamControl&> (editor.getControl (i)).getParameterIndex(), index) << c.name << " " << i;
+            if (auto* toggle = dynamic_cast<juce::Button*> (&editor.getControl (i)))
+            {
+                // Switched on elsewhere (a radio partner switching off with it): shown, not
+                // announced again; a click switches a plain switch off.
+                ParameterAnnouncements announced (*processor);
+                processor->setParameter (index, 1.0f);
+                ASSERT_TRUE (pumpMessagesUntil ([&] { return toggle->getToggleState(); }, 3000)) << c.name << " " << i;
+                pumpMessages (100);
+                EXPECT_EQ (announced.total(), 0) << c.name << " " << i;
+                if (toggle->getRadioGroupId() != 0)
+                    continue;
+                click (*toggle);
+                EXPECT_FALSE (toggle->getToggleState()) << c.name << " " << i;
+                EXPECT_EQ (plain (*processor, index), 0.0f) << c.name << " " << i;
+                continue;
+            }
+            auto& slider = editor.getSlider (i);
+
+            // A value off the control's steps set elsewhere, as a preset or automation does: shown,
+            // kept to the last bit and not announced again.
+            auto* parameter = processor->getParameterAt (index);
+            const float span = parameter->getMaximum() - parameter->getMinimum();
+            const float target = parameter->getMinimum() + 0.3f * span + (float) slider.getInterval() * 0.37f;
+            ParameterAnnouncements announced (*processor);
+            processor->setParameter (index, parameter->convertToNormalised (target));
+            const float stored = plain (*processor, index);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (slider.getValue() - stored) <= slider.getInterval(); }, 3000))
+                << c.name << " " << i;
+            pumpMessages (100);
+            EXPECT_EQ (plain (*processor, index), stored) << c.name << " " << i;
+            EXPECT_EQ (announced.total(), 0) << c.name << " " << i;
+
+            // A drag on a control the user can reach writes its parameter and no other.
+            if (! slider.isEnabled() || ! slider.isShowing() || i >= c.dragged)
+                continue;
+            std::vector<float> before;
+            for (int k = 0; k < processor->getParameters().size(); ++k)
+                before.push_back (plain (*processor, k));
+            const bool atTop = slider.getValue() >= slider.getMaximum();
+            const auto centre = slider.getLocalBounds().getCentre();
+            const auto move = slider.getSliderStyle() == juce::Slider::LinearHorizontal ? juce::Point<int> (atTop ? -40 : 40, 0)
+                                                                                        : juce::Point<int> (0, atTop ? 20 : -20);
+            dragFrom (slider, centre, centre + move);
+            EXPECT_NE (plain (*processor, index), stored) << c.name << " " << i;
+            EXPECT_FLOAT_EQ (plain (*processor, index), (float) slider.getValue()) << c.name << " " << i;
+            for (int k = 0; k < (int) before.size(); ++k)
+                if (k != index)
+                    EXPECT_EQ (plain (*processor, k), before[(size_t) k]) << c.name << " " << i << " moved " << k;
+        }
+    }
 }
 
 TEST (VAutotuneView, KeyAndScaleItemsWriteTheirIdentifiersWithNotification)
