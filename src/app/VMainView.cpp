@@ -4,6 +4,7 @@
 #include "ui/batch/VBatchWindow.h"
 
 #include "app/VEditorAndMeterComposite.h"
+#include "app/VMainCommands.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
@@ -48,7 +49,6 @@ constexpr const char* englishManual = "Klangorn Manual.pdf";
 constexpr const char* chineseManual = "Klangorn\xe4\xbd\xbf\xe7\x94\xa8\xe8\xaf\xb4\xe6\x98\x8e.pdf";
 constexpr const char* aboutPanelName = "AboutPanel";
 constexpr int aboutWidth = 400, aboutHeight = 260;
-constexpr int unusedCommandId = 2097197;  // between "About" and "Documentation"
 
 bool isProcessorWindow (const juce::String& id) { return id.startsWith (processorPrefix); }
 bool isAnalyser (const juce::String& id)        { return id.contains ("analyzer"); }
@@ -112,8 +112,8 @@ VMainView::VMainView (VUiContext& contextToUse)
     engine = &context.engine;
     engine->addObserver (this);
 
-    auto* menu = VMainMenu::getInstance();
-    menu->commandManager.registerAllCommandsForTarget (this);
+    commandTable = std::make_unique<VMainCommands> (makeCommandTable());
+    context.commands.commandManager.registerAllCommandsForTarget (this);
     VMenuCommands::getInstance()->addTimeUnitListener (this);
 
     fileTabs = std::make_unique<VTabbedView>();
@@ -288,183 +288,157 @@ bool VMainView::isReady() const
     return file != nullptr && file->getStatus() == statusReady;
 }
 
+std::vector<VMainCommand> VMainView::makeCommandTable()
+{
+    using namespace VCommandIds;
+    using Key = juce::KeyPress;
+    using Mods = juce::ModifierKeys;
+    const auto ctrl = Mods::commandModifier, shift = Mods::shiftModifier, alt = Mods::altModifier;
+    const auto text = VMainCommands::text;
+    const auto dots = VMainCommands::opensWindow;
+    auto& settings = context.settings;
+
+    const auto ready = [this] { return isReady(); };
+    const auto hasSelection = [this] { return isReady() && ! engine->getCurrentFile()->getSelection().isEmpty(); };
+    const auto busy = [this] { return engine->isPlaying() || engine->isRecording(); };
+    const auto onReadyFile = [this] (auto action)
+    {
+        return [this, action]
+        {
+            if (isReady())
+                action (*engine->getCurrentFile());
+        };
+    };
+    const auto setting = [&settings] (const char* key) { return [&settings, key] { return settings.getBoolValue (key, false); }; };
+
+    return {
+        { newFile, text ("New"), "File", { Key ('n', ctrl, 0) }, false, {}, {}, [this] { openDialog (VDialogIds::newFile, this); } },
+        { open, dots ("Open"), "File", { Key ('o', ctrl, 0) }, false, {}, {}, [this] { showOpenFileChooser(); } },
+        { importRawData, dots ("Import Raw Data"), "File", {}, false, {}, {}, [this] { openDialog (VDialogIds::importRawData, this); } },
+        { save, text ("Save"), "File", { Key ('s', ctrl, 0) }, false,
+          [this, busy] { return engine->getCurrentFile() != nullptr && ! busy(); },
+          {}, onReadyFile ([] (VAudioFile& file) { file.save (false); }) },
+        { exportFile, dots ("Export"), "File", { Key ('s', ctrl | shift, 0) }, true,
+          [ready, busy] { return ready() && ! busy(); }, {}, [this] { openDialog (VDialogIds::exportFile, this); } },
+        { batch, dots ("Batch"), "File", {}, false,
+          [this]
+          {
+              // Every open file must be ready for a batch, and nothing may play.
+              bool allReady = engine->getNumFiles() > 0;
+              for (int i = 0; i < engine->getNumFiles() && allReady; ++i)
+                  if (auto* open = engine->getFile (i))
+                      allReady = open->getStatus() == statusReady;
+              return allReady && ! engine->isPlaying();
+          },
+          {}, [this] { openBatchWindow(); } },
+        { preferences, dots ("Preferences"), "File", { Key (',', ctrl, 0) }, true, {}, {},
+          [this] { openDialog (VDialogIds::preferences, this); } },
+        { exitProgram, text ("Exit"), "File", {}, false, {}, {},
+          []
+          {
+              if (auto* app = juce::JUCEApplicationBase::getInstance())
+                  app->systemRequestedQuit();
+          } },
+        { undo, text ("Undo"), "Edit", { Key ('z', ctrl, 0) }, false,
+          [this, ready] { return ready() && engine->getCurrentFile()->getHistoryIndex() >= 1; },
+          {}, onReadyFile ([] (VAudioFile& file) { file.undo(); }) },
+        { redo, text ("Redo"), "Edit", { Key ('z', ctrl | shift, 0) }, true,
+          [this, ready]
+          {
+              auto* file = engine->getCurrentFile();
+              return ready() && file->getHistoryIndex() < file->getNumHistoryEntries() - 1;
+          },
+          {}, onReadyFile ([] (VAudioFile& file) { file.redo(); }) },
+        { selectAll, text ("Select All"), "Edit", { Key ('a', ctrl, 0) }, true, ready, {},
+          onReadyFile ([] (VAudioFile& file)
+                       {
+                           const auto length = file.getLength();
+                           file.setSelection (length < 1 ? juce::Range<juce::int64>() : juce::Range<juce::int64> (0, length), true);
+                       }) },
+        { cut, text ("Cut"), "Edit", { Key ('x', ctrl, 0) }, false, hasSelection, {}, [this] { engine->cut(); } },
+        { copy, text ("Copy"), "Edit", { Key ('c', ctrl, 0) }, false, ready, {}, [this] { engine->copy(); } },
+        { paste, text ("Paste"), "Edit", { Key ('v', ctrl, 0) }, false,
+          [this, ready] { return ready() && engine->getClipboard() != nullptr; }, {}, [this] { engine->paste(); } },
+        { deleteSelection, text ("Delete"), "Edit", { Key (Key::deleteKey), Key (Key::backspaceKey) }, false, hasSelection, {},
+          [this, hasSelection]
+          {
+              if (hasSelection())
+                  engine->getCurrentFile()->removeRange (engine->getCurrentFile()->getSelection());
+              else
+                  juce::LookAndFeel::getDefaultLookAndFeel().playAlertSound();
+          } },
+        { moveLeft, text ("Move Left"), "Edit", { Key (Key::leftKey, alt, 0) }, false, ready, {},
+          onReadyFile ([this] (VAudioFile&) { editorAndMeter->scrollStep (true); }) },
+        { moveRight, text ("Move Right"), "Edit", { Key (Key::rightKey, alt, 0) }, false, ready, {},
+          onReadyFile ([this] (VAudioFile&) { editorAndMeter->scrollStep (false); }) },
+        { zoomIn, text ("Zoom In"), "Edit", { Key ('=') }, false, ready, {},
+          onReadyFile ([this] (VAudioFile&) { editorAndMeter->zoomStep (true); }) },
+        { zoomOut, text ("Zoom Out"), "Edit", { Key ('-') }, false, ready, {},
+          onReadyFile ([this] (VAudioFile&) { editorAndMeter->zoomStep (false); }) },
+        { toggleSpectrogram,
+          [&settings] { return settings.getBoolValue (VSettingKeys::showSpectralView, false) ? TRANS ("Hide Spectrogram") : TRANS ("Show Spectrogram"); },
+          "View", {}, false, ready, {},
+          [this, &settings]
+          {
+              const bool show = ! settings.getBoolValue (VSettingKeys::showSpectralView, false);
+              settings.setValue (VSettingKeys::showSpectralView, show);
+              context.commands.commandManager.commandStatusChanged();
+              editorAndMeter->setSpectralViewVisible (show);
+          } },
+        { followTurnPage, text ("Playback Follow: Turn Page"), "View", {}, false, {}, setting (VSettingKeys::playbackTurnPage),
+          [this] { toggleSetting (VSettingKeys::playbackTurnPage, VSettingKeys::playbackScroll); } },
+        { followScroll, text ("Playback Follow: Scroll"), "View", {}, false, {}, setting (VSettingKeys::playbackScroll),
+          [this] { toggleSetting (VSettingKeys::playbackScroll, VSettingKeys::playbackTurnPage); } },
+        { playPause, [this] { return engine->isPlaying() ? TRANS ("Pause") : TRANS ("Play"); }, "Transport", { Key (' ') }, false,
+          ready, {},
+          [this]
+          {
+              if (engine->isRecording())
+                  engine->toggleRecording();
+              else if (engine->isPlaying())
+                  engine->stopPlayback();
+              else
+                  engine->startPlayback();
+          } },
+        { loop, text ("Loop"), "Transport", { Key ('L', ctrl, 0) }, false, ready, [this] { return engine->isLooping(); },
+          [this] { engine->setLooping (! engine->isLooping()); } },
+        { sampleTypeConversion, text ("Sample Rate/Depth Conversion"), "Process", {}, false, ready, {},
+          [this] { openDialog (VDialogIds::sampleTypeConvert, this); } },
+        { normalize, text ("Normalize"), "Process", {}, false, ready, {}, [this] { openDialog (VDialogIds::normalize, this); } },
+        { generateNoise, text ("Generate Noise"), "Process", {}, false, ready, {},
+          [this] { openProcessor (VProcessorIds::noiseGenerator, nullptr, nullptr); } },
+        { about, [] { return TRANS ("About") + " " + VPlatform::applicationName + "..."; }, "Help", {}, false, {}, {},
+          [this] { showAboutPanel(); } },
+        { documentation, dots ("Documentation"), "Help", { Key (Key::F1Key) }, false, {}, {}, [this] { openManual(); } },
+        { engineBasicTest, text ("Engine Basic Test"), "Debug", {}, false, {}, {}, [this] { runSelfTests ("Audio Engine Test"); } },
+        { sampleTypeConvertTest, text ("Sample Type Convert Test"), "Debug", {}, false, {}, {},
+          [this] { runSelfTests ("Sample Type Convert Test"); } },
+    };
+}
+
 void VMainView::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    for (int id = VCommandIds::first; id <= VCommandIds::last; ++id)
-        if (id != unusedCommandId)
-            commands.add (id);
+    commandTable->getAllCommands (commands);
 }
 
 void VMainView::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    using namespace VCommandIds;
-    const auto ctrl = juce::ModifierKeys::commandModifier;
-    const auto shift = juce::ModifierKeys::shiftModifier;
-    const auto alt = juce::ModifierKeys::altModifier;
-    auto* settings = VSettings::getInstance();
-    auto* file = engine->getCurrentFile();
-    const bool ready = isReady();
-    const bool busy = engine->isPlaying() || engine->isRecording();
-    const bool hasSelection = ready && ! file->getSelection().isEmpty();
-
-    const auto make = [&info] (const juce::String& name, const char* category, int key, int mods, bool readOnly)
-    {
-        info.setInfo (name, {}, TRANS (category), readOnly ? juce::ApplicationCommandInfo::readOnlyInKeyEditor : 0);
-        if (key != 0)
-            info.addDefaultKeypress (key, juce::ModifierKeys (mods));
-    };
-    const auto dots = [] (const char* name) { return TRANS (name) + "..."; };
-
-    switch (id)
-    {
-        case newFile:       make (TRANS ("New"), "File", 'n', ctrl, false); break;
-        case open:          make (dots ("Open"), "File", 'o', ctrl, false); break;
-        case importRawData: make (dots ("Import Raw Data"), "File", 0, 0, false); break;
-        case save:          make (TRANS ("Save"), "File", 's', ctrl, false);
-                            info.setActive (file != nullptr && ! busy); break;
-        case exportFile:    make (dots ("Export"), "File", 's', ctrl | shift, true);
-                            info.setActive (ready && ! busy); break;
-        case batch:
-        {
-            // Every open file must be ready for a batch, and nothing may play.
-            bool allReady = engine->getNumFiles() > 0;
-            for (int i = 0; i < engine->getNumFiles() && allReady; ++i)
-                if (auto* open = engine->getFile (i))
-                    allReady = open->getStatus() == statusReady;
-            make (dots ("Batch"), "File", 0, 0, false);
-            info.setActive (allReady && ! engine->isPlaying());
-            break;
-        }
-        case preferences:   make (dots ("Preferences"), "File", ',', ctrl, true); break;
-        case exitProgram:   make (TRANS ("Exit"), "File", 0, 0, false); break;
-        case undo:          make (TRANS ("Undo"), "Edit", 'z', ctrl, false);
-                            info.setActive (ready && file->getHistoryIndex() >= 1); break;
-        case redo:          make (TRANS ("Redo"), "Edit", 'z', ctrl | shift, true);
-                            info.setActive (ready && file->getHistoryIndex() < file->getNumHistoryEntries() - 1); break;
-        case selectAll:     make (TRANS ("Select All"), "Edit", 'a', ctrl, true); info.setActive (ready); break;
-        case cut:           make (TRANS ("Cut"), "Edit", 'x', ctrl, false); info.setActive (hasSelection); break;
-        case copy:          make (TRANS ("Copy"), "Edit", 'c', ctrl, false); info.setActive (ready); break;
-        case paste:         make (TRANS ("Paste"), "Edit", 'v', ctrl, false);
-                            info.setActive (ready && engine->getClipboard() != nullptr); break;
-        case deleteSelection:
-            make (TRANS ("Delete"), "Edit", juce::KeyPress::deleteKey, 0, false);
-            info.addDefaultKeypress (juce::KeyPress::backspaceKey, juce::ModifierKeys());
-            info.setActive (hasSelection);
-            break;
-        case moveLeft:      make (TRANS ("Move Left"), "Edit", juce::KeyPress::leftKey, alt, false); info.setActive (ready); break;
-        case moveRight:     make (TRANS ("Move Right"), "Edit", juce::KeyPress::rightKey, alt, false); info.setActive (ready); break;
-        case zoomIn:        make (TRANS ("Zoom In"), "Edit", '=', 0, false); info.setActive (ready); break;
-        case zoomOut:       make (TRANS ("Zoom Out"), "Edit", '-', 0, false); info.setActive (ready); break;
-        case toggleSpectrogram:
-            make (settings->getBoolValue (VSettingKeys::showSpectralView, false) ? TRANS ("Hide Spectrogram")
-                                                                                  : TRANS ("Show Spectrogram"),
-                  "View", 0, 0, false);
-            info.setActive (ready);
-            break;
-        case followTurnPage:
-            make (TRANS ("Playback Follow: Turn Page"), "View", 0, 0, false);
-            info.setTicked (settings->getBoolValue (VSettingKeys::playbackTurnPage, false));
-            break;
-        case followScroll:
-            make (TRANS ("Playback Follow: Scroll"), "View", 0, 0, false);
-            info.setTicked (settings->getBoolValue (VSettingKeys::playbackScroll, false));
-            break;
-        case playPause:     make (engine->isPlaying() ? TRANS ("Pause") : TRANS ("Play"), "Transport", ' ', 0, false);
-                            info.setActive (ready); break;
-        case loop:          make (TRANS ("Loop"), "Transport", 'L', ctrl, false);
-                            info.setActive (ready); info.setTicked (engine->isLooping()); break;
-        case sampleTypeConversion: make (TRANS ("Sample Rate/Depth Conversion"), "Process", 0, 0, false); info.setActive (ready); break;
-        case normalize:     make (TRANS ("Normalize"), "Process", 0, 0, false); info.setActive (ready); break;
-        case generateNoise: make (TRANS ("Generate Noise"), "Process", 0, 0, false); info.setActive (ready); break;
-        case about:         make (TRANS ("About") + " " + VPlatform::applicationName + "...", "Help", 0, 0, false); break;
-        case documentation: make (dots ("Documentation"), "Help", juce::KeyPress::F1Key, 0, false); break;
-        case engineBasicTest:       make (TRANS ("Engine Basic Test"), "Debug", 0, 0, false); break;
-        case sampleTypeConvertTest: make (TRANS ("Sample Type Convert Test"), "Debug", 0, 0, false); break;
-        default: break;
-    }
+    commandTable->getCommandInfo (id, info);
 }
 
 bool VMainView::perform (const InvocationInfo& invocation)
 {
-    using namespace VCommandIds;
-    auto* file = engine->getCurrentFile();
-    const bool ready = isReady();
-
-    switch (invocation.commandID)
-    {
-        case newFile:       openDialog (VDialogIds::newFile, this); break;
-        case open:          showOpenFileChooser(); break;
-        case importRawData: openDialog (VDialogIds::importRawData, this); break;
-        case save:          if (ready) file->save (false); break;
-        case exportFile:    openDialog (VDialogIds::exportFile, this); break;
-        case batch:         openBatchWindow(); break;
-        case preferences:   openDialog (VDialogIds::preferences, this); break;
-        case exitProgram:
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-            break;
-        case undo:          if (ready) file->undo(); break;
-        case redo:          if (ready) file->redo(); break;
-        case selectAll:
-            if (ready)
-            {
-                const auto length = file->getLength();
-                file->setSelection (length < 1 ? juce::Range<juce::int64>() : juce::Range<juce::int64> (0, length), true);
-            }
-            break;
-        case cut:           engine->cut(); break;
-        case copy:          engine->copy(); break;
-        case paste:         engine->paste(); break;
-        case deleteSelection:
-            if (ready && ! file->getSelection().isEmpty())
-                file->removeRange (file->getSelection());
-            else
-                juce::LookAndFeel::getDefaultLookAndFeel().playAlertSound();
-            break;
-        case moveLeft:      if (ready) editorAndMeter->scrollStep (true); break;
-        case moveRight:     if (ready) editorAndMeter->scrollStep (false); break;
-        case zoomIn:        if (ready) editorAndMeter->zoomStep (true); break;
-        case zoomOut:       if (ready) editorAndMeter->zoomStep (false); break;
-        case toggleSpectrogram:
-        {
-            auto* settings = VSettings::getInstance();
-            const bool show = ! settings->getBoolValue (VSettingKeys::showSpectralView, false);
-            settings->setValue (VSettingKeys::showSpectralView, show);
-            VMainMenu::getInstance()->commandManager.commandStatusChanged();
-            editorAndMeter->setSpectralViewVisible (show);
-            break;
-        }
-        case followTurnPage: toggleSetting (VSettingKeys::playbackTurnPage, VSettingKeys::playbackScroll); break;
-        case followScroll:   toggleSetting (VSettingKeys::playbackScroll, VSettingKeys::playbackTurnPage); break;
-        case playPause:
-            if (engine->isRecording())
-                engine->toggleRecording();
-            else if (engine->isPlaying())
-                engine->stopPlayback();
-            else
-                engine->startPlayback();
-            break;
-        case loop:          engine->setLooping (! engine->isLooping()); break;
-        case sampleTypeConversion: openDialog (VDialogIds::sampleTypeConvert, this); break;
-        case normalize:     openDialog (VDialogIds::normalize, this); break;
-        case generateNoise: openProcessor (VProcessorIds::noiseGenerator, nullptr, nullptr); break;
-        case about:         showAboutPanel(); break;
-        case documentation: openManual(); break;
-        case engineBasicTest:       runSelfTests ("Audio Engine Test"); break;
-        case sampleTypeConvertTest: runSelfTests ("Sample Type Convert Test"); break;
-        default: return false;
-    }
-    return true;
+    return commandTable->perform (invocation.commandID);
 }
 
 void VMainView::toggleSetting (const char* key, const char* clearedWhenOn)
 {
-    auto* settings = VSettings::getInstance();
-    const bool on = ! settings->getBoolValue (key, false);
-    settings->setValue (key, on);
+    auto& settings = context.settings;
+    const bool on = ! settings.getBoolValue (key, false);
+    settings.setValue (key, on);
     if (on)
-        settings->setValue (clearedWhenOn, "");
-    VMainMenu::getInstance()->commandManager.commandStatusChanged();
+        settings.setValue (clearedWhenOn, "");
+    context.commands.commandManager.commandStatusChanged();
 }
 
 void VMainView::showOpenFileChooser()

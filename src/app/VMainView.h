@@ -10,9 +10,12 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class VAudioEngine;
 class VAudioFile;
+class VMainCommands;
+struct VMainCommand;
 class VProgressView;
 class VTabbedView;
 
@@ -132,6 +135,7 @@ public:
 private:
     class SaveAsTarget;
 
+    std::vector<VMainCommand> makeCommandTable();
     void createNewFile (const VDialogResults&);
     void showOpenFileChooser();
     void showAboutPanel();
@@ -158,6 +162,7 @@ private:
     std::unique_ptr<EditorAndMeterComposite> editorAndMeter;
     std::unique_ptr<VProgressView> progressView;
     std::unique_ptr<juce::UnitTestRunner> testRunner;
+    std::unique_ptr<VMainCommands> commandTable;
     std::unique_ptr<SaveAsTarget> saveAsTarget;
     VAudioFile* saveWithoutPath = nullptr;
     /** Lays nothing out itself; writes the proportions to the settings when it goes. */
