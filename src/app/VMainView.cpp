@@ -172,6 +172,16 @@ VMainView::VMainView (VUiContext& contextToUse)
 
 VMainView::~VMainView()
 {
+    // A question still open is cancelled, so that the close waiting for it ends; the view hears
+    // nothing more of the engine first.
+    engine->removeObserver (this);
+    if (auto* file = std::exchange (questionFile, nullptr))
+    {
+        saveAlertWindow.exitModalState (noAnswer);
+        if (isOpen (file))
+            engine->closeFile (file, cancel);
+    }
+
     auto* settings = VSettings::getInstance();
     settings->setValue (VSettingKeys::mainViewWidth, getWidth());
     settings->setValue (VSettingKeys::mainViewHeight, getHeight());
@@ -207,7 +217,6 @@ VMainView::~VMainView()
     VMenuCommands::getInstance()->removeTimeUnitListener (this);
     if (menu->getMainView() == this)
         menu->attachToWindow (nullptr, nullptr);
-    engine->removeObserver (this);
     setLookAndFeel (nullptr);
 }
 
@@ -595,6 +604,10 @@ void VMainView::audioEngineActionFinished (VAudioFile* file)
 
 void VMainView::audioEngineFilesChanged()
 {
+    // The document of the open question has closed: the question goes with it.
+    if (questionFile != nullptr && ! isOpen (questionFile) && saveAlertWindow.isCurrentlyModal())
+        saveAlertWindow.exitModalState (noAnswer);
+
     if (saveAsTarget != nullptr && ! isOpen (saveAsTarget->file))
     {
         auto* file = saveAsTarget->file;
@@ -608,11 +621,12 @@ void VMainView::audioEngineFilesChanged()
 
 int VMainView::audioEngineFileModifiedAlert (VAudioFile* file)
 {
-    if (file != nullptr)
-        saveAlertWindow.setMessage (file->getFileName (false) + TRANS (" has been modified. Do you want to save the changes?"));
+    if (file == nullptr || questionFile != nullptr)
+        return noAnswer;
+    questionFile = file;
+    saveAlertWindow.setMessage (file->getFileName (false) + TRANS (" has been modified. Do you want to save the changes?"));
 
-    const bool timerWasRunning = isTimerRunning();
-    if (timerWasRunning)
+    if (isTimerRunning())
     {
         stopTimer();
         setFloatingWindowsOnTop (false);
@@ -629,18 +643,30 @@ int VMainView::audioEngineFileModifiedAlert (VAudioFile* file)
         saveAlertWindow.removeFromDesktop();
         saveAlertWindow.addToDesktop (styleFlags);
     }
-    const auto answer = saveAlertWindow.runModalLoop();
-    if (saveAlertWindow.isCurrentlyModal())
-        saveAlertWindow.exitModalState (0);
-    else
-        saveAlertWindow.setVisible (false);
+    // Modal for input, not a loop of its own: the engine hears the answer when a button ends it.
+    saveAlertWindow.enterModalState (true, juce::ModalCallbackFunction::create (
+                                               [safe = juce::Component::SafePointer<VMainView> (this)] (int answer)
+                                               {
+                                                   if (safe != nullptr)
+                                                       safe->saveQuestionAnswered (answer);
+                                               }));
+    return answerLater;
+}
 
+void VMainView::saveQuestionAnswered (int answer)
+{
+    auto* file = std::exchange (questionFile, nullptr);
+    saveAlertWindow.setVisible (false);
     if (getNumFloatingWindows() > 0)
         startTimer (floatingWindowTimerMs);
+    if (! isOpen (file))
+        return;
 
-    const bool saving = answer == saveAndClose || answer == saveAll;
-    saveWithoutPath = saving && file != nullptr && ! file->hasUsablePath() ? file : nullptr;
-    return answer;
+    // Closed by other means than its buttons: as Escape does, the document stays open.
+    const auto closeAnswer = answer == noAnswer ? cancel : (CloseAnswer) answer;
+    const bool saving = closeAnswer == saveAndClose || closeAnswer == saveAll;
+    saveWithoutPath = saving && ! file->hasUsablePath() ? file : nullptr;
+    engine->closeFile (file, closeAnswer);
 }
 
 VAudioFile* VMainView::takeSaveWithoutPath()

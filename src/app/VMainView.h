@@ -81,7 +81,8 @@ public:
         null otherwise. */
     VAudioFile* takeSaveWithoutPath();
 
-    /** The save question: the alert window, shown modally; the pressed button's answer. */
+    /** The save question: the alert window, modal for input while it is up; the pressed button's
+        answer goes to the engine (closeFile) then, and the message loop runs on meanwhile. */
     juce::AlertWindow& getSaveAlertWindow() noexcept { return saveAlertWindow; }
 
     //==============================================================================
@@ -137,6 +138,7 @@ private:
 
     std::vector<VMainCommand> makeCommandTable();
     void createNewFile (const VDialogResults&);
+    void saveQuestionAnswered (int answer);
     void showOpenFileChooser();
     void showAboutPanel();
     void openManual();
@@ -165,6 +167,8 @@ private:
     std::unique_ptr<VMainCommands> commandTable;
     std::unique_ptr<SaveAsTarget> saveAsTarget;
     VAudioFile* saveWithoutPath = nullptr;
+    /** The document the open save question is about, or null. */
+    VAudioFile* questionFile = nullptr;
     /** Lays nothing out itself; writes the proportions to the settings when it goes. */
     std::unique_ptr<VResizableBorderManager> borderManager;
     /** Over the editor's lower border: a press there moves the border, not the waveform's selection. */

@@ -1,6 +1,6 @@
 // The main view headless and in a window: the command table's enabling, names, ticks and keys;
 // the layout's pixel edges and stored proportions; the export dialog of a save without a path,
-// bound to the document that asked.
+// bound to the document that asked; the save question answered while the message loop runs on.
 #include "DialogTestSupport.h"
 #include "ShellTestSupport.h"
 
@@ -23,6 +23,7 @@
 #include "ui/panels/VMetadataView.h"
 
 #include <map>
+#include <optional>
 
 using namespace klangorn::test;
 
@@ -422,4 +423,92 @@ TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)
     }
     EXPECT_EQ (title.getHighlightedRegion(), juce::Range<int> (0, 4)) << "Ctrl+A selected the field's text";
     EXPECT_EQ (file->getTags().title, "Song");
+}
+
+// The save question waits for its answer without a loop of its own: the close that asked comes
+// back at once, timers go on ticking while the question is up, and real keys and clicks on its
+// buttons decide.
+TEST (VMainViewSaveQuestion, AnswersByKeyAndClickArriveWhileTheMessageLoopRunsOn)
+{
+    using A = VAudioEngineObserver;
+    TempFolder folder;
+    ClosesDocuments closes;
+    auto* engine = VAudioEngine::getInstance();
+    VMainWindow window ("Klangorn", programUiContext());
+    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
+    auto* view = window.getMainView();
+    ASSERT_NE (view, nullptr);
+    auto& question = view->getSaveAlertWindow();
+
+    const auto openModified = [&folder] (const char* name)
+    {
+        auto* file = openCurrentDocument (folder[name]);
+        if (file != nullptr)
+        {
+            file->removeRange ({ 0, 100 });
+            waitForActions (*file);
+        }
+        return file;
+    };
+    auto* first = openModified ("a.wav");
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (first->isModified());
+
+    // Counts its ticks; a program that waits inside the question fails here instead of hanging:
+    // after a generous bound the tick ends the question with Cancel and notes that it had to.
+    struct Ticker : juce::Timer
+    {
+        explicit Ticker (juce::AlertWindow& box) : question (box) {}
+        void timerCallback() override
+        {
+            ++ticks;
+            if (insideClose && juce::Time::getMillisecondCounter() > deadline && question.isCurrentlyModal())
+            {
+                blockedTheCaller = true;
+                question.exitModalState (A::cancel);
+            }
+        }
+        juce::AlertWindow& question;
+        int ticks = 0;
+        bool insideClose = false, blockedTheCaller = false;
+        juce::uint32 deadline = 0;
+    } ticker (question);
+    ticker.startTimer (20);
+
+    ticker.deadline = juce::Time::getMillisecondCounter() + 15000;
+    ticker.insideClose = true;
+    const auto asked = engine->closeFile (first, A::noAnswer);
+    ticker.insideClose = false;
+    EXPECT_FALSE (ticker.blockedTheCaller) << "the close waited inside the question";
+    EXPECT_EQ (asked, A::answerLater);
+    ASSERT_TRUE (question.isCurrentlyModal());
+    const int ticksBefore = ticker.ticks;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ticker.ticks > ticksBefore + 3; }, 5000)) << "timers run while the question is up";
+    EXPECT_TRUE (question.isCurrentlyModal());
+
+    // Escape answers Cancel: the document stays open and modified.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return question.isShowing(); }, 3000));
+    pressKey (question, juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! question.isCurrentlyModal(); }, 5000));
+    pumpMessages (20);
+    EXPECT_GE (engine->indexOfFile (first), 0);
+    EXPECT_TRUE (first->isModified());
+    EXPECT_FALSE (question.isVisible());
+
+    // Closing all asks the newest modified document first; a click on "No to All" closes both.
+    auto* second = openModified ("b.wav");
+    ASSERT_NE (second, nullptr);
+    std::optional<A::CloseAnswer> outcome;
+    EXPECT_EQ (engine->closeAllFiles ([&outcome] (A::CloseAnswer answer) { outcome = answer; }), A::answerLater);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return question.isCurrentlyModal() && question.isShowing(); }, 3000));
+    juce::Button* noToAll = nullptr;
+    for (auto* child : question.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "No to All")
+            noToAll = button;
+    ASSERT_NE (noToAll, nullptr);
+    click (*noToAll);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.has_value(); }, 5000));
+    EXPECT_EQ (*outcome, A::closeWithoutSaving);
+    EXPECT_EQ (engine->getNumFiles(), 0);
+    EXPECT_FALSE (question.isCurrentlyModal());
 }
