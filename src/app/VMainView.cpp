@@ -5,6 +5,7 @@
 
 #include "app/VEditorAndMeterComposite.h"
 #include "app/VMainCommands.h"
+#include "app/VSaveAsFlow.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
@@ -73,33 +74,6 @@ bool isOpen (VAudioFile* file)
 } // namespace
 
 //==============================================================================
-/** The export dialog of a save that needed a path, bound to the document that asked (which need
-    not be the current one) and forgetting it when it closes. */
-class VMainView::SaveAsTarget : public VDialogResultListener
-{
-public:
-    SaveAsTarget (VMainView& owner, VAudioFile* document) : view (owner), file (document) {}
-
-    void dialogResultReturned (const juce::String&, VDialogResults& results) override
-    {
-        if (! isOpen (file))
-            return;
-        const auto path = results[VDialogKeys::outputPathName].toString();
-        if (path.isEmpty())
-            return;
-        saving = true;
-        file->saveAs (path, VExportFileView::makeFileInfo (results),
-                      (VConversionQuality) VExportFileView::getQuality (results),
-                      (VDitherType) VExportFileView::getDither (results));
-    }
-
-    VMainView& view;
-    VAudioFile* file;
-    juce::Component::SafePointer<juce::Component> window;
-    bool saving = false;
-};
-
-//==============================================================================
 VMainView::VMainView (VUiContext& contextToUse)
     : context (contextToUse),
       saveAlertWindow ("Klangorn", {}, juce::MessageBoxIconType::NoIcon)
@@ -134,6 +108,12 @@ VMainView::VMainView (VUiContext& contextToUse)
     addAndMakeVisible (*editorAndMeter);
 
     testRunner = std::make_unique<juce::UnitTestRunner>();
+    saveAsFlow = std::make_unique<VSaveAsFlow> (*engine, [this] (juce::Component& window) { registerFloatingWindow (&window); });
+    saveAsFlow->onFinished = [this] (VAudioFile* file, bool saved)
+    {
+        if (onSaveAsFinished)
+            onSaveAsFinished (file, saved);
+    };
 
     bindBorders();
 
@@ -211,7 +191,7 @@ VMainView::~VMainView()
     progressView.reset();
     if (auto* about = findChildWithID (aboutPanelName))
         delete about;
-    saveAsTarget.reset();
+    saveAsFlow.reset();
 
     auto* menu = VMainMenu::getInstance();
     VMenuCommands::getInstance()->removeTimeUnitListener (this);
@@ -578,28 +558,12 @@ void VMainView::audioEngineFileStatusChanged (VAudioFile* file)
 
 void VMainView::audioEngineSaveAsRequested (VAudioFile* file)
 {
-    if (! isOpen (file) || (saveAsTarget != nullptr && saveAsTarget->window != nullptr))
-        return;
-
-    // The dialog describes and saves the document that asked, not whichever one is current.
-    saveAsTarget = std::make_unique<SaveAsTarget> (*this, file);
-    auto* window = VDialogFactory::showDialogWindow (VDialogIds::exportFile, VDialogFactory::getTitle (VDialogIds::exportFile),
-                                                     std::make_unique<VExportFileView> (saveAsTarget.get(), file));
-    saveAsTarget->window = window;
-    registerFloatingWindow (window);
+    saveAsFlow->start (file);
 }
 
 void VMainView::audioEngineActionFinished (VAudioFile* file)
 {
-    if (saveAsTarget == nullptr || ! saveAsTarget->saving || saveAsTarget->file != file)
-        return;
-    // The save-as queues a conversion first when asked to; the save itself decides.
-    if (file->hasPendingActions())
-        return;
-    const bool saved = ! file->isModified() && file->hasUsablePath();
-    auto finished = std::move (saveAsTarget);
-    if (onSaveAsFinished)
-        onSaveAsFinished (file, saved);
+    saveAsFlow->actionFinished (file);
 }
 
 void VMainView::audioEngineFilesChanged()
@@ -607,16 +571,7 @@ void VMainView::audioEngineFilesChanged()
     // The document of the open question has closed: the question goes with it.
     if (questionFile != nullptr && ! isOpen (questionFile) && saveAlertWindow.isCurrentlyModal())
         saveAlertWindow.exitModalState (noAnswer);
-
-    if (saveAsTarget != nullptr && ! isOpen (saveAsTarget->file))
-    {
-        auto* file = saveAsTarget->file;
-        if (saveAsTarget->window != nullptr)
-            saveAsTarget->window->removeComponentListener (this), delete saveAsTarget->window.getComponent();
-        saveAsTarget.reset();
-        if (onSaveAsFinished)
-            onSaveAsFinished (file, false);
-    }
+    saveAsFlow->filesChanged();
 }
 
 int VMainView::audioEngineFileModifiedAlert (VAudioFile* file)
@@ -915,19 +870,6 @@ void VMainView::componentBeingDeleted (juce::Component& window)
     window.removeComponentListener (this);
     if (floatingWindows.isEmpty())
         stopTimer();
-
-    // The export dialog of a save without a path closed without a save: the save is abandoned.
-    if (saveAsTarget != nullptr && saveAsTarget->window.getComponent() == &window && ! saveAsTarget->saving)
-    {
-        auto* file = saveAsTarget->file;
-        saveAsTarget.reset();
-        if (onSaveAsFinished)
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VMainView> (this), file]
-                                             {
-                                                 if (safe != nullptr && safe->onSaveAsFinished)
-                                                     safe->onSaveAsFinished (file, false);
-                                             });
-    }
 }
 
 void VMainView::setFloatingWindowsOnTop (bool onTop)

@@ -15,6 +15,7 @@
 class VAudioEngine;
 class VAudioFile;
 class VMainCommands;
+class VSaveAsFlow;
 struct VMainCommand;
 class VProgressView;
 class VTabbedView;
@@ -134,7 +135,6 @@ public:
     VResizableBorderManager& getBorderManager() noexcept { return *borderManager; }
 
 private:
-    class SaveAsTarget;
 
     std::vector<VMainCommand> makeCommandTable();
     void createNewFile (const VDialogResults&);
@@ -165,7 +165,7 @@ private:
     std::unique_ptr<VProgressView> progressView;
     std::unique_ptr<juce::UnitTestRunner> testRunner;
     std::unique_ptr<VMainCommands> commandTable;
-    std::unique_ptr<SaveAsTarget> saveAsTarget;
+    std::unique_ptr<VSaveAsFlow> saveAsFlow;
     VAudioFile* saveWithoutPath = nullptr;
     /** The document the open save question is about, or null. */
     VAudioFile* questionFile = nullptr;

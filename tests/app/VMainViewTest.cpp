@@ -307,6 +307,17 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }, 5000));
     EXPECT_EQ (finished, second);
     EXPECT_FALSE (savedFlag);
+
+    // The document closed while its dialog is open: the dialog goes, the save reported not saved.
+    auto* third = engine->newFile ("Third", 44100.0, 2);
+    finished = nullptr;
+    savedFlag = true;
+    third->save (false);
+    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    engine->closeFile (third, VAudioEngineObserver::closeWithoutSaving);
+    EXPECT_EQ (finished, third);
+    EXPECT_FALSE (savedFlag);
+    EXPECT_TRUE (pumpMessagesUntil ([&view] { return ! view.isWindowShowing (VDialogIds::exportFile) && view.getNumFloatingWindows() == 0; }, 5000));
 }
 
 TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
