@@ -44,16 +44,16 @@ constexpr juce::uint32 alertTextColour = 0xff9a9ca1;
 constexpr juce::uint32 alertButtonColour = 0xff3a3c43;
 constexpr juce::uint32 floatingBackground = 0xff1e2022;
 constexpr const char* makerTitle = "Quellmoor";
-constexpr const char* processorPrefix = "com.quellmooraudio.processor";
 constexpr const char* manualsFolder = "Manuals";
 constexpr const char* englishManual = "Klangorn Manual.pdf";
 constexpr const char* chineseManual = "Klangorn\xe4\xbd\xbf\xe7\x94\xa8\xe8\xaf\xb4\xe6\x98\x8e.pdf";
 constexpr const char* aboutPanelName = "AboutPanel";
 constexpr int aboutWidth = 400, aboutHeight = 260;
 
-bool isProcessorWindow (const juce::String& id) { return id.startsWith (processorPrefix); }
-bool isAnalyser (const juce::String& id)        { return id.contains ("analyzer"); }
-bool takesPartInOnTop (const juce::String& id)  { return id.contains ("processor") || id.contains ("dialog"); }
+constexpr const char* analyserPrefix = "com.quellmooraudio.processor.analyzer.";
+
+/** Analysers keep their windows open beside an effect's. */
+bool isAnalyser (const juce::String& processorId) { return processorId.startsWith (analyserPrefix); }
 
 bool isWindowShowingNow (const juce::Component& window)
 {
@@ -108,7 +108,7 @@ VMainView::VMainView (VUiContext& contextToUse)
     addAndMakeVisible (*editorAndMeter);
 
     testRunner = std::make_unique<juce::UnitTestRunner>();
-    saveAsFlow = std::make_unique<VSaveAsFlow> (*engine, [this] (juce::Component& window) { registerFloatingWindow (&window); });
+    saveAsFlow = std::make_unique<VSaveAsFlow> (*engine, [this] (juce::Component& window) { registerFloatingWindow (&window, WindowKind::dialog); });
     saveAsFlow->onFinished = [this] (VAudioFile* file, bool saved)
     {
         if (onSaveAsFinished)
@@ -173,15 +173,16 @@ VMainView::~VMainView()
     stopTimer();
     {
         const juce::ScopedLock sl (viewLock);
-        auto windows = floatingWindows;
-        floatingWindows.clear();
-        for (auto& window : windows)
-            if (window != nullptr)
+        // Processor and batch windows delete themselves when closed, and the modal stack owns the
+        // dialogs: whatever is still open goes with the view.
+        auto windows = std::exchange (floatingWindows, {});
+        for (auto& entry : windows)
+            if (auto* window = entry.window.getComponent())
             {
                 window->removeComponentListener (this);
-                auto* component = window.getComponent();
-                delete component;
-                releaseProcessorOf (component);
+                const std::unique_ptr<juce::Component> closing (window);
+                if (entry.processor != nullptr)
+                    engine->getMainTrack()->removeProcessor (entry.processor.get());
             }
     }
 
@@ -700,21 +701,21 @@ void VMainView::updateLevelMeterChannels (int numChannels, bool reset)
 }
 
 //==============================================================================
-void VMainView::registerFloatingWindow (juce::Component* window)
+void VMainView::registerFloatingWindow (juce::Component* window, WindowKind kind, VAudioProcessor::Ptr processor)
 {
     if (window == nullptr)
         return;
     const juce::ScopedLock sl (viewLock);
     window->addComponentListener (this);
-    floatingWindows.add (window);
+    floatingWindows.push_back ({ window, kind, std::move (processor) });
     startTimer (floatingWindowTimerMs);
 }
 
 bool VMainView::isWindowShowing (const juce::String& identifier) const
 {
     const juce::ScopedLock sl (viewLock);
-    for (auto& window : floatingWindows)
-        if (window != nullptr && window->getComponentID() == identifier && isWindowShowingNow (*window))
+    for (auto& entry : floatingWindows)
+        if (entry.window != nullptr && entry.window->getComponentID() == identifier && isWindowShowingNow (*entry.window))
             return true;
     return false;
 }
@@ -722,14 +723,14 @@ bool VMainView::isWindowShowing (const juce::String& identifier) const
 int VMainView::getNumFloatingWindows() const
 {
     const juce::ScopedLock sl (viewLock);
-    return floatingWindows.size();
+    return (int) floatingWindows.size();
 }
 
 juce::Component* VMainView::getFloatingWindow (int index) const
 {
     const juce::ScopedLock sl (viewLock);
-    return juce::isPositiveAndBelow (index, floatingWindows.size()) ? floatingWindows.getReference (index).getComponent()
-                                                                    : nullptr;
+    return juce::isPositiveAndBelow (index, (int) floatingWindows.size()) ? floatingWindows[(size_t) index].window.getComponent()
+                                                                          : nullptr;
 }
 
 juce::Component* VMainView::openDialog (const juce::String& identifier, VDialogResultListener* listener)
@@ -737,7 +738,7 @@ juce::Component* VMainView::openDialog (const juce::String& identifier, VDialogR
     if (isWindowShowing (identifier))
         return nullptr;
     auto* window = VDialogFactory::getInstance()->createDialogWindow (identifier, listener);
-    registerFloatingWindow (window);
+    registerFloatingWindow (window, WindowKind::dialog);
     return window;
 }
 
@@ -775,7 +776,7 @@ juce::Component* VMainView::openBatchWindow()
     const auto position = getFloatingWindowPosition (window->getBounds());
     window->setTopLeftPosition (position);
     showFloatingWindow (*window);
-    registerFloatingWindow (window);
+    registerFloatingWindow (window, WindowKind::batch);
     return window;
 }
 
@@ -825,59 +826,66 @@ void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::
     window->setComponentID (identifier);
     window->setTopLeftPosition (getFloatingWindowPosition (window->getBounds()));
     showFloatingWindow (*window);
-    windowProcessors[window] = processor;
-    registerFloatingWindow (window);
-}
-
-void VMainView::releaseProcessorOf (juce::Component* window)
-{
-    const auto found = windowProcessors.find (window);
-    if (found == windowProcessors.end())
-        return;
-    const auto processor = found->second;
-    windowProcessors.erase (found);
-    engine->getMainTrack()->removeProcessor (processor.get());
+    registerFloatingWindow (window, isAnalyser (identifier) ? WindowKind::analyser : WindowKind::effect, processor);
 }
 
 void VMainView::closeProcessorWindows (bool includeAnalysers)
 {
     const juce::ScopedLock sl (viewLock);
-    for (int i = floatingWindows.size(); --i >= 0;)
+    std::vector<FloatingWindow> closing;
+    for (auto it = floatingWindows.begin(); it != floatingWindows.end();)
     {
-        auto* window = floatingWindows.getReference (i).getComponent();
-        if (window == nullptr || ! isProcessorWindow (window->getComponentID()))
-            continue;
-        if (isAnalyser (window->getComponentID()) && ! includeAnalysers)
-            continue;
-        floatingWindows.remove (i);
-        window->removeComponentListener (this);
-        delete window;
-        releaseProcessorOf (window);
+        const bool closes = it->kind == WindowKind::effect || (it->kind == WindowKind::analyser && includeAnalysers);
+        if (closes && it->window != nullptr)
+        {
+            closing.push_back (std::move (*it));
+            it = floatingWindows.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
     }
-    if (floatingWindows.isEmpty())
+    for (auto& entry : closing)
+    {
+        entry.window->removeComponentListener (this);
+        std::unique_ptr<juce::Component> (entry.window.getComponent()).reset();
+        engine->getMainTrack()->removeProcessor (entry.processor.get());
+    }
+    if (floatingWindows.empty())
         stopTimer();
 }
 
 void VMainView::componentBeingDeleted (juce::Component& window)
 {
     const juce::ScopedLock sl (viewLock);
-    // The window's own part is gone by now: its processor is found by the window's address.
-    releaseProcessorOf (&window);
-
-    for (int i = floatingWindows.size(); --i >= 0;)
-        if (floatingWindows.getReference (i).getComponent() == &window || floatingWindows.getReference (i) == nullptr)
-            floatingWindows.remove (i);
     window.removeComponentListener (this);
-    if (floatingWindows.isEmpty())
+    // The window's own part is gone by now: its entry is found by the window's address.
+    for (auto it = floatingWindows.begin(); it != floatingWindows.end();)
+    {
+        if (it->window.getComponent() == &window || it->window == nullptr)
+        {
+            const auto processor = std::move (it->processor);
+            it = floatingWindows.erase (it);
+            if (processor != nullptr)
+                engine->getMainTrack()->removeProcessor (processor.get());
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    if (floatingWindows.empty())
         stopTimer();
 }
 
 void VMainView::setFloatingWindowsOnTop (bool onTop)
 {
     auto* mainWindow = getTopLevelComponent();
-    for (auto& window : floatingWindows)
+    for (auto& entry : floatingWindows)
     {
-        if (window == nullptr || ! takesPartInOnTop (window->getComponentID()) || ! isWindowShowingNow (*window))
+        auto* window = entry.window.getComponent();
+        if (window == nullptr || ! isWindowShowingNow (*window))
             continue;
         if (onTop && ! window->isAlwaysOnTop())
         {
@@ -886,7 +894,7 @@ void VMainView::setFloatingWindowsOnTop (bool onTop)
         else if (! onTop && window->isAlwaysOnTop())
         {
             window->setAlwaysOnTop (false);
-            if (mainWindow != nullptr && mainWindow != window.getComponent())
+            if (mainWindow != nullptr && mainWindow != window)
                 window->toBehind (mainWindow);
             window->toFront (false);
         }
@@ -902,8 +910,7 @@ void VMainView::showFloatingWindow (juce::Component& window)
 {
     // Changing the on-top state of a window on the desktop replaces its native window, which
     // loses the focus and any click on its way: a new window starts in the state the timer keeps.
-    if (takesPartInOnTop (window.getComponentID()))
-        window.setAlwaysOnTop (floatingWindowsBelongOnTop());
+    window.setAlwaysOnTop (floatingWindowsBelongOnTop());
     window.setVisible (true);
 }
 
@@ -920,8 +927,8 @@ void VMainView::changeListenerCallback (juce::ChangeBroadcaster* source)
     const juce::ScopedLock sl (viewLock);
     if (! isTimerRunning())
     {
-        for (auto& window : floatingWindows)
-            if (window != nullptr && takesPartInOnTop (window->getComponentID()) && isWindowShowingNow (*window))
+        for (auto& entry : floatingWindows)
+            if (entry.window != nullptr && isWindowShowingNow (*entry.window))
             {
                 startTimer (floatingWindowTimerMs);
                 break;

@@ -9,7 +9,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <map>
 #include <vector>
 
 class VAudioEngine;
@@ -88,7 +87,6 @@ public:
 
     //==============================================================================
     // Floating windows, one per component ID.
-    void registerFloatingWindow (juce::Component* window);
     bool isWindowShowing (const juce::String& identifier) const;
     /** Opens a dialog unless one with the identifier is showing; the window, or null. */
     juce::Component* openDialog (const juce::String& identifier, VDialogResultListener* listener);
@@ -151,8 +149,18 @@ private:
     /** Floating windows stay on top unless another program's window is in front. */
     static bool floatingWindowsBelongOnTop();
     void showFloatingWindow (juce::Component& window);
-    /** Takes the processor of a processor window (being deleted) out of the playback chain. */
-    void releaseProcessorOf (juce::Component* window);
+    /** What a floating window is: an effect's window closes when another effect opens, an
+        analyser's stays beside it. */
+    enum class WindowKind
+    {
+        effect,
+        analyser,
+        dialog,
+        batch
+    };
+    /** Keeps the window in the list (and the processor, of a processor window, in the playback
+        chain until the window goes). */
+    void registerFloatingWindow (juce::Component* window, WindowKind kind, VAudioProcessor::Ptr processor = nullptr);
     void bindBorders();
     bool isReady() const;
 
@@ -174,9 +182,15 @@ private:
     /** Over the editor's lower border: a press there moves the border, not the waveform's selection. */
     std::unique_ptr<VResizableBorderManager::Grip> editorBottomGrip;
 
-    juce::Array<juce::Component::SafePointer<juce::Component>> floatingWindows;
-    /** The processor of each open processor window, by the window's address. */
-    std::map<juce::Component*, VAudioProcessor::Ptr> windowProcessors;
+    /** Processor and batch windows delete themselves when closed, and dialogs belong to the modal
+        stack: the list follows them and forgets a window when it goes. */
+    struct FloatingWindow
+    {
+        juce::Component::SafePointer<juce::Component> window;
+        WindowKind kind;
+        VAudioProcessor::Ptr processor;
+    };
+    std::vector<FloatingWindow> floatingWindows;
     juce::CriticalSection viewLock;
 
     JUCE_DECLARE_NON_COPYABLE (VMainView)
