@@ -5,6 +5,7 @@
 
 #include "app/VEditorAndMeterComposite.h"
 #include "app/VMainCommands.h"
+#include "app/VMainDialogs.h"
 #include "app/VSaveAsFlow.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
@@ -302,14 +303,14 @@ std::vector<VMainCommand> VMainView::makeCommandTable()
     const auto setting = [&settings] (const char* key) { return [&settings, key] { return settings.getBoolValue (key, false); }; };
 
     return {
-        { newFile, text ("New"), "File", { Key ('n', ctrl, 0) }, false, {}, {}, [this] { openDialog (VDialogIds::newFile, this); } },
+        { newFile, text ("New"), "File", { Key ('n', ctrl, 0) }, false, {}, {}, [this] { openDialog<VMainDialogs::NewFile> (VDialogIds::newFile, [this] (auto& r) { createNewFile (r); }); } },
         { open, dots ("Open"), "File", { Key ('o', ctrl, 0) }, false, {}, {}, [this] { showOpenFileChooser(); } },
-        { importRawData, dots ("Import Raw Data"), "File", {}, false, {}, {}, [this] { openDialog (VDialogIds::importRawData, this); } },
+        { importRawData, dots ("Import Raw Data"), "File", {}, false, {}, {}, [this] { openDialog<VMainDialogs::ImportRawData> (VDialogIds::importRawData, [this] (auto& r) { importRawFile (r); }); } },
         { save, text ("Save"), "File", { Key ('s', ctrl, 0) }, false,
           [this, busy] { return engine->getCurrentFile() != nullptr && ! busy(); },
           {}, onReadyFile ([] (VAudioFile& file) { file.save (false); }) },
         { exportFile, dots ("Export"), "File", { Key ('s', ctrl | shift, 0) }, true,
-          [ready, busy] { return ready() && ! busy(); }, {}, [this] { openDialog (VDialogIds::exportFile, this); } },
+          [ready, busy] { return ready() && ! busy(); }, {}, [this] { openDialog<VMainDialogs::ExportFile> (VDialogIds::exportFile, [this] (auto& r) { exportCurrentFile (r); }); } },
         { batch, dots ("Batch"), "File", {}, false,
           [this]
           {
@@ -322,7 +323,7 @@ std::vector<VMainCommand> VMainView::makeCommandTable()
           },
           {}, [this] { openBatchWindow(); } },
         { preferences, dots ("Preferences"), "File", { Key (',', ctrl, 0) }, true, {}, {},
-          [this] { openDialog (VDialogIds::preferences, this); } },
+          [this] { openDialog (VDialogIds::preferences, &preferencesApplyThemselves); } },
         { exitProgram, text ("Exit"), "File", {}, false, {}, {},
           []
           {
@@ -393,8 +394,8 @@ std::vector<VMainCommand> VMainView::makeCommandTable()
         { loop, text ("Loop"), "Transport", { Key ('L', ctrl, 0) }, false, ready, [this] { return engine->isLooping(); },
           [this] { engine->setLooping (! engine->isLooping()); } },
         { sampleTypeConversion, text ("Sample Rate/Depth Conversion"), "Process", {}, false, ready, {},
-          [this] { openDialog (VDialogIds::sampleTypeConvert, this); } },
-        { normalize, text ("Normalize"), "Process", {}, false, ready, {}, [this] { openDialog (VDialogIds::normalize, this); } },
+          [this] { openDialog<VMainDialogs::SampleTypeConvert> (VDialogIds::sampleTypeConvert, [this] (auto& r) { convertCurrentFile (r); }); } },
+        { normalize, text ("Normalize"), "Process", {}, false, ready, {}, [this] { openDialog<VMainDialogs::Normalize> (VDialogIds::normalize, [this] (auto& r) { normalizeCurrentFile (r); }); } },
         { generateNoise, text ("Generate Noise"), "Process", {}, false, ready, {},
           [this] { openProcessor (VProcessorIds::noiseGenerator, nullptr, nullptr); } },
         { about, [] { return TRANS ("About") + " " + VPlatform::applicationName + "..."; }, "Help", {}, false, {}, {},
@@ -481,59 +482,49 @@ void VMainView::runSelfTests (const juce::String& name)
 }
 
 //==============================================================================
-void VMainView::dialogResultReturned (const juce::String& dialogId, VDialogResults& results)
+template <typename Result>
+void VMainView::openDialog (const char* identifier, std::function<void (const Result&)> onResult)
 {
-    auto* file = engine->getCurrentFile();
-    const auto intValue = [&results] (const char* key) { return (int) results[key]; };
-
-    if (dialogId == VDialogIds::newFile)
-    {
-        createNewFile (results);
-    }
-    else if (dialogId == VDialogIds::exportFile)
-    {
-        if (file != nullptr)
-            file->saveAs (results[VDialogKeys::outputPathName].toString(), VExportFileView::makeFileInfo (results),
-                          (VConversionQuality) VExportFileView::getQuality (results),
-                          (VDitherType) VExportFileView::getDither (results));
-    }
-    else if (dialogId == VDialogIds::sampleTypeConvert)
-    {
-        if (file == nullptr)
-            return;
-        const auto info = file->getInfo();
-        const int rate = intValue (VDialogKeys::sampleRate), channels = intValue (VDialogKeys::channels),
-                  bits = intValue (VDialogKeys::bitDepth);
-        if (rate == info.sampleRate && channels == info.numChannels && bits == info.bitsPerSample)
-            return;
-        file->convertSampleType ((double) results[VDialogKeys::sampleRate], channels, bits,
-                                 (VConversionQuality) intValue (VDialogKeys::quality),
-                                 (VDitherType) intValue (VDialogKeys::dither));
-    }
-    else if (dialogId == VDialogIds::normalize)
-    {
-        if (file != nullptr)
-            file->normalize ((bool) results[VDialogKeys::channelIndependent], (bool) results[VDialogKeys::removeDC],
-                             (float) (double) results[VDialogKeys::targetMaximum]);
-    }
-    else if (dialogId == VDialogIds::importRawData)
-    {
-        VAudioFileInfo info;
-        info.sampleRate = intValue (VDialogKeys::sampleRate);
-        info.numChannels = intValue (VDialogKeys::channels);
-        info.bitsPerSample = intValue (VDialogKeys::bitDepth);
-        info.rawDataOffset = (int) (juce::int64) results[VDialogKeys::offset];
-        if (auto* opened = engine->openFile (results[VDialogKeys::filePath].toString(), info))
-            engine->setCurrentFile (opened);
-    }
+    // One listener per dialog for the view's life: a closed dialog may outlive its window's list entry.
+    auto& listener = dialogListeners[identifier];
+    if (listener == nullptr)
+        listener = std::make_unique<VMainDialogs::TypedListener<Result>> (std::move (onResult));
+    openDialog (identifier, listener.get());
 }
 
-void VMainView::createNewFile (const VDialogResults& results)
+void VMainView::exportCurrentFile (const VMainDialogs::ExportFile& request)
 {
-    if (auto* created = engine->newFile (results[VDialogKeys::fileName].toString(),
-                                         (double) results[VDialogKeys::sampleRate],
-                                         (int) results[VDialogKeys::channels]))
+    if (auto* file = engine->getCurrentFile())
+        file->saveAs (request.path, request.info, request.quality, request.dither);
+}
+
+void VMainView::convertCurrentFile (const VMainDialogs::SampleTypeConvert& request)
+{
+    auto* file = engine->getCurrentFile();
+    if (file == nullptr)
+        return;
+    const auto info = file->getInfo();
+    if ((int) request.sampleRate == info.sampleRate && request.channels == info.numChannels && request.bitDepth == info.bitsPerSample)
+        return;
+    file->convertSampleType (request.sampleRate, request.channels, request.bitDepth, request.quality, request.dither);
+}
+
+void VMainView::normalizeCurrentFile (const VMainDialogs::Normalize& request)
+{
+    if (auto* file = engine->getCurrentFile())
+        file->normalize (request.channelIndependent, request.removeDC, request.targetMaximum);
+}
+
+void VMainView::createNewFile (const VMainDialogs::NewFile& request)
+{
+    if (auto* created = engine->newFile (request.name, request.sampleRate, request.channels))
         engine->setCurrentFile (created);
+}
+
+void VMainView::importRawFile (const VMainDialogs::ImportRawData& request)
+{
+    if (auto* opened = engine->openFile (request.path, request.info))
+        engine->setCurrentFile (opened);
 }
 
 //==============================================================================

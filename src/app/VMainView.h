@@ -9,12 +9,21 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class VAudioEngine;
 class VAudioFile;
 class VMainCommands;
 class VSaveAsFlow;
+namespace VMainDialogs
+{
+struct NewFile;
+struct ImportRawData;
+struct ExportFile;
+struct SampleTypeConvert;
+struct Normalize;
+} // namespace VMainDialogs
 struct VMainCommand;
 class VProgressView;
 class VTabbedView;
@@ -27,7 +36,6 @@ class VTabbedView;
     Message thread only. */
 class VMainView : public juce::Component,
                   public juce::ApplicationCommandTarget,
-                  public VDialogResultListener,
                   public VAudioEngineObserver,
                   public juce::ComponentListener,
                   public juce::Timer,
@@ -57,9 +65,6 @@ public:
     void getAllCommands (juce::Array<juce::CommandID>&) override;
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform (const InvocationInfo&) override;
-
-    //==============================================================================
-    void dialogResultReturned (const juce::String& dialogId, VDialogResults& results) override;
 
     void audioEngineFileLoaded (VAudioFile*) override;
     void audioEngineFileStatusChanged (VAudioFile*) override;
@@ -135,7 +140,14 @@ public:
 private:
 
     std::vector<VMainCommand> makeCommandTable();
-    void createNewFile (const VDialogResults&);
+    /** Opens the dialog with a listener that hands its results, read into Result, to onResult. */
+    template <typename Result>
+    void openDialog (const char* identifier, std::function<void (const Result&)> onResult);
+    void createNewFile (const VMainDialogs::NewFile&);
+    void importRawFile (const VMainDialogs::ImportRawData&);
+    void exportCurrentFile (const VMainDialogs::ExportFile&);
+    void convertCurrentFile (const VMainDialogs::SampleTypeConvert&);
+    void normalizeCurrentFile (const VMainDialogs::Normalize&);
     void saveQuestionAnswered (int answer);
     void showOpenFileChooser();
     void showAboutPanel();
@@ -174,6 +186,12 @@ private:
     std::unique_ptr<juce::UnitTestRunner> testRunner;
     std::unique_ptr<VMainCommands> commandTable;
     std::unique_ptr<VSaveAsFlow> saveAsFlow;
+    std::map<juce::String, std::unique_ptr<VDialogResultListener>> dialogListeners;
+    /** The preferences' pages apply their settings themselves. */
+    struct NoResults : VDialogResultListener
+    {
+        void dialogResultReturned (const juce::String&, VDialogResults&) override {}
+    } preferencesApplyThemselves;
     VAudioFile* saveWithoutPath = nullptr;
     /** The document the open save question is about, or null. */
     VAudioFile* questionFile = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/batch/VBatchView.h"
 #include "ui/batch/VBatchWindow.h"
 #include "ui/commands/VCommandIds.h"
+#include "ui/dialogs/VDialogView.h"
 #include "ui/dialogs/VDialogWindow.h"
 #include "ui/dialogs/VExportFileView.h"
 #include "ui/editor/VTransportView.h"
@@ -522,4 +523,56 @@ TEST (VMainViewSaveQuestion, AnswersByKeyAndClickArriveWhileTheMessageLoopRunsOn
     EXPECT_EQ (*outcome, A::closeWithoutSaving);
     EXPECT_EQ (engine->getNumFiles(), 0);
     EXPECT_FALSE (question.isCurrentlyModal());
+}
+
+// The commands' dialogs confirmed with a click on OK reach the engine with their values: a
+// conversion to the dialog's defaults (the file's rate and channels, the deepest samples), a
+// normalize queued on the current file, a new document.
+TEST (VMainViewDialogs, ConfirmedDialogsActOnTheEngine)
+{
+    using namespace VCommandIds;
+    TempFolder folder;
+    ClosesDocuments closes;
+    ScopedDialogCleanup dialogs;
+    auto* engine = VAudioEngine::getInstance();
+    VMainWindow window ("Klangorn", programUiContext());
+    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
+    auto& view = *window.getMainView();
+    auto* file = openCurrentDocument (folder["a.wav"]);
+    ASSERT_NE (file, nullptr);
+
+    const auto confirm = [&view] (int command, const char* dialogId)
+    {
+        juce::ApplicationCommandTarget::InvocationInfo invocation (command);
+        if (! view.perform (invocation) || ! pumpMessagesUntil ([&] { return view.isWindowShowing (dialogId); }, 5000))
+            return false;
+        for (int i = 0; i < view.getNumFloatingWindows(); ++i)
+            if (auto* panel = panelOf<VDialogView> (dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i))))
+                if (view.getFloatingWindow (i)->getComponentID() == dialogId)
+                {
+                    click (panel->getOkButton());
+                    return pumpMessagesUntil ([&] { return ! view.isWindowShowing (dialogId); }, 5000);
+                }
+        return false;
+    };
+
+    const int entries = file->getNumHistoryEntries();
+    ASSERT_EQ (file->getInfo().bitsPerSample, 16);
+    ASSERT_TRUE (confirm (sampleTypeConversion, VDialogIds::sampleTypeConvert));
+    ASSERT_TRUE (waitForActions (*file));
+    EXPECT_EQ (file->getNumHistoryEntries(), entries + 1);
+    EXPECT_GT (file->getInfo().bitsPerSample, 16);
+    EXPECT_EQ (file->getInfo().sampleRate, 44100);
+    EXPECT_EQ (file->getInfo().numChannels, 2);
+
+    ASSERT_TRUE (confirm (normalize, VDialogIds::normalize));
+    ASSERT_TRUE (waitForActions (*file));
+    EXPECT_EQ (file->getNumHistoryEntries(), entries + 2);
+
+    ASSERT_TRUE (confirm (newFile, VDialogIds::newFile));
+    ASSERT_EQ (engine->getNumFiles(), 2);
+    auto* created = engine->getCurrentFile();
+    ASSERT_NE (created, file);
+    EXPECT_EQ (created->getInfo().sampleRate, 44100);
+    EXPECT_EQ (created->getInfo().numChannels, 2);
 }
