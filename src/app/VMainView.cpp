@@ -89,7 +89,7 @@ VMainView::VMainView (VUiContext& contextToUse)
 
     commandTable = std::make_unique<VMainCommands> (makeCommandTable());
     context.commands.commandManager.registerAllCommandsForTarget (this);
-    VMenuCommands::getInstance()->addTimeUnitListener (this);
+    context.commands.addTimeUnitListener (this);
 
     fileTabs = std::make_unique<VTabbedView>();
     fileTabs->addTab (TRANS ("Files"), juce::Colour (tabColour), new VFileView(), true);
@@ -181,7 +181,7 @@ VMainView::~VMainView()
             if (auto* window = entry.window.getComponent())
             {
                 window->removeComponentListener (this);
-                const std::unique_ptr<juce::Component> closing (window);
+                std::unique_ptr<juce::Component> (window).reset();
                 if (entry.processor != nullptr)
                     engine->getMainTrack()->removeProcessor (entry.processor.get());
             }
@@ -191,12 +191,11 @@ VMainView::~VMainView()
         saveAlertWindow.getChildComponent (i)->setLookAndFeel (nullptr);
 
     progressView.reset();
-    if (auto* about = findChildWithID (aboutPanelName))
-        delete about;
+    aboutPanel.reset();
     saveAsFlow.reset();
 
     auto* menu = VMainMenu::getInstance();
-    VMenuCommands::getInstance()->removeTimeUnitListener (this);
+    context.commands.removeTimeUnitListener (this);
     if (menu->getMainView() == this)
         menu->attachToWindow (nullptr, nullptr);
     setLookAndFeel (nullptr);
@@ -264,8 +263,8 @@ void VMainView::resized()
     editorAndMeter->setBounds (leftWidth, 0, w - leftWidth, editorHeight);
     transportArea->setBounds (leftWidth, editorHeight + gap, w - leftWidth, juce::jmax (0, h - editorHeight - gap));
 
-    if (auto* about = findChildWithID (aboutPanelName))
-        about->setBounds (getLocalBounds().withSizeKeepingCentre (aboutWidth, aboutHeight));
+    if (aboutPanel != nullptr)
+        aboutPanel->setBounds (getLocalBounds().withSizeKeepingCentre (aboutWidth, aboutHeight));
 }
 
 juce::Component* VMainView::getFileTabs() const noexcept  { return fileTabs.get(); }
@@ -450,16 +449,15 @@ void VMainView::showOpenFileChooser()
 
 void VMainView::showAboutPanel()
 {
-    auto* about = findChildWithID (aboutPanelName);
-    if (about == nullptr)
+    if (aboutPanel == nullptr)
     {
-        about = new VAboutPanel();
-        about->setComponentID (aboutPanelName);
-        addAndMakeVisible (about);
+        aboutPanel = std::make_unique<VAboutPanel>();
+        aboutPanel->setComponentID (aboutPanelName);
+        addAndMakeVisible (*aboutPanel);
     }
-    about->setVisible (true);
-    about->toFront (false);
-    about->setBounds (getLocalBounds().withSizeKeepingCentre (aboutWidth, aboutHeight));
+    aboutPanel->setVisible (true);
+    aboutPanel->toFront (false);
+    aboutPanel->setBounds (getLocalBounds().withSizeKeepingCentre (aboutWidth, aboutHeight));
 }
 
 void VMainView::openManual()

@@ -183,6 +183,7 @@ private:
     std::unique_ptr<juce::Component> transportArea;
     std::unique_ptr<EditorAndMeterComposite> editorAndMeter;
     std::unique_ptr<VProgressView> progressView;
+    std::unique_ptr<juce::Component> aboutPanel;
     std::unique_ptr<juce::UnitTestRunner> testRunner;
     std::unique_ptr<VMainCommands> commandTable;
     std::unique_ptr<VSaveAsFlow> saveAsFlow;
