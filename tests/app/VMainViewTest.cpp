@@ -576,3 +576,28 @@ TEST (VMainViewDialogs, ConfirmedDialogsActOnTheEngine)
     EXPECT_EQ (created->getInfo().sampleRate, 44100);
     EXPECT_EQ (created->getInfo().numChannels, 2);
 }
+
+// "About" shows one panel, centred at 400 x 260, again after it was hidden.
+TEST (VMainViewCommands, AboutShowsOneCentredPanel)
+{
+    VMainView view (programUiContext());
+    view.setSize (1000, 700);
+    juce::ApplicationCommandTarget::InvocationInfo invocation (VCommandIds::about);
+    const auto panels = [&view]
+    {
+        int n = 0;
+        for (auto* child : view.getChildren())
+            n += child->getComponentID() == "AboutPanel" ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE (view.perform (invocation));
+    auto* panel = view.findChildWithID ("AboutPanel");
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (300, 220, 400, 260));
+
+    panel->setVisible (false);
+    ASSERT_TRUE (view.perform (invocation));
+    EXPECT_EQ (panels(), 1);
+    EXPECT_TRUE (panel->isVisible());
+}
