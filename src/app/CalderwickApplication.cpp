@@ -217,8 +217,16 @@ void CalderwickApplication::systemRequestedQuit()
     quitInProgress = true;
     quitPending = false;
 
-    auto* view = mainWindow->getMainView();
-    const auto answer = engine->closeAllFiles();
+    // The save question answers later: the quit goes on in allFilesClosedForQuit.
+    engine->closeAllFiles ([this] (VAudioEngineObserver::CloseAnswer answer) { allFilesClosedForQuit (answer); });
+}
+
+void CalderwickApplication::allFilesClosedForQuit (VAudioEngineObserver::CloseAnswer answer)
+{
+    auto* engine = VAudioEngine::getInstanceWithoutCreating();
+    auto* view = mainWindow != nullptr ? mainWindow->getMainView() : nullptr;
+    if (engine == nullptr || ! quitInProgress)
+        return;
     if (answer == VAudioEngineObserver::closeWithoutSaving || engine->getNumFiles() == 0)
     {
         VMessageLoopQuit::request();

@@ -43,6 +43,8 @@ public:
 
 private:
     void abandonQuit (const juce::String& reason);
+    /** The rest of a quit once every document's close has an answer. */
+    void allFilesClosedForQuit (VAudioEngineObserver::CloseAnswer);
     /** Names the command line's paths that opened nothing, on stderr and in the engine's error box. */
     static void reportPathsNotOpened (const juce::StringArray& paths);
     void saveAsFinished (VAudioFile* file, bool saved);

@@ -4,6 +4,9 @@
 #include "ui/batch/VBatchWindow.h"
 
 #include "app/VEditorAndMeterComposite.h"
+#include "app/VMainCommands.h"
+#include "app/VMainDialogs.h"
+#include "app/VSaveAsFlow.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
@@ -43,17 +46,16 @@ constexpr juce::uint32 alertTextColour = VPalette::buttonText;
 constexpr juce::uint32 alertButtonColour = VPalette::button;
 constexpr juce::uint32 floatingBackground = VPalette::windowBackground;
 constexpr const char* makerTitle = "Quellmoor";
-constexpr const char* processorPrefix = "com.quellmooraudio.processor";
 constexpr const char* manualsFolder = "Manuals";
 constexpr const char* englishManual = "Klangorn Manual.pdf";
 constexpr const char* chineseManual = "Klangorn\xe4\xbd\xbf\xe7\x94\xa8\xe8\xaf\xb4\xe6\x98\x8e.pdf";
 constexpr const char* aboutPanelName = "AboutPanel";
 constexpr int aboutWidth = 400, aboutHeight = 260;
-constexpr int unusedCommandId = 2097197;  // between "About" and "Documentation"
 
-bool isProcessorWindow (const juce::String& id) { return id.startsWith (processorPrefix); }
-bool isAnalyser (const juce::String& id)        { return id.contains ("analyzer"); }
-bool takesPartInOnTop (const juce::String& id)  { return id.contains ("processor") || id.contains ("dialog"); }
+constexpr const char* analyserPrefix = "com.quellmooraudio.processor.analyzer.";
+
+/** Analysers keep their windows open beside an effect's. */
+bool isAnalyser (const juce::String& processorId) { return processorId.startsWith (analyserPrefix); }
 
 bool isWindowShowingNow (const juce::Component& window)
 {
@@ -73,32 +75,6 @@ bool isOpen (VAudioEngine& engine, VAudioFile* file)
 } // namespace
 
 //==============================================================================
-/** The export dialog of a save that needed a path, bound to the document that asked (which need
-    not be the current one) and forgetting it when it closes. */
-class VMainView::SaveAsTarget : public VDialogResultListener
-{
-public:
-    SaveAsTarget (VMainView& owner, VAudioFile* document) : view (owner), file (document) {}
-
-    void dialogResultReturned (const juce::String&, VDialogResults& results) override
-    {
-        if (! isOpen (view.context.engine, file))
-            return;
-        const auto path = results[VDialogKeys::outputPathName].toString();
-        if (path.isEmpty())
-            return;
-        saving = true;
-        file->saveAs (path, VExportFileView::makeFileInfo (results),
-                      (VConversionQuality) VExportFileView::getQuality (results),
-                      (VDitherType) VExportFileView::getDither (results));
-    }
-
-    VMainView& view;
-    VAudioFile* file;
-    juce::Component::SafePointer<juce::Component> window;
-    bool saving = false;
-};
-
 //==============================================================================
 VMainView::VMainView (VUiContext& contextToUse)
     : context (contextToUse),
@@ -112,6 +88,7 @@ VMainView::VMainView (VUiContext& contextToUse)
     engine = &context.engine;
     engine->addObserver (this);
 
+    commandTable = std::make_unique<VMainCommands> (makeCommandTable());
     context.commands.commandManager.registerAllCommandsForTarget (this);
     context.commands.addTimeUnitListener (this);
 
@@ -133,6 +110,12 @@ VMainView::VMainView (VUiContext& contextToUse)
     addAndMakeVisible (*editorAndMeter);
 
     testRunner = std::make_unique<juce::UnitTestRunner>();
+    saveAsFlow = std::make_unique<VSaveAsFlow> (*engine, context.settings, [this] (juce::Component& window) { registerFloatingWindow (&window, WindowKind::dialog); });
+    saveAsFlow->onFinished = [this] (VAudioFile* file, bool saved)
+    {
+        if (onSaveAsFinished)
+            onSaveAsFinished (file, saved);
+    };
 
     bindBorders();
 
@@ -171,6 +154,16 @@ VMainView::VMainView (VUiContext& contextToUse)
 
 VMainView::~VMainView()
 {
+    // A question still open is cancelled, so that the close waiting for it ends; the view hears
+    // nothing more of the engine first.
+    engine->removeObserver (this);
+    if (auto* file = std::exchange (questionFile, nullptr))
+    {
+        saveAlertWindow.exitModalState (noAnswer);
+        if (isOpen (context.engine, file))
+            engine->closeFile (file, cancel);
+    }
+
     auto* settings = &context.settings;
     settings->setValue (VSettingKeys::mainViewWidth, getWidth());
     settings->setValue (VSettingKeys::mainViewHeight, getHeight());
@@ -182,15 +175,16 @@ VMainView::~VMainView()
     stopTimer();
     {
         const juce::ScopedLock sl (viewLock);
-        auto windows = floatingWindows;
-        floatingWindows.clear();
-        for (auto& window : windows)
-            if (window != nullptr)
+        // Processor and batch windows delete themselves when closed, and the modal stack owns the
+        // dialogs: whatever is still open goes with the view.
+        auto windows = std::exchange (floatingWindows, {});
+        for (auto& entry : windows)
+            if (auto* window = entry.window.getComponent())
             {
                 window->removeComponentListener (this);
-                auto* component = window.getComponent();
-                delete component;
-                releaseProcessorOf (component);
+                std::unique_ptr<juce::Component> (window).reset();
+                if (entry.processor != nullptr)
+                    engine->getMainTrack()->removeProcessor (entry.processor.get());
             }
     }
 
@@ -198,9 +192,8 @@ VMainView::~VMainView()
         saveAlertWindow.getChildComponent (i)->setLookAndFeel (nullptr);
 
     progressView.reset();
-    if (auto* about = findChildWithID (aboutPanelName))
-        delete about;
-    saveAsTarget.reset();
+    aboutPanel.reset();
+    saveAsFlow.reset();
 
     context.commands.removeTimeUnitListener (this);
     if (context.commands.getMainView() == this)
@@ -271,8 +264,8 @@ void VMainView::resized()
     editorAndMeter->setBounds (leftWidth, 0, w - leftWidth, editorHeight);
     transportArea->setBounds (leftWidth, editorHeight + gap, w - leftWidth, juce::jmax (0, h - editorHeight - gap));
 
-    if (auto* about = findChildWithID (aboutPanelName))
-        about->setBounds (getLocalBounds().withSizeKeepingCentre (aboutWidth, aboutHeight));
+    if (aboutPanel != nullptr)
+        aboutPanel->setBounds (getLocalBounds().withSizeKeepingCentre (aboutWidth, aboutHeight));
 }
 
 juce::Component* VMainView::getFileTabs() const noexcept  { return fileTabs.get(); }
@@ -286,182 +279,156 @@ bool VMainView::isReady() const
     return file != nullptr && file->getStatus() == statusReady;
 }
 
+std::vector<VMainCommand> VMainView::makeCommandTable()
+{
+    using namespace VCommandIds;
+    using Key = juce::KeyPress;
+    using Mods = juce::ModifierKeys;
+    const auto ctrl = Mods::commandModifier, shift = Mods::shiftModifier, alt = Mods::altModifier;
+    const auto text = VMainCommands::text;
+    const auto dots = VMainCommands::opensWindow;
+    auto& settings = context.settings;
+
+    const auto ready = [this] { return isReady(); };
+    const auto hasSelection = [this] { return isReady() && ! engine->getCurrentFile()->getSelection().isEmpty(); };
+    const auto busy = [this] { return engine->isPlaying() || engine->isRecording(); };
+    const auto onReadyFile = [this] (auto action)
+    {
+        return [this, action]
+        {
+            if (isReady())
+                action (*engine->getCurrentFile());
+        };
+    };
+    const auto setting = [&settings] (const char* key) { return [&settings, key] { return settings.getBoolValue (key, false); }; };
+
+    return {
+        { newFile, text ("New"), "File", { Key ('n', ctrl, 0) }, false, {}, {}, [this] { openDialog<VMainDialogs::NewFile> (VDialogIds::newFile, [this] (auto& r) { createNewFile (r); }); } },
+        { open, dots ("Open"), "File", { Key ('o', ctrl, 0) }, false, {}, {}, [this] { showOpenFileChooser(); } },
+        { importRawData, dots ("Import Raw Data"), "File", {}, false, {}, {}, [this] { openDialog<VMainDialogs::ImportRawData> (VDialogIds::importRawData, [this] (auto& r) { importRawFile (r); }); } },
+        { save, text ("Save"), "File", { Key ('s', ctrl, 0) }, false,
+          [this, busy] { return engine->getCurrentFile() != nullptr && ! busy(); },
+          {}, onReadyFile ([] (VAudioFile& file) { file.save (false); }) },
+        { exportFile, dots ("Export"), "File", { Key ('s', ctrl | shift, 0) }, true,
+          [ready, busy] { return ready() && ! busy(); }, {}, [this] { openDialog<VMainDialogs::ExportFile> (VDialogIds::exportFile, [this] (auto& r) { exportCurrentFile (r); }); } },
+        { batch, dots ("Batch"), "File", {}, false,
+          [this]
+          {
+              // Every open file must be ready for a batch, and nothing may play.
+              bool allReady = engine->getNumFiles() > 0;
+              for (int i = 0; i < engine->getNumFiles() && allReady; ++i)
+                  if (auto* open = engine->getFile (i))
+                      allReady = open->getStatus() == statusReady;
+              return allReady && ! engine->isPlaying();
+          },
+          {}, [this] { openBatchWindow(); } },
+        { preferences, dots ("Preferences"), "File", { Key (',', ctrl, 0) }, true, {}, {},
+          [this] { openDialog (VDialogIds::preferences, &preferencesApplyThemselves); } },
+        { exitProgram, text ("Exit"), "File", {}, false, {}, {},
+          []
+          {
+              if (auto* app = juce::JUCEApplicationBase::getInstance())
+                  app->systemRequestedQuit();
+          } },
+        { undo, text ("Undo"), "Edit", { Key ('z', ctrl, 0) }, false,
+          [this, ready] { return ready() && engine->getCurrentFile()->getHistoryIndex() >= 1; },
+          {}, onReadyFile ([] (VAudioFile& file) { file.undo(); }) },
+        { redo, text ("Redo"), "Edit", { Key ('z', ctrl | shift, 0) }, true,
+          [this, ready]
+          {
+              auto* file = engine->getCurrentFile();
+              return ready() && file->getHistoryIndex() < file->getNumHistoryEntries() - 1;
+          },
+          {}, onReadyFile ([] (VAudioFile& file) { file.redo(); }) },
+        { selectAll, text ("Select All"), "Edit", { Key ('a', ctrl, 0) }, true, ready, {},
+          onReadyFile ([] (VAudioFile& file)
+                       {
+                           const auto length = file.getLength();
+                           file.setSelection (length < 1 ? juce::Range<juce::int64>() : juce::Range<juce::int64> (0, length), true);
+                       }) },
+        { cut, text ("Cut"), "Edit", { Key ('x', ctrl, 0) }, false, hasSelection, {}, [this] { engine->cut(); } },
+        { copy, text ("Copy"), "Edit", { Key ('c', ctrl, 0) }, false, ready, {}, [this] { engine->copy(); } },
+        { paste, text ("Paste"), "Edit", { Key ('v', ctrl, 0) }, false,
+          [this, ready] { return ready() && engine->getClipboard() != nullptr; }, {}, [this] { engine->paste(); } },
+        { deleteSelection, text ("Delete"), "Edit", { Key (Key::deleteKey), Key (Key::backspaceKey) }, false, hasSelection, {},
+          [this, hasSelection]
+          {
+              if (hasSelection())
+                  engine->getCurrentFile()->removeRange (engine->getCurrentFile()->getSelection());
+              else
+                  juce::LookAndFeel::getDefaultLookAndFeel().playAlertSound();
+          } },
+        { moveLeft, text ("Move Left"), "Edit", { Key (Key::leftKey, alt, 0) }, false, ready, {},
+          onReadyFile ([this] (VAudioFile&) { editorAndMeter->scrollStep (true); }) },
+        { moveRight, text ("Move Right"), "Edit", { Key (Key::rightKey, alt, 0) }, false, ready, {},
+          onReadyFile ([this] (VAudioFile&) { editorAndMeter->scrollStep (false); }) },
+        { zoomIn, text ("Zoom In"), "Edit", { Key ('=') }, false, ready, {},
+          onReadyFile ([this] (VAudioFile&) { editorAndMeter->zoomStep (true); }) },
+        { zoomOut, text ("Zoom Out"), "Edit", { Key ('-') }, false, ready, {},
+          onReadyFile ([this] (VAudioFile&) { editorAndMeter->zoomStep (false); }) },
+        { toggleSpectrogram,
+          [&settings] { return settings.getBoolValue (VSettingKeys::showSpectralView, false) ? TRANS ("Hide Spectrogram") : TRANS ("Show Spectrogram"); },
+          "View", {}, false, ready, {},
+          [this, &settings]
+          {
+              const bool show = ! settings.getBoolValue (VSettingKeys::showSpectralView, false);
+              settings.setValue (VSettingKeys::showSpectralView, show);
+              context.commands.commandManager.commandStatusChanged();
+              editorAndMeter->setSpectralViewVisible (show);
+          } },
+        { followTurnPage, text ("Playback Follow: Turn Page"), "View", {}, false, {}, setting (VSettingKeys::playbackTurnPage),
+          [this] { toggleSetting (VSettingKeys::playbackTurnPage, VSettingKeys::playbackScroll); } },
+        { followScroll, text ("Playback Follow: Scroll"), "View", {}, false, {}, setting (VSettingKeys::playbackScroll),
+          [this] { toggleSetting (VSettingKeys::playbackScroll, VSettingKeys::playbackTurnPage); } },
+        { playPause, [this] { return engine->isPlaying() ? TRANS ("Pause") : TRANS ("Play"); }, "Transport", { Key (' ') }, false,
+          ready, {},
+          [this]
+          {
+              if (engine->isRecording())
+                  engine->toggleRecording();
+              else if (engine->isPlaying())
+                  engine->stopPlayback();
+              else
+                  engine->startPlayback();
+          } },
+        { loop, text ("Loop"), "Transport", { Key ('L', ctrl, 0) }, false, ready, [this] { return engine->isLooping(); },
+          [this] { engine->setLooping (! engine->isLooping()); } },
+        { sampleTypeConversion, text ("Sample Rate/Depth Conversion"), "Process", {}, false, ready, {},
+          [this] { openDialog<VMainDialogs::SampleTypeConvert> (VDialogIds::sampleTypeConvert, [this] (auto& r) { convertCurrentFile (r); }); } },
+        { normalize, text ("Normalize"), "Process", {}, false, ready, {}, [this] { openDialog<VMainDialogs::Normalize> (VDialogIds::normalize, [this] (auto& r) { normalizeCurrentFile (r); }); } },
+        { generateNoise, text ("Generate Noise"), "Process", {}, false, ready, {},
+          [this] { openProcessor (VProcessorIds::noiseGenerator, nullptr, nullptr); } },
+        { about, [] { return TRANS ("About") + " " + VPlatform::applicationName + "..."; }, "Help", {}, false, {}, {},
+          [this] { showAboutPanel(); } },
+        { documentation, dots ("Documentation"), "Help", { Key (Key::F1Key) }, false, {}, {}, [this] { openManual(); } },
+        { engineBasicTest, text ("Engine Basic Test"), "Debug", {}, false, {}, {}, [this] { runSelfTests ("Audio Engine Test"); } },
+        { sampleTypeConvertTest, text ("Sample Type Convert Test"), "Debug", {}, false, {}, {},
+          [this] { runSelfTests ("Sample Type Convert Test"); } },
+    };
+}
+
 void VMainView::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    for (int id = VCommandIds::first; id <= VCommandIds::last; ++id)
-        if (id != unusedCommandId)
-            commands.add (id);
+    commandTable->getAllCommands (commands);
 }
 
 void VMainView::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    using namespace VCommandIds;
-    const auto ctrl = juce::ModifierKeys::commandModifier;
-    const auto shift = juce::ModifierKeys::shiftModifier;
-    const auto alt = juce::ModifierKeys::altModifier;
-    auto* settings = &context.settings;
-    auto* file = engine->getCurrentFile();
-    const bool ready = isReady();
-    const bool busy = engine->isPlaying() || engine->isRecording();
-    const bool hasSelection = ready && ! file->getSelection().isEmpty();
-
-    const auto make = [&info] (const juce::String& name, const char* category, int key, int mods, bool readOnly)
-    {
-        info.setInfo (name, {}, TRANS (category), readOnly ? juce::ApplicationCommandInfo::readOnlyInKeyEditor : 0);
-        if (key != 0)
-            info.addDefaultKeypress (key, juce::ModifierKeys (mods));
-    };
-    const auto dots = [] (const char* name) { return TRANS (name) + "..."; };
-
-    switch (id)
-    {
-        case newFile:       make (TRANS ("New"), "File", 'n', ctrl, false); break;
-        case open:          make (dots ("Open"), "File", 'o', ctrl, false); break;
-        case importRawData: make (dots ("Import Raw Data"), "File", 0, 0, false); break;
-        case save:          make (TRANS ("Save"), "File", 's', ctrl, false);
-                            info.setActive (file != nullptr && ! busy); break;
-        case exportFile:    make (dots ("Export"), "File", 's', ctrl | shift, true);
-                            info.setActive (ready && ! busy); break;
-        case batch:
-        {
-            // Every open file must be ready for a batch, and nothing may play.
-            bool allReady = engine->getNumFiles() > 0;
-            for (int i = 0; i < engine->getNumFiles() && allReady; ++i)
-                if (auto* open = engine->getFile (i))
-                    allReady = open->getStatus() == statusReady;
-            make (dots ("Batch"), "File", 0, 0, false);
-            info.setActive (allReady && ! engine->isPlaying());
-            break;
-        }
-        case preferences:   make (dots ("Preferences"), "File", ',', ctrl, true); break;
-        case exitProgram:   make (TRANS ("Exit"), "File", 0, 0, false); break;
-        case undo:          make (TRANS ("Undo"), "Edit", 'z', ctrl, false);
-                            info.setActive (ready && file->getHistoryIndex() >= 1); break;
-        case redo:          make (TRANS ("Redo"), "Edit", 'z', ctrl | shift, true);
-                            info.setActive (ready && file->getHistoryIndex() < file->getNumHistoryEntries() - 1); break;
-        case selectAll:     make (TRANS ("Select All"), "Edit", 'a', ctrl, true); info.setActive (ready); break;
-        case cut:           make (TRANS ("Cut"), "Edit", 'x', ctrl, false); info.setActive (hasSelection); break;
-        case copy:          make (TRANS ("Copy"), "Edit", 'c', ctrl, false); info.setActive (ready); break;
-        case paste:         make (TRANS ("Paste"), "Edit", 'v', ctrl, false);
-                            info.setActive (ready && engine->getClipboard() != nullptr); break;
-        case deleteSelection:
-            make (TRANS ("Delete"), "Edit", juce::KeyPress::deleteKey, 0, false);
-            info.addDefaultKeypress (juce::KeyPress::backspaceKey, juce::ModifierKeys());
-            info.setActive (hasSelection);
-            break;
-        case moveLeft:      make (TRANS ("Move Left"), "Edit", juce::KeyPress::leftKey, alt, false); info.setActive (ready); break;
-        case moveRight:     make (TRANS ("Move Right"), "Edit", juce::KeyPress::rightKey, alt, false); info.setActive (ready); break;
-        case zoomIn:        make (TRANS ("Zoom In"), "Edit", '=', 0, false); info.setActive (ready); break;
-        case zoomOut:       make (TRANS ("Zoom Out"), "Edit", '-', 0, false); info.setActive (ready); break;
-        case toggleSpectrogram:
-            make (settings->getBoolValue (VSettingKeys::showSpectralView, false) ? TRANS ("Hide Spectrogram")
-                                                                                  : TRANS ("Show Spectrogram"),
-                  "View", 0, 0, false);
-            info.setActive (ready);
-            break;
-        case followTurnPage:
-            make (TRANS ("Playback Follow: Turn Page"), "View", 0, 0, false);
-            info.setTicked (settings->getBoolValue (VSettingKeys::playbackTurnPage, false));
-            break;
-        case followScroll:
-            make (TRANS ("Playback Follow: Scroll"), "View", 0, 0, false);
-            info.setTicked (settings->getBoolValue (VSettingKeys::playbackScroll, false));
-            break;
-        case playPause:     make (engine->isPlaying() ? TRANS ("Pause") : TRANS ("Play"), "Transport", ' ', 0, false);
-                            info.setActive (ready); break;
-        case loop:          make (TRANS ("Loop"), "Transport", 'L', ctrl, false);
-                            info.setActive (ready); info.setTicked (engine->isLooping()); break;
-        case sampleTypeConversion: make (TRANS ("Sample Rate/Depth Conversion"), "Process", 0, 0, false); info.setActive (ready); break;
-        case normalize:     make (TRANS ("Normalize"), "Process", 0, 0, false); info.setActive (ready); break;
-        case generateNoise: make (TRANS ("Generate Noise"), "Process", 0, 0, false); info.setActive (ready); break;
-        case about:         make (TRANS ("About") + " " + VPlatform::applicationName + "...", "Help", 0, 0, false); break;
-        case documentation: make (dots ("Documentation"), "Help", juce::KeyPress::F1Key, 0, false); break;
-        case engineBasicTest:       make (TRANS ("Engine Basic Test"), "Debug", 0, 0, false); break;
-        case sampleTypeConvertTest: make (TRANS ("Sample Type Convert Test"), "Debug", 0, 0, false); break;
-        default: break;
-    }
+    commandTable->getCommandInfo (id, info);
 }
 
 bool VMainView::perform (const InvocationInfo& invocation)
 {
-    using namespace VCommandIds;
-    auto* file = engine->getCurrentFile();
-    const bool ready = isReady();
-
-    switch (invocation.commandID)
-    {
-        case newFile:       openDialog (VDialogIds::newFile, this); break;
-        case open:          showOpenFileChooser(); break;
-        case importRawData: openDialog (VDialogIds::importRawData, this); break;
-        case save:          if (ready) file->save (false); break;
-        case exportFile:    openDialog (VDialogIds::exportFile, this); break;
-        case batch:         openBatchWindow(); break;
-        case preferences:   openDialog (VDialogIds::preferences, this); break;
-        case exitProgram:
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-            break;
-        case undo:          if (ready) file->undo(); break;
-        case redo:          if (ready) file->redo(); break;
-        case selectAll:
-            if (ready)
-            {
-                const auto length = file->getLength();
-                file->setSelection (length < 1 ? juce::Range<juce::int64>() : juce::Range<juce::int64> (0, length), true);
-            }
-            break;
-        case cut:           engine->cut(); break;
-        case copy:          engine->copy(); break;
-        case paste:         engine->paste(); break;
-        case deleteSelection:
-            if (ready && ! file->getSelection().isEmpty())
-                file->removeRange (file->getSelection());
-            else
-                juce::LookAndFeel::getDefaultLookAndFeel().playAlertSound();
-            break;
-        case moveLeft:      if (ready) editorAndMeter->scrollStep (true); break;
-        case moveRight:     if (ready) editorAndMeter->scrollStep (false); break;
-        case zoomIn:        if (ready) editorAndMeter->zoomStep (true); break;
-        case zoomOut:       if (ready) editorAndMeter->zoomStep (false); break;
-        case toggleSpectrogram:
-        {
-            auto* settings = &context.settings;
-            const bool show = ! settings->getBoolValue (VSettingKeys::showSpectralView, false);
-            settings->setValue (VSettingKeys::showSpectralView, show);
-            context.commands.commandStatesChanged();
-            editorAndMeter->setSpectralViewVisible (show);
-            break;
-        }
-        case followTurnPage: toggleSetting (VSettingKeys::playbackTurnPage, VSettingKeys::playbackScroll); break;
-        case followScroll:   toggleSetting (VSettingKeys::playbackScroll, VSettingKeys::playbackTurnPage); break;
-        case playPause:
-            if (engine->isRecording())
-                engine->toggleRecording();
-            else if (engine->isPlaying())
-                engine->stopPlayback();
-            else
-                engine->startPlayback();
-            break;
-        case loop:          engine->setLooping (! engine->isLooping()); break;
-        case sampleTypeConversion: openDialog (VDialogIds::sampleTypeConvert, this); break;
-        case normalize:     openDialog (VDialogIds::normalize, this); break;
-        case generateNoise: openProcessor (VProcessorIds::noiseGenerator, nullptr, nullptr); break;
-        case about:         showAboutPanel(); break;
-        case documentation: openManual(); break;
-        case engineBasicTest:       runSelfTests ("Audio Engine Test"); break;
-        case sampleTypeConvertTest: runSelfTests ("Sample Type Convert Test"); break;
-        default: return false;
-    }
-    return true;
+    return commandTable->perform (invocation.commandID);
 }
 
 void VMainView::toggleSetting (const char* key, const char* clearedWhenOn)
 {
-    auto* settings = &context.settings;
-    const bool on = ! settings->getBoolValue (key, false);
-    settings->setValue (key, on);
+    auto& settings = context.settings;
+    const bool on = ! settings.getBoolValue (key, false);
+    settings.setValue (key, on);
     if (on)
-        settings->setValue (clearedWhenOn, "");
+        settings.setValue (clearedWhenOn, "");
     context.commands.commandStatesChanged();
 }
 
@@ -483,16 +450,15 @@ void VMainView::showOpenFileChooser()
 
 void VMainView::showAboutPanel()
 {
-    auto* about = findChildWithID (aboutPanelName);
-    if (about == nullptr)
+    if (aboutPanel == nullptr)
     {
-        about = new VAboutPanel();
-        about->setComponentID (aboutPanelName);
-        addAndMakeVisible (about);
+        aboutPanel = std::make_unique<VAboutPanel>();
+        aboutPanel->setComponentID (aboutPanelName);
+        addAndMakeVisible (*aboutPanel);
     }
-    about->setVisible (true);
-    about->toFront (false);
-    about->setBounds (getLocalBounds().withSizeKeepingCentre (aboutWidth, aboutHeight));
+    aboutPanel->setVisible (true);
+    aboutPanel->toFront (false);
+    aboutPanel->setBounds (getLocalBounds().withSizeKeepingCentre (aboutWidth, aboutHeight));
 }
 
 void VMainView::openManual()
@@ -515,59 +481,49 @@ void VMainView::runSelfTests (const juce::String& name)
 }
 
 //==============================================================================
-void VMainView::dialogResultReturned (const juce::String& dialogId, VDialogResults& results)
+template <typename Result>
+void VMainView::openDialog (const char* identifier, std::function<void (const Result&)> onResult)
 {
-    auto* file = engine->getCurrentFile();
-    const auto intValue = [&results] (const char* key) { return (int) results[key]; };
-
-    if (dialogId == VDialogIds::newFile)
-    {
-        createNewFile (results);
-    }
-    else if (dialogId == VDialogIds::exportFile)
-    {
-        if (file != nullptr)
-            file->saveAs (results[VDialogKeys::outputPathName].toString(), VExportFileView::makeFileInfo (results),
-                          (VConversionQuality) VExportFileView::getQuality (results),
-                          (VDitherType) VExportFileView::getDither (results));
-    }
-    else if (dialogId == VDialogIds::sampleTypeConvert)
-    {
-        if (file == nullptr)
-            return;
-        const auto info = file->getInfo();
-        const int rate = intValue (VDialogKeys::sampleRate), channels = intValue (VDialogKeys::channels),
-                  bits = intValue (VDialogKeys::bitDepth);
-        if (rate == info.sampleRate && channels == info.numChannels && bits == info.bitsPerSample)
-            return;
-        file->convertSampleType ((double) results[VDialogKeys::sampleRate], channels, bits,
-                                 (VConversionQuality) intValue (VDialogKeys::quality),
-                                 (VDitherType) intValue (VDialogKeys::dither));
-    }
-    else if (dialogId == VDialogIds::normalize)
-    {
-        if (file != nullptr)
-            file->normalize ((bool) results[VDialogKeys::channelIndependent], (bool) results[VDialogKeys::removeDC],
-                             (float) (double) results[VDialogKeys::targetMaximum]);
-    }
-    else if (dialogId == VDialogIds::importRawData)
-    {
-        VAudioFileInfo info;
-        info.sampleRate = intValue (VDialogKeys::sampleRate);
-        info.numChannels = intValue (VDialogKeys::channels);
-        info.bitsPerSample = intValue (VDialogKeys::bitDepth);
-        info.rawDataOffset = (int) (juce::int64) results[VDialogKeys::offset];
-        if (auto* opened = engine->openFile (results[VDialogKeys::filePath].toString(), info))
-            engine->setCurrentFile (opened);
-    }
+    // One listener per dialog for the view's life: a closed dialog may outlive its window's list entry.
+    auto& listener = dialogListeners[identifier];
+    if (listener == nullptr)
+        listener = std::make_unique<VMainDialogs::TypedListener<Result>> (std::move (onResult));
+    openDialog (identifier, listener.get());
 }
 
-void VMainView::createNewFile (const VDialogResults& results)
+void VMainView::exportCurrentFile (const VMainDialogs::ExportFile& request)
 {
-    if (auto* created = engine->newFile (results[VDialogKeys::fileName].toString(),
-                                         (double) results[VDialogKeys::sampleRate],
-                                         (int) results[VDialogKeys::channels]))
+    if (auto* file = engine->getCurrentFile())
+        file->saveAs (request.path, request.info, request.quality, request.dither);
+}
+
+void VMainView::convertCurrentFile (const VMainDialogs::SampleTypeConvert& request)
+{
+    auto* file = engine->getCurrentFile();
+    if (file == nullptr)
+        return;
+    const auto info = file->getInfo();
+    if ((int) request.sampleRate == info.sampleRate && request.channels == info.numChannels && request.bitDepth == info.bitsPerSample)
+        return;
+    file->convertSampleType (request.sampleRate, request.channels, request.bitDepth, request.quality, request.dither);
+}
+
+void VMainView::normalizeCurrentFile (const VMainDialogs::Normalize& request)
+{
+    if (auto* file = engine->getCurrentFile())
+        file->normalize (request.channelIndependent, request.removeDC, request.targetMaximum);
+}
+
+void VMainView::createNewFile (const VMainDialogs::NewFile& request)
+{
+    if (auto* created = engine->newFile (request.name, request.sampleRate, request.channels))
         engine->setCurrentFile (created);
+}
+
+void VMainView::importRawFile (const VMainDialogs::ImportRawData& request)
+{
+    if (auto* opened = engine->openFile (request.path, request.info))
+        engine->setCurrentFile (opened);
 }
 
 //==============================================================================
@@ -593,50 +549,30 @@ void VMainView::audioEngineFileStatusChanged (VAudioFile* file)
 
 void VMainView::audioEngineSaveAsRequested (VAudioFile* file)
 {
-    if (! isOpen (context.engine, file) || (saveAsTarget != nullptr && saveAsTarget->window != nullptr))
-        return;
-
-    // The dialog describes and saves the document that asked, not whichever one is current.
-    saveAsTarget = std::make_unique<SaveAsTarget> (*this, file);
-    auto* window = VDialogFactory::showDialogWindow (VDialogIds::exportFile, VDialogFactory::getTitle (VDialogIds::exportFile),
-                                                     std::make_unique<VExportFileView> (saveAsTarget.get(), file, context.settings));
-    saveAsTarget->window = window;
-    registerFloatingWindow (window);
+    saveAsFlow->start (file);
 }
 
 void VMainView::audioEngineActionFinished (VAudioFile* file)
 {
-    if (saveAsTarget == nullptr || ! saveAsTarget->saving || saveAsTarget->file != file)
-        return;
-    // The save-as queues a conversion first when asked to; the save itself decides.
-    if (file->hasPendingActions())
-        return;
-    const bool saved = ! file->isModified() && file->hasUsablePath();
-    auto finished = std::move (saveAsTarget);
-    if (onSaveAsFinished)
-        onSaveAsFinished (file, saved);
+    saveAsFlow->actionFinished (file);
 }
 
 void VMainView::audioEngineFilesChanged()
 {
-    if (saveAsTarget != nullptr && ! isOpen (context.engine, saveAsTarget->file))
-    {
-        auto* file = saveAsTarget->file;
-        if (saveAsTarget->window != nullptr)
-            saveAsTarget->window->removeComponentListener (this), delete saveAsTarget->window.getComponent();
-        saveAsTarget.reset();
-        if (onSaveAsFinished)
-            onSaveAsFinished (file, false);
-    }
+    // The document of the open question has closed: the question goes with it.
+    if (questionFile != nullptr && ! isOpen (context.engine, questionFile) && saveAlertWindow.isCurrentlyModal())
+        saveAlertWindow.exitModalState (noAnswer);
+    saveAsFlow->filesChanged();
 }
 
 int VMainView::audioEngineFileModifiedAlert (VAudioFile* file)
 {
-    if (file != nullptr)
-        saveAlertWindow.setMessage (file->getFileName (false) + TRANS (" has been modified. Do you want to save the changes?"));
+    if (file == nullptr || questionFile != nullptr)
+        return noAnswer;
+    questionFile = file;
+    saveAlertWindow.setMessage (file->getFileName (false) + TRANS (" has been modified. Do you want to save the changes?"));
 
-    const bool timerWasRunning = isTimerRunning();
-    if (timerWasRunning)
+    if (isTimerRunning())
     {
         stopTimer();
         setFloatingWindowsOnTop (false);
@@ -653,18 +589,30 @@ int VMainView::audioEngineFileModifiedAlert (VAudioFile* file)
         saveAlertWindow.removeFromDesktop();
         saveAlertWindow.addToDesktop (styleFlags);
     }
-    const auto answer = saveAlertWindow.runModalLoop();
-    if (saveAlertWindow.isCurrentlyModal())
-        saveAlertWindow.exitModalState (0);
-    else
-        saveAlertWindow.setVisible (false);
+    // Modal for input, not a loop of its own: the engine hears the answer when a button ends it.
+    saveAlertWindow.enterModalState (true, juce::ModalCallbackFunction::create (
+                                               [safe = juce::Component::SafePointer<VMainView> (this)] (int answer)
+                                               {
+                                                   if (safe != nullptr)
+                                                       safe->saveQuestionAnswered (answer);
+                                               }));
+    return answerLater;
+}
 
+void VMainView::saveQuestionAnswered (int answer)
+{
+    auto* file = std::exchange (questionFile, nullptr);
+    saveAlertWindow.setVisible (false);
     if (getNumFloatingWindows() > 0)
         startTimer (floatingWindowTimerMs);
+    if (! isOpen (context.engine, file))
+        return;
 
-    const bool saving = answer == saveAndClose || answer == saveAll;
-    saveWithoutPath = saving && file != nullptr && ! file->hasUsablePath() ? file : nullptr;
-    return answer;
+    // Closed by other means than its buttons: as Escape does, the document stays open.
+    const auto closeAnswer = answer == noAnswer ? cancel : (CloseAnswer) answer;
+    const bool saving = closeAnswer == saveAndClose || closeAnswer == saveAll;
+    saveWithoutPath = saving && ! file->hasUsablePath() ? file : nullptr;
+    engine->closeFile (file, closeAnswer);
 }
 
 VAudioFile* VMainView::takeSaveWithoutPath()
@@ -743,21 +691,21 @@ void VMainView::updateLevelMeterChannels (int numChannels, bool reset)
 }
 
 //==============================================================================
-void VMainView::registerFloatingWindow (juce::Component* window)
+void VMainView::registerFloatingWindow (juce::Component* window, WindowKind kind, VAudioProcessor::Ptr processor)
 {
     if (window == nullptr)
         return;
     const juce::ScopedLock sl (viewLock);
     window->addComponentListener (this);
-    floatingWindows.add (window);
+    floatingWindows.push_back ({ window, kind, std::move (processor) });
     startTimer (floatingWindowTimerMs);
 }
 
 bool VMainView::isWindowShowing (const juce::String& identifier) const
 {
     const juce::ScopedLock sl (viewLock);
-    for (auto& window : floatingWindows)
-        if (window != nullptr && window->getComponentID() == identifier && isWindowShowingNow (*window))
+    for (auto& entry : floatingWindows)
+        if (entry.window != nullptr && entry.window->getComponentID() == identifier && isWindowShowingNow (*entry.window))
             return true;
     return false;
 }
@@ -765,14 +713,14 @@ bool VMainView::isWindowShowing (const juce::String& identifier) const
 int VMainView::getNumFloatingWindows() const
 {
     const juce::ScopedLock sl (viewLock);
-    return floatingWindows.size();
+    return (int) floatingWindows.size();
 }
 
 juce::Component* VMainView::getFloatingWindow (int index) const
 {
     const juce::ScopedLock sl (viewLock);
-    return juce::isPositiveAndBelow (index, floatingWindows.size()) ? floatingWindows.getReference (index).getComponent()
-                                                                    : nullptr;
+    return juce::isPositiveAndBelow (index, (int) floatingWindows.size()) ? floatingWindows[(size_t) index].window.getComponent()
+                                                                          : nullptr;
 }
 
 juce::Component* VMainView::openDialog (const juce::String& identifier, VDialogResultListener* listener)
@@ -780,7 +728,7 @@ juce::Component* VMainView::openDialog (const juce::String& identifier, VDialogR
     if (isWindowShowing (identifier))
         return nullptr;
     auto* window = VDialogFactory::getInstance()->createDialogWindow (context, identifier, listener);
-    registerFloatingWindow (window);
+    registerFloatingWindow (window, WindowKind::dialog);
     return window;
 }
 
@@ -831,7 +779,7 @@ juce::Component* VMainView::openBatchWindow()
     const auto position = getFloatingWindowPosition (window->getBounds());
     window->setTopLeftPosition (position);
     showFloatingWindow (*window);
-    registerFloatingWindow (window);
+    registerFloatingWindow (window, WindowKind::batch);
     return window;
 }
 
@@ -881,72 +829,66 @@ void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::
     window->setComponentID (identifier);
     window->setTopLeftPosition (getFloatingWindowPosition (window->getBounds()));
     showFloatingWindow (*window);
-    windowProcessors[window] = processor;
-    registerFloatingWindow (window);
-}
-
-void VMainView::releaseProcessorOf (juce::Component* window)
-{
-    const auto found = windowProcessors.find (window);
-    if (found == windowProcessors.end())
-        return;
-    const auto processor = found->second;
-    windowProcessors.erase (found);
-    engine->getMainTrack()->removeProcessor (processor.get());
+    registerFloatingWindow (window, isAnalyser (identifier) ? WindowKind::analyser : WindowKind::effect, processor);
 }
 
 void VMainView::closeProcessorWindows (bool includeAnalysers)
 {
     const juce::ScopedLock sl (viewLock);
-    for (int i = floatingWindows.size(); --i >= 0;)
+    std::vector<FloatingWindow> closing;
+    for (auto it = floatingWindows.begin(); it != floatingWindows.end();)
     {
-        auto* window = floatingWindows.getReference (i).getComponent();
-        if (window == nullptr || ! isProcessorWindow (window->getComponentID()))
-            continue;
-        if (isAnalyser (window->getComponentID()) && ! includeAnalysers)
-            continue;
-        floatingWindows.remove (i);
-        window->removeComponentListener (this);
-        delete window;
-        releaseProcessorOf (window);
+        const bool closes = it->kind == WindowKind::effect || (it->kind == WindowKind::analyser && includeAnalysers);
+        if (closes && it->window != nullptr)
+        {
+            closing.push_back (std::move (*it));
+            it = floatingWindows.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
     }
-    if (floatingWindows.isEmpty())
+    for (auto& entry : closing)
+    {
+        entry.window->removeComponentListener (this);
+        std::unique_ptr<juce::Component> (entry.window.getComponent()).reset();
+        engine->getMainTrack()->removeProcessor (entry.processor.get());
+    }
+    if (floatingWindows.empty())
         stopTimer();
 }
 
 void VMainView::componentBeingDeleted (juce::Component& window)
 {
     const juce::ScopedLock sl (viewLock);
-    // The window's own part is gone by now: its processor is found by the window's address.
-    releaseProcessorOf (&window);
-
-    for (int i = floatingWindows.size(); --i >= 0;)
-        if (floatingWindows.getReference (i).getComponent() == &window || floatingWindows.getReference (i) == nullptr)
-            floatingWindows.remove (i);
     window.removeComponentListener (this);
-    if (floatingWindows.isEmpty())
-        stopTimer();
-
-    // The export dialog of a save without a path closed without a save: the save is abandoned.
-    if (saveAsTarget != nullptr && saveAsTarget->window.getComponent() == &window && ! saveAsTarget->saving)
+    // The window's own part is gone by now: its entry is found by the window's address.
+    for (auto it = floatingWindows.begin(); it != floatingWindows.end();)
     {
-        auto* file = saveAsTarget->file;
-        saveAsTarget.reset();
-        if (onSaveAsFinished)
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VMainView> (this), file]
-                                             {
-                                                 if (safe != nullptr && safe->onSaveAsFinished)
-                                                     safe->onSaveAsFinished (file, false);
-                                             });
+        if (it->window.getComponent() == &window || it->window == nullptr)
+        {
+            const auto processor = std::move (it->processor);
+            it = floatingWindows.erase (it);
+            if (processor != nullptr)
+                engine->getMainTrack()->removeProcessor (processor.get());
+        }
+        else
+        {
+            ++it;
+        }
     }
+    if (floatingWindows.empty())
+        stopTimer();
 }
 
 void VMainView::setFloatingWindowsOnTop (bool onTop)
 {
     auto* mainWindow = getTopLevelComponent();
-    for (auto& window : floatingWindows)
+    for (auto& entry : floatingWindows)
     {
-        if (window == nullptr || ! takesPartInOnTop (window->getComponentID()) || ! isWindowShowingNow (*window))
+        auto* window = entry.window.getComponent();
+        if (window == nullptr || ! isWindowShowingNow (*window))
             continue;
         if (onTop && ! window->isAlwaysOnTop())
         {
@@ -955,7 +897,7 @@ void VMainView::setFloatingWindowsOnTop (bool onTop)
         else if (! onTop && window->isAlwaysOnTop())
         {
             window->setAlwaysOnTop (false);
-            if (mainWindow != nullptr && mainWindow != window.getComponent())
+            if (mainWindow != nullptr && mainWindow != window)
                 window->toBehind (mainWindow);
             window->toFront (false);
         }
@@ -971,8 +913,7 @@ void VMainView::showFloatingWindow (juce::Component& window)
 {
     // Changing the on-top state of a window on the desktop replaces its native window, which
     // loses the focus and any click on its way: a new window starts in the state the timer keeps.
-    if (takesPartInOnTop (window.getComponentID()))
-        window.setAlwaysOnTop (floatingWindowsBelongOnTop());
+    window.setAlwaysOnTop (floatingWindowsBelongOnTop());
     window.setVisible (true);
 }
 
@@ -989,8 +930,8 @@ void VMainView::changeListenerCallback (juce::ChangeBroadcaster* source)
     const juce::ScopedLock sl (viewLock);
     if (! isTimerRunning())
     {
-        for (auto& window : floatingWindows)
-            if (window != nullptr && takesPartInOnTop (window->getComponentID()) && isWindowShowingNow (*window))
+        for (auto& entry : floatingWindows)
+            if (entry.window != nullptr && isWindowShowingNow (*entry.window))
             {
                 startTimer (floatingWindowTimerMs);
                 break;

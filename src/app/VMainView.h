@@ -10,9 +10,21 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class VAudioEngine;
 class VAudioFile;
+class VMainCommands;
+class VSaveAsFlow;
+namespace VMainDialogs
+{
+struct NewFile;
+struct ImportRawData;
+struct ExportFile;
+struct SampleTypeConvert;
+struct Normalize;
+} // namespace VMainDialogs
+struct VMainCommand;
 class VProgressView;
 class VTabbedView;
 
@@ -24,7 +36,6 @@ class VTabbedView;
     Message thread only. */
 class VMainView : public juce::Component,
                   public juce::ApplicationCommandTarget,
-                  public VDialogResultListener,
                   public VAudioEngineObserver,
                   public juce::ComponentListener,
                   public juce::Timer,
@@ -55,9 +66,6 @@ public:
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform (const InvocationInfo&) override;
 
-    //==============================================================================
-    void dialogResultReturned (const juce::String& dialogId, VDialogResults& results) override;
-
     void audioEngineFileLoaded (VAudioFile*) override;
     void audioEngineFileStatusChanged (VAudioFile*) override;
     void audioEngineSaveAsRequested (VAudioFile*) override;
@@ -78,12 +86,12 @@ public:
         null otherwise. */
     VAudioFile* takeSaveWithoutPath();
 
-    /** The save question: the alert window, shown modally; the pressed button's answer. */
+    /** The save question: the alert window, modal for input while it is up; the pressed button's
+        answer goes to the engine (closeFile) then, and the message loop runs on meanwhile. */
     juce::AlertWindow& getSaveAlertWindow() noexcept { return saveAlertWindow; }
 
     //==============================================================================
     // Floating windows, one per component ID.
-    void registerFloatingWindow (juce::Component* window);
     bool isWindowShowing (const juce::String& identifier) const;
     /** Opens a dialog unless one with the identifier is showing; the window, or null. */
     juce::Component* openDialog (const juce::String& identifier, VDialogResultListener* listener);
@@ -130,9 +138,17 @@ public:
     VResizableBorderManager& getBorderManager() noexcept { return *borderManager; }
 
 private:
-    class SaveAsTarget;
 
-    void createNewFile (const VDialogResults&);
+    std::vector<VMainCommand> makeCommandTable();
+    /** Opens the dialog with a listener that hands its results, read into Result, to onResult. */
+    template <typename Result>
+    void openDialog (const char* identifier, std::function<void (const Result&)> onResult);
+    void createNewFile (const VMainDialogs::NewFile&);
+    void importRawFile (const VMainDialogs::ImportRawData&);
+    void exportCurrentFile (const VMainDialogs::ExportFile&);
+    void convertCurrentFile (const VMainDialogs::SampleTypeConvert&);
+    void normalizeCurrentFile (const VMainDialogs::Normalize&);
+    void saveQuestionAnswered (int answer);
     void showOpenFileChooser();
     void showAboutPanel();
     void openManual();
@@ -145,8 +161,18 @@ private:
     /** Floating windows stay on top unless another program's window is in front. */
     static bool floatingWindowsBelongOnTop();
     void showFloatingWindow (juce::Component& window);
-    /** Takes the processor of a processor window (being deleted) out of the playback chain. */
-    void releaseProcessorOf (juce::Component* window);
+    /** What a floating window is: an effect's window closes when another effect opens, an
+        analyser's stays beside it. */
+    enum class WindowKind
+    {
+        effect,
+        analyser,
+        dialog,
+        batch
+    };
+    /** Keeps the window in the list (and the processor, of a processor window, in the playback
+        chain until the window goes). */
+    void registerFloatingWindow (juce::Component* window, WindowKind kind, VAudioProcessor::Ptr processor = nullptr);
     void bindBorders();
     bool isReady() const;
 
@@ -157,17 +183,33 @@ private:
     std::unique_ptr<juce::Component> transportArea;
     std::unique_ptr<EditorAndMeterComposite> editorAndMeter;
     std::unique_ptr<VProgressView> progressView;
+    std::unique_ptr<juce::Component> aboutPanel;
     std::unique_ptr<juce::UnitTestRunner> testRunner;
-    std::unique_ptr<SaveAsTarget> saveAsTarget;
+    std::unique_ptr<VMainCommands> commandTable;
+    std::unique_ptr<VSaveAsFlow> saveAsFlow;
+    std::map<juce::String, std::unique_ptr<VDialogResultListener>> dialogListeners;
+    /** The preferences' pages apply their settings themselves. */
+    struct NoResults : VDialogResultListener
+    {
+        void dialogResultReturned (const juce::String&, VDialogResults&) override {}
+    } preferencesApplyThemselves;
     VAudioFile* saveWithoutPath = nullptr;
+    /** The document the open save question is about, or null. */
+    VAudioFile* questionFile = nullptr;
     /** Lays nothing out itself; writes the proportions to the settings when it goes. */
     std::unique_ptr<VResizableBorderManager> borderManager;
     /** Over the editor's lower border: a press there moves the border, not the waveform's selection. */
     std::unique_ptr<VResizableBorderManager::Grip> editorBottomGrip;
 
-    juce::Array<juce::Component::SafePointer<juce::Component>> floatingWindows;
-    /** The processor of each open processor window, by the window's address. */
-    std::map<juce::Component*, VAudioProcessor::Ptr> windowProcessors;
+    /** Processor and batch windows delete themselves when closed, and dialogs belong to the modal
+        stack: the list follows them and forgets a window when it goes. */
+    struct FloatingWindow
+    {
+        juce::Component::SafePointer<juce::Component> window;
+        WindowKind kind;
+        VAudioProcessor::Ptr processor;
+    };
+    std::vector<FloatingWindow> floatingWindows;
     juce::CriticalSection viewLock;
 
     JUCE_DECLARE_NON_COPYABLE (VMainView)

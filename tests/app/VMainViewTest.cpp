@@ -1,6 +1,6 @@
 // The main view headless and in a window: the command table's enabling, names, ticks and keys;
 // the layout's pixel edges and stored proportions; the export dialog of a save without a path,
-// bound to the document that asked.
+// bound to the document that asked; the save question answered while the message loop runs on.
 #include "DialogTestSupport.h"
 #include "ShellTestSupport.h"
 
@@ -17,12 +17,14 @@
 #include "ui/batch/VBatchView.h"
 #include "ui/batch/VBatchWindow.h"
 #include "ui/commands/VCommandIds.h"
+#include "ui/dialogs/VDialogView.h"
 #include "ui/dialogs/VDialogWindow.h"
 #include "ui/dialogs/VExportFileView.h"
 #include "ui/editor/VTransportView.h"
 #include "ui/panels/VMetadataView.h"
 
 #include <map>
+#include <optional>
 
 using namespace klangorn::test;
 
@@ -307,6 +309,17 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }, 5000));
     EXPECT_EQ (finished, second);
     EXPECT_FALSE (savedFlag);
+
+    // The document closed while its dialog is open: the dialog goes, the save reported not saved.
+    auto* third = engine->newFile ("Third", 44100.0, 2);
+    finished = nullptr;
+    savedFlag = true;
+    third->save (false);
+    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    engine->closeFile (third, VAudioEngineObserver::closeWithoutSaving);
+    EXPECT_EQ (finished, third);
+    EXPECT_FALSE (savedFlag);
+    EXPECT_TRUE (pumpMessagesUntil ([&view] { return ! view.isWindowShowing (VDialogIds::exportFile) && view.getNumFloatingWindows() == 0; }, 5000));
 }
 
 TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
@@ -424,4 +437,169 @@ TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)
     }
     EXPECT_EQ (title.getHighlightedRegion(), juce::Range<int> (0, 4)) << "Ctrl+A selected the field's text";
     EXPECT_EQ (file->getTags().title, "Song");
+}
+
+// The save question waits for its answer without a loop of its own: the close that asked comes
+// back at once, timers go on ticking while the question is up, and real keys and clicks on its
+// buttons decide.
+TEST (VMainViewSaveQuestion, AnswersByKeyAndClickArriveWhileTheMessageLoopRunsOn)
+{
+    using A = VAudioEngineObserver;
+    TempFolder folder;
+    ClosesDocuments closes;
+    auto* engine = VAudioEngine::getInstance();
+    VMainWindow window ("Klangorn", programUiContext());
+    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
+    auto* view = window.getMainView();
+    ASSERT_NE (view, nullptr);
+    auto& question = view->getSaveAlertWindow();
+
+    const auto openModified = [&folder] (const char* name)
+    {
+        auto* file = openCurrentDocument (folder[name]);
+        if (file != nullptr)
+        {
+            file->removeRange ({ 0, 100 });
+            waitForActions (*file);
+        }
+        return file;
+    };
+    auto* first = openModified ("a.wav");
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (first->isModified());
+
+    // Counts its ticks; a program that waits inside the question fails here instead of hanging:
+    // after a generous bound the tick ends the question with Cancel and notes that it had to.
+    struct Ticker : juce::Timer
+    {
+        explicit Ticker (juce::AlertWindow& box) : question (box) {}
+        void timerCallback() override
+        {
+            ++ticks;
+            if (insideClose && juce::Time::getMillisecondCounter() > deadline && question.isCurrentlyModal())
+            {
+                blockedTheCaller = true;
+                question.exitModalState (A::cancel);
+            }
+        }
+        juce::AlertWindow& question;
+        int ticks = 0;
+        bool insideClose = false, blockedTheCaller = false;
+        juce::uint32 deadline = 0;
+    } ticker (question);
+    ticker.startTimer (20);
+
+    ticker.deadline = juce::Time::getMillisecondCounter() + 15000;
+    ticker.insideClose = true;
+    const auto asked = engine->closeFile (first, A::noAnswer);
+    ticker.insideClose = false;
+    EXPECT_FALSE (ticker.blockedTheCaller) << "the close waited inside the question";
+    EXPECT_EQ (asked, A::answerLater);
+    ASSERT_TRUE (question.isCurrentlyModal());
+    const int ticksBefore = ticker.ticks;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ticker.ticks > ticksBefore + 3; }, 5000)) << "timers run while the question is up";
+    EXPECT_TRUE (question.isCurrentlyModal());
+
+    // Escape answers Cancel: the document stays open and modified.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return question.isShowing(); }, 3000));
+    pressKey (question, juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! question.isCurrentlyModal(); }, 5000));
+    pumpMessages (20);
+    EXPECT_GE (engine->indexOfFile (first), 0);
+    EXPECT_TRUE (first->isModified());
+    EXPECT_FALSE (question.isVisible());
+
+    // Closing all asks the newest modified document first; a click on "No to All" closes both.
+    auto* second = openModified ("b.wav");
+    ASSERT_NE (second, nullptr);
+    std::optional<A::CloseAnswer> outcome;
+    EXPECT_EQ (engine->closeAllFiles ([&outcome] (A::CloseAnswer answer) { outcome = answer; }), A::answerLater);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return question.isCurrentlyModal() && question.isShowing(); }, 3000));
+    juce::Button* noToAll = nullptr;
+    for (auto* child : question.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "No to All")
+            noToAll = button;
+    ASSERT_NE (noToAll, nullptr);
+    click (*noToAll);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.has_value(); }, 5000));
+    EXPECT_EQ (*outcome, A::closeWithoutSaving);
+    EXPECT_EQ (engine->getNumFiles(), 0);
+    EXPECT_FALSE (question.isCurrentlyModal());
+}
+
+// The commands' dialogs confirmed with a click on OK reach the engine with their values: a
+// conversion to the dialog's defaults (the file's rate and channels, the deepest samples), a
+// normalize queued on the current file, a new document.
+TEST (VMainViewDialogs, ConfirmedDialogsActOnTheEngine)
+{
+    using namespace VCommandIds;
+    TempFolder folder;
+    ClosesDocuments closes;
+    ScopedDialogCleanup dialogs;
+    auto* engine = VAudioEngine::getInstance();
+    VMainWindow window ("Klangorn", programUiContext());
+    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
+    auto& view = *window.getMainView();
+    auto* file = openCurrentDocument (folder["a.wav"]);
+    ASSERT_NE (file, nullptr);
+
+    const auto confirm = [&view] (int command, const char* dialogId)
+    {
+        juce::ApplicationCommandTarget::InvocationInfo invocation (command);
+        if (! view.perform (invocation) || ! pumpMessagesUntil ([&] { return view.isWindowShowing (dialogId); }, 5000))
+            return false;
+        for (int i = 0; i < view.getNumFloatingWindows(); ++i)
+            if (auto* panel = panelOf<VDialogView> (dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i))))
+                if (view.getFloatingWindow (i)->getComponentID() == dialogId)
+                {
+                    click (panel->getOkButton());
+                    return pumpMessagesUntil ([&] { return ! view.isWindowShowing (dialogId); }, 5000);
+                }
+        return false;
+    };
+
+    const int entries = file->getNumHistoryEntries();
+    ASSERT_EQ (file->getInfo().bitsPerSample, 16);
+    ASSERT_TRUE (confirm (sampleTypeConversion, VDialogIds::sampleTypeConvert));
+    ASSERT_TRUE (waitForActions (*file));
+    EXPECT_EQ (file->getNumHistoryEntries(), entries + 1);
+    EXPECT_GT (file->getInfo().bitsPerSample, 16);
+    EXPECT_EQ (file->getInfo().sampleRate, 44100);
+    EXPECT_EQ (file->getInfo().numChannels, 2);
+
+    ASSERT_TRUE (confirm (normalize, VDialogIds::normalize));
+    ASSERT_TRUE (waitForActions (*file));
+    EXPECT_EQ (file->getNumHistoryEntries(), entries + 2);
+
+    ASSERT_TRUE (confirm (newFile, VDialogIds::newFile));
+    ASSERT_EQ (engine->getNumFiles(), 2);
+    auto* created = engine->getCurrentFile();
+    ASSERT_NE (created, file);
+    EXPECT_EQ (created->getInfo().sampleRate, 44100);
+    EXPECT_EQ (created->getInfo().numChannels, 2);
+}
+
+// "About" shows one panel, centred at 400 x 260, again after it was hidden.
+TEST (VMainViewCommands, AboutShowsOneCentredPanel)
+{
+    VMainView view (programUiContext());
+    view.setSize (1000, 700);
+    juce::ApplicationCommandTarget::InvocationInfo invocation (VCommandIds::about);
+    const auto panels = [&view]
+    {
+        int n = 0;
+        for (auto* child : view.getChildren())
+            n += child->getComponentID() == "AboutPanel" ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE (view.perform (invocation));
+    auto* panel = view.findChildWithID ("AboutPanel");
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (300, 220, 400, 260));
+
+    panel->setVisible (false);
+    ASSERT_TRUE (view.perform (invocation));
+    EXPECT_EQ (panels(), 1);
+    EXPECT_TRUE (panel->isVisible());
 }

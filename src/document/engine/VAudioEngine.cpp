@@ -196,6 +196,28 @@ VAudioFile* VAudioEngine::newFile (const juce::String& name, double sampleRate, 
 
 VAudioEngineObserver::CloseAnswer VAudioEngine::closeFile (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer)
 {
+    if (file != nullptr && file == awaitedAnswer)
+    {
+        // The answer to the open question: the close that asked it goes on.
+        if (answer == VAudioEngineObserver::noAnswer || answer == VAudioEngineObserver::answerLater)
+            return VAudioEngineObserver::answerLater;
+        awaitedAnswer = nullptr;
+        auto& run = *closeRuns.front();
+        const auto result = closeOne (file, answer);
+        run.record (result);
+        runCloses();
+        return result;
+    }
+    if (answer != VAudioEngineObserver::noAnswer)
+        return closeOne (file, answer);
+
+    auto run = std::make_unique<CloseRun>();
+    run->files.add (file);
+    return startClose (std::move (run));
+}
+
+VAudioEngineObserver::CloseAnswer VAudioEngine::closeOne (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer)
+{
     if (file == nullptr || indexOfFile (file) < 0)
         return answer;
 
@@ -203,6 +225,8 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::closeFile (VAudioFile* file, VAu
     {
         if (answer == VAudioEngineObserver::noAnswer)
             answer = askFileModified (file);
+        if (answer == VAudioEngineObserver::answerLater)
+            return answer;
 
         // A document without a usable path cannot be saved here: its save only asks for a path
         // ("saveAs"), so the close is cancelled and the user asked again after saving.
@@ -219,6 +243,73 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::closeFile (VAudioFile* file, VAu
         removeAndDeleteFile (file);
 
     return answer;
+}
+
+void VAudioEngine::CloseRun::record (VAudioEngineObserver::CloseAnswer result)
+{
+    lastResult = result;
+    if (! closingAll)
+        return;
+    if (result == VAudioEngineObserver::cancel)
+        cancelled = true;
+    if (result == VAudioEngineObserver::saveAndClose || result == VAudioEngineObserver::saveAll)
+        saving = true;
+
+    if (result == VAudioEngineObserver::closeAllWithoutSaving)
+        carried = VAudioEngineObserver::closeAllWithoutSaving;
+    else if (result == VAudioEngineObserver::saveAll)
+        carried = VAudioEngineObserver::saveAll;
+    else
+        carried = VAudioEngineObserver::noAnswer;
+}
+
+VAudioEngineObserver::CloseAnswer VAudioEngine::CloseRun::outcome() const
+{
+    if (! closingAll)
+        return lastResult;
+    if (cancelled)
+        return VAudioEngineObserver::cancel;
+    return saving ? VAudioEngineObserver::saveAndClose : VAudioEngineObserver::closeWithoutSaving;
+}
+
+VAudioEngineObserver::CloseAnswer VAudioEngine::startClose (std::unique_ptr<CloseRun> run)
+{
+    closeRuns.push_back (std::move (run));
+    // Another close waits for its answer: this one follows it.
+    if (closeRuns.size() > 1)
+        return VAudioEngineObserver::answerLater;
+    return runCloses();
+}
+
+VAudioEngineObserver::CloseAnswer VAudioEngine::runCloses()
+{
+    std::optional<VAudioEngineObserver::CloseAnswer> firstOutcome;
+    while (! closeRuns.empty() && awaitedAnswer == nullptr)
+    {
+        auto& run = *closeRuns.front();
+        while (! run.isDone())
+        {
+            auto* file = run.files[run.next++];
+            if (run.closingAll && indexOfFile (file) < 0)
+                continue;
+            const auto result = closeOne (file, run.carried);
+            if (result == VAudioEngineObserver::answerLater)
+            {
+                awaitedAnswer = file;
+                return firstOutcome.value_or (VAudioEngineObserver::answerLater);
+            }
+            run.record (result);
+        }
+
+        const std::unique_ptr<CloseRun> ended (std::move (closeRuns.front()));
+        closeRuns.pop_front();
+        const auto outcome = ended->outcome();
+        if (! firstOutcome)
+            firstOutcome = outcome;
+        if (ended->finished)
+            ended->finished (outcome);
+    }
+    return firstOutcome.value_or (VAudioEngineObserver::answerLater);
 }
 
 void VAudioEngine::removeAndDeleteFile (VAudioFile* file)
@@ -253,42 +344,22 @@ void VAudioEngine::closeRequested (VAudioFile& file)
     closeFile (&file, VAudioEngineObserver::closeWithoutSaving);
 }
 
-VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFiles()
+VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFiles (std::function<void (VAudioEngineObserver::CloseAnswer)> finished)
 {
-    juce::Array<VAudioFile*> order;
+    auto run = std::make_unique<CloseRun>();
+    run->closingAll = true;
+    run->finished = std::move (finished);
     {
         const juce::ScopedLock sl (filesLock);
         for (auto* file : files)
         {
             if (file->isModified())
-                order.insert (0, file);
+                run->files.insert (0, file);
             else
-                order.add (file);
+                run->files.add (file);
         }
     }
-
-    auto answer = VAudioEngineObserver::noAnswer;
-    bool saving = false;
-    for (auto* file : order)
-    {
-        if (indexOfFile (file) < 0)
-            continue;
-
-        const auto result = closeFile (file, answer);
-        if (result == VAudioEngineObserver::cancel)
-            return VAudioEngineObserver::cancel;
-
-        if (result == VAudioEngineObserver::saveAndClose || result == VAudioEngineObserver::saveAll)
-            saving = true;
-
-        if (result == VAudioEngineObserver::closeAllWithoutSaving)
-            answer = VAudioEngineObserver::closeAllWithoutSaving;
-        else if (result == VAudioEngineObserver::saveAll)
-            answer = VAudioEngineObserver::saveAll;
-        else
-            answer = VAudioEngineObserver::noAnswer;
-    }
-    return saving ? VAudioEngineObserver::saveAndClose : VAudioEngineObserver::closeWithoutSaving;
+    return startClose (std::move (run));
 }
 
 VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFilesForQuit (std::function<void()> quit)
@@ -298,18 +369,19 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFilesForQuit (std::funct
             settings->setValue (VSettingKeys::audioDeviceState, state.get());
 
     pendingQuit = nullptr;
-    const auto answer = closeAllFiles();
-    if (answer == VAudioEngineObserver::closeWithoutSaving)
-    {
-        if (quit)
-            quit();
-    }
-    else if (answer == VAudioEngineObserver::saveAndClose)
-    {
-        pendingQuit = std::move (quit);
-        quitWhenAllClosed();
-    }
-    return answer;
+    return closeAllFiles ([this, quit = std::move (quit)] (VAudioEngineObserver::CloseAnswer answer)
+                          {
+                              if (answer == VAudioEngineObserver::closeWithoutSaving)
+                              {
+                                  if (quit)
+                                      quit();
+                              }
+                              else if (answer == VAudioEngineObserver::saveAndClose)
+                              {
+                                  pendingQuit = quit;
+                                  quitWhenAllClosed();
+                              }
+                          });
 }
 
 void VAudioEngine::quitWhenAllClosed()

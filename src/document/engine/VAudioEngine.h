@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,11 +58,16 @@ public:
         rate or channel count outside what documents support. */
     VAudioFile* newFile (const juce::String& name, double sampleRate, int numChannels);
     /** Runs the close protocol for one document and returns the answer acted on (see
-        VAudioEngineObserver::CloseAnswer). */
+        VAudioEngineObserver::CloseAnswer). With no answer given, a modified document's question
+        goes to the observers; answerLater comes back while the question is open (or while another
+        close waits for its answer, after which this one runs). The answer to an open question
+        comes back through this call with its document. */
     VAudioEngineObserver::CloseAnswer closeFile (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer);
-    /** Closes every document, modified ones first (newest first): 1 cancelled, 2 saves still
-        running (documents close when they finish), 4 all closed. */
-    VAudioEngineObserver::CloseAnswer closeAllFiles();
+    /** Closes every document, modified ones first (newest first), an answer "to All" carrying on
+        to the documents after it: 1 cancelled, 2 saves still running (documents close when they
+        finish), 4 all closed. The outcome goes to finished (when given) once it is known; it is
+        returned too unless a question is still open (answerLater). */
+    VAudioEngineObserver::CloseAnswer closeAllFiles (std::function<void (VAudioEngineObserver::CloseAnswer)> finished = nullptr);
 
     void setCurrentFile (VAudioFile* file);
     void setCurrentFileIndex (int index);
@@ -92,7 +98,8 @@ public:
 
     /** The quit sequence of the application: stores the device state in the setting "audio",
         then closes all files. At 4 quit is called at once; at 2 it is called when the last
-        document has closed after its save; at 1 nothing more happens. Returns the answer. */
+        document has closed after its save; at 1 nothing more happens. Returns the answer, or
+        answerLater while a question is open (the rest follows its answer). */
     VAudioEngineObserver::CloseAnswer closeAllFilesForQuit (std::function<void()> quit);
 
     //==============================================================================
@@ -176,6 +183,33 @@ private:
     void storeRecentFiles();
     void removeAndDeleteFile (VAudioFile* file);
     void quitWhenAllClosed();
+
+    /** Closes of one document or of all, worked through one after the other: the first runs until
+        it is done or waits for the answer to its question. */
+    struct CloseRun
+    {
+        juce::Array<VAudioFile*> files;
+        int next = 0;
+        /** Closing all: an answer "to All" carries on, a cancel ends the run. */
+        bool closingAll = false;
+        VAudioEngineObserver::CloseAnswer carried = VAudioEngineObserver::noAnswer;
+        bool saving = false, cancelled = false;
+        VAudioEngineObserver::CloseAnswer lastResult = VAudioEngineObserver::noAnswer;
+        std::function<void (VAudioEngineObserver::CloseAnswer)> finished;
+
+        void record (VAudioEngineObserver::CloseAnswer result);
+        bool isDone() const { return cancelled || next >= files.size(); }
+        VAudioEngineObserver::CloseAnswer outcome() const;
+    };
+    VAudioEngineObserver::CloseAnswer startClose (std::unique_ptr<CloseRun>);
+    /** Works through the queued closes until one waits for an answer; the outcome of the first
+        close that ended, or answerLater when the first one waits. */
+    VAudioEngineObserver::CloseAnswer runCloses();
+    /** One document's close with the answer given (noAnswer: ask); answerLater when asked later. */
+    VAudioEngineObserver::CloseAnswer closeOne (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer);
+    std::deque<std::unique_ptr<CloseRun>> closeRuns;
+    /** The document whose question is open, or null. */
+    VAudioFile* awaitedAnswer = nullptr;
 
     juce::Array<VAudioEngineObserver*> observers;
     mutable juce::CriticalSection filesLock;

@@ -9,7 +9,9 @@ class VAudioEngineObserver
 {
 public:
     /** Close answers, returned by audioEngineFileModifiedAlert and taken and returned by
-        VAudioEngine::closeFile. */
+        VAudioEngine::closeFile. answerLater: the observer has put the question to the user and
+        answers through VAudioEngine::closeFile (file, answer) once it has one; a close that
+        returns it goes on then. */
     enum CloseAnswer : int
     {
         noAnswer = 0,
@@ -17,7 +19,8 @@ public:
         saveAndClose = 2,
         saveAll = 3,
         closeWithoutSaving = 4,
-        closeAllWithoutSaving = 5
+        closeAllWithoutSaving = 5,
+        answerLater = 6
     };
 
     virtual ~VAudioEngineObserver() = default;
@@ -27,7 +30,8 @@ public:
     virtual void audioEngineFileStatusChanged (VAudioFile*) {}
     virtual void audioEngineFileDataChanged (VAudioFile*) {}
     virtual void audioEngineSaveAsRequested (VAudioFile*) {}
-    /** Whether a modified document is saved before it closes: one of CloseAnswer. */
+    /** Whether a modified document is saved before it closes: one of CloseAnswer, answerLater
+        when the observer asks the user and answers later. */
     virtual int audioEngineFileModifiedAlert (VAudioFile*) { return noAnswer; }
     virtual void audioEngineActionFinished (VAudioFile*) {}
     virtual void audioEnginePlaybackStateChanged() {}

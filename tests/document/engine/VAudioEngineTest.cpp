@@ -5,6 +5,8 @@
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 
+#include <optional>
+
 using namespace klangorn::test;
 
 namespace
@@ -239,6 +241,44 @@ TEST_F (EngineTest, CloseAllStopsAtCancelAndClosesCleanDocumentsAtOnce)
     bool quit = false;
     EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::closeWithoutSaving);
     EXPECT_TRUE (quit);
+}
+
+// An observer that asks the user answers later: the close that asked comes back at once and goes
+// on with the answer; closes asked meanwhile wait their turn, and "to All" carries on from there.
+TEST_F (EngineTest, QuestionsAnsweredLaterResumeTheirCloseAndQueueTheOthers)
+{
+    using A = VAudioEngineObserver;
+    RecordingObserver observer (A::answerLater);
+    auto* a = openLoaded();
+    auto* b = openLoaded();
+    auto* clean = openLoaded();
+    modify (a);
+    modify (b);
+
+    EXPECT_EQ (engine->closeFile (a, A::noAnswer), A::answerLater);
+    EXPECT_EQ (engine->closeFile (a, A::noAnswer), A::answerLater) << "its question is open already";
+    EXPECT_EQ (engine->closeFile (b, A::noAnswer), A::answerLater) << "waits for a's answer";
+    EXPECT_EQ (observer.asked, juce::Array<VAudioFile*> { a });
+
+    // Cancel keeps a open; then b is asked.
+    EXPECT_EQ (engine->closeFile (a, A::cancel), A::cancel);
+    EXPECT_EQ (engine->indexOfFile (a), 0);
+    EXPECT_EQ (observer.asked, juce::Array<VAudioFile*> ({ a, b }));
+    EXPECT_EQ (engine->closeFile (b, A::closeWithoutSaving), A::closeWithoutSaving);
+    EXPECT_EQ (engine->indexOfFile (b), -1);
+
+    // Closing all: the outcome arrives once the last question has its answer.
+    modify (b = openLoaded());
+    std::optional<A::CloseAnswer> outcome;
+    EXPECT_EQ (engine->closeAllFiles ([&outcome] (A::CloseAnswer answer) { outcome = answer; }), A::answerLater);
+    EXPECT_EQ (observer.asked.getLast(), b) << "the newest modified document first";
+    EXPECT_FALSE (outcome.has_value());
+    EXPECT_EQ (engine->closeFile (b, A::closeAllWithoutSaving), A::closeAllWithoutSaving);
+    EXPECT_EQ (observer.asked.getLast(), b) << "a closes without a question of its own";
+    ASSERT_TRUE (outcome.has_value());
+    EXPECT_EQ (*outcome, A::closeWithoutSaving);
+    EXPECT_EQ (engine->getNumFiles(), 0);
+    juce::ignoreUnused (clean);
 }
 
 TEST_F (EngineTest, AskingWithoutObserversAnswersSave)

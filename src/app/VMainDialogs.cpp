@@ -1,0 +1,40 @@
+#include "VMainDialogs.h"
+
+#include "ui/dialogs/VExportFileView.h"
+
+namespace VMainDialogs
+{
+NewFile NewFile::from (const VDialogResults& results)
+{
+    return { results[VDialogKeys::fileName].toString(), (double) results[VDialogKeys::sampleRate], (int) results[VDialogKeys::channels] };
+}
+
+ExportFile ExportFile::from (const VDialogResults& results)
+{
+    return { results[VDialogKeys::outputPathName].toString(), VExportFileView::makeFileInfo (results),
+             (VConversionQuality) VExportFileView::getQuality (results), (VDitherType) VExportFileView::getDither (results) };
+}
+
+SampleTypeConvert SampleTypeConvert::from (const VDialogResults& results)
+{
+    return { (double) results[VDialogKeys::sampleRate], (int) results[VDialogKeys::channels], (int) results[VDialogKeys::bitDepth],
+             (VConversionQuality) (int) results[VDialogKeys::quality], (VDitherType) (int) results[VDialogKeys::dither] };
+}
+
+Normalize Normalize::from (const VDialogResults& results)
+{
+    return { (bool) results[VDialogKeys::channelIndependent], (bool) results[VDialogKeys::removeDC],
+             (float) (double) results[VDialogKeys::targetMaximum] };
+}
+
+ImportRawData ImportRawData::from (const VDialogResults& results)
+{
+    ImportRawData request;
+    request.path = results[VDialogKeys::filePath].toString();
+    request.info.sampleRate = (int) results[VDialogKeys::sampleRate];
+    request.info.numChannels = (int) results[VDialogKeys::channels];
+    request.info.bitsPerSample = (int) results[VDialogKeys::bitDepth];
+    request.info.rawDataOffset = (int) (juce::int64) results[VDialogKeys::offset];
+    return request;
+}
+} // namespace VMainDialogs
