@@ -148,9 +148,10 @@ void VInternalAudioProcessor::setNormalisedParameterValue (int index, float norm
 
 void VInternalAudioProcessor::updateParameterControl (int index)
 {
-    if (getActiveEditor() == nullptr)
-        return;
-
+    // No look at the active editor here: that takes JUCE's editor lock, which the editor's
+    // creation holds while it reads a processor's state under the processor's own locks, and a
+    // subclass may call this under those locks (a lock-order cycle). A parameter without a bound
+    // control does nothing.
     if (auto* parameter = getParameterAt (index))
         parameter->notifyBoundControl();
 }
