@@ -148,10 +148,9 @@ void VInternalAudioProcessor::setNormalisedParameterValue (int index, float norm
 
 void VInternalAudioProcessor::updateParameterControl (int index)
 {
-    // No look at the active editor here: that takes JUCE's editor lock, which the editor's
-    // creation holds while it reads a processor's state under the processor's own locks, and a
-    // subclass may call this under those locks (a lock-order cycle). A parameter without a bound
-    // control does nothing.
+    if (getActiveEditor() == nullptr)
+        return;
+
     if (auto* parameter = getParameterAt (index))
         parameter->notifyBoundControl();
 }
