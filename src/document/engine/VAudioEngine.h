@@ -231,13 +231,18 @@ private:
         bool exists = false;
         double sampleRate = 0.0;
         int outputs = 0, inputs = 0, bufferSize = 0;
+        bool reopening = false;   // the lost device is being reopened: the start waits for it
     };
-    DeviceState prepareDevice();
+    DeviceState prepareDevice (juce::uint32 startId);
     void runFirstStep (juce::uint32 startId);
     void failStart (juce::uint32 startId, const juce::String& message);
     void finishStop();
-    /** The open device, reopened from the last setup when it was closed under the engine. */
-    juce::AudioIODevice* getRunningDevice();
+    /** The open device. One closed under the engine is reopened from its last setup on the
+        message thread, once for each start: reopening is set while that is pending. */
+    juce::AudioIODevice* getRunningDevice (juce::uint32 startId, bool& reopening);
+    class DeviceReopener;
+    /** Message thread: deletes the lost device and opens its setup again, then wakes the disk thread. */
+    void reopenLostDevice();
     /** Offers the device without hardware when KLANGORN_TEST_AUDIO_DEVICE or the setting
         "testAudioDevice" asks for it; true when it was added. */
     bool addTestDeviceTypeIfRequested();
@@ -260,7 +265,12 @@ private:
     // Held by the disk thread for each step: a step may still use the current document it read
     // before a close cleared it, so the close takes this once before deleting the document.
     juce::CriticalSection diskStepLock;
-    std::optional<juce::AudioDeviceManager::AudioDeviceSetup> lostDeviceSetup;   // disk thread only
+    std::optional<juce::AudioDeviceManager::AudioDeviceSetup> lostDeviceSetup;   // under deviceLock
+    // A lost device is deleted on the message thread: its JACK client's notification thread may
+    // still have posted to the device's message-thread dispatcher, which only that thread may delete.
+    std::unique_ptr<juce::AsyncUpdater> deviceReopener;
+    std::atomic<bool> reopenInFlight { false };
+    juce::uint32 reopenRequestedFor = 0;   // disk thread only: the start that asked for the last reopen
 
     std::unique_ptr<VAudioFormatManager> formatManager;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;

@@ -45,8 +45,21 @@ private:
     VAudioEngine& engine;
 };
 
+/** Runs the reopening of a lost device that the disk thread asked for on the message thread. */
+class VAudioEngine::DeviceReopener : public juce::AsyncUpdater
+{
+public:
+    explicit DeviceReopener (VAudioEngine& owner) : engine (owner) {}
+    ~DeviceReopener() override { cancelPendingUpdate(); }
+    void handleAsyncUpdate() override { engine.reopenLostDevice(); }
+
+private:
+    VAudioEngine& engine;
+};
+
 void VAudioEngine::createDiskThread()
 {
+    deviceReopener = std::make_unique<DeviceReopener> (*this);
     diskThread = std::make_unique<DiskThread> (*this);
     diskThread->startThread (juce::Thread::Priority::high);
 }
@@ -58,6 +71,7 @@ void VAudioEngine::stopDiskThread()
     diskThread->signalThreadShouldExit();
     diskThread->notify();
     diskThread->stopThread (diskThreadStopTimeoutMs);
+    deviceReopener.reset();
 }
 
 bool VAudioEngine::addTestDeviceTypeIfRequested()
@@ -304,7 +318,8 @@ void VAudioEngine::runDiskStep()
             continue;
         }
 
-        if (const auto startId = pendingStart.load())
+        // A start whose device is being reopened runs again once the message thread is done.
+        if (const auto startId = pendingStart.load(); startId != 0 && ! reopenInFlight.load())
         {
             runFirstStep (startId);
             continue;
@@ -334,7 +349,7 @@ void VAudioEngine::runDiskStep()
     }
 }
 
-juce::AudioIODevice* VAudioEngine::getRunningDevice()
+juce::AudioIODevice* VAudioEngine::getRunningDevice (juce::uint32 startId, bool& reopening)
 {
     auto* device = deviceManager->getCurrentAudioDevice();
     if (device != nullptr && device->isOpen())
@@ -350,25 +365,46 @@ juce::AudioIODevice* VAudioEngine::getRunningDevice()
     if (device != nullptr)
         lostDeviceSetup = deviceManager->getAudioDeviceSetup();
     if (! lostDeviceSetup.has_value()
-        || (lostDeviceSetup->inputDeviceName.isEmpty() && lostDeviceSetup->outputDeviceName.isEmpty()))
+        || (lostDeviceSetup->inputDeviceName.isEmpty() && lostDeviceSetup->outputDeviceName.isEmpty())
+        || reopenRequestedFor == startId)
         return device;
 
-    reconfiguringDevice = true;
-    const juce::ScopeGuard reconfigured { [this] { reconfiguringDevice = false; } };
-    deviceManager->closeAudioDevice();
-    const auto error = deviceManager->setAudioDeviceSetup (*lostDeviceSetup, false);
-    VLogger::log (false, "audio device reopened: " + (error.isEmpty() ? juce::String ("ok") : error));
-    return deviceManager->getCurrentAudioDevice();
+    reopenRequestedFor = startId;
+    reopenInFlight = true;
+    reopening = true;
+    deviceReopener->triggerAsyncUpdate();
+    return nullptr;
 }
 
-VAudioEngine::DeviceState VAudioEngine::prepareDevice()
+void VAudioEngine::reopenLostDevice()
+{
+    {
+        const juce::ScopedLock sl (deviceLock);
+        auto* device = deviceManager->getCurrentAudioDevice();
+        // The preferences may have opened a device meanwhile: that one stays.
+        if (lostDeviceSetup.has_value() && (device == nullptr || ! device->isOpen()))
+        {
+            reconfiguringDevice = true;
+            const juce::ScopeGuard reconfigured { [this] { reconfiguringDevice = false; } };
+            deviceManager->closeAudioDevice();
+            const auto error = deviceManager->setAudioDeviceSetup (*lostDeviceSetup, false);
+            VLogger::log (false, "audio device reopened: " + (error.isEmpty() ? juce::String ("ok") : error));
+        }
+    }
+    reopenInFlight = false;
+    if (diskThread != nullptr)
+        diskThread->notify();
+}
+
+VAudioEngine::DeviceState VAudioEngine::prepareDevice (juce::uint32 startId)
 {
     // The preferences may change the device on the message thread meanwhile: the whole look at
     // the device, and any change of it, is one step under the device lock.
     const juce::ScopedLock sl (deviceLock);
-    auto* device = getRunningDevice();
+    DeviceState state;
+    auto* device = getRunningDevice (startId, state.reopening);
     if (device == nullptr)
-        return {};
+        return state;
 
     // Run the device at the document's rate when it offers that rate; otherwise the track converts.
     if (auto* file = currentFile.load())
@@ -385,7 +421,6 @@ VAudioEngine::DeviceState VAudioEngine::prepareDevice()
         }
     }
 
-    DeviceState state;
     state.exists = true;
     state.sampleRate = device != nullptr ? device->getCurrentSampleRate() : sampleRateWithoutDevice;
     // A device left stopped (the manager does so when no channel is selected) has no active channel.
@@ -398,7 +433,9 @@ VAudioEngine::DeviceState VAudioEngine::prepareDevice()
 
 void VAudioEngine::runFirstStep (juce::uint32 startId)
 {
-    const auto state = prepareDevice();
+    const auto state = prepareDevice (startId);
+    if (state.reopening)
+        return;
     if (! state.exists)
     {
         failStart (startId, noDeviceMessage);

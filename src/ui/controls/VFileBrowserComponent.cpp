@@ -47,6 +47,11 @@ VFileBrowserComponent::VFileBrowserComponent (const juce::File& initialFileOrDir
 VFileBrowserComponent::~VFileBrowserComponent()
 {
     reopener->stopTimer();
+    // The browser's scanning thread calls this object as its lists' file filter (a virtual call):
+    // it ends before the destruction goes on into the base, which rewrites the object's vtable
+    // before it stops that thread itself.
+    if (auto* display = getDisplayComponent())
+        display->directoryContentsList.getTimeSliceThread().stopThread (10000);
 }
 
 juce::FileTreeComponent* VFileBrowserComponent::getFileTree() const

@@ -23,9 +23,9 @@ VFileBrowserView::VFileBrowserView (VAudioEngine& engineToUse) : engine (engineT
 
 VFileBrowserView::~VFileBrowserView()
 {
-    // The browser goes before the filter it reads.
+    // The browser (and its scanning thread, which reads the filter) goes before the filter. The
+    // filter is not unset first: that would race the scanning thread and start a new scan.
     browser->removeListener (this);
-    browser->setFileFilter (nullptr);
     browser.reset();
 }
 
