@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -136,4 +139,91 @@ TEST (ScrollscopeRecorder, The601stPointScrollsTheFirstOut)
         recorder.push (value, value, &value);
     EXPECT_EQ (trace[0], 1.0f);
     EXPECT_EQ (recorder.getMinMaxA()[1], 1.0f);
+}
+
+// The audio thread keeps writing while the message thread reads; every read must show one whole
+// frame. The writer alternates two tones, so a whole spectrum is exactly one of two known arrays
+// (or the initial silence) and a read that mixes them is caught.
+TEST (SpectrumFrame, AReaderSeesOnlyWholeSpectraWhileTheWriterRuns)
+{
+    constexpr int size = 1024;
+    std::vector<std::vector<double>> whole { std::vector<double> (size, VSpectrumFrame::silenceDb) };
+    for (const int bin : { 40, 300 })
+    {
+        VSpectrumFrame reference;
+        const auto tone = sineAtBin (bin, size, size);
+        reference.pushSamples (tone.data(), size);
+        whole.emplace_back (reference.getSpectrum(), reference.getSpectrum() + size);
+    }
+
+    VSpectrumFrame frame;
+    const auto low = sineAtBin (40, size, size), high = sineAtBin (300, size, size);
+    std::atomic<bool> stop { false };
+    std::thread writer ([&]
+    {
+        for (int n = 0; ! stop.load(); ++n)
+            frame.pushSamples ((n % 2 == 0 ? low : high).data(), size);
+    });
+
+    int torn = 0, changes = 0;
+    std::vector<double> previous = whole[0];
+    for (int read = 0; read < 20000 && torn == 0; ++read)
+    {
+        const double* shown = frame.getSpectrum();
+        const std::vector<double> seen (shown, shown + size);
+        if (std::find (whole.begin(), whole.end(), seen) == whole.end())
+            ++torn;
+        if (seen != previous)
+            ++changes;
+        previous = seen;
+    }
+    stop = true;
+    writer.join();
+
+    EXPECT_EQ (torn, 0) << "a spectrum read mixed two frames";
+    EXPECT_GT (changes, 0) << "the reader never saw a new frame";
+}
+
+// Point k of the writer has every value equal to k, so a whole history rises by exactly 1 from
+// point to point (after the zeros it starts with) and its envelope and trace agree.
+TEST (ScrollscopeRecorder, AReaderSeesOnlyWholeHistoriesWhileTheWriterRuns)
+{
+    VScrollscopeRecorder recorder (1);
+    const int points = recorder.getNumPoints();
+    std::atomic<bool> stop { false };
+    std::thread writer ([&]
+    {
+        for (int point = 1; ! stop.load(); ++point)
+        {
+            const float value = (float) (point % 1000000);
+            for (int i = 0; i < VScrollscopeRecorder::defaultSamplesPerPoint; ++i)
+                recorder.push (value, value, &value);
+        }
+    });
+
+    int torn = 0, changes = 0;
+    float newest = 0.0f;
+    for (int read = 0; read < 20000 && torn == 0; ++read)
+    {
+        const float* envelope = recorder.getMinMaxA();
+        const std::vector<float> minMax (envelope, envelope + 2 * points);
+        const float* traceData = recorder.copyTraces()[0];
+        const std::vector<float> trace (traceData, traceData + points);
+        for (int i = 0; i < points && torn == 0; ++i)
+        {
+            const bool agree = minMax[(size_t) (2 * i)] == trace[(size_t) i] && minMax[(size_t) (2 * i + 1)] == trace[(size_t) i];
+            const bool rises = i == 0 || trace[(size_t) i - 1] == 0.0f || trace[(size_t) i] == trace[(size_t) i - 1] + 1.0f
+                               || trace[(size_t) i] == 0.0f && trace[(size_t) i - 1] == 999999.0f;
+            if (! agree || ! rises)
+                ++torn;
+        }
+        if (trace.back() != newest)
+            ++changes;
+        newest = trace.back();
+    }
+    stop = true;
+    writer.join();
+
+    EXPECT_EQ (torn, 0) << "a history read mixed two states";
+    EXPECT_GT (changes, 0) << "the reader never saw a new point";
 }
