@@ -115,7 +115,7 @@ TEST (ScrollscopeRecorder, APointHoldsTheExtremesAndTheMeanOfItsPushes)
     EXPECT_EQ (minMax[1198], lowest);
     EXPECT_EQ (minMax[1199], highest);
     EXPECT_EQ (recorder.getMinMaxB()[1199], 2.0f * highest);
-    // The pointers show the live arrays.
+    // The arrays copyTraces pointed into were brought up to date by getMinMaxA.
     EXPECT_FLOAT_EQ (traces[0][599], (float) (sum / 441.0));
     EXPECT_EQ (traces[1][599], -1.0f);
     EXPECT_EQ (traces[0][598], 0.0f);
@@ -131,13 +131,14 @@ TEST (ScrollscopeRecorder, The601stPointScrollsTheFirstOut)
         for (int i = 0; i < 441; ++i)
             recorder.push (value, value, &value);
     }
+    EXPECT_EQ (recorder.copyTraces()[0], trace) << "the reader's arrays stay where they are";
     EXPECT_EQ (trace[0], 5.0f);
     EXPECT_EQ (recorder.getMinMaxA()[0], 5.0f);
 
     const float value = 1.0f;
     for (int i = 0; i < 441; ++i)
         recorder.push (value, value, &value);
-    EXPECT_EQ (trace[0], 1.0f);
+    EXPECT_EQ (recorder.copyTraces()[0][0], 1.0f);
     EXPECT_EQ (recorder.getMinMaxA()[1], 1.0f);
 }
 
@@ -185,7 +186,7 @@ TEST (SpectrumFrame, AReaderSeesOnlyWholeSpectraWhileTheWriterRuns)
 }
 
 // Point k of the writer has every value equal to k, so a whole history rises by exactly 1 from
-// point to point (after the zeros it starts with) and its envelope and trace agree.
+// point to point after the zeros it starts with, and a point's minimum equals its maximum.
 TEST (ScrollscopeRecorder, AReaderSeesOnlyWholeHistoriesWhileTheWriterRuns)
 {
     VScrollscopeRecorder recorder (1);
@@ -201,6 +202,19 @@ TEST (ScrollscopeRecorder, AReaderSeesOnlyWholeHistoriesWhileTheWriterRuns)
         }
     });
 
+    // values[i × stride] for each point i.
+    const auto whole = [points] (const std::vector<float>& values, int stride)
+    {
+        for (int i = 1; i < points; ++i)
+        {
+            const float before = values[(size_t) ((i - 1) * stride)], now = values[(size_t) (i * stride)];
+            const bool rises = before == 0.0f || now == before + 1.0f || (now == 0.0f && before == 999999.0f);
+            if (! rises || (stride == 2 && values[(size_t) (i * stride + 1)] != now))
+                return false;
+        }
+        return true;
+    };
+
     int torn = 0, changes = 0;
     float newest = 0.0f;
     for (int read = 0; read < 20000 && torn == 0; ++read)
@@ -209,14 +223,8 @@ TEST (ScrollscopeRecorder, AReaderSeesOnlyWholeHistoriesWhileTheWriterRuns)
         const std::vector<float> minMax (envelope, envelope + 2 * points);
         const float* traceData = recorder.copyTraces()[0];
         const std::vector<float> trace (traceData, traceData + points);
-        for (int i = 0; i < points && torn == 0; ++i)
-        {
-            const bool agree = minMax[(size_t) (2 * i)] == trace[(size_t) i] && minMax[(size_t) (2 * i + 1)] == trace[(size_t) i];
-            const bool rises = i == 0 || trace[(size_t) i - 1] == 0.0f || trace[(size_t) i] == trace[(size_t) i - 1] + 1.0f
-                               || trace[(size_t) i] == 0.0f && trace[(size_t) i - 1] == 999999.0f;
-            if (! agree || ! rises)
-                ++torn;
-        }
+        if (! whole (minMax, 2) || ! whole (trace, 1))
+            ++torn;
         if (trace.back() != newest)
             ++changes;
         newest = trace.back();

@@ -13,7 +13,8 @@ public:
     virtual const float* getScrollscopeData (int channel) = 0;
     /** Points in each history (600). */
     virtual int getScrollscopeNumPoints() = 0;
-    /** A channel's trace histories: pointers into the live arrays, not copies. */
+    /** A channel's trace histories: pointers into arrays the recorder keeps for the reader, brought
+        up to the newest whole history by this call and by getScrollscopeData. */
     virtual std::vector<const float*> copyScrollscopeHistory (int channel) = 0;
     /** Traces (curves) each channel records. */
     virtual int getScrollscopeNumTraces() = 0;

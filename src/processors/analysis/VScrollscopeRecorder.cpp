@@ -4,11 +4,13 @@
 
 VScrollscopeRecorder::VScrollscopeRecorder (int numTracesToUse)
     : numTraces (std::max (0, numTracesToUse)),
-      traceSums ((size_t) numTraces, 0.0),
-      minMaxA ((size_t) (2 * defaultNumPoints), 0.0f),
-      minMaxB ((size_t) (2 * defaultNumPoints), 0.0f),
-      traces ((size_t) numTraces, std::vector<float> ((size_t) defaultNumPoints, 0.0f))
+      traceSums ((size_t) numTraces, 0.0)
 {
+    recorded.minMaxA.assign ((size_t) (2 * numPoints), 0.0f);
+    recorded.minMaxB.assign ((size_t) (2 * numPoints), 0.0f);
+    recorded.traces.assign ((size_t) numTraces, std::vector<float> ((size_t) numPoints, 0.0f));
+    handOver.reset (recorded);
+    shown = recorded;
 }
 
 void VScrollscopeRecorder::push (float a, float b, const float* values) noexcept
@@ -33,14 +35,16 @@ void VScrollscopeRecorder::push (float a, float b, const float* values) noexcept
     if (++count < samplesPerPoint)
         return;
 
-    scroll (minMaxA, lowestA, highestA);
-    scroll (minMaxB, lowestB, highestB);
+    scroll (recorded.minMaxA, lowestA, highestA);
+    scroll (recorded.minMaxB, lowestB, highestB);
     for (int t = 0; t < numTraces; ++t)
     {
-        auto& trace = traces[(size_t) t];
+        auto& trace = recorded.traces[(size_t) t];
         std::move (trace.begin() + 1, trace.end(), trace.begin());
         trace.back() = (float) (traceSums[(size_t) t] / (double) samplesPerPoint);
     }
+    copyHistory (recorded, handOver.getWriteFrame());
+    handOver.publish();
     count = 0;
 }
 
@@ -51,10 +55,37 @@ void VScrollscopeRecorder::scroll (std::vector<float>& minMax, float lowest, flo
     minMax[minMax.size() - 1] = highest;
 }
 
-std::vector<const float*> VScrollscopeRecorder::copyTraces() const
+void VScrollscopeRecorder::copyHistory (const History& from, History& to) noexcept
 {
+    std::copy (from.minMaxA.begin(), from.minMaxA.end(), to.minMaxA.begin());
+    std::copy (from.minMaxB.begin(), from.minMaxB.end(), to.minMaxB.begin());
+    for (size_t t = 0; t < from.traces.size(); ++t)
+        std::copy (from.traces[t].begin(), from.traces[t].end(), to.traces[t].begin());
+}
+
+void VScrollscopeRecorder::takeNewest() noexcept
+{
+    if (handOver.acquire())
+        copyHistory (handOver.getReadFrame(), shown);
+}
+
+const float* VScrollscopeRecorder::getMinMaxA() noexcept
+{
+    takeNewest();
+    return shown.minMaxA.data();
+}
+
+const float* VScrollscopeRecorder::getMinMaxB() noexcept
+{
+    takeNewest();
+    return shown.minMaxB.data();
+}
+
+std::vector<const float*> VScrollscopeRecorder::copyTraces()
+{
+    takeNewest();
     std::vector<const float*> pointers;
-    for (const auto& trace : traces)
+    for (const auto& trace : shown.traces)
         pointers.push_back (trace.data());
     return pointers;
 }

@@ -80,7 +80,7 @@ void VSpectrum::publish (bool wait) noexcept
         publishedChannelCount = channelCount;
         for (size_t c = 0; c < frames.size() && c < publishedSpectra.size(); ++c)
         {
-            const auto* spectrum = frames[c]->getSpectrum();
+            const auto* spectrum = frames[c]->getLastAnalysed();
             auto& destination = publishedSpectra[c];
             std::copy (spectrum, spectrum + juce::jmin ((int) destination.size(), frames[c]->getSize()), destination.begin());
         }

@@ -7,7 +7,8 @@ class VFftProcessor
 public:
     virtual ~VFftProcessor() = default;
 
-    /** getFftSize() values in dB of a channel's last spectrum; null for a channel out of range. */
+    /** getFftSize() values in dB of a channel's newest whole spectrum; null for a channel out of
+        range. Called from the view's thread only. */
     virtual const double* getSpectrumData (int channel) = 0;
     /** Points per frame; bin k lies at k × getSpectrumSampleRate() / getFftSize(). */
     virtual int getFftSize() = 0;

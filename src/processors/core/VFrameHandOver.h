@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 /** Hands whole frames from one writer thread to one reader thread without a lock: three slots,
     one the writer fills, one the reader holds, and one in between whose index is swapped
@@ -22,7 +23,7 @@ public:
     }
 
     /** Writer: the slot to fill, the writer's alone until publish(). */
-    Frame& getWriteFrame() noexcept { return slots[(size_t) writeSlot]; }
+    Frame& getWriteFrame() noexcept { return slots[(std::size_t) writeSlot]; }
 
     /** Writer: makes the filled slot the newest frame and takes the spare one to fill next. */
     void publish() noexcept
@@ -40,7 +41,7 @@ public:
     }
 
     /** Reader: the frame held since the last acquire(). */
-    const Frame& getReadFrame() const noexcept { return slots[(size_t) readSlot]; }
+    const Frame& getReadFrame() const noexcept { return slots[(std::size_t) readSlot]; }
 
 private:
     static constexpr int slotMask = 3;

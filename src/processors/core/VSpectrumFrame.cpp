@@ -22,6 +22,8 @@ void VSpectrumFrame::setSize (int newSize)
     window.assign ((size_t) fftSize, 0.0f);
     Orbalune::SignalProcessing::fillBlackmanHarrisWindow (window.data(), fftSize);
     spectrumDb.assign ((size_t) fftSize, silenceDb);
+    handOver.reset (spectrumDb);
+    shownDb = spectrumDb;
     fft = std::make_unique<kissfft<float>> ((std::size_t) fftSize, false);
 }
 
@@ -60,4 +62,15 @@ void VSpectrumFrame::analyse()
     }
     for (int i = 0; i < half; ++i)
         spectrumDb[(size_t) (half + i)] = spectrumDb[(size_t) (half - 1 - i)];
+
+    // The slots have fftSize values each since setSize: copying allocates nothing.
+    std::copy (spectrumDb.begin(), spectrumDb.end(), handOver.getWriteFrame().begin());
+    handOver.publish();
+}
+
+const double* VSpectrumFrame::getSpectrum() noexcept
+{
+    if (handOver.acquire())
+        std::copy (handOver.getReadFrame().begin(), handOver.getReadFrame().end(), shownDb.begin());
+    return shownDb.data();
 }

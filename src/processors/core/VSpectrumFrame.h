@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processors/core/VFrameHandOver.h"
+
 #include <kissfft.hh>
 
 #include <complex>
@@ -10,7 +12,8 @@
     magnitude spectrum in dB: Blackman-Harris window, forward FFT, 2·|X[k]|/fftSize, with the upper
     half of the result mirroring the lower. Frames do not overlap: the samples of a call beyond the
     one that completes a frame are dropped. Fed from processBlock (no allocation for sizes made of
-    the factors 2, 3, 4 and 5); views read getSpectrum without a lock. */
+    the factors 2, 3, 4 and 5). Each spectrum is handed to the view's thread whole, through a
+    VFrameHandOver: neither side waits for the other. */
 class VSpectrumFrame
 {
 public:
@@ -30,8 +33,12 @@ public:
     /** Starts the next frame afresh. */
     void clear() noexcept { fill = 0; }
 
-    /** fftSize values in dB, the last frame's spectrum. */
-    const double* getSpectrum() const noexcept { return spectrumDb.data(); }
+    /** Reader (one thread, the view's): fftSize values in dB, the newest whole spectrum handed
+        over. The array stays where it is until the next setSize; its values change only in this
+        call. */
+    const double* getSpectrum() noexcept;
+    /** Audio thread: the spectrum it analysed last (its own array, not the handed-over one). */
+    const double* getLastAnalysed() const noexcept { return spectrumDb.data(); }
 
 private:
     using Complex = std::complex<float>;
@@ -44,5 +51,7 @@ private:
     std::vector<Complex> output;
     std::vector<float> window;
     std::vector<double> spectrumDb;
+    VFrameHandOver<std::vector<double>> handOver;
+    std::vector<double> shownDb;
     std::unique_ptr<kissfft<float>> fft;
 };

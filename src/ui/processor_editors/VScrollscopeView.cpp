@@ -39,7 +39,7 @@ void VScrollscopeView::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (backgroundColour));
 
     // Fetched anew at every paint: the pointers stay valid for the processor's life, the values
-    // are whatever the audio thread has written so far.
+    // are the newest whole history the audio thread has handed over.
     const int pointCount = source.getScrollscopeNumPoints();
     const int halfHeight = getHeight() / 2;
 

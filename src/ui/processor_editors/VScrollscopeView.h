@@ -7,8 +7,8 @@
 
 /** The scrolling level trace of the dynamics editors: the first channel's min/max envelope of the
     processed signal and its gain-reduction traces, newest at the right, one pixel per point. It
-    reads the source's live histories on every paint without taking a lock the audio thread waits
-    on; the source keeps them for its whole life. */
+    asks the source for its newest whole histories on every paint, without taking a lock the audio
+    thread waits on; the source keeps the arrays for its whole life. */
 class VScrollscopeView : public juce::Component,
                          private juce::Timer
 {
