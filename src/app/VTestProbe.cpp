@@ -112,7 +112,13 @@ juce::String VTestProbe::describe (VAudioEngine& engine)
                        + (dynamic_cast<juce::AlertWindow*> (c) != nullptr ? "\tdescription=" + field (c->getDescription()) : juce::String()));
 
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
-        lines.add ("modal\t" + modal->getName() + "\t" + modal->getComponentID());
+    {
+        // The native window of the modal's window, which a test checks the X server has mapped
+        // before it clicks there (a message box may share its title with the main window).
+        auto* peer = modal->getPeer();
+        lines.add ("modal\t" + modal->getName() + "\t" + modal->getComponentID() + "\tnative="
+                   + juce::String ((juce::int64) (juce::pointer_sized_int) (peer != nullptr ? peer->getNativeHandle() : nullptr)));
+    }
     if (auto* kiosk = desktop.getKioskModeComponent())
         lines.add ("kiosk\t" + kiosk->getName());
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())

@@ -123,9 +123,11 @@ inline double changedShare (const juce::Image& a, const juce::Image& b, const ju
 }
 
 /** Takes screenshots until the condition holds for one, or the timeout passes; the last one. A
-    display is painted with its next frames, so a state shows a little after the probe reports it. */
+    display is painted with its next frames, so a state shows a little after the probe reports it.
+    The bound is as generous as the probe's waits: on a loaded machine the program's repaint after
+    an X event and each grab of the display take seconds. */
 inline juce::Image screenshotUntil (KlangornDriver& drive, const juce::String& step,
-                                    const std::function<bool (const juce::Image&)>& shows, int timeoutMs = 5000)
+                                    const std::function<bool (const juce::Image&)>& shows, int timeoutMs = 30000)
 {
     juce::Image shot;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -72,7 +72,8 @@ TEST (KlangornEndToEnd, TitleTypedIntoTheMetadataPanelIsSavedOnQuitInEveryFormat
 
         // Exit asks; "Yes" saves, and the program ends by itself once the save is done.
         ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
-        ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app); })) << drive.describe();
+        // The question's window has the main window's title: the click waits for its own window.
+        ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app) && drive.isModalWindowMapped(); })) << drive.describe();
         drive.screenshot ("save-question");
         ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& p) { return p.label == "Yes" && p.kind == "Button"; },
                                        [&] { return ! app.isRunning() || ! saveQuestionShown (app); }))

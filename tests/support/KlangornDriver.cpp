@@ -203,6 +203,19 @@ bool KlangornDriver::isWindowMapped (const juce::String& window)
     return xdotool ({ "search", "--onlyvisible", "--name", "^" + pattern + "$" });
 }
 
+bool KlangornDriver::isModalWindowMapped()
+{
+    const auto native = app.lines ("modal").joinIntoString ("").fromFirstOccurrenceOf ("\tnative=", false, false)
+                            .upToFirstOccurrenceOf ("\t", false, false).getLargeIntValue();
+    if (native == 0)
+        return false;
+    juce::ChildProcess info;
+    if (! info.start (juce::StringArray { "env", "DISPLAY=" + display, "xwininfo", "-id", juce::String (native) }))
+        return false;
+    const auto output = info.readAllProcessOutput();
+    return info.waitForProcessToFinish (20000) && info.getExitCode() == 0 && output.contains ("Map State: IsViewable");
+}
+
 bool KlangornDriver::waitForWindowMapped (const juce::String& window, int timeoutMs)
 {
     return window.isEmpty() || app.waitFor ([&] { return isWindowMapped (window); }, timeoutMs);

@@ -50,6 +50,9 @@ public:
                      int timeoutMs = 30000);
     /** Whether the X server shows a window of that name now (mapped and viewable). */
     bool isWindowMapped (const juce::String& window);
+    /** Whether the X server shows the native window of the program's modal component (mapped and
+        viewable); false when nothing is modal. */
+    bool isModalWindowMapped();
     /** Waits until the X server shows a window of that name (mapped and viewable). */
     bool waitForWindowMapped (const juce::String& window, int timeoutMs = 30000);
     /** Clicks the pop-up menu entry that matches until its menu has gone (the menu ignores early

@@ -46,9 +46,8 @@ public:
     std::unique_ptr<PeerInput> input;
 };
 
-/** Clicks the item titled text of the open pop-up menu as a user would; true when the menu went
-    away after it. */
-inline bool chooseFromOpenMenu (const juce::String& text)
+/** The item titled text of an open pop-up menu, waited for; null when none shows. */
+inline juce::Component* waitForOpenMenuItem (const juce::String& text)
 {
     juce::Component* item = nullptr;
     const std::function<void (juce::Component&)> find = [&] (juce::Component& c)
@@ -64,12 +63,28 @@ inline bool chooseFromOpenMenu (const juce::String& text)
         item = nullptr;
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             find (*juce::Desktop::getInstance().getComponent (i));
-        return item != nullptr;
-    }, 2000);
+        return item != nullptr && item->isShowing();
+    }, 10000);
+    return item;
+}
+
+/** Clicks the item titled text of the open pop-up menu as a user would; true when the menu went
+    away after it. */
+inline bool chooseFromOpenMenu (const juce::String& text)
+{
+    auto* item = waitForOpenMenuItem (text);
     if (item == nullptr)
         return false;
-    pumpMessages (300);   // the menu ignores a release in its first quarter second
+    // The menu also polls the X pointer and its buttons, twenty times a second: a poll that sees
+    // the pointer off the menu with no button down (an X event refreshes the button state between
+    // the injected press and release) dismisses it without a choice. With the X pointer on the
+    // item every poll agrees with the injected events.
     const auto centre = item->getLocalBounds().getCentre();
+    const auto onScreen = item->localPointToGlobal (centre);
+    juce::Desktop::setMousePosition (onScreen);
+    if (! pumpMessagesUntil ([&] { return juce::Desktop::getMousePosition() == onScreen; }, 10000))
+        return false;
+    pumpMessages (300);   // the menu ignores a release in its first quarter second
     sendMouse (*item, centre, {});
     pumpMessages (150);
     pressAt (*item, centre, juce::ModifierKeys::leftButtonModifier, 0, 10);

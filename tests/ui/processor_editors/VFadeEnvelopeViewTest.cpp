@@ -180,7 +180,8 @@ TEST (VFadeEnvelopeView, ResetMenuAndThePressAfterADismissedMenu)
     // Ctrl with the left button opens the menu too; "Reset" leaves the straight rising line.
     f.input->press (f.curve(), { 150, 150 }, juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::ctrlModifier);
     f.input->release (f.curve(), { 150, 150 });
-    pumpMessages (50);
+    ASSERT_NE (waitForOpenMenuItem ("Reset"), nullptr);
+    EXPECT_TRUE (f.curve().isMenuPending());
     EXPECT_EQ (f.points().size(), 5) << "a menu press adds nothing";
     ASSERT_TRUE (f.chooseReset());
     EXPECT_FALSE (f.curve().isMenuPending());
