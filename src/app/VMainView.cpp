@@ -175,17 +175,18 @@ VMainView::~VMainView()
     stopTimer();
     {
         const juce::ScopedLock sl (viewLock);
-        // Processor and batch windows delete themselves when closed, and the modal stack owns the
-        // dialogs: whatever is still open goes with the view.
+        // Whatever is still open goes with the view; a dialog the modal stack owns as well.
         auto windows = std::exchange (floatingWindows, {});
         for (auto& entry : windows)
-            if (auto* window = entry.window.getComponent())
-            {
-                window->removeComponentListener (this);
-                std::unique_ptr<juce::Component> (window).reset();
-                if (entry.processor != nullptr)
-                    engine->getMainTrack()->removeProcessor (entry.processor.get());
-            }
+        {
+            if (entry.owned == nullptr)
+                if (auto* dialog = entry.window.getComponent())
+                {
+                    dialog->removeComponentListener (this);
+                    std::unique_ptr<juce::Component> (dialog).reset();
+                }
+            releaseEntry (entry);
+        }
     }
 
     for (int i = 0; i < saveAlertWindow.getNumChildComponents(); ++i)
@@ -691,14 +692,57 @@ void VMainView::updateLevelMeterChannels (int numChannels, bool reset)
 }
 
 //==============================================================================
-void VMainView::registerFloatingWindow (juce::Component* window, WindowKind kind, VAudioProcessor::Ptr processor)
+void VMainView::registerFloatingWindow (juce::Component* window, WindowKind kind)
 {
     if (window == nullptr)
         return;
     const juce::ScopedLock sl (viewLock);
     window->addComponentListener (this);
-    floatingWindows.push_back ({ window, kind, std::move (processor) });
+    floatingWindows.push_back ({ nullptr, window, kind, nullptr });
     startTimer (floatingWindowTimerMs);
+}
+
+void VMainView::ownFloatingWindow (std::unique_ptr<juce::Component> window, WindowKind kind, VAudioProcessor::Ptr processor)
+{
+    const juce::ScopedLock sl (viewLock);
+    juce::Component::SafePointer<juce::Component> followed (window.get());
+    floatingWindows.push_back ({ std::move (window), followed, kind, std::move (processor) });
+    startTimer (floatingWindowTimerMs);
+}
+
+std::function<void()> VMainView::releaseLater (juce::Component& window)
+{
+    return [view = juce::Component::SafePointer<VMainView> (this), target = juce::Component::SafePointer<juce::Component> (&window)]
+    {
+        juce::MessageManager::callAsync ([view, target]
+                                         {
+                                             if (view != nullptr && target != nullptr)
+                                                 view->releaseFloatingWindow (target.getComponent());
+                                         });
+    };
+}
+
+void VMainView::releaseFloatingWindow (juce::Component* window)
+{
+    const juce::ScopedLock sl (viewLock);
+    const auto it = std::find_if (floatingWindows.begin(), floatingWindows.end(),
+                                  [window] (const FloatingWindow& entry) { return entry.owned != nullptr && entry.owned.get() == window; });
+    if (it == floatingWindows.end())
+        return;
+    auto entry = std::move (*it);
+    floatingWindows.erase (it);
+    releaseEntry (entry);
+    if (floatingWindows.empty())
+        stopTimer();
+}
+
+void VMainView::releaseEntry (FloatingWindow& entry)
+{
+    // The window goes first: its frame view saves "Last used" while the processor is in the chain.
+    entry.owned.reset();
+    if (entry.processor != nullptr)
+        engine->getMainTrack()->removeProcessor (entry.processor.get());
+    entry.processor = nullptr;
 }
 
 bool VMainView::isWindowShowing (const juce::String& identifier) const
@@ -773,14 +817,16 @@ juce::Component* VMainView::openBatchWindow()
 {
     if (isWindowShowing (VBatchWindow::componentId))
         return nullptr;
-    auto* window = new VBatchWindow (TRANS ("Batch"), juce::Colour (VBatchWindow::backgroundColour), getTopLevelComponent(),
-                                   context.commands.commandManager);
+    auto window = std::make_unique<VBatchWindow> (TRANS ("Batch"), juce::Colour (VBatchWindow::backgroundColour), getTopLevelComponent(),
+                                                  context.commands.commandManager);
     window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this, context.commands), context.engine), true);
+    window->onClose = releaseLater (*window);
     const auto position = getFloatingWindowPosition (window->getBounds());
     window->setTopLeftPosition (position);
     showFloatingWindow (*window);
-    registerFloatingWindow (window, WindowKind::batch);
-    return window;
+    auto* shown = window.get();
+    ownFloatingWindow (std::move (window), WindowKind::batch);
+    return shown;
 }
 
 juce::Point<int> VMainView::getFloatingWindowPosition (juce::Rectangle<int> windowBounds) const
@@ -824,12 +870,13 @@ void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::
 
     engine->getMainTrack()->addProcessor (processor);
 
-    auto* window = new VAudioProcessorWindow (TRANS (processor->getName()), juce::Colour (floatingBackground), processor,
-                                              getTopLevelComponent(), batchJob, context);
+    auto window = std::make_unique<VAudioProcessorWindow> (TRANS (processor->getName()), juce::Colour (floatingBackground), processor,
+                                                           getTopLevelComponent(), batchJob, context);
     window->setComponentID (identifier);
+    window->onClose = releaseLater (*window);
     window->setTopLeftPosition (getFloatingWindowPosition (window->getBounds()));
     showFloatingWindow (*window);
-    registerFloatingWindow (window, isAnalyser (identifier) ? WindowKind::analyser : WindowKind::effect, processor);
+    ownFloatingWindow (std::move (window), isAnalyser (identifier) ? WindowKind::analyser : WindowKind::effect, processor);
 }
 
 void VMainView::closeProcessorWindows (bool includeAnalysers)
@@ -839,7 +886,7 @@ void VMainView::closeProcessorWindows (bool includeAnalysers)
     for (auto it = floatingWindows.begin(); it != floatingWindows.end();)
     {
         const bool closes = it->kind == WindowKind::effect || (it->kind == WindowKind::analyser && includeAnalysers);
-        if (closes && it->window != nullptr)
+        if (closes)
         {
             closing.push_back (std::move (*it));
             it = floatingWindows.erase (it);
@@ -850,11 +897,7 @@ void VMainView::closeProcessorWindows (bool includeAnalysers)
         }
     }
     for (auto& entry : closing)
-    {
-        entry.window->removeComponentListener (this);
-        std::unique_ptr<juce::Component> (entry.window.getComponent()).reset();
-        engine->getMainTrack()->removeProcessor (entry.processor.get());
-    }
+        releaseEntry (entry);
     if (floatingWindows.empty())
         stopTimer();
 }
@@ -863,20 +906,14 @@ void VMainView::componentBeingDeleted (juce::Component& window)
 {
     const juce::ScopedLock sl (viewLock);
     window.removeComponentListener (this);
-    // The window's own part is gone by now: its entry is found by the window's address.
+    // Only dialogs are followed this way; their own part is gone by now, so the entry is found by
+    // the window's address.
     for (auto it = floatingWindows.begin(); it != floatingWindows.end();)
     {
-        if (it->window.getComponent() == &window || it->window == nullptr)
-        {
-            const auto processor = std::move (it->processor);
+        if (it->owned == nullptr && (it->window.getComponent() == &window || it->window == nullptr))
             it = floatingWindows.erase (it);
-            if (processor != nullptr)
-                engine->getMainTrack()->removeProcessor (processor.get());
-        }
         else
-        {
             ++it;
-        }
     }
     if (floatingWindows.empty())
         stopTimer();

@@ -170,9 +170,17 @@ private:
         dialog,
         batch
     };
-    /** Keeps the window in the list (and the processor, of a processor window, in the playback
-        chain until the window goes). */
-    void registerFloatingWindow (juce::Component* window, WindowKind kind, VAudioProcessor::Ptr processor = nullptr);
+    /** Follows a dialog, which the modal stack owns, until it goes. */
+    void registerFloatingWindow (juce::Component* window, WindowKind kind);
+    /** Owns the window (and keeps the processor, of a processor window, in the playback chain)
+        until releaseFloatingWindow lets it go. */
+    void ownFloatingWindow (std::unique_ptr<juce::Component> window, WindowKind kind, VAudioProcessor::Ptr processor = nullptr);
+    /** The window's close hook: the window goes on a later message, never inside its own call. */
+    std::function<void()> releaseLater (juce::Component& window);
+    /** Deletes an owned window and takes its processor out of the chain. */
+    void releaseFloatingWindow (juce::Component* window);
+    struct FloatingWindow;
+    void releaseEntry (FloatingWindow& entry);
     void bindBorders();
     bool isReady() const;
 
@@ -201,10 +209,11 @@ private:
     /** Over the editor's lower border: a press there moves the border, not the waveform's selection. */
     std::unique_ptr<VResizableBorderManager::Grip> editorBottomGrip;
 
-    /** Processor and batch windows delete themselves when closed, and dialogs belong to the modal
-        stack: the list follows them and forgets a window when it goes. */
+    /** Processor and batch windows are owned here; dialogs belong to the modal stack, and their
+        entries only follow them and are forgotten when they go. */
     struct FloatingWindow
     {
+        std::unique_ptr<juce::Component> owned;
         juce::Component::SafePointer<juce::Component> window;
         WindowKind kind;
         VAudioProcessor::Ptr processor;

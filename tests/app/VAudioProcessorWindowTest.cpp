@@ -34,8 +34,8 @@ TEST (VAudioProcessorWindow, FrameSizeAndLayoutFollowTheEditor)
     };
     for (const auto& c : cases)
     {
-        auto* window = openWindow (makeSizedProcessor (c.editor));
-        WindowCloser closer (window);
+        WindowCloser closer (openWindow (makeSizedProcessor (c.editor)));
+        auto* window = closer.get();
         auto& view = *window->getProcessorView();
         const int w = c.frame.x, h = c.frame.y;
         EXPECT_EQ (view.getBounds().getWidth(), w) << c.editor.x;
@@ -50,8 +50,8 @@ TEST (VAudioProcessorWindow, FrameSizeAndLayoutFollowTheEditor)
     }
 
     // The preset bar's items, and the frame following a change of the editor's size.
-    auto* window = openWindow (makeSizedProcessor ({ 250, 180 }));
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (makeSizedProcessor ({ 250, 180 })));
+    auto* window = closer.get();
     auto& view = *window->getProcessorView();
     auto& bar = view.getToolbar();
     EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (0, 0, 381, 52));
@@ -71,12 +71,12 @@ TEST (VAudioProcessorWindow, FrameSizeAndLayoutFollowTheEditor)
 TEST (VAudioProcessorWindow, BuiltInWindowsFollowTheDisplayScaleAndPluginsKeepScaleOne)
 {
     juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
-    auto* builtIn = openWindow (makeSizedProcessor ({ 250, 180 }));
-    WindowCloser closeBuiltIn (builtIn);
+    WindowCloser closeBuiltIn (openWindow (makeSizedProcessor ({ 250, 180 })));
+    auto* builtIn = closeBuiltIn.get();
     EXPECT_EQ (builtIn->getDesktopScaleFactor(), 2.0f);
     // Too tall for the display at scale 2 (800 pixels): drawn at 1.
-    auto* tall = openWindow (makeSizedProcessor ({ 300, 500 }));
-    WindowCloser closeTall (tall);
+    WindowCloser closeTall (openWindow (makeSizedProcessor ({ 300, 500 })));
+    auto* tall = closeTall.get();
     EXPECT_EQ (tall->getDesktopScaleFactor(), 1.0f);
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 }
@@ -85,8 +85,8 @@ TEST (VAudioProcessorWindow, AProcessorWithoutEditorGetsTheGenericOne)
 {
     auto processor = makeSizedProcessor ({ 250, 180 });
     VInternalAudioProcessor::registerEditor (SizedProcessor::identifier, {});
-    auto* window = openWindow (processor);
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (processor));
+    auto* window = closer.get();
     auto& view = *window->getProcessorView();
     EXPECT_NE (dynamic_cast<VGenericPluginEditor*> (view.getEditor()), nullptr);
     EXPECT_EQ (view.getHeight(), 52 + view.getEditor()->getHeight());
@@ -96,8 +96,8 @@ TEST (VAudioProcessorWindow, AProcessorWithoutEditorGetsTheGenericOne)
 TEST (VAudioProcessorWindow, KeysReachTheMainCommandsOrTheWindow)
 {
     CommandRecorder commands;
-    auto* window = openWindow (makeSizedProcessor ({ 250, 180 }));
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (makeSizedProcessor ({ 250, 180 })));
+    auto* window = closer.get();
 
     struct Case { const char* name; juce::KeyPress key; int command; };
     const Case cases[] = {
@@ -143,8 +143,8 @@ TEST (VAudioProcessorWindow, EveryWayOfClosingWritesTheStateAsLastUsedAndTheNext
     for (const auto* way : ways)
     {
         sized.presets["Last used"].deleteFile();
-        auto* window = openWindow (sized.processor);
-        WindowCloser closer (window);
+        WindowCloser closer (openWindow (sized.processor));
+        auto* window = closer.get();
         auto& view = *window->getProcessorView();
         sized.internal->setParameterValue (0, amount, true);
         const auto expected = stateOf (*sized.processor);
@@ -205,8 +205,8 @@ TEST (VAudioProcessorWindow, ApplyChangesTheCurrentFileAndNothingWithoutOne)
     auto* internal = amplification->getInternalProcessor();
 
     // Return applies -6 dB to the whole file and closes the window.
-    auto* window = openWindow (amplification);
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (amplification));
+    auto* window = closer.get();
     ASSERT_NE (dynamic_cast<VAmplificationView*> (window->getProcessorView()->getEditor()), nullptr);
     EXPECT_TRUE (window->getProcessorView()->getApplyButton().isEnabled());
     internal->setParameterValue (0, -6.0f, false);
@@ -222,8 +222,8 @@ TEST (VAudioProcessorWindow, ApplyChangesTheCurrentFileAndNothingWithoutOne)
             ASSERT_NEAR (samples.getSample (c, i), testSample (c, i) * 0.501187f, 1.0e-4f) << c << "/" << i;
 
     // Without a current file the button is disabled and Return changes nothing.
-    auto* second = openWindow (amplification);
-    WindowCloser closeSecond (second);
+    WindowCloser closeSecond (openWindow (amplification));
+    auto* second = closeSecond.get();
     engine.engine->closeFile (engine.file, VAudioEngineObserver::closeWithoutSaving);
     pumpMessages (50);
     ASSERT_EQ (engine.engine->getCurrentFile(), nullptr);
@@ -243,8 +243,8 @@ TEST (VAudioProcessorWindow, BatchModeStoresTheStateInTheJobAndNeverTouchesTheFi
     for (const bool byReturn : { true, false })
     {
         auto job = std::make_shared<VProcessorBatchJob>();
-        auto* window = openWindow (amplification, job.get());
-        WindowCloser closer (window);
+        WindowCloser closer (openWindow (amplification, job.get()));
+        auto* window = closer.get();
         auto& view = *window->getProcessorView();
         EXPECT_EQ (view.getApplyButton().getButtonText(), "Set for batch job");
         EXPECT_EQ (view.getApplyButton().getBounds(), juce::Rectangle<int> (view.getWidth() - 126, view.getHeight() - 32, 126, 32));
@@ -264,8 +264,8 @@ TEST (VAudioProcessorWindow, BatchModeStoresTheStateInTheJobAndNeverTouchesTheFi
 
         // Opened again for the job: its state comes back and the box says so.
         internal->setParameterValue (0, 0.0f, false);
-        auto* again = openWindow (amplification, job.get());
-        WindowCloser closeAgain (again);
+        WindowCloser closeAgain (openWindow (amplification, job.get()));
+        auto* again = closeAgain.get();
         EXPECT_EQ (stateOf (*amplification), expected);
         EXPECT_EQ (presetBox (*again->getProcessorView()).getText(), "(Batch)");
         EXPECT_EQ (presetBox (*again->getProcessorView()).getSelectedId(), 0);
@@ -275,8 +275,8 @@ TEST (VAudioProcessorWindow, BatchModeStoresTheStateInTheJobAndNeverTouchesTheFi
 
     // A job that leaves the batch closes its window.
     auto job = std::make_shared<VProcessorBatchJob>();
-    auto* window = openWindow (amplification, job.get());
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (amplification, job.get()));
+    auto* window = closer.get();
     job->notifyRemoved();
     pumpMessages (50);
     EXPECT_EQ (closer.window, nullptr);
@@ -292,8 +292,8 @@ TEST (VAudioProcessorWindow, BatchModeWarnsAndBypassesAProcessorThatCannotRunInA
     VAudioProcessor::Ptr processor (new VAudioProcessor (new NoBatch(), "com.quellmooraudio.processor.test.FrameSize"));
     BoxRecorder boxes;
     auto job = std::make_shared<VProcessorBatchJob>();
-    auto* window = openWindow (processor, job.get());
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (processor, job.get()));
+    auto* window = closer.get();
     pumpMessages (50);
     EXPECT_EQ (boxes.titles, juce::StringArray ({ "Quellmoor" }));
     EXPECT_EQ (boxes.messages, juce::StringArray ({ juce::String (SizedProcessor::processorName) + ": Plugin does not support batch for the moment. This processor will be bypassed even if it is listed in the batch." }));
@@ -312,8 +312,8 @@ TEST (VAudioProcessorWindow, SwitchOffBypassesAndTheDevicePlaysTheFileUnchanged)
     amplification->getInternalProcessor()->setParameterValue (0, -12.0f, false);
     amplification->getInternalProcessor()->setParameterValue (1, -12.0f, false);
 
-    auto* window = openWindow (amplification);
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (amplification));
+    auto* window = closer.get();
     auto& toggle = *window->getProcessorView()->getToolbar().getSwitchButton();
     EXPECT_TRUE (toggle.getToggleState());
     EXPECT_FALSE (amplification->isBypassed());
@@ -341,8 +341,8 @@ TEST (VAudioProcessorWindow, ScreenshotsOfBothModesInEnglishAndChineseAtScaleOne
         for (const bool batch : { false, true })
         {
             auto job = std::make_shared<VProcessorBatchJob>();
-            auto* window = openWindow (amplification, batch ? job.get() : nullptr);
-            WindowCloser closer (window);
+            WindowCloser closer (openWindow (amplification, batch ? job.get() : nullptr));
+            auto* window = closer.get();
             auto& view = *window->getProcessorView();
             for (const float scale : { 1.0f, 2.0f })
             {
@@ -365,8 +365,8 @@ TEST (VAudioProcessorWindow, ThePluginFrameAddsTheButtonRowBelowAndKeepsScaleOne
     CleanPresetFolder presets (*eq);
 
     juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
-    auto* window = openWindow (eq);
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (eq));
+    auto* window = closer.get();
     auto& view = *window->getProcessorView();
     auto* editor = view.getEditor();
     ASSERT_NE (editor, nullptr);

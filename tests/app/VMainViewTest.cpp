@@ -335,11 +335,16 @@ TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
     EXPECT_TRUE (view.isWindowShowing ("com.quellmooraudio.dialog.batch"));
     EXPECT_EQ (view.openBatchWindow(), nullptr);   // one at a time
 
+    // Closed by its title bar's button: the view lets it go on a later message.
+    juce::Component::SafePointer<juce::Component> batchWindow;
     for (int i = view.getNumFloatingWindows(); --i >= 0;)
         if (auto* window = view.getFloatingWindow (i); window != nullptr && window->getComponentID() == "com.quellmooraudio.dialog.batch")
-            delete window;
-    pumpMessages (20);
+            batchWindow = window;
+    ASSERT_NE (batchWindow.getComponent(), nullptr);
+    dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
     EXPECT_FALSE (view.isWindowShowing ("com.quellmooraudio.dialog.batch"));
+    EXPECT_NE (batchWindow.getComponent(), nullptr) << "never deleted inside its own call";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr && view.getNumFloatingWindows() == 0; }, 5000));
 }
 
 // The processor window of a batch job points at the job: removing the job closes the window first,
@@ -379,8 +384,8 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view.isWindowShowing (identifier); }, 5000));
     EXPECT_EQ (table.getNumRows(), 0);
 
-    delete batchWindow.getComponent();
-    pumpMessages (20);
+    dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr; }, 5000));
     menu->attachToWindow (nullptr, nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <atomic>
+#include <memory>
 
 namespace klangorn::test
 {
@@ -121,4 +122,40 @@ inline bool imagesEqual (const juce::Image& a, const juce::Image& b)
                 return false;
     return true;
 }
+
+/** A test's owner of a floating window, as the main view owns one: the window's close hook makes
+    it go on a later message, never inside its own call. window follows it until then. */
+template <typename Window>
+class OwnedWindow
+{
+public:
+    explicit OwnedWindow (std::unique_ptr<Window> w = nullptr) { reset (std::move (w)); }
+    ~OwnedWindow() { owner->reset(); }
+
+    /** Deletes the window owned so far and takes this one. */
+    void reset (std::unique_ptr<Window> w = nullptr)
+    {
+        *owner = std::move (w);
+        window = owner->get();
+        if (window == nullptr)
+            return;
+        window->onClose = [weakOwner = std::weak_ptr<std::unique_ptr<Window>> (owner), closed = window]
+        {
+            juce::MessageManager::callAsync ([weakOwner, closed]
+                                             {
+                                                 auto owned = weakOwner.lock();
+                                                 if (owned != nullptr && closed != nullptr && owned->get() == closed.getComponent())
+                                                     owned->reset();
+                                             });
+        };
+    }
+    Window* get() const { return window.getComponent(); }
+
+    juce::Component::SafePointer<Window> window;
+
+private:
+    std::shared_ptr<std::unique_ptr<Window>> owner = std::make_shared<std::unique_ptr<Window>>();
+
+    JUCE_DECLARE_NON_COPYABLE (OwnedWindow)
+};
 } // namespace klangorn::test

@@ -237,7 +237,6 @@ void VBatchView::buttonClicked (juce::Button* button)
         engine.undoBatch();
     else if (button == &closeButton)
     {
-        // The window may delete this view: nothing after this call.
         if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
             window->closeButtonPressed();
     }

@@ -25,7 +25,9 @@ void VBatchWindow::closeButtonPressed()
 {
     if (auto* view = dynamic_cast<VBatchView*> (getContentComponent()); view != nullptr && view->isBatchRunning())
         return;
-    delete this;
+    setVisible (false);
+    if (onClose != nullptr)
+        onClose();
 }
 
 void VBatchWindow::broughtToFront()

@@ -5,9 +5,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** The floating "Batch" window. Space, Ctrl+Z and Ctrl+Shift+Z reach the main window's commands
     while it has the focus; it keeps its owner directly behind itself and refuses to close while
-    its batch runs. Closing deletes it, its view, the engine and the jobs. */
+    its batch runs. Closing hides it and tells its owner through onClose; the owner deletes it (its
+    view, the engine and the jobs) later, never inside that call. */
 class VBatchWindow : public juce::DocumentWindow
 {
 public:
@@ -18,6 +21,9 @@ public:
 
     void closeButtonPressed() override;
     void broughtToFront() override;
+
+    /** Called when the window closes; its owner lets it go after the call has returned. */
+    std::function<void()> onClose;
 
     /** The main view's identifier of this window among its floating windows. */
     static constexpr const char* componentId = "com.quellmooraudio.dialog.batch";

@@ -110,5 +110,8 @@ juce::BorderSize<int> VAudioProcessorWindow::getBorderThickness()
 
 void VAudioProcessorWindow::closeButtonPressed()
 {
-    delete this;
+    // Hidden at once, so that no key or button of it acts twice before the owner lets it go.
+    setVisible (false);
+    if (onClose != nullptr)
+        onClose();
 }

@@ -7,13 +7,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class VAudioProcessorView;
 class VProcessorBatchJob;
 
 /** The floating window of one processor: its content is the frame view (presets, the editor,
     "Close" and "Apply"). Return applies (in batch mode: stores the state in the job), Escape
     closes, and Space, Ctrl+Z and Ctrl+Shift+Z reach the main window's commands. Every way of
-    closing ends in closeButtonPressed, which deletes the window. Message thread. */
+    closing ends in closeButtonPressed, which hides the window and tells its owner through onClose;
+    the owner deletes it later, never inside that call. Message thread. */
 class VAudioProcessorWindow : public juce::DocumentWindow
 {
 public:
@@ -29,8 +32,11 @@ public:
     /** Applies the processor to the current file and closes the window; nothing without a ready
         current file. */
     void applyProcessor();
-    /** Deletes the window when it is visible. */
+    /** Closes the window when it is visible. */
     void closeWindow();
+
+    /** Called when the window closes; its owner lets it go after the call has returned. */
+    std::function<void()> onClose;
 
     VAudioProcessor* getProcessor() const noexcept { return processor.get(); }
     VAudioProcessorView* getProcessorView() const;

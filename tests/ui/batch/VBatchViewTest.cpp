@@ -1,6 +1,7 @@
 // The batch window's view under a real X server: layout, selection, the job list's buttons,
 // configuring a job by its id, and the overlay that keeps the window open while a batch runs.
 #include "DialogTestSupport.h"
+#include "UiTestSupport.h"
 #include "DocumentTestHelpers.h"
 
 #include "batch/VExportBatchJob.h"
@@ -41,7 +42,9 @@ struct BatchWindowFixture
     {
         auto hostToUse = std::make_unique<TestHost>();
         host = hostToUse.get();
-        window = new VBatchWindow ("Batch", juce::Colour (VBatchWindow::backgroundColour), nullptr, programUiContext().commands.commandManager);
+        owner.reset (std::make_unique<VBatchWindow> ("Batch", juce::Colour (VBatchWindow::backgroundColour), nullptr,
+                                                     programUiContext().commands.commandManager));
+        window = owner.get();
         view = new VBatchView (std::move (hostToUse), programUiContext().engine, 1);
         window->setContentOwned (view, true);
         window->setVisible (true);
@@ -52,7 +55,7 @@ struct BatchWindowFixture
     {
         if (window != nullptr && view != nullptr && view->isBatchRunning())
             view->getEngine().cancelBatch();
-        delete window.getComponent();
+        owner.reset();
         pumpMessages (20);
     }
 
@@ -80,6 +83,7 @@ struct BatchWindowFixture
     ScopedEnv testDevice { "KLANGORN_TEST_AUDIO_DEVICE", "1" };
     ScopedDialogCleanup dialogs;
     TestHost* host = nullptr;
+    OwnedWindow<VBatchWindow> owner;
     juce::Component::SafePointer<VBatchWindow> window;
     VBatchView* view = nullptr;
 };

@@ -28,14 +28,15 @@ struct PlayingAnalyser
             return;
         processor = makeFactoryProcessor (name);
         engine.engine->getMainTrack()->addProcessor (processor);
-        window = openWindow (processor);
+        owner.reset (openWindow (processor));
+        window = owner.get();
         editor = dynamic_cast<Editor*> (window->getProcessorView()->getEditor());
     }
 
     ~PlayingAnalyser()
     {
         engine.engine->stopPlayback();
-        delete window.getComponent();
+        owner.reset();
         if (processor != nullptr)
             engine.engine->getMainTrack()->removeProcessor (processor.get());
     }
@@ -65,6 +66,7 @@ struct PlayingAnalyser
 
     ScopedTestEngine engine;
     VAudioProcessor::Ptr processor;
+    OwnedWindow<VAudioProcessorWindow> owner;
     juce::Component::SafePointer<VAudioProcessorWindow> window;
     Editor* editor = nullptr;
 };

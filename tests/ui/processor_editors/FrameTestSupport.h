@@ -64,29 +64,22 @@ inline VAudioProcessor::Ptr makeFactoryProcessor (const juce::String& name)
 }
 
 /** Opens a processor window as the main view does: placed, shown, and given the focus. */
-inline VAudioProcessorWindow* openWindow (VAudioProcessor::Ptr processor, VProcessorBatchJob* job = nullptr,
-                                          juce::Component* owner = nullptr)
+inline std::unique_ptr<VAudioProcessorWindow> openWindow (VAudioProcessor::Ptr processor, VProcessorBatchJob* job = nullptr,
+                                                          juce::Component* owner = nullptr)
 {
-    auto* window = new VAudioProcessorWindow (processor->getName(), juce::Colour (0xff1e2022), processor, owner, job, programUiContext());
+    auto window = std::make_unique<VAudioProcessorWindow> (processor->getName(), juce::Colour (0xff1e2022), processor, owner, job,
+                                                           programUiContext());
     window->setTopLeftPosition (40, 40);
     window->setVisible (true);
     window->toFront (true);
-    pumpMessagesUntil ([window] { return window->getPeer() != nullptr && window->isShowing(); }, 3000);
+    auto* shown = window.get();
+    pumpMessagesUntil ([shown] { return shown->getPeer() != nullptr && shown->isShowing(); }, 3000);
     pumpMessages (100);
     return window;
 }
 
-/** Deletes the window when it is still open at the end of a test. */
-struct WindowCloser
-{
-    explicit WindowCloser (VAudioProcessorWindow* w) : window (w) {}
-    ~WindowCloser()
-    {
-        if (window != nullptr)
-            delete window.getComponent();
-    }
-    juce::Component::SafePointer<VAudioProcessorWindow> window;
-};
+/** A processor window owned by the test: closing it lets it go on a later message. */
+using WindowCloser = OwnedWindow<VAudioProcessorWindow>;
 
 /** The engine on the test device (paused, blocks run by the test) with a stereo document made
     current; closes the documents when it goes. */
@@ -172,14 +165,14 @@ struct SizedPresetWindow
 {
     VAudioProcessorView& open()
     {
-        closer.window = openWindow (processor);
-        return *closer.window->getProcessorView();
+        closer.reset (openWindow (processor));
+        return *closer.get()->getProcessorView();
     }
 
     VAudioProcessor::Ptr processor = makeSizedProcessor ({ 250, 180 });
     CleanPresetFolder presets { *processor };
     VInternalAudioProcessor* internal = processor->getInternalProcessor();
-    WindowCloser closer { nullptr };
+    WindowCloser closer;
 };
 
 /** A factory processor in the engine's chain with an empty preset folder, for as long as it lives. */

@@ -223,8 +223,8 @@ TEST (VDopplerView, WhilePlayingTheMarkerFollowsTheSourceAlongThePath)
     ASSERT_NE (engine.file, nullptr);
     ASSERT_NE (engine.device, nullptr);
     ProcessorInChain inChain (engine, "Doppler");
-    auto* window = openWindow (inChain.processor);
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (inChain.processor));
+    auto* window = closer.get();
     auto* view = dynamic_cast<VDopplerView*> (window->getProcessorView()->getEditor());
     ASSERT_NE (view, nullptr);
     auto& doppler = *dynamic_cast<VDoppler*> (inChain.processor->getInternalProcessor());

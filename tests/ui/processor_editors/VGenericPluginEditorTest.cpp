@@ -30,8 +30,8 @@ TEST (VGenericPluginEditor, APluginsWindowShowsItsParametersAndTakesTypedValues)
     VAudioProcessor::Ptr processor (new VAudioProcessor (instance.release(), "com.quellmooraudio.processor.external.3 Band EQ"));
     CleanPresetFolder presets { *processor };
 
-    auto* window = openWindow (processor);
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (processor));
+    auto* window = closer.get();
     auto* editor = dynamic_cast<VGenericPluginEditor*> (window->getProcessorView()->getEditor());
     ASSERT_NE (editor, nullptr);
     ASSERT_EQ (editor->getNumRows(), plugin->getParameters().size());

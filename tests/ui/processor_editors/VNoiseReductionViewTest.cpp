@@ -39,8 +39,8 @@ TEST (VNoiseReductionView, RowsSitInTheirOrderAndAdvancedMakesTheWindowTallerAnd
     EngineWithDocument engine;
     ASSERT_NE (engine.file, nullptr);
     ProcessorInChain inChain (engine, "NoiseReduction");
-    auto* window = openWindow (inChain.processor);
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (inChain.processor));
+    auto* window = closer.get();
     auto* view = dynamic_cast<VNoiseReductionView*> (window->getProcessorView()->getEditor());
     ASSERT_NE (view, nullptr);
     EXPECT_EQ (view->getWidth(), 700);

@@ -69,8 +69,8 @@ TEST (VReverbView, AdvancedShowsTheGroupAndTheWindowFollowsTheHeight)
     ProcessorInChain inChain (engine, "Reverb");
     auto* reverb = dynamic_cast<VReverb*> (inChain.processor->getInternalProcessor());
     ASSERT_NE (reverb, nullptr);
-    auto* window = openWindow (inChain.processor);
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (inChain.processor));
+    auto* window = closer.get();
     auto* view = reverbEditorOf (*window);
     ASSERT_NE (view, nullptr);
     const int windowHeight = window->getHeight();
@@ -114,9 +114,9 @@ TEST (VReverbView, AdvancedShowsTheGroupAndTheWindowFollowsTheHeight)
     EXPECT_EQ (std::fmod (plain (*reverb, VReverb::bandwidthHighPass), 1.0f), 0.0f);
 
     // A new editor starts collapsed, whatever the last one showed.
-    delete closer.window.getComponent();
-    auto* again = openWindow (inChain.processor);
-    WindowCloser againCloser (again);
+    closer.reset();
+    WindowCloser againCloser (openWindow (inChain.processor));
+    auto* again = againCloser.get();
     ASSERT_NE (reverbEditorOf (*again), nullptr);
     EXPECT_FALSE (reverbEditorOf (*again)->isExpanded());
     EXPECT_EQ (reverbEditorOf (*again)->getHeight(), 230);
@@ -131,8 +131,8 @@ TEST (VReverbView, Screenshots)
         std::unique_ptr<ScopedChinese> language;
         if (chinese)
             language = std::make_unique<ScopedChinese>();
-        auto* window = openWindow (inChain.processor);
-        WindowCloser closer (window);
+        WindowCloser closer (openWindow (inChain.processor));
+        auto* window = closer.get();
         auto* view = reverbEditorOf (*window);
         ASSERT_NE (view, nullptr);
         EXPECT_EQ (view->getCaption (VReverb::decay).getText(), TRANS ("Decay"));

@@ -294,8 +294,8 @@ TEST (VToolbarPresets, AmplificationPresetLoadedWhileLinkShowsOnIsAppliedAsStore
     ASSERT_TRUE (amplification->savePresetToFile (inChain.presets["Wide"]));
     internal->resetParametersToDefault();
 
-    auto* window = openWindow (amplification);
-    WindowCloser closer (window);
+    WindowCloser closer (openWindow (amplification));
+    auto* window = closer.get();
     auto& view = *window->getProcessorView();
     ASSERT_EQ (internal->getParameterAt (VAmplification::linkParameterIndex)->getPlainValue(), 1.0f);
     chooseByKeys (presetBox (view), 2);
