@@ -40,6 +40,9 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
+
+    /** Runs inside createEditor, while the framework holds its editor lock. */
+    std::function<void()> whileEditorOpens;
 };
 
 /** The editor an owner builds: it holds the controls, forwards user changes to the processor as
@@ -99,7 +102,12 @@ private:
     juce::HashMap<juce::Component*, int> notifications;
 };
 
-juce::AudioProcessorEditor* SmallProcessor::createEditor() { return new BoundEditor (*this); }
+juce::AudioProcessorEditor* SmallProcessor::createEditor()
+{
+    if (whileEditorOpens)
+        whileEditorOpens();
+    return new BoundEditor (*this);
+}
 
 BoundEditor& openEditor (VInternalAudioProcessor& p)
 {
@@ -240,6 +248,43 @@ TEST (QMHostParamControl, NoRefreshWithoutAnActiveEditor)
     pumpMessages (50);
     EXPECT_EQ (slider.getValue(), 5.0);
     EXPECT_EQ (processor.getParameterAt (SmallProcessor::amount)->getPlainValue(), 9.0f);
+}
+
+TEST (QMHostParamControl, AParameterSetUnderTheProcessorLockGoesOnWhileAnEditorOpens)
+{
+    // One thread sets a parameter under the processor's lock while the message thread opens an
+    // editor that reads the processor under that lock: neither may wait for the other.
+    SmallProcessor processor;
+    juce::WaitableEvent setterHoldsLock, editorOpening, setterDone;
+    std::thread setter ([&] {
+        {
+            const juce::ScopedLock sl (processor.getProcessorLock());
+            setterHoldsLock.signal();
+            if (editorOpening.wait (10000))
+                processor.setParameter (SmallProcessor::amount, 0.3f);
+        }
+        setterDone.signal();
+    });
+
+    bool setterFinished = false;
+    float amountSeenByEditor = -1.0f;
+    processor.whileEditorOpens = [&] {
+        if (! setterHoldsLock.wait (10000))
+            return;
+        editorOpening.signal();
+        setterFinished = setterDone.wait (10000);
+        if (setterFinished)
+        {
+            const juce::ScopedLock sl (processor.getProcessorLock());
+            amountSeenByEditor = processor.getParameterAt (SmallProcessor::amount)->getPlainValue();
+        }
+    };
+    auto* editor = processor.createEditorIfNeeded();
+    setter.join();
+
+    EXPECT_TRUE (setterFinished) << "the parameter set waited for the opening editor";
+    EXPECT_FLOAT_EQ (amountSeenByEditor, 3.0f);
+    delete editor;
 }
 
 TEST (QMHostParamControl, PresetLoadRefreshesEachControlOnceAndLater)

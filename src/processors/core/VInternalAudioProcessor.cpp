@@ -148,9 +148,9 @@ void VInternalAudioProcessor::setNormalisedParameterValue (int index, float norm
 
 void VInternalAudioProcessor::updateParameterControl (int index)
 {
-    if (getActiveEditor() == nullptr)
-        return;
-
+    // No look at the active editor here: that takes the framework's editor lock, which an opening
+    // editor holds while it reads this processor under its locks, and callers hold those locks.
+    // The control asks on the message thread instead.
     if (auto* parameter = getParameterAt (index))
         parameter->notifyBoundControl();
 }

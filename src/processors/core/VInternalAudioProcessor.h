@@ -74,8 +74,9 @@ public:
     void setParameterValue (int index, float plainValue, bool notify);
     /** setParameterValue with a normalised value. */
     void setNormalisedParameterValue (int index, float normalisedValue, bool notify);
-    /** Tells the bound control of a parameter to refresh, when an editor is open. Any thread: the
-        control only posts its refresh to the message thread. */
+    /** Tells the bound control of a parameter to refresh. Any thread, under any of the processor's
+        locks: it takes only the parameter's binding lock, and the control posts its refresh to the
+        message thread, where it refreshes only while the processor has an active editor. */
     void updateParameterControl (int index);
 
     QMParameter* getParameterAt (int index) const;

@@ -51,6 +51,10 @@ QMParameter* QMHostParamControl::rebind (int newIndex)
 
 void QMHostParamControl::Updater::handleAsyncUpdate()
 {
+    // Asked here, on the message thread with no processor lock held, rather than where the value
+    // was set: the framework's editor lock is held while an editor opens and reads the processor.
+    if (control.processor.getActiveEditor() == nullptr)
+        return;
     const juce::ScopedValueSetter<bool> refreshing (control.updating, true);
     control.refreshFromParameter();
 }

@@ -3,6 +3,7 @@
 // switch while a pass waits for its document, and the image following the frequency ruler.
 // Screenshots with KLANGORN_SHOT_DIR set.
 #include "ViewAndRulerTestSupport.h"
+#include "../../processors/ProcessorTestHelpers.h"
 
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
@@ -290,7 +291,11 @@ TEST_F (SpectralViewTest, TheMessageThreadGoesOnWhileAPassWaitsForItsDocument)
     LogRecorder log;
     {
         // A rebuild in progress holds the document's audio: the pass that starts now waits for it.
-        const juce::ScopedLock rebuilding (file->getCacheMap().getLock());
+        // The map's lock is held on a thread of its own, as a rebuild's is: the message thread
+        // holding it would take the document's lock under the map's (painting reads the format),
+        // the reverse of a rebuild's order.
+        LockHeldElsewhere rebuilding (file->getCacheMap().getLock());
+        ASSERT_TRUE (rebuilding.waitUntilHeld());
         ASSERT_TRUE (pumpMessagesUntil ([this] { return view().isPassRunning(); }, 5000));
 
         // Meanwhile the view takes another file, draws, changes its transform and answers messages.
