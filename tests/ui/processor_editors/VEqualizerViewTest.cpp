@@ -452,8 +452,13 @@ TEST (VEqualizerView, TheLiveSpectrumLiesBehindTheCurveWhileShown)
     engine.startPlayback();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.isPlaying(); }, 5000));
     const int bin = (int) std::lround (1000.0 * eq->getFftSize() / deviceRate);
-    for (int i = 0; i < 20; ++i)
+    // Block by block until the view's timer has shown the tone (on a loaded machine the timer
+    // may not run for many blocks); the play head goes back into the tone before it leaves it.
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (spectrum.getDisplayedLevel (0, bin) <= -20.0 && juce::Time::getMillisecondCounter() < deadline)
     {
+        if (engine.getPlayPosition() > 2 * segmentFrames - segmentFrames / 8)
+            engine.setPlayPosition (segmentFrames + segmentFrames / 2);
         runBlocksPaced (*tone.env.device, 1);
         pumpMessages (25);
     }
