@@ -14,12 +14,6 @@
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
-constexpr juce::uint32 textColour = VPalette::text;
-constexpr juce::uint32 buttonColour = VPalette::button;
-constexpr juce::uint32 accentColour = VPalette::accent;
-constexpr juce::uint32 outlineColour = VPalette::panelDivider;
-constexpr juce::uint32 separatorColour = VPalette::batchDivider;
 constexpr int columnWidth = 250;
 constexpr int headerHeight = 22;
 constexpr int rowHeight = 26;
@@ -42,8 +36,8 @@ VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, VAudioEngine& audioEngi
 {
     VBatchExportFileView::registerWithDialogFactory();
 
-    goButton.setColour (juce::TextButton::buttonColourId, juce::Colour (accentColour));
-    goButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (accentColour));
+    goButton.setColour (juce::TextButton::buttonColourId, juce::Colour (VPalette::accent));
+    goButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (VPalette::accent));
     goButton.addListener (this);
     addAndMakeVisible (goButton);
     for (auto* button : { &undoButton, &closeButton, &addButton, &removeButton, &upButton, &downButton })
@@ -60,14 +54,14 @@ VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, VAudioEngine& audioEngi
     table.setHeaderHeight (headerHeight);
     table.setRowHeight (rowHeight);
     table.setModel (this);
-    table.setColour (juce::ListBox::backgroundColourId, juce::Colour (backgroundColour));
-    table.setColour (juce::ListBox::textColourId, juce::Colour (textColour));
-    table.setColour (juce::ListBox::outlineColourId, juce::Colour (outlineColour));
+    table.setColour (juce::ListBox::backgroundColourId, juce::Colour (VPalette::panelBackground));
+    table.setColour (juce::ListBox::textColourId, juce::Colour (VPalette::text));
+    table.setColour (juce::ListBox::outlineColourId, juce::Colour (VPalette::panelDivider));
     table.setOutlineThickness (1);
     table.getViewport()->setScrollBarsShown (true, false);   // the two columns fill the width
     addAndMakeVisible (table);
 
-    filesLabel.setColour (juce::Label::textColourId, juce::Colour (textColour));
+    filesLabel.setColour (juce::Label::textColourId, juce::Colour (VPalette::text));
     filesLabel.setMinimumHorizontalScale (1.0f);
     addAndMakeVisible (filesLabel);
     updateFilesLabel();
@@ -99,8 +93,8 @@ VBatchView::~VBatchView()
 void VBatchView::styleButton (juce::TextButton& button)
 {
     button.setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
-    button.setColour (juce::TextButton::textColourOffId, juce::Colour (textColour));
-    button.setColour (juce::TextButton::buttonColourId, juce::Colour (buttonColour));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (VPalette::text));
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (VPalette::button));
     button.addListener (this);
 }
 
@@ -122,7 +116,7 @@ juce::File VBatchView::getDefaultOutputFolder()
 //==============================================================================
 void VBatchView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (backgroundColour));
+    g.fillAll (juce::Colour (VPalette::panelBackground));
 }
 
 void VBatchView::resized()
@@ -156,8 +150,8 @@ void VBatchView::paintRowBackground (juce::Graphics& g, int row, int width, int 
     if (row >= engine.getNumJobs())
         return;
     if (selected)
-        g.fillAll (juce::Colour (accentColour));
-    g.setColour (juce::Colour (separatorColour));
+        g.fillAll (juce::Colour (VPalette::accent));
+    g.setColour (juce::Colour (VPalette::batchDivider));
     g.drawLine (0.0f, (float) height, (float) width, (float) height);
 }
 
@@ -176,10 +170,10 @@ void VBatchView::paintCell (juce::Graphics& g, int row, int column, int width, i
         return;
 
     const auto text = getRowText (*job);
-    g.setColour (selected ? juce::Colours::white : juce::Colour (textColour));
+    g.setColour (selected ? juce::Colours::white : juce::Colour (VPalette::text));
     g.setFont (juce::Font (cellFontHeight));
     g.drawText (text, 4, 0, width - 6, height, juce::Justification::centredLeft, true);
-    g.setColour (juce::Colour (separatorColour));
+    g.setColour (juce::Colour (VPalette::batchDivider));
     g.drawLine ((float) width, 0.0f, (float) width, (float) height);
 }
 
