@@ -67,14 +67,8 @@ bool isWindowShowingNow (const juce::Component& window)
     return peer != nullptr && ! peer->isMinimised();
 }
 
-/** Whether a document held by pointer is still open (it may have closed meanwhile). */
-bool isOpen (VAudioEngine& engine, VAudioFile* file)
-{
-    return file != nullptr && engine.indexOfFile (file) >= 0;
-}
 } // namespace
 
-//==============================================================================
 //==============================================================================
 VMainView::VMainView (VUiContext& contextToUse)
     : context (contextToUse),
@@ -160,7 +154,7 @@ VMainView::~VMainView()
     if (auto* file = std::exchange (questionFile, nullptr))
     {
         saveAlertWindow.exitModalState (noAnswer);
-        if (isOpen (context.engine, file))
+        if (context.engine.isOpen (file))
             engine->closeFile (file, cancel);
     }
 
@@ -561,7 +555,7 @@ void VMainView::audioEngineActionFinished (VAudioFile* file)
 void VMainView::audioEngineFilesChanged()
 {
     // The document of the open question has closed: the question goes with it.
-    if (questionFile != nullptr && ! isOpen (context.engine, questionFile) && saveAlertWindow.isCurrentlyModal())
+    if (questionFile != nullptr && ! context.engine.isOpen (questionFile) && saveAlertWindow.isCurrentlyModal())
         saveAlertWindow.exitModalState (noAnswer);
     saveAsFlow->filesChanged();
 }
@@ -606,7 +600,7 @@ void VMainView::saveQuestionAnswered (int answer)
     saveAlertWindow.setVisible (false);
     if (getNumFloatingWindows() > 0)
         startTimer (floatingWindowTimerMs);
-    if (! isOpen (context.engine, file))
+    if (! context.engine.isOpen (file))
         return;
 
     // Closed by other means than its buttons: as Escape does, the document stays open.
@@ -619,7 +613,7 @@ void VMainView::saveQuestionAnswered (int answer)
 VAudioFile* VMainView::takeSaveWithoutPath()
 {
     auto* file = std::exchange (saveWithoutPath, nullptr);
-    return isOpen (context.engine, file) ? file : nullptr;
+    return context.engine.isOpen (file) ? file : nullptr;
 }
 
 void VMainView::audioEnginePlaybackStateChanged()

@@ -22,7 +22,7 @@ public:
 
     void dialogResultReturned (const juce::String&, VDialogResults& results) override
     {
-        if (! flow.isOpen (file))
+        if (! flow.engine.isOpen (file))
             return;
         const auto path = results[VDialogKeys::outputPathName].toString();
         if (path.isEmpty())
@@ -60,14 +60,9 @@ VSaveAsFlow::VSaveAsFlow (VAudioEngine& engineToUse, VSettings& settingsToUse, s
 
 VSaveAsFlow::~VSaveAsFlow() = default;
 
-bool VSaveAsFlow::isOpen (VAudioFile* file) const
-{
-    return file != nullptr && engine.indexOfFile (file) >= 0;
-}
-
 void VSaveAsFlow::start (VAudioFile* file)
 {
-    if (! isOpen (file) || (pending != nullptr && pending->window != nullptr))
+    if (! engine.isOpen (file) || (pending != nullptr && pending->window != nullptr))
         return;
 
     // The dialog describes and saves the document that asked, not whichever one is current.
@@ -91,7 +86,7 @@ void VSaveAsFlow::actionFinished (VAudioFile* file)
 
 void VSaveAsFlow::filesChanged()
 {
-    if (pending == nullptr || isOpen (pending->file))
+    if (pending == nullptr || engine.isOpen (pending->file))
         return;
     auto* file = pending->file;
     // The document has gone: so does its dialog, which the modal stack owns.

@@ -33,7 +33,6 @@ public:
 
 private:
     class Pending;
-    bool isOpen (VAudioFile* file) const;
     void finish (VAudioFile* file, bool saved);
 
     VAudioEngine& engine;

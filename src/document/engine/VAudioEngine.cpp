@@ -515,7 +515,7 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
     {
         // A save that failed or was stopped leaves its document open: a quit waiting for the
         // documents to close is abandoned, and the user decides again.
-        if (pendingQuit != nullptr && file != nullptr && indexOfFile (file) >= 0
+        if (pendingQuit != nullptr && isOpen (file)
             && file->isModified() && ! file->isCloseAfterSavePending())
             pendingQuit = nullptr;
 

@@ -75,6 +75,8 @@ public:
     int getNumFiles() const;
     VAudioFile* getFile (int index) const;
     int indexOfFile (const VAudioFile* file) const;
+    /** Whether a document held by pointer is still open (null is not). */
+    bool isOpen (const VAudioFile* file) const { return file != nullptr && indexOfFile (file) >= 0; }
 
     //==============================================================================
     juce::StringArray getRecentFiles() const { return recentFiles; }

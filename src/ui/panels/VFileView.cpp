@@ -25,10 +25,6 @@ constexpr int batchButtonWidth = 68;
 constexpr double searchBoxWidthShare = 0.4;
 constexpr int textInset = 5;
 
-bool isOpen (VAudioEngine& engine, VAudioFile* file)
-{
-    return engine.indexOfFile (file) >= 0;
-}
 } // namespace
 
 //==============================================================================
@@ -222,10 +218,10 @@ void VFileView::contextMenuItemChosen (VAudioEngine& engine, int item, const std
     if (item == closeSelectedItem)
     {
         for (auto* file : files)
-            if (isOpen (engine, file))
+            if (engine.isOpen (file))
                 engine.closeFile (file, VAudioEngineObserver::noAnswer);
     }
-    else if (item == showEnclosingFolderItem && files.size() == 1 && isOpen (engine, files.front())
+    else if (item == showEnclosingFolderItem && files.size() == 1 && engine.isOpen (files.front())
              && files.front()->hasUsablePath())
     {
         // xdg-open gets the folder as one argument: no shell ever sees the path.
