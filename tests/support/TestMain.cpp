@@ -38,6 +38,28 @@ void usePrivateHome (const std::string& home)
     // No desktop folder exists in a fresh profile; code must fall back to the home folder.
     unsetenv ("XDG_DESKTOP_DIR");
 }
+
+/** Names of this process's threads, other than the main one, that carry a name of their own,
+    waiting up to two seconds for them to end. */
+juce::StringArray namedThreadsStillRunning()
+{
+    const auto self = juce::File ("/proc/self/comm").loadFileAsString().trim();
+    juce::StringArray names;
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        names.clear();
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto name = task.getChildFile ("comm").loadFileAsString().trim();
+            if (task.getFileName() != juce::String (getpid()) && name.isNotEmpty() && name != self)
+                names.add (name);
+        }
+        if (names.isEmpty())
+            break;
+        juce::Thread::sleep (10);
+    }
+    return names;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -86,6 +108,16 @@ int main (int argc, char** argv)
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         result = RUN_ALL_TESTS();
         klangorn::test::shutdownSingletons();
+    }
+
+    // With the message manager gone, no named thread (the framework's or ours) may still run: a
+    // timer thread started during shut-down would post to a deleted message manager. Unnamed
+    // threads are libraries' own. A thread just joined may linger in /proc for a moment.
+    const auto left = namedThreadsStillRunning();
+    if (! left.isEmpty())
+    {
+        std::fprintf (stderr, "threads still running after shut-down: %s\n", left.joinIntoString (", ").toRawUTF8());
+        result = 1;
     }
 
     if (std::getenv ("KLANGORN_KEEP_TEST_HOME") == nullptr && sharedHome == nullptr)

@@ -221,7 +221,17 @@ VSettings::VSettings()
 
 VSettings::~VSettings()
 {
-    setValue (VSettingKeys::version, VPlatform::applicationVersion);
+    // Stored without the change notification: it would start the save timer, and at shut-down,
+    // after the framework's timer thread is gone, a new timer thread nobody ends.
+    {
+        const juce::ScopedLock lock (getLock());
+        auto& stored = getAllProperties();
+        if (stored[VSettingKeys::version] != VPlatform::applicationVersion)
+        {
+            stored.set (VSettingKeys::version, VPlatform::applicationVersion);
+            setNeedsToBeSaved (true);
+        }
+    }
     // At shut-down nobody is left to tell: the log keeps the reason the changes were lost.
     if (! saveIfNeeded())
         VLogger::log ("The settings could not be written to " + getFile().getFullPathName());
