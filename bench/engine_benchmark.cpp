@@ -284,31 +284,45 @@ KLANGORN_BENCHMARK ("resample_48k_best_10min")
                       ctx.scratch.getChildFile ("rate.wav"), [=] { return "sox " + input.getFileName() + " -r 48000 out.wav rate -v"; });
 }
 
-KLANGORN_BENCHMARK ("stretch_x2_10min")
+namespace
 {
-    // Time and Pitch at Time_Ratio 0.5 over the whole document; its result is exactly twice as
-    // long. Both output lengths go into the peer column.
+// Applies Time and Pitch with one parameter set over the whole 10 min document beside the same
+// change by rubberband; both output lengths go into the peer column.
+void vocoderBenchmark (const Context& ctx, const char* name, int parameter, float value, const juce::StringArray& peerFlags)
+{
     const auto input = ctx.input ("stereo-44k-16bit-10min.wav");
-    const auto output = ctx.scratch.getChildFile ("stretched.wav");
-    juce::int64 inputLength = 0, stretchedLength = 0;
+    const auto output = ctx.scratch.getChildFile ("vocoded.wav");
+    juce::int64 inputLength = 0, outputLength = 0;
+    juce::StringArray command { "rubberband", "-q" };
+    command.addArray (peerFlags);
+    command.add (input.getFullPathName());
+    command.add (output.getFullPathName());
     rewriteBenchmark (
-        ctx, "stretch_x2_10min", "stereo-44k-16bit-10min.wav",
+        ctx, name, "stereo-44k-16bit-10min.wav",
         [&] (VAudioFile& file) {
             VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
                 juce::String (VAudioProcessorFactory::identifierPrefix) + "PhaseVocoder"));
-            element->getInternalProcessor()->setParameterValue (0, 0.5f, false);
+            element->getInternalProcessor()->setParameterValue (parameter, value, false);
             inputLength = file.getLength();
             file.process (element.get(), { 0, inputLength });
             waitIdle (file);
-            stretchedLength = file.getLength();
+            outputLength = file.getLength();
         },
-        { "rubberband", "-q", "-t", "2", input.getFullPathName(), output.getFullPathName() }, output,
+        command, output,
         [&] {
             std::unique_ptr<juce::AudioFormatReader> reader;
             juce::WavAudioFormat wav;
             reader.reset (wav.createReaderFor (new juce::FileInputStream (output), true));
             const auto peerLength = reader != nullptr ? reader->lengthInSamples : (juce::int64) -1;
-            return "rubberband -t 2 " + input.getFileName() + " out.wav (frames: " + juce::String (inputLength) + " in, "
-                   + juce::String (stretchedLength) + " Klangorn, " + juce::String (peerLength) + " rubberband)";
+            return "rubberband " + peerFlags.joinIntoString (" ") + " "
+                   + input.getFileName() + " out.wav (frames: " + juce::String (inputLength) + " in, "
+                   + juce::String (outputLength) + " Klangorn, " + juce::String (peerLength) + " rubberband)";
         });
 }
+} // namespace
+
+// Time_Ratio 0.5: the result is exactly twice as long.
+KLANGORN_BENCHMARK ("stretch_x2_10min") { vocoderBenchmark (ctx, "stretch_x2_10min", 0, 0.5f, { "-t", "2" }); }
+
+// Freq_Ratio 1.5: the length is kept.
+KLANGORN_BENCHMARK ("pitch_x1.5_10min") { vocoderBenchmark (ctx, "pitch_x1.5_10min", 1, 1.5f, { "-f", "1.5" }); }
