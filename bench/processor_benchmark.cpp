@@ -10,7 +10,8 @@
 //        block, channel after channel) in FILE; --check-output compares each row with that file
 //        instead (same seconds and filter), prints the largest difference and fails when one exceeds
 //        1e-6: a change meant to make a processor faster without changing what it computes is
-//        checked against the build before it.
+//        checked against the build before it. The offline rows (Time and Pitch, Autotune applied)
+//        are recorded too, and every check also counts the samples whose bits differ.
 
 #include "processors/core/VAudioProcessorFactory.h"
 #include "processors/core/VInternalAudioProcessor.h"
@@ -47,10 +48,14 @@ struct OutputRecord
     bool checking = false;
     bool exceeded = false;
     std::vector<float> expected;
+    /** Samples compared so far whose bits differ from the record (NaN and -0 included). */
+    long long differingBits = 0;
 
     /** Adds (or compares) one processed block; returns the largest difference from the record. */
     float take (const juce::AudioBuffer<float>& block)
     {
+        if (file == nullptr)
+            return 0.0f;
         float largest = 0.0f;
         for (int c = 0; c < block.getNumChannels(); ++c)
         {
@@ -65,13 +70,27 @@ struct OutputRecord
             if (std::fread (expected.data(), sizeof (float), n, file) != n)
                 return std::numeric_limits<float>::infinity();
             for (size_t i = 0; i < n; ++i)
+            {
                 largest = std::max (largest, std::abs (samples[i] - expected[i]));
+                differingBits += std::memcmp (samples + i, expected.data() + i, sizeof (float)) != 0 ? 1 : 0;
+            }
         }
         return largest;
     }
 };
 
 OutputRecord outputRecord;
+
+/** After a row: how far its output, recorded with take, was from the record. */
+void reportCheck (const char* name, const juce::String& label, float largestDifference)
+{
+    if (! outputRecord.checking)
+        return;
+    std::printf ("%-22s %-34s largest difference from the recorded output %g, samples with other bits %lld\n", name,
+                 label.toRawUTF8(), (double) largestDifference, outputRecord.differingBits);
+    outputRecord.exceeded |= ! (largestDifference <= outputTolerance);
+    outputRecord.differingBits = 0;
+}
 
 /** CPU time of the calling thread in seconds: unlike the wall clock it does not count the time the
     thread waits for a core, so runs on a shared, loaded machine stay comparable. */
@@ -278,11 +297,29 @@ void measure (const juce::String& identifier, const char* label, const Setting* 
                  seconds / cpu, worst * 1e3, 100.0 * worst * 1e3 / budgetMs, budgetMs, checksum);
     if (outputRecord.checking)
     {
-        std::printf ("%-22s %-34s largest difference from the recorded output %g\n", name.toRawUTF8(), label,
-                     (double) largestDifference);
-        outputRecord.exceeded |= ! (largestDifference <= outputTolerance);
+        reportCheck (name.toRawUTF8(), label, largestDifference);
     }
 }
+
+/** Wall and CPU seconds spent recording an offline row's output, which the row leaves out. */
+struct RecordingTime
+{
+    double wall = 0.0, cpu = 0.0;
+};
+
+/** outputRecord.take for an offline row, outside its timing. */
+float takeUntimed (const juce::AudioBuffer<float>& block, RecordingTime& recording)
+{
+    if (outputRecord.file == nullptr)
+        return 0.0f;
+    const double cpu0 = threadCpuSeconds();
+    const auto t0 = Clock::now();
+    const float largest = outputRecord.take (block);
+    recording.wall += std::chrono::duration<double> (Clock::now() - t0).count();
+    recording.cpu += threadCpuSeconds() - cpu0;
+    return largest;
+}
+
 void measureOffline (const juce::String& identifier, const juce::AudioBuffer<float>& input)
 {
     for (const float timeRatio : { 1.0f, 0.5f, 2.0f })
@@ -298,6 +335,8 @@ void measureOffline (const juce::String& identifier, const juce::AudioBuffer<flo
         juce::AudioBuffer<float> in (numChannels, block), out (numChannels, 0);
         juce::int64 produced = 0;
         double worst = 0.0;
+        RecordingTime recording;
+        float largestDifference = 0.0f;
         const double cpu0 = processCpuSeconds();
         const auto t0 = Clock::now();
         for (int start = 0; start + block <= input.getNumSamples(); start += block)
@@ -308,15 +347,18 @@ void measureOffline (const juce::String& identifier, const juce::AudioBuffer<flo
             element->processOffline (in, out);
             worst = std::max (worst, std::chrono::duration<double> (Clock::now() - b0).count());
             produced += out.getNumSamples();
+            largestDifference = std::max (largestDifference, takeUntimed (out, recording));
         }
         element->finishOffline (out);
         produced += out.getNumSamples();
-        const double total = std::chrono::duration<double> (Clock::now() - t0).count();
-        const double cpu = processCpuSeconds() - cpu0;
+        largestDifference = std::max (largestDifference, takeUntimed (out, recording));
+        const double total = std::chrono::duration<double> (Clock::now() - t0).count() - recording.wall;
+        const double cpu = processCpuSeconds() - cpu0 - recording.cpu;
         const double seconds = (double) (input.getNumSamples() / block * block) / sampleRate;
         std::printf ("%-22s %-34s real-time factor %9.1f (on CPU time %9.1f)  worst 3 s block %7.1f ms  frames out %lld\n",
                      "PhaseVocoder", ("offline, Time_Ratio " + juce::String (timeRatio, 1)).toRawUTF8(),
                      seconds / total, seconds / cpu, worst * 1e3, (long long) produced);
+        reportCheck ("PhaseVocoder", "offline, Time_Ratio " + juce::String (timeRatio, 1), largestDifference);
     }
 }
 
@@ -334,6 +376,8 @@ void measureApplied (const juce::String& identifier, const char* label, const Se
     element->prepare (sampleRate, block, juce::AudioChannelSet::stereo(), nullptr);
 
     juce::AudioBuffer<float> in (numChannels, block), out (numChannels, 0);
+    RecordingTime recording;
+    float largestDifference = 0.0f;
     const double cpu0 = processCpuSeconds();
     const auto t0 = Clock::now();
     for (int start = 0; start + block <= input.getNumSamples(); start += block)
@@ -341,13 +385,16 @@ void measureApplied (const juce::String& identifier, const char* label, const Se
         for (int c = 0; c < numChannels; ++c)
             in.copyFrom (c, 0, input, c, start, block);
         element->processOffline (in, out);
+        largestDifference = std::max (largestDifference, takeUntimed (out, recording));
     }
-    const double total = std::chrono::duration<double> (Clock::now() - t0).count();
-    const double cpu = processCpuSeconds() - cpu0;
+    const double total = std::chrono::duration<double> (Clock::now() - t0).count() - recording.wall;
+    const double cpu = processCpuSeconds() - cpu0 - recording.cpu;
     const double seconds = (double) (input.getNumSamples() / block * block) / sampleRate;
     std::printf ("%-22s %-34s real-time factor %9.1f (on CPU time %9.1f)\n",
                  identifier.fromLastOccurrenceOf (".", false, false).toRawUTF8(),
                  (juce::String ("applied, ") + label).toRawUTF8(), seconds / total, seconds / cpu);
+    reportCheck (identifier.fromLastOccurrenceOf (".", false, false).toRawUTF8(),
+                        juce::String ("applied, ") + label, largestDifference);
 }
 } // namespace
 
