@@ -32,6 +32,73 @@ std::uint64_t nextPowerOfTwo (std::uint64_t n)
 }
 } // namespace
 
+PhaseVocoderAnalyser::PhaseVocoderAnalyser (std::uint64_t block, std::uint64_t padLength, Eigen::VectorXf analysisWindow)
+    : window (std::move (analysisWindow)),
+      blockSize (block),
+      fftSize (block + padLength),
+      numBins ((block + padLength) / 2 + 1),
+      fft (block + padLength),
+      envelopeQuantile (envelopeWindow)
+{
+    const auto K = (Eigen::Index) numBins;
+    smoothed = medians = envelope = excess = Eigen::VectorXf::Zero (K);
+    frame.assign (block, 0.0f);
+    padded.assign (fftSize, 0.0f);
+    spectrum.assign (numBins, {});
+}
+
+void PhaseVocoderAnalyser::analyse (const float* block, PhaseVocoderAnalysis& result)
+{
+    const auto G = blockSize;
+    const auto upperHalf = (G + 1) / 2, lowerHalf = G / 2;
+    const auto K = (Eigen::Index) numBins;
+    if (result.magnitudes.size() != K)
+    {
+        result.magnitudes.resize (K);
+        result.phases.resize (K);
+        result.peaks.reserve (numBins);
+    }
+
+    // Windowed frame in zero-phase arrangement: its centre moves to sample 0. The zeros between
+    // the halves are never overwritten.
+    for (std::uint64_t i = 0; i < G; ++i)
+        frame[i] = block[i] * window[(Eigen::Index) i];
+    for (std::uint64_t i = 0; i < lowerHalf; ++i)
+        padded[i] = frame[upperHalf + i];
+    for (std::uint64_t i = 0; i < upperHalf; ++i)
+        padded[fftSize - upperHalf + i] = frame[i];
+
+    fft.forward (padded.data(), fftSize, spectrum.data());
+    toPolar (spectrum.data(), numBins, result.magnitudes.data(), result.phases.data());
+    findPeaks (result);
+}
+
+void PhaseVocoderAnalyser::findPeaks (PhaseVocoderAnalysis& result)
+{
+    // excess serves as the smoother's scratch until it is computed.
+    gaussianSmooth (result.magnitudes, peakSmoothingSigma, smoothed, excess);
+    envelopeQuantile.filter (smoothed, 0.5f, medians);
+    gaussianSmooth (medians, envelopeSigma, envelope, excess);
+    for (Eigen::Index k = 0; k < smoothed.size(); ++k)
+        excess[k] = smoothed[k] - std::min (envelope[k], smoothed[k]);
+
+    auto& peaks = result.peaks;
+    peaks.clear();
+    const auto K = (std::int32_t) numBins;
+    for (std::int32_t k = 2; k < K - 2;)
+    {
+        if (excess[k] > excess[k - 1] && excess[k] > excess[k + 1])
+        {
+            peaks.push_back (k);
+            k += peakSkip;
+        }
+        else
+        {
+            ++k;
+        }
+    }
+}
+
 PhaseVocoder::PhaseVocoder (std::int64_t hop, std::uint64_t block, std::uint64_t padLength,
                             Eigen::VectorXf analysis, Eigen::VectorXf synthesis,
                             float t, float p, float frameGrowthLimit)
@@ -39,6 +106,7 @@ PhaseVocoder::PhaseVocoder (std::int64_t hop, std::uint64_t block, std::uint64_t
       analysisWindow (std::move (analysis)),
       synthesisWindow (std::move (synthesis)),
       windowProduct (analysisWindow.cwiseProduct (synthesisWindow)),
+      analyser (block, padLength, analysisWindow),
       frameAccumulator (block, padLength, (std::uint64_t) std::floor (frameGrowthLimit * (float) block)),
       normAccumulator (block, padLength, (std::uint64_t) std::floor (frameGrowthLimit * (float) block)),
       fft (block + padLength),
@@ -47,26 +115,24 @@ PhaseVocoder::PhaseVocoder (std::int64_t hop, std::uint64_t block, std::uint64_t
       pitchRatio (p),
       maxFramesPerHop ((float) ((std::int64_t) (block / 2) / hop + 1)),
       fftSize (block + padLength),
-      numBins ((block + padLength) / 2 + 1),
-      envelopeQuantile (envelopeWindow)
+      numBins ((block + padLength) / 2 + 1)
 {
     const auto K = (Eigen::Index) numBins;
     previousPhases = Eigen::VectorXf::Zero (K);
     synthesisPhases = Eigen::VectorXf::Zero (K);
-    magnitudes = phases = smoothed = medians = envelope = excess = Eigen::VectorXf::Zero (K);
+    ownAnalysis.magnitudes = ownAnalysis.phases = Eigen::VectorXf::Zero (K);
+    ownAnalysis.peaks.reserve (numBins);
     advance = Eigen::VectorXd::Zero (K);
     binFrequencies.resize (K);
     for (Eigen::Index k = 0; k < K; ++k)
         binFrequencies[k] = twoPi * (double) k / (double) fftSize;
 
     frame.assign (block, 0.0f);
-    padded.assign (fftSize, 0.0f);
     synthesised.assign (fftSize, 0.0f);
     spectrum.assign (numBins, {});
     resampled.assign ((std::size_t) std::ceil ((double) block * ResamplingLowPass::maximumRateRatio) + 1, 0.0f);
     resampledWindow.assign (resampled.size(), 0.0f);
     previousPeaks.reserve (numBins);
-    peaks.reserve (numBins);
     rotationBase.reserve (numBins);
     rotationStep.reserve (numBins);
     queue.assign (nextPowerOfTwo (std::max<std::uint64_t> (16 * block, 1024)), 0.0f);
@@ -133,50 +199,32 @@ void PhaseVocoder::flushToInternalBuffer() noexcept
     queueSize = 0;
 }
 
-void PhaseVocoder::findPeaks()
+void PhaseVocoder::getRecentInput (float* destination) const noexcept
 {
-    // excess serves as the smoother's scratch until it is computed.
-    gaussianSmooth (magnitudes, peakSmoothingSigma, smoothed, excess);
-    envelopeQuantile.filter (smoothed, 0.5f, medians);
-    gaussianSmooth (medians, envelopeSigma, envelope, excess);
-    for (Eigen::Index k = 0; k < smoothed.size(); ++k)
-        excess[k] = smoothed[k] - std::min (envelope[k], smoothed[k]);
+    // Between samples the ring's read position is where the next input goes.
+    const auto& ring = inputs[0];
+    const auto first = static_cast<std::uint32_t> (ring.readIndex - (blockSize - 1));
+    for (std::uint64_t i = 0; i + 1 < blockSize; ++i)
+        destination[i] = ring[static_cast<std::uint32_t> (first + i)];
+}
 
-    peaks.clear();
-    const auto K = (std::int32_t) numBins;
-    for (std::int32_t k = 2; k < K - 2;)
-    {
-        if (excess[k] > excess[k - 1] && excess[k] > excess[k + 1])
-        {
-            peaks.push_back (k);
-            k += peakSkip;
-        }
-        else
-        {
-            ++k;
-        }
-    }
+std::unique_ptr<PhaseVocoderAnalyser> PhaseVocoder::createAnalyser() const
+{
+    return std::make_unique<PhaseVocoderAnalyser> (blockSize, fftSize - blockSize, analysisWindow);
 }
 
 void PhaseVocoder::processBlock()
 {
-    const auto G = (std::uint64_t) blockSize;
-    const auto upperHalf = (G + 1) / 2, lowerHalf = G / 2;
-
-    // Windowed frame in zero-phase arrangement: its centre moves to sample 0. The zeros between
-    // the halves are never overwritten.
-    getInputBlock (frame.data());
-    for (std::uint64_t i = 0; i < G; ++i)
-        frame[i] *= analysisWindow[(Eigen::Index) i];
-    for (std::uint64_t i = 0; i < lowerHalf; ++i)
-        padded[i] = frame[upperHalf + i];
-    for (std::uint64_t i = 0; i < upperHalf; ++i)
-        padded[fftSize - upperHalf + i] = frame[i];
-
-    fft.forward (padded.data(), fftSize, spectrum.data());
-    toPolar (spectrum.data(), numBins, magnitudes.data(), phases.data());
-
-    findPeaks();
+    const PhaseVocoderAnalysis* supplied = analysisSource != nullptr ? analysisSource->nextAnalysis() : nullptr;
+    if (supplied == nullptr)
+    {
+        getInputBlock (frame.data());
+        analyser.analyse (frame.data(), ownAnalysis);
+    }
+    const auto& current = supplied != nullptr ? *supplied : ownAnalysis;
+    const auto& magnitudes = current.magnitudes;
+    const auto& phases = current.phases;
+    const auto& peaks = current.peaks;
 
     const auto framesPerHop = std::max (1, (int) std::ceil (timeRatio * pitchRatio / maxFramesPerHop));
     const float step = timeRatio * pitchRatio / (float) framesPerHop;
@@ -188,7 +236,7 @@ void PhaseVocoder::processBlock()
         resetPhasesPending = false;
         synthesisPhases = phases;
         for (int j = 0; j < framesPerHop; ++j)
-            synthesizeFrame();
+            synthesizeFrame (magnitudes);
     }
     else if (peaks.empty() || previousPeaks.empty())
     {
@@ -202,7 +250,7 @@ void PhaseVocoder::processBlock()
         {
             for (Eigen::Index k = 0; k < K; ++k)
                 synthesisPhases[k] = (float) wrap ((double) synthesisPhases[k] + (double) step * advance[k]);
-            synthesizeFrame();
+            synthesizeFrame (magnitudes);
         }
     }
     else
@@ -240,12 +288,12 @@ void PhaseVocoder::processBlock()
                 for (auto k = from; k < to; ++k)
                     synthesisPhases[k] = phases[k] + rotation;
             }
-            synthesizeFrame();
+            synthesizeFrame (magnitudes);
         }
     }
 
     previousPhases = phases;
-    previousPeaks.swap (peaks);
+    previousPeaks.assign (peaks.begin(), peaks.end());
 
     if (outputToInternalBuffer)
     {
@@ -255,7 +303,7 @@ void PhaseVocoder::processBlock()
     }
 }
 
-void PhaseVocoder::synthesizeFrame()
+void PhaseVocoder::synthesizeFrame (const Eigen::VectorXf& magnitudes)
 {
     const auto G = (std::uint64_t) blockSize;
     const auto upperHalf = (G + 1) / 2, lowerHalf = G / 2;

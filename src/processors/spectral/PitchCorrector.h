@@ -52,6 +52,8 @@ public:
     int getKey() const noexcept { return key; }
     int getScale() const noexcept { return scale; }
     float getPitchRatio() const noexcept { return vocoder.getPitchRatio(); }
+    /** The vocoder processSample feeds, for an analysis run ahead of it offline. */
+    Orbalune::SignalProcessing::PhaseVocoder& getVocoder() noexcept { return vocoder; }
 
 private:
     int adjustToScale (int note, int direction) const noexcept;

@@ -2,6 +2,7 @@
 
 #include "processors/core/ChannelThreads.h"
 #include "processors/core/VProcessorIds.h"
+#include "processors/spectral/AnalysisAhead.h"
 
 #include <iostream>
 
@@ -101,7 +102,7 @@ void VAutotune::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 {
     const juce::ScopedLock sl (lock);
     const int numChannels = juce::jmin (buffer.getNumChannels(), (int) correctors.size());
-    if (! isNonRealtime() || numChannels < 2)
+    if (! isNonRealtime())
     {
         for (int c = 0; c < numChannels; ++c)
             processChannel (buffer, c, nullptr);
@@ -109,10 +110,22 @@ void VAutotune::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     }
 
     // Applied offline: the channels' correctors share nothing, so each runs on a thread of its own
-    // (this one takes the first); their analyses are traced afterwards in channel order, as one
-    // after the other would trace them.
+    // (this one takes the first) with its vocoder's analyses run ahead on helpers; the detector's
+    // findings are traced afterwards in channel order, as one after the other would trace them.
+    if (analysisAhead.size() != (size_t) numChannels)
+    {
+        analysisAhead.clear();
+        for (int c = 0; c < numChannels; ++c)
+            analysisAhead.push_back (std::make_unique<AnalysisAhead> (AnalysisAhead::workersPerChannel (numChannels)));
+    }
     std::vector<std::vector<TraceRecord>> traces ((size_t) numChannels);
-    runChannelsInParallel (numChannels, [&] (int c) { processChannel (buffer, c, &traces[(size_t) c]); });
+    runChannelsInParallel (numChannels, [&] (int c)
+    {
+        auto& ahead = *analysisAhead[(size_t) c];
+        ahead.begin (correctors[(size_t) c]->getVocoder(), buffer.getReadPointer (c), buffer.getNumSamples());
+        processChannel (buffer, c, &traces[(size_t) c]);
+        ahead.end();
+    });
     for (const auto& channelTrace : traces)
         for (const auto& record : channelTrace)
             trace (record);

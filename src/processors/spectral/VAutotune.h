@@ -13,6 +13,8 @@
     vocoder is retuned; the output lags by 2047 frames (the reported latency). Channels beyond
     the correctors pass unchanged. The analyses are traced to standard output from the message
     thread, never from the audio thread. */
+class AnalysisAhead;
+
 class VAutotune : public VInternalAudioProcessor,
                   private juce::Timer
 {
@@ -50,6 +52,7 @@ private:
     void timerCallback() override;
 
     std::vector<std::unique_ptr<PitchCorrector>> correctors;
+    std::vector<std::unique_ptr<AnalysisAhead>> analysisAhead; // one per channel, offline only
     std::vector<int> analysisCounters;
     std::vector<int> analysisTotals;
     int keyOffset = 3;

@@ -1,5 +1,6 @@
 #include "processors/spectral/VPhaseVocoder.h"
 
+#include "processors/spectral/AnalysisAhead.h"
 #include "processors/spectral/ChannelVocoders.h"
 
 #include "document/VAudioFile.h"
@@ -311,11 +312,19 @@ void VPhaseVocoder::processOffline (juce::AudioBuffer<float>& input, juce::Audio
 
     const int numChannels = input.getNumChannels();
     const int numVocoders = juce::jmin (numChannels, (int) vocoders.size());
+    if (analysisAhead.size() != (size_t) numVocoders)
+    {
+        analysisAhead.clear();
+        for (int c = 0; c < numVocoders; ++c)
+            analysisAhead.push_back (std::make_unique<AnalysisAhead> (AnalysisAhead::workersPerChannel (numVocoders)));
+    }
     const auto feed = [this, &input] (int c)
     {
         auto& vocoder = *vocoders[(size_t) c];
         auto& pending = offlinePending[(size_t) c];
         const auto* in = input.getReadPointer (c);
+        auto& ahead = *analysisAhead[(size_t) c];
+        ahead.begin (vocoder, in, input.getNumSamples());
         for (int i = 0; i < input.getNumSamples(); ++i)
         {
             vocoder.writeInput (0, in[i]);
@@ -325,8 +334,10 @@ void VPhaseVocoder::processOffline (juce::AudioBuffer<float>& input, juce::Audio
                 while (vocoder.getNumOutputSamples() > 0)
                     pending.push_back (vocoder.popOutput());
         }
+        ahead.end();
     };
-    // The channels' vocoders share nothing, so the result is the same as one after the other.
+    // The channels' vocoders share nothing, so the result is the same as one after the other;
+    // each channel's analyses run ahead on helper threads of its own.
     runChannelsInParallel (numVocoders, feed);
     collectOffline();
     offlineFramesIn += input.getNumSamples();

@@ -15,6 +15,8 @@
     round (input frames / Time_Ratio) frames, aligned with the input. Live preview ignores the
     block it is given and plays the bound document at the stretched speed, read ahead for it by
     a background thread (the audio thread never reads the document). */
+class AnalysisAhead;
+
 class VPhaseVocoder : public VInternalAudioProcessor,
                       private VChangeListener
 {
@@ -77,6 +79,7 @@ private:
     bool offlineStarted = false;
     juce::int64 offlineFramesIn = 0, offlineFramesOut = 0, offlineHeadToDrop = 0;
     std::vector<std::vector<float>> offlinePending;
+    std::vector<std::unique_ptr<AnalysisAhead>> analysisAhead; // one per channel
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhaseVocoder)
 };
