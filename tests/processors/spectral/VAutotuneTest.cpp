@@ -5,6 +5,8 @@
 #include "processors/spectral/PitchCorrector.h"
 #include "processors/spectral/VAutotune.h"
 
+#include <cstring>
+
 using namespace klangorn::test;
 
 namespace
@@ -124,27 +126,32 @@ TEST (VAutotune, ApplyOfAToneOnANoteStaysAligned)
 
 TEST (VAutotune, AppliedOfflineTheChannelsRunInParallelWithTheSameResult)
 {
-    // Three channels with different pitches; one processor real-time (channels in turn), one
-    // offline (a thread per channel), in the apply path's long blocks.
+    // Channels with different pitches; one processor real-time (channels in turn, each vocoder
+    // analysing its own hops), one offline (a thread per channel, the analyses run ahead on
+    // helpers), in the apply path's long blocks and a short last one. Bit for bit the same.
     const double rate = 48000.0;
-    juce::AudioBuffer<float> input (3, 3 * 48000);
-    for (int c = 0; c < 3; ++c)
-        input.copyFrom (c, 0, sine (1, input.getNumSamples(), 430.0 + 25.0 * c, rate), 0, 0, input.getNumSamples());
+    for (const int numChannels : { 1, 3 })
+    {
+        SCOPED_TRACE (numChannels);
+        juce::AudioBuffer<float> input (numChannels, 3 * 48000 + 777);
+        for (int c = 0; c < numChannels; ++c)
+            input.copyFrom (c, 0, sine (1, input.getNumSamples(), 430.0 + 25.0 * c, rate), 0, 0, input.getNumSamples());
 
-    juce::AudioBuffer<float> outputs[2] = { input, input };
-    VAutotune processors[2];
-    for (int offline = 0; offline < 2; ++offline)
-    {
-        processors[offline].setNonRealtime (offline == 1);
-        processors[offline].prepareToPlay (rate, 48000);
-        runInBlocks (processors[offline], outputs[offline], 0, input.getNumSamples(), 48000);
+        juce::AudioBuffer<float> outputs[2] = { input, input };
+        VAutotune processors[2];
+        for (int offline = 0; offline < 2; ++offline)
+        {
+            processors[offline].setNonRealtime (offline == 1);
+            processors[offline].prepareToPlay (rate, 48000);
+            runInBlocks (processors[offline], outputs[offline], 0, input.getNumSamples(), 48000);
+        }
+        for (int c = 0; c < numChannels; ++c)
+        {
+            EXPECT_EQ (processors[1].getNumAnalyses (c), processors[0].getNumAnalyses (c));
+            EXPECT_EQ (processors[1].getPitchRatio (c), processors[0].getPitchRatio (c));
+            ASSERT_EQ (std::memcmp (outputs[1].getReadPointer (c), outputs[0].getReadPointer (c),
+                                    sizeof (float) * (size_t) input.getNumSamples()), 0) << "channel " << c;
+        }
+        EXPECT_NE (processors[0].getPitchRatio (0), 1.0f);
     }
-    for (int c = 0; c < 3; ++c)
-    {
-        EXPECT_EQ (processors[1].getNumAnalyses (c), processors[0].getNumAnalyses (c));
-        EXPECT_EQ (processors[1].getPitchRatio (c), processors[0].getPitchRatio (c));
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (outputs[1].getSample (c, i), outputs[0].getSample (c, i)) << "channel " << c << " frame " << i;
-    }
-    EXPECT_NE (processors[0].getPitchRatio (0), 1.0f);
 }
