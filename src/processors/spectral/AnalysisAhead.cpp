@@ -10,10 +10,13 @@ namespace
 {
 // Beyond a few helpers per channel the sequential synthesis bounds the speed.
 constexpr int maximumWorkersPerChannel = 3;
+// Enough that a thread rarely waits for a slot; each holds a block's spectrum and peaks.
+constexpr int slotsPerThread = 4;
 } // namespace
 
 AnalysisAhead::AnalysisAhead (int workerThreads)
-    : numWorkers (std::max (0, workerThreads))
+    : numWorkers (std::max (0, workerThreads)),
+      results ((size_t) (slotsPerThread * (numWorkers + 1)))
 {
 }
 
@@ -31,6 +34,8 @@ int AnalysisAhead::workersPerChannel (int numChannels)
 void AnalysisAhead::begin (PhaseVocoder& target, const float* input, int n)
 {
     end();
+    if (numWorkers == 0)
+        return;
     vocoder = &target;
     blockLength = (std::int64_t) target.getBlockSize();
     hop = target.getHopSize();
@@ -45,11 +50,10 @@ void AnalysisAhead::begin (PhaseVocoder& target, const float* input, int n)
     first = firstEnd + history - (blockLength - 1);
     numHops = firstEnd < n ? (int) ((n - 1 - firstEnd) / hop + 1) : 0;
 
-    if (results.size() < (size_t) numHops)
-        results.resize ((size_t) numHops);
     done.assign ((size_t) numHops, 0);
     nextUnclaimed = 0;
-    nextToTake = 0;
+    numTaken = 0;
+    stopping = false;
 
     while ((int) analysers.size() < numWorkers + 1)
         analysers.push_back (target.createAnalyser());
@@ -60,8 +64,14 @@ void AnalysisAhead::begin (PhaseVocoder& target, const float* input, int n)
 
 void AnalysisAhead::end()
 {
-    // Every hop is claimed once the caller has taken them all; a worker still busy finishes its own.
+    // Normally the vocoder has taken every hop and the workers have run out of hops; otherwise
+    // they stop at the next hop or slot.
     nextUnclaimed = numHops;
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        stopping = true;
+    }
+    taken.notify_all();
     for (auto& worker : workers)
         worker.join();
     workers.clear();
@@ -71,12 +81,21 @@ void AnalysisAhead::end()
     numHops = 0;
 }
 
-bool AnalysisAhead::analyseNext (PhaseVocoderAnalyser& analyser)
+bool AnalysisAhead::slotFree (int h) const noexcept
 {
-    const int h = nextUnclaimed.fetch_add (1);
-    if (h >= numHops)
-        return false;
-    analyser.analyse (samples.data() + first + (std::int64_t) h * hop, results[(size_t) h]);
+    // The slot's last hop, h - size, is released once the vocoder has asked for the hop after it.
+    return h - (int) results.size() < std::max (numTaken - 1, 0);
+}
+
+bool AnalysisAhead::analyse (int h, PhaseVocoderAnalyser& analyser)
+{
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        taken.wait (lock, [this, h] { return stopping || slotFree (h); });
+        if (stopping)
+            return false;
+    }
+    analyser.analyse (samples.data() + first + (std::int64_t) h * hop, results[(size_t) h % results.size()]);
     {
         const std::lock_guard<std::mutex> guard (mutex);
         done[(size_t) h] = 1;
@@ -87,29 +106,46 @@ bool AnalysisAhead::analyseNext (PhaseVocoderAnalyser& analyser)
 
 void AnalysisAhead::work (PhaseVocoderAnalyser& analyser)
 {
-    while (analyseNext (analyser))
+    for (;;)
     {
+        const int h = nextUnclaimed.fetch_add (1);
+        if (h >= numHops || ! analyse (h, analyser))
+            return;
     }
 }
 
 const PhaseVocoderAnalysis* AnalysisAhead::nextAnalysis()
 {
-    if (nextToTake >= numHops)
-        return nullptr;
-    const auto h = (size_t) nextToTake++;
+    int h = 0;
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        if (numTaken >= numHops)
+            return nullptr;
+        h = numTaken++;
+    }
+    taken.notify_all();
+
     for (;;)
     {
         {
             std::unique_lock<std::mutex> lock (mutex);
-            if (done[h] != 0)
-                return &results[h];
+            if (done[(size_t) h] != 0)
+                return &results[(size_t) h % results.size()];
         }
-        // Rather than wait, analyse a hop no one has started; when all are taken, wait for h.
-        if (! analyseNext (*analysers.back()))
+        // Rather than wait, analyse the next unclaimed hop while its slot is free (it always is
+        // for h itself); otherwise wait for h.
+        int next = nextUnclaimed.load();
+        const int limit = std::min (numHops, h + (int) results.size());
+        while (next < limit && ! nextUnclaimed.compare_exchange_weak (next, next + 1))
         {
-            std::unique_lock<std::mutex> lock (mutex);
-            analysed.wait (lock, [this, h] { return done[h] != 0; });
-            return &results[h];
         }
+        if (next < limit)
+        {
+            analyse (next, *analysers.back());
+            continue;
+        }
+        std::unique_lock<std::mutex> lock (mutex);
+        analysed.wait (lock, [this, h] { return done[(size_t) h] != 0; });
+        return &results[(size_t) h % results.size()];
     }
 }

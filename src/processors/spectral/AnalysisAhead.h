@@ -14,6 +14,8 @@
     threads, ahead of the vocoder's synthesis, which stays on the caller's thread and takes the
     analyses in hop order, analysing itself any hop no worker has started yet. The analysis of a
     block depends only on the block, so the vocoder's output is the same bit for bit as without.
+    The analyses wait in a ring of a few slots per thread: a worker whose slot is still in use
+    waits for the vocoder to take the hop before. Without workers nothing runs ahead.
 
     Between begin and end the caller feeds the vocoder exactly the samples given to begin, one
     processSample each, and may change its ratios; it must not reset it. */
@@ -37,8 +39,10 @@ private:
     const Orbalune::SignalProcessing::PhaseVocoderAnalysis* nextAnalysis() override;
     /** Claims and analyses hops until none is left unclaimed. */
     void work (Orbalune::SignalProcessing::PhaseVocoderAnalyser& analyser);
-    /** Claims and analyses one hop; false when none is left. */
-    bool analyseNext (Orbalune::SignalProcessing::PhaseVocoderAnalyser& analyser);
+    /** Analyses hop h into its slot once the slot is free; false when stopped first. */
+    bool analyse (int h, Orbalune::SignalProcessing::PhaseVocoderAnalyser& analyser);
+    /** Whether hop h's slot no longer holds an analysis the vocoder may use (mutex held). */
+    bool slotFree (int h) const noexcept;
 
     int numWorkers;
     Orbalune::SignalProcessing::PhaseVocoder* vocoder = nullptr;
@@ -49,11 +53,13 @@ private:
     std::vector<float> samples;
     std::int64_t first = 0, hop = 0, blockLength = 0;
     int numHops = 0;
-    std::vector<Orbalune::SignalProcessing::PhaseVocoderAnalysis> results;
+    std::vector<Orbalune::SignalProcessing::PhaseVocoderAnalysis> results; // hop h in slot h mod size
 
     std::atomic<int> nextUnclaimed { 0 };
-    int nextToTake = 0;
     std::mutex mutex;
-    std::condition_variable analysed;
-    std::vector<std::uint8_t> done; // guarded by mutex
+    std::condition_variable analysed, taken;
+    // Guarded by mutex:
+    int numTaken = 0;               // hops handed to the vocoder; the last one's slot is in use
+    bool stopping = false;
+    std::vector<std::uint8_t> done; // by hop
 };
