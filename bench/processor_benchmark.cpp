@@ -295,10 +295,7 @@ void measure (const juce::String& identifier, const char* label, const Setting* 
     std::printf ("%-22s %-34s real-time factor %9.1f (on CPU time %9.1f)  worst block %7.3f ms (%4.1f%% of %.1f ms)  checksum %.3f\n",
                  name.toRawUTF8(), label, seconds / total,
                  seconds / cpu, worst * 1e3, 100.0 * worst * 1e3 / budgetMs, budgetMs, checksum);
-    if (outputRecord.checking)
-    {
-        reportCheck (name.toRawUTF8(), label, largestDifference);
-    }
+    reportCheck (name.toRawUTF8(), label, largestDifference);
 }
 
 /** Wall and CPU seconds spent recording an offline row's output, which the row leaves out. */

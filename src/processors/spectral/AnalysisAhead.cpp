@@ -37,24 +37,26 @@ void AnalysisAhead::begin (PhaseVocoder& target, const float* input, int n)
     if (numWorkers == 0)
         return;
     vocoder = &target;
-    blockLength = (std::int64_t) target.getBlockSize();
     hop = target.getHopSize();
 
-    // The recent input, then this input: the first hop's block ends at input sample
-    // getSamplesToNextHop() - 1.
-    const auto history = blockLength - 1;
+    // The recent input, then this input: the block ending at input sample e starts at
+    // samples[e]. The first hop's block ends at input sample getSamplesToNextHop() - 1.
+    const auto history = (std::int64_t) target.getBlockSize() - 1;
     samples.resize ((size_t) (history + n));
     target.getRecentInput (samples.data());
     std::copy (input, input + n, samples.begin() + history);
-    const auto firstEnd = target.getSamplesToNextHop() - 1;
-    first = firstEnd + history - (blockLength - 1);
-    numHops = firstEnd < n ? (int) ((n - 1 - firstEnd) / hop + 1) : 0;
+    first = target.getSamplesToNextHop() - 1;
+    numHops = first < n ? (int) ((n - 1 - first) / hop + 1) : 0;
 
     done.assign ((size_t) numHops, 0);
     nextUnclaimed = 0;
     numTaken = 0;
     stopping = false;
 
+    // Analysers are made like the vocoder's own, so they are made again for another vocoder.
+    if (&target != analysersMadeFor)
+        analysers.clear();
+    analysersMadeFor = &target;
     while ((int) analysers.size() < numWorkers + 1)
         analysers.push_back (target.createAnalyser());
     for (int w = 0; w < std::min (numWorkers, numHops - 1); ++w)

@@ -47,11 +47,12 @@ private:
     int numWorkers;
     Orbalune::SignalProcessing::PhaseVocoder* vocoder = nullptr;
     std::vector<std::unique_ptr<Orbalune::SignalProcessing::PhaseVocoderAnalyser>> analysers; // the caller's last
+    const Orbalune::SignalProcessing::PhaseVocoder* analysersMadeFor = nullptr;
     std::vector<std::thread> workers;
 
     // The blocks: sample j of hop h's block is samples[first + h * hop + j].
     std::vector<float> samples;
-    std::int64_t first = 0, hop = 0, blockLength = 0;
+    std::int64_t first = 0, hop = 0;
     int numHops = 0;
     std::vector<Orbalune::SignalProcessing::PhaseVocoderAnalysis> results; // hop h in slot h mod size
 
