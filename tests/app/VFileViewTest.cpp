@@ -627,12 +627,15 @@ TEST (VFileBrowserPanel, ShowsFilesAddedLaterAndKeepsOpenFoldersOpen)
     EXPECT_TRUE (itemNamed ("Session")->isOpen());
     EXPECT_NE (itemNamed ("kick.wav"), nullptr);
 
-    // Coming back to the foreground reads the folders again, still without closing any.
+    // Coming back to the foreground reads the folders again, still without closing any. The
+    // reopened folder lists its files when its own scan has read them, after the reopening ended.
     view.getBrowser().refreshKeepingOpenFolders();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! view.getBrowser().isRestoringOpenFolders(); }, 20000));
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+    {
+        return ! view.getBrowser().isRestoringOpenFolders() && itemNamed ("snare.wav") != nullptr;
+    }, 20000)) << "the reopened folder lists its files";
     ASSERT_NE (itemNamed ("Session"), nullptr);
     EXPECT_TRUE (itemNamed ("Session")->isOpen());
-    EXPECT_NE (itemNamed ("snare.wav"), nullptr);
 }
 
 TEST (VFileBrowserPanel, ThreeFilesDraggedFromTheTreeOntoTheFilesListOpen)

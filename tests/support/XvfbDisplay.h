@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <csignal>
+#include <cstdio>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
@@ -18,9 +19,35 @@ class XvfbDisplay
 public:
     explicit XvfbDisplay (const char* screen = "1280x800x24")
     {
+        // A server that announced its number but takes no client (it lost the number to another
+        // server starting at the same moment) is replaced, once or twice, saying so.
+        for (int attempt = 0; attempt < 3 && name.isEmpty(); ++attempt)
+        {
+            const auto number = startServer (screen);
+            if (number.isEmpty())
+                break;
+            if (holdConnection (":" + number))
+            {
+                name = ":" + number;
+                break;
+            }
+            std::fprintf (stderr, "Xvfb on :%s took no client; starting another server\n", number.toRawUTF8());
+            stop();
+        }
+    }
+
+    ~XvfbDisplay() { stop(); }
+
+    /** ":N", or empty when Xvfb could not be started. */
+    const juce::String& getName() const noexcept { return name; }
+
+private:
+    /** Starts Xvfb; the display number it announced, or empty. */
+    juce::String startServer (const char* screen)
+    {
         int fds[2];
         if (pipe (fds) != 0)
-            return;
+            return {};
         const auto parent = getpid();
         pid = fork();
         if (pid == 0)
@@ -48,25 +75,57 @@ public:
             number += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
         }
         close (fds[0]);
-        if (number.containsOnly ("0123456789") && number.isNotEmpty())
-            name = ":" + number;
+        return number.containsOnly ("0123456789") ? number : juce::String();
     }
 
-    ~XvfbDisplay()
+    /** Connects a client that stays for the server's life: the display is known to take clients,
+        and the server never resets (forgetting atoms and root properties) between the test's
+        own clients. It watches a root property nobody sets, so it prints one line, once connected. */
+    bool holdConnection (const juce::String& display)
     {
-        if (pid > 0)
+        int fds[2];
+        if (pipe (fds) != 0)
+            return false;
+        const auto parent = getpid();
+        keeper = fork();
+        if (keeper == 0)
         {
-            kill (pid, SIGTERM);
-            int status = 0;
-            waitpid (pid, &status, 0);
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit (127);
+            close (fds[0]);
+            dup2 (fds[1], STDOUT_FILENO);
+            close (fds[1]);
+            execlp ("xprop", "xprop", "-display", display.toRawUTF8(), "-root", "-spy", "KLANGORN_TEST_DISPLAY_KEEPER",
+                    (char*) nullptr);
+            _exit (127);
         }
+        close (fds[1]);
+        pollfd p { fds[0], POLLIN, 0 };
+        char c = 0;
+        const bool connected = keeper > 0 && poll (&p, 1, 60000) > 0 && read (fds[0], &c, 1) == 1;
+        // Kept open: the keeper never fails writing.
+        keeperOutput = fds[0];
+        return connected;
     }
 
-    /** ":N", or empty when Xvfb could not be started. */
-    const juce::String& getName() const noexcept { return name; }
+    void stop()
+    {
+        for (auto* child : { &keeper, &pid })
+            if (*child > 0)
+            {
+                kill (*child, SIGTERM);
+                int status = 0;
+                waitpid (*child, &status, 0);
+                *child = -1;
+            }
+        if (keeperOutput >= 0)
+            close (keeperOutput);
+        keeperOutput = -1;
+    }
 
-private:
-    pid_t pid = -1;
+    pid_t pid = -1, keeper = -1;
+    int keeperOutput = -1;
     juce::String name;
 
     JUCE_DECLARE_NON_COPYABLE (XvfbDisplay)
