@@ -459,7 +459,9 @@ namespace
 class SlowToDeleteAction : public VAction
 {
 public:
-    SlowToDeleteAction (VAudioFile* owner, std::atomic<bool>& deletedFlag) : VAction (owner, "Slow"), deleted (deletedFlag)
+    /** ranEvent and deletedFlag belong to the test: they outlive the action. */
+    SlowToDeleteAction (VAudioFile* owner, juce::WaitableEvent& ranEvent, std::atomic<bool>& deletedFlag)
+        : VAction (owner, "Slow"), ran (ranEvent), deleted (deletedFlag)
     {
         addToHistory = false;
     }
@@ -472,10 +474,8 @@ public:
 protected:
     void run() override { ran.signal(); }
 
-public:
-    juce::WaitableEvent ran;
-
 private:
+    juce::WaitableEvent& ran;
     std::atomic<bool>& deleted;
 };
 } // namespace
@@ -485,10 +485,10 @@ TEST (VAudioFile, ClosingWhileTheLastActionIsStillBeingDeletedWaitsForIt)
     // The pool's destructor kills a thread that has not left within half a second, and a killed
     // thread aborts the process; closing must wait for the deletion instead.
     RampDocument doc (1, 1000);
+    juce::WaitableEvent ran;
     std::atomic<bool> deleted { false };
-    auto* action = new SlowToDeleteAction (doc.file.get(), deleted);
-    doc.file->addAction (std::unique_ptr<VAction> (action));
-    ASSERT_TRUE (action->ran.wait (5000));
+    doc.file->addAction (std::make_unique<SlowToDeleteAction> (doc.file.get(), ran, deleted));
+    ASSERT_TRUE (ran.wait (5000));
     pumpMessagesUntil ([&doc] { return doc.file->getCurrentJob() == nullptr; }, 5000);
 
     doc.file.reset();
