@@ -105,7 +105,7 @@ void VAutotune::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (! isNonRealtime())
     {
         for (int c = 0; c < numChannels; ++c)
-            processChannel (buffer, c, nullptr);
+            processChannel (buffer.getWritePointer (c), buffer.getNumSamples(), c, nullptr);
         return;
     }
 
@@ -119,11 +119,16 @@ void VAutotune::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             analysisAhead.push_back (std::make_unique<AnalysisAhead> (AnalysisAhead::workersPerChannel (numChannels)));
     }
     std::vector<std::vector<TraceRecord>> traces ((size_t) numChannels);
+    // Taken here: a write pointer also marks the buffer as not clear, which the channels' threads
+    // would otherwise all write at once.
+    std::vector<float*> channels ((size_t) numChannels);
+    for (int c = 0; c < numChannels; ++c)
+        channels[(size_t) c] = buffer.getWritePointer (c);
     runChannelsInParallel (numChannels, [&] (int c)
     {
         auto& ahead = *analysisAhead[(size_t) c];
         ahead.begin (correctors[(size_t) c]->getVocoder(), buffer.getReadPointer (c), buffer.getNumSamples());
-        processChannel (buffer, c, &traces[(size_t) c]);
+        processChannel (channels[(size_t) c], buffer.getNumSamples(), c, &traces[(size_t) c]);
         ahead.end();
     });
     for (const auto& channelTrace : traces)
@@ -131,13 +136,12 @@ void VAutotune::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             trace (record);
 }
 
-void VAutotune::processChannel (juce::AudioBuffer<float>& buffer, int channel, std::vector<TraceRecord>* collected)
+void VAutotune::processChannel (float* samples, int numSamples, int channel, std::vector<TraceRecord>* collected)
 {
     const int interval = (int) (analysisInterval * currentSampleRate);
     auto& corrector = *correctors[(size_t) channel];
-    auto* samples = buffer.getWritePointer (channel);
     int& counter = analysisCounters[(size_t) channel];
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         samples[i] = corrector.processSample (samples[i]);
         if (++counter >= interval)

@@ -45,7 +45,7 @@ private:
     };
 
     /** One channel's correction; its analyses go to collected when given, else to the trace. */
-    void processChannel (juce::AudioBuffer<float>& buffer, int channel, std::vector<TraceRecord>* collected);
+    void processChannel (float* samples, int numSamples, int channel, std::vector<TraceRecord>* collected);
     void trace (const TraceRecord& record);
     void createCorrectors();
     void applyKeyAndScale();
