@@ -49,4 +49,14 @@ void useTestAudioDeviceByDefault();
 
 /** Deletes the singletons registered with DeletedAtShutdown, as the program does at shut-down. */
 void shutdownSingletons();
+/** False under ThreadSanitizer, which slows every thread several times over: a device clock
+    running in real time then outruns the threads that feed it, so a check that no block was missed
+    would measure the sanitizer rather than a hold-up. Such tests keep their actions (whose races
+    the sanitizer is there to see) and leave out only those checks. */
+#if defined(__SANITIZE_THREAD__)
+constexpr bool realTimeDeadlinesHold = false;
+#else
+constexpr bool realTimeDeadlinesHold = true;
+#endif
+
 } // namespace klangorn::test

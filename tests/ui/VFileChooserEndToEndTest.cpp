@@ -129,6 +129,10 @@ TEST (VFileChooserEndToEnd, PlaybackLosesNoBlockWhileADialogAndItsChooserAreOpen
     answering.join();
     ASSERT_NE (xdotool, nullptr);
     ASSERT_TRUE (pumpMessagesUntil ([engine] { return ! engine->isPlaying(); }, 20000)) << "played to the end";
+    // The device keeps a block only once the callback that played it has returned, and playback
+    // ends inside that callback: one more block run means the last one is kept.
+    const auto blocksAtEnd = device->getNumBlocksRun();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return device->getNumBlocksRun() > blocksAtEnd; }, 20000));
 
     // Every block the device ran carried the document's next frames: nothing was skipped or silent.
     const auto captured = device->getCapturedOutput();

@@ -289,8 +289,11 @@ TEST_F (AudioThumbnailView, FollowingRedrawsAndAQuickDragNeverHoldUpTheAudioThre
             unprocessed += (heardFrom >= 0 && ratio >= unity) ? 1 : 0;
             lowest = juce::jmin (lowest, ratio);
         }
-    EXPECT_EQ (silent, 0) << "frames lost";
-    EXPECT_EQ (unprocessed, 0) << "frames heard without the preview after the drag began";
+    if (realTimeDeadlinesHold)
+    {
+        EXPECT_EQ (silent, 0) << "frames lost";
+        EXPECT_EQ (unprocessed, 0) << "frames heard without the preview after the drag began";
+    }
     EXPECT_GE (heardFrom, 0) << "the drag was heard during playback";
     EXPECT_LT (lowest, (float) std::pow (10.0, -8.0 / 20.0));
 }
