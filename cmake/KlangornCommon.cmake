@@ -33,6 +33,7 @@ set(KLANGORN_UNITY_EXCLUDE
   src/dsp/SincLowPass.cpp
   src/platform/VForegroundWindow.cpp
   src/platform/VXEventWaker.cpp
+  src/platform/VXSharedImages.cpp
   src/processors/dynamics/VLimiter.cpp
   src/processors/effects/VAmplification.cpp
   src/processors/effects/VStereoEnhancer.cpp

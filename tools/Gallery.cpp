@@ -6,8 +6,10 @@
 // an alert, saves a picture of the whole X display to FILE (ImageMagick's "import") and quits. With
 // --edit it instead clicks the number slider, so the shot shows its text entry being edited; with
 // --border it drags the border between two side panels and takes the shot with the button held.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
+#include "platform/VXSharedImages.h"
 #include "ui/controls/VEditableLabel.h"
 #include "ui/controls/VLabel.h"
 #include "ui/controls/VMLTextEditor.h"
@@ -587,6 +589,7 @@ public:
                 shotFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[i + 1]);
         }
 
+        VXSharedImages::install();
         juce::Desktop::getInstance().setDefaultLookAndFeel (VLookAndFeel::getInstance());
         const auto table = VLookAndFeel::getResourceFile ("localizedString_cn.txt");
         if (VLookAndFeel::isChineseLanguage() && table.existsAsFile())
@@ -634,8 +637,65 @@ private:
                 gallery.getRateBox().showPopup();
             auto& target = gallery.tooltipTarget();
             tooltips->displayTip (target.localPointToGlobal (juce::Point<int> (110, 0)), TRANS ("This is a tooltip."));
-            juce::Timer::callAfterDelay (700, [this] { takeShot(); });
+            juce::Timer::callAfterDelay (700, [this] { takeShotWhenOnScreen (juce::Time::getMillisecondCounter() + 20000); });
         });
+    }
+
+    /** True when every visible window is viewable on the X server and none still waits for a
+        paint the server has not completed. */
+    static bool everyWindowReadyToPaint()
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        if (display == nullptr)
+            return false;
+
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* component = desktop.getComponent (i);
+            if (! component->isVisible())
+                continue;
+            auto* peer = component->getPeer();
+            if (peer == nullptr)
+                return false;
+            const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+            XWindowAttributes attributes;
+            if (! juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes)
+                || attributes.map_state != IsViewable || windowSystem->getNumPaintsPendingForWindow (window) > 0)
+                return false;
+        }
+        return true;
+    }
+
+    /** The picture is taken once every window is on the screen with its contents: under load a
+        window can be mapped, or painted, well after the pop-ups were opened. Every window is then
+        painted once more and the X server has drawn it before the grab starts. */
+    void takeShotWhenOnScreen (juce::uint32 deadline)
+    {
+        if (! everyWindowReadyToPaint() && juce::Time::getMillisecondCounter() < deadline)
+        {
+            juce::Timer::callAfterDelay (50, [this, deadline] { takeShotWhenOnScreen (deadline); });
+            return;
+        }
+
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* component = desktop.getComponent (i);
+            if (auto* peer = component->getPeer(); peer != nullptr && component->isVisible())
+            {
+                component->repaint();
+                peer->performAnyPendingRepaintsNow();
+            }
+        }
+        if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating(); windowSystem != nullptr && windowSystem->getDisplay() != nullptr)
+        {
+            juce::XWindowSystemUtilities::ScopedXLock xLock;
+            juce::X11Symbols::getInstance()->xSync (windowSystem->getDisplay(), False);
+        }
+        takeShot();
     }
 
     /** A real click through the window's peer: the number slider opens its entry. */

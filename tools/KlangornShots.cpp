@@ -8,6 +8,8 @@
 // the language of the environment (LANG); the gallery is a window of its own, see Gallery.cpp.
 #include "ShotToolSupport.h"
 
+#include "platform/VXSharedImages.h"
+
 #include <iostream>
 
 namespace
@@ -64,6 +66,7 @@ int runKind (const Kind& kind, int argc, char** argv)
         if (juce::String (argv[i]) == "--scale")
             scale = (float) juce::String (argv[i + 1]).getDoubleValue();
     }
+    VXSharedImages::install();
     juce::Desktop::getInstance().setDefaultLookAndFeel (VLookAndFeel::getInstance());
     const auto table = VLookAndFeel::getResourceFile ("localizedString_cn.txt");
     if (VLookAndFeel::isChineseLanguage() && table.existsAsFile())

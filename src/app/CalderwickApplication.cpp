@@ -14,6 +14,7 @@
 #include "platform/VQuitSignals.h"
 #include "platform/VSingleInstanceLock.h"
 #include "platform/VXEventWaker.h"
+#include "platform/VXSharedImages.h"
 #include "plugins/VPluginScanSlaveProcess.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
@@ -116,6 +117,7 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     // Creating the settings claims this process's cache folder and removes the caches (and the
     // temporary save files) of runs that have ended.
     desktopInUse = true;
+    VXSharedImages::install();
     juce::Desktop::getInstance().setDefaultLookAndFeel (VLookAndFeel::getInstance());
     VSettings::getInstance();
 

@@ -162,6 +162,7 @@ public:
     }
 
     void signal (int sig) { ::kill (pid, sig); }
+    pid_t getPid() const { return pid; }
 
     /** What the program has written on stderr so far. */
     juce::String errorOutput() const { return probe.getSiblingFile (probe.getFileName() + ".stderr").loadFileAsString(); }

@@ -5,6 +5,7 @@
 #include "XvfbDisplay.h"
 
 #include "platform/VTestAudioDeviceType.h"
+#include "platform/VXSharedImages.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -106,6 +107,8 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        if (const char* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
+            VXSharedImages::install();
         result = RUN_ALL_TESTS();
         klangorn::test::shutdownSingletons();
     }
