@@ -33,9 +33,18 @@ export JACK_NO_START_SERVER=1 KLANGORN_REQUIRE_JACK=1
 "$top/scripts/jack-server.sh" start
 # A private profile for the program runs: they must not touch the real user's settings.
 apphome=$(mktemp -d)
+# The i386 plug-ins the emulated run puts on a tmpfs (see scripts/extract-i386-plugins.sh) are
+# memory until the machine restarts: they go with the run.
+i386_plugins="$top/build-i386/vst-i386"
+remove_tmpfs_copy() {
+  if [[ -L "$i386_plugins" && "$(readlink "$i386_plugins")" == /dev/shm/klangorn-vst-i386.* ]]; then
+    rm -rf "$(readlink "$i386_plugins")"
+    rm -f "$i386_plugins"
+  fi
+}
 # Also on an early exit, nothing started from a build folder stays behind.
 trap 'end_leftover_processes "${KLANGORN_BUILD_DIR:-$top/build}"; end_leftover_processes "$top/build-i386"
-      "$top/scripts/jack-server.sh" stop; rm -rf "$apphome"' EXIT
+      "$top/scripts/jack-server.sh" stop; rm -rf "$apphome"; remove_tmpfs_copy' EXIT
 
 timings=()
 
@@ -126,8 +135,10 @@ run_fuzz
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   [[ -n "$i386_mode" ]] || i386_mode=$(detect_i386_mode)
   # The plug-in hosting tests load the i386 builds of the Debian plug-ins from the build folder
-  # (a link to a tmpfs copy: see scripts/extract-i386-plugins.sh).
-  "$top/scripts/extract-i386-plugins.sh" "$top/build-i386/vst-i386" \
+  # (emulated, a link to a tmpfs copy: see scripts/extract-i386-plugins.sh).
+  tmpfs_option=()
+  [[ "$i386_mode" == native ]] || tmpfs_option=(--tmpfs)
+  "$top/scripts/extract-i386-plugins.sh" "$i386_plugins" "${tmpfs_option[@]}" \
     || echo "=== i386: the i386 plug-ins could not be fetched; the tests that need them skip and say so"
   if [[ "$i386_mode" == native ]]; then
     # A 32-bit JACK client talks to the 64-bit server, so the JACK tests run here too.
