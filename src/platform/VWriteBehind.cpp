@@ -34,6 +34,18 @@ bool VWriteBehind::follow (const juce::File& file)
     // Whole chunks from a chunk boundary, so no page is shared with what came before.
     start = front = handedOver = dropped = juce::jmax ((juce::int64) 0, size) / limits.chunkBytes * limits.chunkBytes;
     active = false;
+    runStartBytes = limits.startBytes;
+    if (limits.startAtDirtyHeadroom)
+    {
+        const auto setting = [] (const char* name)
+        {
+            return juce::File (juce::String ("/proc/sys/vm/") + name).loadFileAsString().trim().getLargeIntValue();
+        };
+        runStartBytes = juce::jmax (runStartBytes,
+                                    dirtyHeadroom (juce::File ("/proc/meminfo").loadFileAsString(),
+                                                   setting ("dirty_background_bytes"),
+                                                   (int) setting ("dirty_background_ratio")));
+    }
     return true;
 #else
     juce::ignoreUnused (file);
@@ -55,7 +67,7 @@ void VWriteBehind::written (juce::int64 end) noexcept
     if (descriptor < 0 || end <= front)
         return;
     front = end;
-    if (! active && front - start <= limits.startBytes)
+    if (! active && front - start <= runStartBytes)
         return;
     active = true;
 
@@ -79,4 +91,21 @@ void VWriteBehind::written (juce::int64 end) noexcept
         dropped += limits.chunkBytes;
     }
 #endif
+}
+
+juce::int64 VWriteBehind::dirtyHeadroom (const juce::String& meminfo, juce::int64 backgroundBytes, int backgroundRatio)
+{
+    const auto kib = [&meminfo] (const char* key) -> juce::int64
+    {
+        for (const auto& line : juce::StringArray::fromLines (meminfo))
+            if (line.startsWith (juce::String (key) + ":"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        return 0;
+    };
+    // The kernel counts free pages and the page cache's file pages as able to hold dirty data.
+    const auto dirtyable = (kib ("MemFree") + kib ("Active(file)") + kib ("Inactive(file)")) * 1024;
+    const auto threshold = backgroundBytes > 0 ? backgroundBytes
+                                               : dirtyable / 100 * juce::jlimit (0, 100, backgroundRatio);
+    const auto dirty = (kib ("Dirty") + kib ("Writeback")) * 1024;
+    return juce::jmax ((juce::int64) 0, threshold - dirty);
 }

@@ -14,8 +14,16 @@ public:
     struct Limits
     {
         juce::int64 startBytes, chunkBytes, lagBytes;
+        /** Start no earlier than the run would take the system's dirty pages to the level at
+            which the kernel begins writing back on its own: below it nobody waits for the disk. */
+        bool startAtDirtyHeadroom = false;
     };
-    static constexpr Limits defaultLimits { 256 << 20, 8 << 20, 64 << 20 };
+    static constexpr Limits defaultLimits { 256 << 20, 8 << 20, 64 << 20, true };
+
+    /** How many more bytes may be dirtied before the kernel's background write-back threshold
+        is reached, from the text of /proc/meminfo and the vm.dirty_background_* settings
+        (bytes when non-zero, else a percentage of the memory that can hold dirty pages). */
+    static juce::int64 dirtyHeadroom (const juce::String& meminfo, juce::int64 backgroundBytes, int backgroundRatio);
 
     explicit VWriteBehind (Limits limits = defaultLimits) noexcept;
     ~VWriteBehind();
@@ -39,7 +47,7 @@ public:
 private:
     Limits limits;
     int descriptor = -1;
-    juce::int64 start = 0, front = 0, handedOver = 0, dropped = 0;
+    juce::int64 runStartBytes = 0, start = 0, front = 0, handedOver = 0, dropped = 0;
     bool active = false;
 
     JUCE_DECLARE_NON_COPYABLE (VWriteBehind)

@@ -68,3 +68,31 @@ TEST (VWriteBehind, LongRunsLeaveOnlyTheirRecentPagesCachedAndShortRunsAlone)
             EXPECT_EQ (klangorn::test::residentShare (file, 0, c.existingBytes / mib * mib), 1.0);
     }
 }
+
+TEST (VWriteBehind, DirtyHeadroomIsWhatTheBackgroundThresholdLeaves)
+{
+    const auto meminfo = [] (int freeKiB, int activeFileKiB, int inactiveFileKiB, int dirtyKiB, int writebackKiB)
+    {
+        return juce::String ("MemTotal:       24000000 kB\nMemFree:        ") + juce::String (freeKiB)
+             + " kB\nMemAvailable:   20000000 kB\nActive(file):    " + juce::String (activeFileKiB)
+             + " kB\nInactive(file):  " + juce::String (inactiveFileKiB) + " kB\nDirty:           "
+             + juce::String (dirtyKiB) + " kB\nWriteback:       " + juce::String (writebackKiB)
+             + " kB\nWritebackTmp:          7 kB\n";
+    };
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        juce::int64 backgroundBytes;
+        int ratio;
+        juce::int64 expected;
+    } cases[] = {
+        // 10 % of (free + file pages) = 2,000,000 KiB, less what is dirty or being written.
+        { "ratio", meminfo (16000000, 2000000, 2000000, 100000, 20000), 0, 10, (2000000LL - 120000) * 1024 },
+        { "bytes win over the ratio", meminfo (16000000, 2000000, 2000000, 1000, 0), 64 * mib, 10, 64 * mib - 1000 * 1024 },
+        { "already past the threshold", meminfo (1000000, 0, 0, 200000, 0), 0, 10, 0 },
+        { "no meminfo", juce::String(), 0, 10, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (VWriteBehind::dirtyHeadroom (c.text, c.backgroundBytes, c.ratio), c.expected) << c.name;
+}

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 VLoadAction::VLoadAction (VAudioFile* owner)
     : VAction (owner, "Load")
@@ -13,6 +14,17 @@ VLoadAction::VLoadAction (VAudioFile* owner)
     type = actionLoad;
     wholeFile = true;
 }
+
+namespace
+{
+// JUCE's WAV and AIFF readers seek to each block, write every frame asked of them (silence where
+// the file runs short) and carry nothing over from one block to the next.
+bool decodesBlocksIndependently (const juce::AudioFormatReader& reader)
+{
+    const auto name = reader.getFormatName();
+    return name == "WAV file" || name == "AIFF file";
+}
+} // namespace
 
 std::unique_ptr<juce::AudioFormatReader> VLoadAction::createReader()
 {
@@ -64,25 +76,38 @@ void VLoadAction::run()
 
     file->setStatus (statusLoading);
     // Decoding overlaps the cache's work: while a writer thread interleaves, summarises and
-    // writes block i, this one decodes block i + 1 into the other of two buffers.
+    // writes block i in order, decoders fill the blocks after it, each into buffers of its own.
+    // A file whose blocks decode independently gets a second decoder, with a reader of its own,
+    // on the blocks of the other parity (short files are not worth the second reader).
+    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    readers.push_back (std::move (reader));
+    const bool independentBlocks = decodesBlocksIndependently (*readers.front());
+    if (independentBlocks && numBlocks >= 4 && juce::SystemStats::getNumCpus() > 2)
+        if (auto second = createReader(); second != nullptr && second->lengthInSamples == length
+                                              && (int) second->numChannels == channels)
+            readers.push_back (std::move (second));
+    const int numDecoders = (int) readers.size();
+
     struct Slot
     {
         juce::AudioBuffer<float> block;
         bool full = false;
     };
-    Slot slots[2];
+    // Decoder d fills blocks d, d + numDecoders, ... into slots d and d + numDecoders in turn.
+    std::vector<Slot> slots ((size_t) (2 * numDecoders));
     std::mutex mutex;
     std::condition_variable changed;
-    bool decodingDone = false, writeFailed = false;
+    int decodersRunning = numDecoders;
+    bool writeFailed = false;
 
     std::thread writer ([&]
     {
-        for (int i = 0;; ++i)
+        for (int i = 0; i < numBlocks; ++i)
         {
-            auto& slot = slots[i & 1];
+            auto& slot = slots[(size_t) (i % (int) slots.size())];
             {
                 std::unique_lock<std::mutex> l (mutex);
-                changed.wait (l, [&] { return slot.full || decodingDone; });
+                changed.wait (l, [&] { return slot.full || decodersRunning == 0; });
                 if (! slot.full)
                     return;
             }
@@ -95,41 +120,50 @@ void VLoadAction::run()
             changed.notify_all();
             if (! written)
                 return;
+            reportBlockProgress (i, numBlocks);
         }
     });
 
-    for (int i = 0; i < numBlocks; ++i)
+    const auto decode = [&] (int decoder)
     {
-        auto& slot = slots[i & 1];
+        auto& source = *readers[(size_t) decoder];
+        for (int i = decoder; i < numBlocks; i += numDecoders)
         {
-            std::unique_lock<std::mutex> l (mutex);
-            changed.wait (l, [&] { return ! slot.full || writeFailed; });
-            if (writeFailed)
-                break;
-        }
-        const auto position = (juce::int64) i * blockSize;
-        const int n = (int) juce::jmin ((juce::int64) blockSize, length - position);
-        if (n > 0)
-        {
+            auto& slot = slots[(size_t) (i % (int) slots.size())];
+            {
+                std::unique_lock<std::mutex> l (mutex);
+                changed.wait (l, [&] { return ! slot.full || writeFailed; });
+                if (writeFailed)
+                    break;
+            }
+            const auto position = (juce::int64) i * blockSize;
+            const int n = (int) juce::jmin ((juce::int64) blockSize, length - position);
             slot.block.setSize (channels, n, false, false, true);
-            slot.block.clear();
             // A reader that delivers fewer frames than it announced leaves silence.
-            reader->read (&slot.block, 0, n, position, true, true);
+            if (! independentBlocks)
+                slot.block.clear();
+            source.read (&slot.block, 0, n, position, true, true);
             {
                 const std::lock_guard<std::mutex> l (mutex);
                 slot.full = true;
             }
             changed.notify_all();
+            if (shouldExit())
+                break;
         }
-        reportBlockProgress (i, numBlocks);
-        if (shouldExit())
-            break;
-    }
-    {
-        const std::lock_guard<std::mutex> l (mutex);
-        decodingDone = true;
-    }
-    changed.notify_all();
+        {
+            const std::lock_guard<std::mutex> l (mutex);
+            --decodersRunning;
+        }
+        changed.notify_all();
+    };
+
+    std::vector<std::thread> helpers;
+    for (int d = 1; d < numDecoders; ++d)
+        helpers.emplace_back (decode, d);
+    decode (0);
+    for (auto& helper : helpers)
+        helper.join();
     writer.join();
     if (! closeOutputCache() || hasFailed())
         file->setStatus (statusLoadFailed);

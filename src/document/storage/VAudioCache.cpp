@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
+
 VAudioCache::VAudioCache (const juce::String& name, int channels, int rate)
     : numChannels (channels), sampleRate (rate)
 {
@@ -149,8 +153,38 @@ void interleave (const juce::AudioBuffer<float>& buffer, bool silent, int channe
         return;
     }
 
-    // Any other count: a strided pass per channel over the piece, which stays in cache.
-    for (int c = 0; c < channels; ++c)
+    int c = 0;
+#if JUCE_USE_SSE_INTRINSICS && JUCE_LITTLE_ENDIAN
+    // Four channels at a time: four frames of each, transposed, give four whole quarter-frames.
+    for (; c + 4 <= present; c += 4)
+    {
+        const float* in0 = buffer.getReadPointer (c, startFrame);
+        const float* in1 = buffer.getReadPointer (c + 1, startFrame);
+        const float* in2 = buffer.getReadPointer (c + 2, startFrame);
+        const float* in3 = buffer.getReadPointer (c + 3, startFrame);
+        float* o = out + c;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4, o += 4 * stride)
+        {
+            __m128 r0 = _mm_loadu_ps (in0 + i), r1 = _mm_loadu_ps (in1 + i);
+            __m128 r2 = _mm_loadu_ps (in2 + i), r3 = _mm_loadu_ps (in3 + i);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (o, r0);
+            _mm_storeu_ps (o + stride, r1);
+            _mm_storeu_ps (o + 2 * stride, r2);
+            _mm_storeu_ps (o + 3 * stride, r3);
+        }
+        for (; i < n; ++i, o += stride)
+        {
+            o[0] = in0[i];
+            o[1] = in1[i];
+            o[2] = in2[i];
+            o[3] = in3[i];
+        }
+    }
+#endif
+    // Any other channel: a strided pass over the piece, which stays in cache.
+    for (; c < channels; ++c)
     {
         const float* in = c < present ? buffer.getReadPointer (c, startFrame) : nullptr;
         float* o = out + c;

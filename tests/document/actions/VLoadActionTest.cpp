@@ -88,7 +88,7 @@ TEST (VLoadAction, StreamsTheFileInThreeSecondBlocks)
     const auto wav = folder["long.wav"];
     const double rate = 8000.0;
     const int frames = (int) rate * 20 + 7;
-    ASSERT_TRUE (writeWav (wav, 2, rate, 16, frames, [] (int c, int i) { return (float) ((i + c) % 50) / 64.0f; }));
+    ASSERT_TRUE (writeWav (wav, 2, rate, 16, frames, [] (int c, int i) { return (float) ((i * 7 + c * 3) % 30011) / 32768.0f; }));
 
     VAudioFile file (wav.getFullPathName());
     ReadLog log;
@@ -98,7 +98,21 @@ TEST (VLoadAction, StreamsTheFileInThreeSecondBlocks)
     ASSERT_EQ (file.getLength(), frames);
     EXPECT_LE (log.largestRead.load(), (int) rate * 3);   // never the whole file at once
     EXPECT_EQ (log.reads.load(), 7);                      // six full blocks and a short one
-    EXPECT_EQ (file.getHistoryEntry (0)->getOutputCache().getNumFrames(), frames);
+    auto& cache = file.getHistoryEntry (0)->getOutputCache();
+    EXPECT_EQ (cache.getNumFrames(), frames);
+    // Blocks decoded out of order (several decoders) still land in order, as one reader reads them.
+    juce::AudioBuffer<float> back (2, frames), expected (2, frames);
+    juce::MemoryBlock scratch;
+    ASSERT_EQ (cache.readSamples (back, scratch, 0, 0, 0), frames);
+    juce::WavAudioFormat wavFormat;
+    std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (wav.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_TRUE (reader->read (&expected, 0, frames, 0, true, true));
+    int wrong = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            wrong += back.getSample (c, i) != expected.getSample (c, i) ? 1 : 0;
+    EXPECT_EQ (wrong, 0);
     EXPECT_EQ (file.getProgress(), 1.0f);
     EXPECT_EQ (file.getNumPeaks(), (frames + 99) / 100);
 }

@@ -105,7 +105,8 @@ TEST (VAudioCache, EveryChannelCountStoresEachFrameInChannelOrder)
     // Distinct values per channel and frame, over more frames than one piece of a write; a
     // buffer with fewer channels than the cache, or a cleared one, stores zeros for what it lacks.
     struct Case { int cacheChannels, bufferChannels; bool cleared; };
-    for (const auto c : { Case { 1, 1, false }, Case { 2, 2, false }, Case { 3, 3, false }, Case { 8, 8, false },
+    for (const auto c : { Case { 1, 1, false }, Case { 2, 2, false }, Case { 3, 3, false }, Case { 4, 4, false }, Case { 5, 5, false },
+                          Case { 8, 8, false },
                           Case { 2, 1, false }, Case { 8, 5, false }, Case { 2, 2, true }, Case { 6, 6, true } })
     {
         SCOPED_TRACE (juce::String (c.cacheChannels) + " channels from " + juce::String (c.bufferChannels)
