@@ -43,8 +43,8 @@ bool VWriteBehind::follow (const juce::File& file)
         };
         runStartBytes = juce::jmax (runStartBytes,
                                     dirtyHeadroom (juce::File ("/proc/meminfo").loadFileAsString(),
-                                                   setting ("dirty_background_bytes"),
-                                                   (int) setting ("dirty_background_ratio")));
+                                                   { setting ("dirty_background_bytes"), (int) setting ("dirty_background_ratio"),
+                                                     setting ("dirty_bytes"), (int) setting ("dirty_ratio") }));
     }
     return true;
 #else
@@ -93,7 +93,7 @@ void VWriteBehind::written (juce::int64 end) noexcept
 #endif
 }
 
-juce::int64 VWriteBehind::dirtyHeadroom (const juce::String& meminfo, juce::int64 backgroundBytes, int backgroundRatio)
+juce::int64 VWriteBehind::dirtyHeadroom (const juce::String& meminfo, DirtySettings settings)
 {
     const auto kib = [&meminfo] (const char* key) -> juce::int64
     {
@@ -104,8 +104,14 @@ juce::int64 VWriteBehind::dirtyHeadroom (const juce::String& meminfo, juce::int6
     };
     // The kernel counts free pages and the page cache's file pages as able to hold dirty data.
     const auto dirtyable = (kib ("MemFree") + kib ("Active(file)") + kib ("Inactive(file)")) * 1024;
-    const auto threshold = backgroundBytes > 0 ? backgroundBytes
-                                               : dirtyable / 100 * juce::jlimit (0, 100, backgroundRatio);
+    const auto threshold = [dirtyable] (juce::int64 bytes, int ratio)
+    {
+        return bytes > 0 ? bytes : dirtyable / 100 * juce::jlimit (0, 100, ratio);
+    };
+    const auto background = threshold (settings.backgroundBytes, settings.backgroundRatio);
+    const auto limit = threshold (settings.limitBytes, settings.limitRatio);
+    // Writers run free until half way from the background threshold to the limit.
+    const auto freeRun = (background + juce::jmax (background, limit)) / 2;
     const auto dirty = (kib ("Dirty") + kib ("Writeback")) * 1024;
-    return juce::jmax ((juce::int64) 0, threshold - dirty);
+    return juce::jmax ((juce::int64) 0, freeRun - dirty);
 }

@@ -15,15 +15,23 @@ public:
     {
         juce::int64 startBytes, chunkBytes, lagBytes;
         /** Start no earlier than the run would take the system's dirty pages to the level at
-            which the kernel begins writing back on its own: below it nobody waits for the disk. */
+            which the kernel begins to hold writers back: below it nobody waits for the disk. */
         bool startAtDirtyHeadroom = false;
     };
     static constexpr Limits defaultLimits { 256 << 20, 8 << 20, 64 << 20, true };
 
-    /** How many more bytes may be dirtied before the kernel's background write-back threshold
-        is reached, from the text of /proc/meminfo and the vm.dirty_background_* settings
-        (bytes when non-zero, else a percentage of the memory that can hold dirty pages). */
-    static juce::int64 dirtyHeadroom (const juce::String& meminfo, juce::int64 backgroundBytes, int backgroundRatio);
+    /** How many more bytes may be dirtied before the kernel starts to hold writers back (half
+        way from its background write-back threshold to its dirty limit), from the text of
+        /proc/meminfo and the vm.dirty_background_* and vm.dirty_* settings: each a byte count
+        when non-zero, else a percentage of the memory that can hold dirty pages. */
+    struct DirtySettings
+    {
+        juce::int64 backgroundBytes;
+        int backgroundRatio;
+        juce::int64 limitBytes;
+        int limitRatio;
+    };
+    static juce::int64 dirtyHeadroom (const juce::String& meminfo, DirtySettings settings);
 
     explicit VWriteBehind (Limits limits = defaultLimits) noexcept;
     ~VWriteBehind();

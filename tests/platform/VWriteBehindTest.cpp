@@ -69,7 +69,7 @@ TEST (VWriteBehind, LongRunsLeaveOnlyTheirRecentPagesCachedAndShortRunsAlone)
     }
 }
 
-TEST (VWriteBehind, DirtyHeadroomIsWhatTheBackgroundThresholdLeaves)
+TEST (VWriteBehind, DirtyHeadroomIsWhatIsLeftBeforeTheKernelHoldsWritersBack)
 {
     const auto meminfo = [] (int freeKiB, int activeFileKiB, int inactiveFileKiB, int dirtyKiB, int writebackKiB)
     {
@@ -79,20 +79,23 @@ TEST (VWriteBehind, DirtyHeadroomIsWhatTheBackgroundThresholdLeaves)
              + juce::String (dirtyKiB) + " kB\nWriteback:       " + juce::String (writebackKiB)
              + " kB\nWritebackTmp:          7 kB\n";
     };
+    const auto typical = meminfo (16000000, 2000000, 2000000, 100000, 20000);
     const struct
     {
         const char* name;
         juce::String text;
-        juce::int64 backgroundBytes;
-        int ratio;
+        VWriteBehind::DirtySettings settings;
         juce::int64 expected;
     } cases[] = {
-        // 10 % of (free + file pages) = 2,000,000 KiB, less what is dirty or being written.
-        { "ratio", meminfo (16000000, 2000000, 2000000, 100000, 20000), 0, 10, (2000000LL - 120000) * 1024 },
-        { "bytes win over the ratio", meminfo (16000000, 2000000, 2000000, 1000, 0), 64 * mib, 10, 64 * mib - 1000 * 1024 },
-        { "already past the threshold", meminfo (1000000, 0, 0, 200000, 0), 0, 10, 0 },
-        { "no meminfo", juce::String(), 0, 10, 0 },
+        // 10 % and 20 % of (free + file pages): half way is 3,000,000 KiB, less what is dirty or
+        // being written.
+        { "ratios", typical, { 0, 10, 0, 20 }, (3000000LL - 120000) * 1024 },
+        { "bytes win over ratios", meminfo (16000000, 2000000, 2000000, 1000, 24), { 64 * mib, 10, 128 * mib, 20 },
+          96 * mib - 1024 * 1024 },
+        { "a limit below the background threshold", typical, { 0, 10, 0, 5 }, (2000000LL - 120000) * 1024 },
+        { "already past", meminfo (1000000, 0, 0, 200000, 0), { 0, 10, 0, 20 }, 0 },
+        { "no meminfo", juce::String(), { 0, 10, 0, 20 }, 0 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (VWriteBehind::dirtyHeadroom (c.text, c.backgroundBytes, c.ratio), c.expected) << c.name;
+        EXPECT_EQ (VWriteBehind::dirtyHeadroom (c.text, c.settings), c.expected) << c.name;
 }

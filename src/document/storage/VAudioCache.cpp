@@ -145,7 +145,16 @@ void interleave (const juce::AudioBuffer<float>& buffer, bool silent, int channe
     {
         const float* left = buffer.getReadPointer (0, startFrame);
         const float* right = buffer.getReadPointer (1, startFrame);
-        for (size_t i = 0; i < n; ++i)
+        size_t i = 0;
+#if JUCE_USE_SSE_INTRINSICS && JUCE_LITTLE_ENDIAN
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+            _mm_storeu_ps (out + 2 * i, _mm_unpacklo_ps (l, r));
+            _mm_storeu_ps (out + 2 * i + 4, _mm_unpackhi_ps (l, r));
+        }
+#endif
+        for (; i < n; ++i)
         {
             out[2 * i] = juce::ByteOrder::swapIfBigEndian (left[i]);
             out[2 * i + 1] = juce::ByteOrder::swapIfBigEndian (right[i]);
