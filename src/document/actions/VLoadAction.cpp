@@ -98,7 +98,7 @@ void VLoadAction::run()
     std::mutex mutex;
     std::condition_variable changed;
     int decodersRunning = numDecoders;
-    bool writeFailed = false;
+    bool writeFailed = false, cancelled = false;
 
     std::thread writer ([&]
     {
@@ -132,8 +132,8 @@ void VLoadAction::run()
             auto& slot = slots[(size_t) (i % (int) slots.size())];
             {
                 std::unique_lock<std::mutex> l (mutex);
-                changed.wait (l, [&] { return ! slot.full || writeFailed; });
-                if (writeFailed)
+                changed.wait (l, [&] { return ! slot.full || writeFailed || cancelled; });
+                if (writeFailed || cancelled)
                     break;
             }
             const auto position = (juce::int64) i * blockSize;
@@ -149,7 +149,13 @@ void VLoadAction::run()
             }
             changed.notify_all();
             if (shouldExit())
+            {
+                // The others stop too: one far enough ahead would wait for a slot that the
+                // writer, missing this decoder's next block, never frees.
+                const std::lock_guard<std::mutex> l (mutex);
+                cancelled = true;
                 break;
+            }
         }
         {
             const std::lock_guard<std::mutex> l (mutex);
