@@ -112,6 +112,31 @@ TEST_F (TransportTest, DocumentAt44100OnA48000DeviceAdvances470FramesPerCallback
             ASSERT_NEAR (captured.getSample (c, i), expected.getSample (c, i), 1e-5f) << "channel " << c << " frame " << i;
 }
 
+TEST_F (TransportTest, ConvertedOutputIsTheDocumentConvertedInOnePassWhateverTheBlockSize)
+{
+    // 32 frames of a 48000 Hz device are 29.4 frames of the document: its staging of 32 frames
+    // was once passed through unconverted.
+    for (const int size : { 32, 29, 1021 })
+    {
+        SCOPED_TRACE (size);
+        VAudioEngine::deleteInstance();
+        startEngine ("48000", size);
+        auto* file = openDocument (44100.0, 20000);
+        ASSERT_NE (file, nullptr);
+        ASSERT_TRUE (startAndWait());
+        ASSERT_EQ (device->getCurrentBufferSizeSamples(), size);
+        runBlocksPaced (*device, 15000 / size);
+        engine->stopPlayback();
+
+        const auto captured = device->getCapturedOutput();
+        const auto expected = convertInOnePass (decodeWav (folder["signal.wav"]), 44100.0, 48000.0, captured.getNumSamples());
+        ASSERT_EQ (captured.getNumSamples(), 15000 / size * size);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < captured.getNumSamples(); ++i)
+                ASSERT_NEAR (captured.getSample (c, i), expected.getSample (c, i), 1e-5f) << "channel " << c << " frame " << i;
+    }
+}
+
 TEST_F (TransportTest, OutputEqualsTheDocumentAcrossDiskBuffersAndAmplificationInTheChainIsHeard)
 {
     startEngine ("44100");
