@@ -605,6 +605,17 @@ void VTransportView::audioEngineFileLoaded (VAudioFile* file)
     }
 }
 
+void VTransportView::audioEngineFileStatusChanged (VAudioFile* file)
+{
+    // The load announces its audio, and the editor the file's range, before the file is ready:
+    // the ranges are shown again once it is.
+    if (file != nullptr && file == getReadyCurrentFile())
+    {
+        showSelectionRange (file->getSelection(), file->getSampleRate());
+        showViewRange (getShownViewRange (*file), file->getSampleRate());
+    }
+}
+
 void VTransportView::audioEnginePlaybackStateChanged()
 {
     auto* engine = &context.engine;
