@@ -257,7 +257,9 @@ void VAudioEditorView::storeViewRange()
     auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
     if (file == nullptr)
         return;
-    const auto length = (double) file->getLength();
+    // While recording the views measure their ranges against the recording's length, and so
+    // does the range the transport shows.
+    const auto length = (double) (context.engine.isRecording() ? rangeUpdateManager.getRecordingLength() : file->getLength());
     const auto range = waveformView->getVisibleRange();
     const auto start = (juce::int64) (length * range.getStart());
     file->setViewRange ({ start, juce::jmax (start, (juce::int64) (length * range.getEnd())) }, false);
@@ -429,10 +431,15 @@ void VAudioEditorView::timerCallback (int timerId)
     const double recordedSeconds = (double) file->getNumPeaks() * VUiPeakBuffer::framesPerPeak / rate;
     if ((double) rangeUpdateManager.getTotalLength() / rate - recordedSeconds < recordingHeadroomSeconds)
     {
+        // Every view measures against the longer recording, and the spectrogram draws its columns
+        // for the frames they stand for now.
         rangeUpdateManager.extendRecordingLength (rate);
-        timeRuler->updateRecordingRange();
-        waveformView->updateRecordingRange();
-        overview->updateRecordingRange();
+        for (auto* view : getViews())
+            view->updateRecordingRange();
+        if (spectralView != nullptr)
+            spectralView->refreshIfReady();
+        storeViewRange();
+        updatePlayHeads();
     }
 }
 
@@ -446,6 +453,7 @@ void VAudioEditorView::startRecordingRange()
     recordingIntoFile = length > 0;
     for (auto* view : getViews())
         view->updateRecordingRange();
+    storeViewRange();
     startTimer (recordingTimer, recordingTimerMs);
 }
 
