@@ -32,6 +32,7 @@ set(KLANGORN_UNITY_EXCLUDE
   src/dsp/PhaseVocoder.cpp
   src/dsp/SincLowPass.cpp
   src/platform/VForegroundWindow.cpp
+  src/platform/VNativeChildWindow.cpp
   src/platform/VXEventWaker.cpp
   src/platform/VXSharedImages.cpp
   src/processors/dynamics/VLimiter.cpp
