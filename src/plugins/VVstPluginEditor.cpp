@@ -59,11 +59,11 @@ std::unique_ptr<VVstPluginEditor> VVstPluginEditor::open (VVstPluginInstance& pl
 VVstPluginEditor::~VVstPluginEditor()
 {
     stopTimer();
-    cancelPendingUpdate();
     // Before the native window goes (with this object's members): the plug-in destroys its own
-    // window while its parent still exists.
+    // window while its parent still exists. From then on no request reaches this editor.
     if (opened)
         plugin.closeEditorWindow();
+    cancelPendingUpdate();
 }
 
 void VVstPluginEditor::requestSize (int width, int height)
