@@ -5,9 +5,11 @@
 
 namespace
 {
-::Display* getDisplay()
+/** The framework's connection; created when asked for, as the window is made (never again
+    while the framework shuts down). */
+::Display* getDisplay (bool openIfNeeded = false)
 {
-    auto* windowSystem = juce::XWindowSystem::getInstance();
+    auto* windowSystem = openIfNeeded ? juce::XWindowSystem::getInstance() : juce::XWindowSystem::getInstanceWithoutCreating();
     return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
 
@@ -61,7 +63,7 @@ VNativeChildWindow::VNativeChildWindow (const juce::String& name)
     setOpaque (true);
     // Owned by the component from here on.
     setCachedComponentImage (new Detacher (*this));
-    if (auto* display = getDisplay())
+    if (auto* display = getDisplay (true))
     {
         juce::XWindowSystemUtilities::ScopedXLock xLock;
         auto* x = juce::X11Symbols::getInstance();

@@ -46,8 +46,8 @@ enum HostOpcode : int32_t { hostAutomate = 0, hostSizeWindow = 15, hostBeginEdit
 // mouse button asks the host once for grownWidth x grownHeight, which it takes when the host
 // agrees; the left button takes the keyboard focus and sets the gain to clickedGain through the
 // host's automation calls; the right button destroys the window (a plug-in whose window goes
-// before its editor is closed). It selects no key events, so keys go on to the host's windows.
-// Its events are handled in the host's idle calls.
+// before its editor is closed). It selects no key events: keys that reach it while it has the
+// keyboard focus reach nobody. Its events are handled in the host's idle calls.
 constexpr int editorWidth = 320, editorHeight = 180, grownWidth = 400, grownHeight = 240;
 constexpr unsigned long editorColour = 0x2e8b57;
 constexpr float clickedGain = 0.25f;
@@ -66,7 +66,7 @@ struct Editor
 struct FixturePlugin
 {
     vst_effect effect {};
-    float gain = 1.0f;
+    std::atomic<float> gain { 1.0f };
     HostCallback host = nullptr;
     std::atomic<float> lastPeak { 0.0f };
     std::atomic<long> blocks { 0 };
@@ -190,7 +190,7 @@ void idleEditor (FixturePlugin& plugin)
     XFlush (editor.display);
 
     char output[96];
-    std::snprintf (output, sizeof (output), "%.4f %.4f %ld", (double) plugin.gain, (double) plugin.lastPeak.load(),
+    std::snprintf (output, sizeof (output), "%.4f %.4f %ld", (double) plugin.gain.load(), (double) plugin.lastPeak.load(),
                    plugin.blocks.load());
     if (editor.lastOutput != output)
     {
@@ -274,7 +274,7 @@ void setParameter (vst_effect* effect, uint32_t index, float value)
 
 float getParameter (vst_effect* effect, uint32_t index)
 {
-    return index == 0 ? fixtureOf (effect)->gain : 0.0f;
+    return index == 0 ? fixtureOf (effect)->gain.load() : 0.0f;
 }
 } // namespace
 
