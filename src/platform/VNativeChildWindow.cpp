@@ -58,6 +58,29 @@ private:
 };
 
 //==============================================================================
+/** The framework gives the keyboard focus to its window on a click only when the X focus is not
+    already in it, and a window inside ours counts as in it: a click on any other component of
+    the top-level window takes the focus back here. */
+class VNativeChildWindow::FocusReturner : public juce::MouseListener
+{
+public:
+    explicit FocusReturner (VNativeChildWindow& ownerToUse) : owner (ownerToUse)
+    {
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+    }
+    ~FocusReturner() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (owner.currentPeer != nullptr && e.eventComponent != nullptr && e.eventComponent->getPeer() == owner.currentPeer)
+            owner.takeKeyboardFocusBack();
+    }
+
+private:
+    VNativeChildWindow& owner;
+};
+
+//==============================================================================
 VNativeChildWindow::VNativeChildWindow (const juce::String& name)
 {
     setOpaque (true);
@@ -87,10 +110,12 @@ VNativeChildWindow::VNativeChildWindow (const juce::String& name)
         x->xFlush (display);
     }
     follower = std::make_unique<Follower> (*this);
+    focusReturner = std::make_unique<FocusReturner> (*this);
 }
 
 VNativeChildWindow::~VNativeChildWindow()
 {
+    focusReturner.reset();
     follower.reset();
     setCachedComponentImage (nullptr);
     if (window == 0)
@@ -197,4 +222,37 @@ void VNativeChildWindow::followComponent()
         mapped = true;
     }
     x->xFlush (display);
+}
+
+void VNativeChildWindow::takeKeyboardFocusBack()
+{
+    auto* display = getDisplay();
+    if (window == 0 || display == nullptr || currentPeer == nullptr)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* x = juce::X11Symbols::getInstance();
+    ::Window focus = 0;
+    int revertTo = 0;
+    x->xGetInputFocus (display, &focus, &revertTo);
+
+    // Up from the focused window: is it this window or inside it?
+    const auto root = getRootWindow (display);
+    for (auto current = focus; current != 0 && current != PointerRoot && current != root;)
+    {
+        if (current == window)
+        {
+            x->xSetInputFocus (display, (::Window) currentPeer->getNativeHandle(), RevertToParent, CurrentTime);
+            x->xFlush (display);
+            return;
+        }
+        ::Window rootOfTree = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (x->xQueryTree (display, current, &rootOfTree, &parent, &children, &count) == 0)
+            return;
+        if (children != nullptr)
+            x->xFree (children);
+        current = parent;
+    }
 }

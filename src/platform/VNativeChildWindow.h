@@ -12,7 +12,9 @@
     (the framework replaces it, for one, to change its always-on-top state), the window goes back
     below the root first, so whatever the foreign code made in it lives on; deleting the component
     destroys the window and anything still inside it. The window takes no input itself: clicks and
-    keys that no window inside takes go on to the top-level window. Message thread only. */
+    keys that no window inside takes go on to the top-level window. A window inside that takes the
+    keyboard focus keeps it until the user clicks anywhere else in the top-level window, which
+    gives the keyboard back to the top-level window. Message thread only. */
 class VNativeChildWindow : public juce::Component
 {
 public:
@@ -37,18 +39,22 @@ public:
 private:
     class Follower;
     class Detacher;
+    class FocusReturner;
 
     /** Puts the window into the top-level window while the component is showing there, over the
         component, and below the root otherwise. */
     void followComponent();
     /** Moves the window (unmapped) into the peer's native window, or below the root for none. */
     void reparent (juce::ComponentPeer* peer);
+    /** Gives the keyboard focus to the top-level window when a window inside this one has it. */
+    void takeKeyboardFocusBack();
 
     unsigned long window = 0;
     juce::ComponentPeer* currentPeer = nullptr;
     juce::Point<int> pixelSize;
     bool mapped = false;
     std::unique_ptr<Follower> follower;
+    std::unique_ptr<FocusReturner> focusReturner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VNativeChildWindow)
 };

@@ -252,6 +252,13 @@ struct FixtureScenario : Scenario
         return testing::AssertionSuccess();
     }
 
+    /** The preset box's text once the probe lists the window's controls (empty after 30 s). */
+    juce::String presetShownWhenListed() const
+    {
+        app->waitFor ([this] { return presetShown().isNotEmpty(); });
+        return presetShown();
+    }
+
     juce::String presetShown() const
     {
         return drive->findComponent ([this] (const ProbedComponent& c) { return c.label == "Preset" && c.window == fixture.name; })
@@ -288,7 +295,7 @@ TEST (KlangornEndToEnd, APluginsOwnEditorShowsFollowsItsSizeAndItsClicksReachThe
     auto shot = screenshotUntil (drive, "fixture-opened", [&] (const juce::Image& s)
                                  { return ! differs (s.getPixelAt (centre.x, centre.y), juce::Colour (fixtureColour), 2); });
     EXPECT_FALSE (differs (shot.getPixelAt (centre.x, centre.y), juce::Colour (fixtureColour), 2));
-    EXPECT_EQ (scenario.presetShown(), "Default");
+    EXPECT_EQ (scenario.presetShownWhenListed(), "Default");
 
     // The plug-in asks for a larger size (its middle button): the frame follows.
     ASSERT_TRUE (scenario.clickInFixture ("2"));
@@ -303,8 +310,12 @@ TEST (KlangornEndToEnd, APluginsOwnEditorShowsFollowsItsSizeAndItsClicksReachThe
     drive.screenshot ("fixture-grown");
 
     // Playback through the plug-in at its default gain, started with Space in the processor window.
+    // Space toggles: it is pressed once the window has the keyboard focus, and once only.
+    const auto focusIn = [&] (const XServerWindow& w) { return app.waitFor ([&] { return getFocusWindow (display) == w.id; }); };
     ASSERT_TRUE (drive.focusWindow ("^" + scenario.fixture.name + "$"));
-    ASSERT_TRUE (drive.keyUntil ("space", [&] { return isPlaying (scenario.markers); })) << drive.describe();
+    ASSERT_TRUE (focusIn (scenario.editor().frame));
+    ASSERT_TRUE (drive.key ("space"));
+    ASSERT_TRUE (app.waitFor ([&] { return isPlaying (scenario.markers); })) << drive.describe();
     const auto toneLevel = (float) juce::Decibels::decibelsToGain (fixtureToneDecibels);
     EXPECT_NEAR (readFixtureOutput (scenario.markers).peak, toneLevel, 0.01f);
 
@@ -323,13 +334,18 @@ TEST (KlangornEndToEnd, APluginsOwnEditorShowsFollowsItsSizeAndItsClicksReachThe
 
     // The plug-in's window took the keyboard focus with the click: keys go to it, and as it takes
     // none, they end there. Space does not pause.
+    ASSERT_TRUE (focusIn (scenario.editor().plugin));
     ASSERT_TRUE (drive.key ("space"));
+    juce::Thread::sleep (500);
     EXPECT_TRUE (isPlaying (scenario.markers));
     // A click on the frame (the button row's free part) gives the focus back to the processor
     // window, where Space reaches the main window's Play/Pause.
-    const auto frame = scenario.editor().frame.bounds;
-    ASSERT_TRUE (drive.xdotool ({ "mousemove", juce::String (frame.getX() + 10), juce::String (frame.getBottom() - 10), "click", "1" }));
-    ASSERT_TRUE (drive.keyUntil ("space", [&] { return ! isPlaying (scenario.markers); })) << drive.describe();
+    const auto frame = scenario.editor().frame;
+    ASSERT_TRUE (drive.xdotool ({ "mousemove", juce::String (frame.bounds.getX() + 10), juce::String (frame.bounds.getBottom() - 10),
+                                  "click", "1" }));
+    ASSERT_TRUE (focusIn (frame));
+    ASSERT_TRUE (drive.key ("space"));
+    ASSERT_TRUE (app.waitFor ([&] { return ! isPlaying (scenario.markers); })) << drive.describe();
 
     // Closed with Close: "Last used" keeps the gain the click set, and the next window loads it.
     ASSERT_TRUE (drive.clickWhenShown ("Close", scenario.fixture.name));
@@ -337,7 +353,7 @@ TEST (KlangornEndToEnd, APluginsOwnEditorShowsFollowsItsSizeAndItsClicksReachThe
     ASSERT_TRUE (scenario.openFixture());
     EXPECT_TRUE (app.waitFor ([&] { return readFixtureOutput (scenario.markers).gain == clickedGain; }))
         << readFixtureOutput (scenario.markers).gain;
-    EXPECT_EQ (scenario.presetShown(), "Last used");
+    EXPECT_EQ (scenario.presetShownWhenListed(), "Last used");
     ASSERT_TRUE (drive.clickWhenShown ("Close", scenario.fixture.name));
     ASSERT_TRUE (scenario.closedCleanly ("Close"));
 }
@@ -415,7 +431,7 @@ TEST (KlangornEndToEnd, EveryWayOfClosingAPluginsEditorClosesItAndLeavesNoWindow
     ASSERT_TRUE (chooseThroughMenus (drive, addButton, { "Processor", "VST", scenario.fixture.manufacturerName, name }));
     const auto configure = [] (const ProbedComponent& c) { return c.label == "ConfigureButton" && c.kind == "Button" && c.window == "Batch"; };
     ASSERT_TRUE (drive.clickUntil (configure, [&] { return scenario.editor().isShown(); })) << drive.describe();
-    EXPECT_TRUE (app.component ("Set for batch job", name, "Button").isValid()) << drive.describe();
+    EXPECT_TRUE (drive.waitForComponent ("Set for batch job", name).isValid()) << drive.describe();
     drive.screenshot ("batch-job-window");
     ASSERT_TRUE (drive.clickWhenShown ("Set for batch job", name));
     EXPECT_TRUE (scenario.closedCleanly ("Set for batch job"));
@@ -513,8 +529,8 @@ TEST_P (PluginEditorLook, DebianPluginsAndTheFixtureShowTheirOwnDrawingAtTheirOw
                                                return drawnShare (s, area) > 0.5 && settled;
                                            });
         EXPECT_GT (drawnShare (shot, area), 0.5);
-        EXPECT_TRUE (app.component (text ("Close"), name, "Button").isValid()) << drive.describe();
-        EXPECT_TRUE (app.component (text ("Apply"), name, "Button").isValid()) << drive.describe();
+        EXPECT_TRUE (drive.waitForComponent (text ("Close"), name).isValid()) << drive.describe();
+        EXPECT_TRUE (drive.waitForComponent (text ("Apply"), name).isValid()) << drive.describe();
 
         ASSERT_TRUE (drive.clickWhenShown (text ("Close"), name));
         ASSERT_TRUE (app.waitFor ([&] { return noEditorWindowsLeft (display, p.window) && app.windowBounds (name).isEmpty(); }))

@@ -144,6 +144,17 @@ std::vector<XServerWindow> findServerWindows (const juce::String& display, const
     return found;
 }
 
+unsigned long getFocusWindow (const juce::String& display)
+{
+    DisplayConnection connection (display);
+    if (connection.display == nullptr)
+        return 0;
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (connection.display, &focus, &revertTo);
+    return focus == PointerRoot ? 0 : focus;
+}
+
 bool isInsideWindow (const std::vector<XServerWindow>& windows, unsigned long inner, unsigned long outer)
 {
     for (auto current = inner; current != 0;)

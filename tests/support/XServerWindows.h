@@ -26,6 +26,9 @@ std::vector<XServerWindow> listServerWindows (const juce::String& display);
 /** The windows whose name or class name is the text. */
 std::vector<XServerWindow> findServerWindows (const juce::String& display, const juce::String& nameOrClass);
 
+/** The window that has the keyboard focus (0 for none or the pointer's window). */
+unsigned long getFocusWindow (const juce::String& display);
+
 /** Whether the window `inner` is a descendant of `outer` on the server. */
 bool isInsideWindow (const std::vector<XServerWindow>& windows, unsigned long inner, unsigned long outer);
 
