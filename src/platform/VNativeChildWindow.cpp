@@ -130,11 +130,6 @@ VNativeChildWindow::~VNativeChildWindow()
     }
 }
 
-bool VNativeChildWindow::hasChildWindow() const
-{
-    return ! getChildWindowSize().isEmpty();
-}
-
 juce::Rectangle<int> VNativeChildWindow::getChildWindowSize() const
 {
     auto* display = getDisplay();

@@ -25,10 +25,8 @@ public:
     /** The X window id (0 without an X display): the parent to hand to the foreign code. */
     unsigned long getWindowId() const noexcept { return window; }
 
-    /** Whether a window was created inside this one (and still exists). Asks the server, after
-        every request of this program's connection has been handled. */
-    bool hasChildWindow() const;
-    /** The size in device pixels of the first window inside this one, or empty without one. */
+    /** The size in device pixels of the first window inside this one, or empty without one. Asks
+        the server, after every request of this program's connection has been handled. */
     juce::Rectangle<int> getChildWindowSize() const;
 
     /** Resizes the component so that the window covers that many device pixels. */

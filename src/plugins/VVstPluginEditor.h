@@ -27,9 +27,6 @@ public:
     /** The plug-in asks for a new size of its editor, in device pixels; from any thread. */
     void requestSize (int width, int height);
 
-    /** The native window the plug-in's window lives in. */
-    const VNativeChildWindow& getNativeWindow() const noexcept { return nativeWindow; }
-
     void resized() override;
     void childBoundsChanged (juce::Component*) override;
 
