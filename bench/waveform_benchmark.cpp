@@ -5,6 +5,7 @@
 // 60 fps target and the sample frames read per frame; fails when a case misses 16 ms or when a
 // view of 100 frames per column or more reads samples.
 //   klangorn_bench_waveform_benchmark [MATERIAL_FOLDER]   (else $KLANGORN_BENCH_MATERIAL)
+#include "processors/core/VAudioProcessorFactory.h"
 #include "BenchSupport.h"
 
 #include "document/VAudioFile.h"
@@ -113,7 +114,8 @@ int run (const juce::File& folder)
 
     NoOwner owner;
     VMenuCommands commands (*VAudioEngine::getInstance(), *VSettings::getInstance());
-    VUiContext context { commands.engine, commands.settings, commands };
+    VAudioProcessorFactory processorFactory;
+    VUiContext context { commands.engine, commands.settings, commands, processorFactory };
     VRangeUpdateManager manager (owner, context);
     VAudioThumbnailView view (manager);
     view.setBounds (0, 0, viewWidth, viewHeight);

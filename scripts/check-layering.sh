@@ -10,9 +10,9 @@
 #   6. no settings key is written as a literal outside VSettingKeys.h;
 #   7. no colour is written as a literal (0xAARRGGBB) in the interface or the shell outside
 #      VPalette.h, but for the two drawings whose colour tables are their meaning;
-#   8. nothing in src/ui or src/app but the application object (CalderwickApplication) fetches the
-#      engine, the settings, the menu commands or the menu bar as a singleton: views are handed
-#      them by their creator.
+#   8. nothing in src/batch, src/ui or src/app but the application object (CalderwickApplication)
+#      fetches the engine, the settings, the menu commands, the menu bar or the processor factory as
+#      a singleton: the batch engine and the views are handed them by their creator.
 # The per-layer libraries (CMakeLists.txt) make every other upward include fail to compile.
 #   scripts/check-layering.sh [TOP]   (TOP defaults to this checkout)
 # Prints each offending line and exits 1 when a rule is broken. Comments do not count.
@@ -64,9 +64,9 @@ report "src/ui includes a header of the application shell" \
 report "a processor calls the engine singleton" \
   "$(code_lines "$src/processors" | grep -v "^$src/processors/core/VAudioProcessorFactory\.cpp:" | grep -E 'VAudioEngine::getInstance')"
 
-report "the interface fetches the engine, settings or menu singleton instead of being handed it" \
-  "$(code_lines "$src/ui" "$src/app" | grep -v "^$src/app/CalderwickApplication\.cpp:" \
-     | grep -E '\b(VAudioEngine|VSettings|VMenuCommands|VMainMenu)::getInstance')"
+report "the batch or the interface fetches the engine, settings, menu or processor factory singleton instead of being handed it" \
+  "$(code_lines "$src/batch" "$src/ui" "$src/app" | grep -v "^$src/app/CalderwickApplication\.cpp:" \
+     | grep -E '\b(VAudioEngine|VSettings|VMenuCommands|VMainMenu|VAudioProcessorFactory)::getInstance')"
 
 # The names VPropertyNames.h defines; a literal that merely spells one of them for another purpose
 # (a RIFF chunk id, an icon name, the preset bar's event key) is listed here with the file it stands in.

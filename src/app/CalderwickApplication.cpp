@@ -16,6 +16,7 @@
 #include "platform/VXEventWaker.h"
 #include "platform/VXSharedImages.h"
 #include "plugins/VPluginScanSlaveProcess.h"
+#include "processors/core/VAudioProcessorFactory.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -127,12 +128,13 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
         juce::Desktop::getInstance().setGlobalScaleFactor (scale);
 
     xEventWaker = std::make_unique<VXEventWaker>();
-    // The one place that reaches the program's engine, settings and menu commands; every view
-    // is handed them from here.
+    // The one place that reaches the program's engine and settings and makes its processor factory
+    // and menu commands; every view is handed them from here.
     auto& engine = *VAudioEngine::getInstance();
     auto& settings = *VSettings::getInstance();
+    processorFactory = std::make_unique<VAudioProcessorFactory>();
     menuCommands = std::make_unique<VMenuCommands> (engine, settings);
-    uiContext.reset (new VUiContext { engine, settings, *menuCommands });
+    uiContext.reset (new VUiContext { engine, settings, *menuCommands, *processorFactory });
     mainWindow = std::make_unique<VMainWindow> (getApplicationName(), *uiContext);
     if (auto* view = mainWindow->getMainView())
         view->onSaveAsFinished = [this] (VAudioFile* file, bool saved) { saveAsFinished (file, saved); };
@@ -172,6 +174,7 @@ void CalderwickApplication::shutdown()
     mainWindow.reset();
     uiContext.reset();
     menuCommands.reset();
+    processorFactory.reset();
     xEventWaker.reset();
     instanceLock.reset();
     // A drag image still fading out has a window of its own: end it while the X connection is

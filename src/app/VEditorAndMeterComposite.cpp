@@ -20,7 +20,7 @@ VMainView::EditorAndMeterComposite::EditorAndMeterComposite (VUiContext& context
     editor->setName ("VAudioEditorView");
     addAndMakeVisible (*editor);
 
-    levelMeter = VAudioProcessorFactory::getInstance()->createProcessor (VProcessorIds::levelMeter);
+    levelMeter = context.processorFactory.createProcessor (VProcessorIds::levelMeter);
     if (levelMeter != nullptr && levelMeter->getProcessor() != nullptr)
     {
         context.engine.getMainTrack()->addProcessor (levelMeter);

@@ -22,7 +22,8 @@ int indexOfPlugin (const juce::Array<juce::PluginDescription>& types, const juce
 } // namespace
 
 VMainMenu::VMainMenu (VUiContext& context)
-    : engine (context.engine), commands (context.commands), commandManager (commands.commandManager)
+    : engine (context.engine), commands (context.commands), commandManager (commands.commandManager),
+      processorFactory (context.processorFactory)
 {
     setApplicationCommandManagerToWatch (&commandManager);
     commands.setMenuBar (this);
@@ -38,7 +39,7 @@ VMainMenu::~VMainMenu()
 void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
 {
     const bool enabled = enableAlways || engine.getCurrentFile() != nullptr;
-    const auto& identifiers = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers();
+    const auto& identifiers = processorFactory.getOfferedIdentifiers();
     for (int i = 0; i < identifiers.size(); ++i)
     {
         using Place = VAudioProcessorFactory::MenuPlace;
@@ -51,7 +52,7 @@ void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
     }
     menu.addSeparator();
 
-    const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+    const auto types = processorFactory.getKnownPlugins().getTypes();
     juce::PopupMenu plugins;
     if (auto tree = juce::KnownPluginList::createTree (types, juce::KnownPluginList::sortByManufacturer))
         addPluginFolder (plugins, *tree, types, enabled);
@@ -93,11 +94,11 @@ void VMainMenu::addPluginFolder (juce::PopupMenu& menu, const juce::KnownPluginL
 juce::String VMainMenu::getProcessorForMenuId (int menuItemID, std::unique_ptr<juce::PluginDescription>& description) const
 {
     if (menuItemID >= processorFirst && menuItemID <= processorLast)
-        return VAudioProcessorFactory::getInstance()->getOfferedIdentifiers()[menuItemID - processorFirst];
+        return processorFactory.getOfferedIdentifiers()[menuItemID - processorFirst];
 
     if (menuItemID >= pluginFirst)
     {
-        const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+        const auto types = processorFactory.getKnownPlugins().getTypes();
         const auto index = menuItemID - pluginFirst;
         if (! juce::isPositiveAndBelow (index, types.size()))
         {
@@ -130,7 +131,7 @@ void VMainMenu::openProcessorForMenuId (int menuItemID, VProcessorBatchJob* batc
         weakJob = batchJob->weakRef();
 
     if (description != nullptr)
-        VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
+        processorFactory.createExternalProcessorAndOpenUI (
             description.get(),
             [self = juce::WeakReference<VMainMenu> (this), weakJob, forJob = batchJob != nullptr] (const juce::String& id, VAudioProcessor::Ptr processor)
             {

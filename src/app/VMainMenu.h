@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VAudioProcessorFactory;
 class VProcessorBatchJob;
 
 /** The model behind the main window's menu bar and the owner of the program's only command
@@ -49,6 +50,7 @@ public:
     VAudioEngine& engine;
     VMenuCommands& commands;
     juce::ApplicationCommandManager& commandManager;
+    VAudioProcessorFactory& processorFactory;
 
 private:
 

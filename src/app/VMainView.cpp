@@ -813,7 +813,7 @@ juce::Component* VMainView::openBatchWindow()
         return nullptr;
     auto window = std::make_unique<VBatchWindow> (TRANS ("Batch"), juce::Colour (VBatchWindow::backgroundColour), getTopLevelComponent(),
                                                   context.commands.commandManager);
-    window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this, context.commands), context.engine), true);
+    window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this, context.commands), context.engine, context.processorFactory), true);
     window->onClose = releaseLater (*window);
     const auto position = getFloatingWindowPosition (window->getBounds());
     window->setTopLeftPosition (position);
@@ -855,7 +855,7 @@ void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::
     closeProcessorWindows (! isAnalyser (identifier));
 
     if (processor == nullptr)
-        processor = VAudioProcessorFactory::getInstance()->createProcessor (identifier);
+        processor = context.processorFactory.createProcessor (identifier);
     if (processor == nullptr || processor->getProcessor() == nullptr)
     {
         VLogger::log ("Create processor failed: " + identifier);

@@ -1,6 +1,7 @@
 // The main view headless and in a window: the command table's enabling, names, ticks and keys;
 // the layout's pixel edges and stored proportions; the export dialog of a save without a path,
 // bound to the document that asked; the save question answered while the message loop runs on.
+#include "TestProcessorFactory.h"
 #include "DialogTestSupport.h"
 #include "ShellTestSupport.h"
 
@@ -361,7 +362,7 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
 
     const juce::String identifier = juce::String (VAudioProcessorFactory::identifierPrefix) + "Amplification";
-    const auto index = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers().indexOf (identifier);
+    const auto index = processorFactory().getOfferedIdentifiers().indexOf (identifier);
     ASSERT_GE (index, 0);
 
     juce::Component::SafePointer<juce::Component> batchWindow (view.openBatchWindow());

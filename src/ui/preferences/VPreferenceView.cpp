@@ -16,7 +16,7 @@ VPreferenceView::VPreferenceView (VDialogResultListener* listener, VUiContext& c
     // The OK and Cancel buttons of the base are never laid out: they keep a zero size.
     tabs.setOutline (0);
 
-    auto* factory = VAudioProcessorFactory::getInstance();
+    auto* factory = &context.processorFactory;
     knownPluginList = &factory->getKnownPlugins();
     auto* pluginSettings = VPluginListSettings::getInstance();
     const auto crashList = pluginSettings->getFile().getSiblingFile (VPluginScanProtocol::crashListFileName);
