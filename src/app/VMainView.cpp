@@ -1,29 +1,21 @@
 #include "VMainView.h"
 
-#include "ui/batch/VBatchView.h"
-#include "ui/batch/VBatchWindow.h"
-
 #include "app/VEditorAndMeterComposite.h"
+#include "app/VFloatingWindows.h"
 #include "app/VMainCommands.h"
 #include "app/VMainDialogs.h"
 #include "app/VSaveAsFlow.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
-#include "document/engine/VAudioTrack.h"
 #include "document/formats/VAudioFormatManager.h"
-#include "document/settings/VLogger.h"
 #include "document/settings/VSettings.h"
 #include "platform/VDesktopOpener.h"
-#include "platform/VForegroundWindow.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
-#include "processors/core/VAudioProcessorFactory.h"
 #include "processors/core/VProcessorIds.h"
 #include "ui/controls/VTabbedView.h"
 #include "ui/dialogs/VAboutPanel.h"
-#include "ui/dialogs/VDialogFactory.h"
-#include "ui/dialogs/VDialogWindow.h"
 #include "ui/dialogs/VExportFileView.h"
 #include "ui/dialogs/VFileChoice.h"
 #include "ui/dialogs/VProgressView.h"
@@ -36,7 +28,6 @@
 #include "ui/panels/VFileView.h"
 #include "ui/panels/VHistoryView.h"
 #include "ui/panels/VMetadataView.h"
-#include "ui/processor_editors/VAudioProcessorWindow.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
 
 namespace
@@ -44,28 +35,12 @@ namespace
 constexpr juce::uint32 tabColour = VPalette::panelBackground;
 constexpr juce::uint32 alertTextColour = VPalette::buttonText;
 constexpr juce::uint32 alertButtonColour = VPalette::button;
-constexpr juce::uint32 floatingBackground = VPalette::windowBackground;
 constexpr const char* makerTitle = "Quellmoor";
 constexpr const char* manualsFolder = "Manuals";
 constexpr const char* englishManual = "Klangorn Manual.pdf";
 constexpr const char* chineseManual = "Klangorn\xe4\xbd\xbf\xe7\x94\xa8\xe8\xaf\xb4\xe6\x98\x8e.pdf";
 constexpr const char* aboutPanelName = "AboutPanel";
 constexpr int aboutWidth = 400, aboutHeight = 260;
-
-constexpr const char* analyserPrefix = "com.quellmooraudio.processor.analyzer.";
-
-/** Analysers keep their windows open beside an effect's. */
-bool isAnalyser (const juce::String& processorId) { return processorId.startsWith (analyserPrefix); }
-
-bool isWindowShowingNow (const juce::Component& window)
-{
-    if (! window.isVisible())
-        return false;
-    if (auto* parent = window.getParentComponent())
-        return parent->isShowing();
-    auto* peer = window.getPeer();
-    return peer != nullptr && ! peer->isMinimised();
-}
 
 } // namespace
 
@@ -80,6 +55,7 @@ VMainView::VMainView (VUiContext& contextToUse)
     VProcessorEditorRegistry::registerBuiltInEditors (context.engine);
 
     engine = &context.engine;
+    floatingWindows = std::make_unique<VFloatingWindows> (context, *this);
     engine->addObserver (this);
 
     commandTable = std::make_unique<VMainCommands> (makeCommandTable());
@@ -104,7 +80,8 @@ VMainView::VMainView (VUiContext& contextToUse)
     addAndMakeVisible (*editorAndMeter);
 
     testRunner = std::make_unique<juce::UnitTestRunner>();
-    saveAsFlow = std::make_unique<VSaveAsFlow> (*engine, context.settings, [this] (juce::Component& window) { registerFloatingWindow (&window, WindowKind::dialog); });
+    saveAsFlow = std::make_unique<VSaveAsFlow> (*engine, context.settings, [this] (juce::Component& window)
+                                                { floatingWindows->registerFloatingWindow (&window, VFloatingWindows::WindowKind::dialog); });
     saveAsFlow->onFinished = [this] (VAudioFile* file, bool saved)
     {
         if (onSaveAsFinished)
@@ -143,7 +120,7 @@ VMainView::VMainView (VUiContext& contextToUse)
             button->setColour (juce::TextButton::buttonColourId, juce::Colour (alertButtonColour));
         }
 
-    addChangeListener (this);
+    addChangeListener (floatingWindows.get());
 }
 
 VMainView::~VMainView()
@@ -165,23 +142,8 @@ VMainView::~VMainView()
     removeMouseListener (borderManager.get());
     borderManager.reset();
 
-    removeChangeListener (this);
-    stopTimer();
-    {
-        const juce::ScopedLock sl (viewLock);
-        // Whatever is still open goes with the view; a dialog the modal stack owns as well.
-        auto windows = std::exchange (floatingWindows, {});
-        for (auto& entry : windows)
-        {
-            if (entry.owned == nullptr)
-                if (auto* dialog = entry.window.getComponent())
-                {
-                    dialog->removeComponentListener (this);
-                    std::unique_ptr<juce::Component> (dialog).reset();
-                }
-            releaseEntry (entry);
-        }
-    }
+    removeChangeListener (floatingWindows.get());
+    floatingWindows.reset();
 
     for (int i = 0; i < saveAlertWindow.getNumChildComponents(); ++i)
         saveAlertWindow.getChildComponent (i)->setLookAndFeel (nullptr);
@@ -316,9 +278,9 @@ std::vector<VMainCommand> VMainView::makeCommandTable()
                       allReady = open->getStatus() == statusReady;
               return allReady && ! engine->isPlaying();
           },
-          {}, [this] { openBatchWindow(); } },
+          {}, [this] { floatingWindows->openBatchWindow(); } },
         { preferences, dots ("Preferences"), "File", { Key (',', ctrl, 0) }, true, {}, {},
-          [this] { openDialog (VDialogIds::preferences, &preferencesApplyThemselves); } },
+          [this] { floatingWindows->openDialog (VDialogIds::preferences, &preferencesApplyThemselves); } },
         { exitProgram, text ("Exit"), "File", {}, false, {}, {},
           []
           {
@@ -392,7 +354,7 @@ std::vector<VMainCommand> VMainView::makeCommandTable()
           [this] { openDialog<VMainDialogs::SampleTypeConvert> (VDialogIds::sampleTypeConvert, [this] (auto& r) { convertCurrentFile (r); }); } },
         { normalize, text ("Normalize"), "Process", {}, false, ready, {}, [this] { openDialog<VMainDialogs::Normalize> (VDialogIds::normalize, [this] (auto& r) { normalizeCurrentFile (r); }); } },
         { generateNoise, text ("Generate Noise"), "Process", {}, false, ready, {},
-          [this] { openProcessor (VProcessorIds::noiseGenerator, nullptr, nullptr); } },
+          [this] { floatingWindows->openProcessor (VProcessorIds::noiseGenerator, nullptr, nullptr); } },
         { about, [] { return TRANS ("About") + " " + VPlatform::applicationName + "..."; }, "Help", {}, false, {}, {},
           [this] { showAboutPanel(); } },
         { documentation, dots ("Documentation"), "Help", { Key (Key::F1Key) }, false, {}, {}, [this] { openManual(); } },
@@ -483,7 +445,7 @@ void VMainView::openDialog (const char* identifier, std::function<void (const Re
     auto& listener = dialogListeners[identifier];
     if (listener == nullptr)
         listener = std::make_unique<VMainDialogs::TypedListener<Result>> (std::move (onResult));
-    openDialog (identifier, listener.get());
+    floatingWindows->openDialog (identifier, listener.get());
 }
 
 void VMainView::exportCurrentFile (const VMainDialogs::ExportFile& request)
@@ -526,7 +488,7 @@ void VMainView::audioEngineFileLoaded (VAudioFile* file)
 {
     if (file == nullptr || file != engine->getCurrentFile())
         return;
-    closeProcessorWindows (true);
+    floatingWindows->closeProcessorWindows (true);
     updateLevelMeterChannels (file->getInfo().numChannels, false);
 }
 
@@ -567,11 +529,7 @@ int VMainView::audioEngineFileModifiedAlert (VAudioFile* file)
     questionFile = file;
     saveAlertWindow.setMessage (file->getFileName (false) + TRANS (" has been modified. Do you want to save the changes?"));
 
-    if (isTimerRunning())
-    {
-        stopTimer();
-        setFloatingWindowsOnTop (false);
-    }
+    floatingWindows->stepAside();
 
     const auto screen = getScreenBounds();
     saveAlertWindow.setTopLeftPosition (screen.getX() + (getWidth() - saveAlertWindow.getWidth()) / 2,
@@ -598,8 +556,7 @@ void VMainView::saveQuestionAnswered (int answer)
 {
     auto* file = std::exchange (questionFile, nullptr);
     saveAlertWindow.setVisible (false);
-    if (getNumFloatingWindows() > 0)
-        startTimer (floatingWindowTimerMs);
+    floatingWindows->resumeOnTop();
     if (! context.engine.isOpen (file))
         return;
 
@@ -628,13 +585,13 @@ void VMainView::audioEngineRecordStateChanged()
 
 void VMainView::audioEngineCurrentFileChanged()
 {
-    const juce::ScopedLock sl (viewLock);
+    const juce::ScopedLock sl (floatingWindows->getLock());
     auto* file = engine->getCurrentFile();
     if (file == nullptr)
     {
         // Processor windows work on the current file: when it goes, they close too, and so does
         // the progress of whatever it was running.
-        closeProcessorWindows (true);
+        floatingWindows->closeProcessorWindows (true);
         removeProgress();
         return;
     }
@@ -645,7 +602,7 @@ void VMainView::audioEngineCurrentFileChanged()
     else if (file->getStatus() == statusReady)
     {
         removeProgress();
-        closeProcessorWindows (true);
+        floatingWindows->closeProcessorWindows (true);
         updateLevelMeterChannels (file->getInfo().numChannels, true);
     }
     else
@@ -686,293 +643,9 @@ void VMainView::updateLevelMeterChannels (int numChannels, bool reset)
 }
 
 //==============================================================================
-void VMainView::registerFloatingWindow (juce::Component* window, WindowKind kind)
-{
-    if (window == nullptr)
-        return;
-    const juce::ScopedLock sl (viewLock);
-    window->addComponentListener (this);
-    floatingWindows.push_back ({ nullptr, window, kind, nullptr });
-    startTimer (floatingWindowTimerMs);
-}
-
-void VMainView::ownFloatingWindow (std::unique_ptr<juce::Component> window, WindowKind kind, VAudioProcessor::Ptr processor)
-{
-    const juce::ScopedLock sl (viewLock);
-    juce::Component::SafePointer<juce::Component> followed (window.get());
-    floatingWindows.push_back ({ std::move (window), followed, kind, std::move (processor) });
-    startTimer (floatingWindowTimerMs);
-}
-
-std::function<void()> VMainView::releaseLater (juce::Component& window)
-{
-    return [view = juce::Component::SafePointer<VMainView> (this), target = juce::Component::SafePointer<juce::Component> (&window)]
-    {
-        juce::MessageManager::callAsync ([view, target]
-                                         {
-                                             if (view != nullptr && target != nullptr)
-                                                 view->releaseFloatingWindow (target.getComponent());
-                                         });
-    };
-}
-
-void VMainView::releaseFloatingWindow (juce::Component* window)
-{
-    const juce::ScopedLock sl (viewLock);
-    const auto it = std::find_if (floatingWindows.begin(), floatingWindows.end(),
-                                  [window] (const FloatingWindow& entry) { return entry.owned != nullptr && entry.owned.get() == window; });
-    if (it == floatingWindows.end())
-        return;
-    auto entry = std::move (*it);
-    floatingWindows.erase (it);
-    releaseEntry (entry);
-    if (floatingWindows.empty())
-        stopTimer();
-}
-
-void VMainView::releaseEntry (FloatingWindow& entry)
-{
-    // The window goes first: its frame view saves "Last used" while the processor is in the chain.
-    entry.owned.reset();
-    if (entry.processor != nullptr)
-        engine->getMainTrack()->removeProcessor (entry.processor.get());
-    entry.processor = nullptr;
-}
-
-bool VMainView::isWindowShowing (const juce::String& identifier) const
-{
-    const juce::ScopedLock sl (viewLock);
-    for (auto& entry : floatingWindows)
-        if (entry.window != nullptr && entry.window->getComponentID() == identifier && isWindowShowingNow (*entry.window))
-            return true;
-    return false;
-}
-
-int VMainView::getNumFloatingWindows() const
-{
-    const juce::ScopedLock sl (viewLock);
-    return (int) floatingWindows.size();
-}
-
-juce::Component* VMainView::getFloatingWindow (int index) const
-{
-    const juce::ScopedLock sl (viewLock);
-    return juce::isPositiveAndBelow (index, (int) floatingWindows.size()) ? floatingWindows[(size_t) index].window.getComponent()
-                                                                          : nullptr;
-}
-
-juce::Component* VMainView::openDialog (const juce::String& identifier, VDialogResultListener* listener)
-{
-    if (isWindowShowing (identifier))
-        return nullptr;
-    auto* window = VDialogFactory::getInstance()->createDialogWindow (context, identifier, listener);
-    registerFloatingWindow (window, WindowKind::dialog);
-    return window;
-}
-
-namespace
-{
-/** The batch view's way to the main view's dialogs and to the menu model's processors. */
-struct BatchViewHost : VBatchView::Host
-{
-    BatchViewHost (VMainView& v, VMenuCommands& c) : view (&v), commands (c) {}
-
-    juce::Component* openDialog (const juce::String& dialogId, VDialogResultListener* listener) override
-    {
-        return view != nullptr ? view->openDialog (dialogId, listener) : nullptr;
-    }
-    void addProcessorItems (juce::PopupMenu& menu) override
-    {
-        if (auto* bar = getMenuBar())
-            bar->addProcessorItems (menu, true);
-    }
-    juce::String getProcessorForMenuId (int menuId, std::unique_ptr<juce::PluginDescription>& description) override
-    {
-        auto* bar = getMenuBar();
-        return bar != nullptr ? bar->getProcessorForMenuId (menuId, description) : juce::String();
-    }
-    void openProcessorForMenuId (int menuId, VProcessorBatchJob* job) override
-    {
-        if (auto* bar = getMenuBar())
-            bar->openProcessorForMenuId (menuId, job);
-    }
-    /** The main window's menu bar, which knows the processors and plug-ins. */
-    VMainMenu* getMenuBar() const
-    {
-        return dynamic_cast<VMainMenu*> (commands.getMenuBar());
-    }
-
-    juce::Component::SafePointer<VMainView> view;
-    VMenuCommands& commands;
-};
-} // namespace
-
-juce::Component* VMainView::openBatchWindow()
-{
-    if (isWindowShowing (VBatchWindow::componentId))
-        return nullptr;
-    auto window = std::make_unique<VBatchWindow> (TRANS ("Batch"), juce::Colour (VBatchWindow::backgroundColour), getTopLevelComponent(),
-                                                  context.commands.commandManager);
-    window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this, context.commands), context.engine, context.processorFactory), true);
-    window->onClose = releaseLater (*window);
-    const auto position = getFloatingWindowPosition (window->getBounds());
-    window->setTopLeftPosition (position);
-    showFloatingWindow (*window);
-    auto* shown = window.get();
-    ownFloatingWindow (std::move (window), WindowKind::batch);
-    return shown;
-}
-
-juce::Point<int> VMainView::getFloatingWindowPosition (juce::Rectangle<int> windowBounds) const
-{
-    auto placed = windowBounds.withPosition (0, 0);
-    placed.setCentre (juce::Rectangle<int> (0, 0, getWidth(), getHeight()).getCentre());
-    const auto s = getDisplayScale (*this);
-    if (placed.getY() < 32.0 * s)
-        placed.setY ((int) (2.0 * s + 32.0 * s));
-    return placed.getPosition();
-}
-
 void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob)
 {
-    const juce::ScopedLock sl (viewLock);
-    // A processor handed in is only referenced here; the last reference releases it.
-    if (isWindowShowing (identifier))
-        return;
-
-    auto* file = engine->getCurrentFile();
-    if (file == nullptr)
-    {
-        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, makerTitle, TRANS ("Please load a file first."));
-        return;
-    }
-    if (file->getStatus() != statusReady)
-    {
-        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, makerTitle, TRANS ("Please wait for the file to be fully loaded."));
-        return;
-    }
-
-    closeProcessorWindows (! isAnalyser (identifier));
-
-    if (processor == nullptr)
-        processor = context.processorFactory.createProcessor (identifier);
-    if (processor == nullptr || processor->getProcessor() == nullptr)
-    {
-        VLogger::log ("Create processor failed: " + identifier);
-        return;
-    }
-
-    engine->getMainTrack()->addProcessor (processor);
-
-    auto window = std::make_unique<VAudioProcessorWindow> (TRANS (processor->getName()), juce::Colour (floatingBackground), processor,
-                                                           getTopLevelComponent(), batchJob, context);
-    window->setComponentID (identifier);
-    window->onClose = releaseLater (*window);
-    window->setTopLeftPosition (getFloatingWindowPosition (window->getBounds()));
-    showFloatingWindow (*window);
-    ownFloatingWindow (std::move (window), isAnalyser (identifier) ? WindowKind::analyser : WindowKind::effect, processor);
-}
-
-void VMainView::closeProcessorWindows (bool includeAnalysers)
-{
-    const juce::ScopedLock sl (viewLock);
-    std::vector<FloatingWindow> closing;
-    for (auto it = floatingWindows.begin(); it != floatingWindows.end();)
-    {
-        const bool closes = it->kind == WindowKind::effect || (it->kind == WindowKind::analyser && includeAnalysers);
-        if (closes)
-        {
-            closing.push_back (std::move (*it));
-            it = floatingWindows.erase (it);
-        }
-        else
-        {
-            ++it;
-        }
-    }
-    for (auto& entry : closing)
-        releaseEntry (entry);
-    if (floatingWindows.empty())
-        stopTimer();
-}
-
-void VMainView::componentBeingDeleted (juce::Component& window)
-{
-    const juce::ScopedLock sl (viewLock);
-    window.removeComponentListener (this);
-    // Only dialogs are followed this way; their own part is gone by now, so the entry is found by
-    // the window's address.
-    for (auto it = floatingWindows.begin(); it != floatingWindows.end();)
-    {
-        if (it->owned == nullptr && (it->window.getComponent() == &window || it->window == nullptr))
-            it = floatingWindows.erase (it);
-        else
-            ++it;
-    }
-    if (floatingWindows.empty())
-        stopTimer();
-}
-
-void VMainView::setFloatingWindowsOnTop (bool onTop)
-{
-    auto* mainWindow = getTopLevelComponent();
-    for (auto& entry : floatingWindows)
-    {
-        auto* window = entry.window.getComponent();
-        if (window == nullptr || ! isWindowShowingNow (*window))
-            continue;
-        if (onTop && ! window->isAlwaysOnTop())
-        {
-            window->setAlwaysOnTop (true);
-        }
-        else if (! onTop && window->isAlwaysOnTop())
-        {
-            window->setAlwaysOnTop (false);
-            if (mainWindow != nullptr && mainWindow != window)
-                window->toBehind (mainWindow);
-            window->toFront (false);
-        }
-    }
-}
-
-bool VMainView::floatingWindowsBelongOnTop()
-{
-    return VForegroundWindow::getOwner() != VForegroundWindow::Owner::otherProcess;
-}
-
-void VMainView::showFloatingWindow (juce::Component& window)
-{
-    // Changing the on-top state of a window on the desktop replaces its native window, which
-    // loses the focus and any click on its way: a new window starts in the state the timer keeps.
-    window.setAlwaysOnTop (floatingWindowsBelongOnTop());
-    window.setVisible (true);
-}
-
-void VMainView::timerCallback()
-{
-    const juce::ScopedLock sl (viewLock);
-    setFloatingWindowsOnTop (floatingWindowsBelongOnTop());
-}
-
-void VMainView::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (source != this)
-        return;
-    const juce::ScopedLock sl (viewLock);
-    if (! isTimerRunning())
-    {
-        for (auto& entry : floatingWindows)
-            if (entry.window != nullptr && isWindowShowingNow (*entry.window))
-            {
-                startTimer (floatingWindowTimerMs);
-                break;
-            }
-    }
-    else
-    {
-        stopTimer();
-        setFloatingWindowsOnTop (false);
-    }
+    floatingWindows->openProcessor (identifier, std::move (processor), batchJob);
 }
 
 //==============================================================================

@@ -14,6 +14,7 @@
 
 class VAudioEngine;
 class VAudioFile;
+class VFloatingWindows;
 class VMainCommands;
 class VSaveAsFlow;
 namespace VMainDialogs
@@ -37,9 +38,6 @@ class VTabbedView;
 class VMainView : public juce::Component,
                   public juce::ApplicationCommandTarget,
                   public VAudioEngineObserver,
-                  public juce::ComponentListener,
-                  public juce::Timer,
-                  public juce::ChangeListener,
                   public juce::ChangeBroadcaster,
                   public VMainMenu::MainViewHost,
                   public VMainMenu::TimeUnitListener
@@ -50,7 +48,6 @@ public:
 
     static constexpr const char* componentName = "VMainView";
     static constexpr const char* saveAlertId = "SaveAlertWindow";
-    static constexpr int floatingWindowTimerMs = 600;
 
     /** The waveform editor with the level meter at its right. */
     class EditorAndMeterComposite;
@@ -91,34 +88,18 @@ public:
     juce::AlertWindow& getSaveAlertWindow() noexcept { return saveAlertWindow; }
 
     //==============================================================================
-    // Floating windows, one per component ID.
-    bool isWindowShowing (const juce::String& identifier) const;
-    /** Opens a dialog unless one with the identifier is showing; the window, or null. */
-    juce::Component* openDialog (const juce::String& identifier, VDialogResultListener* listener);
-    /** Opens the batch window unless it is showing; the window, or null. */
-    juce::Component* openBatchWindow();
-    /** Opens the editor window of a processor on the current file (one effect at a time; analysers
-        beside it). A processor passed in is released when nothing opens. */
+    /** The processor editors, dialogs and the batch window, one per component ID; the view's
+        change messages (around every message box) reach them. */
+    VFloatingWindows& getFloatingWindows() noexcept { return *floatingWindows; }
+    /** Opens the editor window of a processor on the current file (VFloatingWindows). */
     void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor,
                         VProcessorBatchJob* batchJob) override;
-    /** Closes the processor windows (analysers only when asked) and takes their processors out of
-        the playback chain. */
-    void closeProcessorWindows (bool includeAnalysers);
-    int getNumFloatingWindows() const;
-    juce::Component* getFloatingWindow (int index) const;
-
-    void componentBeingDeleted (juce::Component&) override;
-    void timerCallback() override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     //==============================================================================
     void setTimeUnit (int unit);
     void setAmplitudeUnit (int unit);
     void stepSpectralResolution (bool up) override;
     void timeUnitChanged (int unit) override { setTimeUnit (unit); }
-
-    /** The placement of a new floating window of that size over this view, in screen pixels. */
-    juce::Point<int> getFloatingWindowPosition (juce::Rectangle<int> windowBounds) const;
 
     /** The component names of the four parts, for tests and the layout keys. */
     juce::Component* getFileTabs() const noexcept;
@@ -157,30 +138,6 @@ private:
     void showOrUpdateProgress (VAudioFile&);
     void removeProgress();
     void updateLevelMeterChannels (int numChannels, bool reset);
-    void setFloatingWindowsOnTop (bool onTop);
-    /** Floating windows stay on top unless another program's window is in front. */
-    static bool floatingWindowsBelongOnTop();
-    void showFloatingWindow (juce::Component& window);
-    /** What a floating window is: an effect's window closes when another effect opens, an
-        analyser's stays beside it. */
-    enum class WindowKind
-    {
-        effect,
-        analyser,
-        dialog,
-        batch
-    };
-    /** Follows a dialog, which the modal stack owns, until it goes. */
-    void registerFloatingWindow (juce::Component* window, WindowKind kind);
-    /** Owns the window (and keeps the processor, of a processor window, in the playback chain)
-        until releaseFloatingWindow lets it go. */
-    void ownFloatingWindow (std::unique_ptr<juce::Component> window, WindowKind kind, VAudioProcessor::Ptr processor = nullptr);
-    /** The window's close hook: the window goes on a later message, never inside its own call. */
-    std::function<void()> releaseLater (juce::Component& window);
-    /** Deletes an owned window and takes its processor out of the chain. */
-    void releaseFloatingWindow (juce::Component* window);
-    struct FloatingWindow;
-    void releaseEntry (FloatingWindow& entry);
     void bindBorders();
     bool isReady() const;
 
@@ -194,6 +151,7 @@ private:
     std::unique_ptr<juce::Component> aboutPanel;
     std::unique_ptr<juce::UnitTestRunner> testRunner;
     std::unique_ptr<VMainCommands> commandTable;
+    std::unique_ptr<VFloatingWindows> floatingWindows;
     std::unique_ptr<VSaveAsFlow> saveAsFlow;
     std::map<juce::String, std::unique_ptr<VDialogResultListener>> dialogListeners;
     /** The preferences' pages apply their settings themselves. */
@@ -208,18 +166,6 @@ private:
     std::unique_ptr<VResizableBorderManager> borderManager;
     /** Over the editor's lower border: a press there moves the border, not the waveform's selection. */
     std::unique_ptr<VResizableBorderManager::Grip> editorBottomGrip;
-
-    /** Processor and batch windows are owned here; dialogs belong to the modal stack, and their
-        entries only follow them and are forgotten when they go. */
-    struct FloatingWindow
-    {
-        std::unique_ptr<juce::Component> owned;
-        juce::Component::SafePointer<juce::Component> window;
-        WindowKind kind;
-        VAudioProcessor::Ptr processor;
-    };
-    std::vector<FloatingWindow> floatingWindows;
-    juce::CriticalSection viewLock;
 
     JUCE_DECLARE_NON_COPYABLE (VMainView)
 };

@@ -6,6 +6,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/VEditorAndMeterComposite.h"
+#include "app/VFloatingWindows.h"
 #include "app/VMainMenu.h"
 #include "app/VMainView.h"
 #include "app/VMainWindow.h"
@@ -274,10 +275,10 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
 
     // A save without a path asks for the export dialog, which describes the document that asked.
     EXPECT_FALSE (untitled->save (false));
-    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.getFloatingWindows().isWindowShowing (VDialogIds::exportFile); }, 5000));
     VDialogWindow* window = nullptr;
-    for (int i = 0; i < view.getNumFloatingWindows(); ++i)
-        if (auto* w = dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i)))
+    for (int i = 0; i < view.getFloatingWindows().getNumFloatingWindows(); ++i)
+        if (auto* w = dynamic_cast<VDialogWindow*> (view.getFloatingWindows().getFloatingWindow (i)))
             window = w;
     auto* panel = panelOf<VExportFileView> (window);
     ASSERT_NE (panel, nullptr);
@@ -303,9 +304,9 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     auto* second = engine->newFile ("Second", 44100.0, 2);
     finished = nullptr;
     second->save (false);
-    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
-    for (int i = 0; i < view.getNumFloatingWindows(); ++i)
-        if (auto* w = dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i)))
+    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.getFloatingWindows().isWindowShowing (VDialogIds::exportFile); }, 5000));
+    for (int i = 0; i < view.getFloatingWindows().getNumFloatingWindows(); ++i)
+        if (auto* w = dynamic_cast<VDialogWindow*> (view.getFloatingWindows().getFloatingWindow (i)))
             w->closeButtonPressed();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }, 5000));
     EXPECT_EQ (finished, second);
@@ -316,11 +317,11 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     finished = nullptr;
     savedFlag = true;
     third->save (false);
-    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.getFloatingWindows().isWindowShowing (VDialogIds::exportFile); }, 5000));
     engine->closeFile (third, VAudioEngineObserver::closeWithoutSaving);
     EXPECT_EQ (finished, third);
     EXPECT_FALSE (savedFlag);
-    EXPECT_TRUE (pumpMessagesUntil ([&view] { return ! view.isWindowShowing (VDialogIds::exportFile) && view.getNumFloatingWindows() == 0; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&view] { return ! view.getFloatingWindows().isWindowShowing (VDialogIds::exportFile) && view.getFloatingWindows().getNumFloatingWindows() == 0; }, 5000));
 }
 
 TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
@@ -333,19 +334,19 @@ TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
     juce::ApplicationCommandTarget::InvocationInfo invocation (VCommandIds::batch);
     ASSERT_TRUE (view.perform (invocation));
     pumpMessages (20);
-    EXPECT_TRUE (view.isWindowShowing ("com.quellmooraudio.dialog.batch"));
-    EXPECT_EQ (view.openBatchWindow(), nullptr);   // one at a time
+    EXPECT_TRUE (view.getFloatingWindows().isWindowShowing ("com.quellmooraudio.dialog.batch"));
+    EXPECT_EQ (view.getFloatingWindows().openBatchWindow(), nullptr);   // one at a time
 
     // Closed by its title bar's button: the view lets it go on a later message.
     juce::Component::SafePointer<juce::Component> batchWindow;
-    for (int i = view.getNumFloatingWindows(); --i >= 0;)
-        if (auto* window = view.getFloatingWindow (i); window != nullptr && window->getComponentID() == "com.quellmooraudio.dialog.batch")
+    for (int i = view.getFloatingWindows().getNumFloatingWindows(); --i >= 0;)
+        if (auto* window = view.getFloatingWindows().getFloatingWindow (i); window != nullptr && window->getComponentID() == "com.quellmooraudio.dialog.batch")
             batchWindow = window;
     ASSERT_NE (batchWindow.getComponent(), nullptr);
     dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
-    EXPECT_FALSE (view.isWindowShowing ("com.quellmooraudio.dialog.batch"));
+    EXPECT_FALSE (view.getFloatingWindows().isWindowShowing ("com.quellmooraudio.dialog.batch"));
     EXPECT_NE (batchWindow.getComponent(), nullptr) << "never deleted inside its own call";
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr && view.getNumFloatingWindows() == 0; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr && view.getFloatingWindows().getNumFloatingWindows() == 0; }, 5000));
 }
 
 // The processor window of a batch job points at the job: removing the job closes the window first,
@@ -365,7 +366,7 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     const auto index = processorFactory().getOfferedIdentifiers().indexOf (identifier);
     ASSERT_GE (index, 0);
 
-    juce::Component::SafePointer<juce::Component> batchWindow (view.openBatchWindow());
+    juce::Component::SafePointer<juce::Component> batchWindow (view.getFloatingWindows().openBatchWindow());
     ASSERT_NE (batchWindow.getComponent(), nullptr);
     auto* batchView = dynamic_cast<VBatchView*> (dynamic_cast<juce::ResizableWindow&> (*batchWindow).getContentComponent());
     ASSERT_NE (batchView, nullptr);
@@ -375,14 +376,14 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     auto* configure = dynamic_cast<juce::Button*> (batchView->getTable().getCellComponent (2, 0));
     ASSERT_NE (configure, nullptr);
     click (*configure);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.isWindowShowing (identifier); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getFloatingWindows().isWindowShowing (identifier); }, 5000));
 
     auto& table = batchView->getTable();
     const auto row = table.getRowPosition (0, true);
     clickAt (table, row.getPosition() + juce::Point<int> (30, row.getHeight() / 2));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return batchView->getButton ("Remove")->isEnabled(); }, 2000));
     click (*batchView->getButton ("Remove"));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view.isWindowShowing (identifier); }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view.getFloatingWindows().isWindowShowing (identifier); }, 5000));
     EXPECT_EQ (table.getNumRows(), 0);
 
     dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
@@ -552,14 +553,14 @@ TEST (VMainViewDialogs, ConfirmedDialogsActOnTheEngine)
     const auto confirm = [&view] (int command, const char* dialogId)
     {
         juce::ApplicationCommandTarget::InvocationInfo invocation (command);
-        if (! view.perform (invocation) || ! pumpMessagesUntil ([&] { return view.isWindowShowing (dialogId); }, 5000))
+        if (! view.perform (invocation) || ! pumpMessagesUntil ([&] { return view.getFloatingWindows().isWindowShowing (dialogId); }, 5000))
             return false;
-        for (int i = 0; i < view.getNumFloatingWindows(); ++i)
-            if (auto* panel = panelOf<VDialogView> (dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i))))
-                if (view.getFloatingWindow (i)->getComponentID() == dialogId)
+        for (int i = 0; i < view.getFloatingWindows().getNumFloatingWindows(); ++i)
+            if (auto* panel = panelOf<VDialogView> (dynamic_cast<VDialogWindow*> (view.getFloatingWindows().getFloatingWindow (i))))
+                if (view.getFloatingWindows().getFloatingWindow (i)->getComponentID() == dialogId)
                 {
                     click (panel->getOkButton());
-                    return pumpMessagesUntil ([&] { return ! view.isWindowShowing (dialogId); }, 5000);
+                    return pumpMessagesUntil ([&] { return ! view.getFloatingWindows().isWindowShowing (dialogId); }, 5000);
                 }
         return false;
     };
