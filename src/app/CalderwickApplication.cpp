@@ -1,5 +1,6 @@
 #include "CalderwickApplication.h"
 
+#include "app/VFileQuestions.h"
 #include "app/VMainView.h"
 #include "app/VMainWindow.h"
 #include "app/VTestProbe.h"
@@ -137,7 +138,7 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     uiContext.reset (new VUiContext { engine, settings, *menuCommands, *processorFactory });
     mainWindow = std::make_unique<VMainWindow> (getApplicationName(), *uiContext);
     if (auto* view = mainWindow->getMainView())
-        view->onSaveAsFinished = [this] (VAudioFile* file, bool saved) { saveAsFinished (file, saved); };
+        view->getFileQuestions().onSaveAsFinished = [this] (VAudioFile* file, bool saved) { saveAsFinished (file, saved); };
     engine.addObserver (this);
     quitPending = false;
     quitInProgress = false;
@@ -240,7 +241,7 @@ void CalderwickApplication::allFilesClosedForQuit (VAudioEngineObserver::CloseAn
     {
         quitPending = true; // audioEngineFilesChanged quits once the last saved file has closed
     }
-    else if (auto* untitled = view != nullptr ? view->takeSaveWithoutPath() : nullptr)
+    else if (auto* untitled = view != nullptr ? view->getFileQuestions().takeSaveWithoutPath() : nullptr)
     {
         // "Yes" for a file that was never saved: its export dialog decides whether the quit goes on.
         quitAwaitingSaveAs = untitled;

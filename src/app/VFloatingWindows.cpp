@@ -9,6 +9,7 @@
 #include "document/settings/VLogger.h"
 #include "platform/VForegroundWindow.h"
 #include "platform/VMessageBox.h"
+#include "platform/VPlatform.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/dialogs/VDialogFactory.h"
 #include "ui/dialogs/VDialogWindow.h"
@@ -19,7 +20,6 @@
 namespace
 {
 constexpr juce::uint32 floatingBackground = VPalette::windowBackground;
-constexpr const char* makerTitle = "Quellmoor";
 
 constexpr const char* analyserPrefix = "com.quellmooraudio.processor.analyzer.";
 
@@ -218,12 +218,12 @@ void VFloatingWindows::openProcessor (const juce::String& identifier, VAudioProc
     auto* file = context.engine.getCurrentFile();
     if (file == nullptr)
     {
-        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, makerTitle, TRANS ("Please load a file first."));
+        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName, TRANS ("Please load a file first."));
         return;
     }
     if (file->getStatus() != statusReady)
     {
-        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, makerTitle, TRANS ("Please wait for the file to be fully loaded."));
+        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName, TRANS ("Please wait for the file to be fully loaded."));
         return;
     }
 

@@ -1,29 +1,26 @@
 #include "VMainView.h"
 
 #include "app/VEditorAndMeterComposite.h"
+#include "app/VFileQuestions.h"
 #include "app/VFloatingWindows.h"
 #include "app/VMainCommands.h"
 #include "app/VMainDialogs.h"
-#include "app/VSaveAsFlow.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VSettings.h"
 #include "platform/VDesktopOpener.h"
-#include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 #include "processors/core/VProcessorIds.h"
 #include "ui/controls/VTabbedView.h"
 #include "ui/dialogs/VAboutPanel.h"
 #include "ui/dialogs/VExportFileView.h"
 #include "ui/dialogs/VFileChoice.h"
-#include "ui/dialogs/VProgressView.h"
 #include "ui/editor/VTransportView.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/lookandfeel/VPalette.h"
-#include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 #include "ui/panels/VFileBrowserView.h"
 #include "ui/panels/VFileView.h"
 #include "ui/panels/VHistoryView.h"
@@ -33,9 +30,6 @@
 namespace
 {
 constexpr juce::uint32 tabColour = VPalette::panelBackground;
-constexpr juce::uint32 alertTextColour = VPalette::buttonText;
-constexpr juce::uint32 alertButtonColour = VPalette::button;
-constexpr const char* makerTitle = "Quellmoor";
 constexpr const char* manualsFolder = "Manuals";
 constexpr const char* englishManual = "Klangorn Manual.pdf";
 constexpr const char* chineseManual = "Klangorn\xe4\xbd\xbf\xe7\x94\xa8\xe8\xaf\xb4\xe6\x98\x8e.pdf";
@@ -46,8 +40,7 @@ constexpr int aboutWidth = 400, aboutHeight = 260;
 
 //==============================================================================
 VMainView::VMainView (VUiContext& contextToUse)
-    : context (contextToUse),
-      saveAlertWindow ("Klangorn", {}, juce::MessageBoxIconType::NoIcon)
+    : context (contextToUse)
 {
     setName (componentName);
     // Processors create their editors through the registry; the composite asks for the level
@@ -56,7 +49,7 @@ VMainView::VMainView (VUiContext& contextToUse)
 
     engine = &context.engine;
     floatingWindows = std::make_unique<VFloatingWindows> (context, *this);
-    engine->addObserver (this);
+    fileQuestions = std::make_unique<VFileQuestions> (context, *this, *floatingWindows);
 
     commandTable = std::make_unique<VMainCommands> (makeCommandTable());
     context.commands.commandManager.registerAllCommandsForTarget (this);
@@ -80,13 +73,6 @@ VMainView::VMainView (VUiContext& contextToUse)
     addAndMakeVisible (*editorAndMeter);
 
     testRunner = std::make_unique<juce::UnitTestRunner>();
-    saveAsFlow = std::make_unique<VSaveAsFlow> (*engine, context.settings, [this] (juce::Component& window)
-                                                { floatingWindows->registerFloatingWindow (&window, VFloatingWindows::WindowKind::dialog); });
-    saveAsFlow->onFinished = [this] (VAudioFile* file, bool saved)
-    {
-        if (onSaveAsFinished)
-            onSaveAsFinished (file, saved);
-    };
 
     bindBorders();
 
@@ -106,34 +92,14 @@ VMainView::VMainView (VUiContext& contextToUse)
     setLookAndFeel (&juce::Desktop::getInstance().getDefaultLookAndFeel());
     setWantsKeyboardFocus (true);
 
-    saveAlertWindow.setComponentID (saveAlertId);
-    saveAlertWindow.addButton (TRANS ("Cancel"), cancel, juce::KeyPress (juce::KeyPress::escapeKey));
-    saveAlertWindow.addButton (TRANS ("No"), closeWithoutSaving);
-    saveAlertWindow.addButton (TRANS ("No to All"), closeAllWithoutSaving);
-    saveAlertWindow.addButton (TRANS ("Yes"), saveAndClose);
-    saveAlertWindow.addButton (TRANS ("Yes to All"), saveAll);
-    for (int i = 0; i < saveAlertWindow.getNumChildComponents(); ++i)
-        if (auto* button = dynamic_cast<juce::TextButton*> (saveAlertWindow.getChildComponent (i)))
-        {
-            button->setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());
-            button->setColour (juce::TextButton::textColourOffId, juce::Colour (alertTextColour));
-            button->setColour (juce::TextButton::buttonColourId, juce::Colour (alertButtonColour));
-        }
-
     addChangeListener (floatingWindows.get());
 }
 
 VMainView::~VMainView()
 {
-    // A question still open is cancelled, so that the close waiting for it ends; the view hears
-    // nothing more of the engine first.
-    engine->removeObserver (this);
-    if (auto* file = std::exchange (questionFile, nullptr))
-    {
-        saveAlertWindow.exitModalState (noAnswer);
-        if (context.engine.isOpen (file))
-            engine->closeFile (file, cancel);
-    }
+    // Hears nothing more of the engine; a question still open is cancelled, so that the close
+    // waiting for it ends.
+    fileQuestions.reset();
 
     auto* settings = &context.settings;
     settings->setValue (VSettingKeys::mainViewWidth, getWidth());
@@ -144,18 +110,11 @@ VMainView::~VMainView()
 
     removeChangeListener (floatingWindows.get());
     floatingWindows.reset();
-
-    for (int i = 0; i < saveAlertWindow.getNumChildComponents(); ++i)
-        saveAlertWindow.getChildComponent (i)->setLookAndFeel (nullptr);
-
-    progressView.reset();
     aboutPanel.reset();
-    saveAsFlow.reset();
 
     context.commands.removeTimeUnitListener (this);
     if (context.commands.getMainView() == this)
         context.commands.setMainView (nullptr);
-    engine->removeObserver (this);
     setLookAndFeel (nullptr);
 }
 
@@ -227,7 +186,7 @@ void VMainView::resized()
 
 juce::Component* VMainView::getFileTabs() const noexcept  { return fileTabs.get(); }
 juce::Component* VMainView::getPanelTabs() const noexcept { return panelTabs.get(); }
-juce::Component* VMainView::getProgressView() const noexcept { return progressView.get(); }
+juce::Component* VMainView::getProgressView() const noexcept { return fileQuestions->getProgressView(); }
 
 //==============================================================================
 bool VMainView::isReady() const
@@ -481,165 +440,6 @@ void VMainView::importRawFile (const VMainDialogs::ImportRawData& request)
 {
     if (auto* opened = engine->openFile (request.path, request.info))
         engine->setCurrentFile (opened);
-}
-
-//==============================================================================
-void VMainView::audioEngineFileLoaded (VAudioFile* file)
-{
-    if (file == nullptr || file != engine->getCurrentFile())
-        return;
-    floatingWindows->closeProcessorWindows (true);
-    updateLevelMeterChannels (file->getInfo().numChannels, false);
-}
-
-void VMainView::audioEngineFileStatusChanged (VAudioFile* file)
-{
-    if (file == nullptr || file != engine->getCurrentFile())
-        return;
-    // A failed load runs nothing more: its document is about to close.
-    if (file->getStatus() == statusReady || file->getStatus() == statusLoadFailed)
-        removeProgress();
-    else
-        showOrUpdateProgress (*file);
-    updateLevelMeterChannels (file->getInfo().numChannels, false);
-}
-
-void VMainView::audioEngineSaveAsRequested (VAudioFile* file)
-{
-    saveAsFlow->start (file);
-}
-
-void VMainView::audioEngineActionFinished (VAudioFile* file)
-{
-    saveAsFlow->actionFinished (file);
-}
-
-void VMainView::audioEngineFilesChanged()
-{
-    // The document of the open question has closed: the question goes with it.
-    if (questionFile != nullptr && ! context.engine.isOpen (questionFile) && saveAlertWindow.isCurrentlyModal())
-        saveAlertWindow.exitModalState (noAnswer);
-    saveAsFlow->filesChanged();
-}
-
-int VMainView::audioEngineFileModifiedAlert (VAudioFile* file)
-{
-    if (file == nullptr || questionFile != nullptr)
-        return noAnswer;
-    questionFile = file;
-    saveAlertWindow.setMessage (file->getFileName (false) + TRANS (" has been modified. Do you want to save the changes?"));
-
-    floatingWindows->stepAside();
-
-    const auto screen = getScreenBounds();
-    saveAlertWindow.setTopLeftPosition (screen.getX() + (getWidth() - saveAlertWindow.getWidth()) / 2,
-                                        screen.getY() + (getHeight() - saveAlertWindow.getHeight()) / 2);
-    // The box went on the desktop with the view, and windows made since cover it. A window manager
-    // raises a box it maps; without one only a new native window starts on top, so it gets one.
-    if (auto* peer = saveAlertWindow.getPeer())
-    {
-        const auto styleFlags = peer->getStyleFlags();
-        saveAlertWindow.removeFromDesktop();
-        saveAlertWindow.addToDesktop (styleFlags);
-    }
-    // Modal for input, not a loop of its own: the engine hears the answer when a button ends it.
-    saveAlertWindow.enterModalState (true, juce::ModalCallbackFunction::create (
-                                               [safe = juce::Component::SafePointer<VMainView> (this)] (int answer)
-                                               {
-                                                   if (safe != nullptr)
-                                                       safe->saveQuestionAnswered (answer);
-                                               }));
-    return answerLater;
-}
-
-void VMainView::saveQuestionAnswered (int answer)
-{
-    auto* file = std::exchange (questionFile, nullptr);
-    saveAlertWindow.setVisible (false);
-    floatingWindows->resumeOnTop();
-    if (! context.engine.isOpen (file))
-        return;
-
-    // Closed by other means than its buttons: as Escape does, the document stays open.
-    const auto closeAnswer = answer == noAnswer ? cancel : (CloseAnswer) answer;
-    const bool saving = closeAnswer == saveAndClose || closeAnswer == saveAll;
-    saveWithoutPath = saving && ! file->hasUsablePath() ? file : nullptr;
-    engine->closeFile (file, closeAnswer);
-}
-
-VAudioFile* VMainView::takeSaveWithoutPath()
-{
-    auto* file = std::exchange (saveWithoutPath, nullptr);
-    return context.engine.isOpen (file) ? file : nullptr;
-}
-
-void VMainView::audioEnginePlaybackStateChanged()
-{
-    editorAndMeter->setMeterRunning (engine->isPlaying());
-}
-
-void VMainView::audioEngineRecordStateChanged()
-{
-    editorAndMeter->setMeterRunning (engine->isRecording());
-}
-
-void VMainView::audioEngineCurrentFileChanged()
-{
-    const juce::ScopedLock sl (floatingWindows->getLock());
-    auto* file = engine->getCurrentFile();
-    if (file == nullptr)
-    {
-        // Processor windows work on the current file: when it goes, they close too, and so does
-        // the progress of whatever it was running.
-        floatingWindows->closeProcessorWindows (true);
-        removeProgress();
-        return;
-    }
-    if (file->getStatus() == statusLoadFailed)
-    {
-        removeProgress();
-    }
-    else if (file->getStatus() == statusReady)
-    {
-        removeProgress();
-        floatingWindows->closeProcessorWindows (true);
-        updateLevelMeterChannels (file->getInfo().numChannels, true);
-    }
-    else
-    {
-        showOrUpdateProgress (*file);
-    }
-}
-
-void VMainView::showOrUpdateProgress (VAudioFile& file)
-{
-    if (progressView == nullptr)
-    {
-        progressView = std::make_unique<VProgressView> (context.engine, file.getCurrentJobName());
-        addAndMakeVisible (*progressView);
-        const auto composite = editorAndMeter->getBounds();
-        progressView->setBounds (composite.getX(), composite.getY(), composite.getWidth(), getHeight());
-        const auto waveform = editorAndMeter->getWaveformBounds();
-        const int editorHeight = editorAndMeter->getHeight();
-        const int top = juce::jmin (waveform.getY(), editorHeight);
-        progressView->setTargetArea ({ waveform.getX(), top, waveform.getWidth(), editorHeight - top });
-    }
-    progressView->toFront (false);
-    progressView->setProgress (file.getProgress(), file.getCurrentJobName());
-}
-
-void VMainView::removeProgress()
-{
-    progressView.reset();
-}
-
-void VMainView::updateLevelMeterChannels (int numChannels, bool reset)
-{
-    if (! editorAndMeter->hasLevelMeterView())
-        return;
-    if (! editorAndMeter->setMeterChannels (numChannels, reset))
-        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, makerTitle,
-                                          TRANS ("Level meter is not compatible with the current file/device channel settings"));
 }
 
 //==============================================================================

@@ -14,6 +14,7 @@
 
 class VAudioEngine;
 class VAudioFile;
+class VFileQuestions;
 class VFloatingWindows;
 class VMainCommands;
 class VSaveAsFlow;
@@ -37,7 +38,6 @@ class VTabbedView;
     Message thread only. */
 class VMainView : public juce::Component,
                   public juce::ApplicationCommandTarget,
-                  public VAudioEngineObserver,
                   public juce::ChangeBroadcaster,
                   public VMainMenu::MainViewHost,
                   public VMainMenu::TimeUnitListener
@@ -47,7 +47,6 @@ public:
     ~VMainView() override;
 
     static constexpr const char* componentName = "VMainView";
-    static constexpr const char* saveAlertId = "SaveAlertWindow";
 
     /** The waveform editor with the level meter at its right. */
     class EditorAndMeterComposite;
@@ -63,29 +62,9 @@ public:
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform (const InvocationInfo&) override;
 
-    void audioEngineFileLoaded (VAudioFile*) override;
-    void audioEngineFileStatusChanged (VAudioFile*) override;
-    void audioEngineSaveAsRequested (VAudioFile*) override;
-    int audioEngineFileModifiedAlert (VAudioFile*) override;
-    void audioEngineActionFinished (VAudioFile*) override;
-    void audioEnginePlaybackStateChanged() override;
-    void audioEngineRecordStateChanged() override;
-    void audioEngineCurrentFileChanged() override;
-    void audioEngineFilesChanged() override;
-
-    /** Told when an export dialog opened for a save without a path has ended for its document:
-        saved true once the save has completed, false when the dialog was cancelled, the document
-        closed or the save failed. The application resumes or abandons a quit with it. */
-    std::function<void (VAudioFile*, bool saved)> onSaveAsFinished;
-
-    /** The document of the last save question answered with a save although it has no path to
-        save to (the engine cancels that close and asks for the export dialog instead), once;
-        null otherwise. */
-    VAudioFile* takeSaveWithoutPath();
-
-    /** The save question: the alert window, modal for input while it is up; the pressed button's
-        answer goes to the engine (closeFile) then, and the message loop runs on meanwhile. */
-    juce::AlertWindow& getSaveAlertWindow() noexcept { return saveAlertWindow; }
+    /** The engine's observer: the save question, the export dialog of a save without a path,
+        the progress overlay and the level meter's channels. */
+    VFileQuestions& getFileQuestions() noexcept { return *fileQuestions; }
 
     //==============================================================================
     /** The processor editors, dialogs and the batch window, one per component ID; the view's
@@ -129,39 +108,30 @@ private:
     void exportCurrentFile (const VMainDialogs::ExportFile&);
     void convertCurrentFile (const VMainDialogs::SampleTypeConvert&);
     void normalizeCurrentFile (const VMainDialogs::Normalize&);
-    void saveQuestionAnswered (int answer);
     void showOpenFileChooser();
     void showAboutPanel();
     void openManual();
     void runSelfTests (const juce::String& name);
     void toggleSetting (const char* key, const char* clearedWhenOn);
-    void showOrUpdateProgress (VAudioFile&);
-    void removeProgress();
-    void updateLevelMeterChannels (int numChannels, bool reset);
     void bindBorders();
     bool isReady() const;
 
     VUiContext& context;
     VAudioEngine* engine = nullptr;
-    juce::AlertWindow saveAlertWindow;
     std::unique_ptr<VTabbedView> fileTabs, panelTabs;
     std::unique_ptr<juce::Component> transportArea;
     std::unique_ptr<EditorAndMeterComposite> editorAndMeter;
-    std::unique_ptr<VProgressView> progressView;
     std::unique_ptr<juce::Component> aboutPanel;
     std::unique_ptr<juce::UnitTestRunner> testRunner;
     std::unique_ptr<VMainCommands> commandTable;
     std::unique_ptr<VFloatingWindows> floatingWindows;
-    std::unique_ptr<VSaveAsFlow> saveAsFlow;
+    std::unique_ptr<VFileQuestions> fileQuestions;
     std::map<juce::String, std::unique_ptr<VDialogResultListener>> dialogListeners;
     /** The preferences' pages apply their settings themselves. */
     struct NoResults : VDialogResultListener
     {
         void dialogResultReturned (const juce::String&, VDialogResults&) override {}
     } preferencesApplyThemselves;
-    VAudioFile* saveWithoutPath = nullptr;
-    /** The document the open save question is about, or null. */
-    VAudioFile* questionFile = nullptr;
     /** Lays nothing out itself; writes the proportions to the settings when it goes. */
     std::unique_ptr<VResizableBorderManager> borderManager;
     /** Over the editor's lower border: a press there moves the border, not the waveform's selection. */

@@ -6,6 +6,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/VEditorAndMeterComposite.h"
+#include "app/VFileQuestions.h"
 #include "app/VFloatingWindows.h"
 #include "app/VMainMenu.h"
 #include "app/VMainView.h"
@@ -271,7 +272,7 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
 
     VAudioFile* finished = nullptr;
     bool savedFlag = false;
-    view.onSaveAsFinished = [&] (VAudioFile* f, bool saved) { finished = f; savedFlag = saved; };
+    view.getFileQuestions().onSaveAsFinished = [&] (VAudioFile* f, bool saved) { finished = f; savedFlag = saved; };
 
     // A save without a path asks for the export dialog, which describes the document that asked.
     EXPECT_FALSE (untitled->save (false));
@@ -459,7 +460,7 @@ TEST (VMainViewSaveQuestion, AnswersByKeyAndClickArriveWhileTheMessageLoopRunsOn
     ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
     auto* view = window.getMainView();
     ASSERT_NE (view, nullptr);
-    auto& question = view->getSaveAlertWindow();
+    auto& question = view->getFileQuestions().getSaveAlertWindow();
 
     const auto openModified = [&folder] (const char* name)
     {
