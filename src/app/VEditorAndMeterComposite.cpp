@@ -13,6 +13,7 @@ constexpr int initialWidth = 600, initialHeight = 400;
 } // namespace
 
 VMainView::EditorAndMeterComposite::EditorAndMeterComposite (VUiContext& context)
+    : commands (context.commands)
 {
     setName (componentName);
 
@@ -41,10 +42,12 @@ VMainView::EditorAndMeterComposite::EditorAndMeterComposite (VUiContext& context
 
     setOpaque (true);
     setSize (initialWidth, initialHeight);
+    commands.addTimeUnitListener (this);
 }
 
 VMainView::EditorAndMeterComposite::~EditorAndMeterComposite()
 {
+    commands.removeTimeUnitListener (this);
     if (levelMeterView != nullptr)
     {
         removeChildComponent (levelMeterView);

@@ -2,7 +2,7 @@
 
 #include "processors/core/VAudioProcessor.h"
 #include "ui/commands/VUiContext.h"
-#include "ui/dialogs/VDialogResultListener.h"
+#include "ui/commands/VDialogResultListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

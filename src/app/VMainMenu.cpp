@@ -231,24 +231,27 @@ juce::PopupMenu VMainMenu::getMenuForIndex (int, const juce::String& menuName)
     }
     else if (menuName == TRANS ("Transport"))
     {
-        menu.addCommandItem (cm, VCommandIds::playPause);
-        menu.addCommandItem (cm, VCommandIds::loop);
+        addCommandsOfCategory (menu, VCommandIds::Category::transport);
     }
     else if (menuName == TRANS ("Processor"))
     {
-        menu.addCommandItem (cm, VCommandIds::sampleTypeConversion);
-        menu.addCommandItem (cm, VCommandIds::normalize);
-        menu.addCommandItem (cm, VCommandIds::generateNoise);
+        addCommandsOfCategory (menu, VCommandIds::Category::process);
         menu.addSeparator();
         addProcessorItems (menu, false);
     }
     else if (menuName == TRANS ("Help"))
     {
-        menu.addCommandItem (cm, VCommandIds::about);
-        menu.addCommandItem (cm, VCommandIds::documentation);
+        addCommandsOfCategory (menu, VCommandIds::Category::help);
     }
     VMenuCommands::describeShortcuts (menu);
     return menu;
+}
+
+void VMainMenu::addCommandsOfCategory (juce::PopupMenu& menu, const char* category)
+{
+    // In the command table's order, which is the order the commands were registered in.
+    for (auto id : commandManager.getCommandsInCategory (TRANS (category)))
+        menu.addCommandItem (&commandManager, id);
 }
 
 void VMainMenu::toggleFullScreen()

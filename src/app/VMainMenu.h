@@ -55,6 +55,10 @@ public:
 private:
 
     void addRecentFileItems (juce::PopupMenu&);
+    /** The commands of a category (VCommandIds::Category), where a menu's order is the table's;
+        File, Edit and View mix categories or hold other items between the commands, so they are
+        listed by hand. */
+    void addCommandsOfCategory (juce::PopupMenu&, const char* category);
     void addPluginFolder (juce::PopupMenu&, const juce::KnownPluginList::PluginTree&,
                           const juce::Array<juce::PluginDescription>& types, bool enabled);
     void toggleFullScreen();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/VBatchEngine.h"
-#include "ui/dialogs/VDialogResultListener.h"
+#include "ui/commands/VDialogResultListener.h"
 #include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/commands/VUiContext.h"
-#include "ui/dialogs/VDialogResultListener.h"
+#include "ui/commands/VDialogResultListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
