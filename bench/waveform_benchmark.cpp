@@ -13,6 +13,7 @@
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 #include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/editor/VAudioThumbnailView.h"
 
@@ -115,7 +116,8 @@ int run (const juce::File& folder)
     NoOwner owner;
     VMenuCommands commands (*VAudioEngine::getInstance(), *VSettings::getInstance());
     VAudioProcessorFactory processorFactory;
-    VUiContext context { commands.engine, commands.settings, commands, processorFactory };
+    VFileOpener fileOpener (commands.engine);
+    VUiContext context { commands.engine, commands.settings, commands, processorFactory, fileOpener };
     VRangeUpdateManager manager (owner, context);
     VAudioThumbnailView view (manager);
     view.setBounds (0, 0, viewWidth, viewHeight);

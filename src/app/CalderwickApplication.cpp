@@ -7,7 +7,6 @@
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
-#include "document/engine/VPathOpener.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 #include "platform/VMessageLoopQuit.h"
@@ -18,6 +17,7 @@
 #include "platform/VXSharedImages.h"
 #include "plugins/VPluginScanSlaveProcess.h"
 #include "processors/core/VAudioProcessorFactory.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -135,7 +135,8 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     auto& settings = *VSettings::getInstance();
     processorFactory = std::make_unique<VAudioProcessorFactory>();
     menuCommands = std::make_unique<VMenuCommands> (engine, settings);
-    uiContext.reset (new VUiContext { engine, settings, *menuCommands, *processorFactory });
+    fileOpener = std::make_unique<VFileOpener> (engine);
+    uiContext.reset (new VUiContext { engine, settings, *menuCommands, *processorFactory, *fileOpener });
     mainWindow = std::make_unique<VMainWindow> (getApplicationName(), *uiContext);
     if (auto* view = mainWindow->getMainView())
         view->getFileQuestions().onSaveAsFinished = [this] (VAudioFile* file, bool saved) { saveAsFinished (file, saved); };
@@ -149,7 +150,8 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     if (! arguments.isEmpty())
     {
         juce::StringArray notOpened;
-        VPathOpener::open (engine, getPathArguments (arguments, juce::File::getCurrentWorkingDirectory()), true, &notOpened);
+        fileOpener->open (VOpenPaths::named (getPathArguments (arguments, juce::File::getCurrentWorkingDirectory())),
+                          VOpenRule::lastOpened, &notOpened);
         reportPathsNotOpened (notOpened);
     }
 
@@ -174,6 +176,7 @@ void CalderwickApplication::shutdown()
         engine->removeObserver (this);
     mainWindow.reset();
     uiContext.reset();
+    fileOpener.reset();
     menuCommands.reset();
     processorFactory.reset();
     xEventWaker.reset();
@@ -200,7 +203,7 @@ void CalderwickApplication::anotherInstanceStarted (const juce::String& commandL
     if ((path.startsWithChar ('"') && path.endsWithChar ('"')) || (path.startsWithChar ('\'') && path.endsWithChar ('\'')))
         path = path.substring (1, path.length() - 1);
     if (path.isNotEmpty() && mainWindow != nullptr)
-        VAudioEngine::getInstance()->openFile (path, {});
+        fileOpener->open (VOpenPaths::picked (path), VOpenRule::currentUnchanged);
 }
 
 //==============================================================================

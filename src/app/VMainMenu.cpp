@@ -6,6 +6,7 @@
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "processors/core/VAudioProcessorFactory.h"
+#include "ui/commands/VFileOpener.h"
 
 namespace
 {
@@ -23,7 +24,7 @@ int indexOfPlugin (const juce::Array<juce::PluginDescription>& types, const juce
 
 VMainMenu::VMainMenu (VUiContext& context)
     : engine (context.engine), commands (context.commands), commandManager (commands.commandManager),
-      processorFactory (context.processorFactory)
+      processorFactory (context.processorFactory), fileOpener (context.fileOpener)
 {
     setApplicationCommandManagerToWatch (&commandManager);
     commands.setMenuBar (this);
@@ -278,7 +279,7 @@ void VMainMenu::menuItemSelected (int menuItemID, int)
     {
         const auto path = engine.getRecentFiles()[menuItemID - recentFileFirst];
         if (path.isNotEmpty())
-            engine.openFile (path, {});
+            fileOpener.open (VOpenPaths::picked (path), VOpenRule::currentUnchanged);
     }
     else
     {

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class VAudioProcessorFactory;
+class VFileOpener;
 class VProcessorBatchJob;
 
 /** The model behind the main window's menu bar and the owner of the program's only command
@@ -51,6 +52,7 @@ public:
     VMenuCommands& commands;
     juce::ApplicationCommandManager& commandManager;
     VAudioProcessorFactory& processorFactory;
+    VFileOpener& fileOpener;
 
 private:
 

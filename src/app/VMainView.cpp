@@ -42,7 +42,7 @@ VMainView::VMainView (VUiContext& contextToUse)
     fileTabs->addTab (TRANS ("Files"), juce::Colour (tabColour), new VFileView (context), true);
     panelTabs = std::make_unique<VTabbedView>();
     panelTabs->addTab (TRANS ("Metadata"), juce::Colour (tabColour), new VMetadataView (context.engine), true);
-    panelTabs->addTab (TRANS ("Browser"), juce::Colour (tabColour), new VFileBrowserView (context.engine), true);
+    panelTabs->addTab (TRANS ("Browser"), juce::Colour (tabColour), new VFileBrowserView (context), true);
     panelTabs->addTab (TRANS ("History"), juce::Colour (tabColour), new VHistoryView (context.engine), true);
     fileTabs->setComponentID ("FileTabs");
     panelTabs->setComponentID ("PanelTabs");

@@ -436,36 +436,3 @@ TEST (VPathOpener, CanOpenAcceptsReadableAudioAndFoldersHoldingIt)
     for (auto& c : cases)
         EXPECT_EQ (VPathOpener::canOpen (*VAudioEngine::getInstance(), c.paths), c.accepted) << c.paths.joinIntoString (",");
 }
-
-TEST (VPathOpener, OpensFolderContentsAndMakesTheLastCurrentWhenAsked)
-{
-    TempFolder folder;
-    ClosesDocuments closes;
-    ASSERT_TRUE (writeSilence (folder["first.wav"]));
-    ASSERT_TRUE (writeSilence (folder["set/one.wav"]));
-    ASSERT_TRUE (writeSilence (folder["set/inner/two.wav"]));
-    folder["set/readme.txt"].replaceWithText ("x");
-    auto* engine = VAudioEngine::getInstance();
-
-    // Without the flag the first file opened stays current.
-    auto* last = VPathOpener::open (*engine, { folder["first.wav"].getFullPathName(), folder["set"].getFullPathName(),
-                                         folder["nothing.wav"].getFullPathName() }, false);
-    ASSERT_EQ (engine->getNumFiles(), 3);
-    ASSERT_NE (last, nullptr);
-    EXPECT_EQ (engine->getCurrentFile(), engine->getFile (0));
-    EXPECT_EQ (engine->getFile (0)->getFileName(), "first.wav");
-    juce::StringArray names;
-    for (int i = 1; i < 3; ++i)
-        names.add (engine->getFile (i)->getFileName());
-    names.sort (false);
-    EXPECT_EQ (names, juce::StringArray ({ "one.wav", "two.wav" }));
-
-    // With it, the last one opened becomes current.
-    last = VPathOpener::open (*engine, { folder["first.wav"].getFullPathName() }, true);
-    EXPECT_EQ (engine->getNumFiles(), 4);
-    EXPECT_EQ (engine->getCurrentFile(), last);
-    EXPECT_EQ (VPathOpener::open (*engine, { folder["set/readme.txt"].getFullPathName() }, true), nullptr);
-    EXPECT_EQ (engine->getCurrentFile(), last);
-    for (int i = 0; i < engine->getNumFiles(); ++i)
-        waitForActions (*engine->getFile (i));
-}

@@ -7,6 +7,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -19,15 +20,15 @@ namespace klangorn::test
 /** Points the look and feel at a resource folder (or at none) for the objects made while it lives:
     the process-wide resource state is forgotten now and again when it goes. Counts the message
     boxes shown meanwhile instead of showing them. */
-/** The program's engine and settings with menu commands made for them and the test process's
-    processor factory, as the application hands them to the views. Deleted with the singletons
+/** The program's engine and settings with menu commands and a file opener made for them and the
+    test process's processor factory, as the application hands them to the views. Deleted with the singletons
     (shutdownSingletons), before the engine and the settings it refers to, and made again for the
     next engine. */
 class ProgramUiContext : public juce::DeletedAtShutdown
 {
 public:
     ProgramUiContext (VAudioEngine& engine, VSettings& settings, VAudioProcessorFactory& factory)
-        : commands (engine, settings), context { engine, settings, commands, factory } {}
+        : commands (engine, settings), fileOpener (engine), context { engine, settings, commands, factory, fileOpener } {}
     ~ProgramUiContext() override
     {
         if (current() == this)
@@ -41,6 +42,7 @@ public:
     }
 
     VMenuCommands commands;
+    VFileOpener fileOpener;
     VUiContext context;
 };
 

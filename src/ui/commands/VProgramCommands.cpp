@@ -9,6 +9,7 @@
 #include "platform/VPlatform.h"
 #include "processors/core/VProcessorIds.h"
 #include "ui/commands/VCommandIds.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMainDialogs.h"
 
 namespace
@@ -208,9 +209,7 @@ void VProgramCommands::showOpenFileChooser()
                                                engine->getFormatManager().getReadableFilesWildcard());
     if (chosen == juce::File() || chosen.isDirectory())
         return;
-    if (auto* opened = engine->openFile (chosen.getFullPathName(), {}))
-        if (engine->getCurrentFile() == nullptr)
-            engine->setCurrentFile (opened);
+    context.fileOpener.open (VOpenPaths::picked (chosen.getFullPathName()), VOpenRule::lastOpenedIfNoneIsCurrent);
     settings->setValue (VSettingKeys::openPath, chosen.getFullPathName());
 }
 
@@ -264,6 +263,5 @@ void VProgramCommands::createNewFile (const VMainDialogs::NewFile& request)
 
 void VProgramCommands::importRawFile (const VMainDialogs::ImportRawData& request)
 {
-    if (auto* opened = engine->openFile (request.path, request.info))
-        engine->setCurrentFile (opened);
+    context.fileOpener.open (VOpenPaths::picked (request.path, request.info), VOpenRule::lastOpened);
 }

@@ -2,11 +2,11 @@
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
-#include "document/engine/VPathOpener.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/storage/VCacheMap.h"
 #include "platform/VDesktopOpener.h"
 #include "ui/commands/VCommandIds.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
@@ -251,14 +251,14 @@ void VFileView::buttonClicked (juce::Button* button)
 //==============================================================================
 bool VFileView::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return VPathOpener::canOpen (context.engine, files);
+    return context.fileOpener.canOpen (files);
 }
 
 void VFileView::filesDropped (const juce::StringArray& files, int, int)
 {
-    auto& engine = context.engine;
-    if (VPathOpener::canOpen (engine, files))
-        VPathOpener::open (engine, files, false);
+    auto& opener = context.fileOpener;
+    if (opener.canOpen (files))
+        opener.open (VOpenPaths::named (files), VOpenRule::lastOpenedIfNoneIsCurrent);
 }
 
 juce::StringArray VFileView::getDraggedFiles (const SourceDetails& source)
@@ -272,15 +272,15 @@ juce::StringArray VFileView::getDraggedFiles (const SourceDetails& source)
 
 bool VFileView::isInterestedInDragSource (const SourceDetails& source)
 {
-    return VPathOpener::canOpen (context.engine, getDraggedFiles (source));
+    return context.fileOpener.canOpen (getDraggedFiles (source));
 }
 
 void VFileView::itemDropped (const SourceDetails& source)
 {
     const auto paths = getDraggedFiles (source);
-    auto& engine = context.engine;
-    if (VPathOpener::canOpen (engine, paths))
-        VPathOpener::open (engine, paths, false);
+    auto& opener = context.fileOpener;
+    if (opener.canOpen (paths))
+        opener.open (VOpenPaths::named (paths), VOpenRule::lastOpenedIfNoneIsCurrent);
 }
 
 //==============================================================================
