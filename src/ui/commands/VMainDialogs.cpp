@@ -41,7 +41,8 @@ ImportRawData ImportRawData::from (const VDialogResults& results)
     request.info.sampleRate = (int) results[VDialogKeys::sampleRate];
     request.info.numChannels = (int) results[VDialogKeys::channels];
     request.info.bitsPerSample = (int) results[VDialogKeys::bitDepth];
-    request.info.rawDataOffset = (int) (juce::int64) results[VDialogKeys::offset];
+    // Up to 18 digits: the offset stays 64 bits from the dialog to the reader.
+    request.info.rawDataOffset = (juce::int64) results[VDialogKeys::offset];
     return request;
 }
 } // namespace VMainDialogs

@@ -44,6 +44,7 @@ struct Normalize
     static Normalize from (const VDialogResults&);
 };
 
+/** A headerless file to read: its path, and rate, channels, bits and the bytes to skip. */
 struct ImportRawData
 {
     juce::String path;

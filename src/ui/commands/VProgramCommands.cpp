@@ -263,5 +263,17 @@ void VProgramCommands::createNewFile (const VMainDialogs::NewFile& request)
 
 void VProgramCommands::importRawFile (const VMainDialogs::ImportRawData& request)
 {
+    // An offset that leaves nothing to read is refused here, where the user can be told why.
+    const juce::File file (request.path);
+    const auto offset = request.info.rawDataOffset;
+    if (file.existsAsFile() && offset > 0 && offset >= file.getSize())
+    {
+        engine->reportError (VPlatform::makerName,
+                             TRANS ("Nothing to import: the offset (OFFSET bytes) is at or past the end of \"NAME\", which is SIZE bytes long.")
+                                 .replace ("OFFSET", juce::String (offset))
+                                 .replace ("NAME", file.getFileName())
+                                 .replace ("SIZE", juce::String (file.getSize())));
+        return;
+    }
     context.fileOpener.open (VOpenPaths::picked (request.path, request.info), VOpenRule::lastOpened);
 }
