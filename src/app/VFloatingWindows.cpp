@@ -4,6 +4,7 @@
 #include "ui/batch/VBatchWindow.h"
 
 #include "app/VMainMenu.h"
+#include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VAudioTrack.h"
 #include "document/settings/VLogger.h"
