@@ -1,7 +1,7 @@
 #pragma once
 
+#include "processors/core/LinearSmoother.h"
 #include "processors/core/VInternalAudioProcessor.h"
-#include "processors/effects/LinearSmoother.h"
 #include "processors/filters/VCascadeFilter.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "processors/core/LinearSmoother.h"
 #include "processors/core/VFftProcessor.h"
 #include "processors/core/VInternalAudioProcessor.h"
 #include "processors/core/VSpectrumFrame.h"
-#include "processors/effects/LinearSmoother.h"
 #include "processors/filters/VCascadeFilter.h"
 
 #include <atomic>
