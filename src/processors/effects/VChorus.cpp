@@ -48,9 +48,3 @@ void VChorus::numChannelsChanged()
     const juce::ScopedLock sl (lock);
     channelCount = getTotalNumInputChannels();
 }
-
-void VChorus::processorLayoutsChanged()
-{
-    const juce::ScopedLock sl (lock);
-    channelCount = getTotalNumInputChannels();
-}

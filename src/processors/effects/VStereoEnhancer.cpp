@@ -177,10 +177,3 @@ void VStereoEnhancer::numChannelsChanged()
     channelCount = getTotalNumInputChannels();
     rebuildDelayLines();
 }
-
-void VStereoEnhancer::processorLayoutsChanged()
-{
-    const juce::ScopedLock sl (lock);
-    channelCount = getTotalNumInputChannels();
-    rebuildDelayLines();
-}
