@@ -6,13 +6,13 @@
 #include "document/settings/VSettings.h"
 #include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
+#include "ui/controls/VFileBrowserComponent.h"
 #include "ui/editor/VAudioThumbnailRuler.h"
 #include "ui/editor/VSpectralRuler.h"
 #include "ui/editor/VSpectralView.h"
 #include "ui/editor/VUiChangeObserverHub.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
-#include "ui/panels/VFileView.h"
 
 //==============================================================================
 VAudioEditorView::VAudioThumbnailAndSpectralContainer::VAudioThumbnailAndSpectralContainer (VRangeUpdateManager& manager)
@@ -699,7 +699,7 @@ void VAudioEditorView::filesDropped (const juce::StringArray& files, int, int)
 
 juce::StringArray VAudioEditorView::getDraggedFiles (const SourceDetails& source)
 {
-    return VFileView::getDraggedFiles (source);
+    return VFileBrowserComponent::getDraggedFiles (source);
 }
 
 bool VAudioEditorView::isInterestedInDragSource (const SourceDetails& source)

@@ -8,7 +8,7 @@
 #include "ui/commands/VCommandIds.h"
 #include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
-#include "ui/editor/VTimeRulerView.h"
+#include "ui/controls/VFileBrowserComponent.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
@@ -166,7 +166,7 @@ juce::String VFileView::getTooltipForRow (int row)
     const auto sampleRate = file->getSampleRate();
     const auto frames = file->getLengthWithoutLocking();
     const auto seconds = sampleRate > 0 ? (double) frames / sampleRate : 0.0;
-    return TRANS ("Length") + ": " + VTimeRulerView::formatTimeLabel (seconds, 3, false) + "\n"
+    return TRANS ("Length") + ": " + formatTimeLabel (seconds, 3, false) + "\n"
            + TRANS ("Sample Rate") + ": " + juce::String (sampleRate) + "Hz  "
            + TRANS ("Channels") + ": " + juce::String (file->getNumChannels()) + "  ";
 }
@@ -261,23 +261,14 @@ void VFileView::filesDropped (const juce::StringArray& files, int, int)
         opener.open (VOpenPaths::named (files), VOpenRule::lastOpenedIfNoneIsCurrent);
 }
 
-juce::StringArray VFileView::getDraggedFiles (const SourceDetails& source)
-{
-    juce::StringArray paths;
-    if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (source.sourceComponent.get()))
-        for (int i = 0; i < tree->getNumSelectedFiles(); ++i)
-            paths.add (tree->getSelectedFile (i).getFullPathName());
-    return paths;
-}
-
 bool VFileView::isInterestedInDragSource (const SourceDetails& source)
 {
-    return context.fileOpener.canOpen (getDraggedFiles (source));
+    return context.fileOpener.canOpen (VFileBrowserComponent::getDraggedFiles (source));
 }
 
 void VFileView::itemDropped (const SourceDetails& source)
 {
-    const auto paths = getDraggedFiles (source);
+    const auto paths = VFileBrowserComponent::getDraggedFiles (source);
     auto& opener = context.fileOpener;
     if (opener.canOpen (paths))
         opener.open (VOpenPaths::named (paths), VOpenRule::lastOpenedIfNoneIsCurrent);
