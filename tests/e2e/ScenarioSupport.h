@@ -181,11 +181,11 @@ struct Scenario
     /** Starts the program on that file and waits until it is open, idle and the given number of
         frames long, with the main window focused. A failure says which step failed and what the
         program showed. */
-    testing::AssertionResult startOn (const juce::File& file, juce::int64 frames)
+    testing::AssertionResult startOn (const juce::File& file, juce::int64 frames, const juce::StringArray& extraEnvironment = {})
     {
         if (display.getName().isEmpty())
             return testing::AssertionFailure() << "no X server";
-        start ({ file.getFullPathName() });
+        start ({ file.getFullPathName() }, extraEnvironment);
         if (! app->waitFor ([&] { return isIdle (*app) && (frames == anyLength ? length (*app) > 0 : length (*app) == frames); }))
             return testing::AssertionFailure() << file.getFileName() << " is not open and idle at " << frames << " frames:\n"
                                                << drive->describe();
@@ -195,11 +195,12 @@ struct Scenario
     }
 
     /** Writes the tone (see writeTone) to that file and starts on it. */
-    testing::AssertionResult startOnTone (const juce::File& tone, int frames, double decibels)
+    testing::AssertionResult startOnTone (const juce::File& tone, int frames, double decibels,
+                                          const juce::StringArray& extraEnvironment = {})
     {
         if (! writeTone (tone, frames, decibels))
             return testing::AssertionFailure() << "cannot write " << tone.getFullPathName();
-        return startOn (tone, frames);
+        return startOn (tone, frames, extraEnvironment);
     }
 
     juce::String name;

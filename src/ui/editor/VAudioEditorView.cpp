@@ -3,16 +3,16 @@
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
-#include "document/engine/VPathOpener.h"
 #include "document/settings/VSettings.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
+#include "ui/controls/VFileBrowserComponent.h"
 #include "ui/editor/VAudioThumbnailRuler.h"
 #include "ui/editor/VSpectralRuler.h"
 #include "ui/editor/VSpectralView.h"
 #include "ui/editor/VUiChangeObserverHub.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
-#include "ui/panels/VFileView.h"
 
 //==============================================================================
 VAudioEditorView::VAudioThumbnailAndSpectralContainer::VAudioThumbnailAndSpectralContainer (VRangeUpdateManager& manager)
@@ -695,33 +695,33 @@ void VAudioEditorView::audioEngineViewRangeChanged (VAudioFile* file, bool isUpd
 //==============================================================================
 bool VAudioEditorView::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return VPathOpener::canOpen (context.engine, files);
+    return context.fileOpener.canOpen (files);
 }
 
 void VAudioEditorView::filesDropped (const juce::StringArray& files, int, int)
 {
-    auto& engine = context.engine;
-    if (VPathOpener::canOpen (engine, files))
-        VPathOpener::open (engine, files, true);
+    auto& opener = context.fileOpener;
+    if (opener.canOpen (files))
+        opener.open (VOpenPaths::named (files), VOpenRule::lastOpened);
 }
 
 juce::StringArray VAudioEditorView::getDraggedFiles (const SourceDetails& source)
 {
-    return VFileView::getDraggedFiles (source);
+    return VFileBrowserComponent::getDraggedFiles (source);
 }
 
 bool VAudioEditorView::isInterestedInDragSource (const SourceDetails& source)
 {
     const auto paths = getDraggedFiles (source);
-    return ! paths.isEmpty() && VPathOpener::canOpen (context.engine, paths);
+    return ! paths.isEmpty() && context.fileOpener.canOpen (paths);
 }
 
 void VAudioEditorView::itemDropped (const SourceDetails& source)
 {
     const auto paths = getDraggedFiles (source);
-    auto& engine = context.engine;
-    if (! paths.isEmpty() && VPathOpener::canOpen (engine, paths))
-        VPathOpener::open (engine, paths, false);
+    auto& opener = context.fileOpener;
+    if (! paths.isEmpty() && opener.canOpen (paths))
+        opener.open (VOpenPaths::named (paths), VOpenRule::lastOpenedIfNoneIsCurrent);
 }
 
 //==============================================================================
