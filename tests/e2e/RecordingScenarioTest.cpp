@@ -7,7 +7,7 @@
 
 #include "document/conversion/VSampleTypeConverter.h"
 #include "platform/VTestAudioDevice.h"
-#include "ui/editor/VTimeRulerView.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 using namespace klangorn::test;
 using namespace klangorn::test::e2e;
@@ -71,7 +71,7 @@ double secondsOf (const juce::String& text)
 
 juce::String timeText (juce::int64 frames)
 {
-    return VTimeRulerView::formatTimeLabel ((double) frames / sampleRate, 3, false);
+    return formatTimeLabel ((double) frames / sampleRate, 3, false);
 }
 
 /** The device's input (the test device's own signal): 1 kHz at half scale, channel c delayed by
