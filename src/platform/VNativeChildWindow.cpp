@@ -60,24 +60,60 @@ private:
 //==============================================================================
 /** The framework gives the keyboard focus to its window on a click only when the X focus is not
     already in it, and a window inside ours counts as in it: a click on any other component of
-    the top-level window takes the focus back here. */
-class VNativeChildWindow::FocusReturner : public juce::MouseListener
+    the top-level window takes the focus back here.
+
+    A press on this component itself is over the windows inside, and most often one that went to
+    them: the framework reads the pointer's buttons from the server at times (an open pop-up menu
+    does) and then again with the next pointer event it handles, so a move into a window inside,
+    handled only once the button is down there, shows the button down here. The window inside
+    keeps the keyboard, and gets the release as well: the framework would hold the button down
+    and take the next clicks in the top-level window for the rest of that drag, so it is given
+    the release at once. A press that did reach the top-level window (where no window inside
+    takes clicks) ends early then, which this component, with no mouse handling, does not mind. */
+class VNativeChildWindow::FocusReturner : public juce::MouseListener,
+                                          private juce::AsyncUpdater
 {
 public:
     explicit FocusReturner (VNativeChildWindow& ownerToUse) : owner (ownerToUse)
     {
         juce::Desktop::getInstance().addGlobalMouseListener (this);
     }
-    ~FocusReturner() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+    ~FocusReturner() override
+    {
+        cancelPendingUpdate();
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    }
 
     void mouseDown (const juce::MouseEvent& e) override
     {
-        if (owner.currentPeer != nullptr && e.eventComponent != nullptr && e.eventComponent->getPeer() == owner.currentPeer)
+        if (owner.currentPeer == nullptr || e.eventComponent == nullptr || e.eventComponent->getPeer() != owner.currentPeer)
+            return;
+        if (e.eventComponent == &owner || owner.isParentOf (e.eventComponent))
+        {
+            pressSource = e.source;
+            triggerAsyncUpdate();
+        }
+        else
+        {
             owner.takeKeyboardFocusBack();
+        }
     }
 
 private:
+    void handleAsyncUpdate() override
+    {
+        auto* peer = owner.currentPeer;
+        if (peer == nullptr || ! pressSource.isDragging())
+            return;
+
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+        peer->handleMouseEvent (pressSource.getType(), peer->globalToLocal (pressSource.getScreenPosition()),
+                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
     VNativeChildWindow& owner;
+    juce::MouseInputSource pressSource = juce::Desktop::getInstance().getMainMouseSource();
 };
 
 //==============================================================================

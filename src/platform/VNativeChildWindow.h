@@ -14,7 +14,9 @@
     destroys the window and anything still inside it. The window takes no input itself: clicks and
     keys that no window inside takes go on to the top-level window. A window inside that takes the
     keyboard focus keeps it until the user clicks anywhere else in the top-level window, which
-    gives the keyboard back to the top-level window. Message thread only. */
+    gives the keyboard back to the top-level window. A press the framework counts on this component
+    leaves the keyboard where it is and is released at once: it most often went to a window
+    inside, which gets its release too. Message thread only. */
 class VNativeChildWindow : public juce::Component
 {
 public:

@@ -2,10 +2,12 @@
 // Processor menu shows its X11 window (its colour, at its size plus the preset bar and the button
 // row), grows when it asks, and a click in it changes the parameter so that the preview follows
 // and the preset box reads "Last used"; every way of closing the window closes the plug-in's
-// editor and leaves none of its windows on the X server, and the program runs on. The batch's
-// "Set for batch job" window shows the editor too. A Debian plug-in with a Cairo editor (LSP) and
-// one with an OpenGL editor (DPF) show their drawing and close cleanly, in English and Chinese at
-// display scale 1 and 2, where a plug-in's window keeps its own pixel size.
+// editor and leaves none of its windows on the X server, and the program runs on. A press in the
+// plug-in's window that the program handles late takes neither the keyboard from the plug-in nor
+// the next click from the frame. The batch's "Set for batch job" window shows the editor too. A
+// Debian plug-in with a Cairo editor (LSP) and one with an OpenGL editor (DPF) show their drawing
+// and close cleanly, in English and Chinese at display scale 1 and 2, where a plug-in's window
+// keeps its own pixel size.
 #include "ScenarioSupport.h"
 #include "XServerWindows.h"
 #include "../plugins/PluginTestSupport.h"
@@ -15,6 +17,8 @@
 #include "platform/VPlatform.h"
 #include "plugins/VPluginListSettings.h"
 #include "plugins/VVstPluginEditor.h"
+
+#include <csignal>
 
 using namespace klangorn::test;
 using namespace klangorn::test::e2e;
@@ -334,9 +338,11 @@ TEST (KlangornEndToEnd, APluginsOwnEditorShowsFollowsItsSizeAndItsClicksReachThe
 
     // The plug-in's window took the keyboard focus with the click: keys go to it, and as it takes
     // none, they end there. Space does not pause.
-    ASSERT_TRUE (focusIn (scenario.editor().plugin));
+    const auto pluginWindow = scenario.editor().plugin;
+    ASSERT_TRUE (focusIn (pluginWindow));
     ASSERT_TRUE (drive.key ("space"));
     juce::Thread::sleep (500);
+    EXPECT_EQ (getFocusWindow (display), pluginWindow.id);
     EXPECT_TRUE (isPlaying (scenario.markers));
     // A click on the frame (the button row's free part) gives the focus back to the processor
     // window, where Space reaches the main window's Play/Pause.
@@ -356,6 +362,37 @@ TEST (KlangornEndToEnd, APluginsOwnEditorShowsFollowsItsSizeAndItsClicksReachThe
     EXPECT_EQ (scenario.presetShownWhenListed(), "Last used");
     ASSERT_TRUE (drive.clickWhenShown ("Close", scenario.fixture.name));
     ASSERT_TRUE (scenario.closedCleanly ("Close"));
+}
+
+TEST (KlangornEndToEnd, APressInAPluginsWindowThatTheProgramSeesLateLosesNoClickAndNoFocus)
+{
+    // The framework reads the pointer's buttons from the server at times (an open pop-up menu
+    // does), and then again with the next pointer event it handles. When that is the move into
+    // the plug-in's window and the program handles it late, with the button already held there,
+    // the framework counts a press on the editor's area whose release only the plug-in gets. The
+    // program is stopped while the pointer moves in and presses, as a busy machine holds it up.
+    FixtureScenario scenario ("plugin-editor-late-press");
+    ASSERT_TRUE (scenario.start());
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    const auto display = scenario.display.getName();
+    ASSERT_TRUE (scenario.openFixture());
+    const auto shown = scenario.editor();
+    const auto centre = shown.plugin.bounds.getCentre();
+
+    app.signal (SIGSTOP);
+    const bool pressed = drive.xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y), "mousedown", "1" });
+    app.signal (SIGCONT);
+    ASSERT_TRUE (pressed);
+    // The plug-in handles the press in its idle call: it sets its gain and takes the keyboard focus.
+    ASSERT_TRUE (app.waitFor ([&] { return readFixtureOutput (scenario.markers).gain == clickedGain; }));
+    ASSERT_TRUE (drive.xdotool ({ "mouseup", "1" }));
+    EXPECT_EQ (getFocusWindow (display), shown.plugin.id) << "the press in the plug-in's window gave the keyboard back to the frame";
+    drive.screenshot ("late-press");
+
+    // One click on Close closes the window: the framework holds no button that was released.
+    ASSERT_TRUE (drive.click (drive.waitForComponent ("Close", scenario.fixture.name)));
+    EXPECT_TRUE (scenario.closedCleanly ("Close"));
 }
 
 TEST (KlangornEndToEnd, EveryWayOfClosingAPluginsEditorClosesItAndLeavesNoWindowBehind)

@@ -1,8 +1,8 @@
 // A plug-in's own editor in the processor window, on this test's X server: our fixture plug-in's
 // X11 window inside the frame, at its size, through every replacement of the frame's native window
 // and its size requests from any thread, closed without an X error and without a window left; a
-// click in it reaching "Last used", Apply and a batch job; the generic list, with one log line,
-// for an editor that does not open.
+// click in it reaching "Last used", Apply and a batch job; a press the framework counts on it
+// without having got it; the generic list, with one log line, for an editor that does not open.
 #include "../../plugins/PluginTestSupport.h"
 #include "../PeerInput.h"
 #include "FrameTestSupport.h"
@@ -246,6 +246,30 @@ TEST (VVstPluginEditor, AClickInThePluginsWindowReachesLastUsedApplyAndTheBatchJ
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < samples.getNumSamples(); i += 97)
             ASSERT_NEAR (samples.getSample (c, i), testSample (c, i) * clickedGain, 1.0e-5f) << c << "/" << i;
+}
+
+TEST (VVstPluginEditor, APressCountedOnThePluginsWindowLeavesItTheKeyboardAndHoldsNoButton)
+{
+    auto processor = createFixture ("editor");
+    ASSERT_NE (processor, nullptr);
+    CleanPresetFolder presets (*processor);
+    WindowCloser closer (openWindow (processor));
+    auto* editor = dynamic_cast<VVstPluginEditor*> (closer.get()->getProcessorView()->getEditor());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }, 5000));
+
+    // The fixture takes the keyboard focus on its left button.
+    const auto pluginWindow = findServerWindows (display(), fixtureWindowName)[0].id;
+    ASSERT_TRUE (clickInPluginWindow ("1"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return getFocusWindow (display()) == pluginWindow; }, 5000));
+
+    // The framework counts a press on the plug-in's area that the plug-in got (it read the
+    // pointer's buttons while the button was down there): no release of it will reach the frame.
+    pressAt (*editor, editor->getLocalBounds().getCentre());
+    pumpMessages (50);
+    EXPECT_EQ (getFocusWindow (display()), pluginWindow) << "the keyboard went back to the frame";
+    EXPECT_FALSE (juce::Desktop::getInstance().getMainMouseSource().isDragging()) << "the frame holds the button down";
+    EXPECT_FALSE (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());
 }
 
 TEST (VVstPluginEditor, AnEditorThatDoesNotOpenGivesTheParameterListAndOneLogLine)
