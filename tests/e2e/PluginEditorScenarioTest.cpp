@@ -174,12 +174,25 @@ juce::StringArray editorCalls (const juce::File& markers)
     return juce::StringArray::fromLines (markers.getChildFile ("Fixture Editor.editor").loadFileAsString().trim());
 }
 
-bool isPlaying (const juce::File& markers)
+/** Whether the fixture's count of processed blocks goes up within that time. The plug-in
+    rewrites its report in its idle calls, on the program's message thread, which a busy machine
+    holds up now and then. */
+bool blocksGoOnWithin (const juce::File& markers, int timeoutMs)
 {
     const auto before = readFixtureOutput (markers).blocks;
-    juce::Thread::sleep (400);
-    return readFixtureOutput (markers).blocks > before;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    do
+    {
+        juce::Thread::sleep (20);
+        if (readFixtureOutput (markers).blocks > before)
+            return true;
+    } while (juce::Time::getMillisecondCounter() < end);
+    return false;
 }
+
+bool isPlaying (const juce::File& markers) { return blocksGoOnWithin (markers, 5000); }
+/** No block for a second. */
+bool isPaused (const juce::File& markers) { return ! blocksGoOnWithin (markers, 1000); }
 
 /** No window of the plug-in editor (ours or the plug-in's) is left on the server. */
 bool noEditorWindowsLeft (const juce::String& display, const juce::String& pluginWindow)
@@ -351,7 +364,7 @@ TEST (KlangornEndToEnd, APluginsOwnEditorShowsFollowsItsSizeAndItsClicksReachThe
                                   "click", "1" }));
     ASSERT_TRUE (focusIn (frame));
     ASSERT_TRUE (drive.key ("space"));
-    ASSERT_TRUE (app.waitFor ([&] { return ! isPlaying (scenario.markers); })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return isPaused (scenario.markers); })) << drive.describe();
 
     // Closed with Close: "Last used" keeps the gain the click set, and the next window loads it.
     ASSERT_TRUE (drive.clickWhenShown ("Close", scenario.fixture.name));

@@ -86,17 +86,21 @@ FixturePlugin* fixtureOf (vst_effect* effect)
         ::pause();
 }
 
-/** Writes (or appends) a line to "<FIXTURE_NAME><suffix>" in the markers folder, when there is one. */
+/** Appends a line to "<FIXTURE_NAME><suffix>" in the markers folder, when there is one, or
+    replaces the file with that line. A replaced file is written beside it and renamed over it, so
+    that a test reading it meanwhile finds the old line or the new one, never an emptied file. */
 void writeMarker (const char* suffix, const std::string& line, bool append)
 {
     const char* folder = std::getenv ("KLANGORN_FIXTURE_MARKERS");
     if (folder == nullptr || *folder == 0)
         return;
     const auto path = std::string (folder) + "/" + FIXTURE_NAME + suffix;
-    if (auto* file = std::fopen (path.c_str(), append ? "a" : "w"))
+    const auto written = append ? path : path + ".new";
+    if (auto* file = std::fopen (written.c_str(), append ? "a" : "w"))
     {
         std::fprintf (file, "%s\n", line.c_str());
-        std::fclose (file);
+        if (std::fclose (file) == 0 && ! append)
+            std::rename (written.c_str(), path.c_str());
     }
 }
 

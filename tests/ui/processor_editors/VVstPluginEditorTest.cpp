@@ -13,6 +13,7 @@
 #include "plugins/VVstPluginInstance.h"
 #include "ui/processor_editors/VGenericPluginEditor.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <thread>
 
@@ -270,6 +271,54 @@ TEST (VVstPluginEditor, APressCountedOnThePluginsWindowLeavesItTheKeyboardAndHol
     EXPECT_EQ (getFocusWindow (display()), pluginWindow) << "the keyboard went back to the frame";
     EXPECT_FALSE (juce::Desktop::getInstance().getMainMouseSource().isDragging()) << "the frame holds the button down";
     EXPECT_FALSE (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());
+}
+
+TEST (VVstPluginEditor, TheFixturesReportReadsWholeWhileThePluginRewritesIt)
+{
+    // The end-to-end scenarios read the fixture's report (gain, peak, blocks) from another
+    // process while the plug-in rewrites it in each idle call of a playing editor.
+    juce::TemporaryFile markers;
+    ASSERT_TRUE (markers.getFile().createDirectory());
+    const ScopedEnv markersFolder ("KLANGORN_FIXTURE_MARKERS", markers.getFile().getFullPathName().toRawUTF8());
+    auto processor = createFixture ("editor");
+    ASSERT_NE (processor, nullptr);
+    CleanPresetFolder presets (*processor);
+    WindowCloser closer (openWindow (processor));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }, 5000));
+    auto& plugin = instanceOf (*processor);
+    constexpr int blockSize = 64;
+    plugin.prepareToPlay (44100.0, blockSize);
+
+    const auto report = markers.getFile().getChildFile ("Fixture Editor.output");
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 }, torn { 0 };
+    juce::String tornText;
+    std::thread reader ([&]
+                        {
+                            while (! done)
+                            {
+                                if (! report.existsAsFile())
+                                    continue;
+                                const auto text = report.loadFileAsString();
+                                ++reads;
+                                if (juce::StringArray::fromTokens (text.trim(), " ", {}).size() != 3 && torn++ == 0)
+                                    tornText = text;
+                            }
+                        });
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 2000; ++i)
+    {
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        plugin.idleEditorWindow();
+    }
+    done = true;
+    reader.join();
+    plugin.releaseResources();
+    EXPECT_GT (reads.load(), 100);
+    EXPECT_EQ (torn.load(), 0) << "of " << reads.load() << " reads, for one: \"" << tornText << "\"";
+    EXPECT_EQ (juce::StringArray::fromTokens (report.loadFileAsString().trim(), " ", {})[2], "2000");
 }
 
 TEST (VVstPluginEditor, AnEditorThatDoesNotOpenGivesTheParameterListAndOneLogLine)
