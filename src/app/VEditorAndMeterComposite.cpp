@@ -23,7 +23,8 @@ VMainView::EditorAndMeterComposite::EditorAndMeterComposite (VUiContext& context
     levelMeter = VAudioProcessorFactory::getInstance()->createProcessor (VProcessorIds::levelMeter);
     if (levelMeter != nullptr && levelMeter->getProcessor() != nullptr)
     {
-        context.engine.getMainTrack()->addProcessor (levelMeter);
+        // Processors previewed later run before it: the meter measures what is played.
+        context.engine.getMainTrack()->addProcessor (levelMeter, VAudioTrack::Placement::meter);
         levelMeterView = levelMeter->getProcessor()->createEditorIfNeeded();
         if (levelMeterView != nullptr)
             addAndMakeVisible (levelMeterView);

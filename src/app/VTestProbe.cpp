@@ -2,6 +2,8 @@
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "platform/VTestAudioDevice.h"
+#include "ui/processor_editors/VLevelMeterView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,6 +42,20 @@ juce::String labelOf (juce::Component& c)
 /** The kind of control and, for the ones a test reads or chooses from, its state. */
 juce::String kindAndState (juce::Component& c)
 {
+    if (auto* meter = dynamic_cast<VLevelMeterView*> (&c))
+    {
+        // What the bars show (linear) and which clip indicators are lit.
+        const juce::ScopedLock sl (meter->getLock());
+        const auto& strip = meter->getStrip();
+        juce::StringArray levels, clips;
+        for (int channel = 0; channel < strip.getNumChannels(); ++channel)
+        {
+            levels.add (juce::String (strip.getLevel (channel), 4));
+            auto* clip = strip.getClipButton (channel);
+            clips.add (juce::String ((int) (clip != nullptr && clip->getToggleState())));
+        }
+        return "LevelMeter\tlevels=" + levels.joinIntoString (",") + "\tclips=" + clips.joinIntoString (",");
+    }
     if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
     {
         juce::StringArray items;
@@ -150,7 +166,20 @@ juce::String VTestProbe::describe (VAudioEngine& engine)
     return lines.joinIntoString ("\n") + "\n";
 }
 
+juce::String VTestProbe::takeOutputPeak()
+{
+    auto* device = dynamic_cast<VTestAudioDevice*> (engine.getDeviceManager().getCurrentAudioDevice());
+    if (device == nullptr)
+        return {};
+    const auto output = device->getCapturedOutput();
+    device->clearCapturedOutput();
+    float peak = 0.0f;
+    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        peak = juce::jmax (peak, output.getMagnitude (channel, 0, output.getNumSamples()));
+    return "output\tpeak=" + juce::String (peak, 4) + "\tframes=" + juce::String (output.getNumSamples()) + "\n";
+}
+
 void VTestProbe::timerCallback()
 {
-    file.replaceWithText (describe (engine));
+    file.replaceWithText (describe (engine) + takeOutputPeak());
 }
