@@ -178,14 +178,14 @@ struct Scenario
     /** For startOn: a file of any length but none. */
     static constexpr juce::int64 anyLength = -1;
 
-    /** Starts the program on that file and waits until it is open, idle and the given number of
-        frames long, with the main window focused. A failure says which step failed and what the
+    /** Starts the program on that file (with the extra environment entries) and waits until it is
+        open, idle and the given number of frames long, with the main window focused. A failure says which step failed and what the
         program showed. */
-    testing::AssertionResult startOn (const juce::File& file, juce::int64 frames)
+    testing::AssertionResult startOn (const juce::File& file, juce::int64 frames, const juce::StringArray& extraEnvironment = {})
     {
         if (display.getName().isEmpty())
             return testing::AssertionFailure() << "no X server";
-        start ({ file.getFullPathName() });
+        start ({ file.getFullPathName() }, extraEnvironment);
         if (! app->waitFor ([&] { return isIdle (*app) && (frames == anyLength ? length (*app) > 0 : length (*app) == frames); }))
             return testing::AssertionFailure() << file.getFileName() << " is not open and idle at " << frames << " frames:\n"
                                                << drive->describe();
