@@ -1,5 +1,7 @@
 #include "ui/processor_editors/VGenericPluginEditor.h"
 
+#include "plugins/VParameterText.h"
+
 namespace
 {
 constexpr int refreshHz = 15;
@@ -69,15 +71,20 @@ struct VGenericPluginEditor::Row : private juce::Slider::Listener,
     void sliderDragStarted (juce::Slider*) override { parameter.beginChangeGesture(); }
     void sliderDragEnded (juce::Slider*) override { parameter.endChangeGesture(); }
 
+    /** A typed value is taken only when the plug-in then shows it, in the unit of its display;
+        anything else leaves the parameter as it was and the box shows its value again. */
     void labelTextChanged (juce::Label*) override
     {
         if (updating)
             return;
         const auto typed = value.getText().trim();
+        const float before = parameter.getValue();
         if (typed.isNotEmpty())
         {
             parameter.beginChangeGesture();
-            write (juce::jlimit (0.0f, 1.0f, parameter.getValueForText (typed)));
+            parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parameter.getValueForText (typed)));
+            if (! VParameterText::shows (parameter.getCurrentValueAsText(), typed))
+                parameter.setValueNotifyingHost (before);
             parameter.endChangeGesture();
         }
         refresh (true);

@@ -62,3 +62,69 @@ TEST (VGenericPluginEditor, APluginsWindowShowsItsParametersAndTakesTypedValues)
     EXPECT_TRUE (value.getText().startsWith ("-6.00")) << value.getText();
     EXPECT_NEAR (editor->getSlider (0).getValue(), parameter.getValue(), 1.0e-3);
 }
+
+
+// lsp's own text-to-value call answers in the parameter's normalised range for its gain ports
+// ("-6" gave -inf dB, "0.5" gave -10.03 dB): a typed value must end as the value shown, in the
+// box's unit, or be refused with the box as it was.
+TEST (VGenericPluginEditor, ATypedValueSetsTheValueShownInItsUnitOrIsRefused)
+{
+    const auto file = findInstalledPlugin ("compressor-stereo.so");
+    KLANGORN_REQUIRE_PLUGIN (file);
+    juce::String error;
+    auto instance = VVstPluginInstance::create (file, 44100.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    VGenericPluginEditor editor (*instance);
+    // Every row in view: the window is as tall as the list.
+    PeerInput input (editor, { 0, 0, editor.getWidth(), editor.getNumRows() * VGenericPluginEditor::rowHeight + 2 * VGenericPluginEditor::margin });
+
+    const auto rowOf = [&] (const juce::String& name)
+    {
+        for (int i = 0; i < instance->getParameters().size(); ++i)
+            if (instance->getParameters()[i]->getName (64) == name)
+                return i;
+        return -1;
+    };
+    struct Case { const char* parameter; const char* typed; const char* shown; };
+    const Case cases[] = {
+        { "g_out", "-6", "-6.00" },        // dB, where the plug-in took -6 as a normalised value
+        { "g_out", "0.5", "0.50" },
+        { "g_out", "-6 dB", "-6.00" },     // with its unit
+        { "kn", "-9.5", "-9.50" },         // the plug-in's own answer is right here
+        { "scm", "lpf", "LPF" },           // a mode by its name
+        { "sla", "12.5", "12.5" },         // ms
+        { "g_out", "100", nullptr },       // beyond 60 dB: refused
+        { "g_out", "loud", nullptr },      // no such value: refused
+        { "scm", "3", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.parameter) + " <- \"" + c.typed + "\"");
+        const int row = rowOf (c.parameter);
+        ASSERT_GE (row, 0);
+        auto& parameter = *instance->getParameters()[row];
+        auto& value = editor.getValueLabel (row);
+        const auto textBefore = value.getText();
+        const auto shownBefore = parameter.getCurrentValueAsText();
+
+        ASSERT_TRUE (focusByClick (value) || value.isBeingEdited());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return value.getCurrentTextEditor() != nullptr; }, 3000));
+        auto& field = *value.getCurrentTextEditor();
+        pressKey (field, juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
+        typeText (field, c.typed);
+        pressKey (field, juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! value.isBeingEdited(); }, 3000));
+
+        if (c.shown != nullptr)
+        {
+            EXPECT_EQ (parameter.getCurrentValueAsText(), c.shown);
+            EXPECT_TRUE (value.getText().startsWith (c.shown)) << value.getText();
+        }
+        else
+        {
+            EXPECT_EQ (parameter.getCurrentValueAsText(), shownBefore);
+            EXPECT_EQ (value.getText(), textBefore);
+        }
+        EXPECT_NEAR (editor.getSlider (row).getValue(), parameter.getValue(), 1.0e-3);
+    }
+}
