@@ -195,11 +195,12 @@ struct Scenario
     }
 
     /** Writes the tone (see writeTone) to that file and starts on it. */
-    testing::AssertionResult startOnTone (const juce::File& tone, int frames, double decibels)
+    testing::AssertionResult startOnTone (const juce::File& tone, int frames, double decibels,
+                                          const juce::StringArray& extraEnvironment = {})
     {
         if (! writeTone (tone, frames, decibels))
             return testing::AssertionFailure() << "cannot write " << tone.getFullPathName();
-        return startOn (tone, frames);
+        return startOn (tone, frames, extraEnvironment);
     }
 
     juce::String name;
