@@ -6,7 +6,31 @@ namespace
 {
 constexpr int refreshHz = 15;
 constexpr int sliderSteps = 1000;
-}
+/** Room between a value box's outline and its text. */
+constexpr int textPadding = 4;
+
+/** A value box: its text, shrunk to fit when it must, keeps clear of the outline, so that the
+    last letter of a unit is never drawn under it. */
+struct ValueBox : juce::Label
+{
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (findColour (backgroundColourId));
+        if (! isBeingEdited())
+        {
+            const auto area = getLocalBounds().reduced (textPadding, 0);
+            auto font = getFont();
+            while (font.getStringWidthFloat (getText()) > (float) area.getWidth() && font.getHeight() > 1.0f)
+                font.setHeight (font.getHeight() - 1.0f);
+            g.setColour (findColour (textColourId));
+            g.setFont (font);
+            g.drawText (getText(), area, getJustificationType(), false);
+        }
+        g.setColour (findColour (outlineColourId));
+        g.drawRect (getLocalBounds(), 1);
+    }
+};
+} // namespace
 
 /** One parameter: its name, a slider over 0..1 and its value text. The slider and the typed
     value write the parameter; the timer brings the plug-in's own changes back, with the
@@ -97,7 +121,8 @@ struct VGenericPluginEditor::Row : private juce::Slider::Listener,
     }
 
     juce::AudioProcessorParameter& parameter;
-    juce::Label name, value;
+    juce::Label name;
+    ValueBox value;
     juce::Slider slider;
     float shownValue = -1.0f;
     bool updating = false;

@@ -1,8 +1,10 @@
 #include "../../plugins/PluginTestSupport.h"
 #include "../PeerInput.h"
+#include "../UiTestSupport.h"
 #include "FrameTestSupport.h"
 
 #include "plugins/VVstPluginInstance.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/processor_editors/VGenericPluginEditor.h"
 
 using namespace klangorn::test;
@@ -17,6 +19,56 @@ TEST (VGenericPluginEditor, ValuesKeepThePluginsTextAtMostThreeDecimals)
     };
     for (const auto& c : cases)
         EXPECT_EQ (VGenericPluginEditor::formatValueText (c.text), c.shown) << c.text;
+}
+
+// The value boxes draw their text clear of their outline, in both languages and at both display
+// scales: 3 Band EQ's "2000.000 Hz" ran into the box's right edge, its last letter under the
+// outline.
+TEST (VGenericPluginEditor, ValueTextsStayClearOfTheirBoxesEdges)
+{
+    const auto file = findInstalledPlugin ("3BandEQ-vst.so");
+    KLANGORN_REQUIRE_PLUGIN (file);
+    juce::String error;
+    auto instance = VVstPluginInstance::create (file, 44100.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    for (const char* lang : { "en_GB.UTF-8", "zh_CN.UTF-8" })
+    {
+        ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+        ScopedLanguage language (lang);
+        VLookAndFeel lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        {
+            VGenericPluginEditor editor (*instance);
+            ASSERT_GT (editor.getNumRows(), 0);
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
+                for (int row = 0; row < editor.getNumRows(); ++row)
+                {
+                    auto& value = editor.getValueLabel (row);
+                    SCOPED_TRACE (juce::String (lang) + " " + juce::String (scale) + "x, " + value.getText());
+                    const auto box = (editor.getLocalArea (&value, value.getLocalBounds()).toFloat() * scale).toNearestInt();
+                    // Inside the 1-pixel outline (scaled), the columns that show more than the box's fill.
+                    const int outline = juce::roundToInt (scale);
+                    const auto fill = image.getPixelAt (box.getX() + outline + 1, box.getY() + outline + 1);
+                    int first = -1, last = -1;
+                    for (int x = box.getX() + outline; x < box.getRight() - outline; ++x)
+                        for (int y = box.getY() + outline; y < box.getBottom() - outline; ++y)
+                            if (std::abs (image.getPixelAt (x, y).getBrightness() - fill.getBrightness()) > 0.15f)
+                            {
+                                first = first < 0 ? x : first;
+                                last = x;
+                                break;
+                            }
+                    ASSERT_GE (last, 0) << "no text drawn";
+                    EXPECT_LE (last, box.getRight() - 3 * outline - 1) << "the text reaches the right edge";
+                    EXPECT_GE (first, box.getX() + 3 * outline) << "the text reaches the left edge";
+                }
+            }
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
 }
 
 TEST (VGenericPluginEditor, APluginsWindowShowsItsParametersAndTakesTypedValues)
