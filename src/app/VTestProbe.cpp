@@ -3,6 +3,7 @@
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "platform/VTestAudioDevice.h"
+#include "ui/preferences/SimpleDeviceManagerInputLevelMeter.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,6 +57,8 @@ juce::String kindAndState (juce::Component& c)
         }
         return "LevelMeter\tlevels=" + levels.joinIntoString (",") + "\tclips=" + clips.joinIntoString (",");
     }
+    if (auto* meter = dynamic_cast<SimpleDeviceManagerInputLevelMeter*> (&c))
+        return "InputLevelMeter\tlevel=" + juce::String (meter->getLevel(), 4);
     if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
     {
         juce::StringArray items;
@@ -96,9 +99,10 @@ void addComponents (juce::Component& c, const juce::String& windowName, juce::St
         if (! child->isVisible())
             continue;
         const auto label = labelOf (*child);
-        // Text fields and sliders are listed even without a label (a chooser's file name box, a
-        // processor's faders).
-        if (label.isNotEmpty() || dynamic_cast<juce::TextEditor*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr)
+        // Text fields, sliders and meters are listed even without a label (a chooser's file name
+        // box, a processor's faders, the device page's input level).
+        if (label.isNotEmpty() || dynamic_cast<juce::TextEditor*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
+            || dynamic_cast<SimpleDeviceManagerInputLevelMeter*> (child) != nullptr)
             lines.add ("component\t" + field (windowName) + "\t" + field (label) + "\t" + kindAndState (*child) + "\tbounds="
                        + bounds (child->getScreenBounds()).replaceCharacters ("\t", ","));
         addComponents (*child, windowName, lines);
