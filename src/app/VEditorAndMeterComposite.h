@@ -7,8 +7,10 @@
 /** The waveform editor of the current file with the level meter of the played signal at its
     right. The level meter processor joins the playback chain of the engine's first track for the
     whole run; its editor is shown when the processor gives one, and the editor takes the whole
-    width otherwise. The editor commands of the main view reach the waveform editor through it. */
-class VMainView::EditorAndMeterComposite : public juce::Component
+    width otherwise. The editor commands of the main view reach the waveform editor through it, and
+    the time unit the user chooses reaches the editor's ruler. */
+class VMainView::EditorAndMeterComposite : public juce::Component,
+                                           public VMenuItemIds::TimeUnitListener
 {
 public:
     explicit EditorAndMeterComposite (VUiContext& context);
@@ -32,6 +34,7 @@ public:
     void zoomStep (bool in);
     void setSpectralViewVisible (bool visible);
     void setTimeUnit (int unit);
+    void timeUnitChanged (int unit) override { setTimeUnit (unit); }
     void setAmplitudeUnit (int unit);
     void stepSpectralResolution (bool up);
 
@@ -45,6 +48,7 @@ public:
     VResizableBorderManager& getBorderManager() noexcept { return *borderManager; }
 
 private:
+    VMenuCommands& commands;
     std::unique_ptr<VResizableBorderManager> borderManager;
     std::unique_ptr<VAudioEditorView> editor;
     VAudioProcessor::Ptr levelMeter;

@@ -10,6 +10,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "plugins/VVstPluginFormat.h"
 #include "processors/core/VAudioProcessorFactory.h"
+#include "ui/commands/VFileOpener.h"
 
 namespace
 {
@@ -26,7 +27,8 @@ int indexOfPlugin (const juce::Array<juce::PluginDescription>& types, const juce
 } // namespace
 
 VMainMenu::VMainMenu (VUiContext& context)
-    : engine (context.engine), commands (context.commands), commandManager (commands.commandManager)
+    : engine (context.engine), commands (context.commands), commandManager (commands.commandManager),
+      processorFactory (context.processorFactory), fileOpener (context.fileOpener)
 {
     setApplicationCommandManagerToWatch (&commandManager);
     commands.setMenuBar (this);
@@ -42,7 +44,7 @@ VMainMenu::~VMainMenu()
 void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
 {
     const bool enabled = enableAlways || engine.getCurrentFile() != nullptr;
-    const auto& identifiers = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers();
+    const auto& identifiers = processorFactory.getOfferedIdentifiers();
     for (int i = 0; i < identifiers.size(); ++i)
     {
         using Place = VAudioProcessorFactory::MenuPlace;
@@ -55,7 +57,7 @@ void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
     }
     menu.addSeparator();
 
-    const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+    const auto types = processorFactory.getKnownPlugins().getTypes();
     juce::PopupMenu plugins;
     if (auto tree = juce::KnownPluginList::createTree (types, juce::KnownPluginList::sortByManufacturer))
         addPluginFolder (plugins, *tree, types, enabled);
@@ -104,11 +106,11 @@ void VMainMenu::addPluginFolder (juce::PopupMenu& menu, const juce::KnownPluginL
 juce::String VMainMenu::getProcessorForMenuId (int menuItemID, std::unique_ptr<juce::PluginDescription>& description) const
 {
     if (menuItemID >= processorFirst && menuItemID <= processorLast)
-        return VAudioProcessorFactory::getInstance()->getOfferedIdentifiers()[menuItemID - processorFirst];
+        return processorFactory.getOfferedIdentifiers()[menuItemID - processorFirst];
 
     if (menuItemID >= pluginFirst)
     {
-        const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+        const auto types = processorFactory.getKnownPlugins().getTypes();
         const auto index = menuItemID - pluginFirst;
         if (! juce::isPositiveAndBelow (index, types.size()))
         {
@@ -141,7 +143,7 @@ void VMainMenu::openProcessorForMenuId (int menuItemID, VProcessorBatchJob* batc
         weakJob = batchJob->weakRef();
 
     if (description != nullptr)
-        VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
+        processorFactory.createExternalProcessorAndOpenUI (
             description.get(),
             [self = juce::WeakReference<VMainMenu> (this), weakJob, forJob = batchJob != nullptr] (const juce::String& id, VAudioProcessor::Ptr processor)
             {
@@ -241,24 +243,27 @@ juce::PopupMenu VMainMenu::getMenuForIndex (int, const juce::String& menuName)
     }
     else if (menuName == TRANS ("Transport"))
     {
-        menu.addCommandItem (cm, VCommandIds::playPause);
-        menu.addCommandItem (cm, VCommandIds::loop);
+        addCommandsOfCategory (menu, VCommandIds::Category::transport);
     }
     else if (menuName == TRANS ("Processor"))
     {
-        menu.addCommandItem (cm, VCommandIds::sampleTypeConversion);
-        menu.addCommandItem (cm, VCommandIds::normalize);
-        menu.addCommandItem (cm, VCommandIds::generateNoise);
+        addCommandsOfCategory (menu, VCommandIds::Category::process);
         menu.addSeparator();
         addProcessorItems (menu, false);
     }
     else if (menuName == TRANS ("Help"))
     {
-        menu.addCommandItem (cm, VCommandIds::about);
-        menu.addCommandItem (cm, VCommandIds::documentation);
+        addCommandsOfCategory (menu, VCommandIds::Category::help);
     }
     VMenuCommands::describeShortcuts (menu);
     return menu;
+}
+
+void VMainMenu::addCommandsOfCategory (juce::PopupMenu& menu, const char* category)
+{
+    // In the command table's order, which is the order the commands were registered in.
+    for (auto id : commandManager.getCommandsInCategory (TRANS (category)))
+        menu.addCommandItem (&commandManager, id);
 }
 
 void VMainMenu::toggleFullScreen()
@@ -285,7 +290,7 @@ void VMainMenu::menuItemSelected (int menuItemID, int)
     {
         const auto path = engine.getRecentFiles()[menuItemID - recentFileFirst];
         if (path.isNotEmpty())
-            engine.openFile (path, {});
+            fileOpener.open (VOpenPaths::picked (path), VOpenRule::currentUnchanged);
     }
     else
     {

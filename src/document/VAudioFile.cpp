@@ -759,11 +759,11 @@ void VAudioFile::prepareForAction()
             wasPlaying = true;
 }
 
-void VAudioFile::startRecording()
+void VAudioFile::startRecording (juce::int64 position)
 {
     if (recording.load() != nullptr)
         return;
-    auto* action = new VRecordAction (this, getPlayHead());
+    auto* action = new VRecordAction (this, juce::jlimit ((juce::int64) 0, getLength(), position));
     {
         const juce::ScopedLock sl (stateLock);
         modifiedBeforeRecording = modified.load();

@@ -304,3 +304,23 @@ TEST (VVstPluginInstance, ThrowingChunkGivesNoStateAndNothingEscapes)
     EXPECT_NO_THROW (instance->getStateInformation (state));
     EXPECT_EQ (state.getSize(), 0u);
 }
+
+TEST (VVstPluginInstance, AnEditorIsOfferedExactlyWhenThePluginDeclaresOne)
+{
+    struct Case { juce::File file; bool editor; };
+    const Case cases[] = {
+        { findInstalledPlugin ("3BandEQ-vst.so"), true },   { findInstalledPlugin ("MVerb-vst.so"), true },
+        { findInstalledPlugin ("compressor-stereo.so"), true }, { findInstalledPlugin ("Kars-vst.so"), false },
+        { findInstalledPlugin ("MaBitcrush-vst.so"), false },   { findInstalledPlugin ("MaFreeverb-vst.so"), false },
+        { fixturePlugin ("editor"), true },                      { fixturePlugin ("pass"), false },
+    };
+    for (const auto& c : cases)
+    {
+        KLANGORN_REQUIRE_PLUGIN (c.file);
+        SCOPED_TRACE (c.file.getFileName());
+        auto instance = load (c.file);
+        ASSERT_NE (instance, nullptr);
+        EXPECT_EQ (instance->declaresEditor(), c.editor);
+        EXPECT_EQ (instance->hasEditor(), c.editor);
+    }
+}

@@ -61,11 +61,12 @@ public:
         for (auto* name : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS" })
             if (const auto* value = ::getenv (name))
                 env.push_back (std::string (name) + "=" + value);
-        // An extra entry replaces the default of the same name (the first of two would count).
+        // An extra entry replaces the one of the same name (the first of two would count).
         for (auto& e : extraEnvironment)
         {
             const auto name = e.upToFirstOccurrenceOf ("=", true, false).toStdString();
-            env.erase (std::remove_if (env.begin(), env.end(), [&] (const std::string& d) { return d.rfind (name, 0) == 0; }), env.end());
+            env.erase (std::remove_if (env.begin(), env.end(), [&name] (const std::string& s) { return s.rfind (name, 0) == 0; }),
+                       env.end());
             env.push_back (e.toStdString());
         }
         // Where the kernel cannot run 32-bit programs, the 32-bit build's tests run through an

@@ -54,9 +54,17 @@ public:
         the loop range), or while recording writes the full one to the record action. */
     void fillBuffer (juce::int64& readPosition);
 
-    /** Switching off writes the frames recorded since the last full buffer, after any running
-        disk write, and ends the document's recording. */
-    void setRecording (bool shouldRecord);
+    /** Switching on makes the next prepare start a recording into the document at position
+        (within [0, length]; at the length the take is appended). Switching off writes the frames
+        recorded since the last full buffer, after any running disk write, and ends the
+        document's recording. */
+    void setRecording (bool shouldRecord, juce::int64 position = 0);
+    /** The document frames the last recording filled: from where it started, as many frames as
+        reached the document. */
+    juce::Range<juce::int64> getLastTake() const noexcept
+    {
+        return { recordStart.load(), recordStart.load() + recordedFrames.load() };
+    }
     /** True when the running recording could not write a block (the disk is full or the cache
         folder gone): the engine then ends it. */
     bool hasRecordingFailed() const;
@@ -110,7 +118,12 @@ private:
     using Chain = juce::ReferenceCountedArray<VActionProcessor>;
 
     void switchReadBuffer();
+    /** Audio thread: appends frames to the record buffer, switching buffers as each one fills;
+        true when one was switched. */
+    bool appendRecordedFrames (const juce::AudioBuffer<float>& frames, int numFrames);
     void writeRecordedFrames (const juce::AudioBuffer<float>& buffer, int numFrames);
+    /** At the end of a recording: converts and records the input still waiting in staging. */
+    void writeStagedFrames();
     /** Audio thread: runs every processor of the published chain over the buffer, in order. */
     void processChain (juce::AudioBuffer<float>& buffer);
     /** Publishes a new chain (chain lock held) and frees the old one once the audio thread has
@@ -147,6 +160,10 @@ private:
     int held = 0;
     juce::AudioBuffer<float> recordStaging;
     juce::AudioBuffer<float> diskBuffers[2];
+
+    std::atomic<juce::int64> recordPosition { 0 };   // where the next recording starts
+    std::atomic<juce::int64> recordStart { 0 };
+    std::atomic<juce::int64> recordedFrames { 0 };
 
     std::atomic<juce::int64> preparedLength { 0 };
     std::atomic<int> preparedSampleRate { 0 };

@@ -9,7 +9,6 @@
 #include "ui/dialogs/VNewFileView.h"
 #include "ui/dialogs/VNormalizedView.h"
 #include "ui/dialogs/VSampleTypeConversionView.h"
-#include "ui/preferences/VPreferenceView.h"
 
 #include <map>
 
@@ -84,8 +83,6 @@ VDialogWindow* VDialogFactory::createDialogWindow (VUiContext& context, const ju
         panel = std::make_unique<VSampleTypeConversionView> (listener, context.engine);
     else if (dialogId == VDialogIds::normalize)
         panel = std::make_unique<VNormalizedView> (listener);
-    else if (dialogId == VDialogIds::preferences)
-        panel = std::make_unique<VPreferenceView> (listener, context);
     else if (dialogId == VDialogIds::importRawData)
     {
         const auto chosen = chooseRawDataFile (context.settings);

@@ -4,9 +4,9 @@
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "dsp/WindowFunctions.h"
+#include "ui/controls/VResponseCurveWorker.h"
 #include "ui/editor/VSpectralRuler.h"
 #include "ui/lookandfeel/VPalette.h"
-#include "ui/processor_editors/VResponseCurveWorker.h"
 
 #include <kissfft.hh>
 

@@ -6,6 +6,7 @@
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
+#include "ui/dialogs/VDialogFactory.h"
 #include "ui/preferences/VAudioDeviceSetupView.h"
 #include "ui/preferences/VPluginListView.h"
 #include "ui/preferences/VSettingsView.h"
@@ -16,7 +17,7 @@ VPreferenceView::VPreferenceView (VDialogResultListener* listener, VUiContext& c
     // The OK and Cancel buttons of the base are never laid out: they keep a zero size.
     tabs.setOutline (0);
 
-    auto* factory = VAudioProcessorFactory::getInstance();
+    auto* factory = &context.processorFactory;
     knownPluginList = &factory->getKnownPlugins();
     auto* pluginSettings = VPluginListSettings::getInstance();
     const auto crashList = pluginSettings->getFile().getSiblingFile (VPluginScanProtocol::crashListFileName);
@@ -37,6 +38,14 @@ VPreferenceView::~VPreferenceView()
 {
     removeKeyListener (&commandKeys);
     tabs.clearTabs();
+}
+
+void VPreferenceView::registerWithDialogFactory()
+{
+    VDialogFactory::registerPanel (VDialogIds::preferences, [] (VUiContext& context, VDialogResultListener* listener)
+    {
+        return std::unique_ptr<juce::Component> (std::make_unique<VPreferenceView> (listener, context));
+    });
 }
 
 void VPreferenceView::resized()

@@ -73,13 +73,14 @@ TEST (VGenericPluginEditor, ValueTextsStayClearOfTheirBoxesEdges)
 
 TEST (VGenericPluginEditor, APluginsWindowShowsItsParametersAndTakesTypedValues)
 {
-    const auto file = findInstalledPlugin ("3BandEQ-vst.so");
+    // A plug-in that declares no editor of its own.
+    const auto file = findInstalledPlugin ("MaBitcrush-vst.so");
     KLANGORN_REQUIRE_PLUGIN (file);
     juce::String error;
     auto instance = VVstPluginInstance::create (file, 44100.0, 512, error);
     ASSERT_NE (instance, nullptr) << error;
     auto* plugin = instance.get();
-    VAudioProcessor::Ptr processor (new VAudioProcessor (instance.release(), "com.quellmooraudio.processor.external.3 Band EQ"));
+    VAudioProcessor::Ptr processor (new VAudioProcessor (instance.release(), "com.quellmooraudio.processor.external.MaBitcrush"));
     CleanPresetFolder presets { *processor };
 
     WindowCloser closer (openWindow (processor));
@@ -100,18 +101,18 @@ TEST (VGenericPluginEditor, APluginsWindowShowsItsParametersAndTakesTypedValues)
         EXPECT_LE (value.getFont().getStringWidthFloat (text), (float) value.getWidth()) << text;
     }
 
-    // The first parameter ("Low", in dB): a click on its value, "-6" typed and Return.
+    // The first parameter ("resolution", in bits): a click on its value, "4" typed and Return.
     auto& parameter = *plugin->getParameters()[0];
     auto& value = editor->getValueLabel (0);
     ASSERT_TRUE (focusByClick (value) || value.isBeingEdited());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return value.getCurrentTextEditor() != nullptr; }, 3000));
     auto& field = *value.getCurrentTextEditor();
     pressKey (field, juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
-    typeText (field, "-6");
+    typeText (field, "4");
     pressKey (field, juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! value.isBeingEdited(); }, 3000));
-    EXPECT_NEAR (parameter.getCurrentValueAsText().getDoubleValue(), -6.0, 0.01) << parameter.getCurrentValueAsText();
-    EXPECT_TRUE (value.getText().startsWith ("-6.00")) << value.getText();
+    EXPECT_NEAR (parameter.getCurrentValueAsText().getDoubleValue(), 4.0, 0.01) << parameter.getCurrentValueAsText();
+    EXPECT_TRUE (value.getText().startsWith ("4.00")) << value.getText();
     EXPECT_NEAR (editor->getSlider (0).getValue(), parameter.getValue(), 1.0e-3);
 }
 
