@@ -52,7 +52,8 @@ private:
     std::unique_ptr<VResizableBorderManager> borderManager;
     std::unique_ptr<VAudioEditorView> editor;
     VAudioProcessor::Ptr levelMeter;
-    juce::Component* levelMeterView = nullptr;  // owned by the level meter processor
+    /** The level meter processor's editor, which the processor only tracks: deleted here. */
+    juce::Component* levelMeterView = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (EditorAndMeterComposite)
 };

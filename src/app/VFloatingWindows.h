@@ -24,7 +24,8 @@ class VFloatingWindows : private juce::ComponentListener,
                          public juce::ChangeListener
 {
 public:
-    /** Places its windows over mainView, whose top-level window owns them. */
+    /** Places its windows over mainView; the processor and batch windows keep the main view's
+        top-level window directly behind them. */
     VFloatingWindows (VUiContext& context, juce::Component& mainView);
     /** Deletes every window still open, a dialog the modal stack owns as well. */
     ~VFloatingWindows() override;
