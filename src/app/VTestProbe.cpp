@@ -63,12 +63,17 @@ juce::String kindAndState (juce::Component& c)
     }
     if (auto* list = dynamic_cast<juce::ListBox*> (&c); list != nullptr && list->getModel() != nullptr)
     {
-        // A list's rows are painted, not components: listed by the names the model gives them.
+        // A list's rows are painted, not components: listed by the names the model gives them,
+        // and the highlighted ones again.
         auto* model = list->getModel();
-        juce::StringArray rows;
+        juce::StringArray rows, selected;
         for (int row = 0, n = juce::jmin (model->getNumRows(), maxListedRows); row < n; ++row)
+        {
             rows.add (model->getNameForRow (row));
-        return "Component\trows=" + field (rows.joinIntoString ("|"));
+            if (list->isRowSelected (row))
+                selected.add (rows[row]);
+        }
+        return "Component\trows=" + field (rows.joinIntoString ("|")) + "\tselectedRows=" + field (selected.joinIntoString ("|"));
     }
     return "Component";
 }
