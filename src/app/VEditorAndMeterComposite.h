@@ -7,8 +7,10 @@
 /** The waveform editor of the current file with the level meter of the played signal at its
     right. The level meter processor joins the playback chain of the engine's first track for the
     whole run; its editor is shown when the processor gives one, and the editor takes the whole
-    width otherwise. The editor commands of the main view reach the waveform editor through it. */
-class VMainView::EditorAndMeterComposite : public juce::Component
+    width otherwise. The editor commands of the main view reach the waveform editor through it.
+    Its least size is the editor's and the meter's side by side. */
+class VMainView::EditorAndMeterComposite : public juce::Component,
+                                           public VResizableBorderManager::Part
 {
 public:
     explicit EditorAndMeterComposite (VUiContext& context);
@@ -18,6 +20,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    juce::Point<int> getMinimumPartSize() const override;
 
     juce::Component& getEditorArea() noexcept { return *editor; }
     VAudioEditorView& getEditor() noexcept { return *editor; }

@@ -180,12 +180,12 @@ struct Scenario
 
     /** Starts the program on that file and waits until it is open, idle and the given number of
         frames long, with the main window focused. A failure says which step failed and what the
-        program showed. */
-    testing::AssertionResult startOn (const juce::File& file, juce::int64 frames)
+        program showed. extraEnvironment: as for start. */
+    testing::AssertionResult startOn (const juce::File& file, juce::int64 frames, const juce::StringArray& extraEnvironment = {})
     {
         if (display.getName().isEmpty())
             return testing::AssertionFailure() << "no X server";
-        start ({ file.getFullPathName() });
+        start ({ file.getFullPathName() }, extraEnvironment);
         if (! app->waitFor ([&] { return isIdle (*app) && (frames == anyLength ? length (*app) > 0 : length (*app) == frames); }))
             return testing::AssertionFailure() << file.getFileName() << " is not open and idle at " << frames << " frames:\n"
                                                << drive->describe();
