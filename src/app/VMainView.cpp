@@ -27,6 +27,7 @@
 #include "ui/dialogs/VExportFileView.h"
 #include "ui/dialogs/VFileChoice.h"
 #include "ui/dialogs/VProgressView.h"
+#include "ui/dialogs/VWindowPlacement.h"
 #include "ui/editor/VTransportView.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -251,11 +252,11 @@ void VMainView::resized()
     const int leftWidth = borderManager->getLeftColumnWidth (w, 0);
     const int gap = borderManager->getGap();
 
-    const int filesHeight = borderManager->getFirstHeight (true, h, gap);
+    const int filesHeight = borderManager->getFirstHeight (true, h, gap, leftWidth);
     fileTabs->setBounds (0, 0, leftWidth, filesHeight);
     panelTabs->setBounds (0, filesHeight + gap, leftWidth, juce::jmax (0, h - filesHeight - gap));
 
-    const int editorHeight = borderManager->getFirstHeight (false, h, gap);
+    const int editorHeight = borderManager->getFirstHeight (false, h, gap, w - leftWidth);
     editorAndMeter->setBounds (leftWidth, 0, w - leftWidth, editorHeight);
     transportArea->setBounds (leftWidth, editorHeight + gap, w - leftWidth, juce::jmax (0, h - editorHeight - gap));
 
@@ -815,7 +816,7 @@ juce::Component* VMainView::openBatchWindow()
                                                   context.commands.commandManager);
     window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this, context.commands), context.engine), true);
     window->onClose = releaseLater (*window);
-    const auto position = getFloatingWindowPosition (window->getBounds());
+    const auto position = getFloatingWindowPosition (*window);
     window->setTopLeftPosition (position);
     showFloatingWindow (*window);
     auto* shown = window.get();
@@ -823,14 +824,14 @@ juce::Component* VMainView::openBatchWindow()
     return shown;
 }
 
-juce::Point<int> VMainView::getFloatingWindowPosition (juce::Rectangle<int> windowBounds) const
+juce::Point<int> VMainView::getFloatingWindowPosition (const juce::Component& window) const
 {
-    auto placed = windowBounds.withPosition (0, 0);
+    auto placed = window.getBounds().withPosition (0, 0);
     placed.setCentre (juce::Rectangle<int> (0, 0, getWidth(), getHeight()).getCentre());
     const auto s = getDisplayScale (*this);
     if (placed.getY() < 32.0 * s)
         placed.setY ((int) (2.0 * s + 32.0 * s));
-    return placed.getPosition();
+    return VWindowPlacement::keepOnScreen (window, placed.getPosition());
 }
 
 void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob)
@@ -868,7 +869,7 @@ void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::
                                                            getTopLevelComponent(), batchJob, context);
     window->setComponentID (identifier);
     window->onClose = releaseLater (*window);
-    window->setTopLeftPosition (getFloatingWindowPosition (window->getBounds()));
+    window->setTopLeftPosition (getFloatingWindowPosition (*window));
     showFloatingWindow (*window);
     ownFloatingWindow (std::move (window), isAnalyser (identifier) ? WindowKind::analyser : WindowKind::effect, processor);
 }

@@ -117,8 +117,8 @@ public:
     void stepSpectralResolution (bool up) override;
     void timeUnitChanged (int unit) override { setTimeUnit (unit); }
 
-    /** The placement of a new floating window of that size over this view, in screen pixels. */
-    juce::Point<int> getFloatingWindowPosition (juce::Rectangle<int> windowBounds) const;
+    /** The placement of a new floating window over this view, in screen pixels, wholly on the screen. */
+    juce::Point<int> getFloatingWindowPosition (const juce::Component& window) const;
 
     /** The component names of the four parts, for tests and the layout keys. */
     juce::Component* getFileTabs() const noexcept;

@@ -3,6 +3,8 @@
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 
+#include "ui/controls/VResizableBorderManager.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -82,8 +84,13 @@ void addComponents (juce::Component& c, const juce::String& windowName, juce::St
         const auto label = labelOf (*child);
         // Text fields and sliders are listed even without a label (a chooser's file name box, a
         // processor's faders).
+        // A part of a resizable layout also gives the least size it keeps.
+        const auto minimum = dynamic_cast<VResizableBorderManager::Part*> (child) != nullptr
+                                 ? "\tminimum=" + juce::String (VResizableBorderManager::getMinimumSize (*child).x) + ","
+                                       + juce::String (VResizableBorderManager::getMinimumSize (*child).y)
+                                 : juce::String();
         if (label.isNotEmpty() || dynamic_cast<juce::TextEditor*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr)
-            lines.add ("component\t" + field (windowName) + "\t" + field (label) + "\t" + kindAndState (*child) + "\tbounds="
+            lines.add ("component\t" + field (windowName) + "\t" + field (label) + "\t" + kindAndState (*child) + minimum + "\tbounds="
                        + bounds (child->getScreenBounds()).replaceCharacters ("\t", ","));
         addComponents (*child, windowName, lines);
     }

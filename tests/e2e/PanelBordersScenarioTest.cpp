@@ -19,6 +19,16 @@ juce::Rectangle<int> boundsOf (const KlangornProcess& app, const juce::String& p
     return app.component (part, "Klangorn").bounds;
 }
 
+/** The least width and height a part keeps: what the probe lists for a part that asks for more
+    (the transport bar, the editor), else 35 each way. */
+juce::Point<int> minimumOf (const KlangornProcess& app, const juce::String& part)
+{
+    const auto listed = app.component (part, "Klangorn").state["minimum"];
+    if (listed.isEmpty())
+        return { minimumPart, minimumPart };
+    return { listed.upToFirstOccurrenceOf (",", false, false).getIntValue(), listed.fromFirstOccurrenceOf (",", false, false).getIntValue() };
+}
+
 /** The screen bounds of every part, in the order of parts. */
 juce::Array<juce::Rectangle<int>> layout (const KlangornProcess& app)
 {
@@ -71,7 +81,8 @@ TEST (KlangornEndToEnd, PanelBordersFollowTheMouseStopAtTheirLimitsAndComeBackAf
     {
         const auto from = border.grab (*app);
         const auto before = border.edge (*app);
-        const juce::Point<int> by = border.vertical ? juce::Point<int> (-40, 0) : juce::Point<int> (0, 40);
+        // Towards the side with room: the transport bar below keeps the height of its fields.
+        const juce::Point<int> by = border.vertical ? juce::Point<int> (-40, 0) : juce::Point<int> (0, -40);
         const auto expected = before + (border.vertical ? by.x : by.y);
         ASSERT_TRUE (drive->dragUntil (from, from + by, [&] { return border.edge (*app) == expected; }))
             << border.name << " is at " << border.edge (*app) << " instead of " << expected << "\n" << drive->describe();
@@ -79,7 +90,8 @@ TEST (KlangornEndToEnd, PanelBordersFollowTheMouseStopAtTheirLimitsAndComeBackAf
     }
     drive->screenshot ("moved");
 
-    // part: the one the border shrinks; innermost: the part in it that stops the border at 35.
+    // part: the one the border shrinks; innermost: the part in it that stops the border at its
+    // minimum (35 pixels, or what a part holding more asks for).
     struct Limit { const char* border; juce::Point<int> towards; const char* part; const char* innermost; bool width; };
     // In an order that leaves room for the next case: a part pushed to its limit comes back by
     // 100 pixels only, and the last two cases shrink the editor, in which the others work.
@@ -108,11 +120,27 @@ TEST (KlangornEndToEnd, PanelBordersFollowTheMouseStopAtTheirLimitsAndComeBackAf
         // As far as the pointer goes inside the window.
         const juce::Point<int> target (juce::jlimit (screen.getX(), screen.getRight() - 1, from.x + limit.towards.x),
                                        juce::jlimit (screen.getY(), screen.getBottom() - 1, from.y + limit.towards.y));
-        ASSERT_TRUE (drive->dragUntil (from, target, [&] { return sizeOf (limit.innermost) == minimumPart; }))
+        const auto minimumSize = [&] (const char* part) { const auto m = minimumOf (*app, part); return limit.width ? m.x : m.y; };
+        ASSERT_TRUE (drive->dragUntil (from, target, [&] { return sizeOf (limit.innermost) == minimumSize (limit.innermost); }))
             << limit.border << " towards " << limit.innermost << ": " << sizeOf (limit.innermost) << " pixels\n" << drive->describe();
         drive->screenshot (juce::String (limit.border).replaceCharacter (' ', '-') + "-limit");
         for (auto* part : parts)
-            EXPECT_GE (sizeOf (part), minimumPart) << part << " with " << limit.border << " at its limit";
+            EXPECT_GE (sizeOf (part), juce::jmax (minimumPart, minimumSize (part))) << part << " with " << limit.border << " at its limit";
+        // The transport bar at its least height still shows its rows, captions and time whole.
+        if (juce::String (limit.part) == "VTransportView")
+        {
+            const auto bar = boundsOf (*app, "VTransportView");
+            const juce::StringArray transportLabels { "Selection", "View Scope", "Start", "End", "Length", "TimeDisplay" };
+            int seen = 0;
+            for (auto& c : app->components())
+                if (c.window == "Klangorn" && c.kind == "Label"
+                    && (transportLabels.contains (c.label) || c.label.startsWith ("Selection ") || c.label.startsWith ("View Scope ")))
+                {
+                    ++seen;
+                    EXPECT_TRUE (bar.contains (c.bounds)) << c.label << " at " << c.bounds.toString() << " leaves the bar at " << bar.toString();
+                }
+            EXPECT_EQ (seen, 15) << drive->describe();
+        }
         // Back to a middle position for the next case.
         const auto atLimit = sizeOf (limit.part);
         ASSERT_TRUE (park());

@@ -227,10 +227,10 @@ TEST (VResizableBorderManager, PartsKeepTheLeastSizeTheyAskFor)
     for (const auto& c : stacks)
     {
         manager.setRightProportion (0, c.proportion);
-        EXPECT_EQ (manager.getFirstHeight (false, c.length, 2), c.expected) << c.what;
+        EXPECT_EQ (manager.getFirstHeight (false, c.length, 2, 200), c.expected) << c.what;
     }
     view->panel (3).setVisible (false);
-    EXPECT_EQ (manager.getFirstHeight (false, 300, 2), 300) << "a hidden lower part leaves the upper the whole height";
+    EXPECT_EQ (manager.getFirstHeight (false, 300, 2, 200), 300) << "a hidden lower part leaves the upper the whole height";
 }
 
 TEST (VResizableBorderManager, OuterEdgesAndTheColumnBorderOfASingleColumnNeverMove)

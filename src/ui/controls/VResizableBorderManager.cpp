@@ -200,6 +200,13 @@ juce::Point<int> VResizableBorderManager::getMinimumSize (const juce::Component&
     return size;
 }
 
+int VResizableBorderManager::getMinimumHeight (const juce::Component& c, int width)
+{
+    if (const auto* part = dynamic_cast<const Part*> (&c))
+        return juce::jmax ((int) minimumSize, part->getMinimumPartHeight (width));
+    return minimumSize;
+}
+
 int VResizableBorderManager::getGap() const
 {
     // On high-density displays neighbours keep a gap of the scale's whole part.
@@ -216,14 +223,14 @@ int VResizableBorderManager::columnMinimumWidth (const juce::Array<juce::Compone
     return width;
 }
 
-int VResizableBorderManager::stackMinimumHeight (const juce::Array<juce::Component*>& stack, int from, int gap) const
+int VResizableBorderManager::stackMinimumHeight (const juce::Array<juce::Component*>& stack, int from, int gap, int width) const
 {
     int height = 0;
     bool first = true;
     for (int i = juce::jmax (0, from); i < stack.size(); ++i)
         if (stack[i]->isVisible())
         {
-            height += getMinimumSize (*stack[i]).y + (first ? 0 : gap);
+            height += (width < 0 ? getMinimumSize (*stack[i]).y : getMinimumHeight (*stack[i], width)) + (first ? 0 : gap);
             first = false;
         }
     return height;
@@ -233,7 +240,7 @@ juce::Point<int> VResizableBorderManager::getMinimumLayoutSize (int gap) const
 {
     const auto left = columnMinimumWidth (leftStack), right = columnMinimumWidth (rightStack);
     return { left + right + (left > 0 && right > 0 ? gap : 0),
-             juce::jmax (stackMinimumHeight (leftStack, 0, gap), stackMinimumHeight (rightStack, 0, gap)) };
+             juce::jmax (stackMinimumHeight (leftStack, 0, gap, -1), stackMinimumHeight (rightStack, 0, gap, -1)) };
 }
 
 namespace
@@ -256,16 +263,16 @@ int VResizableBorderManager::getLeftColumnWidth (int ownerWidth, int gap) const
     return splitKeepingMinimums (ownerWidth, leftStackProportion, columnMinimumWidth (leftStack), right, gap);
 }
 
-int VResizableBorderManager::getFirstHeight (bool inLeftStack, int ownerHeight, int gap) const
+int VResizableBorderManager::getFirstHeight (bool inLeftStack, int ownerHeight, int gap, int columnWidth) const
 {
     const auto& stack = inLeftStack ? leftStack : rightStack;
     if (stack.isEmpty())
         return 0;
-    const auto rest = stackMinimumHeight (stack, 1, gap);
+    const auto rest = stackMinimumHeight (stack, 1, gap, columnWidth);
     if (rest == 0)
         return ownerHeight;
     const auto proportion = inLeftStack ? getFirstLeftProportion() : getFirstRightProportion();
-    return splitKeepingMinimums (ownerHeight, proportion, getMinimumSize (*stack.getFirst()).y, rest, gap);
+    return splitKeepingMinimums (ownerHeight, proportion, getMinimumHeight (*stack.getFirst(), columnWidth), rest, gap);
 }
 
 juce::Rectangle<int> VResizableBorderManager::innerBounds (const juce::Component& c) const

@@ -31,8 +31,15 @@ public:
     {
     public:
         virtual ~Part() = default;
-        /** The least width and height the part keeps. */
+        /** The least width and height the part keeps at its present width. */
         virtual juce::Point<int> getMinimumPartSize() const = 0;
+        /** The least height at a width the part is about to get (a part whose rows wrap when
+            narrow needs more); by default the height of getMinimumPartSize. */
+        virtual int getMinimumPartHeight (int width) const
+        {
+            juce::ignoreUnused (width);
+            return getMinimumPartSize().y;
+        }
     };
 
     /** A band over one edge of a managed component, for an owner to add as its child where the
@@ -86,6 +93,8 @@ public:
     /** The least size of a managed component: what it asks for as a Part, and at least
         minimumSize each way. */
     static juce::Point<int> getMinimumSize (const juce::Component&);
+    /** The least height of a managed component at a width (as a Part asks, at least minimumSize). */
+    static int getMinimumHeight (const juce::Component&, int width);
     /** The least size of the owner's area as the owner lays it out with that gap between
         neighbours: the columns side by side, each as wide as its widest shown part and as high as
         its shown parts one above another. */
@@ -93,9 +102,10 @@ public:
     /** Where the owner lays out the column border (the left column's width) and a stack's first
         border (its first part's height) from the proportions: the proportion's share of the
         length, moved so that each side keeps its minimum where the length holds both (the first
-        side's where it does not). Without a second side the first takes the whole length. */
+        side's where it does not). Without a second side the first takes the whole length. A
+        stack's heights are those its parts need at the column's width. */
     int getLeftColumnWidth (int ownerWidth, int gap) const;
-    int getFirstHeight (bool inLeftStack, int ownerHeight, int gap) const;
+    int getFirstHeight (bool inLeftStack, int ownerHeight, int gap, int columnWidth) const;
     /** The gap neighbours keep: the whole part of the owner's display scale when it is above 1. */
     int getGap() const;
 
@@ -133,7 +143,8 @@ private:
     bool moveColumnBorderFromLeft (juce::Rectangle<int>& b, int gap);
     void updateProportions();
     int columnMinimumWidth (const juce::Array<juce::Component*>& stack) const;
-    int stackMinimumHeight (const juce::Array<juce::Component*>& stack, int from, int gap) const;
+    /** width < 0: each part at its present width. */
+    int stackMinimumHeight (const juce::Array<juce::Component*>& stack, int from, int gap, int width) const;
     static bool hasShownNeighbour (const juce::Array<juce::Component*>& stack, int index, int edge);
     juce::Rectangle<int> innerBounds (const juce::Component&) const;
 

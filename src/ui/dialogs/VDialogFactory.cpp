@@ -9,6 +9,7 @@
 #include "ui/dialogs/VNewFileView.h"
 #include "ui/dialogs/VNormalizedView.h"
 #include "ui/dialogs/VSampleTypeConversionView.h"
+#include "ui/dialogs/VWindowPlacement.h"
 #include "ui/preferences/VPreferenceView.h"
 
 #include <map>
@@ -116,6 +117,7 @@ VDialogWindow* VDialogFactory::showDialogWindow (const juce::String& dialogId, c
     else
         window->setSize (emptyWindowWidth, emptyWindowHeight);
     window->centreWithSize (window->getWidth(), window->getHeight());
+    window->setTopLeftPosition (VWindowPlacement::keepOnScreen (*window, window->getPosition()));
 
     window->enterModalState (false, nullptr, true);
     window->setVisible (true);

@@ -52,7 +52,7 @@ void VAudioEditorView::VAudioThumbnailAndSpectralContainer::resized()
     const int h = getHeight();
     const bool spectral = spectralComposite.isVisible();
     // Without the spectrogram the waveform takes the whole height; with it both keep their minimums.
-    const int b = borderManager->getFirstHeight (true, h, 0);
+    const int b = borderManager->getFirstHeight (true, h, 0, getWidth());
     waveformComposite.setBounds (0, 0, getWidth(), b);
     spectralComposite.setBounds (0, b, getWidth(), h - b);
     // The waveform's lower band is a border only while the spectrogram shows.
