@@ -96,7 +96,7 @@ TEST (KlangornEndToEnd, PanelBordersFollowTheMouseStopAtTheirLimitsAndComeBackAf
     // In an order that leaves room for the next case: a part pushed to its limit comes back by
     // 100 pixels only, and the last two cases shrink the editor, in which the others work.
     const Limit limits[] = {
-        { "column", { -2000, 0 }, "FileTabs", "FileTabs", true },
+        { "column", { -2000, 0 }, "FileTabs", "PanelTabs", true },   // its three tabs all show
         { "files above panels", { 0, -2000 }, "FileTabs", "FileTabs", false },
         { "files above panels", { 0, 2000 }, "PanelTabs", "PanelTabs", false },
         { "editor above transport", { 0, 2000 }, "VTransportView", "VTransportView", false },
@@ -245,11 +245,12 @@ TEST_P (NestedBordersScenario, TheWaveformKeepsItsMinimumAndGetsItsSpaceBack)
         const auto back = border.grab (*app);
         const auto by = edgeBefore - border.edge (*app);
         const auto to = back + (sideways ? juce::Point<int> (by, 0) : juce::Point<int> (0, by));
-        EXPECT_TRUE (drive->dragUntil (back, to, [&] { return border.edge (*app) == edgeBefore; }))
+        // A part the layout puts at its very minimum is left the gap beside it after a drag.
+        const int tolerance = 1 + (scale > 1.0 ? (int) scale : 0);
+        EXPECT_TRUE (drive->dragUntil (back, to, [&] { return std::abs (border.edge (*app) - edgeBefore) <= tolerance; }))
             << c.border << " is at " << border.edge (*app) << " instead of " << edgeBefore << "\n" << drive->describe();
         drive->screenshot (juce::String (c.border).replaceCharacter (' ', '-') + "-back");
         const auto after = nestedLayout();
-        const int tolerance = 1 + (scale > 1.0 ? (int) scale : 0);
         for (int i = 0; i < after.size(); ++i)
             EXPECT_TRUE (std::abs (after[i].getX() - before[i].getX()) <= tolerance && std::abs (after[i].getRight() - before[i].getRight()) <= tolerance
                          && std::abs (after[i].getY() - before[i].getY()) <= tolerance

@@ -78,3 +78,68 @@ TEST (KlangornEndToEnd, AtScaleTwoTheTransportRowsShowWholeAndFloatingWindowsOpe
         EXPECT_TRUE (screenPixels.contains (geometry)) << geometry.toString() << " on a screen of " << screenPixels.toString();
     }
 }
+
+namespace
+{
+struct SidePanelLanguage
+{
+    const char* environment;          // LC_ALL
+    const char* tabs[3];              // Metadata, Browser, History as the tabs read
+};
+
+class SidePanelAtScaleTwo : public ::testing::TestWithParam<SidePanelLanguage> {};
+} // namespace
+
+// The side panel at scale 2: its three tabs once did not fit the column, "History" went behind the
+// bar's extra-items button and, chosen from there, was marked nowhere; and the Metadata tab's
+// Title, Artist and Album fields lay below the panel's visible area.
+TEST_P (SidePanelAtScaleTwo, AllTabsShowAndTheTagFieldsAreInReach)
+{
+    const auto language = GetParam();
+    Scenario scenario (juce::String ("side-panel-scale-two-") + juce::String (language.environment).substring (0, 2), "1600x1000x24");
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
+    ASSERT_TRUE (scenario.startOn (tone, sampleRate, { "KLANGORN_DISPLAY_SCALE=2", juce::String ("LC_ALL=") + language.environment }));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    drive.setDisplayScale (scale);
+    drive.screenshot ("start");
+
+    const auto panel = app.component ("PanelTabs", "Klangorn").bounds;
+    ASSERT_FALSE (panel.isEmpty()) << drive.describe();
+    EXPECT_FALSE (app.component ("Additional Items", "Klangorn").isValid()) << "a tab is hidden behind the extra-items button";
+    for (auto* tab : language.tabs)
+    {
+        const auto button = app.component (juce::String::fromUTF8 (tab), "Klangorn", "Button");
+        EXPECT_TRUE (button.isValid() && panel.contains (button.bounds)) << tab << " at " << button.bounds.toString() << "\n" << drive.describe();
+    }
+
+    // Each tab clicked is the one marked, the last one too.
+    for (int i : { 2, 1, 0 })
+    {
+        const auto tab = juce::String::fromUTF8 (language.tabs[i]);
+        const auto isTab = [&] (const ProbedComponent& c) { return c.window == "Klangorn" && c.kind == "Button" && c.label == tab; };
+        EXPECT_TRUE (drive.clickUntil (isTab, [&] { return app.component (tab, "Klangorn", "Button").state["toggled"] == "1"; }))
+            << tab << " is not marked\n" << drive.describe();
+    }
+
+    // The tag fields lie in the panel's visible area, and a click into Title takes typed keys.
+    const auto visible = app.component ("VMetadataView", "Klangorn").bounds;
+    for (auto* field : { "titleEditor", "artistEditor", "albumEditor" })
+    {
+        const auto editor = app.component (field, "Klangorn", "TextEditor");
+        EXPECT_TRUE (editor.isValid() && visible.contains (editor.bounds)) << field << " at " << editor.bounds.toString()
+                                                                           << " outside " << visible.toString();
+    }
+    const auto isTitle = [] (const ProbedComponent& c) { return c.window == "Klangorn" && c.label == "titleEditor"; };
+    ASSERT_TRUE (drive.clickUntil (isTitle, [&] { return hasFocusedTextEditor (app, "Klangorn"); })) << drive.describe();
+    ASSERT_TRUE (drive.type ("Song"));
+    EXPECT_TRUE (app.waitFor ([&] { return app.component ("titleEditor", "Klangorn").state["text"] == "Song"; })) << drive.describe();
+    drive.screenshot ("title-typed");
+}
+
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, SidePanelAtScaleTwo,
+                          ::testing::Values (SidePanelLanguage { "en_GB.UTF-8", { "Metadata", "Browser", "History" } },
+                                             SidePanelLanguage { "zh_CN.UTF-8", { "\xe5\x85\x83\xe6\x95\xb0\xe6\x8d\xae", "\xe6\xb5\x8f\xe8\xa7\x88",
+                                                                                  "\xe5\x8e\x86\xe5\x8f\xb2" } }),
+                          [] (const auto& info) { return juce::String (info.param.environment).substring (0, 2).toStdString(); });

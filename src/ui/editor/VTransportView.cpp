@@ -393,8 +393,10 @@ int VTransportView::getSideBySideRowWidth (int w) const
 
 bool VTransportView::stacksRowsAt (int width) const
 {
-    // Side by side the rows would start left of the bar.
-    return width / 2 - getSideBySideRowWidth (width) - rowsGap < 0;
+    // Side by side the rows would start left of the bar, or be narrower than their fields need.
+    const int c = getSideBySideRowWidth (width);
+    const int needed = juce::jmax (selectionInfo->getMinimumWidth(), viewScopeInfo->getMinimumWidth());
+    return width / 2 - c - rowsGap < 0 || c < needed;
 }
 
 int VTransportView::getMinimumHeightAt (int width) const

@@ -215,10 +215,11 @@ TEST_F (TransportViewTest, LayoutAtSeveralWidths)
         bool oneButtonRow;
         int middle;   // the line the display and the buttons centre on
     };
-    // Below 676 pixels the Selection and View Scope rows (330 each and 8 each side of the middle)
-    // go one above the other, and the rest centres on what is left below them (4 + 20 + 2 + 20).
+    // Where the Selection and View Scope rows (at least 330 each and 8 each side of the middle,
+    // or what their fields need) do not fit side by side they go one above the other, and the
+    // rest centres on what is left below them (4 + 20 + 2 + 20).
     const Case cases[] = { { 900, 349, 2, true, 75 }, { 1400, 599, 4, true, 75 }, { 1100, 449, 3, true, 75 },
-                           { 676, 237, 1, false, 75 }, { 600, 199, 1, false, 46 + (150 - 46) / 2 } };
+                           { 820, 309, 2, true, 75 }, { 600, 199, 1, false, 46 + (150 - 46) / 2 } };
     for (const auto& c : cases)
     {
         bar->setSize (c.width, 150);
