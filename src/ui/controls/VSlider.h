@@ -15,9 +15,17 @@ public:
     void hideScaleTicks();
     bool drawsScaleTicks() const;
 
+    void lookAndFeelChanged() override;
+    void enablementChanged() override;
+
     static constexpr float rotaryStartAngle = 3.98982f; // 1.27 pi
     static constexpr float rotaryEndAngle = 8.57655f;   // 2.73 pi
 
 private:
+    /** With the framework's box only a 1-pixel stand-in (or none), Tab stops at the slider
+        itself, which the look and feel outlines, and its arrow keys step the value; the stand-in
+        would take the focus unseen (and open its editor there). */
+    void keepFocusOffTheStandIn();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSlider)
 };
