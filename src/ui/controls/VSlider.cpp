@@ -33,9 +33,8 @@ void VSlider::enablementChanged()
 
 void VSlider::keepFocusOffTheStandIn()
 {
-    // A box the user sees keeps the framework's way: the box takes the focus, the slider not.
+    // A box the user sees keeps the framework's way and takes the focus.
     const bool standIn = getTextBoxWidth() <= 1 && getTextBoxHeight() <= 1;
-    setWantsKeyboardFocus (standIn);
     if (! standIn)
         return;
     for (auto* child : getChildren())

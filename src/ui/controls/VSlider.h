@@ -22,9 +22,9 @@ public:
     static constexpr float rotaryEndAngle = 8.57655f;   // 2.73 pi
 
 private:
-    /** With the framework's box only a 1-pixel stand-in (or none), Tab stops at the slider
-        itself, which the look and feel outlines, and its arrow keys step the value; the stand-in
-        would take the focus unseen (and open its editor there). */
+    /** The framework's box kept as a 1-pixel stand-in never takes the keyboard focus: Tab would
+        stop there unseen (and open its editor). A slider that is a stop of its own (the owner
+        sets setWantsKeyboardFocus) is outlined by the look and feel and stepped by its arrow keys. */
     void keepFocusOffTheStandIn();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSlider)
