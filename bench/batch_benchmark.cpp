@@ -2,6 +2,7 @@
 // as one batch, timed from the first open to the last FLAC written, beside sox and flac run over
 // the same files with one process pair per CPU. Also reports the most files the batch worked on
 // at once, which must be min(allowed CPUs, 16).
+#include "processors/core/VAudioProcessorFactory.h"
 #include "BenchSupport.h"
 
 #include "batch/VBatchEngine.h"
@@ -58,7 +59,8 @@ KLANGORN_BENCHMARK ("batch_normalize_flac_16x10min")
     }
 
     auto& engine = *VAudioEngine::getInstance();
-    VBatchEngine batch;
+    VAudioProcessorFactory processorFactory;
+    VBatchEngine batch (engine, processorFactory);
     batch.setProblemReporter ([] (const juce::StringArray& problems) { fail ("batch problems: " + problems.joinIntoString ("; ")); });
     auto normalize = std::make_shared<VNormalizeBatchJob>();
     normalize->targetMaximum = 1.0f;

@@ -300,7 +300,7 @@ void vocoderBenchmark (const Context& ctx, const char* name, int parameter, floa
     rewriteBenchmark (
         ctx, name, "stereo-44k-16bit-10min.wav",
         [&] (VAudioFile& file) {
-            VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
+            VAudioProcessor::Ptr element (VAudioProcessorFactory().createProcessor (
                 juce::String (VAudioProcessorFactory::identifierPrefix) + "PhaseVocoder"));
             element->getInternalProcessor()->setParameterValue (parameter, value, false);
             inputLength = file.getLength();

@@ -248,7 +248,7 @@ juce::AudioBuffer<float> makeInput (int numFrames)
 void measure (const juce::String& identifier, const char* label, const Setting* setting,
               const juce::AudioBuffer<float>& input)
 {
-    VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (identifier));
+    VAudioProcessor::Ptr element (VAudioProcessorFactory().createProcessor (identifier));
     if (element == nullptr || element->getInternalProcessor() == nullptr)
         return;
     auto& processor = *element->getInternalProcessor();
@@ -321,7 +321,7 @@ void measureOffline (const juce::String& identifier, const juce::AudioBuffer<flo
 {
     for (const float timeRatio : { 1.0f, 0.5f, 2.0f })
     {
-        VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (identifier));
+        VAudioProcessor::Ptr element (VAudioProcessorFactory().createProcessor (identifier));
         if (element == nullptr || element->getInternalProcessor() == nullptr)
             return;
         element->getInternalProcessor()->setParameterValue (0, timeRatio, false);
@@ -363,7 +363,7 @@ void measureOffline (const juce::String& identifier, const juce::AudioBuffer<flo
 void measureApplied (const juce::String& identifier, const char* label, const Setting& setting,
                      const juce::AudioBuffer<float>& input)
 {
-    VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (identifier));
+    VAudioProcessor::Ptr element (VAudioProcessorFactory().createProcessor (identifier));
     if (element == nullptr || element->getInternalProcessor() == nullptr)
         return;
     if (setting.setUp != nullptr)

@@ -5,6 +5,7 @@
 // 60 fps target and the sample frames read per frame; fails when a case misses 16 ms or when a
 // view of 100 frames per column or more reads samples.
 //   klangorn_bench_waveform_benchmark [MATERIAL_FOLDER]   (else $KLANGORN_BENCH_MATERIAL)
+#include "processors/core/VAudioProcessorFactory.h"
 #include "BenchSupport.h"
 
 #include "document/VAudioFile.h"
@@ -12,6 +13,7 @@
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 #include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/editor/VAudioThumbnailView.h"
 
@@ -113,7 +115,9 @@ int run (const juce::File& folder)
 
     NoOwner owner;
     VMenuCommands commands (*VAudioEngine::getInstance(), *VSettings::getInstance());
-    VUiContext context { commands.engine, commands.settings, commands };
+    VAudioProcessorFactory processorFactory;
+    VFileOpener fileOpener (commands.engine);
+    VUiContext context { commands.engine, commands.settings, commands, processorFactory, fileOpener };
     VRangeUpdateManager manager (owner, context);
     VAudioThumbnailView view (manager);
     view.setBounds (0, 0, viewWidth, viewHeight);

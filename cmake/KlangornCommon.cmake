@@ -32,6 +32,7 @@ set(KLANGORN_UNITY_EXCLUDE
   src/dsp/PhaseVocoder.cpp
   src/dsp/SincLowPass.cpp
   src/platform/VForegroundWindow.cpp
+  src/platform/VNativeChildWindow.cpp
   src/platform/VXEventWaker.cpp
   src/platform/VXSharedImages.cpp
   src/processors/dynamics/VLimiter.cpp
@@ -47,6 +48,7 @@ set(KLANGORN_UNITY_EXCLUDE
   src/ui/editor/VTimeBasedViewRuler.cpp
   src/ui/editor/VUiPeakBuffer.cpp
   src/ui/panels/VHistoryView.cpp
+  src/ui/preferences/VPluginListView.cpp
   src/ui/preferences/VSettingsView.cpp
   src/ui/processor_editors/VAudioProcessorView.cpp
   src/ui/processor_editors/VDeEsserView.cpp

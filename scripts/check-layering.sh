@@ -10,10 +10,15 @@
 #   6. no settings key is written as a literal outside VSettingKeys.h;
 #   7. no colour is written as a literal (0xAARRGGBB) in the interface or the shell outside
 #      VPalette.h, but for the two drawings whose colour tables are their meaning;
-#   8. nothing in src/ui or src/app but the application object (CalderwickApplication) fetches the
-#      engine, the settings, the menu commands or the menu bar as a singleton: views are handed
-#      them by their creator.
-# The per-layer libraries (CMakeLists.txt) make every other upward include fail to compile.
+#   8. nothing in src/batch, src/ui or src/app but the application object (CalderwickApplication)
+#      fetches the engine, the settings, the menu commands, the menu bar or the processor factory as
+#      a singleton: the batch engine and the views are handed them by their creator;
+#   9. a file of an interface folder includes only the interface folders its library sees (the
+#      levels of KLANGORN_UI_LEVELS in CMakeLists.txt): a header no source of its own library
+#      includes is never compiled with that library's include folder;
+#  10. no include climbs out of its folder with "..", which would pass by the include folders.
+# The per-layer libraries and the interface's libraries (CMakeLists.txt) make every other upward
+# include fail to compile.
 #   scripts/check-layering.sh [TOP]   (TOP defaults to this checkout)
 # Prints each offending line and exits 1 when a rule is broken. Comments do not count.
 set -uo pipefail
@@ -64,9 +69,33 @@ report "src/ui includes a header of the application shell" \
 report "a processor calls the engine singleton" \
   "$(code_lines "$src/processors" | grep -v "^$src/processors/core/VAudioProcessorFactory\.cpp:" | grep -E 'VAudioEngine::getInstance')"
 
-report "the interface fetches the engine, settings or menu singleton instead of being handed it" \
-  "$(code_lines "$src/ui" "$src/app" | grep -v "^$src/app/CalderwickApplication\.cpp:" \
-     | grep -E '\b(VAudioEngine|VSettings|VMenuCommands|VMainMenu)::getInstance')"
+report "the batch or the interface fetches the engine, settings, menu or processor factory singleton instead of being handed it" \
+  "$(code_lines "$src/batch" "$src/ui" "$src/app" | grep -v "^$src/app/CalderwickApplication\.cpp:" \
+     | grep -E '\b(VAudioEngine|VSettings|VMenuCommands|VMainMenu|VAudioProcessorFactory)::getInstance')"
+
+# The interface's folders by level, as CMakeLists.txt builds them: each sees the levels below it
+# and itself, never a folder of its own level or above.
+levels=$(sed -nE 's/^set\(KLANGORN_UI_LEVELS (.*)\)$/\1/p' "$top/CMakeLists.txt" | tr -d '"')
+if [[ -z "$levels" ]]; then
+  echo "no KLANGORN_UI_LEVELS found in CMakeLists.txt"
+  exit 1
+fi
+below=()
+upward=""
+for level in $levels; do
+  IFS='|' read -ra siblings <<< "$level"
+  for folder in "${siblings[@]}"; do
+    [[ -d "$src/ui/$folder" ]] || continue
+    seen=$(IFS='|'; echo "${below[*]}${below[*]:+|}$folder")
+    upward+=$(code_lines "$src/ui/$folder" | grep -E '#[[:space:]]*include[[:space:]]*"ui/' \
+              | grep -vE "#[[:space:]]*include[[:space:]]*\"ui/($seen)/")$'\n'
+  done
+  below+=("${siblings[@]}")
+done
+report "an interface folder includes a header of a folder its library does not see" "$(echo "$upward" | sed '/^$/d')"
+
+report "an include climbs out of its folder" \
+  "$(code_lines "$src" | grep -E '#[[:space:]]*include[[:space:]]*"[^"]*\.\./')"
 
 # The names VPropertyNames.h defines; a literal that merely spells one of them for another purpose
 # (a RIFF chunk id, an icon name, the preset bar's event key) is listed here with the file it stands in.

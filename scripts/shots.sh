@@ -4,7 +4,8 @@
 #   scripts/shots.sh WHAT [OUTPUT_FOLDER] [FILE...]      (default folder: shots/WHAT)
 # WHAT is one of
 #   dialogs            every dialog panel, the alert, the progress overlay, the about panel, the
-#                      plug-ins page with its scan windows and messages, the preset bar's question
+#                      plug-ins page with its scan windows and messages, the preset bar's question,
+#                      the raw import's box about an offset past the end of its file
 #   batch              the batch window (idle and running) and the batch export settings
 #   preferences        the preferences window in front of its General and Audio pages, and the pages
 #   processor-editors  the processor editors and the level and loudness meter views (a signal

@@ -35,7 +35,7 @@ int saveBatchShots (const juce::File& out, float scale)
     const auto suffix = shotSuffix (scale);
     bool ok = true;
     {
-        VBatchView view (std::make_unique<ShotHost>(), shotUiContext().engine);
+        VBatchView view (std::make_unique<ShotHost>(), shotUiContext().engine, shotUiContext().processorFactory);
         view.addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
         view.addJob (VBatchJob::processorKind, 1000);
         view.addJob (VBatchJob::exportKind, VBatchView::exportEntry);

@@ -1,12 +1,14 @@
 // Renders every dialog panel, the alert, the progress overlay over a busy editor, the about
 // panel, the plug-ins page with its scan windows and messages, the preset bar's replace
-// question and the framework's own file chooser window into PNG files, in the language of the
+// question, the raw import's box about an offset past the end of its file and the framework's own
+// file chooser window into PNG files, in the language of the
 // environment (LANG) at the display scale given:
 //   klangorn_shots dialogs --out FOLDER --scale 1|2
 #include "document/VAudioFile.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 #include "plugins/VVstPluginFormat.h"
+#include "ui/commands/VProgramCommands.h"
 #include "ui/dialogs/VAboutPanel.h"
 #include "ui/dialogs/VAlertView.h"
 #include "ui/dialogs/VExportFileView.h"
@@ -164,6 +166,48 @@ bool saveReplacePresetShot (const juce::File& out, float scale, const juce::Stri
     return ok;
 }
 
+/** What the raw import's commands show when the offset leaves nothing to read: the box of the
+    engine's error funnel, made by the commands on a file of 1000 bytes. */
+bool saveRawImportRefusedShot (const juce::File& out, float scale, const juce::String& suffix)
+{
+    struct NoWindows : VProgramCommands::Host
+    {
+        void openProcessor (const juce::String&, VAudioProcessor::Ptr, VProcessorBatchJob*) override {}
+        void stepSpectralResolution (bool) override {}
+        void openDialog (const juce::String&, VDialogResultListener*) override {}
+        void openBatchWindow() override {}
+        juce::File chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+        void showAboutPanel() override {}
+        void scrollStep (bool) override {}
+        void zoomStep (bool) override {}
+        void setSpectralViewVisible (bool) override {}
+    } host;
+    VProgramCommands commands (shotUiContext(), host);
+
+    const auto folder = juce::File::createTempFile ("raw");
+    folder.createDirectory();
+    const auto raw = folder.getChildFile ("Interview.pcm");
+    juce::MemoryBlock bytes (1000, true);
+    raw.replaceWithData (bytes.getData(), bytes.getSize());
+    VDialogResults results;
+    results.set (VDialogKeys::filePath, raw.getFullPathName());
+    results.set (VDialogKeys::sampleRate, 44100);
+    results.set (VDialogKeys::channels, 2);
+    results.set (VDialogKeys::bitDepth, 16);
+    results.set (VDialogKeys::offset, (juce::int64) 4096);
+    commands.dialogResultReturned (VDialogIds::importRawData, results);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    bool ok = false;
+    if (auto* box = juce::Component::getCurrentlyModalComponent())
+    {
+        ok = save (*box, scale, out.getChildFile ("raw-import-past-the-end-" + suffix));
+        box->exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+    folder.deleteRecursively();
+    return ok;
+}
+
 } // namespace
 
 int saveDialogShots (const juce::File& out, float scale)
@@ -236,6 +280,7 @@ int saveDialogShots (const juce::File& out, float scale)
     }
     ok &= savePluginPageShots (out, scale, suffix);
     ok &= saveReplacePresetShot (out, scale, suffix);
+    ok &= saveRawImportRefusedShot (out, scale, suffix);
     ok &= saveFileChooserShot (out, scale, suffix);
     return ok ? 0 : 1;
 }

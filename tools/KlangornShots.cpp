@@ -18,7 +18,8 @@ ShotUiContext* currentContext = nullptr;
 } // namespace
 
 ShotUiContext::ShotUiContext()
-    : commands (*VAudioEngine::getInstance(), *VSettings::getInstance()), context { commands.engine, commands.settings, commands }
+    : commands (*VAudioEngine::getInstance(), *VSettings::getInstance()), fileOpener (commands.engine),
+      context { commands.engine, commands.settings, commands, processorFactory, fileOpener }
 {
     jassert (currentContext == nullptr);
     currentContext = this;

@@ -37,6 +37,7 @@ int savePreferenceShots (const juce::File& out, float scale)
     VAudioEngine::getInstance();
 
     bool ok = true;
+    VPreferenceView::registerWithDialogFactory();
     auto* window = VDialogFactory::getInstance()->createDialogWindow (shotUiContext(), VDialogIds::preferences, nullptr);
     auto* panel = window != nullptr ? dynamic_cast<VPreferenceView*> (window->getContentComponent()) : nullptr;
     if (panel == nullptr)

@@ -4,14 +4,16 @@
 
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-/** The program's engine and settings with menu commands of the tool's own, handed to the views the
-    shots build as the application hands its own. One lives while a kind runs or the gallery is
+/** The program's engine and settings with a processor factory, menu commands and a file opener of
+    the tool's own, handed to the views the shots build as the application hands its own. One lives while a kind runs or the gallery is
     open (made after the framework, gone before it); shotUiContext() is that one. */
 class ShotUiContext
 {
@@ -19,7 +21,9 @@ public:
     ShotUiContext();
     ~ShotUiContext();
 
+    VAudioProcessorFactory processorFactory;
     VMenuCommands commands;
+    VFileOpener fileOpener;
     VUiContext context;
 };
 

@@ -1,12 +1,12 @@
 #include "CalderwickApplication.h"
 
+#include "app/VFileQuestions.h"
 #include "app/VMainView.h"
 #include "app/VMainWindow.h"
 #include "app/VTestProbe.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
-#include "document/engine/VPathOpener.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 #include "platform/VMessageLoopQuit.h"
@@ -16,6 +16,8 @@
 #include "platform/VXEventWaker.h"
 #include "platform/VXSharedImages.h"
 #include "plugins/VPluginScanSlaveProcess.h"
+#include "processors/core/VAudioProcessorFactory.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -127,15 +129,17 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
         juce::Desktop::getInstance().setGlobalScaleFactor (scale);
 
     xEventWaker = std::make_unique<VXEventWaker>();
-    // The one place that reaches the program's engine, settings and menu commands; every view
-    // is handed them from here.
+    // The one place that reaches the program's engine and settings and makes its processor factory
+    // and menu commands; every view is handed them from here.
     auto& engine = *VAudioEngine::getInstance();
     auto& settings = *VSettings::getInstance();
+    processorFactory = std::make_unique<VAudioProcessorFactory>();
     menuCommands = std::make_unique<VMenuCommands> (engine, settings);
-    uiContext.reset (new VUiContext { engine, settings, *menuCommands });
+    fileOpener = std::make_unique<VFileOpener> (engine);
+    uiContext.reset (new VUiContext { engine, settings, *menuCommands, *processorFactory, *fileOpener });
     mainWindow = std::make_unique<VMainWindow> (getApplicationName(), *uiContext);
     if (auto* view = mainWindow->getMainView())
-        view->onSaveAsFinished = [this] (VAudioFile* file, bool saved) { saveAsFinished (file, saved); };
+        view->getFileQuestions().onSaveAsFinished = [this] (VAudioFile* file, bool saved) { saveAsFinished (file, saved); };
     engine.addObserver (this);
     quitPending = false;
     quitInProgress = false;
@@ -146,7 +150,8 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     if (! arguments.isEmpty())
     {
         juce::StringArray notOpened;
-        VPathOpener::open (engine, getPathArguments (arguments, juce::File::getCurrentWorkingDirectory()), true, &notOpened);
+        fileOpener->open (VOpenPaths::named (getPathArguments (arguments, juce::File::getCurrentWorkingDirectory())),
+                          VOpenRule::lastOpened, &notOpened);
         reportPathsNotOpened (notOpened);
     }
 
@@ -171,7 +176,9 @@ void CalderwickApplication::shutdown()
         engine->removeObserver (this);
     mainWindow.reset();
     uiContext.reset();
+    fileOpener.reset();
     menuCommands.reset();
+    processorFactory.reset();
     xEventWaker.reset();
     instanceLock.reset();
     // A drag image still fading out has a window of its own: end it while the X connection is
@@ -196,7 +203,7 @@ void CalderwickApplication::anotherInstanceStarted (const juce::String& commandL
     if ((path.startsWithChar ('"') && path.endsWithChar ('"')) || (path.startsWithChar ('\'') && path.endsWithChar ('\'')))
         path = path.substring (1, path.length() - 1);
     if (path.isNotEmpty() && mainWindow != nullptr)
-        VAudioEngine::getInstance()->openFile (path, {});
+        fileOpener->open (VOpenPaths::picked (path), VOpenRule::currentUnchanged);
 }
 
 //==============================================================================
@@ -237,7 +244,7 @@ void CalderwickApplication::allFilesClosedForQuit (VAudioEngineObserver::CloseAn
     {
         quitPending = true; // audioEngineFilesChanged quits once the last saved file has closed
     }
-    else if (auto* untitled = view != nullptr ? view->takeSaveWithoutPath() : nullptr)
+    else if (auto* untitled = view != nullptr ? view->getFileQuestions().takeSaveWithoutPath() : nullptr)
     {
         // "Yes" for a file that was never saved: its export dialog decides whether the quit goes on.
         quitAwaitingSaveAs = untitled;

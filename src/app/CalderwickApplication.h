@@ -4,6 +4,8 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+class VAudioProcessorFactory;
+class VFileOpener;
 class VMainWindow;
 class VMenuCommands;
 struct VUiContext;
@@ -51,9 +53,12 @@ private:
 
     std::unique_ptr<VSingleInstanceLock> instanceLock;
     std::unique_ptr<VXEventWaker> xEventWaker;
-    // The commands behind the menu bar and the keys, and the context that hands them, the engine
-    // and the settings to every view; both outlive the main window.
+    // The processor factory, the commands behind the menu bar and the keys, the one way to open
+    // files, and the context that hands them, the engine and the settings to every view; all
+    // outlive the main window.
+    std::unique_ptr<VAudioProcessorFactory> processorFactory;
     std::unique_ptr<VMenuCommands> menuCommands;
+    std::unique_ptr<VFileOpener> fileOpener;
     std::unique_ptr<VUiContext> uiContext;
     std::unique_ptr<VMainWindow> mainWindow;
     std::unique_ptr<juce::Timer> autoQuitTimer;

@@ -13,6 +13,7 @@ constexpr int initialWidth = 600, initialHeight = 400;
 } // namespace
 
 VMainView::EditorAndMeterComposite::EditorAndMeterComposite (VUiContext& context)
+    : commands (context.commands)
 {
     setName (componentName);
 
@@ -20,10 +21,11 @@ VMainView::EditorAndMeterComposite::EditorAndMeterComposite (VUiContext& context
     editor->setName ("VAudioEditorView");
     addAndMakeVisible (*editor);
 
-    levelMeter = VAudioProcessorFactory::getInstance()->createProcessor (VProcessorIds::levelMeter);
+    levelMeter = context.processorFactory.createProcessor (VProcessorIds::levelMeter);
     if (levelMeter != nullptr && levelMeter->getProcessor() != nullptr)
     {
-        context.engine.getMainTrack()->addProcessor (levelMeter);
+        // Processors previewed later run before it: the meter measures what is played.
+        context.engine.getMainTrack()->addProcessor (levelMeter, VAudioTrack::Placement::meter);
         levelMeterView = levelMeter->getProcessor()->createEditorIfNeeded();
         if (levelMeterView != nullptr)
             addAndMakeVisible (levelMeterView);
@@ -41,10 +43,12 @@ VMainView::EditorAndMeterComposite::EditorAndMeterComposite (VUiContext& context
 
     setOpaque (true);
     setSize (initialWidth, initialHeight);
+    commands.addTimeUnitListener (this);
 }
 
 VMainView::EditorAndMeterComposite::~EditorAndMeterComposite()
 {
+    commands.removeTimeUnitListener (this);
     if (levelMeterView != nullptr)
     {
         removeChildComponent (levelMeterView);

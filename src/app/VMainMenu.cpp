@@ -1,11 +1,16 @@
 #include "VMainMenu.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "batch/VProcessorBatchJob.h"
 
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
+#include "plugins/VVstPluginFormat.h"
 #include "processors/core/VAudioProcessorFactory.h"
+#include "ui/commands/VFileOpener.h"
 
 namespace
 {
@@ -22,7 +27,8 @@ int indexOfPlugin (const juce::Array<juce::PluginDescription>& types, const juce
 } // namespace
 
 VMainMenu::VMainMenu (VUiContext& context)
-    : engine (context.engine), commands (context.commands), commandManager (commands.commandManager)
+    : engine (context.engine), commands (context.commands), commandManager (commands.commandManager),
+      processorFactory (context.processorFactory), fileOpener (context.fileOpener)
 {
     setApplicationCommandManagerToWatch (&commandManager);
     commands.setMenuBar (this);
@@ -38,7 +44,7 @@ VMainMenu::~VMainMenu()
 void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
 {
     const bool enabled = enableAlways || engine.getCurrentFile() != nullptr;
-    const auto& identifiers = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers();
+    const auto& identifiers = processorFactory.getOfferedIdentifiers();
     for (int i = 0; i < identifiers.size(); ++i)
     {
         using Place = VAudioProcessorFactory::MenuPlace;
@@ -51,7 +57,7 @@ void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
     }
     menu.addSeparator();
 
-    const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+    const auto types = processorFactory.getKnownPlugins().getTypes();
     juce::PopupMenu plugins;
     if (auto tree = juce::KnownPluginList::createTree (types, juce::KnownPluginList::sortByManufacturer))
         addPluginFolder (plugins, *tree, types, enabled);
@@ -70,19 +76,26 @@ void VMainMenu::addPluginFolder (juce::PopupMenu& menu, const juce::KnownPluginL
             menu.addSubMenu (sub->folder, subMenu);
     }
 
+    // Whole names, where a plug-in cut its own (VVstPluginFormat::getDisplayName), in their order.
+    std::vector<std::pair<juce::String, const juce::PluginDescription*>> entries;
     for (const auto& plugin : folder.plugins)
+        entries.emplace_back (VVstPluginFormat::getDisplayName (plugin), &plugin);
+    std::stable_sort (entries.begin(), entries.end(),
+                      [] (const auto& a, const auto& b) { return a.first.compareNatural (b.first) < 0; });
+
+    for (const auto& [name, plugin] : entries)
     {
-        if (plugin.pluginFormatName != pluginFormatName || plugin.isInstrument)
+        if (plugin->pluginFormatName != pluginFormatName || plugin->isInstrument)
             continue;
-        const auto index = indexOfPlugin (types, plugin);
+        const auto index = indexOfPlugin (types, *plugin);
         if (index < 0)
             continue;
 
-        auto text = plugin.name;
-        for (const auto& other : folder.plugins)
-            if (&other != &plugin && other.name == plugin.name)
+        auto text = name;
+        for (const auto& [otherName, other] : entries)
+            if (other != plugin && otherName == name)
             {
-                text << " (" << plugin.pluginFormatName << ")";
+                text << " (" << plugin->pluginFormatName << ")";
                 break;
             }
         menu.addItem (pluginFirst + index, text, enabled, false);
@@ -93,11 +106,11 @@ void VMainMenu::addPluginFolder (juce::PopupMenu& menu, const juce::KnownPluginL
 juce::String VMainMenu::getProcessorForMenuId (int menuItemID, std::unique_ptr<juce::PluginDescription>& description) const
 {
     if (menuItemID >= processorFirst && menuItemID <= processorLast)
-        return VAudioProcessorFactory::getInstance()->getOfferedIdentifiers()[menuItemID - processorFirst];
+        return processorFactory.getOfferedIdentifiers()[menuItemID - processorFirst];
 
     if (menuItemID >= pluginFirst)
     {
-        const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+        const auto types = processorFactory.getKnownPlugins().getTypes();
         const auto index = menuItemID - pluginFirst;
         if (! juce::isPositiveAndBelow (index, types.size()))
         {
@@ -130,7 +143,7 @@ void VMainMenu::openProcessorForMenuId (int menuItemID, VProcessorBatchJob* batc
         weakJob = batchJob->weakRef();
 
     if (description != nullptr)
-        VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
+        processorFactory.createExternalProcessorAndOpenUI (
             description.get(),
             [self = juce::WeakReference<VMainMenu> (this), weakJob, forJob = batchJob != nullptr] (const juce::String& id, VAudioProcessor::Ptr processor)
             {
@@ -230,24 +243,27 @@ juce::PopupMenu VMainMenu::getMenuForIndex (int, const juce::String& menuName)
     }
     else if (menuName == TRANS ("Transport"))
     {
-        menu.addCommandItem (cm, VCommandIds::playPause);
-        menu.addCommandItem (cm, VCommandIds::loop);
+        addCommandsOfCategory (menu, VCommandIds::Category::transport);
     }
     else if (menuName == TRANS ("Processor"))
     {
-        menu.addCommandItem (cm, VCommandIds::sampleTypeConversion);
-        menu.addCommandItem (cm, VCommandIds::normalize);
-        menu.addCommandItem (cm, VCommandIds::generateNoise);
+        addCommandsOfCategory (menu, VCommandIds::Category::process);
         menu.addSeparator();
         addProcessorItems (menu, false);
     }
     else if (menuName == TRANS ("Help"))
     {
-        menu.addCommandItem (cm, VCommandIds::about);
-        menu.addCommandItem (cm, VCommandIds::documentation);
+        addCommandsOfCategory (menu, VCommandIds::Category::help);
     }
     VMenuCommands::describeShortcuts (menu);
     return menu;
+}
+
+void VMainMenu::addCommandsOfCategory (juce::PopupMenu& menu, const char* category)
+{
+    // In the command table's order, which is the order the commands were registered in.
+    for (auto id : commandManager.getCommandsInCategory (TRANS (category)))
+        menu.addCommandItem (&commandManager, id);
 }
 
 void VMainMenu::toggleFullScreen()
@@ -274,7 +290,7 @@ void VMainMenu::menuItemSelected (int menuItemID, int)
     {
         const auto path = engine.getRecentFiles()[menuItemID - recentFileFirst];
         if (path.isNotEmpty())
-            engine.openFile (path, {});
+            fileOpener.open (VOpenPaths::picked (path), VOpenRule::currentUnchanged);
     }
     else
     {

@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VAudioProcessorFactory;
+class VFileOpener;
 class VProcessorBatchJob;
 
 /** The model behind the main window's menu bar and the owner of the program's only command
@@ -49,10 +51,16 @@ public:
     VAudioEngine& engine;
     VMenuCommands& commands;
     juce::ApplicationCommandManager& commandManager;
+    VAudioProcessorFactory& processorFactory;
+    VFileOpener& fileOpener;
 
 private:
 
     void addRecentFileItems (juce::PopupMenu&);
+    /** The commands of a category (VCommandIds::Category), where a menu's order is the table's;
+        File, Edit and View mix categories or hold other items between the commands, so they are
+        listed by hand. */
+    void addCommandsOfCategory (juce::PopupMenu&, const char* category);
     void addPluginFolder (juce::PopupMenu&, const juce::KnownPluginList::PluginTree&,
                           const juce::Array<juce::PluginDescription>& types, bool enabled);
     void toggleFullScreen();

@@ -6,6 +6,7 @@
 #include "document/settings/VSettings.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/lookandfeel/VPalette.h"
+#include "ui/preferences/VPreferenceView.h"
 
 namespace
 {
@@ -32,6 +33,9 @@ VMainWindow::VMainWindow (const juce::String& title, VUiContext& contextToUse)
 
     if (! restoreWindowStateFromString (context.settings.getValue (VSettingKeys::mainWindowState)))
         centreWithSize (fallbackWidth, fallbackHeight);
+
+    // The dialogs of the folders above the dialog factory that the main view's commands open.
+    VPreferenceView::registerWithDialogFactory();
 
     // The window follows its content's size: the main view's stored or default size.
     setContentOwned (new VMainView (context), true);

@@ -2,6 +2,7 @@
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "ui/commands/VMainDialogs.h"
 #include "ui/dialogs/VDialogFactory.h"
 #include "ui/dialogs/VDialogWindow.h"
 #include "ui/dialogs/VExportFileView.h"
@@ -28,9 +29,8 @@ public:
         if (path.isEmpty())
             return;
         saving = true;
-        file->saveAs (path, VExportFileView::makeFileInfo (results),
-                      (VConversionQuality) VExportFileView::getQuality (results),
-                      (VDitherType) VExportFileView::getDither (results));
+        const auto request = VMainDialogs::ExportFile::from (results);
+        file->saveAs (path, request.info, request.quality, request.dither);
     }
 
     void componentBeingDeleted (juce::Component& closing) override

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VDialogResultListener.h"
+#include "ui/commands/VDialogResultListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -15,8 +15,9 @@
 
 #include <sched.h>
 
-VBatchEngine::VBatchEngine (int maxFiles)
-    : engine (*VAudioEngine::getInstance()),
+VBatchEngine::VBatchEngine (VAudioEngine& engineToUse, VAudioProcessorFactory& factory, int maxFiles)
+    : engine (engineToUse),
+      processorFactory (factory),
       maxConcurrentFiles (juce::jmax (1, maxFiles)),
       collected (std::make_shared<ProblemList>())
 {
@@ -310,7 +311,7 @@ void VBatchEngine::queueProcessor (VAudioFile& file, FileRun& run, VProcessorBat
             lastUsed.loadFileAsData (job.settings);
     }
 
-    auto* factory = VAudioProcessorFactory::getInstance();
+    auto* factory = &processorFactory;
     if (job.isPlugin())
     {
         if (job.pluginDescription == nullptr)

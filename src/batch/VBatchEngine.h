@@ -14,6 +14,7 @@
 
 class VAudioEngine;
 class VAudioFile;
+class VAudioProcessorFactory;
 class VExportBatchJob;
 class VProcessorBatchJob;
 
@@ -32,8 +33,9 @@ class VBatchEngine : public VAudioEngineObserver,
                      public juce::ChangeBroadcaster
 {
 public:
-    /** maxFiles: how many files run at once (the allowed CPUs unless a test asks otherwise). */
-    explicit VBatchEngine (int maxFiles = getAllowedCpuCount());
+    /** Runs over the engine's open files with processors and plug-ins the factory makes; maxFiles:
+        how many files run at once (the allowed CPUs unless a test asks otherwise). */
+    VBatchEngine (VAudioEngine& engine, VAudioProcessorFactory& processorFactory, int maxFiles = getAllowedCpuCount());
     ~VBatchEngine() override;
 
     //==============================================================================
@@ -133,6 +135,7 @@ private:
     void releaseErrorHandlers();
 
     VAudioEngine& engine;
+    VAudioProcessorFactory& processorFactory;
     mutable juce::CriticalSection jobLock;
     std::vector<VBatchJob::Ptr> jobs;
     std::vector<VBatchJob::Ptr> batchJobs;   // the list as it was at Go

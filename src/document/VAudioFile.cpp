@@ -501,8 +501,10 @@ void VAudioFile::updateFromHistory()
             setSelection (entry->getRange(), true);
             break;
         case actionRemove:
+            // The entry's range reaches a crossfade's length before the removed frames; its
+            // cache is that crossfade, twice as long, and the cut joins at its middle.
             setSelection ({ 0, 0 }, true);
-            setPlayHead (entry->getRange().getStart(), true);
+            setPlayHead (entry->getRange().getStart() + entry->getOutputCache().getNumFrames() / 2, true);
             break;
         default:
             setSelection (entry->getSavedSelection(), true);
@@ -757,11 +759,11 @@ void VAudioFile::prepareForAction()
             wasPlaying = true;
 }
 
-void VAudioFile::startRecording()
+void VAudioFile::startRecording (juce::int64 position)
 {
     if (recording.load() != nullptr)
         return;
-    auto* action = new VRecordAction (this, getPlayHead());
+    auto* action = new VRecordAction (this, juce::jlimit ((juce::int64) 0, getLength(), position));
     {
         const juce::ScopedLock sl (stateLock);
         modifiedBeforeRecording = modified.load();

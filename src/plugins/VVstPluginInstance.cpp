@@ -1,4 +1,8 @@
 #include "plugins/VVstPluginInstance.h"
+#include "plugins/VParameterText.h"
+
+#include "document/settings/VLogger.h"
+#include "plugins/VVstPluginEditor.h"
 
 // The ABI header marks its function pointers with a Windows calling convention that GCC does not know.
 #define __cdecl
@@ -7,25 +11,31 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
 // The ABI header names most dispatcher opcodes; the chunk calls it only numbers.
 constexpr auto effectGetChunk = VST_EFFECT_OPCODE_17;
 constexpr auto effectSetChunk = VST_EFFECT_OPCODE_18;
+constexpr auto effectEditorIdle = VST_EFFECT_OPCODE_13;
 
 // Host callback opcodes, which the header only numbers.
 enum HostOpcode : int32_t
 {
     hostAutomate = 0,
     hostVersion = 1,
+    hostIdle = 3,
+    hostSizeWindow = 15,
     hostGetSampleRate = 16,
     hostGetBlockSize = 17,
     hostGetAutomationState = 24,
     hostGetVendor = 32,
     hostGetProduct = 33,
     hostGetVendorVersion = 34,
+    hostCanDo = 37,
     hostGetLanguage = 38,
     hostUpdateDisplay = 42,
     hostBeginEdit = 43,
@@ -34,12 +44,15 @@ enum HostOpcode : int32_t
 
 enum EffectFlag : int32_t
 {
+    flagHasEditor = 1 << 0,
     flagCanReplacing = 1 << 4,
     flagProgramChunks = 1 << 5,
     flagIsSynth = 1 << 8
 };
 
 constexpr int maxChannels = 32;
+// Larger editor sizes are taken for a plug-in's fault.
+constexpr int maxEditorSize = 16384;
 // Larger chunks are taken for a plug-in's fault, not for state.
 constexpr intptr_t maxChunkSize = 256 * 1024 * 1024;
 // Our parameter state for plug-ins without chunks: this tag, the count, then the values.
@@ -198,37 +211,62 @@ public:
         return owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETVALUE, index).substring (0, maximumLength);
     }
 
-    /** The value the plug-in gives the text: its own conversion when it has one, else a search
-        over the numbers it displays (values that increase with the parameter), else the text as
-        a value of 0..1. The parameter ends as it was. */
+    /** The value at which the plug-in shows the text (VParameterText::shows): its own conversion
+        when it then shows the text (lsp's answers in the normalised range for some parameters),
+        else a search over the numbers it displays, rising or falling with the value, else a scan
+        of what it displays across the range. The current value when none shows it. The
+        parameter ends as it was. */
     float getValueForText (const juce::String& text) const override
     {
         auto& self = const_cast<Parameter&> (*this);
         const float before = getValue();
-        float found = juce::jlimit (0.0f, 1.0f, text.getFloatValue());
+        const auto showsTextAt = [&] (float v) { self.setValue (v); return VParameterText::shows (displayed(), text); };
 
+        float found = before;
+        bool matched = false;
         juce::HeapBlock<char> buffer (text.getNumBytesAsUTF8() + 1, true);
         text.copyToUTF8 (buffer.get(), text.getNumBytesAsUTF8() + 1);
-        if (owner.dispatch (stringToParameterOpcode, index, 0, buffer.get()) != 0)
+        if (owner.dispatch (stringToParameterOpcode, index, 0, buffer.get()) != 0 && VParameterText::shows (displayed(), text))
         {
             found = getValue();
+            matched = true;
         }
-        else if (containsNumber (text))
+
+        double wanted = 0.0;
+        if (! matched && VParameterText::parseNumber (text, wanted))
         {
-            const double wanted = text.getDoubleValue();
-            auto shownAt = [&] (float v) { self.setValue (v); return displayed(); };
-            const auto low = shownAt (0.0f), high = shownAt (1.0f);
-            if (containsNumber (low) && containsNumber (high) && low.getDoubleValue() < high.getDoubleValue())
+            const auto shownAt = [&] (float v)
             {
+                self.setValue (v);
+                double number = 0.0;
+                return VParameterText::parseNumber (displayed(), number) ? number : std::numeric_limits<double>::quiet_NaN();
+            };
+            const double low = shownAt (0.0f), high = shownAt (1.0f);
+            if (! std::isnan (low) && ! std::isnan (high) && low != high)
+            {
+                const bool rising = low < high;
                 float lo = 0.0f, hi = 1.0f;
                 for (int i = 0; i < searchSteps; ++i)
                 {
                     const float mid = 0.5f * (lo + hi);
-                    (shownAt (mid).getDoubleValue() < wanted ? lo : hi) = mid;
+                    const double shown = shownAt (mid);
+                    ((rising ? shown < wanted : shown > wanted) ? lo : hi) = mid;
                 }
-                found = wanted <= low.getDoubleValue() ? 0.0f : wanted >= high.getDoubleValue() ? 1.0f : 0.5f * (lo + hi);
+                for (const float candidate : { hi, lo })
+                    if (! matched && showsTextAt (candidate))
+                    {
+                        found = candidate;
+                        matched = true;
+                    }
             }
         }
+        for (int i = 0; i <= scanSteps && ! matched; ++i)
+            if (showsTextAt ((float) i / scanSteps))
+            {
+                found = (float) i / scanSteps;
+                matched = true;
+            }
+
         self.setValue (before);
         return found;
     }
@@ -238,8 +276,8 @@ private:
     /** The plug-in sets the parameter from a text (ptr); non-zero when it did. */
     static constexpr int32_t stringToParameterOpcode = 0x1B;
     static constexpr int searchSteps = 24;
+    static constexpr int scanSteps = 200;
 
-    static bool containsNumber (const juce::String& text) { return text.containsAnyOf ("0123456789"); }
     juce::String displayed() const { return owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETVALUE, index); }
 
     VVstPluginInstance& owner;
@@ -484,10 +522,65 @@ double VVstPluginInstance::getTailLengthSeconds() const
     return samples > 1 && rate > 0.0 ? (double) samples / rate : 0.0;
 }
 
+bool VVstPluginInstance::declaresEditor() const noexcept
+{
+    return effect != nullptr && (effect->flags & flagHasEditor) != 0;
+}
+
+bool VVstPluginInstance::hasEditor() const
+{
+    return declaresEditor() && ! editorFailed;
+}
+
 juce::AudioProcessorEditor* VVstPluginInstance::createEditor()
 {
-    // The plug-in's own interface is not hosted: the processor window shows its parameters.
-    return nullptr;
+    if (! hasEditor())
+        return nullptr;
+
+    juce::String failure;
+    auto editor = VVstPluginEditor::open (*this, failure);
+    if (editor == nullptr)
+    {
+        // From now on the processor window shows the plug-in's parameters.
+        editorFailed = true;
+        VLogger::log ("The editor of the plug-in " + name + " " + failure + ": its parameters are shown instead");
+    }
+    return editor.release();
+}
+
+juce::Rectangle<int> VVstPluginInstance::getEditorRectangle() const
+{
+    vst_rect* rectangle = nullptr;
+    dispatch (VST_EFFECT_OPCODE_WINDOW_GETRECT, 0, 0, &rectangle);
+    if (rectangle == nullptr)
+        return {};
+    const int width = rectangle->right - rectangle->left, height = rectangle->bottom - rectangle->top;
+    if (width <= 0 || height <= 0 || width > maxEditorSize || height > maxEditorSize)
+        return {};
+    return { width, height };
+}
+
+bool VVstPluginInstance::openEditorWindow (unsigned long parentWindow, VVstPluginEditor& editor)
+{
+    {
+        const juce::ScopedLock lock (editorLock);
+        openEditor = &editor;
+    }
+    return dispatch (VST_EFFECT_OPCODE_WINDOW_CREATE, 0, 0, reinterpret_cast<void*> ((uintptr_t) parentWindow)) != 0;
+}
+
+void VVstPluginInstance::idleEditorWindow()
+{
+    dispatch (effectEditorIdle);
+}
+
+void VVstPluginInstance::closeEditorWindow()
+{
+    {
+        const juce::ScopedLock lock (editorLock);
+        openEditor = nullptr;
+    }
+    dispatch (VST_EFFECT_OPCODE_WINDOW_DESTROY);
 }
 
 void VVstPluginInstance::getStateInformation (juce::MemoryBlock& destData)
@@ -542,7 +635,7 @@ void VVstPluginInstance::setStateInformation (const void* data, int sizeInBytes)
         parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
-intptr_t VVstPluginInstance::handleHostCall (int32_t opcode, int32_t index, intptr_t, void* ptr)
+intptr_t VVstPluginInstance::handleHostCall (int32_t opcode, int32_t index, intptr_t value, void* ptr)
 {
     switch (opcode)
     {
@@ -552,6 +645,10 @@ intptr_t VVstPluginInstance::handleHostCall (int32_t opcode, int32_t index, intp
                 parameter->sendValueChangedMessageToListeners (parameter->getValue());
             return 0;
         case hostVersion: return 2400;
+        case hostSizeWindow: return requestEditorSize (index, value) ? 1 : 0;
+        case hostCanDo:
+            // Of the host's abilities a plug-in may ask about, only this one is offered.
+            return ptr != nullptr && std::strcmp (static_cast<const char*> (ptr), "sizeWindow") == 0 ? 1 : 0;
         case hostGetSampleRate: return (intptr_t) getSampleRate();
         case hostGetBlockSize: return (intptr_t) getBlockSize();
         case hostGetAutomationState: return 1;
@@ -569,8 +666,31 @@ intptr_t VVstPluginInstance::handleHostCall (int32_t opcode, int32_t index, intp
                     parameter->endChangeGesture();
             }
             return 0;
+        case hostIdle:
         case hostUpdateDisplay:
         default:
             return 0;
     }
+}
+
+bool VVstPluginInstance::requestEditorSize (int32_t width, intptr_t height)
+{
+    if (width <= 0 || height <= 0 || width > maxEditorSize || height > maxEditorSize)
+        return false;
+
+    // The editor pointer changes only on the message thread: there it is read without the lock,
+    // so a request made while the editor is being resized or closed cannot wait for itself.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (openEditor == nullptr)
+            return false;
+        openEditor->requestSize ((int) width, (int) height);
+        return true;
+    }
+
+    const juce::ScopedLock lock (editorLock);
+    if (openEditor == nullptr)
+        return false;
+    openEditor->requestSize ((int) width, (int) height);
+    return true;
 }

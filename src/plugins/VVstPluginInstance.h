@@ -5,6 +5,7 @@
 #include <memory>
 
 struct vst_effect;
+class VVstPluginEditor;
 
 /** One loaded Linux VST 2 plug-in (a shared object with a "VSTPluginMain" or "main" entry point)
     as a framework processor. It has one input and one output bus that take any equal layout of
@@ -12,7 +13,8 @@ struct vst_effect;
     beyond the buffer's channels read silence, outputs beyond them are dropped, and buffer channels
     beyond the plug-in's outputs keep their input. Every call into the plug-in is guarded: an
     exception it throws never reaches our code. The state is the plug-in's own chunk when it keeps
-    one, else its parameter values. */
+    one, else its parameter values. A plug-in that declares an editor of its own shows it
+    (VVstPluginEditor); one whose editor does not open shows none from then on. */
 class VVstPluginInstance : public juce::AudioPluginInstance
 {
 public:
@@ -48,10 +50,13 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
 
-    /** A generic parameter editor; the plug-in's own X11 window is not embedded. */
+    /** The plug-in's own editor (its X11 window); null, with a line in the log, when it does not
+        open or shows no window. */
     juce::AudioProcessorEditor* createEditor() override;
-    /** False: the processor window shows the parameters of a plug-in (VGenericPluginEditor). */
-    bool hasEditor() const override { return false; }
+    /** Whether the plug-in declares an editor of its own and it has not failed to open. */
+    bool hasEditor() const override;
+    /** Whether the plug-in declares an editor of its own. */
+    bool declaresEditor() const noexcept;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -66,6 +71,16 @@ public:
     /** Called by the plug-in through the host callback. */
     intptr_t handleHostCall (int32_t opcode, int32_t index, intptr_t value, void* ptr);
 
+    // The plug-in's editor calls, for VVstPluginEditor (message thread).
+    /** The editor's size as the plug-in reports it, in device pixels; empty when it gives none. */
+    juce::Rectangle<int> getEditorRectangle() const;
+    /** The plug-in's open call with the X window to open in; from then on the editor receives
+        the plug-in's size requests. Whether the plug-in answered that it opened. */
+    bool openEditorWindow (unsigned long parentWindow, VVstPluginEditor& editor);
+    void idleEditorWindow();
+    /** The editor receives no more requests, then the plug-in's close call. */
+    void closeEditorWindow();
+
 private:
     class Module;
     class Parameter;
@@ -76,6 +91,9 @@ private:
     intptr_t dispatch (int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) const;
     juce::String getPluginString (int32_t opcode, int32_t index = 0) const;
     void setMains (bool on);
+    /** A size request of the plug-in for its editor; false when there is no open editor or the
+        size is impossible. Any thread. */
+    bool requestEditorSize (int32_t width, intptr_t height);
 
     std::shared_ptr<Module> module;
     vst_effect* effect = nullptr;
@@ -86,6 +104,12 @@ private:
     bool isSynth = false;
     bool shell = false;
     bool mainsOn = false;
+    bool editorFailed = false;
+
+    /** The open editor, for size requests from any thread: written on the message thread under
+        the lock. */
+    juce::CriticalSection editorLock;
+    VVstPluginEditor* openEditor = nullptr;
 
     // Prepared outside the audio thread: silent inputs, every output, and the pointer arrays.
     juce::AudioBuffer<float> silentInputs, outputs;

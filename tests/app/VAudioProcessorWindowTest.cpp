@@ -4,6 +4,7 @@
 #include "../plugins/PluginTestSupport.h"
 #include "processor_editors/FrameTestSupport.h"
 
+#include "app/VFloatingWindows.h"
 #include "app/VMainView.h"
 
 #include "processors/effects/VAmplification.h"
@@ -403,29 +404,30 @@ TEST (VAudioProcessorWindow, TheMainViewTakesTheProcessorOutOfTheChainAndClosesW
     ASSERT_NE (engine.file, nullptr);
     VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
     VMainView view (programUiContext());
+    auto& windows = view.getFloatingWindows();
     auto* track = engine.engine->getMainTrack();
     const int chainBefore = track->getNumProcessors();
     const juce::String id = juce::String (VAudioProcessorFactory::identifierPrefix) + "Amplification";
 
     // Closed by its button: the processor leaves the chain.
     view.openProcessor (id, nullptr, nullptr);
-    ASSERT_EQ (view.getNumFloatingWindows(), 1);
-    auto* window = dynamic_cast<VAudioProcessorWindow*> (view.getFloatingWindow (0));
+    ASSERT_EQ (windows.getNumFloatingWindows(), 1);
+    auto* window = dynamic_cast<VAudioProcessorWindow*> (windows.getFloatingWindow (0));
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (track->getNumProcessors(), chainBefore + 1);
     ASSERT_TRUE (pumpMessagesUntil ([window] { return window->isShowing(); }, 3000));
     pumpMessages (100);
     click (window->getProcessorView()->getCloseButton());
-    EXPECT_EQ (view.getNumFloatingWindows(), 0);
+    EXPECT_EQ (windows.getNumFloatingWindows(), 0);
     EXPECT_EQ (track->getNumProcessors(), chainBefore);
 
     // The current file closes: so does the window, and its processor leaves the chain.
     view.openProcessor (id, nullptr, nullptr);
-    ASSERT_EQ (view.getNumFloatingWindows(), 1);
-    juce::Component::SafePointer<juce::Component> open (view.getFloatingWindow (0));
+    ASSERT_EQ (windows.getNumFloatingWindows(), 1);
+    juce::Component::SafePointer<juce::Component> open (windows.getFloatingWindow (0));
     engine.engine->closeFile (engine.file, VAudioEngineObserver::closeWithoutSaving);
     pumpMessages (100);
     EXPECT_EQ (open, nullptr);
-    EXPECT_EQ (view.getNumFloatingWindows(), 0);
+    EXPECT_EQ (windows.getNumFloatingWindows(), 0);
     EXPECT_EQ (track->getNumProcessors(), chainBefore);
 }

@@ -9,7 +9,7 @@
 #include "app/VMainWindow.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
-#include "document/engine/VPathOpener.h"
+#include "ui/commands/VFileOpener.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "ui/commands/VCommandIds.h"
 #include "ui/controls/VFileBrowserComponent.h"
@@ -421,10 +421,11 @@ TEST (VFileViewPanel, CanOpenFilesAndOpenFilesTable)
         { { path ("loop") }, false, {} },
         { { path ("x.txt"), path ("tree"), path ("x.WAV") }, true, { "a.flac", "x.WAV" } },
     };
+    VFileOpener opener (*engine.engine);
     for (const auto& c : cases)
     {
-        EXPECT_EQ (VPathOpener::canOpen (*engine.engine, c.paths), c.accepted) << c.paths.joinIntoString (",");
-        VPathOpener::open (*engine.engine, c.paths, false);
+        EXPECT_EQ (opener.canOpen (c.paths), c.accepted) << c.paths.joinIntoString (",");
+        opener.open (VOpenPaths::named (c.paths), VOpenRule::lastOpenedIfNoneIsCurrent);
         EXPECT_EQ (openNames(), c.opened.joinIntoString ("|")) << c.paths.joinIntoString (",");
         for (int i = 0; i < engine.engine->getNumFiles(); ++i)
             waitForActions (*engine.engine->getFile (i));
@@ -433,11 +434,11 @@ TEST (VFileViewPanel, CanOpenFilesAndOpenFilesTable)
     }
 
     // The current file changes only when there was none or when asked.
-    auto* first = VPathOpener::open (*engine.engine, { path ("x.WAV") }, false);
+    auto* first = opener.open (VOpenPaths::named (juce::StringArray (path ("x.WAV"))), VOpenRule::lastOpenedIfNoneIsCurrent);
     EXPECT_EQ (engine.engine->getCurrentFile(), first);
-    VPathOpener::open (*engine.engine, { path ("tree") }, false);
+    opener.open (VOpenPaths::named (juce::StringArray (path ("tree"))), VOpenRule::lastOpenedIfNoneIsCurrent);
     EXPECT_EQ (engine.engine->getCurrentFile(), first);
-    auto* asked = VPathOpener::open (*engine.engine, { path ("tree") }, true);
+    auto* asked = opener.open (VOpenPaths::named (juce::StringArray (path ("tree"))), VOpenRule::lastOpened);
     EXPECT_EQ (engine.engine->getCurrentFile(), asked);
     EXPECT_NE (asked, first);
     for (int i = 0; i < engine.engine->getNumFiles(); ++i)
@@ -535,7 +536,7 @@ TEST (VFileBrowserPanel, OpensAtTheDocumentsFolderAndADoubleClickOpensAndMakesCu
     auto* already = openDocuments (engine.folder, { "already.wav" }).getFirst();
     engine.engine->setCurrentFile (already);
 
-    VFileBrowserView view { programUiContext().engine };
+    VFileBrowserView view { programUiContext() };
     PeerInput input (view, { 30, 30, 320, 400 });
     EXPECT_EQ (view.getBrowser().getRoot(), home["Docs"]);
     auto* tree = view.getBrowser().getFileTree();
@@ -583,7 +584,7 @@ TEST (VFileBrowserPanel, ShowsFilesAddedLaterAndKeepsOpenFoldersOpen)
     ASSERT_TRUE (writeAudio (home["Documents/top.wav"]));
     ScopedEnv homeEnv ("HOME", home.getFile().getFullPathName());
 
-    VFileBrowserView view { programUiContext().engine };
+    VFileBrowserView view { programUiContext() };
     PeerInput input (view, { 30, 30, 320, 400 });
     auto* tree = view.getBrowser().getFileTree();
     ASSERT_NE (tree, nullptr);
@@ -656,7 +657,7 @@ TEST (VFileBrowserPanel, ThreeFilesDraggedFromTheTreeOntoTheFilesListOpen)
             browser.setBounds (getLocalBounds().removeFromLeft (getWidth() / 2));
             files.setBounds (getLocalBounds().removeFromRight (getWidth() / 2));
         }
-        VFileBrowserView browser { programUiContext().engine };
+        VFileBrowserView browser { programUiContext() };
         VFileView files { programUiContext() };
     } panels;
     PeerInput input (panels, { 30, 30, 640, 400 });
@@ -710,7 +711,7 @@ TEST (VFileViewPanel, SnapshotsInEnglishAndChineseAtScaleOneAndTwo)
             pumpMessages (30);
 
             VFileView filesPanel { programUiContext() };
-            VFileBrowserView browserPanel { programUiContext().engine };
+            VFileBrowserView browserPanel { programUiContext() };
             PeerInput first (filesPanel, { 30, 30, 300, 360 });
             PeerInput second (browserPanel, { 340, 30, 300, 360 });
             filesPanel.getFileList().selectRow (0);

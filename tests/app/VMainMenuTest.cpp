@@ -1,5 +1,6 @@
 // The menu model's item builders and non-command identifiers, walked headless with the
 // framework's item iterator, and the Files panel's two drop operations.
+#include "TestProcessorFactory.h"
 #include "../plugins/PluginTestSupport.h"
 #include "KlangornTestSupport.h"
 #include "ShellTestSupport.h"
@@ -65,7 +66,7 @@ struct ScopedKnownPlugins
 {
     explicit ScopedKnownPlugins (const juce::Array<juce::PluginDescription>& types)
     {
-        auto& list = VAudioProcessorFactory::getInstance()->getKnownPlugins();
+        auto& list = processorFactory().getKnownPlugins();
         saved = list.getTypes();
         list.clear();
         for (auto& t : types)
@@ -73,7 +74,7 @@ struct ScopedKnownPlugins
     }
     ~ScopedKnownPlugins()
     {
-        auto& list = VAudioProcessorFactory::getInstance()->getKnownPlugins();
+        auto& list = processorFactory().getKnownPlugins();
         list.clear();
         for (auto& t : saved)
             list.addType (t);
@@ -223,7 +224,7 @@ TEST (VMainMenu, VstSubMenuGroupsByManufacturerAndNamesTwinsByFormat)
         pluginDescription ("Only3", "Cirrus", "VST3", false, 6),   // another format: folder left out
         pluginDescription ("Blank", "", "VST", false, 7),
     });
-    const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+    const auto types = processorFactory().getKnownPlugins().getTypes();
     const auto idOf = [&types] (int uid)
     {
         for (int i = 0; i < types.size(); ++i)
@@ -290,7 +291,7 @@ TEST (VMainMenu, ScannedDebianPluginsAreListedUnderTheirManufacturer)
     const auto splitterType = listPlugin (splitter);
     ASSERT_EQ (eqType.manufacturerName, splitterType.manufacturerName);
     ASSERT_TRUE (eqType.manufacturerName.isNotEmpty());
-    const auto types = VAudioProcessorFactory::getInstance()->getKnownPlugins().getTypes();
+    const auto types = processorFactory().getKnownPlugins().getTypes();
     ASSERT_EQ (types.size(), 3);
     const auto indexOf = [&types] (const juce::File& file)
     {
@@ -347,7 +348,7 @@ TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
     EXPECT_EQ (description, nullptr) << "built-in identifiers leave the description alone";
 
     // The 23 texts name the factory's identifiers at the same index.
-    const auto& offered = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers();
+    const auto& offered = processorFactory().getOfferedIdentifiers();
     ASSERT_EQ (offered.size(), 24);
     for (int i = 0; i < 23; ++i)
         EXPECT_EQ (VAudioProcessorFactory::getLongNameFor (offered[i]).isNotEmpty(), true) << offered[i];
@@ -364,7 +365,7 @@ TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
 TEST (VMainMenu, EveryProcessorTheFactoryMakesOpensTheEditorRegisteredForItsIdentifier)
 {
     VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
-    auto* factory = VAudioProcessorFactory::getInstance();
+    auto* factory = &processorFactory();
     for (const auto& identifier : VAudioProcessorFactory::getAllIdentifiers())
     {
         VAudioProcessor::Ptr element (factory->createProcessor (identifier));
@@ -434,37 +435,4 @@ TEST (VPathOpener, CanOpenAcceptsReadableAudioAndFoldersHoldingIt)
     };
     for (auto& c : cases)
         EXPECT_EQ (VPathOpener::canOpen (*VAudioEngine::getInstance(), c.paths), c.accepted) << c.paths.joinIntoString (",");
-}
-
-TEST (VPathOpener, OpensFolderContentsAndMakesTheLastCurrentWhenAsked)
-{
-    TempFolder folder;
-    ClosesDocuments closes;
-    ASSERT_TRUE (writeSilence (folder["first.wav"]));
-    ASSERT_TRUE (writeSilence (folder["set/one.wav"]));
-    ASSERT_TRUE (writeSilence (folder["set/inner/two.wav"]));
-    folder["set/readme.txt"].replaceWithText ("x");
-    auto* engine = VAudioEngine::getInstance();
-
-    // Without the flag the first file opened stays current.
-    auto* last = VPathOpener::open (*engine, { folder["first.wav"].getFullPathName(), folder["set"].getFullPathName(),
-                                         folder["nothing.wav"].getFullPathName() }, false);
-    ASSERT_EQ (engine->getNumFiles(), 3);
-    ASSERT_NE (last, nullptr);
-    EXPECT_EQ (engine->getCurrentFile(), engine->getFile (0));
-    EXPECT_EQ (engine->getFile (0)->getFileName(), "first.wav");
-    juce::StringArray names;
-    for (int i = 1; i < 3; ++i)
-        names.add (engine->getFile (i)->getFileName());
-    names.sort (false);
-    EXPECT_EQ (names, juce::StringArray ({ "one.wav", "two.wav" }));
-
-    // With it, the last one opened becomes current.
-    last = VPathOpener::open (*engine, { folder["first.wav"].getFullPathName() }, true);
-    EXPECT_EQ (engine->getNumFiles(), 4);
-    EXPECT_EQ (engine->getCurrentFile(), last);
-    EXPECT_EQ (VPathOpener::open (*engine, { folder["set/readme.txt"].getFullPathName() }, true), nullptr);
-    EXPECT_EQ (engine->getCurrentFile(), last);
-    for (int i = 0; i < engine->getNumFiles(); ++i)
-        waitForActions (*engine->getFile (i));
 }

@@ -1,10 +1,14 @@
-// The main view headless and in a window: the command table's enabling, names, ticks and keys;
-// the layout's pixel edges and stored proportions; the export dialog of a save without a path,
-// bound to the document that asked; the save question answered while the message loop runs on.
+// The main view headless and in a window: the commands reaching the editor, the floating windows
+// and the menus through it; the layout's pixel edges and stored proportions; the export dialog of
+// a save without a path, bound to the document that asked; the save question answered while the
+// message loop runs on. The commands themselves are tested without a window (VProgramCommandsTest).
+#include "TestProcessorFactory.h"
 #include "DialogTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "app/VEditorAndMeterComposite.h"
+#include "app/VFileQuestions.h"
+#include "app/VFloatingWindows.h"
 #include "app/VMainMenu.h"
 #include "app/VMainView.h"
 #include "app/VMainWindow.h"
@@ -27,80 +31,6 @@
 #include <optional>
 
 using namespace klangorn::test;
-
-namespace
-{
-juce::ApplicationCommandInfo infoOf (VMainView& view, int id)
-{
-    juce::ApplicationCommandInfo info (id);
-    view.getCommandInfo (id, info);
-    return info;
-}
-
-juce::Array<int> enabledCommands (VMainView& view)
-{
-    juce::Array<int> ids, enabled;
-    view.getAllCommands (ids);
-    for (auto id : ids)
-        if ((infoOf (view, id).flags & juce::ApplicationCommandInfo::isDisabled) == 0)
-            enabled.add (id);
-    return enabled;
-}
-
-} // namespace
-
-TEST (VMainViewCommands, EnablingFollowsTheCurrentFileItsSelectionAndHistory)
-{
-    using namespace VCommandIds;
-    TempFolder folder;
-    ClosesDocuments closes;
-    VAudioEngine::getInstance()->clearClipboard();
-    VMainView view (programUiContext());
-
-    juce::Array<int> all;
-    view.getAllCommands (all);
-    EXPECT_EQ (all.size(), 31);
-    EXPECT_EQ (all.getFirst(), newFile);
-    EXPECT_EQ (all.getLast(), sampleTypeConvertTest);
-    EXPECT_FALSE (all.contains (2097197));
-
-    EXPECT_EQ (enabledCommands (view), juce::Array<int> ({ newFile, open, importRawData, preferences, exitProgram,
-                                                           followTurnPage, followScroll, about, documentation,
-                                                           engineBasicTest, sampleTypeConvertTest }));
-
-    auto* file = openCurrentDocument (folder["a.wav"]);
-    ASSERT_NE (file, nullptr);
-    auto enabled = enabledCommands (view);
-    for (int id : { save, exportFile, selectAll, copy, moveLeft, moveRight, zoomIn, zoomOut, toggleSpectrogram,
-                    playPause, loop, sampleTypeConversion, normalize, generateNoise, batch })
-        EXPECT_TRUE (enabled.contains (id)) << id;
-    for (int id : { undo, redo, cut, paste, deleteSelection })
-        EXPECT_FALSE (enabled.contains (id)) << id;
-
-    // Select all, then delete: an entry to undo, nothing to redo; undo enables redo.
-    juce::ApplicationCommandTarget::InvocationInfo invocation (selectAll);
-    ASSERT_TRUE (view.perform (invocation));
-    EXPECT_EQ (file->getSelection(), juce::Range<juce::int64> (0, 4410));
-    enabled = enabledCommands (view);
-    EXPECT_TRUE (enabled.contains (cut) && enabled.contains (deleteSelection));
-
-    invocation.commandID = deleteSelection;
-    ASSERT_TRUE (view.perform (invocation));
-    ASSERT_TRUE (waitForActions (*file));
-    EXPECT_EQ (file->getLength(), 0);
-    enabled = enabledCommands (view);
-    EXPECT_TRUE (enabled.contains (undo));
-    EXPECT_FALSE (enabled.contains (redo));
-
-    invocation.commandID = undo;
-    ASSERT_TRUE (view.perform (invocation));
-    ASSERT_TRUE (waitForActions (*file));
-    EXPECT_EQ (file->getLength(), 4410);
-    EXPECT_TRUE (enabledCommands (view).contains (redo));
-
-    invocation.commandID = 12345;
-    EXPECT_FALSE (view.perform (invocation));
-}
 
 // The editor and transport commands reach the waveform editor and the bar the main view holds.
 TEST (VMainViewCommands, EditorCommandsReachTheWaveformEditor)
@@ -140,58 +70,6 @@ TEST (VMainViewCommands, EditorCommandsReachTheWaveformEditor)
     EXPECT_EQ (editor.isSpectralViewVisible(), spectrogramShown);
 }
 
-TEST (VMainViewCommands, NamesTicksAndDefaultKeys)
-{
-    using namespace VCommandIds;
-    VMainView view (programUiContext());
-    auto* settings = VSettings::getInstance();
-    settings->setValue (VSettingKeys::showSpectralView, false);
-    settings->setValue ("Playback Turn Page", true);
-    settings->setValue ("Playback Scroll", "");
-
-    EXPECT_EQ (infoOf (view, open).shortName, "Open...");
-    EXPECT_EQ (infoOf (view, about).shortName, "About Klangorn...");
-    EXPECT_EQ (infoOf (view, toggleSpectrogram).shortName, "Show Spectrogram");
-    EXPECT_EQ (infoOf (view, playPause).shortName, "Play");
-    EXPECT_EQ (infoOf (view, exportFile).categoryName, "File");
-    EXPECT_EQ (infoOf (view, redo).flags & juce::ApplicationCommandInfo::readOnlyInKeyEditor,
-               juce::ApplicationCommandInfo::readOnlyInKeyEditor);
-
-    const struct { int id; juce::KeyPress key; } keys[] = {
-        { redo, juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0) },
-        { loop, juce::KeyPress ('L', juce::ModifierKeys::commandModifier, 0) },
-        { moveLeft, juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::altModifier, 0) },
-        { documentation, juce::KeyPress (juce::KeyPress::F1Key) },
-        { playPause, juce::KeyPress (' ') },
-    };
-    for (auto& k : keys)
-    {
-        const auto info = infoOf (view, k.id);
-        ASSERT_EQ (info.defaultKeypresses.size(), 1) << k.id;
-        EXPECT_EQ (info.defaultKeypresses[0], k.key) << k.id;
-    }
-    const auto del = infoOf (view, deleteSelection);
-    ASSERT_EQ (del.defaultKeypresses.size(), 2);
-    EXPECT_EQ (del.defaultKeypresses[1], juce::KeyPress (juce::KeyPress::backspaceKey));
-    EXPECT_TRUE (infoOf (view, importRawData).defaultKeypresses.isEmpty());
-
-    // The spectrogram item flips its name; the follow modes exclude each other.
-    juce::ApplicationCommandTarget::InvocationInfo invocation (toggleSpectrogram);
-    view.perform (invocation);
-    EXPECT_EQ (infoOf (view, toggleSpectrogram).shortName, "Hide Spectrogram");
-    view.perform (invocation);
-
-    const auto ticked = [&view] (int id) { return (infoOf (view, id).flags & juce::ApplicationCommandInfo::isTicked) != 0; };
-    EXPECT_TRUE (ticked (followTurnPage));
-    invocation.commandID = followScroll;
-    view.perform (invocation);
-    EXPECT_TRUE (ticked (followScroll));
-    EXPECT_FALSE (ticked (followTurnPage));
-    view.perform (invocation);
-    EXPECT_FALSE (ticked (followScroll));
-    EXPECT_FALSE (ticked (followTurnPage));
-}
-
 // The menus show each command's keys as the keys themselves, never the framework's
 // "shortcut: '='" for a key of one character.
 TEST (VMainViewCommands, MenusShowKeysAsTheKeysThemselves)
@@ -214,6 +92,26 @@ TEST (VMainViewCommands, MenusShowKeysAsTheKeysThemselves)
         EXPECT_EQ (shown[c.item], c.keys) << c.item;
     for (const auto& [item, keys] : shown)
         EXPECT_FALSE (keys.contains ("shortcut")) << item << ": " << keys;
+}
+
+// The bar's Transport, Processor and Help menus list the commands of their category in the table's
+// order, as the main view registered them.
+TEST (VMainViewCommands, MenusListTheCommandsOfTheirCategory)
+{
+    using namespace VCommandIds;
+    VMainView view (programUiContext());
+    VMainMenu menu (programUiContext());
+    const auto topLevelIds = [&menu] (int index, const char* name, int count)
+    {
+        juce::Array<int> ids;
+        const auto popup = menu.getMenuForIndex (index, name);
+        for (juce::PopupMenu::MenuItemIterator it (popup); it.next() && ids.size() < count;)
+            ids.add (it.getItem().isSeparator ? -1 : it.getItem().itemID);
+        return ids;
+    };
+    EXPECT_EQ (topLevelIds (3, "Transport", 10), juce::Array<int> ({ playPause, loop }));
+    EXPECT_EQ (topLevelIds (4, "Processor", 4), juce::Array<int> ({ sampleTypeConversion, normalize, generateNoise, -1 }));
+    EXPECT_EQ (topLevelIds (5, "Help", 10), juce::Array<int> ({ about, documentation }));
 }
 
 TEST (VMainViewLayout, PixelEdgesGapAboveOneAndStoredProportions)
@@ -259,6 +157,7 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     ScopedDialogCleanup cleanup;
     auto* engine = VAudioEngine::getInstance();
     VMainView view (programUiContext());
+    auto& windows = view.getFloatingWindows();
 
     auto* current = openCurrentDocument (folder["current.wav"]);
     ASSERT_NE (current, nullptr);
@@ -269,14 +168,14 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
 
     VAudioFile* finished = nullptr;
     bool savedFlag = false;
-    view.onSaveAsFinished = [&] (VAudioFile* f, bool saved) { finished = f; savedFlag = saved; };
+    view.getFileQuestions().onSaveAsFinished = [&] (VAudioFile* f, bool saved) { finished = f; savedFlag = saved; };
 
     // A save without a path asks for the export dialog, which describes the document that asked.
     EXPECT_FALSE (untitled->save (false));
-    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&windows] { return windows.isWindowShowing (VDialogIds::exportFile); }, 5000));
     VDialogWindow* window = nullptr;
-    for (int i = 0; i < view.getNumFloatingWindows(); ++i)
-        if (auto* w = dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i)))
+    for (int i = 0; i < windows.getNumFloatingWindows(); ++i)
+        if (auto* w = dynamic_cast<VDialogWindow*> (windows.getFloatingWindow (i)))
             window = w;
     auto* panel = panelOf<VExportFileView> (window);
     ASSERT_NE (panel, nullptr);
@@ -302,9 +201,9 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     auto* second = engine->newFile ("Second", 44100.0, 2);
     finished = nullptr;
     second->save (false);
-    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
-    for (int i = 0; i < view.getNumFloatingWindows(); ++i)
-        if (auto* w = dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i)))
+    ASSERT_TRUE (pumpMessagesUntil ([&windows] { return windows.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    for (int i = 0; i < windows.getNumFloatingWindows(); ++i)
+        if (auto* w = dynamic_cast<VDialogWindow*> (windows.getFloatingWindow (i)))
             w->closeButtonPressed();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }, 5000));
     EXPECT_EQ (finished, second);
@@ -315,11 +214,11 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     finished = nullptr;
     savedFlag = true;
     third->save (false);
-    ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&windows] { return windows.isWindowShowing (VDialogIds::exportFile); }, 5000));
     engine->closeFile (third, VAudioEngineObserver::closeWithoutSaving);
     EXPECT_EQ (finished, third);
     EXPECT_FALSE (savedFlag);
-    EXPECT_TRUE (pumpMessagesUntil ([&view] { return ! view.isWindowShowing (VDialogIds::exportFile) && view.getNumFloatingWindows() == 0; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&windows] { return ! windows.isWindowShowing (VDialogIds::exportFile) && windows.getNumFloatingWindows() == 0; }, 5000));
 }
 
 TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
@@ -327,24 +226,25 @@ TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
     TempFolder folder;
     ClosesDocuments closes;
     VMainView view (programUiContext());
+    auto& windows = view.getFloatingWindows();
     ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
 
     juce::ApplicationCommandTarget::InvocationInfo invocation (VCommandIds::batch);
     ASSERT_TRUE (view.perform (invocation));
     pumpMessages (20);
-    EXPECT_TRUE (view.isWindowShowing ("com.quellmooraudio.dialog.batch"));
-    EXPECT_EQ (view.openBatchWindow(), nullptr);   // one at a time
+    EXPECT_TRUE (windows.isWindowShowing ("com.quellmooraudio.dialog.batch"));
+    EXPECT_EQ (windows.openBatchWindow(), nullptr);   // one at a time
 
     // Closed by its title bar's button: the view lets it go on a later message.
     juce::Component::SafePointer<juce::Component> batchWindow;
-    for (int i = view.getNumFloatingWindows(); --i >= 0;)
-        if (auto* window = view.getFloatingWindow (i); window != nullptr && window->getComponentID() == "com.quellmooraudio.dialog.batch")
+    for (int i = windows.getNumFloatingWindows(); --i >= 0;)
+        if (auto* window = windows.getFloatingWindow (i); window != nullptr && window->getComponentID() == "com.quellmooraudio.dialog.batch")
             batchWindow = window;
     ASSERT_NE (batchWindow.getComponent(), nullptr);
     dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
-    EXPECT_FALSE (view.isWindowShowing ("com.quellmooraudio.dialog.batch"));
+    EXPECT_FALSE (windows.isWindowShowing ("com.quellmooraudio.dialog.batch"));
     EXPECT_NE (batchWindow.getComponent(), nullptr) << "never deleted inside its own call";
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr && view.getNumFloatingWindows() == 0; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr && windows.getNumFloatingWindows() == 0; }, 5000));
 }
 
 // The processor window of a batch job points at the job: removing the job closes the window first,
@@ -355,16 +255,17 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     ClosesDocuments closes;
     ScopedEnv testDevice ("KLANGORN_TEST_AUDIO_DEVICE", "1");
     VMainView view (programUiContext());
+    auto& windows = view.getFloatingWindows();
     VMainMenu mainMenu (programUiContext());
     auto* menu = &mainMenu;
     menu->attachToWindow (nullptr, &view);
     ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
 
     const juce::String identifier = juce::String (VAudioProcessorFactory::identifierPrefix) + "Amplification";
-    const auto index = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers().indexOf (identifier);
+    const auto index = processorFactory().getOfferedIdentifiers().indexOf (identifier);
     ASSERT_GE (index, 0);
 
-    juce::Component::SafePointer<juce::Component> batchWindow (view.openBatchWindow());
+    juce::Component::SafePointer<juce::Component> batchWindow (windows.openBatchWindow());
     ASSERT_NE (batchWindow.getComponent(), nullptr);
     auto* batchView = dynamic_cast<VBatchView*> (dynamic_cast<juce::ResizableWindow&> (*batchWindow).getContentComponent());
     ASSERT_NE (batchView, nullptr);
@@ -374,14 +275,14 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     auto* configure = dynamic_cast<juce::Button*> (batchView->getTable().getCellComponent (2, 0));
     ASSERT_NE (configure, nullptr);
     click (*configure);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.isWindowShowing (identifier); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return windows.isWindowShowing (identifier); }, 5000));
 
     auto& table = batchView->getTable();
     const auto row = table.getRowPosition (0, true);
     clickAt (table, row.getPosition() + juce::Point<int> (30, row.getHeight() / 2));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return batchView->getButton ("Remove")->isEnabled(); }, 2000));
     click (*batchView->getButton ("Remove"));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view.isWindowShowing (identifier); }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! windows.isWindowShowing (identifier); }, 5000));
     EXPECT_EQ (table.getNumRows(), 0);
 
     dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
@@ -457,7 +358,7 @@ TEST (VMainViewSaveQuestion, AnswersByKeyAndClickArriveWhileTheMessageLoopRunsOn
     ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
     auto* view = window.getMainView();
     ASSERT_NE (view, nullptr);
-    auto& question = view->getSaveAlertWindow();
+    auto& question = view->getFileQuestions().getSaveAlertWindow();
 
     const auto openModified = [&folder] (const char* name)
     {
@@ -545,20 +446,21 @@ TEST (VMainViewDialogs, ConfirmedDialogsActOnTheEngine)
     VMainWindow window ("Klangorn", programUiContext());
     ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
     auto& view = *window.getMainView();
+    auto& windows = view.getFloatingWindows();
     auto* file = openCurrentDocument (folder["a.wav"]);
     ASSERT_NE (file, nullptr);
 
-    const auto confirm = [&view] (int command, const char* dialogId)
+    const auto confirm = [&view, &windows] (int command, const char* dialogId)
     {
         juce::ApplicationCommandTarget::InvocationInfo invocation (command);
-        if (! view.perform (invocation) || ! pumpMessagesUntil ([&] { return view.isWindowShowing (dialogId); }, 5000))
+        if (! view.perform (invocation) || ! pumpMessagesUntil ([&] { return windows.isWindowShowing (dialogId); }, 5000))
             return false;
-        for (int i = 0; i < view.getNumFloatingWindows(); ++i)
-            if (auto* panel = panelOf<VDialogView> (dynamic_cast<VDialogWindow*> (view.getFloatingWindow (i))))
-                if (view.getFloatingWindow (i)->getComponentID() == dialogId)
+        for (int i = 0; i < windows.getNumFloatingWindows(); ++i)
+            if (auto* panel = panelOf<VDialogView> (dynamic_cast<VDialogWindow*> (windows.getFloatingWindow (i))))
+                if (windows.getFloatingWindow (i)->getComponentID() == dialogId)
                 {
                     click (panel->getOkButton());
-                    return pumpMessagesUntil ([&] { return ! view.isWindowShowing (dialogId); }, 5000);
+                    return pumpMessagesUntil ([&] { return ! windows.isWindowShowing (dialogId); }, 5000);
                 }
         return false;
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DocumentTestHelpers.h"
+#include "TestProcessorFactory.h"
 
 #include "batch/VBatchEngine.h"
 #include "batch/VExportBatchJob.h"
@@ -34,7 +35,7 @@ protected:
 
     VBatchEngine& makeBatch (int maxFiles = 8)
     {
-        batch = std::make_unique<VBatchEngine> (maxFiles);
+        batch = std::make_unique<VBatchEngine> (*VAudioEngine::getInstance(), processorFactory(), maxFiles);
         batch->setProblemReporter ([this] (const juce::StringArray& lines) { reports.add (lines.joinIntoString ("\n")); });
         return *batch;
     }

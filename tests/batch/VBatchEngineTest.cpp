@@ -80,7 +80,7 @@ TEST_F (BatchTest, FilesStartTwoAtATimeUnderTwoCpus)
     }
 
     EXPECT_EQ (VBatchEngine::getAllowedCpuCount(), 2);
-    batch = std::make_unique<VBatchEngine>();
+    batch = std::make_unique<VBatchEngine> (*VAudioEngine::getInstance(), processorFactory());
     EXPECT_EQ (batch->getMaxConcurrentFiles(), 2);
 
     juce::StringArray engineOrder;

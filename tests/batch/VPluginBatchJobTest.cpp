@@ -1,3 +1,4 @@
+#include "TestProcessorFactory.h"
 #include "../plugins/PluginTestSupport.h"
 #include "BatchTestSupport.h"
 
@@ -14,7 +15,7 @@ TEST_F (BatchTest, PluginJobProcessesEveryFileBeforeTheJobsAfterIt)
     juce::OwnedArray<juce::PluginDescription> types;
     VVstPluginFormat().findAllTypesForFile (types, pluginFile.getFullPathName());
     ASSERT_EQ (types.size(), 1);
-    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (*types[0]);
+    processorFactory().getKnownPlugins().addType (*types[0]);
 
     auto& engineUnderTest = makeBatch (2);
     juce::Array<VAudioFile*> files;

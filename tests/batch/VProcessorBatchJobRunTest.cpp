@@ -1,3 +1,4 @@
+#include "TestProcessorFactory.h"
 #include "BatchTestSupport.h"
 
 #include "processors/core/VAudioProcessorFactory.h"
@@ -13,7 +14,7 @@ const juce::String amplificationId = juce::String (VAudioProcessorFactory::ident
 
 VAudioProcessor::Ptr makeAmplification (float gainDb)
 {
-    auto processor = VAudioProcessorFactory::getInstance()->createProcessor (amplificationId);
+    auto processor = processorFactory().createProcessor (amplificationId);
     if (auto* internal = processor != nullptr ? processor->getInternalProcessor() : nullptr)
         for (int channel = 0; channel < 2; ++channel)
             internal->setParameterValue (channel, gainDb, false);
@@ -92,7 +93,7 @@ TEST_F (BatchTest, ProcessorWithoutBatchSupportIsSkippedWithANote)
 TEST_F (BatchTest, EqualizerJobEqualsTheEqualizerAppliedDirectly)
 {
     const auto identifier = juce::String (VAudioProcessorFactory::identifierPrefix) + "Equalizer";
-    auto configured = VAudioProcessorFactory::getInstance()->createProcessor (identifier);
+    auto configured = processorFactory().createProcessor (identifier);
     ASSERT_NE (configured, nullptr);
     auto* internal = configured->getInternalProcessor();
     ASSERT_NE (internal, nullptr);
@@ -125,7 +126,7 @@ TEST_F (BatchTest, EqualizerJobEqualsTheEqualizerAppliedDirectly)
 TEST_F (BatchTest, StereoEnhancerJobKeepsIndependentPan)
 {
     const auto identifier = juce::String (VAudioProcessorFactory::identifierPrefix) + "StereoEnhancer";
-    auto configured = VAudioProcessorFactory::getInstance()->createProcessor (identifier);
+    auto configured = processorFactory().createProcessor (identifier);
     ASSERT_NE (configured, nullptr);
     auto* enhancer = dynamic_cast<VStereoEnhancer*> (configured->getInternalProcessor());
     ASSERT_NE (enhancer, nullptr);

@@ -178,9 +178,9 @@ struct Scenario
     /** For startOn: a file of any length but none. */
     static constexpr juce::int64 anyLength = -1;
 
-    /** Starts the program on that file and waits until it is open, idle and the given number of
-        frames long, with the main window focused. A failure says which step failed and what the
-        program showed. extraEnvironment: as for start. */
+    /** Starts the program on that file (with the extra environment entries) and waits until it is
+        open, idle and the given number of frames long, with the main window focused. A failure says which step failed and what the
+        program showed. */
     testing::AssertionResult startOn (const juce::File& file, juce::int64 frames, const juce::StringArray& extraEnvironment = {})
     {
         if (display.getName().isEmpty())
@@ -195,11 +195,12 @@ struct Scenario
     }
 
     /** Writes the tone (see writeTone) to that file and starts on it. */
-    testing::AssertionResult startOnTone (const juce::File& tone, int frames, double decibels)
+    testing::AssertionResult startOnTone (const juce::File& tone, int frames, double decibels,
+                                          const juce::StringArray& extraEnvironment = {})
     {
         if (! writeTone (tone, frames, decibels))
             return testing::AssertionFailure() << "cannot write " << tone.getFullPathName();
-        return startOn (tone, frames);
+        return startOn (tone, frames, extraEnvironment);
     }
 
     juce::String name;

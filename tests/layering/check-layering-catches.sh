@@ -7,8 +7,10 @@ check=$1
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/src/document/engine" "$tree/src/document/formats" "$tree/src/document/settings" "$tree/src/processors/core" \
-  "$tree/src/processors/spectral" "$tree/src/ui/foundation" "$tree/src/ui/dialogs" "$tree/src/app" \
-  "$tree/src/ui/lookandfeel" "$tree/src/ui/processor_editors"
+  "$tree/src/processors/spectral" "$tree/src/batch" "$tree/src/ui/foundation" "$tree/src/ui/dialogs" "$tree/src/app" \
+  "$tree/src/ui/lookandfeel" "$tree/src/ui/processor_editors" "$tree/src/ui/controls" "$tree/src/ui/editor" \
+  "$tree/src/ui/panels"
+echo 'set(KLANGORN_UI_LEVELS lookandfeel controls dialogs "panels|editor|processor_editors")' > "$tree/CMakeLists.txt"
 cat > "$tree/src/document/VPropertyNames.h" <<'H'
 inline const juce::String selection { "selection" };
 inline const juce::String data { "data" };
@@ -42,7 +44,14 @@ void c() { label.setColour (juce::Label::textColourId, juce::Colour (VPalette::c
 C
 echo 'const juce::uint32 gradientBottom = 0xff18889f, gradientTop = 0xfffc2f41;' > "$tree/src/ui/processor_editors/VPeakMeterStrip.cpp"
 echo 'void a() { auto& e = *VAudioEngine::getInstance(); auto& s = *VSettings::getInstance(); }' > "$tree/src/app/CalderwickApplication.cpp"
+echo '// The factory is handed down; VAudioProcessorFactory::getInstance() is gone.' > "$tree/src/batch/Handed.cpp"
 echo '// Handed the engine: no VSettings::getInstance() here.' > "$tree/src/ui/dialogs/Handed.cpp"
+cat > "$tree/src/ui/editor/Below.h" <<'H'
+#include "ui/lookandfeel/VPalette.h"
+#include "ui/controls/VLabel.h"
+#include "ui/editor/VTimeRulerView.h"
+// Not "ui/panels/VFileView.h", a sibling of the editor.
+H
 
 failures=0
 expect() {
@@ -75,9 +84,16 @@ violation src/ui/dialogs/Fetch.cpp 'auto* e = VAudioEngine::getInstanceWithoutCr
 violation src/ui/dialogs/Keys.cpp 'int u = VSettings::getInstance()->getIntValue (k, 0); // handed?' "a view fetching the settings singleton"
 violation src/app/VMainWindow.cpp 'VMainMenu::getInstance()->menuItemsChanged();' "the shell fetching the menu bar singleton"
 violation src/ui/dialogs/Commands.cpp 'VMenuCommands::getInstance()->commandStatesChanged();' "a view fetching the menu commands singleton"
+violation src/ui/dialogs/Plugins.cpp 'auto& list = VAudioProcessorFactory::getInstance()->getKnownPlugins();' "a view fetching the processor factory singleton"
+violation src/batch/Run.cpp 'auto p = VAudioProcessorFactory::getInstance()->createProcessor (id); // handed?' "the batch fetching the processor factory singleton"
+violation src/batch/Engine.cpp 'VBatchEngine::VBatchEngine() : engine (*VAudioEngine::getInstance()) {}' "the batch fetching the engine singleton"
 violation src/processors/List.cpp 'auto xml = properties.getXmlValue ("PluginList");' "the property-file-name exception used as a key"
 violation src/ui/dialogs/Grey.cpp 'g.setColour (juce::Colour (0xff9a9ca1)); // caption' "an opaque colour literal in a view"
 violation src/app/Shade.cpp 'constexpr juce::uint32 shade = 0x4C000000;' "a translucent colour literal in the shell"
 violation src/ui/processor_editors/Meter.cpp 'const juce::uint32 gradientBottom = 0xff18889f;' "the gradient exception in another file"
+violation src/ui/controls/Up.h '#include "ui/dialogs/VDialogView.h"' "a header of the controls including the dialogs above them"
+violation src/ui/editor/Sibling.cpp '#include "ui/panels/VFileView.h" // the dragged files' "an interface folder including a sibling of its level"
+violation src/ui/lookandfeel/Top.h '#include "ui/processor_editors/VToolbar.h"' "the bottom of the interface including its top"
+violation src/ui/panels/Climb.cpp '#include "../editor/VTimeRulerView.h"' "an include climbing out of its folder"
 
 exit $((failures > 0))

@@ -2,6 +2,7 @@
 // are, the built program to start as scan child, and a sine to pass through plug-ins.
 #pragma once
 
+#include "TestProcessorFactory.h"
 #include "plugins/VVstPluginFormat.h"
 #include "processors/core/VAudioProcessorFactory.h"
 
@@ -91,7 +92,7 @@ inline juce::PluginDescription listPlugin (const juce::File& file)
     EXPECT_EQ (types.size(), 1) << file.getFullPathName();
     if (types.isEmpty())
         return {};
-    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (*types[0]);
+    processorFactory().getKnownPlugins().addType (*types[0]);
     return *types[0];
 }
 
@@ -100,7 +101,7 @@ inline VAudioProcessor::Ptr createThroughFactory (const juce::PluginDescription&
 {
     VAudioProcessor::Ptr created;
     juce::String createdIdentifier;
-    VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
+    processorFactory().createExternalProcessorAndOpenUI (
         &description, [&] (const juce::String& id, VAudioProcessor::Ptr processor) { createdIdentifier = id; created = processor; });
     pumpMessagesUntil ([&] { return created != nullptr; });
     if (identifier != nullptr)

@@ -1,3 +1,4 @@
+#include "TestProcessorFactory.h"
 #include "PluginTestSupport.h"
 
 #include "AllocationCounter.h"
@@ -67,7 +68,7 @@ TEST (VExternalProcessor, FailedLoadShowsTheQuellmoorBoxAndOpensNothing)
     listedButBroken.name = "Broken";
     listedButBroken.pluginFormatName = "VST";
     listedButBroken.fileOrIdentifier = broken.getFullPathName();
-    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (listedButBroken);
+    processorFactory().getKnownPlugins().addType (listedButBroken);
 
     auto unlisted = listedButBroken;
     unlisted.fileOrIdentifier = fixturePlugin ("pass").getFullPathName();
@@ -75,14 +76,14 @@ TEST (VExternalProcessor, FailedLoadShowsTheQuellmoorBoxAndOpensNothing)
     const auto crashedFile = folder["Crashed.so"].getFullPathName();
     auto excluded = listedButBroken;
     excluded.fileOrIdentifier = crashedFile;
-    VAudioProcessorFactory::getInstance()->getKnownPlugins().addToBlacklist (crashedFile);
+    processorFactory().getKnownPlugins().addToBlacklist (crashedFile);
 
     for (const auto* description : { &listedButBroken, &unlisted, &excluded })
     {
         SCOPED_TRACE (description->fileOrIdentifier);
         BoxRecorder boxes;
         bool opened = false;
-        VAudioProcessorFactory::getInstance()->createExternalProcessorAndOpenUI (
+        processorFactory().createExternalProcessorAndOpenUI (
             description, [&] (const juce::String&, VAudioProcessor::Ptr) { opened = true; });
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! boxes.get().empty(); }));
         pumpMessages (50);
@@ -118,7 +119,7 @@ TEST_F (VExternalProcessorBatch, EndBeforeStartProcessesTheWholeDocument)
     ASSERT_NE (file, nullptr);
     const auto before = readAll (*file);
 
-    VAudioProcessorFactory::getInstance()->createPluginInstance (
+    processorFactory().createPluginInstance (
         &description, VAudioProcessorFactory::makeBatchCompletion (file, halfGainState (description), 0.05, 0.01));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return file->canUndo(); }));
     ASSERT_TRUE (waitForActions (*file));
@@ -144,7 +145,7 @@ TEST_F (VExternalProcessorBatch, FailedLoadLeavesEveryFileUnchangedWithOneBoxEac
     juce::PluginDescription description;
     description.pluginFormatName = "VST";
     description.fileOrIdentifier = broken.getFullPathName();
-    VAudioProcessorFactory::getInstance()->getKnownPlugins().addType (description);
+    processorFactory().getKnownPlugins().addType (description);
 
     TempFolder otherFolder;
     VAudioFile* files[] = { openTestDocument (folder, 44100.0, 1000), openTestDocument (otherFolder, 44100.0, 1000) };
@@ -153,7 +154,7 @@ TEST_F (VExternalProcessorBatch, FailedLoadLeavesEveryFileUnchangedWithOneBoxEac
     for (auto* file : files)
     {
         ASSERT_NE (file, nullptr);
-        VAudioProcessorFactory::getInstance()->createPluginInstance (
+        processorFactory().createPluginInstance (
             &description, VAudioProcessorFactory::makeBatchCompletion (file, {}, 0.0, 0.0));
     }
     ASSERT_TRUE (pumpMessagesUntil ([&] { return boxes.get().size() == 2; }));

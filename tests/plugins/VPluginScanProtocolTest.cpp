@@ -183,6 +183,26 @@ TEST_F (VPluginScanChild, SingleFileSendsNoTestingAndTheListFileHoldsItBeforeLis
     EXPECT_LT (child.statuses().indexOf (Status::listUpdate), child.statuses().indexOf (Status::finished));
 }
 
+TEST (VPluginScanChildEditor, APluginWithAnEditorIsListedWithoutItsEditorBeingOpened)
+{
+    // The fixture notes each open call of its editor in the markers folder, which the child
+    // (started with this process's environment) is told.
+    TempFolder plugins, markers;
+    ASSERT_TRUE (fixturePlugin ("editor").copyFileTo (plugins["Editor.so"]));
+    VPluginListSettings::getInstance()->getFile().deleteFile();
+    {
+        const ScopedEnv markersFolder ("KLANGORN_FIXTURE_MARKERS", markers.getFile().getFullPathName().toRawUTF8());
+        ScanChildConnection child;
+        ASSERT_TRUE (child.launch());
+        ASSERT_TRUE (child.waitFor (Status::helloWorld));
+        child.sendInit ({ plugins.getFile().getFullPathName() });
+        ASSERT_TRUE (child.waitFor (Status::finished));
+    }
+    EXPECT_TRUE (markers["Fixture Editor.loaded"].existsAsFile()) << "the child loaded the plug-in";
+    EXPECT_FALSE (markers["Fixture Editor.editor"].existsAsFile()) << "and never opened its editor";
+    EXPECT_TRUE (VPluginListSettings::getInstance()->getFile().loadFileAsString().contains ("Fixture Editor"));
+}
+
 TEST_F (VPluginScanChild, OtherPluginTypeLeavesTheChildIdleUntilCancel)
 {
     child.sendInit ({ folderWithPlugins (2).getFullPathName() }, "LV2");

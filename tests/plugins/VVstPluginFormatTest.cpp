@@ -111,6 +111,31 @@ TEST (VVstPluginFormat, FileThatIsNoPluginGivesNoInstanceAndAnError)
     EXPECT_EQ (types.size(), 0);
 }
 
+TEST (VVstPluginFormat, ANameCutAtTheInterfacesLimitIsShownWholeFromTheProductString)
+{
+    struct Case { const char* name; const char* product; const char* shown; };
+    const Case cases[] = {
+        // lsp: cut at 31 characters (a trailing blank trimmed), whole in the product string.
+        { "Sidechain Multiband Compressor", "LSP Sidechain Multiband Compressor Mono x8 [VST]", "Sidechain Multiband Compressor Mono x8" },
+        { "Multiband Dynamic Processor Ste", "LSP Multiband Dynamic Processor Stereo x8 [VST]", "Multiband Dynamic Processor Stereo x8" },
+        { "Multiband Expander LeftRight x8", "LSP Multiband Expander LeftRight x8 [VST]", "Multiband Expander LeftRight x8" },
+        // Short names are whole, whatever the product string says.
+        { "Compressor Stereo", "LSP Compressor Stereo [VST]", "Compressor Stereo" },
+        { "Dragonfly Hall Reverb", "Dragonfly Reverb", "Dragonfly Hall Reverb" },
+        { "3 Band EQ", "3BandEQ", "3 Band EQ" },
+        // A long name the product string does not go on with stays.
+        { "A Plug-in With A Thirty-One Ch", "Something Else Entirely", "A Plug-in With A Thirty-One Ch" },
+        { "Sidechain Multiband Compressor", "LSP Sidechain Multiband Compressor (Mono)", "Sidechain Multiband Compressor" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::PluginDescription description;
+        description.name = c.name;
+        description.descriptiveName = c.product;
+        EXPECT_EQ (VVstPluginFormat::getDisplayName (description), c.shown) << c.name;
+    }
+}
+
 TEST (VVstPluginInstance, ThreeBandEqAtDefaultsPassesASineAtUnity)
 {
     const auto file = findInstalledPlugin ("3BandEQ-vst.so");
@@ -278,4 +303,24 @@ TEST (VVstPluginInstance, ThrowingChunkGivesNoStateAndNothingEscapes)
     juce::MemoryBlock state ("stale", 5);
     EXPECT_NO_THROW (instance->getStateInformation (state));
     EXPECT_EQ (state.getSize(), 0u);
+}
+
+TEST (VVstPluginInstance, AnEditorIsOfferedExactlyWhenThePluginDeclaresOne)
+{
+    struct Case { juce::File file; bool editor; };
+    const Case cases[] = {
+        { findInstalledPlugin ("3BandEQ-vst.so"), true },   { findInstalledPlugin ("MVerb-vst.so"), true },
+        { findInstalledPlugin ("compressor-stereo.so"), true }, { findInstalledPlugin ("Kars-vst.so"), false },
+        { findInstalledPlugin ("MaBitcrush-vst.so"), false },   { findInstalledPlugin ("MaFreeverb-vst.so"), false },
+        { fixturePlugin ("editor"), true },                      { fixturePlugin ("pass"), false },
+    };
+    for (const auto& c : cases)
+    {
+        KLANGORN_REQUIRE_PLUGIN (c.file);
+        SCOPED_TRACE (c.file.getFileName());
+        auto instance = load (c.file);
+        ASSERT_NE (instance, nullptr);
+        EXPECT_EQ (instance->declaresEditor(), c.editor);
+        EXPECT_EQ (instance->hasEditor(), c.editor);
+    }
 }

@@ -1,3 +1,4 @@
+#include "TestProcessorFactory.h"
 #include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
 #include "processors/core/VAudioProcessorFactory.h"
@@ -8,7 +9,7 @@ using namespace klangorn::test;
 TEST (ProcessorApply, AmplificationAppliedToASelectionThroughTheChainElement)
 {
     LoadedDocument doc (2, 44100.0, 10000, [] (int, int) { return 0.25f; });
-    VAudioProcessor::Ptr amp (VAudioProcessorFactory::getInstance()->createProcessor ("com.quellmooraudio.processor.Amplification"));
+    VAudioProcessor::Ptr amp (processorFactory().createProcessor ("com.quellmooraudio.processor.Amplification"));
     ASSERT_NE (amp, nullptr);
     amp->getInternalProcessor()->setParameterValue (0, 6.0206f, false);
     amp->getInternalProcessor()->setParameterValue (1, -60.0f, false);

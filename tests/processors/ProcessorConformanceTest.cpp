@@ -1,6 +1,7 @@
 // What every processor the factory creates must do, checked for each identifier it accepts: one
 // row per processor in the table below (a new processor without a row fails the first test).
 
+#include "TestProcessorFactory.h"
 #include "AllocationCounter.h"
 #include "EditTestHelpers.h"
 #include "EngineTestSupport.h"
@@ -127,7 +128,7 @@ juce::StringArray creatableIdentifiers()
 /** A chain element from the factory with the row's repeatable setup applied. */
 VAudioProcessor::Ptr create (const juce::String& identifier)
 {
-    VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (identifier));
+    VAudioProcessor::Ptr element (processorFactory().createProcessor (identifier));
     if (element != nullptr && element->getInternalProcessor() != nullptr)
         if (const auto* c = findCase (identifier); c != nullptr && c->makeRepeatable != nullptr)
             c->makeRepeatable (*element->getInternalProcessor());

@@ -2,6 +2,7 @@
 // Run under ThreadSanitizer (scripts/sanitize.sh tsan) this shows unguarded state; in the plain
 // build it checks that the output stays finite throughout.
 
+#include "TestProcessorFactory.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "processors/core/VInternalAudioProcessor.h"
 
@@ -18,7 +19,7 @@ TEST (ProcessorThreads, ParametersSetWhileAnotherThreadPreparesAtChangingRatesAn
         if (! VAudioProcessorFactory::canCreate (identifier))
             continue;
         SCOPED_TRACE (identifier);
-        VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (identifier));
+        VAudioProcessor::Ptr element (klangorn::test::processorFactory().createProcessor (identifier));
         auto* processor = element->getInternalProcessor();
         ASSERT_NE (processor, nullptr);
         element->prepare (44100.0, 256, juce::AudioChannelSet::stereo(), nullptr);

@@ -11,7 +11,8 @@ juce::String id (const char* suffix) { return juce::String (VAudioProcessorFacto
 
 TEST (VAudioProcessorFactory, OffersTwentyFourIdentifiersInMenuOrder)
 {
-    const auto& offered = VAudioProcessorFactory::getInstance()->getOfferedIdentifiers();
+    const VAudioProcessorFactory factory;
+    const auto& offered = factory.getOfferedIdentifiers();
     ASSERT_EQ (offered.size(), 24);
     EXPECT_EQ (offered[0], id ("Amplification"));
     EXPECT_EQ (offered[6], id ("TextBookFilter"));
@@ -28,7 +29,7 @@ TEST (VAudioProcessorFactory, OffersTwentyFourIdentifiersInMenuOrder)
 
 TEST (VAudioProcessorFactory, ShortAndLongNames)
 {
-    auto* factory = VAudioProcessorFactory::getInstance();
+    const VAudioProcessorFactory factory;
     struct Case { const char* suffix; const char* shortName; const char* longName; };
     const Case cases[] = {
         { "Amplification", "Amp", "Amplification" },
@@ -41,24 +42,24 @@ TEST (VAudioProcessorFactory, ShortAndLongNames)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ (factory->getShortName (id (c.suffix)), c.shortName);
-        EXPECT_EQ (factory->getLongName (id (c.suffix)), c.longName);
+        EXPECT_EQ (factory.getShortName (id (c.suffix)), c.shortName);
+        EXPECT_EQ (factory.getLongName (id (c.suffix)), c.longName);
     }
     for (auto unknown : { "unknown", "com.quellmooraudio.processor.external.SomePlug", "com.quellmooraudio.processor.amplification" })
     {
-        EXPECT_EQ (factory->getShortName (unknown), "");
-        EXPECT_EQ (factory->getLongName (unknown), "");
+        EXPECT_EQ (factory.getShortName (unknown), "");
+        EXPECT_EQ (factory.getLongName (unknown), "");
     }
 }
 
 TEST (VAudioProcessorFactory, EveryIdentifierCreatesOrIsListed)
 {
-    auto* factory = VAudioProcessorFactory::getInstance();
+    const VAudioProcessorFactory factory;
     int created = 0;
     for (const auto& identifier : VAudioProcessorFactory::getAllIdentifiers())
     {
-        EXPECT_NE (factory->getLongName (identifier), "") << identifier;
-        VAudioProcessor::Ptr element (factory->createProcessor (identifier));
+        EXPECT_NE (factory.getLongName (identifier), "") << identifier;
+        VAudioProcessor::Ptr element (factory.createProcessor (identifier));
         EXPECT_EQ (element != nullptr, VAudioProcessorFactory::canCreate (identifier)) << identifier;
         if (element == nullptr)
             continue;
@@ -69,7 +70,7 @@ TEST (VAudioProcessorFactory, EveryIdentifierCreatesOrIsListed)
         // The editor frame names the preset folder after the processor, the batch after the identifier's long name.
         // The level meter is the program's own, never offered: its name is its settings tag.
         const bool levelMeter = identifier == id ("LevelMeter");
-        EXPECT_EQ (element->getName(), levelMeter ? juce::String ("LevelMeter") : factory->getLongName (identifier)) << identifier;
+        EXPECT_EQ (element->getName(), levelMeter ? juce::String ("LevelMeter") : factory.getLongName (identifier)) << identifier;
         auto* internal = element->getInternalProcessor();
         ASSERT_NE (internal, nullptr);
         EXPECT_EQ (internal->getIdentifier(), identifier) << "the key of its editor";
@@ -84,7 +85,7 @@ TEST (VAudioProcessorFactory, EveryIdentifierCreatesOrIsListed)
 
     for (auto unknown : { "unknown", "com.quellmooraudio.processor.external.SomePlug" })
     {
-        VAudioProcessor::Ptr element (factory->createProcessor (unknown));
+        VAudioProcessor::Ptr element (factory.createProcessor (unknown));
         ASSERT_NE (element, nullptr);
         EXPECT_EQ (element->getProcessor(), nullptr);
         EXPECT_EQ (element->getName(), "");
@@ -93,12 +94,12 @@ TEST (VAudioProcessorFactory, EveryIdentifierCreatesOrIsListed)
 
 TEST (VAudioProcessorFactory, FrameAndBatchUseTheSamePresetFolderForEveryIdentifier)
 {
-    auto* factory = VAudioProcessorFactory::getInstance();
+    const VAudioProcessorFactory factory;
     juce::Array<juce::File> seen;
     for (const auto& identifier : VAudioProcessorFactory::getAllIdentifiers())
     {
         const auto batchFolder = VProcessorPresets::getProcessorFolder (identifier, {});
-        VAudioProcessor::Ptr element (factory->createProcessor (identifier));
+        VAudioProcessor::Ptr element (factory.createProcessor (identifier));
         const auto frameFolder = element != nullptr ? element->getPresetFolder()
                                                     : VAudioProcessor (nullptr, identifier).getPresetFolder();
         EXPECT_EQ (frameFolder, batchFolder) << identifier;

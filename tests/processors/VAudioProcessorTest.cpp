@@ -1,3 +1,4 @@
+#include "TestProcessorFactory.h"
 #include "KlangornTestSupport.h"
 #include "ProcessorTestHelpers.h"
 #include "platform/VMessageBox.h"
@@ -106,7 +107,7 @@ TEST (VAudioProcessor, ShortBlocksContinueTheStreamAsOneLongBlockWould)
     // A delay's echo lands where the stream puts it only if no stale samples run between blocks.
     auto makeDelay = []
     {
-        VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
+        VAudioProcessor::Ptr element (klangorn::test::processorFactory().createProcessor (
             juce::String (VAudioProcessorFactory::identifierPrefix) + "Delay"));
         return element;
     };

@@ -1,3 +1,4 @@
+#include "TestProcessorFactory.h"
 #include "KlangornTestSupport.h"
 
 #include "processors/core/VAudioProcessorFactory.h"
@@ -35,7 +36,7 @@ TEST (VDither, DefaultsAndFactoryIdentity)
     EXPECT_EQ (dither.getParameters().size(), 0);
 
     const juce::String identifier = juce::String (VAudioProcessorFactory::identifierPrefix) + "Dither";
-    VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (identifier));
+    VAudioProcessor::Ptr element (klangorn::test::processorFactory().createProcessor (identifier));
     ASSERT_NE (element, nullptr);
     EXPECT_NE (dynamic_cast<VDither*> (element->getProcessor()), nullptr);
 }

@@ -1,3 +1,4 @@
+#include "TestProcessorFactory.h"
 #include "KlangornTestSupport.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "processors/core/VProcessorPresets.h"
@@ -11,7 +12,7 @@ const juce::String ampId = "com.quellmooraudio.processor.Amplification";
 
 VAudioProcessor::Ptr makeAmp()
 {
-    return VAudioProcessor::Ptr (VAudioProcessorFactory::getInstance()->createProcessor (ampId));
+    return VAudioProcessor::Ptr (klangorn::test::processorFactory().createProcessor (ampId));
 }
 
 float gain0 (const VAudioProcessor& p) { return p.getInternalProcessor()->getParameterAt (0)->getPlainValue(); }

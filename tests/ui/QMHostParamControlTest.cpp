@@ -1,6 +1,7 @@
 // Controls bound to processor parameters: refreshes from the processor side (message thread,
 // other threads, presets), the binding rule, double click and change gestures, with an open
 // editor and real mouse and key events.
+#include "TestProcessorFactory.h"
 #include "EngineTestSupport.h"
 #include "PeerInput.h"
 #include "document/engine/VAudioEngine.h"
@@ -448,7 +449,7 @@ TEST (QMHostParamControl, KnobDraggedDuringPlaybackLosesNoBlockAndLeavesNoneUnpr
     engine->setCurrentFile (file);
     ASSERT_TRUE (waitForActions (*file));
 
-    VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
+    VAudioProcessor::Ptr element (processorFactory().createProcessor (
         juce::String (VAudioProcessorFactory::identifierPrefix) + "Amplification"));
     ASSERT_NE (element, nullptr);
     auto& amplification = *element->getInternalProcessor();

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "KlangornTestSupport.h"
+#include "TestProcessorFactory.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -18,13 +20,15 @@ namespace klangorn::test
 /** Points the look and feel at a resource folder (or at none) for the objects made while it lives:
     the process-wide resource state is forgotten now and again when it goes. Counts the message
     boxes shown meanwhile instead of showing them. */
-/** The program's engine and settings with menu commands made for them, as the application hands
-    them to the views. Deleted with the singletons (shutdownSingletons), before the engine and the
-    settings it refers to, and made again for the next engine. */
+/** The program's engine and settings with menu commands and a file opener made for them and the
+    test process's processor factory, as the application hands them to the views. Deleted with the singletons
+    (shutdownSingletons), before the engine and the settings it refers to, and made again for the
+    next engine. */
 class ProgramUiContext : public juce::DeletedAtShutdown
 {
 public:
-    ProgramUiContext (VAudioEngine& engine, VSettings& settings) : commands (engine, settings), context { engine, settings, commands } {}
+    ProgramUiContext (VAudioEngine& engine, VSettings& settings, VAudioProcessorFactory& factory)
+        : commands (engine, settings), fileOpener (engine), context { engine, settings, commands, factory, fileOpener } {}
     ~ProgramUiContext() override
     {
         if (current() == this)
@@ -38,6 +42,7 @@ public:
     }
 
     VMenuCommands commands;
+    VFileOpener fileOpener;
     VUiContext context;
 };
 
@@ -45,11 +50,13 @@ inline VUiContext& programUiContext()
 {
     auto& engine = *VAudioEngine::getInstance();
     auto& settings = *VSettings::getInstance();
+    auto& factory = processorFactory();
     auto*& made = ProgramUiContext::current();
-    if (made != nullptr && (&made->context.engine != &engine || &made->context.settings != &settings))
+    if (made != nullptr && (&made->context.engine != &engine || &made->context.settings != &settings
+                            || &made->context.processorFactory != &factory))
         delete made;
     if (made == nullptr)
-        made = new ProgramUiContext (engine, settings);
+        made = new ProgramUiContext (engine, settings, factory);
     return made->context;
 }
 

@@ -4,6 +4,7 @@
 
 #include "document/VAudioFile.h"
 #include "document/formats/VAudioFormatManager.h"
+#include "ui/commands/VMainDialogs.h"
 #include "ui/dialogs/VImportRawDataView.h"
 #include "ui/dialogs/VNewFileView.h"
 #include "ui/dialogs/VNormalizedView.h"
@@ -188,12 +189,14 @@ TEST (VImportRawDataView, AnOffsetPastFourGibibytesOfASparseFileReachesTheReader
     click (panel->getOkButton());
     ASSERT_EQ ((juce::int64) listener["Offset"], offset);
 
-    // What the main view builds from the results.
-    auto info = VAudioFileInfo::make (codecPCM, formatRawPCM, listener["Samplerate"], listener["Channels"],
-                                      listener["BitDepth"]);
-    info.rawDataOffset = (juce::int64) listener["Offset"];
+    // The record the commands read from the results, as they hand it to the file opener.
+    VDialogResults results;
+    for (auto& [key, value] : listener.last)
+        results.set (key, value);
+    const auto request = VMainDialogs::ImportRawData::from (results);
+    auto info = request.info;
     VAudioFileTags tags;
-    auto reader = VAudioFormatManager().createReaderFor (listener["FilePath"].toString(), info, tags);
+    auto reader = VAudioFormatManager().createReaderFor (request.path, info, tags);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 3);
     juce::AudioBuffer<float> buffer (2, 3);

@@ -9,6 +9,7 @@
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
+#include "ui/commands/VMainDialogs.h"
 #include "ui/dialogs/VExportFileView.h"
 
 using namespace klangorn::test;
@@ -129,9 +130,8 @@ void saveAsTheMainViewWould (VAudioFile& file, const juce::File& target, const R
     VDialogResults results;
     for (auto& [key, value] : listener.last)
         results.set (key, value);
-    file.saveAs (target.getFullPathName(), VExportFileView::makeFileInfo (results),
-                 (VConversionQuality) VExportFileView::getQuality (results),
-                 (VDitherType) VExportFileView::getDither (results));
+    const auto request = VMainDialogs::ExportFile::from (results);
+    file.saveAs (target.getFullPathName(), request.info, request.quality, request.dither);
 }
 } // namespace
 

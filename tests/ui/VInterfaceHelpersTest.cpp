@@ -1,5 +1,5 @@
-// The shared interface helpers: frequency axis and grid, fitted text, icon buttons and the
-// message boxes' notices to the main view.
+// The shared interface helpers: frequency axis and grid, fitted text, icon buttons, the
+// message boxes' notices to the main view and the time labels.
 #include "UiTestSupport.h"
 
 #include "ui/lookandfeel/VInterfaceHelpers.h"
@@ -274,4 +274,37 @@ TEST (VInterfaceHelpers, DisplayScaleFollowsTheDesktop)
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     EXPECT_FLOAT_EQ (scaled, 1.5f);
     component.removeFromDesktop();
+}
+
+TEST (VInterfaceHelpers, FormatTimeLabelRoundsTheWholeValueBeforeSplittingIt)
+{
+    struct Case
+    {
+        double seconds;
+        int decimals;
+        bool compact;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { 5.25, 2, true, "5.25" },
+        { 5.25, 2, false, "0:05.25" },
+        { 75.0, 0, false, "1:15" },
+        { 75.0, 0, true, "1:15" },
+        { 3725.5, 1, false, "1:02:05.5" },
+        { 0.0, 3, true, "0" },
+        { 0.0, 1, false, "0:00.000" },
+        // A fraction that rounds up carries into the seconds, minutes and hours.
+        { 5.996, 2, true, "6.00" },
+        { 5.996, 2, false, "0:06.00" },
+        { 59.9996, 3, false, "1:00.000" },
+        { 3599.9996, 3, false, "1:00:00.000" },
+        // A tick computed as j x t + first lands a hair below its value.
+        { 3 * 0.1 + 5.7, 1, true, "6.0" },
+        { 5.9999999, 0, true, "6" },
+        { 0.000002, 6, true, "0.000002" },
+        { 3600.0 * 25 + 61.0, 0, false, "25:01:01" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (formatTimeLabel (c.seconds, c.decimals, c.compact), juce::String (c.expected))
+            << c.seconds << " s, " << c.decimals << " decimals, compact " << c.compact;
 }

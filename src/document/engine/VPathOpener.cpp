@@ -1,6 +1,5 @@
 #include "document/engine/VPathOpener.h"
 
-#include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/formats/VAudioFormatManager.h"
 
@@ -74,33 +73,13 @@ bool canOpen (VAudioEngine& engine, const juce::StringArray& paths)
     return false;
 }
 
-VAudioFile* open (VAudioEngine& engine, const juce::StringArray& paths, bool makeCurrent, juce::StringArray* notOpened)
+juce::Array<juce::File> findFilesToOpen (VAudioEngine& engine, const juce::String& path)
 {
-    const auto extensions = readableExtensions (engine);
-    VAudioFile* last = nullptr;
-    const auto open = [&] (const juce::File& file)
-    {
-        auto* opened = engine.openFile (file.getFullPathName(), {});
-        if (opened != nullptr)
-            last = opened;
-        return opened != nullptr;
-    };
-
-    for (const auto& path : paths)
-    {
-        const auto file = toFile (path);
-        bool any = false;
-        if (isReadableAudioFile (file, extensions))
-            any = open (file);
-        else if (file.isDirectory())
-            for (const auto& found : findReadableFiles (engine, file))
-                any = open (found) || any;
-        if (! any && notOpened != nullptr)
-            notOpened->add (path);
-    }
-
-    if (last != nullptr && (makeCurrent || engine.getCurrentFile() == nullptr))
-        engine.setCurrentFile (last);
-    return last;
+    const auto file = toFile (path);
+    if (isReadableAudioFile (file, readableExtensions (engine)))
+        return { file };
+    if (file.isDirectory())
+        return findReadableFiles (engine, file);
+    return {};
 }
 } // namespace VPathOpener

@@ -13,7 +13,9 @@ class VAudioFile;
     read and under which extensions, which codecs can be written into which file formats, and
     which sample rates, bit rates and bit depths each codec offers. The order of every list is
     part of the interface: dialogs show and number the entries in that order.
-    The engine owns the one instance; reading, writing and tags are members too. The class spans
+    It holds no state, so any number may exist: the engine keeps one for whoever asks it for the
+    readable files, and the load and save actions, the batch and the dialogs make their own where
+    they need the tables or a reader. Reading, writing and tags are members too. The class spans
     three source files on purpose: the tables (VAudioFormatManager.cpp) and reading and writing
     (VAudioFormatManagerIO.cpp) link without the document classes, which the fuzz targets rely on;
     the members that take a document live in VAudioFormatManagerDocument.cpp. */

@@ -76,11 +76,6 @@ void VOscilloscope::numChannelsChanged()
     createCaptures();
 }
 
-void VOscilloscope::processorLayoutsChanged()
-{
-    numChannelsChanged();
-}
-
 int VOscilloscope::getCaptureLength()
 {
     const juce::ScopedLock pl (publishLock);

@@ -26,7 +26,6 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
     int getCaptureLength();
     /** The number of captures, one per channel of the current layout. */

@@ -24,8 +24,6 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     /** Audio thread: under the processor lock; allocates nothing and never waits for a reader. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void numChannelsChanged() override {}
-    void processorLayoutsChanged() override {}
 
     /** What the display draws, copied from the published rings: both short and long rings of
         channels 0 and 1 in ring order, or channel 0's for both sides after a mono block, with the

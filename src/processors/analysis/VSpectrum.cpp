@@ -203,11 +203,6 @@ void VSpectrum::numChannelsChanged()
     createDetectors();
 }
 
-void VSpectrum::processorLayoutsChanged()
-{
-    numChannelsChanged();
-}
-
 void VSpectrum::parameterChanged (int index, double plainValue)
 {
     if (index == 1)

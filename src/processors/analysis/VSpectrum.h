@@ -39,7 +39,6 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
     /** Parameter 1 sets the FFT size when it names another one. */
     void parameterChanged (int index, double plainValue) override;
     /** setFftSize takes the locks it needs. */

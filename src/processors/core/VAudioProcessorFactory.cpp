@@ -101,8 +101,6 @@ const ProcessorEntry* findEntry (const juce::String& identifier)
 }
 } // namespace
 
-JUCE_IMPLEMENT_SINGLETON (VAudioProcessorFactory)
-
 VAudioProcessorFactory::VAudioProcessorFactory()
 {
     for (const auto& entry : processorTable)
@@ -121,7 +119,6 @@ VAudioProcessorFactory::~VAudioProcessorFactory()
 {
     knownPlugins.clear();
     offeredIdentifiers.clear();
-    clearSingletonInstance();
 }
 
 VAudioProcessor::Ptr VAudioProcessorFactory::createProcessor (const juce::String& identifier) const

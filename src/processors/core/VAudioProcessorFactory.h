@@ -11,11 +11,15 @@ class VAudioFile;
 /** The one place that knows every built-in processor by identifier
     ("com.quellmooraudio.processor." + suffix): creates processors wrapped in VAudioProcessor,
     names them (short name for quick buttons, long name for lists), keeps the identifiers that menus
-    offer in menu order, and holds the plug-in format manager and the known plug-ins. */
-class VAudioProcessorFactory : public juce::DeletedAtShutdown
+    offer in menu order, and holds the plug-in format manager and the known plug-ins. The
+    application owns the program's one factory and hands it to whoever makes processors or shows
+    plug-ins (the views through VUiContext, the batch engine); it is no singleton. */
+class VAudioProcessorFactory
 {
 public:
-    ~VAudioProcessorFactory() override;
+    /** Reads the known plug-ins from the plug-in list settings and installs the factory presets. */
+    VAudioProcessorFactory();
+    ~VAudioProcessorFactory();
 
     static constexpr const char* identifierPrefix = "com.quellmooraudio.processor.";
     static constexpr const char* externalPrefix = "com.quellmooraudio.processor.external.";
@@ -78,11 +82,7 @@ public:
     juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
     juce::KnownPluginList& getKnownPlugins() noexcept { return knownPlugins; }
 
-    JUCE_DECLARE_SINGLETON (VAudioProcessorFactory, false)
-
 private:
-    VAudioProcessorFactory();
-
     juce::StringArray offeredIdentifiers;
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;

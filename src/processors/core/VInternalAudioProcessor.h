@@ -34,6 +34,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     /** Mono or stereo output with the same input. */
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+    /** A new bus layout is followed as a new channel count: a processor that keeps anything per
+        channel overrides numChannelsChanged only. */
+    void processorLayoutsChanged() override { numChannelsChanged(); }
 
     // The framework's bookkeeping slots, identical for every built-in processor.
     double getTailLengthSeconds() const override { return 0.0; }

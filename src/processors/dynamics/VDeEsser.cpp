@@ -226,11 +226,6 @@ double VDeEsser::getDetectorLevelDb() const
 
 void VDeEsser::numChannelsChanged()
 {
-    processorLayoutsChanged();
-}
-
-void VDeEsser::processorLayoutsChanged()
-{
     const juce::ScopedLock sl (lock);
     rebuildEngines();
     pushAllParameters();

@@ -39,7 +39,6 @@ public:
     void parameterChanged (int index, double plainValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
     /** Wide band or split band: writes the two mode parameters, which switch every engine under
         the processor lock. No lock is held while the writes are announced. */

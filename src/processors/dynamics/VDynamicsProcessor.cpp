@@ -49,11 +49,6 @@ void VDynamicsProcessor::numChannelsChanged()
     rebuildForLayout();
 }
 
-void VDynamicsProcessor::processorLayoutsChanged()
-{
-    rebuildForLayout();
-}
-
 void VDynamicsProcessor::rebuildForLayout()
 {
     const juce::ScopedLock sl (lock);

@@ -30,7 +30,6 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
     /** Set by the editor while it shows the spectrum instead of the gain reduction. */
     void setSpectrumMode (bool shouldShowSpectrum) noexcept { spectrumMode.store (shouldShowSpectrum); }

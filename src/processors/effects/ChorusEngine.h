@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processors/effects/LinearSmoother.h"
+#include "processors/core/LinearSmoother.h"
 
 #include <cmath>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "processors/effects/VChorus.h"
 
+#include "processors/core/StereoFrames.h"
 #include "processors/core/VProcessorIds.h"
 
 VChorus::VChorus()
@@ -39,33 +40,10 @@ void VChorus::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock sl (lock);
     channelCount = buffer.getNumChannels();
-    const int numFrames = buffer.getNumSamples();
-
-    if (channelCount == 1)
-    {
-        auto* samples = buffer.getWritePointer (0);
-        for (int i = 0; i < numFrames; ++i)
-        {
-            float right = samples[i];
-            engine.processFrame (samples[i], right);
-        }
-    }
-    else if (channelCount >= 2)
-    {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-        for (int i = 0; i < numFrames; ++i)
-            engine.processFrame (left[i], right[i]);
-    }
+    processStereoFrames (buffer, [this] (float& left, float& right) { engine.processFrame (left, right); });
 }
 
 void VChorus::numChannelsChanged()
-{
-    const juce::ScopedLock sl (lock);
-    channelCount = getTotalNumInputChannels();
-}
-
-void VChorus::processorLayoutsChanged()
 {
     const juce::ScopedLock sl (lock);
     channelCount = getTotalNumInputChannels();

@@ -20,7 +20,6 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void parameterChanged (int index, double plainValue) override;
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
     const ChorusEngine& getEngine() const noexcept { return engine; }
 

@@ -180,9 +180,3 @@ void VDelay::numChannelsChanged()
     const juce::ScopedLock sl (lock);
     channelCount = getTotalNumInputChannels();
 }
-
-void VDelay::processorLayoutsChanged()
-{
-    const juce::ScopedLock sl (lock);
-    channelCount = getTotalNumInputChannels();
-}

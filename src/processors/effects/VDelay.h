@@ -1,7 +1,7 @@
 #pragma once
 
+#include "processors/core/LinearSmoother.h"
 #include "processors/core/VInternalAudioProcessor.h"
-#include "processors/effects/LinearSmoother.h"
 #include "processors/filters/VCascadeFilter.h"
 
 #include <array>
@@ -67,7 +67,6 @@ public:
     void parameterChanged (int index, double plainValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
     const DelayLine& getLine (int channel) const { return *lines[(size_t) channel]; }
 

@@ -51,8 +51,3 @@ void VDither::numChannelsChanged()
 {
     channelCount = getTotalNumInputChannels();
 }
-
-void VDither::processorLayoutsChanged()
-{
-    channelCount = getTotalNumInputChannels();
-}

@@ -33,7 +33,6 @@ public:
     void setParameter (int, float) override {}
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
 private:
     Orbalune::SignalProcessing::DitherNoise noise;

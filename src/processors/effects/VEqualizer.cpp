@@ -267,11 +267,6 @@ void VEqualizer::numChannelsChanged()
     rebuildBands();
 }
 
-void VEqualizer::processorLayoutsChanged()
-{
-    rebuildBands();
-}
-
 const double* VEqualizer::getSpectrumData (int channel)
 {
     return juce::isPositiveAndBelow (channel, spectrumChannels.load()) ? spectra[(size_t) channel]->getSpectrum() : nullptr;

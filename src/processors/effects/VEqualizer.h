@@ -33,7 +33,6 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
     /** Any thread, without a lock: the array stays in place while the processor lives. */
     const double* getSpectrumData (int channel) override;

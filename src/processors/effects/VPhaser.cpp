@@ -88,8 +88,3 @@ void VPhaser::numChannelsChanged()
     channelCount = getTotalNumInputChannels();
     createEngines();
 }
-
-void VPhaser::processorLayoutsChanged()
-{
-    numChannelsChanged();
-}

@@ -23,7 +23,6 @@ public:
     void parameterChanged (int index, double plainValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
     const PhaserEngine& getEngine (int channel) const { return engines[(size_t) channel]; }
 

@@ -1,5 +1,6 @@
 #include "processors/effects/VStereoEnhancer.h"
 
+#include "processors/core/StereoFrames.h"
 #include "processors/core/VProcessorIds.h"
 
 #include <cmath>
@@ -167,34 +168,10 @@ void VStereoEnhancer::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     const juce::ScopedLock sl (lock);
     channelCount = buffer.getNumChannels();
-    const int numFrames = buffer.getNumSamples();
-
-    if (channelCount == 1)
-    {
-        auto* samples = buffer.getWritePointer (0);
-        for (int i = 0; i < numFrames; ++i)
-        {
-            float right = samples[i];
-            processFrame (samples[i], right);
-        }
-    }
-    else if (channelCount >= 2)
-    {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-        for (int i = 0; i < numFrames; ++i)
-            processFrame (left[i], right[i]);
-    }
+    processStereoFrames (buffer, [this] (float& left, float& right) { processFrame (left, right); });
 }
 
 void VStereoEnhancer::numChannelsChanged()
-{
-    const juce::ScopedLock sl (lock);
-    channelCount = getTotalNumInputChannels();
-    rebuildDelayLines();
-}
-
-void VStereoEnhancer::processorLayoutsChanged()
 {
     const juce::ScopedLock sl (lock);
     channelCount = getTotalNumInputChannels();

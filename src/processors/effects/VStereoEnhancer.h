@@ -41,7 +41,6 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void parameterChanged (int index, double plainValue) override;
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
     int getLeftDelayLength() const noexcept { return leftLength; }
     int getRightDelayLength() const noexcept { return rightLength; }

@@ -327,12 +327,6 @@ void VTextBookFilter::numChannelsChanged()
     redesign (true);
 }
 
-void VTextBookFilter::processorLayoutsChanged()
-{
-    const juce::ScopedLock dl (designLock);
-    redesign (true);
-}
-
 const VCascadeFilter* VTextBookFilter::getFilter (int channel) const noexcept
 {
     return juce::isPositiveAndBelow (channel, (int) filters.size()) ? filters[(size_t) channel].get() : nullptr;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "processors/core/LinearSmoother.h"
 #include "processors/core/VFftProcessor.h"
 #include "processors/core/VInternalAudioProcessor.h"
 #include "processors/core/VSpectrumFrame.h"
-#include "processors/effects/LinearSmoother.h"
 #include "processors/filters/VCascadeFilter.h"
 
 #include <atomic>
@@ -96,7 +96,6 @@ public:
     bool parameterChangesTakeLock() const override { return false; }
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
     /** Both design once, after every parameter has its new value. */
     void loadSettingsFromXml (const juce::XmlElement* element) override;
     void resetParametersToDefault() override;

@@ -63,11 +63,6 @@ void VLevelMeter::numChannelsChanged()
     layoutChanged();
 }
 
-void VLevelMeter::processorLayoutsChanged()
-{
-    layoutChanged();
-}
-
 void VLevelMeter::layoutChanged()
 {
     {

@@ -20,7 +20,6 @@ public:
     void reset() override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
     int getNumPrograms() override { return 0; }
 
     /** The last published true peak of a channel (linear); any thread. */

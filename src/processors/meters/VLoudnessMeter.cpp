@@ -47,11 +47,6 @@ void VLoudnessMeter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
 void VLoudnessMeter::numChannelsChanged()
 {
-    processorLayoutsChanged();
-}
-
-void VLoudnessMeter::processorLayoutsChanged()
-{
     {
         const juce::ScopedLock sl (lock);
         channelCount = juce::jmin (getTotalNumInputChannels(), maximumChannelCount);

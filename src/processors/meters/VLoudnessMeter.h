@@ -22,7 +22,6 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
     double getSamplePeak (int channel) const { return engine.getSamplePeak (channel); }
     double getTruePeak (int channel) const   { return engine.getTruePeak (channel); }

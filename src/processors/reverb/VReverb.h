@@ -24,8 +24,6 @@ public:
     /** Audio thread: under the processor lock; allocates nothing. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void parameterChanged (int index, double plainValue) override;
-    void numChannelsChanged() override {}
-    void processorLayoutsChanged() override {}
 
     /** For tests: the engine, read under the processor lock. */
     const PlateReverbEngine& getEngine() const noexcept { return engine; }

@@ -22,7 +22,6 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void parameterChanged (int index, double plainValue) override;
     void numChannelsChanged() override { const juce::ScopedLock sl (lock); }
-    void processorLayoutsChanged() override { const juce::ScopedLock sl (lock); }
 
     /** For tests: the engine, read under the processor lock. */
     const StereoReverbEngine& getEngine() const noexcept { return *engine; }

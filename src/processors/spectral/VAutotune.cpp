@@ -64,11 +64,6 @@ void VAutotune::numChannelsChanged()
     pushAllParameters();
 }
 
-void VAutotune::processorLayoutsChanged()
-{
-    numChannelsChanged();
-}
-
 void VAutotune::parameterChanged (int index, double plainValue)
 {
     const int v = juce::roundToInt ((float) plainValue);

@@ -29,7 +29,6 @@ public:
     void parameterChanged (int index, double plainValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
     /** The pitch ratio a channel's vocoder applies now; 1 for a channel without corrector. */
     float getPitchRatio (int channel) const;

@@ -72,11 +72,6 @@ void VDoppler::numChannelsChanged()
     pushAllParameters();
 }
 
-void VDoppler::processorLayoutsChanged()
-{
-    numChannelsChanged();
-}
-
 void VDoppler::parameterChanged (int index, double plainValue)
 {
     const auto v = (float) plainValue;

@@ -35,7 +35,6 @@ public:
     void parameterChanged (int index, double plainValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
     bool supportsBatchProcessing() const override { return false; }
     void setAudioFile (VAudioFile* file) override;
     void resetParametersToDefault() override;

@@ -92,11 +92,6 @@ void VNoiseReduction::numChannelsChanged()
     pushAllParameters();
 }
 
-void VNoiseReduction::processorLayoutsChanged()
-{
-    numChannelsChanged();
-}
-
 void VNoiseReduction::prepareToPlay (double sampleRate, int)
 {
     // A ready document decides the rate: preview runs at the file's rate whatever the device's.

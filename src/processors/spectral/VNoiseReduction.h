@@ -32,7 +32,6 @@ public:
     void parameterChanged (int index, double plainValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
     bool supportsBatchProcessing() const override { return false; }
     int getNumPrograms() override { return 0; }
 

@@ -56,11 +56,6 @@ void VPhaseVocoder::numChannelsChanged()
     pushAllParameters();
 }
 
-void VPhaseVocoder::processorLayoutsChanged()
-{
-    numChannelsChanged();
-}
-
 float VPhaseVocoder::getSpeed() const
 {
     auto* parameter = getParameterAt (0);

@@ -34,7 +34,6 @@ public:
     void parameterChanged (int index, double plainValue) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
     void numChannelsChanged() override;
-    void processorLayoutsChanged() override;
 
     void processOffline (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output) override;
     void finishOffline (juce::AudioBuffer<float>& output) override;

@@ -31,8 +31,9 @@ juce::Component* contentOf (juce::Component* window)
 }
 } // namespace
 
-VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, VAudioEngine& audioEngineToUse, int maxFiles)
-    : engine (maxFiles), host (std::move (hostToUse)), audioEngine (audioEngineToUse)
+VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, VAudioEngine& audioEngineToUse, VAudioProcessorFactory& processorFactory,
+                        int maxFiles)
+    : engine (audioEngineToUse, processorFactory, maxFiles), host (std::move (hostToUse)), audioEngine (audioEngineToUse)
 {
     VBatchExportFileView::registerWithDialogFactory();
 

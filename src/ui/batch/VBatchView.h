@@ -1,12 +1,13 @@
 #pragma once
 
 #include "batch/VBatchEngine.h"
-#include "ui/dialogs/VDialogResultListener.h"
+#include "ui/commands/VDialogResultListener.h"
 #include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class VAudioEngine;
+class VAudioProcessorFactory;
 class VProcessorBatchJob;
 
 /** The content of the batch window: the job list in a table, the buttons that add, remove and move
@@ -44,9 +45,10 @@ public:
 
     enum MenuEntries { exportEntry = 1, normalizeEntry = 2 };
 
-    /** maxFiles as for VBatchEngine. */
-    /** The files label names the open files of audioEngine. */
-    VBatchView (std::unique_ptr<Host> host, VAudioEngine& audioEngine, int maxFiles = VBatchEngine::getAllowedCpuCount());
+    /** The files label names the open files of audioEngine; the batch engine runs on it with the
+        factory's processors, maxFiles as for VBatchEngine. */
+    VBatchView (std::unique_ptr<Host> host, VAudioEngine& audioEngine, VAudioProcessorFactory& processorFactory,
+                int maxFiles = VBatchEngine::getAllowedCpuCount());
     ~VBatchView() override;
 
     VBatchEngine& getEngine() noexcept { return engine; }

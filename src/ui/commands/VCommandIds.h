@@ -1,9 +1,22 @@
 #pragma once
 
-/** The program's commands: identifiers of the command table that the main view answers and the
-    menu bar shows (through VMenuCommands' command manager). */
+/** The program's commands: identifiers of the command table (VProgramCommands) that the main view
+    answers and the menu bar shows (through VMenuCommands' command manager). */
 namespace VCommandIds
 {
+/** The commands' categories, untranslated: the key editor groups commands by them and the menu
+    bar lists the commands of a category together. */
+namespace Category
+{
+inline constexpr const char* file = "File";
+inline constexpr const char* edit = "Edit";
+inline constexpr const char* view = "View";
+inline constexpr const char* transport = "Transport";
+inline constexpr const char* process = "Process";
+inline constexpr const char* help = "Help";
+inline constexpr const char* debug = "Debug";
+} // namespace Category
+
 enum : int
 {
     newFile = 2097169,

@@ -48,7 +48,8 @@ struct VMenuItemIds
     static constexpr int maxSpectralFftSize = 16384;
     static constexpr int menuBarHeight = 23;
 
-    /** Told when the user switches the program's time unit; the main view registers itself. */
+    /** Told when the user switches the program's time unit; the main editor (its editor-and-meter
+        composite) registers itself. */
     class TimeUnitListener
     {
     public:

@@ -59,6 +59,15 @@ juce::FileTreeComponent* VFileBrowserComponent::getFileTree() const
     return dynamic_cast<juce::FileTreeComponent*> (getDisplayComponent());
 }
 
+juce::StringArray VFileBrowserComponent::getDraggedFiles (const juce::DragAndDropTarget::SourceDetails& source)
+{
+    juce::StringArray paths;
+    if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (source.sourceComponent.get()))
+        for (int i = 0; i < tree->getNumSelectedFiles(); ++i)
+            paths.add (tree->getSelectedFile (i).getFullPathName());
+    return paths;
+}
+
 std::map<juce::String, juce::int64> VFileBrowserComponent::shownFolderTimes() const
 {
     std::map<juce::String, juce::int64> times;

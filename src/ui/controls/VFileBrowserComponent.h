@@ -31,6 +31,10 @@ public:
     /** The tree that shows the files, or null if the browser shows them otherwise. */
     juce::FileTreeComponent* getFileTree() const;
 
+    /** The full paths of the files selected in the file tree a drag comes from, in selection
+        order; none for another source. */
+    static juce::StringArray getDraggedFiles (const juce::DragAndDropTarget::SourceDetails&);
+
     /** Reads the shown folders again, keeping open folders open, the selection and the scroll
         position. The reopening follows the folder scans, which run on the browser's thread. */
     void refreshKeepingOpenFolders();

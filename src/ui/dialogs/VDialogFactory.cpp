@@ -10,7 +10,6 @@
 #include "ui/dialogs/VNormalizedView.h"
 #include "ui/dialogs/VSampleTypeConversionView.h"
 #include "ui/dialogs/VWindowPlacement.h"
-#include "ui/preferences/VPreferenceView.h"
 
 #include <map>
 
@@ -85,8 +84,6 @@ VDialogWindow* VDialogFactory::createDialogWindow (VUiContext& context, const ju
         panel = std::make_unique<VSampleTypeConversionView> (listener, context.engine);
     else if (dialogId == VDialogIds::normalize)
         panel = std::make_unique<VNormalizedView> (listener);
-    else if (dialogId == VDialogIds::preferences)
-        panel = std::make_unique<VPreferenceView> (listener, context);
     else if (dialogId == VDialogIds::importRawData)
     {
         const auto chosen = chooseRawDataFile (context.settings);

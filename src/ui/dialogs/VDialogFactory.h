@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/commands/VUiContext.h"
-#include "ui/dialogs/VDialogResultListener.h"
+#include "ui/commands/VDialogResultListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,8 +32,8 @@ public:
     /** The window title of an identifier (untranslated); empty for an unknown one. */
     static juce::String getTitle (const juce::String& dialogId);
 
-    /** Panels of the layers above this one (the batch export settings) register how they are
-        built; createDialogWindow then builds them like its own. Message thread. */
+    /** Panels of the folders above this one (the preferences, the batch export settings) register
+        how they are built; createDialogWindow then builds them like its own. Message thread. */
     using PanelMaker = std::function<std::unique_ptr<juce::Component> (VUiContext&, VDialogResultListener*)>;
     static void registerPanel (const juce::String& dialogId, PanelMaker maker);
 };

@@ -344,26 +344,3 @@ void VExportFileView::textEditorReturnKeyPressed (VMLTextEditor&)
 {
     buttonClicked (&getOkButton());
 }
-
-VAudioFileInfo VExportFileView::makeFileInfo (const VDialogResults& results)
-{
-    auto info = VAudioFileInfo::make ((int) results[VDialogKeys::codec], (int) results[VDialogKeys::format],
-                                      (int) results[VDialogKeys::sampleRate], (int) results[VDialogKeys::channels], 0);
-    if (results.contains (VDialogKeys::bitDepth))
-        info.bitsPerSample = (int) results[VDialogKeys::bitDepth];
-    if (results.contains (VDialogKeys::bitRate))
-        info.bitRate = (int) results[VDialogKeys::bitRate];
-    if (results.contains (VDialogKeys::vbr))
-        info.bitRateMode = (int) results[VDialogKeys::vbr];
-    return info;
-}
-
-int VExportFileView::getQuality (const VDialogResults& results)
-{
-    return results.contains (VDialogKeys::quality) ? (int) results[VDialogKeys::quality] : VDialogOptions::bestQuality;
-}
-
-int VExportFileView::getDither (const VDialogResults& results)
-{
-    return (int) results[VDialogKeys::dither];
-}

@@ -32,13 +32,6 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
     void textEditorReturnKeyPressed (VMLTextEditor&) override;
 
-    /** The format record an export writes, read from the results as the main view reads them:
-        codec, format, rate and channels always, bit depth, bit rate and bit-rate mode when present. */
-    static VAudioFileInfo makeFileInfo (const VDialogResults&);
-    /** "Quality" or 3 when absent; "Dither" or 0 when absent. */
-    static int getQuality (const VDialogResults&);
-    static int getDither (const VDialogResults&);
-
     /** The folder a "Save As Path" setting stands for: itself while it is a folder, else the current
         file's folder when that exists, else the user's documents folder. */
     static juce::File resolveSaveFolder (const juce::String& saveAsPath, const juce::File& fileFolder);

@@ -3,16 +3,16 @@
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
-#include "document/engine/VPathOpener.h"
 #include "document/settings/VSettings.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
+#include "ui/controls/VFileBrowserComponent.h"
 #include "ui/editor/VAudioThumbnailRuler.h"
 #include "ui/editor/VSpectralRuler.h"
 #include "ui/editor/VSpectralView.h"
 #include "ui/editor/VUiChangeObserverHub.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
-#include "ui/panels/VFileView.h"
 
 //==============================================================================
 VAudioEditorView::VAudioThumbnailAndSpectralContainer::VAudioThumbnailAndSpectralContainer (VRangeUpdateManager& manager)
@@ -270,7 +270,9 @@ void VAudioEditorView::storeViewRange()
     auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
     if (file == nullptr)
         return;
-    const auto length = (double) file->getLength();
+    // While recording the views measure their ranges against the recording's length, and so
+    // does the range the transport shows.
+    const auto length = (double) (context.engine.isRecording() ? rangeUpdateManager.getRecordingLength() : file->getLength());
     const auto range = waveformView->getVisibleRange();
     const auto start = (juce::int64) (length * range.getStart());
     file->setViewRange ({ start, juce::jmax (start, (juce::int64) (length * range.getEnd())) }, false);
@@ -442,10 +444,15 @@ void VAudioEditorView::timerCallback (int timerId)
     const double recordedSeconds = (double) file->getNumPeaks() * VUiPeakBuffer::framesPerPeak / rate;
     if ((double) rangeUpdateManager.getTotalLength() / rate - recordedSeconds < recordingHeadroomSeconds)
     {
+        // Every view measures against the longer recording, and the spectrogram draws its columns
+        // for the frames they stand for now.
         rangeUpdateManager.extendRecordingLength (rate);
-        timeRuler->updateRecordingRange();
-        waveformView->updateRecordingRange();
-        overview->updateRecordingRange();
+        for (auto* view : getViews())
+            view->updateRecordingRange();
+        if (spectralView != nullptr)
+            spectralView->refreshIfReady();
+        storeViewRange();
+        updatePlayHeads();
     }
 }
 
@@ -459,6 +466,7 @@ void VAudioEditorView::startRecordingRange()
     recordingIntoFile = length > 0;
     for (auto* view : getViews())
         view->updateRecordingRange();
+    storeViewRange();
     startTimer (recordingTimer, recordingTimerMs);
 }
 
@@ -700,33 +708,33 @@ void VAudioEditorView::audioEngineViewRangeChanged (VAudioFile* file, bool isUpd
 //==============================================================================
 bool VAudioEditorView::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return VPathOpener::canOpen (context.engine, files);
+    return context.fileOpener.canOpen (files);
 }
 
 void VAudioEditorView::filesDropped (const juce::StringArray& files, int, int)
 {
-    auto& engine = context.engine;
-    if (VPathOpener::canOpen (engine, files))
-        VPathOpener::open (engine, files, true);
+    auto& opener = context.fileOpener;
+    if (opener.canOpen (files))
+        opener.open (VOpenPaths::named (files), VOpenRule::lastOpened);
 }
 
 juce::StringArray VAudioEditorView::getDraggedFiles (const SourceDetails& source)
 {
-    return VFileView::getDraggedFiles (source);
+    return VFileBrowserComponent::getDraggedFiles (source);
 }
 
 bool VAudioEditorView::isInterestedInDragSource (const SourceDetails& source)
 {
     const auto paths = getDraggedFiles (source);
-    return ! paths.isEmpty() && VPathOpener::canOpen (context.engine, paths);
+    return ! paths.isEmpty() && context.fileOpener.canOpen (paths);
 }
 
 void VAudioEditorView::itemDropped (const SourceDetails& source)
 {
     const auto paths = getDraggedFiles (source);
-    auto& engine = context.engine;
-    if (! paths.isEmpty() && VPathOpener::canOpen (engine, paths))
-        VPathOpener::open (engine, paths, false);
+    auto& opener = context.fileOpener;
+    if (! paths.isEmpty() && opener.canOpen (paths))
+        opener.open (VOpenPaths::named (paths), VOpenRule::lastOpenedIfNoneIsCurrent);
 }
 
 //==============================================================================

@@ -545,7 +545,7 @@ void VAudioThumbnailView::sliderDragStarted (juce::Slider* slider)
     }
     if (quickAmpProcessor == nullptr)
     {
-        quickAmpProcessor = VAudioProcessorFactory::getInstance()->createProcessor (VProcessorIds::amplification);
+        quickAmpProcessor = context.processorFactory.createProcessor (VProcessorIds::amplification);
         if (quickAmpProcessor == nullptr)
             return;
         context.engine.getMainTrack()->addProcessor (quickAmpProcessor.get());

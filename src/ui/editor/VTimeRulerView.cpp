@@ -51,39 +51,6 @@ VTimeRulerView::~VTimeRulerView()
 }
 
 //==============================================================================
-juce::String VTimeRulerView::formatTimeLabel (double seconds, int decimals, bool compact)
-{
-    if (seconds == 0.0 || ! std::isfinite (seconds))
-        return compact ? "0" : "0:00.000";
-
-    decimals = juce::jlimit (0, 9, decimals);
-    // Round the whole value first, so a fraction that rounds up carries into the seconds.
-    juce::int64 unitsPerSecond = 1;
-    for (int i = 0; i < decimals; ++i)
-        unitsPerSecond *= 10;
-    const bool negative = seconds < 0.0;
-    const auto total = (juce::int64) std::llround (std::abs (seconds) * (double) unitsPerSecond);
-    const auto whole = total / unitsPerSecond;
-    const auto fraction = total % unitsPerSecond;
-
-    const auto h = whole / 3600;
-    const auto m = (whole / 60) % 60;
-    const auto s = whole % 60;
-
-    juce::String text (negative ? "-" : "");
-    if (h > 0)
-        text << juce::String (h) << ":" << juce::String::formatted ("%02d", (int) m) << ":"
-             << juce::String::formatted ("%02d", (int) s);
-    else if (compact && m == 0)
-        text << juce::String (s);
-    else
-        text << juce::String (m) << ":" << juce::String::formatted ("%02d", (int) s);
-
-    if (decimals > 0)
-        text << "." << juce::String (fraction).paddedLeft ('0', decimals);
-    return text;
-}
-
 juce::Array<double> VTimeRulerView::makeStepCandidates (int unit)
 {
     juce::Array<double> steps;

@@ -51,9 +51,6 @@ public:
     /** The tick image at the display scale it was rendered for. */
     juce::Image getTickImage() const;
 
-    /** A time as [h:]m:ss with the given decimals, rounded as a whole first. compact leaves out
-        the minutes below one minute; 0 reads "0" compact and "0:00.000" otherwise. */
-    static juce::String formatTimeLabel (double seconds, int decimals, bool compact);
     /** Candidate distances between ticks, ascending: seconds for unit 0, frames for unit 1; none
         for another unit. */
     static juce::Array<double> makeStepCandidates (int unit);

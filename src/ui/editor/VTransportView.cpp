@@ -7,7 +7,6 @@
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/controls/VEditableLabel.h"
-#include "ui/editor/VTimeRulerView.h"
 #include "ui/editor/VUiChangeObserverHub.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -276,7 +275,7 @@ juce::String VTransportView::formatPosition (juce::int64 frames, double sampleRa
 juce::String VTransportView::formatPosition (juce::int64 frames, double sampleRate, bool spaced, int unit)
 {
     if (unit == unitTime)
-        return sampleRate > 0.0 ? VTimeRulerView::formatTimeLabel ((double) frames / sampleRate, 3, false) : "0:00.000";
+        return sampleRate > 0.0 ? formatTimeLabel ((double) frames / sampleRate, 3, false) : "0:00.000";
     if (unit != unitFrames)
         return {};
     if (sampleRate <= 0.0 || frames < 1)
@@ -654,6 +653,17 @@ void VTransportView::audioEngineFileLoaded (VAudioFile* file)
     {
         updateTimeDisplay();
         setButtonsEnabled (true);
+    }
+}
+
+void VTransportView::audioEngineFileStatusChanged (VAudioFile* file)
+{
+    // The load announces its audio, and the editor the file's range, before the file is ready:
+    // the ranges are shown again once it is.
+    if (file != nullptr && file == getReadyCurrentFile())
+    {
+        showSelectionRange (file->getSelection(), file->getSampleRate());
+        showViewRange (getShownViewRange (*file), file->getSampleRate());
     }
 }
 

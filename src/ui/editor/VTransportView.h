@@ -157,6 +157,7 @@ public:
     void textEditorTextChanged (juce::TextEditor&) override;
 
     void audioEngineFileLoaded (VAudioFile*) override;
+    void audioEngineFileStatusChanged (VAudioFile*) override;
     void audioEnginePlaybackStateChanged() override;
     void audioEngineCurrentFileChanged() override;
     void audioEnginePlayHeadChanged() override;

@@ -43,6 +43,11 @@ std::unique_ptr<juce::Button> createIconOrTextButton (const juce::String& iconNa
 /** The caption a text button shows in place of the icon (untranslated). */
 juce::String getIconCaption (const juce::String& iconName);
 
+/** A time as [h:]m:ss with the given decimals, rounded as a whole first (the time ruler's labels,
+    the transport bar and the Files panel). compact leaves out the minutes below one minute; 0 reads
+    "0" compact and "0:00.000" otherwise. */
+juce::String formatTimeLabel (double seconds, int decimals, bool compact);
+
 /** Modal OK/Cancel question on the message thread; true for OK. The main view is told before the
     box appears and after it closes. */
 bool showOkCancelBox (const juce::String& title, const juce::String& message);

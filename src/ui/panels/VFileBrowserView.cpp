@@ -1,10 +1,11 @@
 #include "VFileBrowserView.h"
 
 #include "document/engine/VAudioEngine.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/controls/VFileBrowserComponent.h"
 #include "ui/panels/VFileView.h"
 
-VFileBrowserView::VFileBrowserView (VAudioEngine& engineToUse) : engine (engineToUse), audioFileFilter (engineToUse)
+VFileBrowserView::VFileBrowserView (VUiContext& contextToUse) : context (contextToUse), audioFileFilter (contextToUse.engine)
 {
     setName (componentName);
     setOpaque (true);
@@ -50,6 +51,5 @@ void VFileBrowserView::fileDoubleClicked (const juce::File& file)
 {
     if (file.isDirectory())
         return;
-    if (auto* opened = engine.openFile (file.getFullPathName(), {}))
-        engine.setCurrentFile (opened);
+    context.fileOpener.open (VOpenPaths::picked (file.getFullPathName()), VOpenRule::lastOpened);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/panels/VFileFilter.h"
 
@@ -16,7 +17,8 @@ class VFileBrowserView : public juce::Component,
                          public juce::FileBrowserListener
 {
 public:
-    explicit VFileBrowserView (VAudioEngine& engine);
+    /** Opens the files double-clicked through the context's file opener. */
+    explicit VFileBrowserView (VUiContext& context);
     ~VFileBrowserView() override;
 
     static constexpr const char* componentName = "VFileBrowserView";
@@ -35,7 +37,7 @@ public:
     void browserRootChanged (const juce::File&) override {}
 
 private:
-    VAudioEngine& engine;
+    VUiContext& context;
     VFileFilter audioFileFilter;
     std::unique_ptr<VFileBrowserComponent> browser;
 

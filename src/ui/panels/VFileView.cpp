@@ -2,13 +2,13 @@
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
-#include "document/engine/VPathOpener.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/storage/VCacheMap.h"
 #include "platform/VDesktopOpener.h"
 #include "ui/commands/VCommandIds.h"
+#include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
-#include "ui/editor/VTimeRulerView.h"
+#include "ui/controls/VFileBrowserComponent.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
@@ -166,7 +166,7 @@ juce::String VFileView::getTooltipForRow (int row)
     const auto sampleRate = file->getSampleRate();
     const auto frames = file->getLengthWithoutLocking();
     const auto seconds = sampleRate > 0 ? (double) frames / sampleRate : 0.0;
-    return TRANS ("Length") + ": " + VTimeRulerView::formatTimeLabel (seconds, 3, false) + "\n"
+    return TRANS ("Length") + ": " + formatTimeLabel (seconds, 3, false) + "\n"
            + TRANS ("Sample Rate") + ": " + juce::String (sampleRate) + "Hz  "
            + TRANS ("Channels") + ": " + juce::String (file->getNumChannels()) + "  ";
 }
@@ -251,36 +251,27 @@ void VFileView::buttonClicked (juce::Button* button)
 //==============================================================================
 bool VFileView::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return VPathOpener::canOpen (context.engine, files);
+    return context.fileOpener.canOpen (files);
 }
 
 void VFileView::filesDropped (const juce::StringArray& files, int, int)
 {
-    auto& engine = context.engine;
-    if (VPathOpener::canOpen (engine, files))
-        VPathOpener::open (engine, files, false);
-}
-
-juce::StringArray VFileView::getDraggedFiles (const SourceDetails& source)
-{
-    juce::StringArray paths;
-    if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (source.sourceComponent.get()))
-        for (int i = 0; i < tree->getNumSelectedFiles(); ++i)
-            paths.add (tree->getSelectedFile (i).getFullPathName());
-    return paths;
+    auto& opener = context.fileOpener;
+    if (opener.canOpen (files))
+        opener.open (VOpenPaths::named (files), VOpenRule::lastOpenedIfNoneIsCurrent);
 }
 
 bool VFileView::isInterestedInDragSource (const SourceDetails& source)
 {
-    return VPathOpener::canOpen (context.engine, getDraggedFiles (source));
+    return context.fileOpener.canOpen (VFileBrowserComponent::getDraggedFiles (source));
 }
 
 void VFileView::itemDropped (const SourceDetails& source)
 {
-    const auto paths = getDraggedFiles (source);
-    auto& engine = context.engine;
-    if (VPathOpener::canOpen (engine, paths))
-        VPathOpener::open (engine, paths, false);
+    const auto paths = VFileBrowserComponent::getDraggedFiles (source);
+    auto& opener = context.fileOpener;
+    if (opener.canOpen (paths))
+        opener.open (VOpenPaths::named (paths), VOpenRule::lastOpenedIfNoneIsCurrent);
 }
 
 //==============================================================================

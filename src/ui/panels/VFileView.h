@@ -51,9 +51,6 @@ public:
     };
 
     //==============================================================================
-    /** The selected files of a drag from the Browser panel's file tree; none for another source. */
-    static juce::StringArray getDraggedFiles (const juce::DragAndDropTarget::SourceDetails&);
-
     /** The side panels' background with the separator above their bottom strip, as thick as the
         display scale. */
     static void paintPanelBackground (juce::Graphics&, const juce::Component& panel);

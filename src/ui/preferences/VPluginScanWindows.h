@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/controls/VFileSearchPathListComponent.h"
+#include "ui/preferences/VFileSearchPathListComponent.h"
 #include "ui/preferences/VPluginListView.h"
 
 /** The two windows of a plug-in scan: the folder chooser ("Select VST folders...", the folder list

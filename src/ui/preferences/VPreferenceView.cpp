@@ -6,6 +6,7 @@
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
+#include "ui/dialogs/VDialogFactory.h"
 #include "ui/preferences/VAudioDeviceSetupView.h"
 #include "ui/preferences/VPluginListView.h"
 #include "ui/preferences/VSettingsView.h"
@@ -61,7 +62,7 @@ VPreferenceView::VPreferenceView (VDialogResultListener* listener, VUiContext& c
     getCancelButton().setWantsKeyboardFocus (false);
     tabs.setOutline (0);
 
-    auto* factory = VAudioProcessorFactory::getInstance();
+    auto* factory = &context.processorFactory;
     knownPluginList = &factory->getKnownPlugins();
     auto* pluginSettings = VPluginListSettings::getInstance();
     const auto crashList = pluginSettings->getFile().getSiblingFile (VPluginScanProtocol::crashListFileName);
@@ -94,6 +95,14 @@ std::unique_ptr<juce::ComponentTraverser> VPreferenceView::createKeyboardFocusTr
             if (c == tabs.getTabContentComponent (i))
                 return true;
         return false;
+    });
+}
+
+void VPreferenceView::registerWithDialogFactory()
+{
+    VDialogFactory::registerPanel (VDialogIds::preferences, [] (VUiContext& context, VDialogResultListener* listener)
+    {
+        return std::unique_ptr<juce::Component> (std::make_unique<VPreferenceView> (listener, context));
     });
 }
 

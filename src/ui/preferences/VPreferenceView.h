@@ -21,6 +21,9 @@ public:
     VPreferenceView (VDialogResultListener* listener, VUiContext& context);
     ~VPreferenceView() override;
 
+    /** Lets the dialog factory build this panel for "com.quellmooraudio.dialog.Preferences". */
+    static void registerWithDialogFactory();
+
     void resized() override;
     void fillResults() override {}
     /** Tab goes from control to control: the panel and its pages take the focus for keys and

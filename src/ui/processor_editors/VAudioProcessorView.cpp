@@ -56,7 +56,8 @@ VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatc
 
     auto& framework = *processor->getProcessor();
     editor.reset (framework.createEditorIfNeeded());
-    // A processor without an editor of its own (a plug-in) gets the list of its parameters.
+    // A processor without an editor of its own (a plug-in that declares none, or whose editor did
+    // not open) gets the list of its parameters.
     if (editor == nullptr)
         editor = std::make_unique<VGenericPluginEditor> (framework);
     addAndMakeVisible (*editor);

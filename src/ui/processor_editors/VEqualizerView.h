@@ -1,10 +1,10 @@
 #pragma once
 
 #include "processors/filters/VCascadeFilter.h"
+#include "ui/controls/VResponseCurveWorker.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VDragPointEQ.h"
 #include "ui/processor_editors/VParameterEditor.h"
-#include "ui/processor_editors/VResponseCurveWorker.h"
 
 #include <array>
 #include <memory>

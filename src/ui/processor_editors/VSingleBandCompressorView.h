@@ -1,9 +1,6 @@
 #pragma once
 
-#include "ui/processor_editors/VDynamicsScopeArea.h"
-#include "ui/processor_editors/VParameterEditor.h"
-
-#include <memory>
+#include "ui/processor_editors/VDynamicsEditor.h"
 
 class VSingleBandCompressor;
 
@@ -12,23 +9,8 @@ class VSingleBandCompressor;
     "Release", "Ratio", "Threshold", "Gain" (controls 0 to 4). Each control writes its parameter;
     "TRMS" and "TLookAhead" have none and keep their values. getSliderFor takes a
     VSingleBandCompressor::Setting. */
-class VSingleBandCompressorView : public VParameterEditor
+class VSingleBandCompressorView : public VDynamicsEditor
 {
 public:
-    static constexpr int editorWidth = 700, editorHeight = 310;
-
     explicit VSingleBandCompressorView (VSingleBandCompressor&);
-    ~VSingleBandCompressorView() override;
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
-    VDynamicsScopeArea& getScopeArea() { return *scope; }
-
-private:
-    void userChanged (int control, float plainValue) override;
-
-    std::unique_ptr<VDynamicsScopeArea> scope;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSingleBandCompressorView)
 };

@@ -3,13 +3,13 @@
 #include "processors/core/VFrequencyResponse.h"
 #include "ui/controls/QMHostParamControl.h"
 #include "ui/controls/VNumberSlider.h"
+#include "ui/controls/VResponseCurveWorker.h"
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VEditorCaption.h"
 #include "ui/processor_editors/VEditorWriteBack.h"
-#include "ui/processor_editors/VResponseCurveWorker.h"
 #include "ui/processor_editors/VSpectrumView.h"
 
 #include <cmath>

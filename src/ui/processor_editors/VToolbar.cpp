@@ -11,6 +11,16 @@ constexpr juce::uint32 lineColour = VPalette::toolbarLine;
 // the pressed-in switch keeps the dark well in both states and the icon tells them apart.
 constexpr juce::uint32 switchWellColour = VPalette::switchWell;
 constexpr float labelFontHeight = 14.0f, chineseLabelFontHeight = 16.0f;
+
+/** The bar's first item of that component name as an Item; null when there is none or it is not one. */
+template <typename Item>
+Item* findItem (const juce::Component& bar, const char* name)
+{
+    for (auto* child : bar.getChildren())
+        if (child->getName() == name)
+            return dynamic_cast<Item*> (child);
+    return nullptr;
+}
 } // namespace
 
 VToolbar::VToolbar() = default;
@@ -91,37 +101,10 @@ int VToolbar::getPreferredWidth() const
     return width;
 }
 
-juce::ComboBox* VToolbar::getPresetComboBox() const
-{
-    for (auto* child : getChildren())
-        if (child->getName() == presetBoxName)
-            return dynamic_cast<juce::ComboBox*> (child);
-    return nullptr;
-}
-
-juce::Button* VToolbar::getRemoveButton() const
-{
-    for (auto* child : getChildren())
-        if (child->getName() == removeKey)
-            return dynamic_cast<juce::Button*> (child);
-    return nullptr;
-}
-
-juce::Button* VToolbar::getSwitchButton() const
-{
-    for (auto* child : getChildren())
-        if (child->getName() == switchName)
-            return dynamic_cast<juce::Button*> (child);
-    return nullptr;
-}
-
-juce::Button* VToolbar::getSaveButton() const
-{
-    for (auto* child : getChildren())
-        if (child->getName() == saveAsKey)
-            return dynamic_cast<juce::Button*> (child);
-    return nullptr;
-}
+juce::ComboBox* VToolbar::getPresetComboBox() const { return findItem<juce::ComboBox> (*this, presetBoxName); }
+juce::Button* VToolbar::getRemoveButton() const    { return findItem<juce::Button> (*this, removeKey); }
+juce::Button* VToolbar::getSwitchButton() const    { return findItem<juce::Button> (*this, switchName); }
+juce::Button* VToolbar::getSaveButton() const      { return findItem<juce::Button> (*this, saveAsKey); }
 
 void VToolbar::paint (juce::Graphics& g)
 {

@@ -1,3 +1,4 @@
+#include "TestProcessorFactory.h"
 #include "DynamicsTestHelpers.h"
 #include "EditTestHelpers.h"
 #include "ProcessorTestHelpers.h"
@@ -122,7 +123,7 @@ TEST (VDeEsser, StoredSplitBandModeIsUsed)
 {
     VDeEsser source;
     source.setWideBand (false);
-    VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor ("com.quellmooraudio.processor.DeEsser"));
+    VAudioProcessor::Ptr element (processorFactory().createProcessor ("com.quellmooraudio.processor.DeEsser"));
     juce::MemoryBlock state;
     source.getStateInformation (state);
     element->setState (state);
@@ -146,7 +147,7 @@ TEST (VDeEsser, ApplyDoesNotDependOnThePlayHead)
         for (int k = 0; k < 3; ++k)
         {
             LoadedDocument doc (2, rate, frames, sibilantSignal);
-            VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor ("com.quellmooraudio.processor.DeEsser"));
+            VAudioProcessor::Ptr element (processorFactory().createProcessor ("com.quellmooraudio.processor.DeEsser"));
             auto& p = *element->getInternalProcessor();
             setPlain (p, "LookAhead", 15.0f);
             setPlain (p, "Treshold", -45.0f);

@@ -1,3 +1,4 @@
+#include "TestProcessorFactory.h"
 #include "DynamicsTestHelpers.h"
 #include "EditTestHelpers.h"
 #include "processors/core/VAudioProcessorFactory.h"
@@ -70,7 +71,7 @@ TEST (DynamicsProcessors, MonoLayoutGivesOneOfEverything)
 {
     for (const char* suffix : { "Limiter", "SingleBandCompressor", "MultiBandCompressor" })
     {
-        VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
+        VAudioProcessor::Ptr element (processorFactory().createProcessor (
             juce::String (VAudioProcessorFactory::identifierPrefix) + suffix));
         ASSERT_NE (element, nullptr);
         element->prepare (44100.0, 512, juce::AudioChannelSet::mono(), nullptr);
@@ -201,7 +202,7 @@ TEST (DynamicsProcessors, DisplayArraysAViewHoldsSurviveEveryLayoutChange)
     // new layout (another document) must not free or move them.
     for (const char* suffix : { "Limiter", "SingleBandCompressor", "MultiBandCompressor" })
     {
-        VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
+        VAudioProcessor::Ptr element (processorFactory().createProcessor (
             juce::String (VAudioProcessorFactory::identifierPrefix) + suffix));
         ASSERT_NE (element, nullptr);
         element->prepare (44100.0, 512, juce::AudioChannelSet::stereo(), nullptr);
@@ -267,7 +268,7 @@ TEST (DynamicsProcessors, EveryPrepareStartsFromRest)
     for (const char* suffix : { "Limiter", "SingleBandCompressor", "MultiBandCompressor" })
     {
         const auto make = [suffix] {
-            VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor (
+            VAudioProcessor::Ptr element (processorFactory().createProcessor (
                 juce::String (VAudioProcessorFactory::identifierPrefix) + suffix));
             auto& p = *element->getInternalProcessor();
             for (int i = 0; i < p.getParameters().size(); ++i)

@@ -1,3 +1,4 @@
+#include "TestProcessorFactory.h"
 #include "EditTestHelpers.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "processors/meters/VLevelMeter.h"
@@ -75,7 +76,7 @@ TEST (VLevelMeter, AcceptsAnyLayoutAndMoreChannelsThanPrepared)
 {
     for (const auto& layout : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::discreteChannels (8) })
     {
-        VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor ("com.quellmooraudio.processor.LevelMeter"));
+        VAudioProcessor::Ptr element (processorFactory().createProcessor ("com.quellmooraudio.processor.LevelMeter"));
         ASSERT_NE (element, nullptr);
         element->prepare (48000.0, 1440, layout, nullptr);
         EXPECT_TRUE (element->isPrepared()) << layout.getDescription();
@@ -146,7 +147,7 @@ TEST (VLoudnessMeter, LowRatesAreNotMeasuredAndEveryPrepareClears)
 TEST (VLoudnessMeter, AReadyDocumentOfAnotherRateSetsTheRate)
 {
     LoadedDocument doc (2, 32000.0, 3200, [] (int, int) { return 0.25f; });
-    VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor ("com.quellmooraudio.processor.analyzer.LoudnessMeter"));
+    VAudioProcessor::Ptr element (processorFactory().createProcessor ("com.quellmooraudio.processor.analyzer.LoudnessMeter"));
     ASSERT_NE (element, nullptr);
     element->prepare (48000.0, 512, juce::AudioChannelSet::stereo(), doc.file.get());
     auto* meter = dynamic_cast<VLoudnessMeter*> (element->getProcessor());
@@ -162,7 +163,7 @@ TEST (VLoudnessMeter, ApplyingToASelectionKeepsTheWholeMeasurement)
     LoadedDocument doc (2, rate, (int) rate * 4, [rate] (int, int frame) {
         return (float) (0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * frame / rate));
     });
-    VAudioProcessor::Ptr element (VAudioProcessorFactory::getInstance()->createProcessor ("com.quellmooraudio.processor.analyzer.LoudnessMeter"));
+    VAudioProcessor::Ptr element (processorFactory().createProcessor ("com.quellmooraudio.processor.analyzer.LoudnessMeter"));
     ASSERT_NE (element, nullptr);
 
     doc->process (element.get(), { 0, (juce::int64) (rate * 3.7) });

@@ -45,7 +45,7 @@ struct BatchWindowFixture
         owner.reset (std::make_unique<VBatchWindow> ("Batch", juce::Colour (VBatchWindow::backgroundColour), nullptr,
                                                      programUiContext().commands.commandManager));
         window = owner.get();
-        view = new VBatchView (std::move (hostToUse), programUiContext().engine, 1);
+        view = new VBatchView (std::move (hostToUse), programUiContext().engine, programUiContext().processorFactory, 1);
         window->setContentOwned (view, true);
         window->setVisible (true);
         pumpMessages (50);

@@ -206,6 +206,20 @@ TEST_F (TransportViewTest, WithoutAFileTheDisplaysShowZeroAndTheButtonsAreDisabl
     EXPECT_EQ (selectionField (0).getText(), "0");
 }
 
+TEST_F (TransportViewTest, RangesShowOnceTheFileIsReadyWhenItsRangeWasAnnouncedBefore)
+{
+    // A load announces the file's audio, and the editor then its range, while the file is not
+    // ready yet: the bar shows zeros, and must show the range once the file is ready.
+    open();
+    auto& scopeEnd = bar->getViewScopeInfo().getValueLabel (1);
+    ASSERT_EQ (scopeEnd.getText(), "0:20.000");
+    file->setStatus (statusLoading);
+    bar->audioEngineViewRangeChanged (file, true);
+    ASSERT_EQ (scopeEnd.getText(), "0:00.000");
+    file->setStatus (statusReady);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return scopeEnd.getText() == "0:20.000"; }, 2000)) << scopeEnd.getText();
+}
+
 TEST_F (TransportViewTest, LayoutAtSeveralWidths)
 {
     open (2 * tenSeconds, 900);

@@ -1,6 +1,7 @@
 // The History panel against the real engine: rows follow the current file's history, the row of
 // the history position is selected, undone entries are struck through (checked in painted rows),
 // a busy file shows no rows, and a click on a row changes nothing in the file.
+#include "TestProcessorFactory.h"
 #include "PeerInput.h"
 #include "ShellTestSupport.h"
 
@@ -68,7 +69,7 @@ TEST (VHistoryView, RowsSelectionAndStrikeThroughFollowTheHistory)
     pumpMessages (50);
     EXPECT_EQ (rowNames (view, *file), juce::StringArray ({ "Load" }));
 
-    VAudioProcessor::Ptr amp (VAudioProcessorFactory::getInstance()->createProcessor ("com.quellmooraudio.processor.Amplification"));
+    VAudioProcessor::Ptr amp (processorFactory().createProcessor ("com.quellmooraudio.processor.Amplification"));
     ASSERT_NE (amp, nullptr);
     file->normalize (false, false, 0.5f);
     waitFor (*file);

@@ -77,6 +77,7 @@ struct PreferencesWindow
 {
     explicit PreferencesWindow (VDialogResultListener* listener = nullptr)
     {
+        VPreferenceView::registerWithDialogFactory();
         window = VDialogFactory::getInstance()->createDialogWindow (programUiContext(), VDialogIds::preferences, listener);
         panel = panelOf<VPreferenceView> (window.getComponent() != nullptr ? dynamic_cast<VDialogWindow*> (window.getComponent()) : nullptr);
         pumpMessages (100);

@@ -3,6 +3,7 @@
 // with a signal playing, for screenshots with live data.
 #pragma once
 
+#include "TestProcessorFactory.h"
 #include "ProcessorWindowTestSupport.h"
 #include "editor/EditorTestSupport.h"
 
@@ -78,7 +79,7 @@ struct PlayingDynamicsProcessor
     explicit PlayingDynamicsProcessor (const juce::String& name)
     {
         VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
-        element = VAudioProcessorFactory::getInstance()->createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + name);
+        element = processorFactory().createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + name);
         processor = dynamic_cast<VDynamicsProcessor*> (element->getProcessor());
         if (engine.device == nullptr || processor == nullptr || engine.openDocument (44100 * 30, 2, swellingSine) == nullptr)
             return;

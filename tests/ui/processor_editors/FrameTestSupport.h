@@ -3,6 +3,7 @@
 // current document, and the preset folder of a processor.
 #pragma once
 
+#include "TestProcessorFactory.h"
 #include "EngineTestSupport.h"
 #include "ProcessorWindowTestSupport.h"
 #include "ShellTestSupport.h"
@@ -60,7 +61,7 @@ inline VAudioProcessor::Ptr makeSizedProcessor (juce::Point<int> size)
 inline VAudioProcessor::Ptr makeFactoryProcessor (const juce::String& name)
 {
     VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
-    return VAudioProcessorFactory::getInstance()->createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + name);
+    return processorFactory().createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + name);
 }
 
 /** Opens a processor window as the main view does: placed, shown, and given the focus. */

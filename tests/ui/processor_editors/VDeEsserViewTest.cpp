@@ -1,6 +1,7 @@
 // The De-esser editor: its layout, "Wide Band" selected on opening, the band-mode toggles, what
 // each control writes (the look-ahead once, on release), the meters' geometry and scale, the
 // meters following a sibilant signal played through the device, and its screenshots.
+#include "TestProcessorFactory.h"
 #include "DynamicsEditorTestSupport.h"
 
 #include "processors/dynamics/VDeEsser.h"
@@ -46,7 +47,7 @@ struct PlayingDeEsser
     PlayingDeEsser()
     {
         VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
-        element = VAudioProcessorFactory::getInstance()->createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + "DeEsser");
+        element = processorFactory().createProcessor (juce::String (VAudioProcessorFactory::identifierPrefix) + "DeEsser");
         deEsser = dynamic_cast<VDeEsser*> (element->getProcessor());
         if (engine.device != nullptr && deEsser != nullptr && engine.openDocument (44100 * 8, 2, sibilant) != nullptr)
             engine.engine->getMainTrack()->addProcessor (element);

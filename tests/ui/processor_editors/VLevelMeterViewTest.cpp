@@ -1,6 +1,7 @@
 // The level meter view: smoothing factors, clip indicators (lit only above 0 dB, cleared by a real
 // click), the timer's end after stop, the layout for many channels, the scale's ticks, and that
 // the audio callback keeps running while the message thread is held inside a meter repaint.
+#include "TestProcessorFactory.h"
 #include "PeerInput.h"
 #include "editor/EditorTestSupport.h"
 
@@ -185,7 +186,7 @@ TEST (VLevelMeterView, TheAudioCallbackRunsOnWhileTheMessageThreadIsHeldInARepai
     ASSERT_NE (file, nullptr);
 
     VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
-    auto element = VAudioProcessorFactory::getInstance()->createProcessor ("com.quellmooraudio.processor.LevelMeter");
+    auto element = processorFactory().createProcessor ("com.quellmooraudio.processor.LevelMeter");
     ASSERT_NE (element->getProcessor(), nullptr);
     auto* meter = dynamic_cast<VLevelMeter*> (element->getProcessor());
     ASSERT_NE (meter, nullptr);

@@ -2,6 +2,7 @@
 // three sizes and zero lines of its hosts, the floor before any data, the channel colours, a peak
 // drawn where the frequency grid puts its frequency, and that the audio device keeps completing
 // blocks while the message thread is held inside a spectrum repaint of a playing compressor.
+#include "TestProcessorFactory.h"
 #include "PeerInput.h"
 #include "editor/EditorTestSupport.h"
 
@@ -195,7 +196,7 @@ TEST (VSpectrumView, TheAudioDeviceCompletesEveryBlockWhileTheMessageThreadIsHel
     ASSERT_NE (test.openDocument (44100 * 20), nullptr);
 
     VProcessorEditorRegistry::registerBuiltInEditors (programUiContext().engine);
-    auto element = VAudioProcessorFactory::getInstance()->createProcessor ("com.quellmooraudio.processor.SingleBandCompressor");
+    auto element = processorFactory().createProcessor ("com.quellmooraudio.processor.SingleBandCompressor");
     auto* compressor = dynamic_cast<VSingleBandCompressor*> (element->getProcessor());
     ASSERT_NE (compressor, nullptr);
     compressor->setSpectrumMode (true);

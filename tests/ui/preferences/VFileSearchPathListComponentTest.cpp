@@ -1,7 +1,7 @@
 // The plug-in folder list: its layout, the buttons' enabling, the folder choosers of Add and
 // change..., keys and dropped files, all through real input on its window.
 #include "PeerInput.h"
-#include "ui/controls/VFileSearchPathListComponent.h"
+#include "ui/preferences/VFileSearchPathListComponent.h"
 #include "ui/dialogs/VFileChoice.h"
 
 using namespace klangorn::test;

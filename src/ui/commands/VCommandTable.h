@@ -5,14 +5,14 @@
 #include <functional>
 #include <vector>
 
-/** One command of the main view: its identifier, how the menus and the key editor show it, when
-    it is enabled or ticked, and what it does. */
-struct VMainCommand
+/** One command: its identifier, how the menus and the key editor show it, when it is enabled or
+    ticked, and what it does. */
+struct VCommandRow
 {
     juce::CommandID id;
     /** The shown name, asked each time (some names follow the program's state). */
     std::function<juce::String()> name;
-    /** The category, untranslated. */
+    /** The category, untranslated (VCommandIds::Category); menus list commands by it. */
     const char* category;
     std::vector<juce::KeyPress> keys;
     bool readOnlyInKeyEditor = false;
@@ -23,18 +23,19 @@ struct VMainCommand
     std::function<void()> perform;
 };
 
-/** The main view's command table, one row per command, answering the command target's three
-    questions. Message thread only. */
-class VMainCommands
+/** A table of commands, one row per command, answering a command target's three questions.
+    Message thread only. */
+class VCommandTable
 {
 public:
-    explicit VMainCommands (std::vector<VMainCommand> rows);
+    explicit VCommandTable (std::vector<VCommandRow> rows);
 
     /** A name translated as it stands. */
     static std::function<juce::String()> text (const char* name);
     /** A name translated, with "..." after it (the item opens a window). */
     static std::function<juce::String()> opensWindow (const char* name);
 
+    /** The identifiers in the table's order. */
     void getAllCommands (juce::Array<juce::CommandID>&) const;
     /** Leaves the info as it is for an identifier without a row. */
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) const;
@@ -42,7 +43,7 @@ public:
     bool perform (juce::CommandID) const;
 
 private:
-    const VMainCommand* find (juce::CommandID) const;
+    const VCommandRow* find (juce::CommandID) const;
 
-    std::vector<VMainCommand> rows;
+    std::vector<VCommandRow> rows;
 };

@@ -2,11 +2,9 @@
 
 #include "document/conversion/VConversionSettings.h"
 #include "document/formats/VAudioFileInfo.h"
-#include "ui/dialogs/VDialogResultListener.h"
+#include "ui/commands/VDialogResultListener.h"
 
-#include <functional>
-
-/** What the main view's dialogs hand back, each read from the dialog's result keys (VDialogKeys,
+/** What the program's dialogs hand back, each read from the dialog's result keys (VDialogKeys,
     which the dialogs write) in one place. */
 namespace VMainDialogs
 {
@@ -18,6 +16,9 @@ struct NewFile
     static NewFile from (const VDialogResults&);
 };
 
+/** The export dialog's results (and the batch export settings' format): codec, format, rate and
+    channels, and the bit depth, bit rate and its mode only when the dialog wrote them; the best
+    conversion quality and no dither unless the dialog says otherwise. */
 struct ExportFile
 {
     juce::String path;
@@ -43,23 +44,11 @@ struct Normalize
     static Normalize from (const VDialogResults&);
 };
 
+/** A headerless file to read: its path, and rate, channels, bits and the bytes to skip. */
 struct ImportRawData
 {
     juce::String path;
     VAudioFileInfo info;
     static ImportRawData from (const VDialogResults&);
-};
-
-/** A dialog's listener that reads its results into Result and hands them to a callback. */
-template <typename Result>
-class TypedListener : public VDialogResultListener
-{
-public:
-    explicit TypedListener (std::function<void (const Result&)> callback) : onResult (std::move (callback)) {}
-
-    void dialogResultReturned (const juce::String&, VDialogResults& results) override { onResult (Result::from (results)); }
-
-private:
-    std::function<void (const Result&)> onResult;
 };
 } // namespace VMainDialogs

@@ -1,6 +1,4 @@
-#include "VMainDialogs.h"
-
-#include "ui/dialogs/VExportFileView.h"
+#include "ui/commands/VMainDialogs.h"
 
 namespace VMainDialogs
 {
@@ -11,8 +9,17 @@ NewFile NewFile::from (const VDialogResults& results)
 
 ExportFile ExportFile::from (const VDialogResults& results)
 {
-    return { results[VDialogKeys::outputPathName].toString(), VExportFileView::makeFileInfo (results),
-             (VConversionQuality) VExportFileView::getQuality (results), (VDitherType) VExportFileView::getDither (results) };
+    auto info = VAudioFileInfo::make ((int) results[VDialogKeys::codec], (int) results[VDialogKeys::format],
+                                      (int) results[VDialogKeys::sampleRate], (int) results[VDialogKeys::channels], 0);
+    if (results.contains (VDialogKeys::bitDepth))
+        info.bitsPerSample = (int) results[VDialogKeys::bitDepth];
+    if (results.contains (VDialogKeys::bitRate))
+        info.bitRate = (int) results[VDialogKeys::bitRate];
+    if (results.contains (VDialogKeys::vbr))
+        info.bitRateMode = (int) results[VDialogKeys::vbr];
+    const auto quality = results.contains (VDialogKeys::quality) ? (VConversionQuality) (int) results[VDialogKeys::quality]
+                                                                  : conversionQualityHigh;
+    return { results[VDialogKeys::outputPathName].toString(), info, quality, (VDitherType) (int) results[VDialogKeys::dither] };
 }
 
 SampleTypeConvert SampleTypeConvert::from (const VDialogResults& results)
@@ -34,7 +41,8 @@ ImportRawData ImportRawData::from (const VDialogResults& results)
     request.info.sampleRate = (int) results[VDialogKeys::sampleRate];
     request.info.numChannels = (int) results[VDialogKeys::channels];
     request.info.bitsPerSample = (int) results[VDialogKeys::bitDepth];
-    request.info.rawDataOffset = (int) (juce::int64) results[VDialogKeys::offset];
+    // Up to 18 digits: the offset stays 64 bits from the dialog to the reader.
+    request.info.rawDataOffset = (juce::int64) results[VDialogKeys::offset];
     return request;
 }
 } // namespace VMainDialogs

@@ -1,18 +1,18 @@
-#include "VMainCommands.h"
+#include "ui/commands/VCommandTable.h"
 
-VMainCommands::VMainCommands (std::vector<VMainCommand> table) : rows (std::move (table)) {}
+VCommandTable::VCommandTable (std::vector<VCommandRow> table) : rows (std::move (table)) {}
 
-std::function<juce::String()> VMainCommands::text (const char* name)
+std::function<juce::String()> VCommandTable::text (const char* name)
 {
     return [name] { return TRANS (name); };
 }
 
-std::function<juce::String()> VMainCommands::opensWindow (const char* name)
+std::function<juce::String()> VCommandTable::opensWindow (const char* name)
 {
     return [name] { return TRANS (name) + "..."; };
 }
 
-const VMainCommand* VMainCommands::find (juce::CommandID id) const
+const VCommandRow* VCommandTable::find (juce::CommandID id) const
 {
     for (auto& row : rows)
         if (row.id == id)
@@ -20,13 +20,13 @@ const VMainCommand* VMainCommands::find (juce::CommandID id) const
     return nullptr;
 }
 
-void VMainCommands::getAllCommands (juce::Array<juce::CommandID>& commands) const
+void VCommandTable::getAllCommands (juce::Array<juce::CommandID>& commands) const
 {
     for (auto& row : rows)
         commands.add (row.id);
 }
 
-void VMainCommands::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) const
+void VCommandTable::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) const
 {
     const auto* row = find (id);
     if (row == nullptr)
@@ -40,7 +40,7 @@ void VMainCommands::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
         info.setTicked (row->ticked());
 }
 
-bool VMainCommands::perform (juce::CommandID id) const
+bool VCommandTable::perform (juce::CommandID id) const
 {
     const auto* row = find (id);
     if (row == nullptr)

@@ -2,7 +2,7 @@
 // made while a job runs is picked up after it, and destruction waits for a running job.
 #include "KlangornTestSupport.h"
 
-#include "ui/processor_editors/VResponseCurveWorker.h"
+#include "ui/controls/VResponseCurveWorker.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "ui/controls/VFileSearchPathListComponent.h"
+#include "ui/preferences/VFileSearchPathListComponent.h"
 
 #include "ui/dialogs/VFileChoice.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "processors/core/VAudioProcessor.h"
+#include "ui/commands/VUiContext.h"
+#include "ui/commands/VDialogResultListener.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+class VProcessorBatchJob;
+
+/** The main view's floating windows: the processor editors, the dialogs and the batch window,
+    which float above the main window while this program is in front. It opens them (one per
+    component ID), places them over the main view and keeps a list of them with their kind; it owns
+    the processor and batch windows (a processor window with the processor it keeps in the playback
+    chain) and only follows the dialogs, which the modal stack owns. Its timer keeps the windows on
+    top while no other program is in front; the main view's change messages (sent around every
+    message box) make them step aside while a box is up. The main view owns it. Message thread
+    only; the lock guards the list and every operation here, and is re-entrant. */
+class VFloatingWindows : private juce::ComponentListener,
+                         private juce::Timer,
+                         public juce::ChangeListener
+{
+public:
+    /** Places its windows over mainView, whose top-level window owns them. */
+    VFloatingWindows (VUiContext& context, juce::Component& mainView);
+    /** Deletes every window still open, a dialog the modal stack owns as well. */
+    ~VFloatingWindows() override;
+
+    static constexpr int floatingWindowTimerMs = 600;
+
+    /** What a floating window is: an effect's window closes when another effect opens, an
+        analyser's stays beside it. */
+    enum class WindowKind
+    {
+        effect,
+        analyser,
+        dialog,
+        batch
+    };
+
+    bool isWindowShowing (const juce::String& identifier) const;
+    /** Opens a dialog unless one with the identifier is showing; the window, or null. */
+    juce::Component* openDialog (const juce::String& identifier, VDialogResultListener* listener);
+    /** Opens the batch window unless it is showing; the window, or null. */
+    juce::Component* openBatchWindow();
+    /** Opens the editor window of a processor on the current file (one effect at a time; analysers
+        beside it). A processor passed in is released when nothing opens. */
+    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob);
+    /** Closes the processor windows (analysers only when asked) and takes their processors out of
+        the playback chain. */
+    void closeProcessorWindows (bool includeAnalysers);
+    /** Follows a dialog, which the modal stack owns, until it goes. */
+    void registerFloatingWindow (juce::Component* window, WindowKind kind);
+    int getNumFloatingWindows() const;
+    juce::Component* getFloatingWindow (int index) const;
+
+    /** The placement of a new floating window over the main view, in the window's own units,
+        wholly on the screen. */
+    juce::Point<int> getFloatingWindowPosition (const juce::Component& window) const;
+
+    /** The windows stop covering a question about to show and stay down until resumeOnTop. */
+    void stepAside();
+    /** The timer puts the windows back on top, when there are any. */
+    void resumeOnTop();
+
+    /** A message box came or went (the main view's change message): the windows step aside while
+        it is up and come back when it has gone. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    const juce::CriticalSection& getLock() const noexcept { return viewLock; }
+
+private:
+    struct FloatingWindow;
+
+    void componentBeingDeleted (juce::Component&) override;
+    void timerCallback() override;
+
+    void setFloatingWindowsOnTop (bool onTop);
+    /** Floating windows stay on top unless another program's window is in front. */
+    static bool floatingWindowsBelongOnTop();
+    void showFloatingWindow (juce::Component& window);
+    /** Owns the window (and keeps the processor, of a processor window, in the playback chain)
+        until releaseFloatingWindow lets it go. */
+    void ownFloatingWindow (std::unique_ptr<juce::Component> window, WindowKind kind, VAudioProcessor::Ptr processor = nullptr);
+    /** The window's close hook: the window goes on a later message, never inside its own call. */
+    std::function<void()> releaseLater (juce::Component& window);
+    /** Deletes an owned window and takes its processor out of the chain. */
+    void releaseFloatingWindow (juce::Component* window);
+    void releaseEntry (FloatingWindow& entry);
+
+    VUiContext& context;
+    juce::Component& mainView;
+
+    /** Processor and batch windows are owned here; dialogs belong to the modal stack, and their
+        entries only follow them and are forgotten when they go. */
+    struct FloatingWindow
+    {
+        std::unique_ptr<juce::Component> owned;
+        juce::Component::SafePointer<juce::Component> window;
+        WindowKind kind;
+        VAudioProcessor::Ptr processor;
+    };
+    std::vector<FloatingWindow> floatingWindows;
+    juce::CriticalSection viewLock;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VFloatingWindows)
+    JUCE_DECLARE_NON_COPYABLE (VFloatingWindows)
+};

@@ -1,0 +1,548 @@
+// A plug-in's own editor in its processor window, end to end: our fixture plug-in opened from the
+// Processor menu shows its X11 window (its colour, at its size plus the preset bar and the button
+// row), grows when it asks, and a click in it changes the parameter so that the preview follows
+// and the preset box reads "Last used"; every way of closing the window closes the plug-in's
+// editor and leaves none of its windows on the X server, and the program runs on. The batch's
+// "Set for batch job" window shows the editor too. A Debian plug-in with a Cairo editor (LSP) and
+// one with an OpenGL editor (DPF) show their drawing and close cleanly, in English and Chinese at
+// display scale 1 and 2, where a plug-in's window keeps its own pixel size.
+#include "ScenarioSupport.h"
+#include "XServerWindows.h"
+#include "../plugins/PluginTestSupport.h"
+
+#include "document/VSettingKeys.h"
+#include "document/settings/VSettings.h"
+#include "platform/VPlatform.h"
+#include "plugins/VPluginListSettings.h"
+#include "plugins/VVstPluginEditor.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+// Named: the scenarios are compiled in batches, where file-local names would meet.
+namespace plugin_editor_scenario
+{
+// What the fixture's editor does (tests/support/plugin-fixtures/VstFixturePlugin.cpp).
+constexpr const char* fixtureWindowName = "Klangorn Fixture Editor";
+constexpr juce::uint32 fixtureColour = 0xff2e8b57;
+constexpr int fixtureWidth = 320, fixtureHeight = 180, grownWidth = 400, grownHeight = 240;
+constexpr float clickedGain = 0.25f;
+
+// The frame around a plug-in's editor: the preset bar above, the button row below.
+constexpr int presetBarHeight = 52, buttonRowHeight = 32, presetBarWidth = 381;
+constexpr juce::uint32 frameBackground = 0xff33363a;
+
+constexpr double fixtureToneDecibels = -6.0;
+constexpr int fixtureToneFrames = 60 * sampleRate;
+
+/** The frame's size in pixels around an editor of that size. */
+juce::Point<int> frameSizeFor (int editorWidth, int editorHeight)
+{
+    return { juce::jmax (editorWidth + 2, presetBarWidth), presetBarHeight + editorHeight + buttonRowHeight };
+}
+
+/** The description a scan gives the plug-in file (read in this process). */
+juce::PluginDescription describe (const juce::File& file)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    VVstPluginFormat().findAllTypesForFile (types, file.getFullPathName());
+    return types.isEmpty() ? juce::PluginDescription() : *types[0];
+}
+
+/** Writes the plug-in list a scan would have left into the program's profile. */
+bool writeKnownPlugins (const juce::File& profile, const std::vector<juce::PluginDescription>& plugins)
+{
+    juce::KnownPluginList list;
+    for (const auto& p : plugins)
+        list.addType (p);
+    const auto file = profile.getChildFile (".config").getChildFile (VPlatform::makerName)
+                          .getChildFile (VPlatform::applicationName).getChildFile (VPluginListSettings::fileName);
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+    juce::PropertiesFile settings (file, VSettings::makeOptions ("PluginList"));
+    const auto xml = list.createXml();
+    settings.setValue (VSettingKeys::pluginList, xml.get());
+    return settings.save();
+}
+
+/** The program's texts in its language: the Chinese table when the language is Chinese. */
+struct Texts
+{
+    explicit Texts (bool chinese)
+    {
+        if (chinese)
+            table = std::make_unique<juce::LocalisedStrings> (
+                KlangornProcess::programBesideTests().getChildFile ("Resource").getChildFile ("localizedString_cn.txt"), false);
+    }
+    juce::String operator() (const juce::String& english) const { return table != nullptr ? table->translate (english) : english; }
+    std::unique_ptr<juce::LocalisedStrings> table;
+};
+
+const auto inMenu = [] (const juce::String& label)
+{ return [label] (const ProbedComponent& c) { return c.label == label && c.window == "menu"; }; };
+
+/** Opens the menu whose opener matches (a control or a menu bar's item), follows the entries of
+    the path through their sub-menus and picks the last. */
+testing::AssertionResult chooseThroughMenus (KlangornDriver& drive, const std::function<bool (const ProbedComponent&)>& opener,
+                                             const juce::StringArray& path)
+{
+    if (! drive.clickUntil (opener, [&] { return drive.findComponent (inMenu (path[0])).isValid(); }))
+        return testing::AssertionFailure() << "no entry " << path[0] << ":\n" << drive.describe();
+    for (int i = 0; i + 1 < path.size(); ++i)
+        if (! drive.clickUntil (inMenu (path[i]), [&] { return drive.findComponent (inMenu (path[i + 1])).isValid(); }))
+            return testing::AssertionFailure() << "no entry " << path[i + 1] << " below " << path[i] << ":\n" << drive.describe();
+    if (! drive.pickFromPopup (inMenu (path[path.size() - 1])))
+        return testing::AssertionFailure() << "the entry " << path[path.size() - 1] << " was not taken:\n" << drive.describe();
+    return testing::AssertionSuccess();
+}
+
+/** Processor ▸ VST ▸ the plug-in's maker ▸ the plug-in, from the menu bar. */
+testing::AssertionResult openFromProcessorMenu (KlangornDriver& drive, const juce::PluginDescription& plugin, const Texts& text)
+{
+    const auto processorMenu = [label = text ("Processor")] (const ProbedComponent& c) { return c.label == label && c.kind == "Component"; };
+    return chooseThroughMenus (drive, processorMenu, { text ("VST"), plugin.manufacturerName, plugin.name });
+}
+
+/** A processor window as the X server has it: the window, our native window in it and the
+    plug-in's own window in that. */
+struct EditorOnServer
+{
+    XServerWindow frame, native, plugin;
+    bool isShown() const { return frame.viewable && native.viewable && plugin.viewable; }
+};
+
+EditorOnServer findEditor (const juce::String& display, const juce::String& frameName)
+{
+    EditorOnServer found;
+    const auto windows = listServerWindows (display);
+    for (const auto& w : windows)
+        if (w.name == VVstPluginEditor::nativeWindowName)
+            for (const auto& frame : windows)
+                if (frame.name == frameName && frame.id == w.parent)
+                {
+                    found.frame = frame;
+                    found.native = w;
+                    for (const auto& inner : windows)
+                        if (inner.parent == w.id)
+                            found.plugin = inner;
+                }
+    return found;
+}
+
+/** The server's windows, one a line, for failure messages. */
+juce::String describeServerWindows (const juce::String& display)
+{
+    juce::String text;
+    for (const auto& w : listServerWindows (display))
+        text << juce::String::toHexString ((juce::int64) w.id) << " in " << juce::String::toHexString ((juce::int64) w.parent) << " \""
+             << w.name << "\" (" << w.className << ") " << w.bounds.toString() << (w.viewable ? " viewable" : "") << "\n";
+    return text;
+}
+
+/** Whether the program's probe lists the window as always on top: by then the framework has
+    replaced its native window once (it does so to change that state on this system). */
+bool isOnTop (const KlangornProcess& app, const juce::String& windowName)
+{
+    for (const auto& line : app.lines ("window"))
+        if (const auto f = juce::StringArray::fromTokens (line, "\t", {}); f[1] == windowName)
+            return line.contains ("\ton-top=1");
+    return false;
+}
+
+/** The fixture's report while its editor is open: gain, peak of the last block, blocks processed. */
+struct FixtureOutput
+{
+    float gain = -1.0f, peak = -1.0f;
+    juce::int64 blocks = -1;
+};
+
+FixtureOutput readFixtureOutput (const juce::File& markers)
+{
+    const auto f = juce::StringArray::fromTokens (markers.getChildFile ("Fixture Editor.output").loadFileAsString().trim(), " ", {});
+    if (f.size() != 3)
+        return {};
+    return { f[0].getFloatValue(), f[1].getFloatValue(), f[2].getLargeIntValue() };
+}
+
+/** The fixture editor's open and close calls so far ("opened", "closed"). */
+juce::StringArray editorCalls (const juce::File& markers)
+{
+    return juce::StringArray::fromLines (markers.getChildFile ("Fixture Editor.editor").loadFileAsString().trim());
+}
+
+bool isPlaying (const juce::File& markers)
+{
+    const auto before = readFixtureOutput (markers).blocks;
+    juce::Thread::sleep (400);
+    return readFixtureOutput (markers).blocks > before;
+}
+
+/** No window of the plug-in editor (ours or the plug-in's) is left on the server. */
+bool noEditorWindowsLeft (const juce::String& display, const juce::String& pluginWindow)
+{
+    return findServerWindows (display, VVstPluginEditor::nativeWindowName).empty()
+        && findServerWindows (display, pluginWindow).empty();
+}
+
+/** The share of the area's pixels that are neither the frame's background nor black (our native
+    window's background, where no plug-in draws). */
+double drawnShare (const juce::Image& shot, juce::Rectangle<int> area)
+{
+    int drawn = 0, total = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = shot.getPixelAt (x, y);
+            ++total;
+            if (differs (p, juce::Colour (frameBackground), 8) && differs (p, juce::Colours::black, 8))
+                ++drawn;
+        }
+    return total > 0 ? (double) drawn / total : 0.0;
+}
+
+struct FixtureScenario : Scenario
+{
+    explicit FixtureScenario (const char* name) : Scenario (name, "1280x800x24") { markers.createDirectory(); }
+
+    testing::AssertionResult start()
+    {
+        fixture = describe (fixturePlugin ("editor"));
+        if (fixture.name != "Fixture Editor")
+            return testing::AssertionFailure() << "the fixture " << fixturePlugin ("editor").getFullPathName() << " does not load";
+        if (! writeKnownPlugins (folder["profile"], { fixture }))
+            return testing::AssertionFailure() << "cannot write the plug-in list";
+        // The title bar's close button is the window manager's message.
+        if (! createWindowManagerAtoms (display.getName()))
+            return testing::AssertionFailure() << "no X server";
+        return startOnTone (tone, fixtureToneFrames, fixtureToneDecibels, { "KLANGORN_FIXTURE_MARKERS=" + markers.getFullPathName() });
+    }
+
+    /** Opens the fixture from the Processor menu and waits until its editor shows, after the
+        framework has replaced the window's native window once. */
+    testing::AssertionResult openFixture()
+    {
+        if (! drive->focusWindow ("^Klangorn$"))
+            return testing::AssertionFailure() << "the main window takes no focus";
+        if (auto opened = openFromProcessorMenu (*drive, fixture, text); ! opened)
+            return opened;
+        if (! app->waitFor ([&] { return findEditor (display.getName(), fixture.name).isShown() && isOnTop (*app, fixture.name); }))
+            return testing::AssertionFailure() << "the fixture's editor does not show:\n" << drive->describe()
+                                               << describeServerWindows (display.getName());
+        return testing::AssertionSuccess();
+    }
+
+    EditorOnServer editor() const { return findEditor (display.getName(), fixture.name); }
+
+    /** Clicks a button of the mouse in the middle of the fixture's window. */
+    bool clickInFixture (const char* button)
+    {
+        const auto centre = editor().plugin.bounds.getCentre();
+        return ! centre.isOrigin()
+            && drive->xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y), "click", button });
+    }
+
+    testing::AssertionResult closedCleanly (const juce::String& how)
+    {
+        if (! app->waitFor ([&] { return noEditorWindowsLeft (display.getName(), fixtureWindowName) && app->windowBounds (fixture.name).isEmpty(); }))
+            return testing::AssertionFailure() << how << ": windows of the editor are left:\n" << drive->describe();
+        if (editorCalls (markers).joinIntoString (" ").endsWith ("opened"))
+            return testing::AssertionFailure() << how << ": the plug-in's editor was not closed";
+        if (! app->isRunning())
+            return testing::AssertionFailure() << how << ": the program ended (" << app->wait (0) << ")";
+        return testing::AssertionSuccess();
+    }
+
+    /** The preset box's text once the probe lists the window's controls (empty after 30 s). */
+    juce::String presetShownWhenListed() const
+    {
+        app->waitFor ([this] { return presetShown().isNotEmpty(); });
+        return presetShown();
+    }
+
+    juce::String presetShown() const
+    {
+        return drive->findComponent ([this] (const ProbedComponent& c) { return c.label == "Preset" && c.window == fixture.name; })
+            .state["selected"];
+    }
+
+    juce::File markers = folder["markers"];
+    juce::File tone = folder["media/tone.wav"];
+    juce::PluginDescription fixture;
+    Texts text { false };
+};
+} // namespace plugin_editor_scenario
+
+using namespace plugin_editor_scenario;
+
+TEST (KlangornEndToEnd, APluginsOwnEditorShowsFollowsItsSizeAndItsClicksReachThePreview)
+{
+    FixtureScenario scenario ("plugin-editor-fixture");
+    ASSERT_TRUE (scenario.start());
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    const auto display = scenario.display.getName();
+
+    // Processor ▸ VST ▸ the fixture: its window, in its colour, at its size inside the frame.
+    ASSERT_TRUE (scenario.openFixture());
+    auto shown = scenario.editor();
+    EXPECT_EQ (shown.plugin.name, fixtureWindowName);
+    EXPECT_EQ (shown.frame.bounds.getWidth(), frameSizeFor (fixtureWidth, fixtureHeight).x);
+    EXPECT_EQ (shown.frame.bounds.getHeight(), frameSizeFor (fixtureWidth, fixtureHeight).y);
+    EXPECT_EQ (shown.native.bounds, juce::Rectangle<int> (shown.frame.bounds.getX() + 1, shown.frame.bounds.getY() + presetBarHeight,
+                                                          fixtureWidth, fixtureHeight));
+    EXPECT_EQ (shown.plugin.bounds, shown.native.bounds);
+    const auto centre = shown.plugin.bounds.getCentre();
+    auto shot = screenshotUntil (drive, "fixture-opened", [&] (const juce::Image& s)
+                                 { return ! differs (s.getPixelAt (centre.x, centre.y), juce::Colour (fixtureColour), 2); });
+    EXPECT_FALSE (differs (shot.getPixelAt (centre.x, centre.y), juce::Colour (fixtureColour), 2));
+    EXPECT_EQ (scenario.presetShownWhenListed(), "Default");
+
+    // The plug-in asks for a larger size (its middle button): the frame follows.
+    ASSERT_TRUE (scenario.clickInFixture ("2"));
+    const auto grown = frameSizeFor (grownWidth, grownHeight);
+    ASSERT_TRUE (app.waitFor ([&]
+                              {
+                                  const auto e = scenario.editor();
+                                  return e.frame.bounds.getWidth() == grown.x && e.frame.bounds.getHeight() == grown.y
+                                      && e.plugin.bounds.getWidth() == grownWidth && e.native.bounds.getHeight() == grownHeight;
+                              }))
+        << drive.describe();
+    drive.screenshot ("fixture-grown");
+
+    // Playback through the plug-in at its default gain, started with Space in the processor window.
+    // Space toggles: it is pressed once the window has the keyboard focus, and once only.
+    const auto focusIn = [&] (const XServerWindow& w) { return app.waitFor ([&] { return getFocusWindow (display) == w.id; }); };
+    ASSERT_TRUE (drive.focusWindow ("^" + scenario.fixture.name + "$"));
+    ASSERT_TRUE (focusIn (scenario.editor().frame));
+    ASSERT_TRUE (drive.key ("space"));
+    ASSERT_TRUE (app.waitFor ([&] { return isPlaying (scenario.markers); })) << drive.describe();
+    const auto toneLevel = (float) juce::Decibels::decibelsToGain (fixtureToneDecibels);
+    EXPECT_NEAR (readFixtureOutput (scenario.markers).peak, toneLevel, 0.01f);
+
+    // A click in the plug-in's window sets its gain through its automation calls: the preview
+    // follows while it plays, and the preset box leaves "Default".
+    ASSERT_TRUE (scenario.clickInFixture ("1"));
+    ASSERT_TRUE (app.waitFor ([&]
+                              {
+                                  const auto out = readFixtureOutput (scenario.markers);
+                                  return out.gain == clickedGain && std::abs (out.peak - toneLevel * clickedGain) < 0.01f;
+                              }))
+        << "gain " << readFixtureOutput (scenario.markers).gain << ", peak " << readFixtureOutput (scenario.markers).peak;
+    EXPECT_TRUE (isPlaying (scenario.markers));
+    ASSERT_TRUE (app.waitFor ([&] { return scenario.presetShown() == "Last used"; })) << drive.describe();
+    drive.screenshot ("fixture-clicked");
+
+    // The plug-in's window took the keyboard focus with the click: keys go to it, and as it takes
+    // none, they end there. Space does not pause.
+    ASSERT_TRUE (focusIn (scenario.editor().plugin));
+    ASSERT_TRUE (drive.key ("space"));
+    juce::Thread::sleep (500);
+    EXPECT_TRUE (isPlaying (scenario.markers));
+    // A click on the frame (the button row's free part) gives the focus back to the processor
+    // window, where Space reaches the main window's Play/Pause.
+    const auto frame = scenario.editor().frame;
+    ASSERT_TRUE (drive.xdotool ({ "mousemove", juce::String (frame.bounds.getX() + 10), juce::String (frame.bounds.getBottom() - 10),
+                                  "click", "1" }));
+    ASSERT_TRUE (focusIn (frame));
+    ASSERT_TRUE (drive.key ("space"));
+    ASSERT_TRUE (app.waitFor ([&] { return ! isPlaying (scenario.markers); })) << drive.describe();
+
+    // Closed with Close: "Last used" keeps the gain the click set, and the next window loads it.
+    ASSERT_TRUE (drive.clickWhenShown ("Close", scenario.fixture.name));
+    ASSERT_TRUE (scenario.closedCleanly ("Close"));
+    ASSERT_TRUE (scenario.openFixture());
+    EXPECT_TRUE (app.waitFor ([&] { return readFixtureOutput (scenario.markers).gain == clickedGain; }))
+        << readFixtureOutput (scenario.markers).gain;
+    EXPECT_EQ (scenario.presetShownWhenListed(), "Last used");
+    ASSERT_TRUE (drive.clickWhenShown ("Close", scenario.fixture.name));
+    ASSERT_TRUE (scenario.closedCleanly ("Close"));
+}
+
+TEST (KlangornEndToEnd, EveryWayOfClosingAPluginsEditorClosesItAndLeavesNoWindowBehind)
+{
+    FixtureScenario scenario ("plugin-editor-closing");
+    ASSERT_TRUE (scenario.start());
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    const auto display = scenario.display.getName();
+    const auto& name = scenario.fixture.name;
+
+    struct Way
+    {
+        const char* name;
+        std::function<bool()> close;
+    };
+    const Way ways[] = {
+        { "Escape", [&] { return drive.focusWindow ("^" + name + "$") && drive.key ("Escape"); } },
+        { "the title bar", [&] { return sendCloseRequest (display, name); } },
+        { "opening another processor", [&] { return drive.focusWindow ("^Klangorn$") && drive.chooseMenuItem ("Processor", "Amplification"); } },
+        // The plug-in destroys its own window (its right button) before the editor is closed.
+        { "Close after the plug-in's window went",
+          [&]
+          {
+              return scenario.clickInFixture ("3")
+                  && app.waitFor ([&] { return findServerWindows (display, fixtureWindowName).empty(); })
+                  && drive.clickWhenShown ("Close", name);
+          } },
+        { "closing the document",
+          [&]
+          {
+              // The Files list's menu (its right button) on the document's row.
+              const auto row = drive.findComponent ([&] (const ProbedComponent& c)
+                                                    { return c.label == scenario.tone.getFileName() && c.window == "Klangorn"; });
+              const auto closeItem = inMenu ("Close selected file");
+              return row.isValid() && drive.focusWindow ("^Klangorn$")
+                  && app.waitFor ([&]
+                                  {
+                                      drive.xdotool ({ "mousemove", juce::String (row.bounds.getCentreX()), juce::String (row.bounds.getCentreY()),
+                                                       "click", "3" });
+                                      return app.waitFor ([&] { return drive.findComponent (closeItem).isValid(); }, 2000);
+                                  })
+                  && drive.pickFromPopup (closeItem);
+          } },
+        { "Apply", [&] { return drive.clickWhenShown ("Apply", name); } },
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        if (app.lines ("file").isEmpty())
+        {
+            // The document was closed: it is opened again for the next way.
+            ASSERT_TRUE (openThroughChooser (app, drive, scenario.tone)) << drive.describe();
+            ASSERT_TRUE (app.waitFor ([&] { return isIdle (app); })) << drive.describe();
+        }
+        ASSERT_TRUE (scenario.openFixture());
+        ASSERT_TRUE (way.close()) << drive.describe();
+        EXPECT_TRUE (scenario.closedCleanly (way.name));
+        drive.screenshot (juce::String ("closed-by-") + juce::String (way.name).replaceCharacter (' ', '-'));
+        if (app.windowBounds ("Amplification").getWidth() > 0)
+        {
+            ASSERT_TRUE (drive.focusWindow ("^Amplification$") && drive.key ("Escape"));
+            ASSERT_TRUE (app.waitFor ([&] { return app.windowBounds ("Amplification").isEmpty(); })) << drive.describe();
+        }
+    }
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app); })) << "Apply changed the file:\n" << drive.describe();
+
+    // The batch's plug-in job: its window shows the plug-in's own editor, and "Set for batch job"
+    // closes it like the others.
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.chooseMenuItem ("File", "Batch...")) << drive.describe();
+    const auto addButton = [] (const ProbedComponent& c) { return c.label == "Add" && c.kind == "Button" && c.window == "Batch"; };
+    ASSERT_TRUE (chooseThroughMenus (drive, addButton, { "Processor", "VST", scenario.fixture.manufacturerName, name }));
+    const auto configure = [] (const ProbedComponent& c) { return c.label == "ConfigureButton" && c.kind == "Button" && c.window == "Batch"; };
+    ASSERT_TRUE (drive.clickUntil (configure, [&] { return scenario.editor().isShown(); })) << drive.describe();
+    EXPECT_TRUE (drive.waitForComponent ("Set for batch job", name).isValid()) << drive.describe();
+    drive.screenshot ("batch-job-window");
+    ASSERT_TRUE (drive.clickWhenShown ("Set for batch job", name));
+    EXPECT_TRUE (scenario.closedCleanly ("Set for batch job"));
+
+    // Quitting with the editor open: the save question (the file was changed), "No", and the
+    // program ends cleanly after the plug-in closed its editor.
+    ASSERT_TRUE (scenario.openFixture());
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app); })) << drive.describe();
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "No" && c.kind == "Button"; },
+                                   [&] { return ! app.isRunning(); }))
+        << drive.describe();
+    EXPECT_EQ (app.wait (30000), 0) << app.errorOutput();
+    EXPECT_EQ (editorCalls (scenario.markers).joinIntoString (" ").fromLastOccurrenceOf (" ", false, false), "closed");
+    EXPECT_TRUE (noEditorWindowsLeft (display, fixtureWindowName));
+}
+
+//==============================================================================
+/** One run of the program in a language at a display scale. */
+struct LookCase
+{
+    bool chinese;
+    double scale;
+};
+
+class PluginEditorLook : public testing::TestWithParam<LookCase>
+{
+};
+
+TEST_P (PluginEditorLook, DebianPluginsAndTheFixtureShowTheirOwnDrawingAtTheirOwnPixelSize)
+{
+    const auto [chinese, scale] = GetParam();
+    const juce::String suffix = juce::String (chinese ? "zh" : "en") + "-scale" + juce::String ((int) scale);
+    // Twice the screen at scale 2, so that the windows have the same room.
+    Scenario scenario ("plugin-editor-look-" + suffix, scale > 1.0 ? "2560x1600x24" : "1280x800x24");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    const auto display = scenario.display.getName();
+
+    struct Plugin
+    {
+        juce::File file;
+        /** The plug-in's own window (its name or class on the server). */
+        const char* window;
+        juce::PluginDescription description;
+    };
+    std::vector<Plugin> plugins { { findInstalledPlugin ("compressor-stereo.so"), "lsp-plugins", {} },
+                                  { findInstalledPlugin ("3BandEQ-vst.so"), "DISTRHO-3 Band EQ", {} },
+                                  { fixturePlugin ("editor"), fixtureWindowName, {} } };
+    for (auto& p : plugins)
+    {
+        KLANGORN_REQUIRE_PLUGIN (p.file);
+        p.description = describe (p.file);
+        ASSERT_TRUE (p.description.name.isNotEmpty()) << p.file.getFullPathName();
+    }
+    std::vector<juce::PluginDescription> descriptions;
+    for (auto& p : plugins)
+        descriptions.push_back (p.description);
+    ASSERT_TRUE (writeKnownPlugins (scenario.folder["profile"], descriptions));
+
+    juce::StringArray environment { "KLANGORN_DISPLAY_SCALE=" + juce::String (scale) };
+    if (chinese)
+        environment.add ("LC_ALL=zh_CN.UTF-8");
+    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], sampleRate, -12.0, environment));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    drive.setDisplayScale (scale);
+    const Texts text (chinese);
+
+    for (auto& p : plugins)
+    {
+        SCOPED_TRACE (p.description.name);
+        const auto& name = p.description.name;
+        ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+        ASSERT_TRUE (openFromProcessorMenu (drive, p.description, text));
+        ASSERT_TRUE (app.waitFor ([&] { return findEditor (display, name).isShown() && isOnTop (app, name); })) << drive.describe();
+        const auto shown = findEditor (display, name);
+        EXPECT_TRUE (shown.plugin.name == p.window || shown.plugin.className == p.window) << shown.plugin.name;
+
+        // Scale 1 whatever the display's: the frame is the plug-in's pixels plus the bars.
+        const auto expected = frameSizeFor (shown.plugin.bounds.getWidth(), shown.plugin.bounds.getHeight());
+        EXPECT_EQ (shown.frame.bounds.getWidth(), expected.x);
+        EXPECT_EQ (shown.frame.bounds.getHeight(), expected.y);
+        EXPECT_EQ (shown.native.bounds.withZeroOrigin(), shown.plugin.bounds.withZeroOrigin());
+
+        // The editor area shows the plug-in's drawing; the frame's texts are the program's language.
+        // Once drawn, the picture is kept when the display has settled (two grabs alike: the menus
+        // it was chosen from are painted over).
+        const auto area = shown.native.bounds;
+        juce::Image previous;
+        const auto shot = screenshotUntil (drive, juce::File::createLegalFileName (name) + "-" + suffix, [&] (const juce::Image& s)
+                                           {
+                                               const bool settled = previous.isValid() && changedShare (previous, s, s.getBounds()) == 0.0;
+                                               previous = s.createCopy();
+                                               return drawnShare (s, area) > 0.5 && settled;
+                                           });
+        EXPECT_GT (drawnShare (shot, area), 0.5);
+        EXPECT_TRUE (drive.waitForComponent (text ("Close"), name).isValid()) << drive.describe();
+        EXPECT_TRUE (drive.waitForComponent (text ("Apply"), name).isValid()) << drive.describe();
+
+        ASSERT_TRUE (drive.clickWhenShown (text ("Close"), name));
+        ASSERT_TRUE (app.waitFor ([&] { return noEditorWindowsLeft (display, p.window) && app.windowBounds (name).isEmpty(); }))
+            << drive.describe();
+        EXPECT_TRUE (app.isRunning());
+    }
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.chooseMenuItem (text ("File"), text ("Exit"))) << drive.describe();
+    EXPECT_EQ (app.wait (30000), 0) << app.errorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, PluginEditorLook,
+                          testing::Values (LookCase { false, 1.0 }, LookCase { true, 1.0 }, LookCase { false, 2.0 }, LookCase { true, 2.0 }),
+                          [] (const testing::TestParamInfo<LookCase>& info)
+                          { return std::string (info.param.chinese ? "Chinese" : "English") + "AtScale" + std::to_string ((int) info.param.scale); });

@@ -1,0 +1,122 @@
+// The one way the program opens files: named paths (folders searched, only readable audio files
+// opened), a picked file (opened as it is, in the format given), and the three rules for which
+// file is current afterwards. These tests run without an X server (ctest runs them with DISPLAY
+// unset).
+#include "ShellTestSupport.h"
+
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
+#include "ui/commands/VFileOpener.h"
+
+using namespace klangorn::test;
+
+namespace
+{
+/** A short silent mono WAV, its folders created. */
+bool writeSilence (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    return writeWav (file, 1, 8000.0, 16, 80, [] (int, int) { return 0.0f; });
+}
+
+void waitForAllActions (VAudioEngine& engine)
+{
+    for (int i = 0; i < engine.getNumFiles(); ++i)
+        waitForActions (*engine.getFile (i));
+}
+} // namespace
+
+TEST (VFileOpener, NamedPathsOpenReadableFilesAndFolderContentsAndListWhatOpenedNothing)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    ASSERT_TRUE (writeSilence (folder["first.wav"]));
+    ASSERT_TRUE (writeSilence (folder["set/one.wav"]));
+    ASSERT_TRUE (writeSilence (folder["set/inner/two.wav"]));
+    folder["set/readme.txt"].replaceWithText ("x");
+    folder["notes.txt"].replaceWithText ("x");
+    auto* engine = VAudioEngine::getInstance();
+    VFileOpener opener (*engine);
+
+    juce::StringArray notOpened;
+    auto* last = opener.open (VOpenPaths::named ({ folder["first.wav"].getFullPathName(), folder["set"].getFullPathName(),
+                                                   folder["nothing.wav"].getFullPathName(), folder["notes.txt"].getFullPathName() }),
+                              VOpenRule::lastOpenedIfNoneIsCurrent, &notOpened);
+    ASSERT_EQ (engine->getNumFiles(), 3);
+    ASSERT_NE (last, nullptr);
+    EXPECT_EQ (engine->getFile (0)->getFileName(), "first.wav");
+    juce::StringArray names;
+    for (int i = 1; i < 3; ++i)
+        names.add (engine->getFile (i)->getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "one.wav", "two.wav" }));
+    EXPECT_EQ (notOpened.joinIntoString ("|"), folder["nothing.wav"].getFullPathName() + "|" + folder["notes.txt"].getFullPathName());
+
+    EXPECT_EQ (opener.open (VOpenPaths::named (juce::StringArray (folder["set/readme.txt"].getFullPathName())), VOpenRule::lastOpened), nullptr);
+    EXPECT_EQ (engine->getNumFiles(), 3);
+    waitForAllActions (*engine);
+}
+
+// A picked file opens whatever its name (the load then decides), in the format it is given; a
+// path that names no file opens nothing.
+TEST (VFileOpener, APickedFileOpensAsItIs)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    ASSERT_TRUE (writeSilence (folder["take.dat"]));
+    auto* engine = VAudioEngine::getInstance();
+    VFileOpener opener (*engine);
+
+    EXPECT_EQ (opener.open (VOpenPaths::named (juce::StringArray (folder["take.dat"].getFullPathName())), VOpenRule::lastOpened), nullptr)
+        << "named: not a readable audio file";
+    VAudioFileInfo format;
+    format.sampleRate = 8000;
+    format.numChannels = 1;
+    auto* picked = opener.open (VOpenPaths::picked (folder["take.dat"].getFullPathName(), format), VOpenRule::lastOpened);
+    ASSERT_NE (picked, nullptr);
+    EXPECT_EQ (picked->getFilePath(), folder["take.dat"].getFullPathName());
+
+    juce::StringArray notOpened;
+    EXPECT_EQ (opener.open (VOpenPaths::picked (folder["gone.wav"].getFullPathName()), VOpenRule::lastOpened, &notOpened), nullptr);
+    EXPECT_EQ (notOpened, juce::StringArray (folder["gone.wav"].getFullPathName()));
+    waitForAllActions (*engine);
+}
+
+// Which file is current afterwards, by rule, with a file current before and with files open but
+// none current. The first file into an empty engine is current whatever the rule (the engine's
+// own rule).
+TEST (VFileOpener, TheRuleDecidesWhichFileIsCurrent)
+{
+    TempFolder folder;
+    ASSERT_TRUE (writeSilence (folder["a.wav"]));
+    ASSERT_TRUE (writeSilence (folder["b.wav"]));
+    auto* engine = VAudioEngine::getInstance();
+    VFileOpener opener (*engine);
+
+    enum class Before { current, noneCurrent };
+    enum class After { opened, asBefore };
+    const struct { VOpenRule rule; Before before; After after; } cases[] = {
+        { VOpenRule::lastOpened, Before::current, After::opened },
+        { VOpenRule::lastOpened, Before::noneCurrent, After::opened },
+        { VOpenRule::lastOpenedIfNoneIsCurrent, Before::current, After::asBefore },
+        { VOpenRule::lastOpenedIfNoneIsCurrent, Before::noneCurrent, After::opened },
+        { VOpenRule::currentUnchanged, Before::current, After::asBefore },
+        { VOpenRule::currentUnchanged, Before::noneCurrent, After::asBefore },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.rule * 10 + (int) c.before);
+        ClosesDocuments closes;
+        auto* first = opener.open (VOpenPaths::named (juce::StringArray (folder["a.wav"].getFullPathName())), c.rule);
+        ASSERT_NE (first, nullptr);
+        EXPECT_EQ (engine->getCurrentFile(), first) << "the first file of an empty engine";
+        if (c.before == Before::noneCurrent)
+            engine->setCurrentFileIndex (-1);
+        auto* const currentBefore = engine->getCurrentFile();
+
+        auto* second = opener.open (VOpenPaths::picked (folder["b.wav"].getFullPathName()), c.rule);
+        ASSERT_NE (second, nullptr);
+        EXPECT_EQ (engine->getCurrentFile(), c.after == After::opened ? second : currentBefore);
+        waitForAllActions (*engine);
+    }
+}
