@@ -123,7 +123,7 @@ public:
     bool isCloseAfterSavePending() const;
 
     /** The title of the box for errors of saving, and of the transport's errors. */
-    static constexpr const char* errorTitle = "Error";
+    static constexpr const char* errorTitle = NEEDS_TRANS ("Error");
     /** Receives the document's user-visible errors instead of a message box (a batch collects
         them); any thread. */
     using ErrorHandler = VErrorFunnel::Handler;
@@ -296,9 +296,9 @@ private:
 
     /** Called by every action at the end of its job, on the pool thread. */
     void actionFinished (VAction* action);
-    /** Disk thread: enters a VRecordAction at the play head into the history (dropping undone
-        entries) before any audio arrives; nothing when a recording runs. */
-    void startRecording();
+    /** Disk thread: enters a VRecordAction at position (within [0, length]) into the history
+        (dropping undone entries) before any audio arrives; nothing when a recording runs. */
+    void startRecording (juce::int64 position);
     /** Ends the running recording and rebuilds the audio from the history. A recording that
         received no audio (its start was cancelled) leaves no entry behind. */
     void stopRecording();

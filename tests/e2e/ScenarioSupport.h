@@ -178,8 +178,8 @@ struct Scenario
     /** For startOn: a file of any length but none. */
     static constexpr juce::int64 anyLength = -1;
 
-    /** Starts the program on that file and waits until it is open, idle and the given number of
-        frames long, with the main window focused. A failure says which step failed and what the
+    /** Starts the program on that file (with the extra environment entries) and waits until it is
+        open, idle and the given number of frames long, with the main window focused. A failure says which step failed and what the
         program showed. */
     testing::AssertionResult startOn (const juce::File& file, juce::int64 frames, const juce::StringArray& extraEnvironment = {})
     {

@@ -112,6 +112,31 @@ TEST_F (TransportTest, DocumentAt44100OnA48000DeviceAdvances470FramesPerCallback
             ASSERT_NEAR (captured.getSample (c, i), expected.getSample (c, i), 1e-5f) << "channel " << c << " frame " << i;
 }
 
+TEST_F (TransportTest, ConvertedOutputIsTheDocumentConvertedInOnePassWhateverTheBlockSize)
+{
+    // 32 frames of a 48000 Hz device are 29.4 frames of the document: its staging of 32 frames
+    // was once passed through unconverted.
+    for (const int size : { 32, 29, 1021 })
+    {
+        SCOPED_TRACE (size);
+        VAudioEngine::deleteInstance();
+        startEngine ("48000", size);
+        auto* file = openDocument (44100.0, 20000);
+        ASSERT_NE (file, nullptr);
+        ASSERT_TRUE (startAndWait());
+        ASSERT_EQ (device->getCurrentBufferSizeSamples(), size);
+        runBlocksPaced (*device, 15000 / size);
+        engine->stopPlayback();
+
+        const auto captured = device->getCapturedOutput();
+        const auto expected = convertInOnePass (decodeWav (folder["signal.wav"]), 44100.0, 48000.0, captured.getNumSamples());
+        ASSERT_EQ (captured.getNumSamples(), 15000 / size * size);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < captured.getNumSamples(); ++i)
+                ASSERT_NEAR (captured.getSample (c, i), expected.getSample (c, i), 1e-5f) << "channel " << c << " frame " << i;
+    }
+}
+
 TEST_F (TransportTest, OutputEqualsTheDocumentAcrossDiskBuffersAndAmplificationInTheChainIsHeard)
 {
     startEngine ("44100");
@@ -195,9 +220,9 @@ TEST_F (TransportTest, RecordingTwoBlocksInsertsThemAtTheRecordPositionAsOneUndo
     EXPECT_EQ (file->getNumHistoryEntries(), entriesBefore + 1);
 
     // Before any block is written the live peaks continue the document at the record position.
-    device->runBlocks (11);   // ten blocks reach the record buffer: 3000 frames, 30 entries
+    device->runBlocks (11);   // 3300 frames reach the record buffer and the live peaks: 33 entries
     {
-        EXPECT_EQ (file->getNumPeaks(), 10 + 33);   // live peaks also cover the input not yet blocked
+        EXPECT_EQ (file->getNumPeaks(), 10 + 33);
         VPeak peaks[30];
         ASSERT_EQ (file->readPeaks (5, 1, peaks, 30), 30);
         for (int entry = 0; entry < 30; ++entry)
@@ -213,7 +238,7 @@ TEST_F (TransportTest, RecordingTwoBlocksInsertsThemAtTheRecordPositionAsOneUndo
         }
     }
 
-    runBlocksPaced (*device, 883 - 11);   // two full blocks: 264600 frames, nothing more
+    runBlocksPaced (*device, 882 - 11);   // two full blocks: 264600 frames, nothing more
     ASSERT_TRUE (pumpMessagesUntil ([&] { return action->getNumBlocksWritten() == 2; }));
     engine->toggleRecording();
     EXPECT_FALSE (engine->isRecording());
@@ -271,11 +296,11 @@ TEST_F (TransportTest, SwitchingRecordingOffWhileABlockIsWrittenKeepsTheRecorded
     engine->setPlayPosition (0);
     engine->toggleRecording();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
-    runBlocksPaced (*device, 882);
-    device->runBlocks (18);   // the second switch, then 17 blocks more: 5100 frames after it
+    runBlocksPaced (*device, 881);
+    device->runBlocks (19);   // the second switch, then 18 blocks more: 5400 frames after it
     engine->toggleRecording();   // at once: the disk thread may still be writing the full block
 
-    const int recorded = 2 * 132300 + 5100;
+    const int recorded = 2 * 132300 + 5400;
     ASSERT_EQ (file->getLength(), 1000 + recorded);
     const auto after = readAll (*file);
     for (int c = 0; c < 2; ++c)
@@ -519,7 +544,7 @@ TEST_F (TransportTest, ADeviceThatClosesUnderTheEngineEndsTheRecordingWithItsBlo
     EXPECT_EQ (recorder.count ("playbackState"), 2);
 
     const auto recorded = (int) (file->getLength() - 1000);
-    EXPECT_EQ (recorded, 299 * blockSize);   // the last block waits in staging for the next callback
+    EXPECT_EQ (recorded, 300 * blockSize);   // every block delivered, the last one included
     const auto after = readAll (*file);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < recorded; ++i)

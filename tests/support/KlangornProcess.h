@@ -5,6 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -60,8 +61,14 @@ public:
         for (auto* name : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS" })
             if (const auto* value = ::getenv (name))
                 env.push_back (std::string (name) + "=" + value);
+        // An extra entry replaces the one of the same name (the first of two would count).
         for (auto& e : extraEnvironment)
+        {
+            const auto name = e.upToFirstOccurrenceOf ("=", true, false).toStdString();
+            env.erase (std::remove_if (env.begin(), env.end(), [&name] (const std::string& s) { return s.rfind (name, 0) == 0; }),
+                       env.end());
             env.push_back (e.toStdString());
+        }
         // Where the kernel cannot run 32-bit programs, the 32-bit build's tests run through an
         // emulator (KLANGORN_TEST_EMULATOR): start Klangorn through it too. The emulator runs the
         // program in its own process, so the pid, signals and exit code are the program's.

@@ -18,6 +18,7 @@ int VSampleTypeConverter::process (const juce::AudioBuffer<float>& source, juce:
     const int numSourceChannels = juce::jmin (source.getNumChannels(), (int) interpolators.size());
     const int numDestinationChannels = destination.getNumChannels();
     int unconsumed = 0;
+    const bool interpolates = source.getNumSamples() != n;
 
     if (numDestinationChannels == 1)
     {
@@ -45,7 +46,43 @@ int VSampleTypeConverter::process (const juce::AudioBuffer<float>& source, juce:
         }
     }
 
+    if (interpolates && numSourceChannels > 0)
+        advancePosition (n);
     return unconsumed;
+}
+
+void VSampleTypeConverter::advancePosition (int numDestinationSamples) noexcept
+{
+    // The interpolator's own loop: before each sample it takes source samples while the position
+    // is 1 or more, then steps on by the ratio.
+    auto pos = position;
+    for (int i = 0; i < numDestinationSamples; ++i)
+    {
+        while (pos >= 1.0)
+            pos -= 1.0;
+        pos += ratio;
+    }
+    position = pos;
+}
+
+int VSampleTypeConverter::getNumDestinationSamplesFor (int numSourceSamples) const noexcept
+{
+    if (ratio <= 0.0)
+        return 0;
+    auto pos = position;
+    int taken = 0, made = 0;
+    for (;;)
+    {
+        while (pos >= 1.0)
+        {
+            if (taken == numSourceSamples)
+                return made;
+            ++taken;
+            pos -= 1.0;
+        }
+        ++made;
+        pos += ratio;
+    }
 }
 
 int VSampleTypeConverter::convertChannel (const juce::AudioBuffer<float>& source, int channel, int n)
@@ -70,4 +107,5 @@ void VSampleTypeConverter::reset()
 {
     for (auto& interpolator : interpolators)
         interpolator->reset();
+    position = 1.0;
 }

@@ -24,13 +24,24 @@ public:
     /** Forgets the history of every interpolator, for a break in the source stream. */
     virtual void reset();
 
+    /** How many destination samples the next process can make from that many source samples
+        without reading past them: the interpolator only looks back, so these samples are exactly
+        the ones a longer source would give. Used to convert the last, partial block of a stream. */
+    int getNumDestinationSamplesFor (int numSourceSamples) const noexcept;
+
     /** Source samples per destination sample. */
     double getRatio() const noexcept { return ratio; }
 
 private:
     int convertChannel (const juce::AudioBuffer<float>& source, int channel, int numDestinationSamples);
 
+    /** Advances position over n destination samples, as every interpolator advances its own. */
+    void advancePosition (int numDestinationSamples) noexcept;
+
     double ratio;
+    // The interpolators' position between source samples (the same for all of them), followed
+    // with their own arithmetic so that getNumDestinationSamplesFor matches them exactly.
+    double position = 1.0;
     juce::AudioBuffer<float> scratch;
     std::vector<std::unique_ptr<juce::LagrangeInterpolator>> interpolators;
 

@@ -141,8 +141,9 @@ public:
     void toggleLooping();
     void setPlayPosition (juce::int64 position);
     juce::int64 getPlayPosition() const noexcept { return playPosition.load(); }
-    /** Starts recording into the current document at the play position, or ends the recording.
-        A recording that cannot start (no ready document, no device, no input) is rolled back. */
+    /** Starts recording into the current document at the play position, or ends the recording,
+        leaving the play position at the end of the take. A recording that cannot start (no ready
+        document, no device, no input) is rolled back. */
     void toggleRecording();
     /** The longest document among the tracks; while recording, plus 3 seconds at the device rate. */
     juce::int64 getTotalLength() const;
@@ -238,6 +239,9 @@ private:
     DeviceState prepareDevice (juce::uint32 startId);
     void runFirstStep (juce::uint32 startId);
     void failStart (juce::uint32 startId, const juce::String& message);
+    /** Ends a running recording (after playback has stopped) and moves the play position to the
+        end of the take; false when none was running. */
+    bool endRecording();
     void finishStop();
     /** The open device. One closed under the engine is reopened from its last setup on the
         message thread, once for each start: reopening is set while that is pending. */

@@ -130,11 +130,34 @@ void VAudioEngine::stopPlayback()
         if (auto* file = currentFile.load())
             file->setPlayHead (playPosition.load(), false);
 
-    if (recording.load())
-        toggleRecording();
+    // The recording ends only now that playback is off: a callback that finds it ended finds
+    // playback ended too, and cannot take the length from before the take for the document's end.
+    if (endRecording())
+        sendChangeMessage (VPropertyNames::recordState);
 
     if (wasPlaying)
         sendChangeMessage (VPropertyNames::playbackState);
+}
+
+bool VAudioEngine::endRecording()
+{
+    if (! recording.exchange (false))
+        return false;
+    auto* track = getMainTrack();
+    if (track == nullptr)
+        return true;
+    track->setRecording (false);
+
+    // The position goes to the end of the take, now that all of it is in the document: the next
+    // take continues there, and the position never reads past the document's end.
+    const auto take = track->getLastTake();
+    if (! take.isEmpty())
+    {
+        playPosition = take.getEnd();
+        if (auto* file = track->getFile())
+            file->setPlayHead (take.getEnd(), true);
+    }
+    return true;
 }
 
 void VAudioEngine::togglePlayback()
@@ -216,10 +239,13 @@ void VAudioEngine::toggleRecording()
 {
     if (recording.load())
     {
-        recording = false;
-        stopPlayback();
-        if (auto* track = getMainTrack())
-            track->setRecording (false);
+        // Stopping playback ends the recording and announces it.
+        if (playing.load() || isStartPending())
+        {
+            stopPlayback();
+            return;
+        }
+        endRecording();
     }
     else if (! playing.load() && ! isStartPending() && ! isLooping())
     {
@@ -228,8 +254,10 @@ void VAudioEngine::toggleRecording()
         if (file != nullptr && file->getStatus() == statusReady)
         {
             recording = true;
+            // At the play position, which after a take is that take's end, possibly the
+            // document's end: the takes follow each other.
             if (auto* track = getMainTrack())
-                track->setRecording (true);
+                track->setRecording (true, playPosition.load());
             startPlayback();
         }
     }
@@ -478,9 +506,9 @@ void VAudioEngine::runFirstStep (juce::uint32 startId)
 void VAudioEngine::failStart (juce::uint32 startId, const juce::String& message)
 {
     if (auto* file = currentFile.load())
-        file->reportError (VAudioFile::errorTitle, message);
+        file->reportError (TRANS (VAudioFile::errorTitle), message);
     else
-        reportError (VAudioFile::errorTitle, message);
+        reportError (TRANS (VAudioFile::errorTitle), message);
     auto expected = startId;
     pendingStart.compare_exchange_strong (expected, 0);
 

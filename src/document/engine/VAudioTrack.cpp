@@ -18,6 +18,15 @@ juce::AudioBuffer<float> firstFrames (juce::AudioBuffer<float>& buffer, int numF
     return juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, numFrames);
 }
 
+/** Staging of a converting track: room for the source frames of one block and the interpolator's
+    look-ahead. Never exactly one block long: the converter passes a source of the destination's
+    length through unchanged, which would play or record at the wrong rate. */
+int getConvertingStagingLength (double sourceFramesPerBlock, int blockSize)
+{
+    const int length = (int) std::ceil (sourceFramesPerBlock) + 2;
+    return length == blockSize ? length + 1 : length;
+}
+
 /** Moves the last count frames of a buffer to its start. */
 void moveTailToStart (juce::AudioBuffer<float>& buffer, int count)
 {
@@ -108,17 +117,19 @@ void VAudioTrack::prepare (double newDeviceRate, int newBlockSize, int numChanne
     {
         const double ratio = newDeviceRate / fileRate;
         const int inputChannels = juce::jmax (1, numChannels);
-        document->startRecording();
+        recordStart = juce::jlimit ((juce::int64) 0, document->getLength(), recordPosition.load());
+        recordedFrames = 0;
+        document->startRecording (recordStart);
         blockPosition = 0;
 
-        staging.setSize (inputChannels, convert ? (int) std::ceil (blockSize * ratio) + 2 : blockSize);
+        staging.setSize (inputChannels, convert ? getConvertingStagingLength (blockSize * ratio, blockSize) : blockSize);
         playConverter = std::make_unique<VSampleTypeConverter> (newDeviceRate, fileRate, inputChannels);
         recordStaging.setSize (fileChannels, convert ? juce::jmax (1, (int) std::ceil ((blockSize - 2) / ratio)) : blockSize);
         recordConverter = std::make_unique<VSampleTypeConverter> (newDeviceRate, fileRate, inputChannels);
     }
     else
     {
-        staging.setSize (fileChannels, convert ? (int) std::ceil (blockSize * fileRate / newDeviceRate) + 2 : blockSize);
+        staging.setSize (fileChannels, convert ? getConvertingStagingLength (blockSize * fileRate / newDeviceRate, blockSize) : blockSize);
         blockPosition = -1;
         playConverter = std::make_unique<VSampleTypeConverter> (fileRate, newDeviceRate, fileChannels);
     }
@@ -236,35 +247,43 @@ bool VAudioTrack::renderRecord (const juce::AudioBuffer<float>& input, bool play
 
     for (int frame = 0; frame < input.getNumSamples();)
     {
-        if (held + blockPosition >= length)
-        {
-            block.clear();
-            held = juce::jlimit (0, length, playConverter->process (staging, block));
-            moveTailToStart (staging, held);
-            processChain (block);
-
-            for (int done = 0; done < block.getNumSamples();)
-            {
-                auto& target = diskBuffers[readIndex.load()];
-                const int n = juce::jmin (block.getNumSamples() - done, target.getNumSamples() - diskPosition);
-                for (int c = 0; c < juce::jmin (block.getNumChannels(), target.getNumChannels()); ++c)
-                    target.copyFrom (c, diskPosition, block, c, done, n);
-                diskPosition += n;
-                done += n;
-                if (diskPosition >= target.getNumSamples())
-                {
-                    switchReadBuffer();
-                    switched = true;
-                }
-            }
-            blockPosition = 0;
-        }
-
         const int n = juce::jmin (input.getNumSamples() - frame, length - held - blockPosition);
         for (int c = 0; c < inputChannels; ++c)
             staging.copyFrom (c, held + blockPosition, input, c, frame, n);
         blockPosition += n;
         frame += n;
+
+        // A full staging is converted at once, not at the next callback: what the device has
+        // delivered is in the record buffer before a stop can come.
+        if (held + blockPosition >= length)
+        {
+            block.clear();
+            held = juce::jlimit (0, length, playConverter->process (staging, block));
+            moveTailToStart (staging, held);
+            blockPosition = 0;
+            processChain (block);
+            switched = appendRecordedFrames (block, block.getNumSamples()) || switched;
+        }
+    }
+    return switched;
+}
+
+bool VAudioTrack::appendRecordedFrames (const juce::AudioBuffer<float>& frames, int numFrames)
+{
+    bool switched = false;
+    for (int done = 0; done < numFrames;)
+    {
+        auto& target = diskBuffers[readIndex.load()];
+        const int n = juce::jmin (numFrames - done, target.getNumSamples() - diskPosition);
+        for (int c = 0; c < juce::jmin (frames.getNumChannels(), target.getNumChannels()); ++c)
+            target.copyFrom (c, diskPosition, frames, c, done, n);
+        diskPosition += n;
+        done += n;
+        if (diskPosition >= target.getNumSamples())
+        {
+            switchReadBuffer();
+            switched = true;
+        }
     }
     return switched;
 }
@@ -313,11 +332,70 @@ void VAudioTrack::writeRecordedFrames (const juce::AudioBuffer<float>& buffer, i
     if (action == nullptr || numFrames <= 0)
         return;
     auto frames = firstFrames (const_cast<juce::AudioBuffer<float>&> (buffer), numFrames);
-    action->writeBlock (frames);
+    if (action->writeBlock (frames))
+        recordedFrames += numFrames;
 }
 
-void VAudioTrack::setRecording (bool shouldRecord)
+void VAudioTrack::writeStagedFrames()
 {
+    // The frames in staging have not made a whole block; they are recorded as far as the
+    // converter can take them without reading past the last one delivered.
+    const int available = held + juce::jmax (0, blockPosition);
+    if (playConverter == nullptr || available <= 0)
+        return;
+    const bool converts = staging.getNumSamples() != block.getNumSamples();
+    const int numFrames = converts ? playConverter->getNumDestinationSamplesFor (available) : available;
+    if (numFrames <= 0)
+        return;
+
+    juce::AudioBuffer<float> tail (block.getNumChannels(), numFrames);
+    tail.clear();
+    // A source as long as the destination would pass unconverted: then one staged frame more is
+    // handed over (staging always has it), which the converter does not take.
+    auto source = firstFrames (staging, converts && numFrames == available ? available + 1 : available);
+    if (converts)
+        playConverter->process (source, tail);
+    else
+        for (int c = 0; c < juce::jmin (tail.getNumChannels(), source.getNumChannels()); ++c)
+            tail.copyFrom (c, 0, source, c, 0, numFrames);
+    held = 0;
+    blockPosition = 0;
+
+    // The chain takes at most one block at a time.
+    for (int start = 0; start < numFrames; start += blockSize)
+    {
+        juce::AudioBuffer<float> part (tail.getArrayOfWritePointers(), tail.getNumChannels(), start,
+                                       juce::jmin (blockSize, numFrames - start));
+        processChain (part);
+    }
+
+    // The record buffer may fill up on the way: it is written as a whole block, and the rest
+    // starts it again.
+    for (int done = 0; done < numFrames;)
+    {
+        auto& target = diskBuffers[readIndex.load()];
+        const int n = juce::jmin (numFrames - done, target.getNumSamples() - diskPosition);
+        for (int c = 0; c < juce::jmin (tail.getNumChannels(), target.getNumChannels()); ++c)
+            target.copyFrom (c, diskPosition, tail, c, done, n);
+        diskPosition += n;
+        done += n;
+        if (diskPosition >= target.getNumSamples())
+        {
+            writeRecordedFrames (target, diskPosition);
+            diskPosition = 0;
+        }
+    }
+}
+
+void VAudioTrack::setRecording (bool shouldRecord, juce::int64 position)
+{
+    if (shouldRecord && ! recording.load())
+    {
+        recordPosition = position;
+        recordStart = position;
+        recordedFrames = 0;
+    }
+
     if (! shouldRecord && recording.load())
     {
         // Join a running disk write, and make a write the disk thread has not begun yet, so the
@@ -329,6 +407,8 @@ void VAudioTrack::setRecording (bool shouldRecord)
             juce::int64 unused = 0;
             if (fillIndex.load() != readIndex.load())
                 fillBuffer (unused);
+            if (document->getRecording() != nullptr)
+                writeStagedFrames();
             if (document->getRecording() != nullptr && diskPosition > 0)
                 writeRecordedFrames (diskBuffers[readIndex.load()], diskPosition);
             diskPosition = 0;
@@ -375,7 +455,7 @@ VAudioTrack::Chain VAudioTrack::getChainCopy() const
     return chain;
 }
 
-void VAudioTrack::addProcessor (VActionProcessor::Ptr processor)
+void VAudioTrack::addProcessor (VActionProcessor::Ptr processor, Placement placement)
 {
     if (processor == nullptr)
         return;
@@ -392,7 +472,15 @@ void VAudioTrack::addProcessor (VActionProcessor::Ptr processor)
         processor->prepare (document->getSampleRate(), blockSize, document, playHead);
     {
         const juce::ScopedLock cl (chainLock);
-        chain.add (processor);
+        if (placement == Placement::meter)
+        {
+            chain.add (processor);
+            ++numMeters;
+        }
+        else
+        {
+            chain.insert (chain.size() - numMeters, processor);
+        }
         publishChain (chain);
     }
     VLogger::writeToLog ("AudioProcessor " + processor->getName() + " added");
@@ -405,11 +493,15 @@ void VAudioTrack::removeProcessor (VActionProcessor* processor)
     bool removed = false;
     {
         const juce::ScopedLock cl (chainLock);
-        const int before = chain.size();
-        chain.removeObject (processor);
-        removed = chain.size() == before - 1;
+        const int index = chain.indexOf (processor);
+        removed = index >= 0;
         if (removed)
+        {
+            if (index >= chain.size() - numMeters)
+                --numMeters;
+            chain.remove (index);
             publishChain (chain);
+        }
     }
     if (removed)
         VLogger::writeToLog ("1 AudioProcessor removed");

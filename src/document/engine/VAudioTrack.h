@@ -54,18 +54,34 @@ public:
         the loop range), or while recording writes the full one to the record action. */
     void fillBuffer (juce::int64& readPosition);
 
-    /** Switching off writes the frames recorded since the last full buffer, after any running
-        disk write, and ends the document's recording. */
-    void setRecording (bool shouldRecord);
+    /** Switching on makes the next prepare start a recording into the document at position
+        (within [0, length]; at the length the take is appended). Switching off writes the frames
+        recorded since the last full buffer, after any running disk write, and ends the
+        document's recording. */
+    void setRecording (bool shouldRecord, juce::int64 position = 0);
+    /** The document frames the last recording filled: from where it started, as many frames as
+        reached the document. */
+    juce::Range<juce::int64> getLastTake() const noexcept
+    {
+        return { recordStart.load(), recordStart.load() + recordedFrames.load() };
+    }
     /** True when the running recording could not write a block (the disk is full or the cache
         folder gone): the engine then ends it. */
     bool hasRecordingFailed() const;
     bool isRecording() const noexcept { return recording.load(); }
 
-    /** Message thread: appends a processor (prepared for the document when one is set, while the
+    /** Where a processor joins the chain: previewed processors in the order they were added, then
+        the meters, so that a meter measures what is played. */
+    enum class Placement
+    {
+        beforeMeters,
+        meter
+    };
+
+    /** Message thread: adds a processor (prepared for the document when one is set, while the
         audio thread goes on rendering with the chain as it was); a null one or one already in the
         chain is ignored. */
-    void addProcessor (VActionProcessor::Ptr processor);
+    void addProcessor (VActionProcessor::Ptr processor, Placement placement = Placement::beforeMeters);
     /** Message thread: returns once the audio thread no longer runs the processor. */
     void removeProcessor (VActionProcessor* processor);
     /** Applies the processor to the document: a generator's output is inserted at the
@@ -102,7 +118,12 @@ private:
     using Chain = juce::ReferenceCountedArray<VActionProcessor>;
 
     void switchReadBuffer();
+    /** Audio thread: appends frames to the record buffer, switching buffers as each one fills;
+        true when one was switched. */
+    bool appendRecordedFrames (const juce::AudioBuffer<float>& frames, int numFrames);
     void writeRecordedFrames (const juce::AudioBuffer<float>& buffer, int numFrames);
+    /** At the end of a recording: converts and records the input still waiting in staging. */
+    void writeStagedFrames();
     /** Audio thread: runs every processor of the published chain over the buffer, in order. */
     void processChain (juce::AudioBuffer<float>& buffer);
     /** Publishes a new chain (chain lock held) and frees the old one once the audio thread has
@@ -120,6 +141,7 @@ private:
     // The chain as the message thread sees it, and the copy the audio thread runs: replaced only
     // after the audio thread has finished any pass over it (passes is odd during a pass).
     Chain chain;
+    int numMeters = 0;                            // the last processors of chain (chain lock)
     std::unique_ptr<Chain> published;
     std::atomic<Chain*> audioChain { nullptr };
     std::atomic<juce::uint32> passes { 0 };
@@ -138,6 +160,10 @@ private:
     int held = 0;
     juce::AudioBuffer<float> recordStaging;
     juce::AudioBuffer<float> diskBuffers[2];
+
+    std::atomic<juce::int64> recordPosition { 0 };   // where the next recording starts
+    std::atomic<juce::int64> recordStart { 0 };
+    std::atomic<juce::int64> recordedFrames { 0 };
 
     std::atomic<juce::int64> preparedLength { 0 };
     std::atomic<int> preparedSampleRate { 0 };

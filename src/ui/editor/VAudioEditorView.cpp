@@ -51,7 +51,8 @@ void VAudioEditorView::VAudioThumbnailAndSpectralContainer::resized()
         return;
     const int h = getHeight();
     const bool spectral = spectralComposite.isVisible();
-    const int b = spectral ? (int) ((float) h * borderManager->getFirstLeftProportion()) : h;
+    // Without the spectrogram the waveform takes the whole height; with it both keep their minimums.
+    const int b = borderManager->getFirstHeight (true, h, 0, getWidth());
     waveformComposite.setBounds (0, 0, getWidth(), b);
     spectralComposite.setBounds (0, b, getWidth(), h - b);
     // The waveform's lower band is a border only while the spectrogram shows.
@@ -230,6 +231,18 @@ void VAudioEditorView::paintOverChildren (juce::Graphics& g)
     }
 }
 
+juce::Point<int> VAudioEditorView::getMinimumPartSize() const
+{
+    // The container lays its parts out without a gap between them.
+    const auto inner = container->getBorderManager().getMinimumLayoutSize (0);
+    // The overview takes a share of the height: the least height whose rest holds the container.
+    const int fixed = titleHeight + rulerHeight + inner.y;
+    int height = fixed;
+    while (height - (int) ((float) height * overviewProportion) < fixed)
+        ++height;
+    return { leftMargin + inner.x, height };
+}
+
 void VAudioEditorView::resized()
 {
     const auto bounds = getLocalBounds();
@@ -257,7 +270,9 @@ void VAudioEditorView::storeViewRange()
     auto* file = engine != nullptr ? engine->getCurrentFile() : nullptr;
     if (file == nullptr)
         return;
-    const auto length = (double) file->getLength();
+    // While recording the views measure their ranges against the recording's length, and so
+    // does the range the transport shows.
+    const auto length = (double) (context.engine.isRecording() ? rangeUpdateManager.getRecordingLength() : file->getLength());
     const auto range = waveformView->getVisibleRange();
     const auto start = (juce::int64) (length * range.getStart());
     file->setViewRange ({ start, juce::jmax (start, (juce::int64) (length * range.getEnd())) }, false);
@@ -429,10 +444,15 @@ void VAudioEditorView::timerCallback (int timerId)
     const double recordedSeconds = (double) file->getNumPeaks() * VUiPeakBuffer::framesPerPeak / rate;
     if ((double) rangeUpdateManager.getTotalLength() / rate - recordedSeconds < recordingHeadroomSeconds)
     {
+        // Every view measures against the longer recording, and the spectrogram draws its columns
+        // for the frames they stand for now.
         rangeUpdateManager.extendRecordingLength (rate);
-        timeRuler->updateRecordingRange();
-        waveformView->updateRecordingRange();
-        overview->updateRecordingRange();
+        for (auto* view : getViews())
+            view->updateRecordingRange();
+        if (spectralView != nullptr)
+            spectralView->refreshIfReady();
+        storeViewRange();
+        updatePlayHeads();
     }
 }
 
@@ -446,6 +466,7 @@ void VAudioEditorView::startRecordingRange()
     recordingIntoFile = length > 0;
     for (auto* view : getViews())
         view->updateRecordingRange();
+    storeViewRange();
     startTimer (recordingTimer, recordingTimerMs);
 }
 

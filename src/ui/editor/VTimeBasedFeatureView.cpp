@@ -375,8 +375,9 @@ void VTimeBasedFeatureView::updatePlayHead (juce::int64 position, bool following
     float x;
     if (isEngineRecording())
     {
+        // A whole pixel, as below: every view draws the cursor in the same column.
         const auto span = (double) (visibleSampleRange.getEnd() - visibleSampleRange.getStart());
-        x = span > 0.0 ? (float) (getWidth() * (double) (position - visibleSampleRange.getStart()) / span) : -1.0f;
+        x = span > 0.0 ? (float) juce::roundToInt (getWidth() * (double) (position - visibleSampleRange.getStart()) / span) : -1.0f;
     }
     else if (following && keepsPlayHeadCentred())
     {

@@ -74,7 +74,7 @@ TEST (TimeAxisRecording, PeakBuildsDuringARecordingNeitherDisturbItNorRecomputeC
     }
     EXPECT_GT (live->getFirstOpenColumn(), open) << "the new blocks closed more columns";
 
-    buildWhileRecording (883 - 421);
+    buildWhileRecording (882 - 421);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return action->getNumBlocksWritten() == 2; }));
     engine->toggleRecording();
     ASSERT_TRUE (waitForActions (*file));

@@ -1,0 +1,231 @@
+// End to end: recording through the record button from a 48 kHz device into 44.1 kHz files. While
+// a take goes into a file, every view and readout measures against the same growing length and
+// shows the play head at one place; after it the position stands at the take's end, inside the
+// file, where the next take goes on. Takes recorded one after another are found in the saved
+// file sample by sample, each whole and in order.
+#include "ScenarioSupport.h"
+
+#include "document/conversion/VSampleTypeConverter.h"
+#include "platform/VTestAudioDevice.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+namespace
+{
+constexpr int deviceRate = 48000;
+const juce::StringArray deviceEnvironment { "KLANGORN_TEST_AUDIO_DEVICE=48000" };
+const juce::Colour waveformCursor (0xfff5df18);
+constexpr int cursorTolerance = 40;
+
+/** The column of the waveform's play cursor in its lowest rows (the one nearest its colour where a
+    cursor between two pixels lights both), or -1. */
+int waveformCursorColumn (const juce::Image& shot, const ProbedComponent& waveform)
+{
+    int found = -1, nearest = cursorTolerance * 3 + 1;
+    for (int x = waveform.bounds.getX(); x < waveform.bounds.getRight(); ++x)
+    {
+        const auto p = shot.getPixelAt (x, waveform.bounds.getBottom() - 4);
+        const int distance = std::abs (p.getRed() - waveformCursor.getRed()) + std::abs (p.getGreen() - waveformCursor.getGreen())
+                           + std::abs (p.getBlue() - waveformCursor.getBlue());
+        if (! differs (p, waveformCursor, cursorTolerance) && distance < nearest)
+        {
+            found = x;
+            nearest = distance;
+        }
+    }
+    return found;
+}
+
+/** The column of the spectrogram's play cursor, the brightest light bar over its dark columns,
+    or -1. */
+int spectrogramCursorColumn (const juce::Image& shot, const ProbedComponent& spectrogram)
+{
+    const int row = spectrogram.bounds.getY() + spectrogram.bounds.getHeight() / 4;
+    int found = -1, brightest = 180;
+    for (int x = spectrogram.bounds.getX() + 1; x < spectrogram.bounds.getRight() - 1; ++x)
+    {
+        const auto p = shot.getPixelAt (x, row);
+        const int level = juce::jmin (p.getRed(), p.getGreen(), p.getBlue());
+        if (level > brightest)
+        {
+            found = x;
+            brightest = level;
+        }
+    }
+    return found;
+}
+
+juce::String field (const KlangornProcess& app, const juce::String& name)
+{
+    return app.component (name, "Klangorn", "Label").state["text"];
+}
+
+/** Seconds of a time readout ("1:02.345"). */
+double secondsOf (const juce::String& text)
+{
+    return text.upToFirstOccurrenceOf (":", false, false).getIntValue() * 60.0
+         + text.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+}
+
+juce::String timeText (juce::int64 frames)
+{
+    return formatTimeLabel ((double) frames / sampleRate, 3, false);
+}
+
+/** The device's input (the test device's own signal): 1 kHz at half scale, channel c delayed by
+    c frames. */
+float deviceInput (int channel, juce::int64 frame)
+{
+    return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) (frame - channel) / deviceRate);
+}
+
+/** What a take of numFrames frames must hold when the device delivered whole blocks from a frame
+    at that phase of the input's period: the converter's output on that input, as far as the
+    delivered input goes. Empty when no number of whole blocks makes numFrames frames. */
+juce::AudioBuffer<float> expectedTake (int numFrames, int phase, int blockSize)
+{
+    VSampleTypeConverter converter (deviceRate, sampleRate, 2);
+    int delivered = 0;
+    while (converter.getNumDestinationSamplesFor (delivered) < numFrames)
+        delivered += blockSize;
+    if (converter.getNumDestinationSamplesFor (delivered) != numFrames)
+        return {};
+    juce::AudioBuffer<float> input (2, delivered + 16);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (c, i, deviceInput (c, phase + i));
+    juce::AudioBuffer<float> output (2, numFrames);
+    output.clear();
+    converter.process (input, output);
+    return output;
+}
+
+/** The first frame of the take that differs from what it must hold (tolerating the float
+    rounding of an input taken at another point of its period), or -1. */
+int firstDifference (const juce::AudioBuffer<float>& saved, int start, const juce::AudioBuffer<float>& expected, int count)
+{
+    for (int i = 0; i < juce::jmin (count, expected.getNumSamples()); ++i)
+        for (int c = 0; c < 2; ++c)
+            if (std::abs (saved.getSample (c, start + i) - expected.getSample (c, i)) > 1.0e-5f)
+                return i;
+    return expected.getNumSamples() > 0 ? -1 : 0;
+}
+} // namespace
+
+TEST (KlangornEndToEnd, ViewsAndReadoutsFollowARecordingIntoAFileAndThePositionStaysInsideIt)
+{
+    Scenario scenario ("recording-views");
+    const auto tone = scenario.folder["media/tone.wav"];
+    constexpr int toneFrames = 5 * sampleRate;
+    ASSERT_TRUE (writeTone (tone, toneFrames, -24.0));
+    scenario.start ({ tone.getFullPathName() }, deviceEnvironment);
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.chooseMenuItem ("View", "Show Spectrogram")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return ! app.component ("VSpectralView", "Klangorn").bounds.isEmpty(); })) << drive.describe();
+    const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
+    const auto spectrogram = drive.waitForComponent ("VSpectralView");
+    const auto record = drive.waitForComponent ("rec");
+    ASSERT_TRUE (waveform.isValid() && spectrogram.isValid() && record.isValid()) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return field (app, "View Scope End") == "0:05.000"; })) << drive.describe();
+
+    // A take of a few seconds at the start of the file. Within its first 3 seconds (before any
+    // of it is written) the views measure against the file's length and two steps of 5 seconds,
+    // 15 seconds; the View Scope reads the same, and both play cursors stand at one column.
+    ASSERT_TRUE (drive.click (record));
+    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (field (app, "TimeDisplay")) >= 1.0; })) << drive.describe();
+    const auto during = screenshotUntil (drive, "recording", [&] (const juce::Image& shot)
+                                         { return waveformCursorColumn (shot, waveform) > 0
+                                               && spectrogramCursorColumn (shot, spectrogram) == waveformCursorColumn (shot, waveform); },
+                                         3000);
+    const auto scope = field (app, "View Scope Start") + " to " + field (app, "View Scope End") + ", " + field (app, "View Scope Length");
+    const auto waveformColumn = waveformCursorColumn (during, waveform);
+    const auto spectrogramColumn = spectrogramCursorColumn (during, spectrogram);
+    ASSERT_TRUE (drive.click (record));
+    ASSERT_GT (waveformColumn, 0) << "no play cursor over the waveform";
+    EXPECT_EQ (spectrogramColumn, waveformColumn) << "the spectrogram's play cursor stands elsewhere than the waveform's";
+    EXPECT_EQ (scope, "0:00.000 to 0:15.000, 0:15.000") << "the View Scope does not read the range the views show";
+
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) > toneFrames; })) << drive.describe();
+    const auto take = length (app) - toneFrames;
+
+    // The position is the take's end: inside the file, where the next take would go on.
+    EXPECT_TRUE (app.waitFor ([&] { return field (app, "TimeDisplay") == timeText (take); }, 5000))
+        << "the position reads " << field (app, "TimeDisplay") << " after a take of " << timeText (take) << " in a file of "
+        << timeText (length (app));
+    EXPECT_EQ (field (app, "View Scope End"), timeText (length (app)));
+    const auto expectedColumn = waveform.bounds.getX() + juce::roundToInt ((double) take / (double) length (app) * waveform.bounds.getWidth());
+    const auto after = screenshotUntil (drive, "recorded", [&] (const juce::Image& shot)
+                                        { return std::abs (waveformCursorColumn (shot, waveform) - expectedColumn) <= 1
+                                              && std::abs (spectrogramCursorColumn (shot, spectrogram) - expectedColumn) <= 1; },
+                                        5000);
+    EXPECT_NEAR (waveformCursorColumn (after, waveform), expectedColumn, 1);
+    EXPECT_NEAR (spectrogramCursorColumn (after, spectrogram), expectedColumn, 1);
+}
+
+TEST (KlangornEndToEnd, TakesRecordedOneAfterAnotherAreEachWholeAndInOrderInTheSavedFile)
+{
+    // Twelve takes of different lengths through the record button, from the start of a short
+    // file of silence, saved and read back.
+    Scenario scenario ("recorded-takes");
+    const auto file = scenario.folder["media/takes.wav"];
+    file.getParentDirectory().createDirectory();
+    constexpr int silenceFrames = sampleRate / 4;
+    ASSERT_TRUE (writeWav (file, 2, sampleRate, 32, silenceFrames, [] (int, int) { return 0.0f; }));
+    scenario.start ({ file.getFullPathName() }, deviceEnvironment);
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == silenceFrames; })) << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    const auto record = drive.waitForComponent ("rec");
+    ASSERT_TRUE (record.isValid()) << drive.describe();
+
+    std::vector<juce::int64> takeLengths;
+    juce::int64 recorded = 0;
+    for (int take = 0; take < 12; ++take)
+    {
+        const auto before = length (app);
+        ASSERT_TRUE (drive.click (record));
+        ASSERT_TRUE (app.waitFor ([&] { return secondsOf (field (app, "TimeDisplay")) > (double) recorded / sampleRate; }))
+            << "take " << take << " does not start\n" << drive.describe();
+        juce::Thread::sleep (300 + 100 * take);
+        ASSERT_TRUE (drive.click (record));
+        ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) > before; })) << "take " << take << "\n" << drive.describe();
+        takeLengths.push_back (length (app) - before);
+        recorded += takeLengths.back();
+        // The next take goes on where this one ends.
+        ASSERT_TRUE (app.waitFor ([&] { return field (app, "TimeDisplay") == timeText (recorded); }, 5000))
+            << "after take " << take << " of " << timeText (takeLengths.back()) << " the position reads "
+            << field (app, "TimeDisplay") << ", not " << timeText (recorded);
+    }
+    drive.screenshot ("takes");
+    ASSERT_TRUE (drive.key ("ctrl+s"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && ! isModified (app); })) << drive.describe();
+
+    const auto saved = decodeWav (file);
+    ASSERT_EQ (saved.getNumSamples(), recorded + silenceFrames);
+    const int blockSize = VTestAudioDevice::Options().bufferSizes[0];
+    int start = 0;
+    for (size_t take = 0; take < takeLengths.size(); ++take)
+    {
+        const int frames = (int) takeLengths[take];
+        ASSERT_EQ (expectedTake (frames, 0, blockSize).getNumSamples(), frames)
+            << "take " << take << " of " << frames << " frames is not what whole blocks of input make";
+        // Where in the input's period the take began (the device ran on between the takes).
+        int phase = -1;
+        for (int p = 0; p < 48 && phase < 0; ++p)
+            if (firstDifference (saved, start, expectedTake (frames, p, blockSize), 64) < 0)
+                phase = p;
+        ASSERT_GE (phase, 0) << "take " << take << " at frame " << start << " does not begin as the input did";
+        EXPECT_EQ (firstDifference (saved, start, expectedTake (frames, phase, blockSize), frames), -1)
+            << "take " << take << " of " << frames << " frames";
+        start += frames;
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = start; i < saved.getNumSamples(); ++i)
+            ASSERT_EQ (saved.getSample (c, i), 0.0f) << "the silence after the takes, frame " << i;
+}
