@@ -3,6 +3,7 @@
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "platform/VTestAudioDevice.h"
+#include "ui/controls/VResizableBorderManager.h"
 #include "ui/preferences/SimpleDeviceManagerInputLevelMeter.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 
@@ -82,12 +83,17 @@ juce::String kindAndState (juce::Component& c)
     }
     if (auto* list = dynamic_cast<juce::ListBox*> (&c); list != nullptr && list->getModel() != nullptr)
     {
-        // A list's rows are painted, not components: listed by the names the model gives them.
+        // A list's rows are painted, not components: listed by the names the model gives them,
+        // and the highlighted ones again.
         auto* model = list->getModel();
-        juce::StringArray rows;
+        juce::StringArray rows, selected;
         for (int row = 0, n = juce::jmin (model->getNumRows(), maxListedRows); row < n; ++row)
+        {
             rows.add (model->getNameForRow (row));
-        return "Component\trows=" + field (rows.joinIntoString ("|"));
+            if (list->isRowSelected (row))
+                selected.add (rows[row]);
+        }
+        return "Component\trows=" + field (rows.joinIntoString ("|")) + "\tselectedRows=" + field (selected.joinIntoString ("|"));
     }
     return "Component";
 }
@@ -100,10 +106,15 @@ void addComponents (juce::Component& c, const juce::String& windowName, juce::St
             continue;
         const auto label = labelOf (*child);
         // Text fields, sliders and meters are listed even without a label (a chooser's file name
-        // box, a processor's faders, the device page's input level).
+        // box, a processor's faders, the device page's input level). A part of a resizable layout
+        // also gives the least size it keeps.
+        const auto minimum = dynamic_cast<VResizableBorderManager::Part*> (child) != nullptr
+                                 ? "\tminimum=" + juce::String (VResizableBorderManager::getMinimumSize (*child).x) + ","
+                                       + juce::String (VResizableBorderManager::getMinimumSize (*child).y)
+                                 : juce::String();
         if (label.isNotEmpty() || dynamic_cast<juce::TextEditor*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
             || dynamic_cast<SimpleDeviceManagerInputLevelMeter*> (child) != nullptr)
-            lines.add ("component\t" + field (windowName) + "\t" + field (label) + "\t" + kindAndState (*child) + "\tbounds="
+            lines.add ("component\t" + field (windowName) + "\t" + field (label) + "\t" + kindAndState (*child) + minimum + "\tbounds="
                        + bounds (child->getScreenBounds()).replaceCharacters ("\t", ","));
         addComponents (*child, windowName, lines);
     }

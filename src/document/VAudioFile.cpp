@@ -464,9 +464,9 @@ void VAudioFile::actionFinished (VAction* action)
     }
 
     if (failed)
-        reportError (action->getType() == actionSave || action->getType() == actionExport ? juce::String (errorTitle) : juce::String (VPlatform::makerName),
+        reportError (action->getType() == actionSave || action->getType() == actionExport ? TRANS (errorTitle) : juce::String (VPlatform::makerName),
                      action->getFailureMessage().isNotEmpty() ? action->getFailureMessage()
-                                                              : action->getJobName() + " failed.");
+                                                              : TRANS ("NAME failed.").replace ("NAME", TRANS (action->getJobName())));
     if (closeNow)
         triggerAsyncUpdate();
     if (getStatus() != statusLoadFailed)
@@ -688,7 +688,7 @@ juce::int64 VAudioFile::getSamples (juce::AudioBuffer<float>& buffer, juce::int6
 
     // Playback goes on with silence there; the user hears why once per document.
     if (missing > 0 && ! missingAudioReported.exchange (true))
-        reportError (errorTitle, TRANS ("Part of the audio of \"NAME\" is no longer available: its cache files "
+        reportError (TRANS (errorTitle), TRANS ("Part of the audio of \"NAME\" is no longer available: its cache files "
                                         "were removed or cut short. That part plays as silence, and saving or "
                                         "editing it will fail.").replace ("NAME", getFileName()));
     return framesRead;
