@@ -68,35 +68,9 @@ TEST (KlangornEndToEnd, TheOutputMeterShowsThePreviewedLevelAndItsClipping)
     auto& drive = *scenario.drive;
     ASSERT_TRUE (drive.keyUntil ("ctrl+a", [&] { return selection (app) == "0-" + juce::String (meterToneFrames); })) << drive.describe();
 
-    ASSERT_TRUE (drive.chooseMenuItem ("Processor", "Amplification")) << drive.describe();
-    const auto isFader = [] (const ProbedComponent& c) { return c.kind == "Slider" && c.window == "Amplification"; };
-    ASSERT_TRUE (drive.waitForComponent (isFader).isValid()) << drive.describe();
-    std::vector<ProbedComponent> faders;
-    for (auto& c : app.components())
-        if (isFader (c))
-            faders.push_back (c);
-    if (app.component ("Link", "Amplification", "Button").state["toggled"] == "1")
-        faders.resize (1);
-
-    // The value box is a fader's lowest row: one click edits it.
-    const auto typeGain = [&] (double decibels)
-    {
-        for (auto& fader : faders)
-        {
-            const juce::Point<int> box (fader.bounds.getCentreX(), fader.bounds.getBottom() - 9);
-            if (! drive.clickUntil ("Amplification", box, [&] { return drive.findComponent ([] (const ProbedComponent& c)
-                                                                { return c.kind == "TextEditor" && c.window == "Amplification"; })
-                                                                .isValid(); }))
-                return false;
-            if (! drive.key ("ctrl+a") || ! drive.type (juce::String (decibels)) || ! drive.key ("Return"))
-                return false;
-            if (! app.waitFor ([&] { return drive.findComponent ([&] (const ProbedComponent& c) { return isFader (c) && c.bounds == fader.bounds; })
-                                                .state["value"].getDoubleValue() == decibels; }))
-                return false;
-        }
-        return true;
-    };
-    ASSERT_TRUE (typeGain (6.0)) << drive.describe();
+    const auto faders = openAmplificationFaders (drive, app);
+    ASSERT_FALSE (faders.empty()) << drive.describe();
+    ASSERT_TRUE (typeAmplificationGain (drive, app, faders, 6.0));
 
     // Play with the window open: the amplification is heard, and the meter shows what is heard.
     ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "play" && c.window == "Klangorn"; },
@@ -109,7 +83,7 @@ TEST (KlangornEndToEnd, TheOutputMeterShowsThePreviewedLevelAndItsClipping)
 
     // +9 dB drives the output 3 dB past full scale: the bars reach the top and the clip
     // indicators light.
-    ASSERT_TRUE (typeGain (9.0)) << drive.describe();
+    ASSERT_TRUE (typeAmplificationGain (drive, app, faders, 9.0));
     EXPECT_TRUE (app.waitFor ([&] { reading = readMeter (app);
                                     return meterShowsOutput (reading, 3.0) && ! reading.clips.isEmpty()
                                         && ! reading.clips.contains ("0"); }))
