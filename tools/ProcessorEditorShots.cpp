@@ -10,6 +10,7 @@
 #include "processors/dynamics/VLimiter.h"
 #include "processors/dynamics/VMultiBandCompressor.h"
 #include "processors/dynamics/VSingleBandCompressor.h"
+#include "processors/effects/VAmplification.h"
 #include "processors/effects/VChorus.h"
 #include "processors/effects/VDelay.h"
 #include "processors/effects/VDither.h"
@@ -354,6 +355,14 @@ int saveProcessorEditorShots (const juce::File& out, float scale)
     ok &= saveEqualizer (out, scale, suffix);
 
     const std::pair<const char*, std::function<std::unique_ptr<VInternalAudioProcessor>()>> editors[] = {
+        { "amplification", []
+          {
+              // The widest value the faders' boxes show.
+              auto amplification = std::make_unique<VAmplification>();
+              for (int channel = 0; channel < amplification->getTotalNumInputChannels(); ++channel)
+                  amplification->setParameterValue (channel, -60.0f, false);
+              return amplification;
+          } },
         { "pitch-correction", [] { return std::make_unique<VAutotune>(); } },
         { "noise-generator", [] { return std::make_unique<VNoiseGenerator>(); } },
         { "chorus", [] { return std::make_unique<VChorus>(); } },
@@ -408,6 +417,12 @@ int saveProcessorEditorShots (const juce::File& out, float scale)
         {
             VGenericPluginEditor editor (*plugin);
             ok &= saveOnBackground (editor, scale, out.getChildFile ("generic-plugin-" + suffix));
+        }
+        // One whose values carry their own units ("0 samp", "20.0 °C").
+        if (auto plugin = VVstPluginInstance::create (juce::File ("/usr/lib/vst/lsp-plugins/comp-delay-mono.so"), 44100.0, 512, error))
+        {
+            VGenericPluginEditor editor (*plugin);
+            ok &= saveOnBackground (editor, scale, out.getChildFile ("generic-plugin-lsp-" + suffix));
         }
     }
     for (const auto& [name, make] : editors)

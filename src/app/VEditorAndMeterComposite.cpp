@@ -24,7 +24,8 @@ VMainView::EditorAndMeterComposite::EditorAndMeterComposite (VUiContext& context
     levelMeter = context.processorFactory.createProcessor (VProcessorIds::levelMeter);
     if (levelMeter != nullptr && levelMeter->getProcessor() != nullptr)
     {
-        context.engine.getMainTrack()->addProcessor (levelMeter);
+        // Processors previewed later run before it: the meter measures what is played.
+        context.engine.getMainTrack()->addProcessor (levelMeter, VAudioTrack::Placement::meter);
         levelMeterView = levelMeter->getProcessor()->createEditorIfNeeded();
         if (levelMeterView != nullptr)
             addAndMakeVisible (levelMeterView);
@@ -71,14 +72,24 @@ void VMainView::EditorAndMeterComposite::resized()
 {
     if (borderManager == nullptr)
         return;
-    int editorWidth = levelMeterView != nullptr ? (int) (getWidth() * borderManager->leftStackProportion) : getWidth();
+    // Each keeps its least width: the editor's waveform its 35 pixels beside the rulers.
+    int editorWidth = borderManager->getLeftColumnWidth (getWidth(), 0);
     // In the default layout the meter keeps room for its dB scale, whatever the language's digits
     // and the channels need; a border the user dragged stays where it was left.
     if (auto* meterView = dynamic_cast<VLevelMeterView*> (levelMeterView); meterView != nullptr && borderManager->leftStackProportion == editorProportion)
-        editorWidth = juce::jmax (0, juce::jmin (editorWidth, getWidth() - meterView->getWidthWithScale()));
+    {
+        const auto editorMinimum = juce::jmin (getWidth(), VResizableBorderManager::getMinimumSize (*editor).x);
+        editorWidth = juce::jmax (editorMinimum, juce::jmin (editorWidth, getWidth() - meterView->getWidthWithScale()));
+    }
     editor->setBounds (0, 0, editorWidth, getHeight());
     if (levelMeterView != nullptr)
         levelMeterView->setBounds (editorWidth, 0, getWidth() - editorWidth, getHeight());
+}
+
+juce::Point<int> VMainView::EditorAndMeterComposite::getMinimumPartSize() const
+{
+    // The editor and the meter are laid out without a gap between them.
+    return borderManager != nullptr ? borderManager->getMinimumLayoutSize (0) : juce::Point<int>();
 }
 
 juce::Rectangle<int> VMainView::EditorAndMeterComposite::getWaveformBounds() const
@@ -88,7 +99,13 @@ juce::Rectangle<int> VMainView::EditorAndMeterComposite::getWaveformBounds() con
 
 void VMainView::EditorAndMeterComposite::scrollStep (bool left) { editor->scrollStep (left); }
 void VMainView::EditorAndMeterComposite::zoomStep (bool in) { editor->zoomStep (in); }
-void VMainView::EditorAndMeterComposite::setSpectralViewVisible (bool visible) { editor->setSpectralViewVisible (visible); }
+void VMainView::EditorAndMeterComposite::setSpectralViewVisible (bool visible)
+{
+    editor->setSpectralViewVisible (visible);
+    // The spectrogram's minimum adds to the editor's: the layout around makes room for it.
+    if (auto* parent = getParentComponent())
+        parent->resized();
+}
 void VMainView::EditorAndMeterComposite::setTimeUnit (int unit) { editor->setTimeUnit (unit); }
 void VMainView::EditorAndMeterComposite::setAmplitudeUnit (int unit) { editor->setAmplitudeUnit (unit); }
 void VMainView::EditorAndMeterComposite::stepSpectralResolution (bool up) { editor->stepFftSize (up); }

@@ -8,8 +8,10 @@
     right. The level meter processor joins the playback chain of the engine's first track for the
     whole run; its editor is shown when the processor gives one, and the editor takes the whole
     width otherwise. The editor commands of the main view reach the waveform editor through it, and
-    the time unit the user chooses reaches the editor's ruler. */
+    the time unit the user chooses reaches the editor's ruler. Its least size is the editor's and
+    the meter's side by side. */
 class VMainView::EditorAndMeterComposite : public juce::Component,
+                                           public VResizableBorderManager::Part,
                                            public VMenuItemIds::TimeUnitListener
 {
 public:
@@ -20,6 +22,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    juce::Point<int> getMinimumPartSize() const override;
 
     juce::Component& getEditorArea() noexcept { return *editor; }
     VAudioEditorView& getEditor() noexcept { return *editor; }
@@ -52,7 +55,8 @@ private:
     std::unique_ptr<VResizableBorderManager> borderManager;
     std::unique_ptr<VAudioEditorView> editor;
     VAudioProcessor::Ptr levelMeter;
-    juce::Component* levelMeterView = nullptr;  // owned by the level meter processor
+    /** The level meter processor's editor, which the processor only tracks: deleted here. */
+    juce::Component* levelMeterView = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (EditorAndMeterComposite)
 };

@@ -81,8 +81,14 @@ void VFileQuestions::audioEngineFileStatusChanged (VAudioFile* file)
 {
     if (file == nullptr || file != engine->getCurrentFile())
         return;
-    // A failed load runs nothing more: its document is about to close.
-    if (file->getStatus() == statusReady || file->getStatus() == statusLoadFailed)
+    // A failed load runs nothing more and read no format to fit the meter to (its zero channels
+    // are no layout): its document is about to close.
+    if (file->getStatus() == statusLoadFailed)
+    {
+        removeProgress();
+        return;
+    }
+    if (file->getStatus() == statusReady)
         removeProgress();
     else
         showOrUpdateProgress (*file);

@@ -14,6 +14,7 @@
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/dialogs/VDialogFactory.h"
 #include "ui/dialogs/VDialogWindow.h"
+#include "ui/dialogs/VWindowPlacement.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VAudioProcessorWindow.h"
@@ -191,7 +192,7 @@ juce::Component* VFloatingWindows::openBatchWindow()
                                                   context.commands.commandManager);
     window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this, context.commands), context.engine, context.processorFactory), true);
     window->onClose = releaseLater (*window);
-    const auto position = getFloatingWindowPosition (window->getBounds());
+    const auto position = getFloatingWindowPosition (*window);
     window->setTopLeftPosition (position);
     showFloatingWindow (*window);
     auto* shown = window.get();
@@ -199,14 +200,18 @@ juce::Component* VFloatingWindows::openBatchWindow()
     return shown;
 }
 
-juce::Point<int> VFloatingWindows::getFloatingWindowPosition (juce::Rectangle<int> windowBounds) const
+juce::Point<int> VFloatingWindows::getFloatingWindowPosition (const juce::Component& window) const
 {
-    auto placed = windowBounds.withPosition (0, 0);
+    auto placed = window.getBounds().withPosition (0, 0);
     placed.setCentre (juce::Rectangle<int> (0, 0, mainView.getWidth(), mainView.getHeight()).getCentre());
     const auto s = getDisplayScale (mainView);
     if (placed.getY() < 32.0 * s)
         placed.setY ((int) (2.0 * s + 32.0 * s));
-    return placed.getPosition();
+    // That place is in the desktop's units; a window drawn at a scale of its own (a plug-in's at
+    // 1.0) counts its position in its own.
+    const auto ownScale = window.getDesktopScaleFactor();
+    const auto ratio = ownScale > 0.0f ? juce::Desktop::getInstance().getGlobalScaleFactor() / ownScale : 1.0f;
+    return VWindowPlacement::keepOnScreen (window, (placed.getPosition().toFloat() * ratio).roundToInt());
 }
 
 void VFloatingWindows::openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob)
@@ -244,7 +249,7 @@ void VFloatingWindows::openProcessor (const juce::String& identifier, VAudioProc
                                                            mainView.getTopLevelComponent(), batchJob, context);
     window->setComponentID (identifier);
     window->onClose = releaseLater (*window);
-    window->setTopLeftPosition (getFloatingWindowPosition (window->getBounds()));
+    window->setTopLeftPosition (getFloatingWindowPosition (*window));
     showFloatingWindow (*window);
     ownFloatingWindow (std::move (window), isAnalyser (identifier) ? WindowKind::analyser : WindowKind::effect, processor);
 }

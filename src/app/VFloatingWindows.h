@@ -24,7 +24,8 @@ class VFloatingWindows : private juce::ComponentListener,
                          public juce::ChangeListener
 {
 public:
-    /** Places its windows over mainView, whose top-level window owns them. */
+    /** Places its windows over mainView; the processor and batch windows keep the main view's
+        top-level window directly behind them. */
     VFloatingWindows (VUiContext& context, juce::Component& mainView);
     /** Deletes every window still open, a dialog the modal stack owns as well. */
     ~VFloatingWindows() override;
@@ -57,8 +58,9 @@ public:
     int getNumFloatingWindows() const;
     juce::Component* getFloatingWindow (int index) const;
 
-    /** The placement of a new floating window of that size over the main view, in screen pixels. */
-    juce::Point<int> getFloatingWindowPosition (juce::Rectangle<int> windowBounds) const;
+    /** The placement of a new floating window over the main view, in the window's own units,
+        wholly on the screen. */
+    juce::Point<int> getFloatingWindowPosition (const juce::Component& window) const;
 
     /** The windows stop covering a question about to show and stay down until resumeOnTop. */
     void stepAside();

@@ -1,10 +1,14 @@
 #include "VMainMenu.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "batch/VProcessorBatchJob.h"
 
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
+#include "plugins/VVstPluginFormat.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/commands/VFileOpener.h"
 
@@ -72,19 +76,26 @@ void VMainMenu::addPluginFolder (juce::PopupMenu& menu, const juce::KnownPluginL
             menu.addSubMenu (sub->folder, subMenu);
     }
 
+    // Whole names, where a plug-in cut its own (VVstPluginFormat::getDisplayName), in their order.
+    std::vector<std::pair<juce::String, const juce::PluginDescription*>> entries;
     for (const auto& plugin : folder.plugins)
+        entries.emplace_back (VVstPluginFormat::getDisplayName (plugin), &plugin);
+    std::stable_sort (entries.begin(), entries.end(),
+                      [] (const auto& a, const auto& b) { return a.first.compareNatural (b.first) < 0; });
+
+    for (const auto& [name, plugin] : entries)
     {
-        if (plugin.pluginFormatName != pluginFormatName || plugin.isInstrument)
+        if (plugin->pluginFormatName != pluginFormatName || plugin->isInstrument)
             continue;
-        const auto index = indexOfPlugin (types, plugin);
+        const auto index = indexOfPlugin (types, *plugin);
         if (index < 0)
             continue;
 
-        auto text = plugin.name;
-        for (const auto& other : folder.plugins)
-            if (&other != &plugin && other.name == plugin.name)
+        auto text = name;
+        for (const auto& [otherName, other] : entries)
+            if (other != plugin && otherName == name)
             {
-                text << " (" << plugin.pluginFormatName << ")";
+                text << " (" << plugin->pluginFormatName << ")";
                 break;
             }
         menu.addItem (pluginFirst + index, text, enabled, false);

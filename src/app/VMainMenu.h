@@ -11,11 +11,11 @@ class VAudioProcessorFactory;
 class VFileOpener;
 class VProcessorBatchJob;
 
-/** The model behind the main window's menu bar and the owner of the program's only command
-    manager. It builds the six bar menus afresh each time one opens and acts on the items that are
-    not commands: processors and plug-ins, recent files and full screen; the command manager,
-    the units and the spectrogram's resolution are VMenuCommands', which the views' context menus
-    use too. The main window owns it. Message thread only. */
+/** The model behind the main window's menu bar. It builds the six bar menus afresh each time one
+    opens, with the command items of the command manager it watches, and acts on the items that are
+    not commands: processors and plug-ins, recent files and full screen. The command manager, the
+    units and the spectrogram's resolution are the context's VMenuCommands' (which the application
+    owns and the views' context menus use too). The main window owns it. Message thread only. */
 class VMainMenu : public VMenuItemIds,
                   public juce::MenuBarModel
 {
@@ -25,8 +25,8 @@ public:
     ~VMainMenu() override;
 
     //==============================================================================
-    /** The 23 built-in processors in six groups, then the "VST" sub-menu; enabled when
-        enableAlways is set or the engine has a current file. */
+    /** The built-in processors the factory offers as items, in its groups, then the "VST"
+        sub-menu; enabled when enableAlways is set or the engine has a current file. */
     void addProcessorItems (juce::PopupMenu&, bool enableAlways);
 
     /** The processor identifier of a processor or plug-in item, or empty. For a plug-in item
@@ -38,7 +38,7 @@ public:
 
     //==============================================================================
     /** Remembers the main window and its main view, becomes the window's menu bar and adds the
-        command keys to it. Null pointers detach (the main view does so when it goes). */
+        command keys to it. Null pointers detach (the main window does so when it goes). */
     void attachToWindow (juce::DocumentWindow* mainWindow, MainViewHost* mainView);
     MainViewHost* getMainView() const noexcept { return commands.getMainView(); }
 

@@ -148,15 +148,15 @@ void VMainView::resized()
     if (borderManager == nullptr)
         return;
     const int w = getWidth(), h = getHeight();
-    const int leftWidth = (int) (w * borderManager->leftStackProportion);
-    const auto scale = getDisplayScale (*this);
-    const int gap = scale > 1.0 ? (int) std::floor (scale) : 0;
+    // The proportions' shares, moved where a part would fall below its minimum.
+    const int leftWidth = borderManager->getLeftColumnWidth (w, 0);
+    const int gap = borderManager->getGap();
 
-    const int filesHeight = (int) (h * borderManager->getFirstLeftProportion());
+    const int filesHeight = borderManager->getFirstHeight (true, h, gap, leftWidth);
     fileTabs->setBounds (0, 0, leftWidth, filesHeight);
     panelTabs->setBounds (0, filesHeight + gap, leftWidth, juce::jmax (0, h - filesHeight - gap));
 
-    const int editorHeight = (int) (h * borderManager->getFirstRightProportion());
+    const int editorHeight = borderManager->getFirstHeight (false, h, gap, w - leftWidth);
     editorAndMeter->setBounds (leftWidth, 0, w - leftWidth, editorHeight);
     transportArea->setBounds (leftWidth, editorHeight + gap, w - leftWidth, juce::jmax (0, h - editorHeight - gap));
 

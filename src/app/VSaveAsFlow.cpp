@@ -67,7 +67,7 @@ void VSaveAsFlow::start (VAudioFile* file)
 
     // The dialog describes and saves the document that asked, not whichever one is current.
     pending = std::make_unique<Pending> (*this, file);
-    auto* window = VDialogFactory::showDialogWindow (VDialogIds::exportFile, VDialogFactory::getTitle (VDialogIds::exportFile),
+    auto* window = VDialogFactory::showDialogWindow (VDialogIds::exportFile, TRANS (VDialogFactory::getTitle (VDialogIds::exportFile)),
                                                      std::make_unique<VExportFileView> (pending.get(), file, settings));
     pending->window = window;
     window->addComponentListener (pending.get());

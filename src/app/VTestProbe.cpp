@@ -2,6 +2,10 @@
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "platform/VTestAudioDevice.h"
+#include "ui/controls/VResizableBorderManager.h"
+#include "ui/preferences/SimpleDeviceManagerInputLevelMeter.h"
+#include "ui/processor_editors/VLevelMeterView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,6 +44,22 @@ juce::String labelOf (juce::Component& c)
 /** The kind of control and, for the ones a test reads or chooses from, its state. */
 juce::String kindAndState (juce::Component& c)
 {
+    if (auto* meter = dynamic_cast<VLevelMeterView*> (&c))
+    {
+        // What the bars show (linear) and which clip indicators are lit.
+        const juce::ScopedLock sl (meter->getLock());
+        const auto& strip = meter->getStrip();
+        juce::StringArray levels, clips;
+        for (int channel = 0; channel < strip.getNumChannels(); ++channel)
+        {
+            levels.add (juce::String (strip.getLevel (channel), 4));
+            auto* clip = strip.getClipButton (channel);
+            clips.add (juce::String ((int) (clip != nullptr && clip->getToggleState())));
+        }
+        return "LevelMeter\tlevels=" + levels.joinIntoString (",") + "\tclips=" + clips.joinIntoString (",");
+    }
+    if (auto* meter = dynamic_cast<SimpleDeviceManagerInputLevelMeter*> (&c))
+        return "InputLevelMeter\tlevel=" + juce::String (meter->getLevel(), 4);
     if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
     {
         juce::StringArray items;
@@ -63,12 +83,17 @@ juce::String kindAndState (juce::Component& c)
     }
     if (auto* list = dynamic_cast<juce::ListBox*> (&c); list != nullptr && list->getModel() != nullptr)
     {
-        // A list's rows are painted, not components: listed by the names the model gives them.
+        // A list's rows are painted, not components: listed by the names the model gives them,
+        // and the highlighted ones again.
         auto* model = list->getModel();
-        juce::StringArray rows;
+        juce::StringArray rows, selected;
         for (int row = 0, n = juce::jmin (model->getNumRows(), maxListedRows); row < n; ++row)
+        {
             rows.add (model->getNameForRow (row));
-        return "Component\trows=" + field (rows.joinIntoString ("|"));
+            if (list->isRowSelected (row))
+                selected.add (rows[row]);
+        }
+        return "Component\trows=" + field (rows.joinIntoString ("|")) + "\tselectedRows=" + field (selected.joinIntoString ("|"));
     }
     return "Component";
 }
@@ -80,10 +105,16 @@ void addComponents (juce::Component& c, const juce::String& windowName, juce::St
         if (! child->isVisible())
             continue;
         const auto label = labelOf (*child);
-        // Text fields and sliders are listed even without a label (a chooser's file name box, a
-        // processor's faders).
-        if (label.isNotEmpty() || dynamic_cast<juce::TextEditor*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr)
-            lines.add ("component\t" + field (windowName) + "\t" + field (label) + "\t" + kindAndState (*child) + "\tbounds="
+        // Text fields, sliders and meters are listed even without a label (a chooser's file name
+        // box, a processor's faders, the device page's input level). A part of a resizable layout
+        // also gives the least size it keeps.
+        const auto minimum = dynamic_cast<VResizableBorderManager::Part*> (child) != nullptr
+                                 ? "\tminimum=" + juce::String (VResizableBorderManager::getMinimumSize (*child).x) + ","
+                                       + juce::String (VResizableBorderManager::getMinimumSize (*child).y)
+                                 : juce::String();
+        if (label.isNotEmpty() || dynamic_cast<juce::TextEditor*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
+            || dynamic_cast<SimpleDeviceManagerInputLevelMeter*> (child) != nullptr)
+            lines.add ("component\t" + field (windowName) + "\t" + field (label) + "\t" + kindAndState (*child) + minimum + "\tbounds="
                        + bounds (child->getScreenBounds()).replaceCharacters ("\t", ","));
         addComponents (*child, windowName, lines);
     }
@@ -150,7 +181,20 @@ juce::String VTestProbe::describe (VAudioEngine& engine)
     return lines.joinIntoString ("\n") + "\n";
 }
 
+juce::String VTestProbe::takeOutputPeak()
+{
+    auto* device = dynamic_cast<VTestAudioDevice*> (engine.getDeviceManager().getCurrentAudioDevice());
+    if (device == nullptr)
+        return {};
+    const auto output = device->getCapturedOutput();
+    device->clearCapturedOutput();
+    float peak = 0.0f;
+    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+        peak = juce::jmax (peak, output.getMagnitude (channel, 0, output.getNumSamples()));
+    return "output\tpeak=" + juce::String (peak, 4) + "\tframes=" + juce::String (output.getNumSamples()) + "\n";
+}
+
 void VTestProbe::timerCallback()
 {
-    file.replaceWithText (describe (engine));
+    file.replaceWithText (describe (engine) + takeOutputPeak());
 }

@@ -5,8 +5,9 @@
 
 /** Test hook (KLANGORN_PROBE_FILE): rewrites a text file every 100 ms with what process-level
     tests wait on instead of sleeping: the top-level windows with their screen bounds, the modal
-    component, the main view's screen bounds and the open files with their status, length,
-    selection, modified flag and history position. One record per line, fields separated by tabs. */
+    component, the main view's screen bounds, the open files with their status, length,
+    selection, modified flag and history position, and the peak the device without hardware
+    played since the last report. One record per line, fields separated by tabs. */
 class VAudioEngine;
 
 class VTestProbe : private juce::Timer
@@ -23,6 +24,9 @@ public:
 
 private:
     void timerCallback() override;
+    /** The "output" record: the peak of the test device's output since the last call, which it
+        forgets; empty on any other device. */
+    juce::String takeOutputPeak();
 
     juce::File file;
     VAudioEngine& engine;

@@ -464,9 +464,9 @@ void VAudioFile::actionFinished (VAction* action)
     }
 
     if (failed)
-        reportError (action->getType() == actionSave || action->getType() == actionExport ? juce::String (errorTitle) : juce::String (VPlatform::makerName),
+        reportError (action->getType() == actionSave || action->getType() == actionExport ? TRANS (errorTitle) : juce::String (VPlatform::makerName),
                      action->getFailureMessage().isNotEmpty() ? action->getFailureMessage()
-                                                              : action->getJobName() + " failed.");
+                                                              : TRANS ("NAME failed.").replace ("NAME", TRANS (action->getJobName())));
     if (closeNow)
         triggerAsyncUpdate();
     if (getStatus() != statusLoadFailed)
@@ -501,8 +501,10 @@ void VAudioFile::updateFromHistory()
             setSelection (entry->getRange(), true);
             break;
         case actionRemove:
+            // The entry's range reaches a crossfade's length before the removed frames; its
+            // cache is that crossfade, twice as long, and the cut joins at its middle.
             setSelection ({ 0, 0 }, true);
-            setPlayHead (entry->getRange().getStart(), true);
+            setPlayHead (entry->getRange().getStart() + entry->getOutputCache().getNumFrames() / 2, true);
             break;
         default:
             setSelection (entry->getSavedSelection(), true);
@@ -686,7 +688,7 @@ juce::int64 VAudioFile::getSamples (juce::AudioBuffer<float>& buffer, juce::int6
 
     // Playback goes on with silence there; the user hears why once per document.
     if (missing > 0 && ! missingAudioReported.exchange (true))
-        reportError (errorTitle, TRANS ("Part of the audio of \"NAME\" is no longer available: its cache files "
+        reportError (TRANS (errorTitle), TRANS ("Part of the audio of \"NAME\" is no longer available: its cache files "
                                         "were removed or cut short. That part plays as silence, and saving or "
                                         "editing it will fail.").replace ("NAME", getFileName()));
     return framesRead;

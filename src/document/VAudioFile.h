@@ -123,7 +123,7 @@ public:
     bool isCloseAfterSavePending() const;
 
     /** The title of the box for errors of saving, and of the transport's errors. */
-    static constexpr const char* errorTitle = "Error";
+    static constexpr const char* errorTitle = NEEDS_TRANS ("Error");
     /** Receives the document's user-visible errors instead of a message box (a batch collects
         them); any thread. */
     using ErrorHandler = VErrorFunnel::Handler;

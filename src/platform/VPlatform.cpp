@@ -90,7 +90,12 @@ juce::File getResourceFolder()
 
 juce::File getUserApplicationDataFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    // The framework looks for XDG_CONFIG_HOME only in ~/.config/user-dirs.dirs, never in the
+    // environment, where the desktop sets it.
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    if (configHome.startsWithChar ('/'))
+        return juce::File (configHome);
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
 }
 
 juce::File getSettingsFolder()

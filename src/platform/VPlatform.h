@@ -28,7 +28,8 @@ juce::File findResourceFile (const juce::File& folder, const juce::String& relat
     character; an invalid File when the system has none. */
 juce::File findSystemFontFile (const juce::String& language, juce::juce_wchar sample);
 
-/** The user's application-data folder (XDG config home on Linux). */
+/** The user's application-data folder: $XDG_CONFIG_HOME when it holds an absolute path, else
+    $HOME/.config (the desktop's convention; a relative value is ignored). */
 juce::File getUserApplicationDataFolder();
 
 /** <application data>/Quellmoor/Klangorn, each level created when missing. */

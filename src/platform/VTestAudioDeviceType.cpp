@@ -1,16 +1,25 @@
 #include "platform/VTestAudioDeviceType.h"
 
 #include <cstdlib>
+#include <tuple>
+
+namespace
+{
+bool isSet (const char* variable)
+{
+    const char* value = std::getenv (variable);
+    return value != nullptr && *value != 0 && juce::String (value).trim() != "0";
+}
+} // namespace
 
 VTestAudioDeviceType::VTestAudioDeviceType()
-    : juce::AudioIODeviceType (typeName)
+    : juce::AudioIODeviceType (typeName), separate (isSet (separateVariable))
 {
 }
 
 bool VTestAudioDeviceType::isRequestedByEnvironment()
 {
-    const char* value = std::getenv (environmentVariable);
-    return value != nullptr && *value != 0 && juce::String (value).trim() != "0";
+    return isSet (environmentVariable);
 }
 
 VTestAudioDevice::Options VTestAudioDeviceType::getOptionsFromEnvironment()
@@ -36,9 +45,12 @@ juce::StringArray VTestAudioDeviceType::getDeviceNames (bool) const
     return { VTestAudioDevice::deviceName, VTestAudioDevice::secondDeviceName };
 }
 
-int VTestAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool) const
+int VTestAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const
 {
     if (dynamic_cast<VTestAudioDevice*> (device) == nullptr)
+        return -1;
+    // A device made without inputs (or outputs) is not the chosen input (or output).
+    if (separate && (asInput ? device->getInputChannelNames() : device->getOutputChannelNames()).isEmpty())
         return -1;
     return getDeviceNames().indexOf (device->getName());
 }
@@ -46,13 +58,31 @@ int VTestAudioDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool) c
 juce::AudioIODevice* VTestAudioDeviceType::createDevice (const juce::String& outputDeviceName,
                                                          const juce::String& inputDeviceName)
 {
-    // Inputs and outputs are one device: a name given for both must be the same.
     const auto name = outputDeviceName.isNotEmpty() ? outputDeviceName : inputDeviceName;
-    if (inputDeviceName.isNotEmpty() && inputDeviceName != name)
+    auto options = getOptionsFromEnvironment();
+    if (separate)
+    {
+        // The device is named after its output; the side chosen as none has no channels.
+        for (const auto& [chosen, channels, names] : { std::tuple { &inputDeviceName, &options.numInputChannels, &options.inputChannelNames },
+                                                       std::tuple { &outputDeviceName, &options.numOutputChannels, &options.outputChannelNames } })
+            if (chosen->isEmpty())
+            {
+                *channels = 0;
+                names->clear();
+            }
+            else if (! getDeviceNames().contains (*chosen))
+            {
+                return nullptr;
+            }
+    }
+    // Otherwise inputs and outputs are one device: a name given for both must be the same.
+    else if (inputDeviceName.isNotEmpty() && inputDeviceName != name)
+    {
         return nullptr;
+    }
     if (name.isEmpty())
-        return new VTestAudioDevice (getOptionsFromEnvironment());
+        return new VTestAudioDevice (options);
     if (! getDeviceNames().contains (name))
         return nullptr;
-    return new VTestAudioDevice (getOptionsFromEnvironment(), name);
+    return new VTestAudioDevice (options, name);
 }

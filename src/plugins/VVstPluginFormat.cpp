@@ -3,6 +3,7 @@
 #include "plugins/VVstPluginInstance.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -143,4 +144,21 @@ void VVstPluginFormat::createPluginInstance (const juce::PluginDescription& desc
     }
 
     callback (std::move (instance), {});
+}
+
+juce::String VVstPluginFormat::getDisplayName (const juce::PluginDescription& description)
+{
+    // The interface gives a name 32 bytes with its terminating zero; a cut may end on a blank
+    // that reading the name trimmed away.
+    constexpr int longestName = 31;
+    const auto name = description.name.trim();
+    const int start = description.descriptiveName.indexOf (name);
+    if (name.length() < longestName - 1 || start < 0)
+        return description.name;
+
+    auto whole = description.descriptiveName.substring (start).trim();
+    for (const auto& [open, close] : { std::pair<const char*, juce::juce_wchar> { "[", ']' }, { "(", ')' } })
+        if (whole.endsWithChar (close) && whole.lastIndexOf (open) > name.length())
+            whole = whole.upToLastOccurrenceOf (open, false, false).trim();
+    return whole.length() > name.length() ? whole : description.name;
 }

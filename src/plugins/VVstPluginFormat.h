@@ -30,6 +30,12 @@ public:
     const juce::String& getLastFileWhoseEntryPointThrew() const noexcept { return lastFileWhoseEntryPointThrew; }
     bool requiresUnblockedMessageThreadDuringCreation (const juce::PluginDescription&) const override { return false; }
 
+    /** The name to show for a plug-in: its name, or, when the plug-in cut its name at the
+        interface's 31 characters and its product string goes on with it ("LSP Sidechain
+        Multiband Compressor Mono x8 [VST]"), the whole name from there, without a trailing tag
+        in brackets. */
+    static juce::String getDisplayName (const juce::PluginDescription& description);
+
     /** The text every failed load reports to the user. */
     static constexpr const char* loadFailedMessage =
         "Load plug-in failed. Be sure to load the right version of the plug-in (32bit or 64bit).";

@@ -1,4 +1,5 @@
 #include "plugins/VVstPluginInstance.h"
+#include "plugins/VParameterText.h"
 
 #include "document/settings/VLogger.h"
 #include "plugins/VVstPluginEditor.h"
@@ -10,7 +11,9 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -208,37 +211,62 @@ public:
         return owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETVALUE, index).substring (0, maximumLength);
     }
 
-    /** The value the plug-in gives the text: its own conversion when it has one, else a search
-        over the numbers it displays (values that increase with the parameter), else the text as
-        a value of 0..1. The parameter ends as it was. */
+    /** The value at which the plug-in shows the text (VParameterText::shows): its own conversion
+        when it then shows the text (lsp's answers in the normalised range for some parameters),
+        else a search over the numbers it displays, rising or falling with the value, else a scan
+        of what it displays across the range. The current value when none shows it. The
+        parameter ends as it was. */
     float getValueForText (const juce::String& text) const override
     {
         auto& self = const_cast<Parameter&> (*this);
         const float before = getValue();
-        float found = juce::jlimit (0.0f, 1.0f, text.getFloatValue());
+        const auto showsTextAt = [&] (float v) { self.setValue (v); return VParameterText::shows (displayed(), text); };
 
+        float found = before;
+        bool matched = false;
         juce::HeapBlock<char> buffer (text.getNumBytesAsUTF8() + 1, true);
         text.copyToUTF8 (buffer.get(), text.getNumBytesAsUTF8() + 1);
-        if (owner.dispatch (stringToParameterOpcode, index, 0, buffer.get()) != 0)
+        if (owner.dispatch (stringToParameterOpcode, index, 0, buffer.get()) != 0 && VParameterText::shows (displayed(), text))
         {
             found = getValue();
+            matched = true;
         }
-        else if (containsNumber (text))
+
+        double wanted = 0.0;
+        if (! matched && VParameterText::parseNumber (text, wanted))
         {
-            const double wanted = text.getDoubleValue();
-            auto shownAt = [&] (float v) { self.setValue (v); return displayed(); };
-            const auto low = shownAt (0.0f), high = shownAt (1.0f);
-            if (containsNumber (low) && containsNumber (high) && low.getDoubleValue() < high.getDoubleValue())
+            const auto shownAt = [&] (float v)
             {
+                self.setValue (v);
+                double number = 0.0;
+                return VParameterText::parseNumber (displayed(), number) ? number : std::numeric_limits<double>::quiet_NaN();
+            };
+            const double low = shownAt (0.0f), high = shownAt (1.0f);
+            if (! std::isnan (low) && ! std::isnan (high) && low != high)
+            {
+                const bool rising = low < high;
                 float lo = 0.0f, hi = 1.0f;
                 for (int i = 0; i < searchSteps; ++i)
                 {
                     const float mid = 0.5f * (lo + hi);
-                    (shownAt (mid).getDoubleValue() < wanted ? lo : hi) = mid;
+                    const double shown = shownAt (mid);
+                    ((rising ? shown < wanted : shown > wanted) ? lo : hi) = mid;
                 }
-                found = wanted <= low.getDoubleValue() ? 0.0f : wanted >= high.getDoubleValue() ? 1.0f : 0.5f * (lo + hi);
+                for (const float candidate : { hi, lo })
+                    if (! matched && showsTextAt (candidate))
+                    {
+                        found = candidate;
+                        matched = true;
+                    }
             }
         }
+        for (int i = 0; i <= scanSteps && ! matched; ++i)
+            if (showsTextAt ((float) i / scanSteps))
+            {
+                found = (float) i / scanSteps;
+                matched = true;
+            }
+
         self.setValue (before);
         return found;
     }
@@ -248,8 +276,8 @@ private:
     /** The plug-in sets the parameter from a text (ptr); non-zero when it did. */
     static constexpr int32_t stringToParameterOpcode = 0x1B;
     static constexpr int searchSteps = 24;
+    static constexpr int scanSteps = 200;
 
-    static bool containsNumber (const juce::String& text) { return text.containsAnyOf ("0123456789"); }
     juce::String displayed() const { return owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETVALUE, index); }
 
     VVstPluginInstance& owner;

@@ -350,6 +350,35 @@ TEST (VFileViewPanel, ContextMenuOffersClosingAndTheFolderOfOneSavedFile)
     EXPECT_EQ (openNames(), "two.wav|Untitled");
 }
 
+// The list selects rows by number; the highlight stays with the files when rows above them close,
+// and goes to a loaded file made current, alone, as it does when the current file's load ends.
+TEST (VFileViewPanel, TheHighlightStaysWithItsFilesAndGoesToALoadedFileMadeCurrent)
+{
+    ScopedTestEngine engine;
+    ClosesDocuments closes;
+    const auto files = openDocuments (engine.folder, { "one.wav", "two.wav", "three.wav", "four.wav" });
+    FileViewWindow w;
+    pumpMessages (50);
+    auto& list = w.view.getFileList();
+
+    w.input.click (list, rowPoint (1));
+    pressAt (list, rowPoint (3), juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::ctrlModifier);
+    sendMouse (list, rowPoint (3), {});
+    pumpMessages (30);
+    const std::vector<VAudioFile*> twoAndFour { files[1], files[3] };
+    ASSERT_EQ (w.view.getSelectedFiles(), twoAndFour);
+    for (auto* closing : { files[0], files[2] })
+    {
+        engine.engine->closeFile (closing, VAudioEngineObserver::closeWithoutSaving);
+        pumpMessages (30);
+        EXPECT_EQ (w.view.getSelectedFiles(), twoAndFour) << openNames();
+    }
+
+    engine.engine->setCurrentFile (files[1]);
+    pumpMessages (30);
+    EXPECT_EQ (w.view.getSelectedFiles(), std::vector<VAudioFile*> { files[1] });
+}
+
 TEST (VFileViewPanel, BatchButtonNeedsOneOpenFileAndEveryFileReadyFromConstructionOn)
 {
     ScopedTestEngine engine;

@@ -47,32 +47,10 @@ TEST (KlangornEndToEnd, EditUndoExportFlacThenQuitAnsweringTheSaveQuestion)
     drive.screenshot ("selected-all");
 
     // Amplification +6 dB, typed into the fader's box (each fader's unless they are linked), applied.
-    ASSERT_TRUE (drive.chooseMenuItem ("Processor", "Amplification")) << drive.describe();
-    const auto isFader = [] (const ProbedComponent& c) { return c.kind == "Slider" && c.window == "Amplification"; };
-    ASSERT_TRUE (drive.waitForComponent (isFader).isValid()) << drive.describe();
-    std::vector<ProbedComponent> faders;
-    for (auto& c : app.components())
-        if (isFader (c))
-            faders.push_back (c);
-    if (app.component ("Link", "Amplification", "Button").state["toggled"] == "1")
-        faders.resize (1);
+    const auto faders = openAmplificationFaders (drive, app);
+    ASSERT_FALSE (faders.empty()) << drive.describe();
     drive.screenshot ("amplification-window");
-    for (auto& fader : faders)
-    {
-        // The value box is the fader's lowest row: one click edits it.
-        const juce::Point<int> box (fader.bounds.getCentreX(), fader.bounds.getBottom() - 9);
-        ASSERT_TRUE (drive.clickUntil ("Amplification", box, [&] { return drive.findComponent ([] (const ProbedComponent& c)
-                                                                   { return c.kind == "TextEditor" && c.window == "Amplification"; })
-                                                                   .isValid(); }))
-            << drive.describe();
-        ASSERT_TRUE (drive.key ("ctrl+a"));
-        ASSERT_TRUE (drive.type ("6"));
-        ASSERT_TRUE (drive.key ("Return"));
-        ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent ([&] (const ProbedComponent& c)
-                                                                    { return isFader (c) && c.bounds == fader.bounds; })
-                                                   .state["value"].getDoubleValue() == 6.0; }))
-            << drive.describe();
-    }
+    ASSERT_TRUE (typeAmplificationGain (drive, app, faders, 6.0));
     drive.screenshot ("amplification-6-db");
     ASSERT_TRUE (drive.clickWhenShown ("Apply", "Amplification"));
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app) && length (app) == toneFrames; })) << drive.describe();

@@ -1,6 +1,8 @@
 // End to end: a file that cannot be loaded, opened through the Open chooser after a good one, is
 // closed once its error box is answered. No list keeps it, the Batch button works again, and
-// neither a progress box nor its name stays over the good file.
+// neither a progress box nor its name stays over the good file. Given on the command line, alone
+// or beside a good file in either order, it brings only its read error, and the good file is
+// shown.
 #include "ScenarioSupport.h"
 
 using namespace klangorn::test;
@@ -31,6 +33,17 @@ bool writeEmpty (const juce::File& file)
 bool isErrorBoxButton (const ProbedComponent& c)
 {
     return c.label == "OK" && c.kind == "Button" && c.window != "Klangorn";
+}
+
+/** The texts of the message boxes that are up. */
+juce::StringArray boxTexts (const KlangornProcess& app)
+{
+    juce::StringArray texts;
+    for (auto& line : app.lines ("window"))
+        for (auto& field : juce::StringArray::fromTokens (line, "\t", {}))
+            if (field.startsWith ("description="))
+                texts.add (field.fromFirstOccurrenceOf ("=", false, false));
+    return texts;
 }
 } // namespace
 
@@ -69,5 +82,57 @@ TEST (KlangornEndToEnd, FileThatFailsToLoadIsClosedAndLeavesNothingBehind)
         EXPECT_EQ (app.component ("Title", "Klangorn").state["text"], tone.getFileName());
         // The progress box is the only Cancel button of the main window.
         EXPECT_FALSE (app.component ("Cancel", "Klangorn", "Button").isValid());
+    }
+}
+
+TEST (KlangornEndToEnd, ABadFileOnTheCommandLineBringsOnlyItsReadErrorAndTheGoodFileIsShown)
+{
+    const struct
+    {
+        const char* name;
+        juce::StringArray arguments;
+        bool goodShown;
+    } cases[] = {
+        { "good.wav x.mp3", { "good.wav", "x.mp3" }, true },
+        { "x.mp3 good.wav", { "x.mp3", "good.wav" }, true },
+        { "x.mp3", { "x.mp3" }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Scenario scenario ("arguments-" + juce::String (c.name).replaceCharacter (' ', '-'));
+        const auto good = scenario.folder["media/good.wav"];
+        const auto bad = scenario.folder["media/x.mp3"];
+        ASSERT_TRUE (writeTone (good, sampleRate, -12.0));
+        ASSERT_TRUE (writeRandomBytes (bad));
+        juce::StringArray arguments;
+        for (auto& name : c.arguments)
+            arguments.add (scenario.folder["media/" + name].getFullPathName());
+        scenario.start (arguments);
+        auto& app = *scenario.app;
+        auto& drive = *scenario.drive;
+
+        // The read error comes up; the bad file goes, the good one is loaded, current, named over
+        // the editor and highlighted in the Files list.
+        const auto readError = [&] { return boxTexts (app).joinIntoString ("\n").contains ("\"x.mp3\" cannot be read"); };
+        const juce::String shownName = c.goodShown ? good.getFileName() : juce::String();
+        const auto shown = [&]
+        {
+            const auto list = app.component ("fileList", "Klangorn");
+            return app.lines ("mainview").size() == 1 && fileField (app, bad.getFullPathName(), "status").isEmpty()
+                && (c.goodShown ? isIdle (app) && app.currentFileField ("path") == good.getFullPathName() : app.files().isEmpty())
+                && app.component ("Title", "Klangorn").state["text"] == shownName
+                && list.state["rows"] == shownName && list.state["selectedRows"] == shownName;
+        };
+        ASSERT_TRUE (app.waitFor (readError)) << drive.describe();
+        EXPECT_TRUE (app.waitFor (shown)) << app.files().joinIntoString ("\n") << "\n" << drive.describe();
+        drive.screenshot ("read-error");
+
+        // Boxes wait for each other: one queued behind the read error shows the moment it closes.
+        ASSERT_TRUE (drive.clickUntil (isErrorBoxButton, [&] { return ! readError(); })) << drive.describe();
+        EXPECT_TRUE (boxTexts (app).isEmpty()) << boxTexts (app).joinIntoString ("\n");
+        ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+        EXPECT_TRUE (shown()) << drive.describe();
+        drive.screenshot ("after-the-read-error");
     }
 }

@@ -1,6 +1,8 @@
 // End to end: the borders between the panels dragged with the real mouse. Each border moves with
-// the pointer, none goes past the 35 pixels every part keeps, and the layout comes back after a
-// restart from the proportions the program stored.
+// the pointer, none goes past the 35 pixels every part keeps (a part holding others keeps what
+// they hold: the waveform its 35 pixels beside its ruler and the meter), space given back returns
+// to the part that lost it, and the layout comes back after a restart from the proportions the
+// program stored.
 #include "ScenarioSupport.h"
 
 using namespace klangorn::test;
@@ -15,6 +17,16 @@ constexpr const char* parts[] = { "FileTabs", "PanelTabs", "EditorAndMeterCompos
 juce::Rectangle<int> boundsOf (const KlangornProcess& app, const juce::String& part)
 {
     return app.component (part, "Klangorn").bounds;
+}
+
+/** The least width and height a part keeps: what the probe lists for a part that asks for more
+    (the transport bar, the editor), else 35 each way. */
+juce::Point<int> minimumOf (const KlangornProcess& app, const juce::String& part)
+{
+    const auto listed = app.component (part, "Klangorn").state["minimum"];
+    if (listed.isEmpty())
+        return { minimumPart, minimumPart };
+    return { listed.upToFirstOccurrenceOf (",", false, false).getIntValue(), listed.fromFirstOccurrenceOf (",", false, false).getIntValue() };
 }
 
 /** The screen bounds of every part, in the order of parts. */
@@ -69,7 +81,8 @@ TEST (KlangornEndToEnd, PanelBordersFollowTheMouseStopAtTheirLimitsAndComeBackAf
     {
         const auto from = border.grab (*app);
         const auto before = border.edge (*app);
-        const juce::Point<int> by = border.vertical ? juce::Point<int> (-40, 0) : juce::Point<int> (0, 40);
+        // Towards the side with room: the transport bar below keeps the height of its fields.
+        const juce::Point<int> by = border.vertical ? juce::Point<int> (-40, 0) : juce::Point<int> (0, -40);
         const auto expected = before + (border.vertical ? by.x : by.y);
         ASSERT_TRUE (drive->dragUntil (from, from + by, [&] { return border.edge (*app) == expected; }))
             << border.name << " is at " << border.edge (*app) << " instead of " << expected << "\n" << drive->describe();
@@ -77,19 +90,21 @@ TEST (KlangornEndToEnd, PanelBordersFollowTheMouseStopAtTheirLimitsAndComeBackAf
     }
     drive->screenshot ("moved");
 
-    struct Limit { const char* border; juce::Point<int> towards; const char* part; bool width; };
+    // part: the one the border shrinks; innermost: the part in it that stops the border at its
+    // minimum (35 pixels, or what a part holding more asks for).
+    struct Limit { const char* border; juce::Point<int> towards; const char* part; const char* innermost; bool width; };
     // In an order that leaves room for the next case: a part pushed to its limit comes back by
     // 100 pixels only, and the last two cases shrink the editor, in which the others work.
     const Limit limits[] = {
-        { "column", { -2000, 0 }, "FileTabs", true },
-        { "files above panels", { 0, -2000 }, "FileTabs", false },
-        { "files above panels", { 0, 2000 }, "PanelTabs", false },
-        { "editor above transport", { 0, 2000 }, "VTransportView", false },
-        { "editor beside meter", { 2000, 0 }, "VLevelMeterView", true },
-        { "waveform above spectrogram", { 0, 2000 }, "VSpectralComposite", false },
-        { "waveform above spectrogram", { 0, -2000 }, "VAudioThumbnailComposite", false },
-        { "editor above transport", { 0, -2000 }, "EditorAndMeterComposite", false },
-        { "column", { 2000, 0 }, "EditorAndMeterComposite", true },
+        { "column", { -2000, 0 }, "FileTabs", "PanelTabs", true },   // its three tabs all show
+        { "files above panels", { 0, -2000 }, "FileTabs", "FileTabs", false },
+        { "files above panels", { 0, 2000 }, "PanelTabs", "PanelTabs", false },
+        { "editor above transport", { 0, 2000 }, "VTransportView", "VTransportView", false },
+        { "editor beside meter", { 2000, 0 }, "VLevelMeterView", "VLevelMeterView", true },
+        { "waveform above spectrogram", { 0, 2000 }, "VSpectralComposite", "VSpectralComposite", false },
+        { "waveform above spectrogram", { 0, -2000 }, "VAudioThumbnailComposite", "VAudioThumbnailComposite", false },
+        { "editor above transport", { 0, -2000 }, "EditorAndMeterComposite", "VAudioThumbnailComposite", false },
+        { "column", { 2000, 0 }, "EditorAndMeterComposite", "VAudioThumbnailView", true },
     };
     const auto screen = app->mainViewBounds();
     // A drag that starts where the last one ended would wait in vain for the pointer to move
@@ -100,19 +115,38 @@ TEST (KlangornEndToEnd, PanelBordersFollowTheMouseStopAtTheirLimitsAndComeBackAf
         ASSERT_TRUE (park());
         const auto& border = *std::find_if (std::begin (borders), std::end (borders),
                                             [&] (const Border& b) { return juce::String (b.name) == limit.border; });
-        const auto size = [&] { auto b = boundsOf (*app, limit.part); return limit.width ? b.getWidth() : b.getHeight(); };
+        const auto sizeOf = [&] (const char* part) { auto b = boundsOf (*app, part); return limit.width ? b.getWidth() : b.getHeight(); };
         const auto from = border.grab (*app);
         // As far as the pointer goes inside the window.
         const juce::Point<int> target (juce::jlimit (screen.getX(), screen.getRight() - 1, from.x + limit.towards.x),
                                        juce::jlimit (screen.getY(), screen.getBottom() - 1, from.y + limit.towards.y));
-        ASSERT_TRUE (drive->dragUntil (from, target, [&] { return size() == minimumPart; }))
-            << limit.border << " towards " << limit.part << ": " << size() << " pixels\n" << drive->describe();
+        const auto minimumSize = [&] (const char* part) { const auto m = minimumOf (*app, part); return limit.width ? m.x : m.y; };
+        ASSERT_TRUE (drive->dragUntil (from, target, [&] { return sizeOf (limit.innermost) == minimumSize (limit.innermost); }))
+            << limit.border << " towards " << limit.innermost << ": " << sizeOf (limit.innermost) << " pixels\n" << drive->describe();
         drive->screenshot (juce::String (limit.border).replaceCharacter (' ', '-') + "-limit");
+        for (auto* part : parts)
+            EXPECT_GE (sizeOf (part), juce::jmax (minimumPart, minimumSize (part))) << part << " with " << limit.border << " at its limit";
+        // The transport bar at its least height still shows its rows, captions and time whole.
+        if (juce::String (limit.part) == "VTransportView")
+        {
+            const auto bar = boundsOf (*app, "VTransportView");
+            const juce::StringArray transportLabels { "Selection", "View Scope", "Start", "End", "Length", "TimeDisplay" };
+            int seen = 0;
+            for (auto& c : app->components())
+                if (c.window == "Klangorn" && c.kind == "Label"
+                    && (transportLabels.contains (c.label) || c.label.startsWith ("Selection ") || c.label.startsWith ("View Scope ")))
+                {
+                    ++seen;
+                    EXPECT_TRUE (bar.contains (c.bounds)) << c.label << " at " << c.bounds.toString() << " leaves the bar at " << bar.toString();
+                }
+            EXPECT_EQ (seen, 15) << drive->describe();
+        }
         // Back to a middle position for the next case.
+        const auto atLimit = sizeOf (limit.part);
         ASSERT_TRUE (park());
         const auto back = border.grab (*app);
-        ASSERT_TRUE (drive->dragUntil (back, back - limit.towards / 20, [&] { return size() == minimumPart + 100; }))
-            << limit.border << ": " << size() << " pixels\n" << drive->describe();
+        ASSERT_TRUE (drive->dragUntil (back, back - limit.towards / 20, [&] { return sizeOf (limit.part) == atLimit + 100; }))
+            << limit.border << ": " << sizeOf (limit.part) << " pixels\n" << drive->describe();
     }
 
     // The layout as the user left it comes back after a restart.
@@ -132,3 +166,99 @@ TEST (KlangornEndToEnd, PanelBordersFollowTheMouseStopAtTheirLimitsAndComeBackAf
                              std::pair { beforeExit[i].getBottom(), afterRestart[i].getBottom() } })
             EXPECT_NEAR (a, b, 1) << parts[i] << " was " << beforeExit[i].toString() << ", is " << afterRestart[i].toString();
 }
+
+namespace
+{
+struct ScreenAtScale
+{
+    double scale;
+    const char* screen;
+};
+
+class NestedBordersScenario : public ::testing::TestWithParam<ScreenAtScale> {};
+} // namespace
+
+// The parts inside the editor keep their minimums when an outer border is pushed to the window's
+// edge: the column border dragged to the right edge once left the editor 0 pixels wide beside a
+// 35-pixel meter, and dragging it back gave the space to the meter. Each border here goes to the
+// edge and back to where it was, after which every part has the bounds it had.
+TEST_P (NestedBordersScenario, TheWaveformKeepsItsMinimumAndGetsItsSpaceBack)
+{
+    const auto [scale, screenSize] = GetParam();
+    Scenario scenario ("nested-borders-scale" + juce::String ((int) scale), screenSize);
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
+    ASSERT_TRUE (scenario.startOn (tone, sampleRate, { "KLANGORN_DISPLAY_SCALE=" + juce::String (scale) }));
+    auto* app = scenario.app.get();
+    auto* drive = scenario.drive.get();
+    drive->setDisplayScale (scale);
+    ASSERT_TRUE (drive->chooseMenuItem ("View", "Show Spectrogram")) << drive->describe();
+    ASSERT_TRUE (app->waitFor ([&] { return ! boundsOf (*app, "VSpectralComposite").isEmpty(); })) << drive->describe();
+
+    const char* nestedParts[] = { "FileTabs", "PanelTabs", "EditorAndMeterComposite", "VTransportView", "VAudioEditorView",
+                                  "VLevelMeterView", "VAudioThumbnailComposite", "VAudioThumbnailView", "VSpectralComposite" };
+    const auto nestedLayout = [&]
+    {
+        juce::Array<juce::Rectangle<int>> all;
+        for (auto* part : nestedParts)
+            all.add (boundsOf (*app, part));
+        return all;
+    };
+
+    // innermost: the part that stops the border, at 35 pixels in the direction of the drag.
+    struct Case { const char* border; juce::Point<int> towards; const char* innermost; };
+    const Case cases[] = {
+        { "column", { 4000, 0 }, "VAudioThumbnailView" },
+        { "editor beside meter", { -4000, 0 }, "VAudioThumbnailView" },
+        { "editor above transport", { 0, -4000 }, "VAudioThumbnailComposite" },
+    };
+    const auto screen = app->mainViewBounds();
+    const auto park = [&] { return drive->xdotool ({ "mousemove", "--sync", juce::String (juce::roundToInt ((screen.getX() + 3) * scale)),
+                                                     juce::String (juce::roundToInt ((screen.getY() + 3) * scale)) }); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.border);
+        const auto& border = *std::find_if (std::begin (borders), std::end (borders),
+                                            [&] (const Border& b) { return juce::String (b.name) == c.border; });
+        const bool sideways = c.towards.y == 0;
+        const auto sizeOf = [&] (const char* part) { auto b = boundsOf (*app, part); return sideways ? b.getWidth() : b.getHeight(); };
+        const auto before = nestedLayout();
+        const auto edgeBefore = border.edge (*app);
+
+        ASSERT_TRUE (park());
+        const auto from = border.grab (*app);
+        const juce::Point<int> target (juce::jlimit (screen.getX(), screen.getRight() - 1, from.x + c.towards.x),
+                                       juce::jlimit (screen.getY(), screen.getBottom() - 1, from.y + c.towards.y));
+        EXPECT_TRUE (drive->dragUntil (from, target, [&] { return sizeOf (c.innermost) == minimumPart; }))
+            << c.innermost << " is " << sizeOf (c.innermost) << " pixels\n" << drive->describe();
+        drive->screenshot (juce::String (c.border).replaceCharacter (' ', '-') + "-at-the-edge");
+        for (auto* part : nestedParts)
+            EXPECT_GE (sizeOf (part), minimumPart) << part << " is " << boundsOf (*app, part).toString();
+        // The waveform lies beside its ruler and the meter, not under them.
+        const auto waveform = boundsOf (*app, "VAudioThumbnailView");
+        EXPECT_LE (waveform.getRight(), boundsOf (*app, "VLevelMeterView").getX()) << waveform.toString();
+        EXPECT_LT (waveform.getRight(), boundsOf (*app, "VAudioThumbnailComposite").getRight()) << "the amplitude ruler is beside it";
+
+        // Back to where the border was: every part as before, but for the gap neighbours keep
+        // after a drag at scale 2 (the layout from the proportions has none).
+        ASSERT_TRUE (park());
+        const auto back = border.grab (*app);
+        const auto by = edgeBefore - border.edge (*app);
+        const auto to = back + (sideways ? juce::Point<int> (by, 0) : juce::Point<int> (0, by));
+        // A part the layout puts at its very minimum is left the gap beside it after a drag.
+        const int tolerance = 1 + (scale > 1.0 ? (int) scale : 0);
+        EXPECT_TRUE (drive->dragUntil (back, to, [&] { return std::abs (border.edge (*app) - edgeBefore) <= tolerance; }))
+            << c.border << " is at " << border.edge (*app) << " instead of " << edgeBefore << "\n" << drive->describe();
+        drive->screenshot (juce::String (c.border).replaceCharacter (' ', '-') + "-back");
+        const auto after = nestedLayout();
+        for (int i = 0; i < after.size(); ++i)
+            EXPECT_TRUE (std::abs (after[i].getX() - before[i].getX()) <= tolerance && std::abs (after[i].getRight() - before[i].getRight()) <= tolerance
+                         && std::abs (after[i].getY() - before[i].getY()) <= tolerance
+                         && std::abs (after[i].getBottom() - before[i].getBottom()) <= tolerance)
+                << nestedParts[i] << " was " << before[i].toString() << ", is " << after[i].toString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, NestedBordersScenario,
+                          ::testing::Values (ScreenAtScale { 1.0, "1280x800x24" }, ScreenAtScale { 2.0, "1600x1000x24" }),
+                          [] (const auto& info) { return "Scale" + std::to_string ((int) info.param.scale); });

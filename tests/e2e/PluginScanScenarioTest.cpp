@@ -3,6 +3,7 @@
 // plug-in (also those after a hanging one), names every bad file with its reason in one message,
 // and no later scan (in the same run or after a restart) loads a bad file again. Cancel ends a scan
 // stuck in a plug-in at once.
+#include "PluginScanSupport.h"
 #include "ScenarioSupport.h"
 #include "../plugins/PluginTestSupport.h"
 
@@ -76,60 +77,6 @@ juce::StringArray loadedFixtures (const juce::File& markers)
         if (markers.getChildFile (juce::String (f.marker) + ".loaded").existsAsFile())
             loaded.add (f.file);
     return loaded;
-}
-
-bool isScanMessageShown (KlangornProcess& app)
-{
-    return app.windowBounds ("Scan message").getWidth() > 0;
-}
-
-juce::String scanMessageText (const KlangornDriver& drive)
-{
-    return drive.findComponent ([] (const ProbedComponent& c) { return c.window == "Scan message" && c.kind == "TextEditor"; })
-        .state["text"];
-}
-
-/** The progress window of a running scan is up. */
-bool isScanRunning (KlangornProcess& app)
-{
-    return app.windowBounds ("Scanning for plug-ins...").getWidth() > 0;
-}
-
-/** File ▸ Preferences..., the "Plug-ins" page, "Options..." ▸ the VST scan, "Scan" in the folder
-    chooser (it offers $VST_PATH): the scan is running when this returns true. */
-testing::AssertionResult startScan (KlangornProcess& app, KlangornDriver& drive)
-{
-    const auto inPreferences = [] (const char* label, const char* kind)
-    { return [label, kind] (const ProbedComponent& c) { return c.label == label && c.kind == kind && c.window == "Preferences"; }; };
-    if (! app.waitFor ([&] { return drive.findComponent (inPreferences ("Options...", "Button")).isValid(); }, 1))
-    {
-        if (! drive.focusWindow ("^Klangorn$") || ! drive.chooseMenuItem ("File", "Preferences..."))
-            return testing::AssertionFailure() << "no Preferences window:\n" << drive.describe();
-        if (! drive.clickUntil (inPreferences ("Plug-ins", "Button"),
-                                [&] { return drive.findComponent (inPreferences ("Options...", "Button")).isValid(); }))
-            return testing::AssertionFailure() << "no Plug-ins page:\n" << drive.describe();
-    }
-    if (! drive.chooseFromPopup (inPreferences ("Options...", "Button"), [] (const ProbedComponent& c)
-                                 { return c.label == "Scan for new or updated VST plug-ins" && c.window == "menu"; }))
-        return testing::AssertionFailure() << "no scan item:\n" << drive.describe();
-    const auto scanButton = [] (const ProbedComponent& c) { return c.label == "Scan" && c.kind == "Button" && c.window == "Select VST folders..."; };
-    if (! drive.clickUntil (scanButton, [&] { return isScanRunning (app) || isScanMessageShown (app); }))
-        return testing::AssertionFailure() << "the scan does not start:\n" << drive.describe();
-    return testing::AssertionSuccess();
-}
-
-/** Waits for the scan's end and its "Scan message"; the message's text. */
-juce::String waitForScanMessage (KlangornProcess& app, KlangornDriver& drive, int timeoutMs)
-{
-    if (! app.waitFor ([&] { return isScanMessageShown (app) && scanMessageText (drive).isNotEmpty(); }, timeoutMs))
-        return {};
-    return scanMessageText (drive);
-}
-
-bool closeScanMessage (KlangornProcess& app, KlangornDriver& drive)
-{
-    return drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "OK" && c.kind == "Button" && c.window == "Scan message"; },
-                             [&] { return ! isScanMessageShown (app); });
 }
 
 struct PluginScanScenario : Scenario

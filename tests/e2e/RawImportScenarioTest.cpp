@@ -1,6 +1,7 @@
 // File > Import Raw Data with real gestures: the file typed into its chooser, an offset past 2 GiB
 // typed into the dialog, OK. The samples at that offset of a sparse file are loaded and shown;
-// an offset at the end of the file opens nothing and a box says why.
+// an offset at the end of the file opens nothing and a box says why. An import that fails leaves
+// the file shown before it shown, current and highlighted.
 #include "ScenarioSupport.h"
 
 using namespace klangorn::test;
@@ -101,4 +102,53 @@ TEST (KlangornEndToEnd, RawImportReadsFromAnOffsetPastTwoGiBAndRefusesOneAtTheEn
     drive.screenshot ("offset-at-the-end");
     EXPECT_EQ (app.files().size(), 2) << app.files().joinIntoString ("\n");
     EXPECT_EQ (app.currentFileField ("path"), raw.getFullPathName());
+}
+
+TEST (KlangornEndToEnd, AFailedRawImportLeavesThePreviousFileShownCurrentAndHighlighted)
+{
+    Scenario scenario ("raw-import-fails");
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (scenario.startOnTone (tone, sampleRate, -12.0));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    const auto empty = scenario.folder["media/empty.pcm"];
+    ASSERT_TRUE (empty.create().wasOk() && empty.getSize() == 0);
+    const auto raw = scenario.folder["media/take.pcm"];
+    ASSERT_TRUE (writeSparseRaw (raw, 0));
+
+    const auto toneShown = [&]
+    {
+        const auto list = app.component ("fileList", "Klangorn");
+        return app.files().size() == 1 && app.currentFileField ("path") == tone.getFullPathName() && isIdle (app)
+            && app.component ("Title", "Klangorn").state["text"] == tone.getFileName()
+            && list.state["rows"] == tone.getFileName() && list.state["selectedRows"] == tone.getFileName();
+    };
+    const struct
+    {
+        const char* name;
+        juce::File file;
+        juce::int64 offset;
+        const char* box;
+    } cases[] = {
+        { "empty file", empty, 0, "cannot be read" },
+        { "offset past the end", raw, raw.getSize() + 1000, "Nothing to import" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (importRaw (app, drive, c.file, c.offset)) << drive.describe();
+        // A box says why, and the file shown before stays shown.
+        ASSERT_TRUE (app.waitFor ([&] { return messageBoxText (app).isNotEmpty(); })) << drive.describe();
+        EXPECT_TRUE (messageBoxText (app).contains (c.box)) << messageBoxText (app);
+        EXPECT_TRUE (app.waitFor (toneShown)) << app.files().joinIntoString ("\n") << "\n" << drive.describe();
+        drive.screenshot (juce::String ("box-") + c.name);
+
+        // Boxes wait for each other: one queued behind it shows the moment it closes.
+        const auto isBoxButton = [] (const ProbedComponent& p) { return p.label == "OK" && p.kind == "Button" && p.window != "Klangorn"; };
+        ASSERT_TRUE (drive.clickUntil (isBoxButton, [&] { return ! messageBoxText (app).contains (c.box); })) << drive.describe();
+        EXPECT_TRUE (messageBoxText (app).isEmpty()) << messageBoxText (app);
+        ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+        EXPECT_TRUE (toneShown()) << app.files().joinIntoString ("\n") << "\n" << drive.describe();
+        drive.screenshot (juce::String ("after-") + c.name);
+    }
 }

@@ -159,6 +159,47 @@ inline FileSummary readBack (const juce::File& file)
              juce::jmax (levels[0].getEnd(), -levels[0].getStart(), levels[1].getEnd(), -levels[1].getStart()) };
 }
 
+/** Opens Processor > Amplification; its faders that take a typed gain: the first while they are
+    linked (it sets them all), else each. Empty when the window does not show. */
+inline std::vector<ProbedComponent> openAmplificationFaders (KlangornDriver& drive, KlangornProcess& app)
+{
+    const auto isFader = [] (const ProbedComponent& c) { return c.kind == "Slider" && c.window == "Amplification"; };
+    std::vector<ProbedComponent> faders;
+    if (! drive.chooseMenuItem ("Processor", "Amplification") || ! drive.waitForComponent (isFader).isValid())
+        return faders;
+    for (auto& c : app.components())
+        if (isFader (c))
+            faders.push_back (c);
+    if (app.component ("Link", "Amplification", "Button").state["toggled"] == "1")
+        faders.resize (1);
+    return faders;
+}
+
+/** Types the gain into each fader's value box (its lowest row: one click edits it) and waits
+    until the fader shows it. */
+inline testing::AssertionResult typeAmplificationGain (KlangornDriver& drive, KlangornProcess& app,
+                                                       const std::vector<ProbedComponent>& faders, double decibels)
+{
+    for (auto& fader : faders)
+    {
+        const juce::Point<int> box (fader.bounds.getCentreX(), fader.bounds.getBottom() - 9);
+        const auto editing = [&] { return drive.findComponent ([] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == "Amplification"; })
+                                       .isValid(); };
+        if (! drive.clickUntil ("Amplification", box, editing))
+            return testing::AssertionFailure() << "the value box takes no text:\n" << drive.describe();
+        if (! drive.key ("ctrl+a") || ! drive.type (juce::String (decibels)) || ! drive.key ("Return"))
+            return testing::AssertionFailure() << "the keys do not reach the box";
+        const auto shown = [&]
+        {
+            return drive.findComponent ([&] (const ProbedComponent& c) { return c.kind == "Slider" && c.window == "Amplification" && c.bounds == fader.bounds; })
+                       .state["value"].getDoubleValue() == decibels;
+        };
+        if (! app.waitFor (shown))
+            return testing::AssertionFailure() << "the fader does not show " << decibels << " dB:\n" << drive.describe();
+    }
+    return testing::AssertionSuccess();
+}
+
 /** One scenario: its own X server and folder; start() runs the program and makes the driver. */
 struct Scenario
 {
@@ -178,8 +219,8 @@ struct Scenario
     /** For startOn: a file of any length but none. */
     static constexpr juce::int64 anyLength = -1;
 
-    /** Starts the program on that file and waits until it is open, idle and the given number of
-        frames long, with the main window focused. A failure says which step failed and what the
+    /** Starts the program on that file (with the extra environment entries) and waits until it is
+        open, idle and the given number of frames long, with the main window focused. A failure says which step failed and what the
         program showed. */
     testing::AssertionResult startOn (const juce::File& file, juce::int64 frames, const juce::StringArray& extraEnvironment = {})
     {

@@ -1,6 +1,7 @@
-// The playback track on its own: buffer sizes for the device and the document, and applying a
-// processor to the document.
+// The playback track on its own: buffer sizes for the device and the document, the order of its
+// chain, and applying a processor to the document.
 
+#include "EditTestHelpers.h"
 #include "EngineTestSupport.h"
 
 #include "processors/core/VAudioProcessor.h"
@@ -99,4 +100,40 @@ TEST_F (TrackTest, ApplyingAProcessorProcessesTheSelectionOrTheWholeDocument)
         }
         engine->closeFile (file, VAudioEngineObserver::closeAllWithoutSaving);
     }
+}
+
+TEST_F (TrackTest, ProcessorsAddedAfterAMeterRunBeforeIt)
+{
+    struct Named : TestActionProcessor
+    {
+        explicit Named (const char* n) : name (n) {}
+        juce::String getName() const override { return name; }
+        juce::String name;
+    };
+    const auto order = [this]
+    {
+        juce::StringArray names;
+        for (int i = 0; i < track->getNumProcessors(); ++i)
+            names.add (track->getProcessor (i)->getName());
+        return names.joinIntoString (" ");
+    };
+    VActionProcessor::Ptr meter (new Named ("meter")), a (new Named ("a")), b (new Named ("b")), c (new Named ("c"));
+    const int before = track->getNumProcessors();
+    ASSERT_EQ (before, 0);
+
+    track->addProcessor (meter, VAudioTrack::Placement::meter);
+    track->addProcessor (a);
+    track->addProcessor (b);
+    EXPECT_EQ (order(), "a b meter");
+    track->removeProcessor (a.get());
+    track->addProcessor (a);
+    EXPECT_EQ (order(), "b a meter");
+
+    // Without its meter the chain takes processors at its end again.
+    track->removeProcessor (meter.get());
+    track->addProcessor (c);
+    EXPECT_EQ (order(), "b a c");
+    for (auto* p : { a.get(), b.get(), c.get() })
+        track->removeProcessor (p);
+    EXPECT_EQ (track->getNumProcessors(), 0);
 }

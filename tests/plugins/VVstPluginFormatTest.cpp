@@ -111,6 +111,31 @@ TEST (VVstPluginFormat, FileThatIsNoPluginGivesNoInstanceAndAnError)
     EXPECT_EQ (types.size(), 0);
 }
 
+TEST (VVstPluginFormat, ANameCutAtTheInterfacesLimitIsShownWholeFromTheProductString)
+{
+    struct Case { const char* name; const char* product; const char* shown; };
+    const Case cases[] = {
+        // lsp: cut at 31 characters (a trailing blank trimmed), whole in the product string.
+        { "Sidechain Multiband Compressor", "LSP Sidechain Multiband Compressor Mono x8 [VST]", "Sidechain Multiband Compressor Mono x8" },
+        { "Multiband Dynamic Processor Ste", "LSP Multiband Dynamic Processor Stereo x8 [VST]", "Multiband Dynamic Processor Stereo x8" },
+        { "Multiband Expander LeftRight x8", "LSP Multiband Expander LeftRight x8 [VST]", "Multiband Expander LeftRight x8" },
+        // Short names are whole, whatever the product string says.
+        { "Compressor Stereo", "LSP Compressor Stereo [VST]", "Compressor Stereo" },
+        { "Dragonfly Hall Reverb", "Dragonfly Reverb", "Dragonfly Hall Reverb" },
+        { "3 Band EQ", "3BandEQ", "3 Band EQ" },
+        // A long name the product string does not go on with stays.
+        { "A Plug-in With A Thirty-One Ch", "Something Else Entirely", "A Plug-in With A Thirty-One Ch" },
+        { "Sidechain Multiband Compressor", "LSP Sidechain Multiband Compressor (Mono)", "Sidechain Multiband Compressor" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::PluginDescription description;
+        description.name = c.name;
+        description.descriptiveName = c.product;
+        EXPECT_EQ (VVstPluginFormat::getDisplayName (description), c.shown) << c.name;
+    }
+}
+
 TEST (VVstPluginInstance, ThreeBandEqAtDefaultsPassesASineAtUnity)
 {
     const auto file = findInstalledPlugin ("3BandEQ-vst.so");

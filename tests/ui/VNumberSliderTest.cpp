@@ -259,3 +259,32 @@ TEST (VNumberSlider, DoubleClickDoesNothingBeyondTwoClicks)
     EXPECT_EQ (panel.recorder.changes, 0);
     EXPECT_TRUE (panel.slider.getTextEntry().isVisible()) << "the first click opened the entry, as a click does";
 }
+
+// The framework's value box kept as a 1-pixel stand-in never takes the keyboard focus, whatever
+// re-creates or re-enables it: Tab would otherwise stop there unseen and open its editor.
+TEST (VNumberSlider, TheStandInValueBoxNeverTakesTheFocus)
+{
+    VSlider knob;
+    VNumberSlider number (nullptr);
+    for (auto* slider : { static_cast<juce::Slider*> (&knob), static_cast<juce::Slider*> (&number) })
+    {
+        const auto boxesTakeFocus = [slider]
+        {
+            for (auto* child : slider->getChildren())
+                if (dynamic_cast<juce::Label*> (child) != nullptr && child->getWantsKeyboardFocus())
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE (boxesTakeFocus());
+        slider->setEnabled (false);
+        slider->setEnabled (true);
+        EXPECT_FALSE (boxesTakeFocus()) << "after enabling again";
+        slider->sendLookAndFeelChange();
+        EXPECT_FALSE (boxesTakeFocus()) << "after the look and feel changed";
+        slider->setTextBoxIsEditable (true);
+        slider->setEnabled (false);
+        slider->setEnabled (true);
+        EXPECT_FALSE (boxesTakeFocus()) << "after the box was made editable";
+        EXPECT_FALSE (slider->getWantsKeyboardFocus()) << "a slider is a Tab stop only where its owner makes it one";
+    }
+}

@@ -9,16 +9,30 @@ using namespace klangorn::test;
 
 namespace
 {
+/** A panel that asks for a least size (none: the manager's 35 pixels). */
+class BorderPanel : public juce::Component,
+              public VResizableBorderManager::Part
+{
+public:
+    BorderPanel (const juce::String& name, juce::Point<int> minimumToAsk) : juce::Component (name), minimum (minimumToAsk) {}
+    juce::Point<int> getMinimumPartSize() const override { return minimum; }
+
+private:
+    juce::Point<int> minimum;
+};
+
 /** Two columns of stacked panels laid out from the manager's proportions, as an owner does: each
     panel but the last of a column takes its share of the height, the last the rest. */
 class BorderView : public juce::Component
 {
 public:
-    BorderView (const juce::String& name, int leftPanels, int rightPanels) : numLeftPanels (leftPanels)
+    BorderView (const juce::String& name, int leftPanels, int rightPanels, std::vector<juce::Point<int>> minimums = {})
+        : numLeftPanels (leftPanels)
     {
         setName (name);
+        minimums.resize ((size_t) (leftPanels + rightPanels));
         for (int i = 0; i < leftPanels + rightPanels; ++i)
-            addAndMakeVisible (panels.add (new juce::Component ("panel " + juce::String (i))));
+            addAndMakeVisible (panels.add (new BorderPanel ("panel " + juce::String (i), minimums[(size_t) i])));
         manager = std::make_unique<VResizableBorderManager> (*this, programUiContext().settings);
         for (int i = 0; i < leftPanels; ++i)
             manager->addLeftComponent (panels[i]);
@@ -78,9 +92,10 @@ private:
 };
 
 /** A view of two panels in each column (or as asked), 400 × 300, laid out from the proportions. */
-std::unique_ptr<BorderView> makeView (const juce::String& name, int leftPanels = 2, int rightPanels = 2)
+std::unique_ptr<BorderView> makeView (const juce::String& name, int leftPanels = 2, int rightPanels = 2,
+                                      std::vector<juce::Point<int>> minimums = {})
 {
-    auto view = std::make_unique<BorderView> (name, leftPanels, rightPanels);
+    auto view = std::make_unique<BorderView> (name, leftPanels, rightPanels, std::move (minimums));
     view->setSize (400, 300);
     view->resized();
     return view;
@@ -167,6 +182,55 @@ TEST (VResizableBorderManager, ColumnBorderDragMovesBothColumnsAndStopsAtThirtyF
         EXPECT_FLOAT_EQ (view->manager->leftStackProportion, (float) c.border / 400.0f);
         EXPECT_FLOAT_EQ (view->manager->rightStackProportion, (float) (400 - c.border) / 400.0f);
     }
+}
+
+// A part holding others (an editor with its waveform and rulers) asks for more than 35 pixels:
+// drags stop there, and an owner laying out from proportions keeps it too.
+TEST (VResizableBorderManager, PartsKeepTheLeastSizeTheyAskFor)
+{
+    // Panel 0 (upper left) asks for 80 × 60, panel 2 (upper right) for 120 × 90.
+    const std::vector<juce::Point<int>> minimums { { 80, 60 }, {}, { 120, 90 }, {} };
+    struct Drag { int panel; juce::Point<int> at, by; int panelMeasured; bool width; int expected; const char* what; };
+    const Drag drags[] = {
+        { 3, { 2, 75 }, { 300, 0 }, 2, true, 120, "the column border far right: the right column keeps its widest part's 120" },
+        { 3, { 2, 75 }, { -300, 0 }, 0, true, 80, "far left: the left column keeps 80" },
+        { 2, { 100, 148 }, { 0, -200 }, 2, false, 90, "the right stack's border far up: the upper part keeps 90" },
+        { 1, { 100, 2 }, { 0, -200 }, 0, false, 60, "the left stack's border far up from below: the upper part keeps 60" },
+        { 0, { 100, 148 }, { 0, 200 }, 1, false, 35, "far down: the lower part keeps the usual 35" },
+    };
+    for (const auto& d : drags)
+    {
+        auto view = makeView ("MinimumView", 2, 2, minimums);
+        PeerInput input (*view);
+        dragBy (input, view->panel (d.panel), d.at, d.by);
+        const auto b = view->panel (d.panelMeasured).getBounds();
+        EXPECT_EQ (d.width ? b.getWidth() : b.getHeight(), d.expected) << d.what;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE (view->panel (i).getWidth() >= 35 && view->panel (i).getHeight() >= 35) << d.what << ": panel " << i;
+    }
+
+    auto view = makeView ("MinimumLayoutView", 2, 2, minimums);
+    auto& manager = *view->manager;
+    EXPECT_EQ (manager.getMinimumLayoutSize (0), juce::Point<int> (200, 125)) << "80 beside 120; 90 above 35";
+    EXPECT_EQ (manager.getMinimumLayoutSize (2), juce::Point<int> (202, 127)) << "with a gap between neighbours";
+
+    struct Split { float proportion; int length; int expected; const char* what; };
+    const Split columns[] = { { 0.5f, 400, 200, "the proportion's share" }, { 0.9f, 400, 280, "the right column keeps 120" },
+                              { 0.1f, 400, 80, "the left column keeps 80" }, { 0.5f, 150, 80, "too narrow for both: the left keeps 80" } };
+    for (const auto& c : columns)
+    {
+        manager.leftStackProportion = c.proportion;
+        EXPECT_EQ (manager.getLeftColumnWidth (c.length, 0), c.expected) << c.what;
+    }
+    const Split stacks[] = { { 0.5f, 300, 150, "the proportion's share" }, { 0.1f, 300, 90, "the upper part keeps 90" },
+                             { 0.95f, 300, 263, "the lower part keeps 35 beside the gap" } };
+    for (const auto& c : stacks)
+    {
+        manager.setRightProportion (0, c.proportion);
+        EXPECT_EQ (manager.getFirstHeight (false, c.length, 2, 200), c.expected) << c.what;
+    }
+    view->panel (3).setVisible (false);
+    EXPECT_EQ (manager.getFirstHeight (false, 300, 2, 200), 300) << "a hidden lower part leaves the upper the whole height";
 }
 
 TEST (VResizableBorderManager, OuterEdgesAndTheColumnBorderOfASingleColumnNeverMove)

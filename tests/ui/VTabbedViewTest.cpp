@@ -57,6 +57,60 @@ TEST (VTabbedView, BarIs32DeepWithLightFrontTabTextAndGreyOthers)
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
+// Down to its least width every tab shows its whole text and none goes behind the bar's
+// extra-items button; the least width follows the texts, in either language.
+TEST (VTabbedView, AtItsLeastWidthEveryTabShowsItsWholeText)
+{
+    ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+    for (const char* lang : { "en_GB.UTF-8", "zh_CN.UTF-8" })
+    {
+        SCOPED_TRACE (lang);
+        ScopedLanguage language (lang);
+        VLookAndFeel lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        {
+            const juce::LocalisedStrings table (builtResourceFolder().getChildFile ("localizedString_cn.txt"), false);
+            const bool chinese = juce::String (lang).startsWith ("zh");
+            VTabbedView tabs;
+            for (auto* name : { "Metadata", "Browser", "History" })
+                tabs.addTab (chinese ? table.translate (name) : juce::String (name), juce::Colour (0xff2d2f33), new juce::Component(), true);
+            tabs.setCurrentTabIndex (2);
+            const int least = tabs.getMinimumPartSize().x;
+            EXPECT_LT (least, 3 * 110) << "narrower than the tabs' best widths";
+
+            auto& bar = tabs.getTabbedButtonBar();
+            const auto extrasShown = [&bar]
+            {
+                for (auto* child : bar.getChildren())
+                    if (child->isVisible() && dynamic_cast<juce::TabBarButton*> (child) == nullptr && child->getWidth() > 0
+                        && dynamic_cast<juce::Button*> (child) != nullptr)
+                        return true;
+                return false;
+            };
+            for (const int width : { 3 * 110, 280, least })
+            {
+                tabs.setBounds (0, 0, width, 200);
+                EXPECT_FALSE (extrasShown()) << width;
+                for (int i = 0; i < 3; ++i)
+                {
+                    auto* button = bar.getTabButton (i);
+                    ASSERT_TRUE (button->isVisible()) << width << ": tab " << i;
+                    juce::AttributedString text;
+                    text.append (button->getButtonText(), juce::Font (VTabbedView::tabFontHeight));
+                    juce::TextLayout layout;
+                    layout.createLayout (text, 1.0e6f);
+                    EXPECT_LE (layout.getWidth(), (float) button->getTextArea().getWidth()) << width << ": " << button->getButtonText();
+                }
+                EXPECT_TRUE (bar.getTabButton (2)->isFrontTab()) << width;
+            }
+            // Much narrower the bar hides tabs again: the least width is not more than needed.
+            tabs.setBounds (0, 0, least * 2 / 3, 200);
+            EXPECT_TRUE (extrasShown() || ! bar.getTabButton (2)->isVisible());
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+}
+
 TEST (VFileBrowserComponent, DraggingTwoSelectedFilesStartsOneFileTreeDrag)
 {
     TempFolder folder;

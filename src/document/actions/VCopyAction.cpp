@@ -6,7 +6,7 @@
 class VCopyAction::Job : public VAction
 {
 public:
-    explicit Job (const Ptr& copyToRun) : VAction (copyToRun->getFile(), "Copy"), copy (copyToRun)
+    explicit Job (const Ptr& copyToRun) : VAction (copyToRun->getFile(), NEEDS_TRANS ("Copy")), copy (copyToRun)
     {
         type = actionCopy;
         range = copy->getRange();
@@ -32,7 +32,7 @@ private:
 };
 
 VCopyAction::VCopyAction (VAudioFile* owner, juce::Range<juce::int64> copied)
-    : VAction (owner, "Copy")
+    : VAction (owner, NEEDS_TRANS ("Copy"))
 {
     type = actionCopy;
     addToHistory = false;
@@ -98,7 +98,7 @@ void VCopyAction::copyBlocks (const juce::ThreadPoolJob& job)
     }
     else
     {
-        fail ("The clipboard cannot be written to " + outputCache.getSampleFile().getFullPathName().quoted() + ".");
+        fail (TRANS ("The clipboard cannot be written to PATH.").replace ("PATH", outputCache.getSampleFile().getFullPathName().quoted()));
     }
 
     // A copy that failed holds nothing to paste: no partial or silent audio.

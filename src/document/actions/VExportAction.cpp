@@ -27,7 +27,7 @@ VExportAction::VExportAction (VAudioFile* owner, const VAudioFileInfo& format, c
 {
     type = actionExport;
     adoptsPath = false;
-    setJobName ("Export");
+    setJobName (NEEDS_TRANS ("Export"));
 }
 
 VExportAction::~VExportAction() = default;

@@ -14,13 +14,13 @@ constexpr int copyWaitSliceMs = 50;
 
 
 VInsertAction::VInsertAction (VAudioFile* owner, VAudioCache* sourceCache, VActionProcessor* generator)
-    : VAction (owner, "Insert"), source (sourceCache), processor (generator)
+    : VAction (owner, NEEDS_TRANS ("Insert")), source (sourceCache), processor (generator)
 {
     type = actionInsert;
 }
 
 VInsertAction::VInsertAction (VAudioFile* owner, VCopyAction::Ptr copy)
-    : VAction (owner, "Insert"), clipboard (std::move (copy))
+    : VAction (owner, NEEDS_TRANS ("Insert")), clipboard (std::move (copy))
 {
     type = actionInsert;
 }
@@ -118,7 +118,7 @@ void VInsertAction::run()
     if (source == nullptr || source->getNumFrames() <= 0 || source->getSampleRate() <= 0 || source->getNumChannels() <= 0)
     {
         if (! hasFailed())
-            fail ("There is no audio to insert. The file is unchanged.");
+            fail (TRANS ("There is no audio to insert. The file is unchanged."));
         file->setStatus (statusReady);
         return;
     }
@@ -155,7 +155,7 @@ void VInsertAction::run()
     if (! source->openForReading())
     {
         outputCache.close();
-        fail ("The audio to insert cannot be read. The file is unchanged.");
+        fail (TRANS ("The audio to insert cannot be read. The file is unchanged."));
         file->setStatus (statusReady);
         return;
     }
@@ -175,7 +175,7 @@ void VInsertAction::run()
 
         if (source->readSamples (input, scratch, readPosition, 0, length) < length)
         {
-            fail ("The audio to insert cannot be read. The file is unchanged.");
+            fail (TRANS ("The audio to insert cannot be read. The file is unchanged."));
             break;
         }
         const int unused = converter->process (input, output);
@@ -215,7 +215,7 @@ void VInsertAction::run()
     generated.reset();
 
     if (range.isEmpty() && ! hasFailed())
-        fail ("There is no audio to insert. The file is unchanged.");
+        fail (TRANS ("There is no audio to insert. The file is unchanged."));
 
     file->setStatus (statusReady);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 VLoadAction::VLoadAction (VAudioFile* owner)
-    : VAction (owner, "Load")
+    : VAction (owner, NEEDS_TRANS ("Load"))
 {
     type = actionLoad;
     wholeFile = true;
@@ -42,7 +42,7 @@ void VLoadAction::run()
     if (! file->hasUsablePath())
     {
         file->setStatus (statusLoadFailed);
-        fail ("The file " + name.quoted() + " cannot be read.");
+        fail (TRANS ("The file NAME cannot be read.").replace ("NAME", name.quoted()));
         return;
     }
 
@@ -50,7 +50,7 @@ void VLoadAction::run()
     if (reader == nullptr)
     {
         file->setStatus (statusLoadFailed);
-        fail ("The file " + name.quoted() + " cannot be read.");
+        fail (TRANS ("The file NAME cannot be read.").replace ("NAME", name.quoted()));
         return;
     }
 
@@ -58,7 +58,7 @@ void VLoadAction::run()
     if (! VAudioFile::isUsableFormat (reader->sampleRate, (int) juce::jmin (reader->numChannels, 1000u)))
     {
         file->setStatus (statusLoadFailed);
-        fail ("The file " + name.quoted() + " has an unsupported sample rate or channel count.");
+        fail (TRANS ("The file NAME has an unsupported sample rate or channel count.").replace ("NAME", name.quoted()));
         return;
     }
 

@@ -3,5 +3,5 @@
 VNewAction::VNewAction (VAudioFile* owner)
     : VLoadAction (owner)
 {
-    setJobName ("New");
+    setJobName (NEEDS_TRANS ("New"));
 }

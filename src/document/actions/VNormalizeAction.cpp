@@ -6,7 +6,7 @@
 #include <vector>
 
 VNormalizeAction::VNormalizeAction (VAudioFile* owner, bool independent, bool shouldRemoveDC, float target)
-    : VAction (owner, "Normalize"), channelsIndependent (independent), removeDC (shouldRemoveDC), targetMaximum (target)
+    : VAction (owner, NEEDS_TRANS ("Normalize")), channelsIndependent (independent), removeDC (shouldRemoveDC), targetMaximum (target)
 {
     type = actionProcess;
     wholeFile = true;

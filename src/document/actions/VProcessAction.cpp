@@ -45,7 +45,7 @@ void VProcessAction::run()
 {
     if (file == nullptr || processor == nullptr)
     {
-        fail ("There is no processor to apply. The file is unchanged.");
+        fail (TRANS ("There is no processor to apply. The file is unchanged."));
         return;
     }
 
@@ -161,7 +161,7 @@ void VProcessAction::run()
 
         // A processor that returned nothing would delete the range: leave the file as it was.
         if (outputCache.getNumFrames() == 0 && ! hasFailed())
-            fail (getJobName() + " produced no audio. The file is unchanged.");
+            fail (TRANS ("NAME produced no audio. The file is unchanged.").replace ("NAME", TRANS (getJobName())));
     }
 
     processor->setNonRealtime (false);

@@ -9,7 +9,7 @@ constexpr double livePeakReserveSeconds = 30.0;
 } // namespace
 
 VRecordAction::VRecordAction (VAudioFile* owner, juce::int64 position)
-    : VAction (owner, "Record"),
+    : VAction (owner, NEEDS_TRANS ("Record")),
       livePeaks (std::make_unique<VAudioPeakBuffer> (owner != nullptr ? owner->getNumChannels() : 0)),
       livePeakStart (position)
 {
@@ -43,7 +43,7 @@ bool VRecordAction::writeBlock (const juce::AudioBuffer<float>& block)
 
     failCacheWrite (outputCache);
     if (file != nullptr)
-        file->reportError (VAudioFile::errorTitle, getFailureMessage());
+        file->reportError (TRANS (VAudioFile::errorTitle), getFailureMessage());
     return false;
 }
 

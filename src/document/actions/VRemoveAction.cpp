@@ -4,7 +4,7 @@
 #include "document/storage/VCrossfadeCurve.h"
 
 VRemoveAction::VRemoveAction (VAudioFile* owner, juce::Range<juce::int64> removed)
-    : VAction (owner, "Remove")
+    : VAction (owner, NEEDS_TRANS ("Remove"))
 {
     type = actionRemove;
     range = removed;

@@ -5,7 +5,7 @@
 VSampleEditAction::VSampleEditAction (VAudioFile* owner, juce::int64 position, const juce::AudioBuffer<float>& newSamples)
     : VProcessAction (owner, nullptr, { position, position + juce::jmax (0, newSamples.getNumSamples()) })
 {
-    setJobName ("Sample Edit");
+    setJobName (NEEDS_TRANS ("Sample Edit"));
     samples.makeCopyOf (newSamples);
 }
 
@@ -16,7 +16,7 @@ void VSampleEditAction::run()
 
     if (samples.getNumSamples() == 0)
     {
-        fail ("There are no samples to write. The file is unchanged.");
+        fail (TRANS ("There are no samples to write. The file is unchanged."));
         return;
     }
 

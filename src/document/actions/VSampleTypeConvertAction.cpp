@@ -27,7 +27,7 @@ void clipToFullScale (float* samples, int numSamples)
 //==============================================================================
 VSampleTypeConvertAction::VSampleTypeConvertAction (VAudioFile* owner, double rate, int channels, int bits,
                                                     int qualityType, int ditherType)
-    : VAction (owner, "Sample Type Convert"),
+    : VAction (owner, NEEDS_TRANS ("Sample Type Convert")),
       targetRate (rate), targetChannels (channels), targetBits (bits), quality (qualityType), dither (ditherType),
       sourceBits (owner->getInfo().bitsPerSample), sourceChannels (owner->getNumChannels()),
       sourceRate ((double) owner->getSampleRate())
@@ -54,9 +54,12 @@ void VSampleTypeConvertAction::run()
     // throw out of the pool thread.
     const auto refuse = [this]
     {
-        fail ("The document cannot be converted from " + juce::String (sourceRate) + " Hz, "
-              + juce::String (sourceChannels) + " channels to " + juce::String (targetRate) + " Hz, "
-              + juce::String (targetChannels) + " channels.");
+        fail (TRANS ("The document cannot be converted from SOURCE_RATE Hz, SOURCE_CHANNELS channels to TARGET_RATE Hz, "
+                     "TARGET_CHANNELS channels.")
+                  .replace ("SOURCE_RATE", juce::String (sourceRate))
+                  .replace ("SOURCE_CHANNELS", juce::String (sourceChannels))
+                  .replace ("TARGET_RATE", juce::String (targetRate))
+                  .replace ("TARGET_CHANNELS", juce::String (targetChannels)));
     };
     if (! VSincRateConverter::canConvert (sourceRate, targetRate)
         || ! VAudioFormatLimits::isValidChannelCount (targetChannels))

@@ -60,7 +60,7 @@ bool writeTagsIntact (const VAudioFormatManager& formats, const juce::String& pa
 } // namespace
 
 VSaveAction::VSaveAction (VAudioFile* owner, const VAudioFileInfo& format, const juce::String& targetPath)
-    : VAction (owner, "Save"), path (targetPath)
+    : VAction (owner, NEEDS_TRANS ("Save")), path (targetPath)
 {
     type = actionSave;
     addToHistory = false;
@@ -90,23 +90,23 @@ void VSaveAction::run()
     const auto name = target.getFileName().quoted();
     if (! juce::File::isAbsolutePath (target.getFullPathName()) || target.isDirectory())
     {
-        failWith ("The file " + name + " cannot be saved: the path names no file.");
+        failWith (TRANS ("The file NAME cannot be saved: the path names no file.").replace ("NAME", name));
         return;
     }
     if (target.existsAsFile() && ! target.hasWriteAccess())
     {
-        failWith ("The file " + name + " is read-only.");
+        failWith (TRANS ("The file NAME is read-only.").replace ("NAME", name));
         return;
     }
     if (! VAudioFormatManager().canWrite (format))
     {
-        failWith ("The file " + name + " cannot be saved in this format with these settings.");
+        failWith (TRANS ("The file NAME cannot be saved in this format with these settings.").replace ("NAME", name));
         return;
     }
     // The audio is written as it is; a rate or channel change is a conversion that runs before.
     if (format.sampleRate != current.sampleRate || format.numChannels != current.numChannels)
     {
-        failWith ("The file " + name + " cannot be saved: its sample rate or channel count differs from the document's.");
+        failWith (TRANS ("The file NAME cannot be saved: its sample rate or channel count differs from the document's.").replace ("NAME", name));
         return;
     }
 
@@ -163,7 +163,7 @@ bool VSaveAction::writeTo (const juce::File& temporary, const VAudioFileInfo& fo
     auto writer = formats.createWriterFor (temporary.getFullPathName(), format, tags, failure);
     if (writer == nullptr)
     {
-        failWith ("The file " + name + " cannot be written. Check that the folder is writable.");
+        failWith (TRANS ("The file NAME cannot be written. Check that the folder is writable.").replace ("NAME", name));
         return false;
     }
 
@@ -188,7 +188,7 @@ bool VSaveAction::writeTo (const juce::File& temporary, const VAudioFileInfo& fo
         if (! writer->writeFromAudioSampleBuffer (block, 0, count))
         {
             writer.reset();
-            failWith ("The file " + name + " could not be written completely. Check that the disk is not full.");
+            failWith (TRANS ("The file NAME could not be written completely. Check that the disk is not full.").replace ("NAME", name));
             return false;
         }
         position += count;
@@ -204,13 +204,13 @@ bool VSaveAction::writeTo (const juce::File& temporary, const VAudioFileInfo& fo
 
     if (! flushed || failure->load())
     {
-        failWith ("The file " + name + " could not be written completely. Check that the disk is not full.");
+        failWith (TRANS ("The file NAME could not be written completely. Check that the disk is not full.").replace ("NAME", name));
         return false;
     }
 
     if (formats.needsTagLibTags (format.format) && ! writeTagsIntact (formats, temporary.getFullPathName(), tags))
     {
-        failWith ("The tags of " + name + " could not be written.");
+        failWith (TRANS ("The tags of NAME could not be written.").replace ("NAME", name));
         return false;
     }
     return true;

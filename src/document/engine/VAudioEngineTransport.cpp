@@ -506,9 +506,9 @@ void VAudioEngine::runFirstStep (juce::uint32 startId)
 void VAudioEngine::failStart (juce::uint32 startId, const juce::String& message)
 {
     if (auto* file = currentFile.load())
-        file->reportError (VAudioFile::errorTitle, message);
+        file->reportError (TRANS (VAudioFile::errorTitle), message);
     else
-        reportError (VAudioFile::errorTitle, message);
+        reportError (TRANS (VAudioFile::errorTitle), message);
     auto expected = startId;
     pendingStart.compare_exchange_strong (expected, 0);
 

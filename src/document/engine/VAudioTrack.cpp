@@ -455,7 +455,7 @@ VAudioTrack::Chain VAudioTrack::getChainCopy() const
     return chain;
 }
 
-void VAudioTrack::addProcessor (VActionProcessor::Ptr processor)
+void VAudioTrack::addProcessor (VActionProcessor::Ptr processor, Placement placement)
 {
     if (processor == nullptr)
         return;
@@ -472,7 +472,15 @@ void VAudioTrack::addProcessor (VActionProcessor::Ptr processor)
         processor->prepare (document->getSampleRate(), blockSize, document, playHead);
     {
         const juce::ScopedLock cl (chainLock);
-        chain.add (processor);
+        if (placement == Placement::meter)
+        {
+            chain.add (processor);
+            ++numMeters;
+        }
+        else
+        {
+            chain.insert (chain.size() - numMeters, processor);
+        }
         publishChain (chain);
     }
     VLogger::writeToLog ("AudioProcessor " + processor->getName() + " added");
@@ -485,11 +493,15 @@ void VAudioTrack::removeProcessor (VActionProcessor* processor)
     bool removed = false;
     {
         const juce::ScopedLock cl (chainLock);
-        const int before = chain.size();
-        chain.removeObject (processor);
-        removed = chain.size() == before - 1;
+        const int index = chain.indexOf (processor);
+        removed = index >= 0;
         if (removed)
+        {
+            if (index >= chain.size() - numMeters)
+                --numMeters;
+            chain.remove (index);
             publishChain (chain);
+        }
     }
     if (removed)
         VLogger::writeToLog ("1 AudioProcessor removed");

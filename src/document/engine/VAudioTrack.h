@@ -70,10 +70,18 @@ public:
     bool hasRecordingFailed() const;
     bool isRecording() const noexcept { return recording.load(); }
 
-    /** Message thread: appends a processor (prepared for the document when one is set, while the
+    /** Where a processor joins the chain: previewed processors in the order they were added, then
+        the meters, so that a meter measures what is played. */
+    enum class Placement
+    {
+        beforeMeters,
+        meter
+    };
+
+    /** Message thread: adds a processor (prepared for the document when one is set, while the
         audio thread goes on rendering with the chain as it was); a null one or one already in the
         chain is ignored. */
-    void addProcessor (VActionProcessor::Ptr processor);
+    void addProcessor (VActionProcessor::Ptr processor, Placement placement = Placement::beforeMeters);
     /** Message thread: returns once the audio thread no longer runs the processor. */
     void removeProcessor (VActionProcessor* processor);
     /** Applies the processor to the document: a generator's output is inserted at the
@@ -133,6 +141,7 @@ private:
     // The chain as the message thread sees it, and the copy the audio thread runs: replaced only
     // after the audio thread has finished any pass over it (passes is odd during a pass).
     Chain chain;
+    int numMeters = 0;                            // the last processors of chain (chain lock)
     std::unique_ptr<Chain> published;
     std::atomic<Chain*> audioChain { nullptr };
     std::atomic<juce::uint32> passes { 0 };

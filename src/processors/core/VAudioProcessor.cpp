@@ -140,8 +140,8 @@ void VAudioProcessor::prepare (double sampleRate, int blockSize, const juce::Aud
     if (! compatible)
     {
         VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, "Quellmoor",
-                                          getName() + ": "
-                                              + "Plugin is not compatible with the current file channel layout and will be bypassed.");
+                                          TRANS (getName()) + ": "
+                                              + TRANS ("Plugin is not compatible with the current file channel layout and will be bypassed."));
         setBypassed (true);
         return;
     }

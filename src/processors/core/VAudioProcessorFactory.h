@@ -38,7 +38,7 @@ public:
     static juce::String getShortNameFor (const juce::String& identifier);
     static juce::String getLongNameFor (const juce::String& identifier);
 
-    /** The 24 identifiers that menus offer, in menu order (menu numbers 1000 + index). */
+    /** The identifiers that menus offer, in menu order (menu numbers 1000 + index). */
     const juce::StringArray& getOfferedIdentifiers() const noexcept { return offeredIdentifiers; }
     /** How menus offer a processor: not at all, as an item of the processor menu (where a
         separator precedes the first item of each group but the first), or through a command of

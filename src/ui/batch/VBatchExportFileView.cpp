@@ -138,7 +138,7 @@ void VBatchExportFileView::buttonClicked (juce::Button* button)
 void VBatchExportFileView::chooseFolder()
 {
     const juce::File current (results[VDialogKeys::outputPathName].toString());
-    const auto chosen = VFileChoice::chooseFile ({ "Choose export folder", current, "*", VFileChoice::Mode::chooseFolder });
+    const auto chosen = VFileChoice::chooseFile ({ NEEDS_TRANS ("Choose export folder"), current, "*", VFileChoice::Mode::chooseFolder });
     if (chosen == juce::File())
         return;
 

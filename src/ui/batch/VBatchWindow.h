@@ -8,9 +8,10 @@
 #include <functional>
 
 /** The floating "Batch" window. Space, Ctrl+Z and Ctrl+Shift+Z reach the main window's commands
-    while it has the focus; it keeps its owner directly behind itself and refuses to close while
-    its batch runs. Closing hides it and tells its owner through onClose; the owner deletes it (its
-    view, the engine and the jobs) later, never inside that call. */
+    while it has the focus; it keeps the owner window it is given (the main window) directly behind
+    itself and refuses to close while its batch runs. Closing hides it and calls onClose; whoever
+    made it (the main view's floating windows) owns it and deletes it (its view, the batch engine
+    and the jobs) later, never inside that call. */
 class VBatchWindow : public juce::DocumentWindow
 {
 public:
@@ -22,7 +23,8 @@ public:
     void closeButtonPressed() override;
     void broughtToFront() override;
 
-    /** Called when the window closes; its owner lets it go after the call has returned. */
+    /** Called when the window closes; whoever owns the window lets it go after the call has
+        returned. */
     std::function<void()> onClose;
 
     /** The main view's identifier of this window among its floating windows. */

@@ -17,8 +17,8 @@ public:
     virtual void dialogResultReturned (const juce::String& dialogId, VDialogResults& results) = 0;
 };
 
-/** The dialog identifiers: each is the component ID of its window and contains "dialog", by which the
-    main view tells dialog windows among its floating windows. */
+/** The dialog identifiers: each is the component ID of its window, by which the floating windows
+    keep to one window per dialog. */
 namespace VDialogIds
 {
 inline constexpr const char* newFile = "com.quellmooraudio.dialog.NewFile";

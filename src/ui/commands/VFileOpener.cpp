@@ -1,9 +1,18 @@
 #include "ui/commands/VFileOpener.h"
 
+#include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VPathOpener.h"
 
-VFileOpener::VFileOpener (VAudioEngine& engineToUse) : engine (engineToUse) {}
+VFileOpener::VFileOpener (VAudioEngine& engineToUse) : engine (engineToUse)
+{
+    engine.addObserver (this);
+}
+
+VFileOpener::~VFileOpener()
+{
+    engine.removeObserver (this);
+}
 
 bool VFileOpener::canOpen (const juce::StringArray& namedPaths) const
 {
@@ -12,13 +21,17 @@ bool VFileOpener::canOpen (const juce::StringArray& namedPaths) const
 
 VAudioFile* VFileOpener::open (const VOpenPaths& what, VOpenRule rule, juce::StringArray* notOpened)
 {
-    VAudioFile* last = nullptr;
-    const auto openOne = [this, &what, &last] (const juce::String& path)
+    auto* const currentBefore = engine.getCurrentFile();
+    // A current file whose own load is still awaited keeps the files to fall back on beneath it.
+    auto stillAwaited = currentBefore != nullptr && currentBefore == awaited ? fallbacks : juce::Array<VAudioFile*>();
+
+    juce::Array<VAudioFile*> opened;
+    const auto openOne = [this, &what, &opened] (const juce::String& path)
     {
-        auto* opened = engine.openFile (path, what.format);
-        if (opened != nullptr)
-            last = opened;
-        return opened != nullptr;
+        auto* file = engine.openFile (path, what.format);
+        if (file != nullptr)
+            opened.add (file);
+        return file != nullptr;
     };
 
     for (const auto& path : what.paths)
@@ -33,9 +46,71 @@ VAudioFile* VFileOpener::open (const VOpenPaths& what, VOpenRule rule, juce::Str
             notOpened->add (path);
     }
 
+    auto* const last = opened.getLast();
     const bool makeCurrent = rule == VOpenRule::lastOpened
                              || (rule == VOpenRule::lastOpenedIfNoneIsCurrent && engine.getCurrentFile() == nullptr);
     if (last != nullptr && makeCurrent)
         engine.setCurrentFile (last);
+
+    // The file made current here (by the rule, or by the engine as the first file it holds) is
+    // shown for good only once it has loaded.
+    auto* const madeCurrent = engine.getCurrentFile();
+    if (madeCurrent != currentBefore && opened.contains (madeCurrent))
+    {
+        if (currentBefore != nullptr)
+            stillAwaited.add (currentBefore);
+        for (auto* file : opened)
+            if (file != madeCurrent)
+                stillAwaited.add (file);
+        awaited = madeCurrent;
+        fallbacks = stillAwaited;
+    }
     return last;
+}
+
+void VFileOpener::audioEngineFileStatusChanged (VAudioFile* file)
+{
+    if (file == nullptr || file != awaited)
+        return;
+    if (file->getStatus() == statusReady)
+        forget();
+    else if (file->getStatus() == statusLoadFailed)
+        showInsteadOf (*file);
+}
+
+void VFileOpener::showInsteadOf (VAudioFile& failed)
+{
+    // The failed document closes by itself; it is replaced before, so that the current file never
+    // goes blank in between.
+    while (! fallbacks.isEmpty())
+    {
+        auto* next = fallbacks.removeAndReturn (fallbacks.size() - 1);
+        if (next == &failed || ! engine.isOpen (next) || next->getStatus() == statusLoadFailed)
+            continue;
+        // One still loading may fail in its turn.
+        awaited = next->getStatus() == statusReady ? nullptr : next;
+        if (awaited == nullptr)
+            fallbacks.clear();
+        engine.setCurrentFile (next);
+        return;
+    }
+    forget();
+}
+
+void VFileOpener::audioEngineCurrentFileChanged()
+{
+    // Another file made current (by the user, or because the awaited one closed) settles it.
+    if (awaited != nullptr && engine.getCurrentFile() != awaited)
+        forget();
+}
+
+void VFileOpener::audioEngineFilesChanged()
+{
+    fallbacks.removeIf ([this] (VAudioFile* file) { return ! engine.isOpen (file); });
+}
+
+void VFileOpener::forget()
+{
+    awaited = nullptr;
+    fallbacks.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/engine/VAudioEngineObserver.h"
 #include "document/formats/VAudioFileInfo.h"
 
 #include <juce_core/juce_core.h>
@@ -7,7 +8,9 @@
 class VAudioEngine;
 class VAudioFile;
 
-/** Which file is current after files were opened. */
+/** Which file is current after files were opened. Whatever the rule, a file an opening made current
+    is current only once its load has succeeded: should it fail, the last file of the same opening
+    that can still be shown becomes current instead, else the file that was current before. */
 enum class VOpenRule
 {
     /** The last file opened becomes current: the user opened it to work on it now (a double click
@@ -40,12 +43,14 @@ struct VOpenPaths
 
 /** The one way the program opens files the user asks for, whatever started it (a menu, the
     command line, a drop, the Browser): it alone calls the engine's openFile, and the rule it is
-    given decides which file is current afterwards. The application owns it and hands it to the
-    views in VUiContext. Message thread only. */
-class VFileOpener
+    given decides which file is current afterwards. It watches the load of the file it made current
+    until that load ends, to give the current file back should it fail. The application owns it and
+    hands it to the views in VUiContext. Message thread only. */
+class VFileOpener : private VAudioEngineObserver
 {
 public:
     explicit VFileOpener (VAudioEngine& engine);
+    ~VFileOpener() override;
 
     /** Opens what the paths stand for and applies the rule to the last file opened; returns that
         file, or null when none opened. A path that opened nothing (it names nothing, no readable
@@ -57,5 +62,17 @@ public:
     bool canOpen (const juce::StringArray& namedPaths) const;
 
 private:
+    void audioEngineFileStatusChanged (VAudioFile*) override;
+    void audioEngineCurrentFileChanged() override;
+    void audioEngineFilesChanged() override;
+    void showInsteadOf (VAudioFile& failed);
+    void forget();
+
     VAudioEngine& engine;
+    /** The file an opening made current, while its load has not yet ended, and the files to make
+        current should that load fail, the first choice last. */
+    VAudioFile* awaited = nullptr;
+    juce::Array<VAudioFile*> fallbacks;
+
+    JUCE_DECLARE_NON_COPYABLE (VFileOpener)
 };

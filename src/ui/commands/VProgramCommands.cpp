@@ -263,16 +263,23 @@ void VProgramCommands::createNewFile (const VMainDialogs::NewFile& request)
 
 void VProgramCommands::importRawFile (const VMainDialogs::ImportRawData& request)
 {
-    // An offset that leaves nothing to read is refused here, where the user can be told why.
+    // An offset that leaves nothing to read, or less than one frame, is refused here, where the
+    // user can be told why (an empty document would open without a word otherwise).
     const juce::File file (request.path);
     const auto offset = request.info.rawDataOffset;
-    if (file.existsAsFile() && offset > 0 && offset >= file.getSize())
+    const auto size = file.getSize();
+    const auto frameBytes = (juce::int64) request.info.numChannels * (request.info.bitsPerSample / 8);
+    juce::String refusal;
+    if (file.existsAsFile() && offset > 0 && offset >= size)
+        refusal = TRANS ("Nothing to import: the offset (OFFSET bytes) is at or past the end of \"NAME\", which is SIZE bytes long.");
+    else if (file.existsAsFile() && offset < size && size - offset < frameBytes)
+        refusal = TRANS ("Nothing to import: after the offset (OFFSET bytes), \"NAME\", which is SIZE bytes long, holds less than one frame of FRAME bytes.");
+    if (refusal.isNotEmpty())
     {
-        engine->reportError (VPlatform::makerName,
-                             TRANS ("Nothing to import: the offset (OFFSET bytes) is at or past the end of \"NAME\", which is SIZE bytes long.")
-                                 .replace ("OFFSET", juce::String (offset))
-                                 .replace ("NAME", file.getFileName())
-                                 .replace ("SIZE", juce::String (file.getSize())));
+        engine->reportError (VPlatform::makerName, refusal.replace ("OFFSET", juce::String (offset))
+                                                       .replace ("NAME", file.getFileName())
+                                                       .replace ("SIZE", juce::String (size))
+                                                       .replace ("FRAME", juce::String (frameBytes)));
         return;
     }
     context.fileOpener.open (VOpenPaths::picked (request.path, request.info), VOpenRule::lastOpened);

@@ -9,8 +9,9 @@ class VSettings;
 /** What the views need of the program: the engine with its documents, the settings, the
     menu's commands (with the command manager behind the menu bar and the keys), the processor
     factory (the built-in processors and the known plug-ins) and the one way to open files. The
-    application owns them all, makes the context once and hands it to the main window, which hands
-    it on to every view it creates; it outlives them all. Tests make their own. */
+    application takes the engine and the settings (the document layer's singletons) and owns the
+    rest; it makes the context once and hands it to the main window, which hands it on to every
+    view it creates; it outlives them all. Tests make their own. */
 struct VUiContext
 {
     VAudioEngine& engine;

@@ -189,6 +189,92 @@ void VResizableBorderManager::layoutRightStack()
     zone = none;
 }
 
+juce::Point<int> VResizableBorderManager::getMinimumSize (const juce::Component& c)
+{
+    juce::Point<int> size (minimumSize, minimumSize);
+    if (const auto* part = dynamic_cast<const Part*> (&c))
+    {
+        const auto asked = part->getMinimumPartSize();
+        size = { juce::jmax (size.x, asked.x), juce::jmax (size.y, asked.y) };
+    }
+    return size;
+}
+
+int VResizableBorderManager::getMinimumHeight (const juce::Component& c, int width)
+{
+    if (const auto* part = dynamic_cast<const Part*> (&c))
+        return juce::jmax ((int) minimumSize, part->getMinimumPartHeight (width));
+    return minimumSize;
+}
+
+int VResizableBorderManager::getGap() const
+{
+    // On high-density displays neighbours keep a gap of the scale's whole part.
+    const auto scale = getDisplayScale (owner);
+    return scale > 1.0f ? (int) scale : 0;
+}
+
+int VResizableBorderManager::columnMinimumWidth (const juce::Array<juce::Component*>& stack) const
+{
+    int width = 0;
+    for (auto* c : stack)
+        if (c->isVisible())
+            width = juce::jmax (width, getMinimumSize (*c).x);
+    return width;
+}
+
+int VResizableBorderManager::stackMinimumHeight (const juce::Array<juce::Component*>& stack, int from, int gap, int width) const
+{
+    int height = 0;
+    bool first = true;
+    for (int i = juce::jmax (0, from); i < stack.size(); ++i)
+        if (stack[i]->isVisible())
+        {
+            height += (width < 0 ? getMinimumSize (*stack[i]).y : getMinimumHeight (*stack[i], width)) + (first ? 0 : gap);
+            first = false;
+        }
+    return height;
+}
+
+juce::Point<int> VResizableBorderManager::getMinimumLayoutSize (int gap) const
+{
+    const auto left = columnMinimumWidth (leftStack), right = columnMinimumWidth (rightStack);
+    return { left + right + (left > 0 && right > 0 ? gap : 0),
+             juce::jmax (stackMinimumHeight (leftStack, 0, gap, -1), stackMinimumHeight (rightStack, 0, gap, -1)) };
+}
+
+namespace
+{
+/** The first part's length: the proportion's share, moved so that both parts keep their minimums
+    where the length holds them, the first part's minimum where it does not. */
+int splitKeepingMinimums (int length, float proportion, int firstMinimum, int secondMinimum, int gap)
+{
+    const auto wanted = (int) ((float) length * proportion);
+    const auto kept = juce::jmax (firstMinimum, juce::jmin (wanted, length - gap - secondMinimum));
+    return juce::jlimit (0, juce::jmax (0, length), kept);
+}
+} // namespace
+
+int VResizableBorderManager::getLeftColumnWidth (int ownerWidth, int gap) const
+{
+    const auto right = columnMinimumWidth (rightStack);
+    if (right == 0)
+        return leftStack.isEmpty() ? 0 : ownerWidth;
+    return splitKeepingMinimums (ownerWidth, leftStackProportion, columnMinimumWidth (leftStack), right, gap);
+}
+
+int VResizableBorderManager::getFirstHeight (bool inLeftStack, int ownerHeight, int gap, int columnWidth) const
+{
+    const auto& stack = inLeftStack ? leftStack : rightStack;
+    if (stack.isEmpty())
+        return 0;
+    const auto rest = stackMinimumHeight (stack, 1, gap, columnWidth);
+    if (rest == 0)
+        return ownerHeight;
+    const auto proportion = inLeftStack ? getFirstLeftProportion() : getFirstRightProportion();
+    return splitKeepingMinimums (ownerHeight, proportion, getMinimumHeight (*stack.getFirst(), columnWidth), rest, gap);
+}
+
 juce::Rectangle<int> VResizableBorderManager::innerBounds (const juce::Component& c) const
 {
     return borders.subtractedFrom (c.getLocalBounds());
@@ -329,16 +415,19 @@ bool VResizableBorderManager::moveTopEdge (const juce::Array<juce::Component*>& 
 {
     if (i <= 0 || ! hasShownNeighbour (stack, i, top))
         return false;
-    if (b.getHeight() < minimumSize)
-        b = b.withTop (b.getBottom() - minimumSize);
+    const auto own = getMinimumSize (*stack[i]).y;
+    if (b.getHeight() < own)
+        b = b.withTop (b.getBottom() - own);
     auto& previous = *stack[i - 1];
+    // The part above keeps its minimum beside the gap.
+    const auto room = getMinimumSize (previous).y + gap;
     auto f = b.getY() - previous.getY();
-    if (f < minimumSize)
+    if (f < room)
     {
-        b.setY (previous.getY() + minimumSize);
+        b.setY (previous.getY() + room);
         const auto below = i + 1 < stack.size() ? stack[i + 1]->getY() : owner.getHeight();
         b.setHeight (below - b.getY());
-        f = minimumSize;
+        f = room;
     }
     previous.setBounds (previous.getX(), previous.getY(), previous.getWidth(), f - gap);
     return true;
@@ -348,15 +437,16 @@ bool VResizableBorderManager::moveBottomEdge (const juce::Array<juce::Component*
 {
     if (i < 0 || i == stack.size() - 1 || ! hasShownNeighbour (stack, i, bottom))
         return false;
-    b.setHeight (juce::jmax (b.getHeight(), minimumSize));
+    b.setHeight (juce::jmax (b.getHeight(), getMinimumSize (*stack[i]).y));
     auto& next = *stack[i + 1];
+    const auto room = getMinimumSize (next).y + gap;
     auto f = next.getBottom() - b.getBottom();
-    if (f < minimumSize)
+    if (f < room)
     {
-        const auto t = next.getBottom() - minimumSize;
+        const auto t = next.getBottom() - room;
         b.setY (juce::jmin (b.getY(), t));
         b.setHeight (t - b.getY());
-        f = minimumSize;
+        f = room;
     }
     next.setBounds (next.getX(), next.getBottom() - f + gap, next.getWidth(), juce::jmax (0, f - gap));
     return true;
@@ -366,12 +456,14 @@ bool VResizableBorderManager::moveColumnBorderFromRight (juce::Rectangle<int>& b
 {
     if (leftStack.isEmpty())
         return false;
-    if (b.getWidth() < minimumSize)
-        b = b.withLeft (b.getRight() - minimumSize);
+    const auto own = juce::jmax ((int) minimumSize, columnMinimumWidth (rightStack));
+    if (b.getWidth() < own)
+        b = b.withLeft (b.getRight() - own);
     const auto leftStart = leftStack.getFirst()->getX();
-    if (b.getX() - leftStart < minimumSize)
+    const auto room = juce::jmax ((int) minimumSize, columnMinimumWidth (leftStack)) + gap;
+    if (b.getX() - leftStart < room)
     {
-        b.setX (leftStart + minimumSize);
+        b.setX (leftStart + room);
         b.setWidth (owner.getWidth() - b.getX());
     }
     for (auto* r : rightStack)
@@ -385,11 +477,12 @@ bool VResizableBorderManager::moveColumnBorderFromLeft (juce::Rectangle<int>& b,
 {
     if (rightStack.isEmpty())
         return false;
-    b.setWidth (juce::jmax (b.getWidth(), minimumSize));
+    b.setWidth (juce::jmax (b.getWidth(), juce::jmax ((int) minimumSize, columnMinimumWidth (leftStack))));
     const auto rightEnd = rightStack.getFirst()->getRight();
-    if (rightEnd - b.getRight() < minimumSize)
+    const auto room = juce::jmax ((int) minimumSize, columnMinimumWidth (rightStack)) + gap;
+    if (rightEnd - b.getRight() < room)
     {
-        const auto t = rightEnd - minimumSize;
+        const auto t = rightEnd - room;
         b.setX (juce::jmin (b.getX(), t));
         b.setWidth (t - b.getX());
     }
@@ -409,9 +502,7 @@ void VResizableBorderManager::applyDrag (juce::Component& c, juce::Rectangle<int
     const auto& stack = inLeft ? leftStack : rightStack;
     const auto index = stack.indexOf (&c);
 
-    // On high-density displays neighbours keep a gap of the scale's whole part.
-    const auto scale = getDisplayScale (c);
-    const int gap = scale > 1.0f ? (int) scale : 0;
+    const int gap = getGap();
 
     bool changed = false;
     switch (firstEdge (dragZone))

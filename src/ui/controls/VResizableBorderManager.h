@@ -7,8 +7,9 @@ class VSettings;
 /** Lets the user resize the components of a view laid out as two columns of stacked components by
     dragging their edges. Shows a resize cursor in a band inside the managed components' edges,
     moves the border between two neighbours of a stack or between the columns, keeps every
-    component at least minimumSize pixels wide or high, and keeps the result as proportions that
-    the owner lays its children out from. The proportions are read from the settings by
+    component at least as wide and high as it needs (minimumSize pixels, or what a Part holding
+    other parts asks for), and keeps the result as proportions that the owner lays its children
+    out from. The proportions are read from the settings by
     restoreLayout and written back when the manager is destroyed, under keys beginning with the
     owner's component name. Message thread only. */
 class VResizableBorderManager : public juce::MouseListener
@@ -22,6 +23,23 @@ public:
         top = 2,
         right = 4,
         bottom = 8
+    };
+
+    /** A part that holds more than minimumSize pixels can show: the manager keeps it at least
+        this size, and an owner of nested parts reports the sum of what they hold. */
+    class Part
+    {
+    public:
+        virtual ~Part() = default;
+        /** The least width and height the part keeps at its present width. */
+        virtual juce::Point<int> getMinimumPartSize() const = 0;
+        /** The least height at a width the part is about to get (a part whose rows wrap when
+            narrow needs more); by default the height of getMinimumPartSize. */
+        virtual int getMinimumPartHeight (int width) const
+        {
+            juce::ignoreUnused (width);
+            return getMinimumPartSize().y;
+        }
     };
 
     /** A band over one edge of a managed component, for an owner to add as its child where the
@@ -72,6 +90,25 @@ public:
         that edge to its current place would, and recomputes the proportions. */
     void layoutRightStack();
 
+    /** The least size of a managed component: what it asks for as a Part, and at least
+        minimumSize each way. */
+    static juce::Point<int> getMinimumSize (const juce::Component&);
+    /** The least height of a managed component at a width (as a Part asks, at least minimumSize). */
+    static int getMinimumHeight (const juce::Component&, int width);
+    /** The least size of the owner's area as the owner lays it out with that gap between
+        neighbours: the columns side by side, each as wide as its widest shown part and as high as
+        its shown parts one above another. */
+    juce::Point<int> getMinimumLayoutSize (int gap) const;
+    /** Where the owner lays out the column border (the left column's width) and a stack's first
+        border (its first part's height) from the proportions: the proportion's share of the
+        length, moved so that each side keeps its minimum where the length holds both (the first
+        side's where it does not). Without a second side the first takes the whole length. A
+        stack's heights are those its parts need at the column's width. */
+    int getLeftColumnWidth (int ownerWidth, int gap) const;
+    int getFirstHeight (bool inLeftStack, int ownerHeight, int gap, int columnWidth) const;
+    /** The gap neighbours keep: the whole part of the owner's display scale when it is above 1. */
+    int getGap() const;
+
     /** Whether the point (in the component's coordinates) lies in the band inside its edges. */
     bool isOnBorder (const juce::Component&, int x, int y) const;
 
@@ -105,6 +142,9 @@ private:
     bool moveColumnBorderFromRight (juce::Rectangle<int>& b, int gap);
     bool moveColumnBorderFromLeft (juce::Rectangle<int>& b, int gap);
     void updateProportions();
+    int columnMinimumWidth (const juce::Array<juce::Component*>& stack) const;
+    /** width < 0: each part at its present width. */
+    int stackMinimumHeight (const juce::Array<juce::Component*>& stack, int from, int gap, int width) const;
     static bool hasShownNeighbour (const juce::Array<juce::Component*>& stack, int index, int edge);
     juce::Rectangle<int> innerBounds (const juce::Component&) const;
 

@@ -16,6 +16,33 @@ VSlider::VSlider()
     setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (VPalette::fieldSelection));
     setTextBoxIsEditable (true);
     getProperties().set (VLookAndFeel::scaleMarksProperty, true);
+    keepFocusOffTheStandIn();
+}
+
+void VSlider::lookAndFeelChanged()
+{
+    juce::Slider::lookAndFeelChanged();
+    keepFocusOffTheStandIn();
+}
+
+void VSlider::enablementChanged()
+{
+    juce::Slider::enablementChanged();
+    keepFocusOffTheStandIn();
+}
+
+void VSlider::keepFocusOffTheStandIn()
+{
+    // A box the user sees keeps the framework's way and takes the focus.
+    const bool standIn = getTextBoxWidth() <= 1 && getTextBoxHeight() <= 1;
+    if (! standIn)
+        return;
+    for (auto* child : getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+        {
+            box->setWantsKeyboardFocus (false);
+            box->setFocusContainerType (juce::Component::FocusContainerType::none);
+        }
 }
 
 VSlider::~VSlider()

@@ -9,6 +9,7 @@
 #include "ui/dialogs/VNewFileView.h"
 #include "ui/dialogs/VNormalizedView.h"
 #include "ui/dialogs/VSampleTypeConversionView.h"
+#include "ui/dialogs/VWindowPlacement.h"
 
 #include <map>
 
@@ -22,15 +23,15 @@ struct DialogEntry
     const char* title;
 };
 
-// In the order the identifiers are compared.
+// In the order the identifiers are compared; the titles are translated where they are shown.
 const DialogEntry dialogTable[] = {
-    { VDialogIds::newFile, "New Audio File" },
-    { VDialogIds::exportFile, "Export File" },
-    { VDialogIds::preferences, "Preferences" },
-    { VDialogIds::sampleTypeConvert, "Sample Rate/Depth Conversion" },
-    { VDialogIds::normalize, "Normalize" },
-    { VDialogIds::importRawData, "Import Raw Data" },
-    { VDialogIds::batchExportFile, "Batch Export Settings" },
+    { VDialogIds::newFile, NEEDS_TRANS ("New Audio File") },
+    { VDialogIds::exportFile, NEEDS_TRANS ("Export File") },
+    { VDialogIds::preferences, NEEDS_TRANS ("Preferences") },
+    { VDialogIds::sampleTypeConvert, NEEDS_TRANS ("Sample Rate/Depth Conversion") },
+    { VDialogIds::normalize, NEEDS_TRANS ("Normalize") },
+    { VDialogIds::importRawData, NEEDS_TRANS ("Import Raw Data") },
+    { VDialogIds::batchExportFile, NEEDS_TRANS ("Batch Export Settings") },
 };
 
 constexpr int emptyWindowWidth = 240, emptyWindowHeight = 120;
@@ -46,7 +47,7 @@ juce::File chooseRawDataFile (VSettings& settings)
 {
     const auto startPath = settings.getValue (VSettingKeys::importRawDataFilePath);
     const auto start = juce::File::isAbsolutePath (startPath) ? juce::File (startPath) : juce::File();
-    const auto chosen = VFileChoice::chooseFile ({ "Import Raw Data File Path", start, "*.pcm",
+    const auto chosen = VFileChoice::chooseFile ({ NEEDS_TRANS ("Import Raw Data File Path"), start, "*.pcm",
                                                    VFileChoice::Mode::openExistingFile });
     if (chosen != juce::File())
         settings.setValue (VSettingKeys::importRawDataFilePath, chosen.getParentDirectory().getFullPathName());
@@ -113,6 +114,7 @@ VDialogWindow* VDialogFactory::showDialogWindow (const juce::String& dialogId, c
     else
         window->setSize (emptyWindowWidth, emptyWindowHeight);
     window->centreWithSize (window->getWidth(), window->getHeight());
+    window->setTopLeftPosition (VWindowPlacement::keepOnScreen (*window, window->getPosition()));
 
     window->enterModalState (false, nullptr, true);
     window->setVisible (true);

@@ -331,7 +331,7 @@ void VExportFileView::buttonClicked (juce::Button* button)
     const auto proposed = folder.getChildFile (fileNameField.getText() + "." + extension);
 
     juce::Component::SafePointer<VExportFileView> self (this);
-    const auto chosen = VFileChoice::chooseFile ({ "Save As", proposed, "*", VFileChoice::Mode::saveFile });
+    const auto chosen = VFileChoice::chooseFile ({ NEEDS_TRANS ("Save As"), proposed, "*", VFileChoice::Mode::saveFile });
     if (self == nullptr || chosen == juce::File())
         return;
 

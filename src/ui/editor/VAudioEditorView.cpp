@@ -51,7 +51,8 @@ void VAudioEditorView::VAudioThumbnailAndSpectralContainer::resized()
         return;
     const int h = getHeight();
     const bool spectral = spectralComposite.isVisible();
-    const int b = spectral ? (int) ((float) h * borderManager->getFirstLeftProportion()) : h;
+    // Without the spectrogram the waveform takes the whole height; with it both keep their minimums.
+    const int b = borderManager->getFirstHeight (true, h, 0, getWidth());
     waveformComposite.setBounds (0, 0, getWidth(), b);
     spectralComposite.setBounds (0, b, getWidth(), h - b);
     // The waveform's lower band is a border only while the spectrogram shows.
@@ -228,6 +229,18 @@ void VAudioEditorView::paintOverChildren (juce::Graphics& g)
         g.drawImage (logo, getWidth() / 2 - s / 2, getHeight() / 2 - s - 20, s, s, 0, 0, logo.getWidth(),
                      logo.getHeight());
     }
+}
+
+juce::Point<int> VAudioEditorView::getMinimumPartSize() const
+{
+    // The container lays its parts out without a gap between them.
+    const auto inner = container->getBorderManager().getMinimumLayoutSize (0);
+    // The overview takes a share of the height: the least height whose rest holds the container.
+    const int fixed = titleHeight + rulerHeight + inner.y;
+    int height = fixed;
+    while (height - (int) ((float) height * overviewProportion) < fixed)
+        ++height;
+    return { leftMargin + inner.x, height };
 }
 
 void VAudioEditorView::resized()

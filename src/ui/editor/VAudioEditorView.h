@@ -22,7 +22,8 @@ class VAudioEditorView : public juce::Component,
                          public juce::FileDragAndDropTarget,
                          public juce::DragAndDropTarget,
                          public VUiChangeObserver,
-                         public VRangeUpdateManager::Owner
+                         public VRangeUpdateManager::Owner,
+                         public VResizableBorderManager::Part
 {
 public:
     /** The waveform composite above the spectrogram composite; the user drags the border between
@@ -94,6 +95,9 @@ public:
     void refreshPlayHeads();
     /** The waveform composite's bounds inside its parent. */
     juce::Rectangle<int> getWaveformBounds() const;
+    /** The title, overview and time ruler above the container of the waveform and the
+        spectrogram at their least sizes, right of the margin. */
+    juce::Point<int> getMinimumPartSize() const override;
 
     void applyRangeUpdate (const VRangeUpdateManager::RangeUpdate& update) override;
 

@@ -483,17 +483,14 @@ std::unique_ptr<VSpectralView::PassResult> VSpectralView::computeSpectrogram (co
             const juce::int64 position = hop * (first + k);
             if (position != lastPosition)
             {
-                // Every block starts left-padding frames before its position: the first blocks begin
-                // with zeros, blocks beyond the end read zeros there.
+                // Every block starts left-padding frames before its position, but never outside the
+                // file: the silence beyond an edge would be a step in the signal, drawn as a
+                // broadband column at each end of every file. Only a file shorter than a block
+                // is padded, with zeros after it.
                 block.clear();
-                const juce::int64 start = position - layout.left;
-                const int skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, -start);
-                if (skip < n)
-                {
-                    juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), channels, skip, n - skip);
-                    if (! input.reader->read (part, start + skip))
-                        return {};
-                }
+                const juce::int64 start = juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, length - n), position - layout.left);
+                if (! input.reader->read (block, start))
+                    return {};
                 for (int c = 0; c < channels; ++c)
                     levels[(size_t) c] = state->transform (block.getReadPointer (c));
                 lastPosition = position;

@@ -44,6 +44,20 @@ void VTimeBasedFeatureViewComposite::resized()
         view->setBounds (area);
 }
 
+int VTimeBasedFeatureViewComposite::widthForView (int viewWidth) noexcept
+{
+    int width = juce::jmax (0, viewWidth);
+    while (width - rulerWidthFor (width) < viewWidth)
+        ++width;
+    return width;
+}
+
+juce::Point<int> VTimeBasedFeatureViewComposite::getMinimumPartSize() const
+{
+    const int viewMinimum = VResizableBorderManager::minimumSize;
+    return { ruler != nullptr && ruler->isVisible() ? widthForView (viewMinimum) : viewMinimum, viewMinimum };
+}
+
 VAudioThumbnailComposite::VAudioThumbnailComposite (VRangeUpdateManager& manager)
     : VTimeBasedFeatureViewComposite (waveformKind, manager)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/controls/VResizableBorderManager.h"
 #include "ui/editor/VAudioThumbnailView.h"
 
 class VAudioThumbnailRuler;
@@ -8,8 +9,10 @@ class VSpectralView;
 
 /** A time-axis view with its vertical ruler at the right edge: the waveform with the amplitude
     ruler (kind 0) or the spectrogram with the frequency ruler (kind 1). The ruler takes the right
-    7 % of the width while it is visible. */
-class VTimeBasedFeatureViewComposite : public juce::Component
+    7 % of the width while it is visible. The view keeps at least minimumSize pixels each way
+    beside its ruler. */
+class VTimeBasedFeatureViewComposite : public juce::Component,
+                                       public VResizableBorderManager::Part
 {
 public:
     enum Kind : int
@@ -20,6 +23,8 @@ public:
 
     /** The ruler's width in a composite of the given width. */
     static int rulerWidthFor (int width) noexcept { return (int) (width * 0.07); }
+    /** The least width of a composite whose view keeps viewWidth pixels beside its ruler. */
+    static int widthForView (int viewWidth) noexcept;
 
     VTimeBasedFeatureViewComposite (int kind, VRangeUpdateManager& manager);
     ~VTimeBasedFeatureViewComposite() override;
@@ -29,6 +34,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    juce::Point<int> getMinimumPartSize() const override;
 
 protected:
     std::unique_ptr<juce::Component> view;

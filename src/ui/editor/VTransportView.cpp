@@ -28,6 +28,8 @@ constexpr float infoChineseFontHeight = 15.0f;
 constexpr int minimumSelectionWidth = 330;
 constexpr int maximumSelectionWidth = 410;
 constexpr int quickButtonsMargin = 36;
+/** Between the bar's middle and each of the two rows side by side. */
+constexpr int rowsGap = 8;
 /** The captions in the bar's grey: the label's default black does not read on the dark bar. */
 constexpr juce::uint32 captionColour = VPalette::transportCaption;
 
@@ -380,16 +382,66 @@ void VTransportView::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (backgroundColour));
 }
 
-void VTransportView::resized()
+int VTransportView::getSideBySideRowWidth (int w) const
 {
-    const int w = getWidth(), h2 = getHeight() / 2;
     // Wider than usual when a long file's values need it, as far as the bar's half allows.
     const int needed = juce::jmax (selectionInfo->getMinimumWidth(), viewScopeInfo->getMinimumWidth());
-    const int c = juce::jmin (juce::jmax (needed, juce::jmin (maximumSelectionWidth, juce::jmax (minimumSelectionWidth, w / 2 - 15))),
-                              juce::jmax (minimumSelectionWidth, w / 2 - 8));
-    const int infoY = (h2 - 34) / 2 - 10;
-    selectionInfo->setBounds (w / 2 - c - 8, infoY, c, 20);
-    viewScopeInfo->setBounds (w / 2 + 8, infoY, c, 20);
+    return juce::jmin (juce::jmax (needed, juce::jmin (maximumSelectionWidth, juce::jmax (minimumSelectionWidth, w / 2 - 15))),
+                       juce::jmax (minimumSelectionWidth, w / 2 - 8));
+}
+
+bool VTransportView::stacksRowsAt (int width) const
+{
+    // Side by side the rows would start left of the bar, or be narrower than their fields need.
+    const int c = getSideBySideRowWidth (width);
+    const int needed = juce::jmax (selectionInfo->getMinimumWidth(), viewScopeInfo->getMinimumWidth());
+    return width / 2 - c - rowsGap < 0 || c < needed;
+}
+
+int VTransportView::getMinimumHeightAt (int width) const
+{
+    const int displayRight = width / 2 - timeDisplayWidth / 2 + timeDisplayWidth;
+    const bool buttonsInOneRow = (width - displayRight) / transportButtonPitch >= numTransportButtons;
+    if (! stacksRowsAt (width))
+    {
+        // With the middle m = h / 2 the rows lie at (m - 34) / 2 - 10 and are 20 high: their top
+        // is at 0 from m = 54; a first row of two rows of transport buttons (at m - 43) clears
+        // them from m = 72.
+        return 2 * (buttonsInOneRow ? 54 : 72);
+    }
+    // Below the rows the time display and the transport buttons, centred on the middle of the
+    // rest of the bar: two rows of buttons need 43 pixels above the middle and 42 below it.
+    const int rowsBottom = stackedRowsTop + 2 * infoRowHeight + stackedRowsGap;
+    return rowsBottom + 2 * (buttonsInOneRow ? timeDisplayHeight / 2 : transportButtonSize + 1);
+}
+
+juce::Point<int> VTransportView::getMinimumPartSize() const
+{
+    return { VResizableBorderManager::minimumSize, getMinimumHeightAt (getWidth()) };
+}
+
+void VTransportView::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    int h2 = h / 2;
+    if (! stacksRowsAt (w))
+    {
+        const int c = getSideBySideRowWidth (w);
+        const int infoY = (h2 - 34) / 2 - 10;
+        selectionInfo->setBounds (w / 2 - c - rowsGap, infoY, c, infoRowHeight);
+        viewScopeInfo->setBounds (w / 2 + rowsGap, infoY, c, infoRowHeight);
+    }
+    else
+    {
+        // Too narrow for the rows side by side: one above the other, each as wide as the values
+        // need and the bar allows, and the rest below them.
+        const int needed = juce::jmax (selectionInfo->getMinimumWidth(), viewScopeInfo->getMinimumWidth());
+        const int c = juce::jmin (w, juce::jmax (needed, juce::jmin (maximumSelectionWidth, w - 2 * rowsGap)));
+        selectionInfo->setBounds ((w - c) / 2, stackedRowsTop, c, infoRowHeight);
+        viewScopeInfo->setBounds ((w - c) / 2, selectionInfo->getBottom() + stackedRowsGap, c, infoRowHeight);
+        const int rowsBottom = viewScopeInfo->getBottom();
+        h2 = rowsBottom + (h - rowsBottom) / 2;
+    }
 
     const auto display = juce::Rectangle<int> (w / 2 - timeDisplayWidth / 2, h2 - 34, timeDisplayWidth, timeDisplayHeight);
     timeDisplay->setBounds (display);

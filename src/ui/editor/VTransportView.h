@@ -3,6 +3,7 @@
 #include "document/engine/VAudioEngineObserver.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/controls/VEditableLabel.h"
+#include "ui/controls/VResizableBorderManager.h"
 #include "ui/editor/VUiChangeObserver.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -15,14 +16,17 @@
     position, editable start, end and length fields for the selection and the visible range, and
     up to eight quick buttons opening the processors chosen in the settings. Typed values move the
     play position, the selection or the view of the current file; the displays follow the engine
-    and, while a selection is dragged, the UI change hub. Message thread only. */
+    and, while a selection is dragged, the UI change hub. A bar too narrow for the Selection and
+    View Scope rows side by side shows them one above the other; it asks for the height its rows,
+    time display and buttons need. Message thread only. */
 class VTransportView : public juce::Component,
                        public juce::Button::Listener,
                        public VAudioEngineObserver,
                        private juce::Timer,
                        public juce::Label::Listener,
                        public juce::TextEditor::Listener,
-                       public VUiChangeObserver
+                       public VUiChangeObserver,
+                       public VResizableBorderManager::Part
 {
 public:
     enum TimeUnit : int
@@ -46,6 +50,10 @@ public:
     static constexpr int quickButtonWidth = 100;
     static constexpr int quickButtonHeight = 32;
     static constexpr int quickButtonPitch = 106;
+    /** The height of a Selection or View Scope row's area. */
+    static constexpr int infoRowHeight = 20;
+    /** Rows one above the other: the first's top and the space between them. */
+    static constexpr int stackedRowsTop = 4, stackedRowsGap = 2;
     static constexpr int playbackTimerMs = 30;
     /** The displays' rate when there is no ready file. */
     static constexpr double fallbackSampleRate = 44100.0;
@@ -131,6 +139,13 @@ public:
     /** The processor identifier behind quick button index (0 to 7). */
     juce::String getQuickButtonProcessor (int index) const;
 
+    /** Whether a bar of that width shows the two rows one above the other. */
+    bool stacksRowsAt (int width) const;
+    /** The least height of a bar of that width: nothing of its rows, time display and buttons cut. */
+    int getMinimumHeightAt (int width) const;
+    juce::Point<int> getMinimumPartSize() const override;
+    int getMinimumPartHeight (int width) const override { return getMinimumHeightAt (width); }
+
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -165,6 +180,8 @@ private:
     /** Keeps the typed text centred in the label. */
     void centreEditorText (juce::Label& label, juce::TextEditor& editor, int extraInset) const;
     void openQuickProcessor (int index);
+    /** The width of each row side by side in a bar of that width. */
+    int getSideBySideRowWidth (int width) const;
 
     VUiContext& context;
     std::unique_ptr<juce::Button> playButton, stopButton, loopButton, recordButton, previousButton, nextButton;

@@ -38,13 +38,17 @@ void VKnobLabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     auto font = VLookAndFeel::getLabelFont (label);
     // A value box taller than the usual one gets a font to match.
     font.setHeight (juce::jmax (font.getHeight(), height - 3.0f));
-    while ((int) std::ceil (font.getStringWidthFloat (text)) > width && font.getHeight() > 0.1f)
+    // The text sits a little right of the centre; it shrinks until it fits beside that shift
+    // with two pixels clear of the box's edges, so that the unit's last letter is whole.
+    constexpr float clearance = 2.0f;
+    const auto shift = (float) width * 0.03125f;
+    const auto room = (float) width - 2.0f * (clearance + shift);
+    while ((float) std::ceil (font.getStringWidthFloat (text)) > room && font.getHeight() > 0.1f)
         font.setHeight (juce::jmax (0.1f, font.getHeight() - 1.0f));
 
     const auto textWidth = (float) std::ceil (font.getStringWidthFloat (text));
     const auto startX = juce::jmin ((float) (width - 1),
-                                    (float) juce::roundToInt ((float) width * 0.5f - textWidth * 0.5f
-                                                              + (float) width * 0.03125f));
+                                    (float) juce::roundToInt ((float) width * 0.5f - textWidth * 0.5f + shift));
 
     const auto parts = juce::StringArray::fromTokens (text, " ", {});
     if (parts.size() > 0)

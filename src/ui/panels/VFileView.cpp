@@ -195,6 +195,11 @@ void VFileView::backgroundClicked (const juce::MouseEvent&)
     fileList.deselectAllRows();
 }
 
+void VFileView::selectedRowsChanged (int)
+{
+    selectedFiles = getSelectedFiles();
+}
+
 //==============================================================================
 juce::PopupMenu VFileView::createContextMenu (const std::vector<VAudioFile*>& files)
 {
@@ -294,18 +299,31 @@ void VFileView::refreshRowsAndCommands()
 
 void VFileView::audioEngineFilesChanged()
 {
+    // The list selects rows by number: a file closed above the selection would move it onto
+    // another file, or off the list.
+    const auto wereSelected = selectedFiles;
     fileList.updateContent();
+    juce::SparseSet<int> rows;
+    for (auto* file : wereSelected)
+        if (const auto row = getRowForEngineIndex (context.engine.indexOfFile (file)); row >= 0)
+            rows.addRange ({ row, row + 1 });
+    fileList.setSelectedRows (rows);
     fileList.repaint();
     updateBatchButton();
 }
 
-void VFileView::audioEngineFileLoaded (VAudioFile*)
+void VFileView::selectCurrentFile()
 {
     auto* engine = &context.engine;
-    fileList.updateContent();
     const auto row = getRowForEngineIndex (engine->indexOfFile (engine->getCurrentFile()));
     if (row >= 0)
         fileList.selectRow (row);
+}
+
+void VFileView::audioEngineFileLoaded (VAudioFile*)
+{
+    fileList.updateContent();
+    selectCurrentFile();
     updateBatchButton();
 }
 
@@ -324,5 +342,8 @@ void VFileView::audioEngineFileDataChanged (VAudioFile*)
 
 void VFileView::audioEngineCurrentFileChanged()
 {
+    // A file shown at once (already loaded) is highlighted as a file is when its load ends.
+    if (auto* current = context.engine.getCurrentFile(); current != nullptr && current->getStatus() == statusReady)
+        selectCurrentFile();
     refreshRowsAndCommands();
 }

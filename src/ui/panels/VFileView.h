@@ -79,6 +79,7 @@ public:
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
     void backgroundClicked (const juce::MouseEvent&) override;
+    void selectedRowsChanged (int lastRowSelected) override;
 
     void textEditorTextChanged (VMLTextEditor&) override;
     void buttonClicked (juce::Button*) override;
@@ -101,6 +102,8 @@ private:
     int getRowForEngineIndex (int index) const;
     void updateBatchButton();
     void refreshRowsAndCommands();
+    /** Selects the current file's row alone, when it has one. */
+    void selectCurrentFile();
     void showContextMenu();
     static void contextMenuItemChosen (VAudioEngine& engine, int item, const std::vector<VAudioFile*>& files);
 
@@ -110,6 +113,8 @@ private:
     juce::TextButton batchButton;
     juce::String searchText;
     juce::Array<int> filteredRows;
+    /** The files of the selected rows: the selection stays with them when rows before them go. */
+    std::vector<VAudioFile*> selectedFiles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFileView)
 };

@@ -29,7 +29,9 @@ public:
     static constexpr juce::uint32 valueColour = VPalette::text;
     static constexpr juce::uint32 tagBackgroundColour = VPalette::backTab;
 
-    /** The rows of the panel, in the order of the table below; carried by the viewport. */
+    /** The rows of the panel, carried by the viewport. Rows are numbered Name, Location, Codec,
+        Format, Sample Rate, Title, Artist, Album; the three tags the user edits stand on top, so
+        that a short panel shows them without scrolling, the facts of the file below them. */
     class ComponentHolder : public juce::Component
     {
     public:
@@ -46,6 +48,8 @@ public:
         static constexpr int captionWidth = 86, captionHeight = 24;
         static constexpr int valueX = 102, valueRightMargin = 10;
         static constexpr int valueHeights[numRows] = { 50, 64, 24, 24, 24, 30, 30, 30 };
+        /** The rows from top to bottom. */
+        static constexpr int rowsFromTop[numRows] = { 5, 6, 7, 0, 1, 2, 3, 4 };
         /** The height the rows need: the bottom of the last one plus the top margin. */
         static constexpr int contentHeight = []
         {

@@ -501,7 +501,7 @@ void AudioDeviceSettingsPanel::updateInputsComboBox()
             inputDeviceDropDown->addListener (this);
             addAndMakeVisible (*inputDeviceDropDown);
             inputDeviceLabel = makeLabel (TRANS ("Input Device"), inputDeviceDropDown.get());
-            inputLevelMeter = std::make_unique<SimpleDeviceManagerInputLevelMeter> (*setup.manager);
+            inputLevelMeter = std::make_unique<SimpleDeviceManagerInputLevelMeter> (*setup.manager, getDeviceLock());
             addAndMakeVisible (*inputLevelMeter);
         }
         addNamesToDeviceBox (*inputDeviceDropDown, true);

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-SimpleDeviceManagerInputLevelMeter::SimpleDeviceManagerInputLevelMeter (juce::AudioDeviceManager& deviceManager)
-    : manager (deviceManager), inputLevel (deviceManager.getInputLevelGetter())
+SimpleDeviceManagerInputLevelMeter::SimpleDeviceManagerInputLevelMeter (juce::AudioDeviceManager& deviceManager,
+                                                                        juce::CriticalSection& lock)
+    : manager (deviceManager), deviceLock (lock), inputLevel (deviceManager.getInputLevelGetter())
 {
     startTimer (intervalMs);
 }
@@ -25,12 +26,24 @@ void SimpleDeviceManagerInputLevelMeter::timerCallback()
         level = 0.0f;
         return;
     }
-    const auto newLevel = (float) inputLevel->getCurrentLevel();
-    if (std::abs (newLevel - level) > repaintThreshold)
+    const auto newLevel = deviceHasInput() ? (float) inputLevel->getCurrentLevel() : 0.0f;
+    // Drawn with a cube root, a level below the threshold still shows: it is cleared whenever
+    // the level falls to nothing.
+    if (std::abs (newLevel - level) > repaintThreshold || (newLevel == 0.0f && level != 0.0f))
     {
         level = newLevel;
         repaint();
     }
+}
+
+bool SimpleDeviceManagerInputLevelMeter::deviceHasInput() const
+{
+    // Never waits: while another thread changes the device the meter goes on as it was.
+    const juce::ScopedTryLock sl (deviceLock);
+    if (! sl.isLocked())
+        return level > 0.0f;
+    auto* device = manager.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying() && ! device->getActiveInputChannels().isZero();
 }
 
 void SimpleDeviceManagerInputLevelMeter::paint (juce::Graphics& g)

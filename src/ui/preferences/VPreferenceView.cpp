@@ -11,10 +11,55 @@
 #include "ui/preferences/VPluginListView.h"
 #include "ui/preferences/VSettingsView.h"
 
+namespace
+{
+/** The framework's keyboard traversal with some components left out as stops. */
+class ControlsOnlyTraverser : public juce::KeyboardFocusTraverser
+{
+public:
+    explicit ControlsOnlyTraverser (std::function<bool (const juce::Component*)> isContainer) : skips (std::move (isContainer)) {}
+
+    juce::Component* getNextComponent (juce::Component* current) override
+    {
+        auto* next = juce::KeyboardFocusTraverser::getNextComponent (current);
+        while (next != nullptr && skips (next))
+            next = juce::KeyboardFocusTraverser::getNextComponent (next);
+        return next;
+    }
+
+    juce::Component* getPreviousComponent (juce::Component* current) override
+    {
+        auto* previous = juce::KeyboardFocusTraverser::getPreviousComponent (current);
+        while (previous != nullptr && skips (previous))
+            previous = juce::KeyboardFocusTraverser::getPreviousComponent (previous);
+        return previous;
+    }
+
+    juce::Component* getDefaultComponent (juce::Component* parent) override
+    {
+        const auto all = getAllComponents (parent);
+        return all.empty() ? nullptr : all.front();
+    }
+
+    std::vector<juce::Component*> getAllComponents (juce::Component* parent) override
+    {
+        auto all = juce::KeyboardFocusTraverser::getAllComponents (parent);
+        all.erase (std::remove_if (all.begin(), all.end(), [this] (const juce::Component* c) { return skips (c); }), all.end());
+        return all;
+    }
+
+private:
+    std::function<bool (const juce::Component*)> skips;
+};
+} // namespace
+
 VPreferenceView::VPreferenceView (VDialogResultListener* listener, VUiContext& context)
     : VDialogView (listener), commandKeys (context.commands.commandManager)
 {
-    // The OK and Cancel buttons of the base are never laid out: they keep a zero size.
+    // The OK and Cancel buttons of the base are never laid out: they keep a zero size, and Tab
+    // passes them by (Return still runs the OK handling).
+    getOkButton().setWantsKeyboardFocus (false);
+    getCancelButton().setWantsKeyboardFocus (false);
     tabs.setOutline (0);
 
     auto* factory = &context.processorFactory;
@@ -38,6 +83,19 @@ VPreferenceView::~VPreferenceView()
 {
     removeKeyListener (&commandKeys);
     tabs.clearTabs();
+}
+
+std::unique_ptr<juce::ComponentTraverser> VPreferenceView::createKeyboardFocusTraverser()
+{
+    return std::make_unique<ControlsOnlyTraverser> ([this] (const juce::Component* c)
+    {
+        if (c == this)
+            return true;
+        for (int i = 0; i < tabs.getNumTabs(); ++i)
+            if (c == tabs.getTabContentComponent (i))
+                return true;
+        return false;
+    });
 }
 
 void VPreferenceView::registerWithDialogFactory()

@@ -26,6 +26,9 @@ public:
 
     void resized() override;
     void fillResults() override {}
+    /** Tab goes from control to control: the panel and its pages take the focus for keys and
+        clicks, but are no stops of their own, where nothing would show the focus. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     VTabbedView& getTabs() noexcept { return tabs; }
 

@@ -66,8 +66,12 @@ VSettingsView::VSettingsView (VSettings& settingsToUse) : settings (settingsToUs
     editCrossfadeSlider = makeSlider (this, VSettingKeys::editCrossfadeTime, 0.0, (double) (int) editMs, " ms");
     deleteCrossfadeSlider = makeSlider (this, VSettingKeys::deleteCrossfadeTime, 0.0, (double) (int) deleteMs, " ms");
     zoomSlider = makeSlider (this, VSettingKeys::zoomSensitivity, 1.0, zoom * zoomPercent, " %");
+    // Each field is a Tab stop of its own, outlined while it has the focus.
     for (auto* slider : { editCrossfadeSlider.get(), deleteCrossfadeSlider.get(), zoomSlider.get() })
+    {
+        slider->setWantsKeyboardFocus (true);
         addAndMakeVisible (slider);
+    }
 
     setWantsKeyboardFocus (true);
 }

@@ -18,7 +18,7 @@ constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
 constexpr juce::uint32 applyColour = VPalette::confirmButton;
 constexpr juce::uint32 closeColour = VPalette::dismissButton;
 constexpr const char* makerTitle = "Quellmoor";
-constexpr const char* saveDialogTitle = "Save Preset (Use this default folder)";
+constexpr const char* saveDialogTitle = NEEDS_TRANS ("Save Preset (Use this default folder)");
 constexpr int defaultPresetId = 1;
 
 bool isFixedPreset (const juce::String& name)

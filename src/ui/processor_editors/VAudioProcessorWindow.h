@@ -15,13 +15,14 @@ class VProcessorBatchJob;
 /** The floating window of one processor: its content is the frame view (presets, the editor,
     "Close" and "Apply"). Return applies (in batch mode: stores the state in the job), Escape
     closes, and Space, Ctrl+Z and Ctrl+Shift+Z reach the main window's commands. Every way of
-    closing ends in closeButtonPressed, which hides the window and tells its owner through onClose;
-    the owner deletes it later, never inside that call. Message thread. */
+    closing ends in closeButtonPressed, which hides the window and calls onClose; whoever made the
+    window (the main view's floating windows) owns it and deletes it later, never inside that call.
+    Message thread. */
 class VAudioProcessorWindow : public juce::DocumentWindow
 {
 public:
-    /** owner: the main window, kept directly behind this one; may be null. Apply works on the
-        context's engine; the keys reach its commands. */
+    /** owner: the window kept directly behind this one (the main window), which does not own it;
+        may be null. Apply works on the context's engine; the keys reach its commands. */
     VAudioProcessorWindow (const juce::String& title, juce::Colour background, VAudioProcessor::Ptr processor,
                            juce::Component* owner, VProcessorBatchJob* batchJob, VUiContext& context);
     ~VAudioProcessorWindow() override;
@@ -35,7 +36,8 @@ public:
     /** Closes the window when it is visible. */
     void closeWindow();
 
-    /** Called when the window closes; its owner lets it go after the call has returned. */
+    /** Called when the window closes; whoever owns the window lets it go after the call has
+        returned. */
     std::function<void()> onClose;
 
     VAudioProcessor* getProcessor() const noexcept { return processor.get(); }

@@ -1,10 +1,36 @@
 #include "ui/processor_editors/VGenericPluginEditor.h"
 
+#include "plugins/VParameterText.h"
+
 namespace
 {
 constexpr int refreshHz = 15;
 constexpr int sliderSteps = 1000;
-}
+/** Room between a value box's outline and its text. */
+constexpr int textPadding = 4;
+
+/** A value box: its text, shrunk to fit when it must, keeps clear of the outline, so that the
+    last letter of a unit is never drawn under it. */
+struct ValueBox : juce::Label
+{
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (findColour (backgroundColourId));
+        if (! isBeingEdited())
+        {
+            const auto area = getLocalBounds().reduced (textPadding, 0);
+            auto font = getFont();
+            while (font.getStringWidthFloat (getText()) > (float) area.getWidth() && font.getHeight() > 1.0f)
+                font.setHeight (font.getHeight() - 1.0f);
+            g.setColour (findColour (textColourId));
+            g.setFont (font);
+            g.drawText (getText(), area, getJustificationType(), false);
+        }
+        g.setColour (findColour (outlineColourId));
+        g.drawRect (getLocalBounds(), 1);
+    }
+};
+} // namespace
 
 /** One parameter: its name, a slider over 0..1 and its value text. The slider and the typed
     value write the parameter; the timer brings the plug-in's own changes back, with the
@@ -69,15 +95,20 @@ struct VGenericPluginEditor::Row : private juce::Slider::Listener,
     void sliderDragStarted (juce::Slider*) override { parameter.beginChangeGesture(); }
     void sliderDragEnded (juce::Slider*) override { parameter.endChangeGesture(); }
 
+    /** A typed value is taken only when the plug-in then shows it, in the unit of its display;
+        anything else leaves the parameter as it was and the box shows its value again. */
     void labelTextChanged (juce::Label*) override
     {
         if (updating)
             return;
         const auto typed = value.getText().trim();
+        const float before = parameter.getValue();
         if (typed.isNotEmpty())
         {
             parameter.beginChangeGesture();
-            write (juce::jlimit (0.0f, 1.0f, parameter.getValueForText (typed)));
+            parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parameter.getValueForText (typed)));
+            if (! VParameterText::shows (parameter.getCurrentValueAsText(), typed))
+                parameter.setValueNotifyingHost (before);
             parameter.endChangeGesture();
         }
         refresh (true);
@@ -90,7 +121,8 @@ struct VGenericPluginEditor::Row : private juce::Slider::Listener,
     }
 
     juce::AudioProcessorParameter& parameter;
-    juce::Label name, value;
+    juce::Label name;
+    ValueBox value;
     juce::Slider slider;
     float shownValue = -1.0f;
     bool updating = false;

@@ -9,7 +9,8 @@
 
 /** The editor of a plug-in without an interface of its own: one row per parameter, its name, a
     slider and its value as the plug-in writes it (at most three decimals), in the look of the
-    other processor windows. A click on the value lets the user type a new one. */
+    other processor windows. A click on the value lets the user type a new one, which is taken
+    when the plug-in then shows it and refused otherwise. */
 class VGenericPluginEditor : public juce::AudioProcessorEditor,
                              private juce::Timer
 {

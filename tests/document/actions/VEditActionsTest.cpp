@@ -51,9 +51,13 @@ TEST (VRemoveAction, CrossfadesAcrossTheJoin)
     VCrossfadeCurve().crossfadeJoin (expected, slice (before, 1000, 44), slice (before, 1956, 44),
                                      slice (before, 956, 44), slice (before, 2000, 44), 44);
     EXPECT_TRUE (sameSamples (slice (after, 956, 88), expected));
+    // The play head stands where the cut joins, where the removed range began.
+    EXPECT_EQ (doc->getPlayHead(), 1000);
 
     ASSERT_TRUE (doc->undo());
     EXPECT_TRUE (sameSamples (readAll (*doc), before));
+    ASSERT_TRUE (doc->redo());
+    EXPECT_EQ (doc->getPlayHead(), 1000);
 }
 
 TEST (VRemoveAction, CutAtTheStartIsAButtSplice)

@@ -80,6 +80,7 @@ TEST (VSettingsCacheHolder, DISABLED_HoldsItsCacheFolder)
 
     // The parent's profile, so both processes share one "Caches" folder.
     setenv ("HOME", home.toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", (home + "/.config").toRawUTF8(), 1);
     const auto folder = VSettings::getCacheFolder();
     ASSERT_TRUE (folder.getChildFile ("child_1.pcm").replaceWithText ("samples"));
     std::cout << holderOutputPrefix << folder.getFullPathName() << std::endl;

@@ -1,7 +1,8 @@
 // The one way the program opens files: named paths (folders searched, only readable audio files
-// opened), a picked file (opened as it is, in the format given), and the three rules for which
-// file is current afterwards. These tests run without an X server (ctest runs them with DISPLAY
+// opened), a picked file (opened as it is, in the format given), the three rules for which file is
+// current afterwards, and the file current instead of one whose load fails. These tests run without an X server (ctest runs them with DISPLAY
 // unset).
+#include "EditTestHelpers.h"
 #include "ShellTestSupport.h"
 
 #include "document/VAudioFile.h"
@@ -23,6 +24,23 @@ void waitForAllActions (VAudioEngine& engine)
 {
     for (int i = 0; i < engine.getNumFiles(); ++i)
         waitForActions (*engine.getFile (i));
+}
+
+/** Delivers messages until the failed loads have closed their documents and the others are
+    loaded: that many files open, every one ready. */
+bool settles (VAudioEngine& engine, int numFiles)
+{
+    const bool settled = pumpMessagesUntil ([&]
+    {
+        if (engine.getNumFiles() != numFiles)
+            return false;
+        for (int i = 0; i < numFiles; ++i)
+            if (engine.getFile (i)->getStatus() != statusReady || engine.getFile (i)->hasPendingActions())
+                return false;
+        return true;
+    });
+    pumpMessages (20);
+    return settled;
 }
 } // namespace
 
@@ -119,4 +137,71 @@ TEST (VFileOpener, TheRuleDecidesWhichFileIsCurrent)
         EXPECT_EQ (engine->getCurrentFile(), c.after == After::opened ? second : currentBefore);
         waitForAllActions (*engine);
     }
+}
+
+// A file an opening made current counts only once it has loaded: when its load fails, the last
+// file of the same opening that can still be shown becomes current, else the file current before,
+// else none; never a file the user made current meanwhile.
+TEST (VFileOpener, AFailedLoadLeavesTheFileShownBeforeCurrent)
+{
+    TempFolder folder;
+    MessageRecorder boxes;
+    for (auto* name : { "a.wav", "b.wav" })
+        ASSERT_TRUE (writeSilence (folder[name]));
+    for (auto* name : { "bad.wav", "worse.wav" })
+        ASSERT_TRUE (folder[name].replaceWithText ("no audio in here"));
+    auto* engine = VAudioEngine::getInstance();
+    VFileOpener opener (*engine);
+    const auto paths = [&] (const juce::StringArray& names)
+    {
+        juce::StringArray result;
+        for (auto& name : names)
+            result.add (folder[name].getFullPathName());
+        return VOpenPaths::named (result);
+    };
+    const auto currentName = [&] { return engine->getCurrentFile() != nullptr ? engine->getCurrentFile()->getFileName() : juce::String(); };
+
+    const struct
+    {
+        const char* shownBefore;
+        juce::StringArray opened;
+        VOpenRule rule;
+        const char* currentAfter;
+    } cases[] = {
+        { "a.wav", { "bad.wav" }, VOpenRule::lastOpened, "a.wav" },
+        { "", { "b.wav", "bad.wav" }, VOpenRule::lastOpened, "b.wav" },
+        { "", { "bad.wav", "b.wav" }, VOpenRule::lastOpened, "b.wav" },
+        { "", { "bad.wav", "b.wav" }, VOpenRule::lastOpenedIfNoneIsCurrent, "b.wav" },
+        { "a.wav", { "b.wav", "bad.wav", "worse.wav" }, VOpenRule::lastOpened, "b.wav" },
+        { "a.wav", { "bad.wav", "worse.wav" }, VOpenRule::lastOpened, "a.wav" },
+        { "", { "bad.wav" }, VOpenRule::lastOpened, "" },
+        { "a.wav", { "bad.wav" }, VOpenRule::lastOpenedIfNoneIsCurrent, "a.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.shownBefore) + " + " + c.opened.joinIntoString (" ") + " rule " + juce::String ((int) c.rule));
+        ClosesDocuments closes;
+        int good = 0;
+        if (juce::String (c.shownBefore).isNotEmpty())
+        {
+            opener.open (paths ({ c.shownBefore }), VOpenRule::lastOpened);
+            ASSERT_TRUE (settles (*engine, ++good));
+        }
+        for (auto& name : c.opened)
+            good += name.contains ("bad") || name.contains ("worse") ? 0 : 1;
+
+        opener.open (paths (c.opened), c.rule);
+        EXPECT_TRUE (settles (*engine, good));
+        EXPECT_EQ (currentName().toStdString(), c.currentAfter);
+    }
+
+    // The user's own choice, made while the load still ran, stands.
+    ClosesDocuments closes;
+    opener.open (paths ({ "a.wav", "b.wav" }), VOpenRule::lastOpened);
+    ASSERT_TRUE (settles (*engine, 2));
+    opener.open (paths ({ "bad.wav" }), VOpenRule::lastOpened);
+    engine->setCurrentFileIndex (0);
+    EXPECT_TRUE (settles (*engine, 2));
+    EXPECT_EQ (currentName().toStdString(), "a.wav");
+    EXPECT_GT (boxes.count(), 0);
 }

@@ -110,7 +110,7 @@ TEST (VMainDialogs, RawImportOffsetsPastTwoAndFourGiBReadTheBytesThere)
 
 // Through the commands: an import from 3 GiB opens the document, makes it current and loads the
 // samples there; an offset at or past the end of the file opens nothing and says why.
-TEST (VMainDialogs, RawImportThroughTheCommandsKeepsTheOffsetAndRefusesOnePastTheEnd)
+TEST (VMainDialogs, RawImportThroughTheCommandsKeepsTheOffsetAndRefusesOneThatLeavesNoWholeFrame)
 {
     TempFolder folder;
     ClosesDocuments closes;
@@ -133,7 +133,8 @@ TEST (VMainDialogs, RawImportThroughTheCommandsKeepsTheOffsetAndRefusesOnePastTh
         ASSERT_EQ (samples.getSample (0, i), rawSample (i) / 32768.0f) << "frame " << i;
 
     const auto size = file.getSize();
-    for (const auto offset : { size, size + 1, size + 4 * gib })
+    // One byte left of a two-byte frame is refused as firmly as an offset past the end.
+    for (const auto offset : { size - 1, size, size + 1, size + 4 * gib })
     {
         SCOPED_TRACE (offset);
         errors.messages.clear();

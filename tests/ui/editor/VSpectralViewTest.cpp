@@ -158,8 +158,9 @@ TEST_F (SpectralViewTest, ColumnsMatchADirectTransformOfTheirBlock)
     ASSERT_EQ (n, 1024);
     const int width = view().getWidth();
 
-    // 44100 frames: r = 44100 mod 1024 = 68, so blocks start 1024 - 34 = 990 frames before their position.
-    const juce::int64 left = 990;
+    // 44100 frames: r = 44100 mod 1024 = 68, so blocks start 1024 - 34 = 990 frames before their
+    // position, but never outside the file: the first and last columns are blocks of the file.
+    const juce::int64 left = 990, length = 44100;
     for (const int channel : { 0, 1 })
     {
         const auto columns = view().getColumnSpectra (channel);
@@ -167,17 +168,14 @@ TEST_F (SpectralViewTest, ColumnsMatchADirectTransformOfTheirBlock)
         for (int i = 1; i < width; ++i)
             EXPECT_GE (columns[(size_t) i].position, columns[(size_t) i - 1].position);
 
-        // (The first columns' blocks hold only the window's silent start of the file.)
-        for (const int x : { width / 10, width / 3, width - 1 })
+        for (const int x : { 0, width / 10, width / 3, width - 1 })
         {
             const auto& column = columns[(size_t) x];
             ASSERT_EQ ((int) column.levels->size(), n / 2);
             juce::AudioBuffer<float> block (2, n);
             block.clear();
-            const auto start = column.position - left;
-            const int skip = (int) juce::jmax ((juce::int64) 0, -start);
-            juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), 2, skip, n - skip);
-            file->getCacheMap().readSamples (part, start + skip);
+            const auto start = juce::jlimit ((juce::int64) 0, length - n, column.position - left);
+            file->getCacheMap().readSamples (block, start);
             const auto expected = directTransformLevels (block.getReadPointer (channel), n);
             int compared = 0;
             for (int k = 0; k < n / 2; ++k)

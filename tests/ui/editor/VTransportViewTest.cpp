@@ -227,24 +227,52 @@ TEST_F (TransportViewTest, LayoutAtSeveralWidths)
     {
         int width, displayX, quickPerRow;
         bool oneButtonRow;
+        int middle;   // the line the display and the buttons centre on
     };
-    const Case cases[] = { { 900, 349, 2, true }, { 1400, 599, 4, true }, { 1100, 449, 3, true }, { 600, 199, 1, false } };
+    // Where the Selection and View Scope rows (at least 330 each and 8 each side of the middle,
+    // or what their fields need) do not fit side by side they go one above the other, and the
+    // rest centres on what is left below them (4 + 20 + 2 + 20).
+    const Case cases[] = { { 900, 349, 2, true, 75 }, { 1400, 599, 4, true, 75 }, { 1100, 449, 3, true, 75 },
+                           { 820, 309, 2, true, 75 }, { 600, 199, 1, false, 46 + (150 - 46) / 2 } };
     for (const auto& c : cases)
     {
         bar->setSize (c.width, 150);
         EXPECT_EQ (bar->getTimeDisplay().getX(), c.displayX) << c.width;
+        EXPECT_EQ (bar->getTimeDisplay().getY(), c.middle - 34) << c.width;
         int visible = 0;
         for (int i = 0; i < VTransportView::numQuickButtons; ++i)
             visible += bar->getQuickButton (i).isVisible() ? 1 : 0;
         EXPECT_EQ (visible, 2 * c.quickPerRow) << c.width;
-        EXPECT_EQ (bar->getQuickButton (0).getY(), 75 - 33);
-        EXPECT_EQ (bar->getQuickButton (4).getY(), 75 + 2);
+        EXPECT_EQ (bar->getQuickButton (0).getY(), c.middle - 33) << c.width;
+        EXPECT_EQ (bar->getQuickButton (4).getY(), c.middle + 2) << c.width;
+        // Both rows whole inside the bar, above the display.
+        const auto selectionRow = bar->getSelectionInfo().getBounds(), viewRow = bar->getViewScopeInfo().getBounds();
+        EXPECT_TRUE (bar->getLocalBounds().contains (selectionRow) && bar->getLocalBounds().contains (viewRow))
+            << c.width << ": " << selectionRow.toString() << " and " << viewRow.toString();
+        EXPECT_FALSE (selectionRow.intersects (viewRow)) << c.width;
+        EXPECT_LE (juce::jmax (selectionRow.getBottom(), viewRow.getBottom()), bar->getTimeDisplay().getY()) << c.width;
         const bool oneRow = bar->getTransportButton (0).getY() == bar->getTransportButton (5).getY();
         EXPECT_EQ (oneRow, c.oneButtonRow) << c.width;
         // The buttons stay right of the display.
         EXPECT_GE (bar->getTransportButton (0).getX(), bar->getTimeDisplay().getRight()) << c.width;
         EXPECT_LE (bar->getTransportButton (5).getRight(), c.width) << c.width;
     }
+    // At its least height for a width every row, the display and every button lie inside the bar,
+    // the buttons and the display clear of the rows.
+    for (const auto& c : cases)
+    {
+        bar->setSize (c.width, bar->getMinimumHeightAt (c.width));
+        EXPECT_EQ (bar->getMinimumPartSize().y, bar->getHeight()) << c.width;
+        const auto rows = bar->getSelectionInfo().getBounds().getUnion (bar->getViewScopeInfo().getBounds());
+        for (auto* child : bar->getChildren())
+            if (child->isVisible())
+            {
+                EXPECT_TRUE (bar->getLocalBounds().contains (child->getBounds())) << c.width << ": " << child->getName();
+                if (child != &bar->getSelectionInfo() && child != &bar->getViewScopeInfo())
+                    EXPECT_FALSE (child->getBounds().intersects (rows)) << c.width << ": " << child->getName();
+            }
+    }
+
     // Quick buttons without a processor are not shown; without a main view they open nothing.
     EXPECT_EQ (bar->getQuickButtonProcessor (0), "com.quellmooraudio.processor.FadeEnvelope");
     bar->setSize (900, 150);

@@ -286,7 +286,8 @@ TEST (SimpleDeviceManagerInputLevelMeter, FollowsTheInputLevelWhileShownAndDraws
     auto* device = openTestDevice (manager, 48000.0, 512);
     ASSERT_NE (device, nullptr);
 
-    SimpleDeviceManagerInputLevelMeter meter (manager);
+    juce::CriticalSection deviceLock;
+    SimpleDeviceManagerInputLevelMeter meter (manager, deviceLock);
     device->runBlocks (20);
     pumpMessages (200);
     EXPECT_EQ (meter.getLevel(), 0.0f) << "not shown: no level taken";
@@ -295,6 +296,10 @@ TEST (SimpleDeviceManagerInputLevelMeter, FollowsTheInputLevelWhileShownAndDraws
     meter.addToDesktop (0);
     meter.setVisible (true);
     EXPECT_TRUE (pumpMessagesUntil ([&] { device->runBlocks (2); return meter.getLevel() > 0.2f; }, 3000));
+
+    // A device that stops leaves the manager's level where it was: the meter shows none.
+    manager.closeAudioDevice();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return meter.getLevel() == 0.0f; }, 3000)) << meter.getLevel();
     meter.removeFromDesktop();
     VTestAudioDevice::getDefaultOptions() = {};
 }

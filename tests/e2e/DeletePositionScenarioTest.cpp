@@ -1,0 +1,34 @@
+// End to end: the position after a Delete. A range typed into the Selection fields (2 s to 3 s)
+// is deleted with the key: the position shows where the cut now joins, 0:02.000, not the start
+// of the short crossfade that closes it.
+#include "ScenarioSupport.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+TEST (KlangornEndToEnd, ThePositionAfterADeleteIsWhereTheRangeStarted)
+{
+    Scenario scenario ("delete-position");
+    constexpr int frames = 5 * sampleRate;
+    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], frames, -12.0));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+
+    const auto typeInto = [&] (const juce::String& field, const juce::String& text)
+    {
+        const auto isField = [&] (const ProbedComponent& c) { return c.label == field && c.window == "Klangorn"; };
+        const auto editing = [&] { return hasFocusedTextEditor (app, "Klangorn"); };
+        return drive.clickUntil (isField, editing) && drive.key ("ctrl+a") && drive.type (text) && drive.key ("Return");
+    };
+    ASSERT_TRUE (typeInto ("Selection End", "3")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-132300"; })) << drive.describe();
+    ASSERT_TRUE (typeInto ("Selection Start", "2")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "88200-132300"; })) << drive.describe();
+
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.key ("Delete"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == frames - sampleRate; })) << drive.describe();
+    const auto position = [&] { return app.component ("TimeDisplay", "Klangorn", "Label").state["text"]; };
+    EXPECT_TRUE (app.waitFor ([&] { return position() == "0:02.000"; })) << position();
+    drive.screenshot ("deleted");
+}

@@ -1,0 +1,106 @@
+// End to end: Tab through the Preferences' General page and through the file chooser with real
+// keys. Each stop is a control the user sees, outlined in the focus colour on the screen: the
+// General page's number fields once passed the focus to their hidden 1-pixel value boxes (and to
+// the page and two zero-sized buttons), and the chooser's file list took the focus unmarked.
+#include "ScenarioSupport.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+namespace
+{
+const juce::Colour focusColour (0xfff0b13c);   // the look and feel's focus outline
+
+/** The focused control as the probe lists it (label, kind, window), or an invalid one. */
+ProbedComponent focused (const KlangornProcess& app)
+{
+    const auto focus = app.lines ("focus");
+    if (focus.size() != 1)
+        return {};
+    const auto f = juce::StringArray::fromTokens (focus[0], "\t", {});
+    for (auto& c : app.components())
+        if (c.label == f[1] && c.kind == f[2] && focus[0].endsWith ("\twindow=" + c.window))
+            return c;
+    return { f[f.size() - 1].fromFirstOccurrenceOf ("window=", false, false), f[1], f[2], {}, {} };
+}
+
+/** Pixels in the focus colour in the band just inside and outside a control's edge. */
+int outlinePixels (const juce::Image& shot, juce::Rectangle<int> bounds)
+{
+    int found = 0;
+    const auto outer = bounds.expanded (2), inner = bounds.reduced (3);
+    for (int y = outer.getY(); y < outer.getBottom(); ++y)
+        for (int x = outer.getX(); x < outer.getRight(); ++x)
+            if (! inner.contains (x, y) && juce::isPositiveAndBelow (x, shot.getWidth()) && juce::isPositiveAndBelow (y, shot.getHeight())
+                && ! differs (shot.getPixelAt (x, y), focusColour, channelTolerance))
+                ++found;
+    return found;
+}
+
+/** Takes screenshots until the focused control shows an outline of at least its perimeter. */
+bool showsOutline (KlangornDriver& drive, const ProbedComponent& control, const juce::String& step)
+{
+    const auto needed = control.bounds.getWidth() + control.bounds.getHeight();
+    const auto shot = screenshotUntil (drive, step, [&] (const juce::Image& image) { return outlinePixels (image, control.bounds) >= needed; });
+    return shot.isValid() && outlinePixels (shot, control.bounds) >= needed;
+}
+} // namespace
+
+TEST (KlangornEndToEnd, TabOutlinesEveryStopOfTheGeneralPreferences)
+{
+    Scenario scenario ("focus-outline-general");
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (scenario.startOnTone (tone, sampleRate, -12.0));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+
+    // The General page, clicked on its background (which gives it the focus), then Tab: the three
+    // number fields in turn and round again, each outlined.
+    constexpr const char* preferences = "Preferences";
+    ASSERT_TRUE (drive.keyUntil ("ctrl+comma", [&] { return ! app.windowBounds (preferences).isEmpty(); })) << drive.describe();
+    ASSERT_TRUE (drive.waitForWindowMapped (preferences));
+    const auto window = app.windowBounds (preferences);
+    const juce::Point<int> background (window.getCentreX(), window.getBottom() - 60);
+    // The window's panel has the focus when it opens; the page (unnamed) takes it on the click.
+    ASSERT_TRUE (drive.clickUntil (preferences, background, [&] { const auto c = focused (app); return c.window == preferences && c.label.isEmpty(); }))
+        << drive.describe();
+
+    const juce::StringArray fields { "Edit Crossfade Time", "Delete Crossfade Time", "Zoom Sensitivity" };
+    for (int press = 0; press < 4; ++press)
+    {
+        const auto expected = fields[press % fields.size()];
+        ASSERT_TRUE (drive.key ("Tab"));
+        ASSERT_TRUE (app.waitFor ([&] { return focused (app).label == expected; }))
+            << "Tab " << press + 1 << " stops at " << focused (app).label << " (" << focused (app).kind << ")\n" << drive.describe();
+        const auto control = focused (app);
+        EXPECT_EQ (control.kind, "Slider");
+        EXPECT_TRUE (showsOutline (drive, control, "general-tab-" + juce::String (press + 1)))
+            << expected << " at " << control.bounds.toString() << " shows no focus outline";
+    }
+    ASSERT_TRUE (drive.key ("Escape"));
+    EXPECT_TRUE (app.waitFor ([&] { return app.windowBounds (preferences).isEmpty(); })) << drive.describe();
+}
+
+TEST (KlangornEndToEnd, TabOutlinesTheChoosersFileList)
+{
+    Scenario scenario ("focus-outline-chooser");
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (scenario.startOnTone (tone, sampleRate, -12.0));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+
+    // The Open chooser: Tab from its name box reaches the file list, which is outlined.
+    constexpr const char* chooser = "Open Audio File";
+    ASSERT_TRUE (drive.keyUntil ("ctrl+o", [&] { return ! app.windowBounds (chooser).isEmpty(); })) << drive.describe();
+    ASSERT_TRUE (drive.waitForWindowMapped (chooser));
+    const auto isList = [&] { const auto c = focused (app); return c.window == chooser && c.state["rows"].isNotEmpty(); };
+    for (int press = 0; press < 8 && ! isList(); ++press)
+    {
+        ASSERT_TRUE (drive.key ("Tab"));
+        app.waitFor ([&] { return isList(); }, 1000);
+    }
+    ASSERT_TRUE (isList()) << drive.describe();
+    const auto list = focused (app);
+    EXPECT_TRUE (showsOutline (drive, list, "chooser-list")) << "the file list at " << list.bounds.toString() << " shows no focus outline";
+    ASSERT_TRUE (drive.key ("Escape"));
+}

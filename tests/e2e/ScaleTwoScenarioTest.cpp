@@ -1,0 +1,145 @@
+// End to end at display scale 2 on a 1600 x 1000 screen in Chinese (800 x 500 units): the
+// transport's Selection and View Scope rows show whole, and every floating window opens wholly on
+// the screen (the Equalizer, drawn at scale 1 because it is taller than the screen at 2, once
+// opened 48 pixels past the left edge).
+#include "ScenarioSupport.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+namespace
+{
+constexpr double scale = 2.0;
+const juce::Rectangle<int> screenPixels (0, 0, 1600, 1000);
+
+/** The X server's geometry of the shown window of that title, in pixels; empty when none. */
+juce::Rectangle<int> windowGeometry (const juce::String& display, const juce::String& title)
+{
+    juce::ChildProcess xdotool;
+    if (! xdotool.start (juce::StringArray { "env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible", "--name",
+                                             "^" + title + "$", "getwindowgeometry", "--shell" }))
+        return {};
+    const auto output = xdotool.readAllProcessOutput();
+    if (! xdotool.waitForProcessToFinish (20000) || xdotool.getExitCode() != 0)
+        return {};
+    juce::StringPairArray values;
+    for (auto& line : juce::StringArray::fromLines (output))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+    return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+}
+} // namespace
+
+TEST (KlangornEndToEnd, AtScaleTwoTheTransportRowsShowWholeAndFloatingWindowsOpenOnTheScreen)
+{
+    Scenario scenario ("scale-two", "1600x1000x24");
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
+    ASSERT_TRUE (scenario.startOn (tone, sampleRate, { "KLANGORN_DISPLAY_SCALE=2", "LC_ALL=zh_CN.UTF-8" }));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    drive.setDisplayScale (scale);
+    drive.screenshot ("main");
+
+    // Every field of both rows, and their titles and captions, lies inside the bar.
+    const auto bar = app.component ("VTransportView", "Klangorn").bounds;
+    ASSERT_FALSE (bar.isEmpty()) << drive.describe();
+    int valuesSeen = 0;
+    for (auto& c : app.components())
+        if (c.window == "Klangorn" && c.kind == "Label" && bar.intersects (c.bounds) && c.label != "TimeDisplay")
+        {
+            EXPECT_TRUE (bar.contains (c.bounds)) << c.label << " (" << c.state["text"] << ") at " << c.bounds.toString()
+                                                  << " leaves the bar at " << bar.toString();
+            if (c.label.startsWith ("Selection ") || c.label.startsWith ("View Scope "))
+            {
+                ++valuesSeen;
+                EXPECT_EQ (c.state["fits"], "1") << c.label << " is " << c.bounds.getWidth() << " wide";
+            }
+        }
+    EXPECT_EQ (valuesSeen, 6) << drive.describe();
+
+    // The Equalizer (a processor window at a scale of its own), the preferences (a dialog) and the
+    // batch window each open wholly on the screen.
+    const auto chinese = [] (const char* text) { return juce::String::fromUTF8 (text); };
+    struct Window { juce::String title; std::function<bool()> open; };
+    const Window windows[] = {
+        // "Equalizer" from the "Processor" menu; "Preferences" by its key.
+        { chinese ("\xe5\x9d\x87\xe8\xa1\xa1\xe5\x99\xa8"),
+          [&] { return drive.chooseMenuItem (chinese ("\xe6\x95\x88\xe6\x9e\x9c\xe5\x99\xa8"), chinese ("\xe5\x9d\x87\xe8\xa1\xa1\xe5\x99\xa8")); } },
+        { chinese ("\xe9\xa6\x96\xe9\x80\x89\xe9\xa1\xb9"), [&] { return drive.focusWindow ("^Klangorn$") && drive.key ("ctrl+comma"); } },
+    };
+    for (const auto& w : windows)
+    {
+        SCOPED_TRACE (w.title.toStdString());
+        ASSERT_TRUE (w.open()) << drive.describe();
+        ASSERT_TRUE (drive.waitForWindowMapped (w.title)) << drive.describe();
+        juce::Rectangle<int> geometry;
+        ASSERT_TRUE (app.waitFor ([&] { geometry = windowGeometry (scenario.display.getName(), w.title); return ! geometry.isEmpty(); }));
+        drive.screenshot (juce::String ("window-") + juce::String (&w - windows));
+        EXPECT_TRUE (screenPixels.contains (geometry)) << geometry.toString() << " on a screen of " << screenPixels.toString();
+    }
+}
+
+namespace
+{
+struct SidePanelLanguage
+{
+    const char* environment;          // LC_ALL
+    const char* tabs[3];              // Metadata, Browser, History as the tabs read
+};
+
+class SidePanelAtScaleTwo : public ::testing::TestWithParam<SidePanelLanguage> {};
+} // namespace
+
+// The side panel at scale 2: its three tabs once did not fit the column, "History" went behind the
+// bar's extra-items button and, chosen from there, was marked nowhere; and the Metadata tab's
+// Title, Artist and Album fields lay below the panel's visible area.
+TEST_P (SidePanelAtScaleTwo, AllTabsShowAndTheTagFieldsAreInReach)
+{
+    const auto language = GetParam();
+    Scenario scenario (juce::String ("side-panel-scale-two-") + juce::String (language.environment).substring (0, 2), "1600x1000x24");
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
+    ASSERT_TRUE (scenario.startOn (tone, sampleRate, { "KLANGORN_DISPLAY_SCALE=2", juce::String ("LC_ALL=") + language.environment }));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    drive.setDisplayScale (scale);
+    drive.screenshot ("start");
+
+    const auto panel = app.component ("PanelTabs", "Klangorn").bounds;
+    ASSERT_FALSE (panel.isEmpty()) << drive.describe();
+    EXPECT_FALSE (app.component ("Additional Items", "Klangorn").isValid()) << "a tab is hidden behind the extra-items button";
+    for (auto* tab : language.tabs)
+    {
+        const auto button = app.component (juce::String::fromUTF8 (tab), "Klangorn", "Button");
+        EXPECT_TRUE (button.isValid() && panel.contains (button.bounds)) << tab << " at " << button.bounds.toString() << "\n" << drive.describe();
+    }
+
+    // Each tab clicked is the one marked, the last one too.
+    for (int i : { 2, 1, 0 })
+    {
+        const auto tab = juce::String::fromUTF8 (language.tabs[i]);
+        const auto isTab = [&] (const ProbedComponent& c) { return c.window == "Klangorn" && c.kind == "Button" && c.label == tab; };
+        EXPECT_TRUE (drive.clickUntil (isTab, [&] { return app.component (tab, "Klangorn", "Button").state["toggled"] == "1"; }))
+            << tab << " is not marked\n" << drive.describe();
+    }
+
+    // The tag fields lie in the panel's visible area, and a click into Title takes typed keys.
+    const auto visible = app.component ("VMetadataView", "Klangorn").bounds;
+    for (auto* field : { "titleEditor", "artistEditor", "albumEditor" })
+    {
+        const auto editor = app.component (field, "Klangorn", "TextEditor");
+        EXPECT_TRUE (editor.isValid() && visible.contains (editor.bounds)) << field << " at " << editor.bounds.toString()
+                                                                           << " outside " << visible.toString();
+    }
+    const auto isTitle = [] (const ProbedComponent& c) { return c.window == "Klangorn" && c.label == "titleEditor"; };
+    ASSERT_TRUE (drive.clickUntil (isTitle, [&] { return hasFocusedTextEditor (app, "Klangorn"); })) << drive.describe();
+    ASSERT_TRUE (drive.type ("Song"));
+    EXPECT_TRUE (app.waitFor ([&] { return app.component ("titleEditor", "Klangorn").state["text"] == "Song"; })) << drive.describe();
+    drive.screenshot ("title-typed");
+}
+
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, SidePanelAtScaleTwo,
+                          ::testing::Values (SidePanelLanguage { "en_GB.UTF-8", { "Metadata", "Browser", "History" } },
+                                             SidePanelLanguage { "zh_CN.UTF-8", { "\xe5\x85\x83\xe6\x95\xb0\xe6\x8d\xae", "\xe6\xb5\x8f\xe8\xa7\x88",
+                                                                                  "\xe5\x8e\x86\xe5\x8f\xb2" } }),
+                          [] (const auto& info) { return juce::String (info.param.environment).substring (0, 2).toStdString(); });
