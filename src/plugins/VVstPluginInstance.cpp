@@ -14,9 +14,20 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace
 {
+/** Held while a plug-in is loaded, created, destroyed or unloaded. Plug-in libraries keep their
+    instances in globals they change unguarded at these calls (a framework's list of live effects,
+    its shared description instance), and batch jobs create and destroy instances on several
+    threads at once. Recursive: a failed create destroys its instance while holding it. */
+std::recursive_mutex& lifetimeLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 // The ABI header names most dispatcher opcodes; the chunk calls it only numbers.
 constexpr auto effectGetChunk = VST_EFFECT_OPCODE_17;
 constexpr auto effectSetChunk = VST_EFFECT_OPCODE_18;
@@ -293,6 +304,7 @@ std::unique_ptr<VVstPluginInstance> VVstPluginInstance::create (const juce::File
 {
     if (entryPointThrew != nullptr)
         *entryPointThrew = false;
+    const std::lock_guard<std::recursive_mutex> lifetime (lifetimeLock());
     auto module = Module::open (file, error);
     if (module == nullptr)
         return {};
@@ -363,9 +375,11 @@ VVstPluginInstance::VVstPluginInstance (std::shared_ptr<Module> moduleToUse, vst
 VVstPluginInstance::~VVstPluginInstance()
 {
     setMains (false);
+    const std::lock_guard<std::recursive_mutex> lifetime (lifetimeLock());
     dispatch (VST_EFFECT_OPCODE_DESTROY);
     // From here on the parameters (deleted by the base class) no longer call into the plug-in.
     effect = nullptr;
+    module.reset();
 }
 
 intptr_t VVstPluginInstance::dispatch (int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) const

@@ -5,6 +5,10 @@
 
 #include <KlangornTestSupport.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace klangorn::test;
 
 namespace
@@ -323,4 +327,35 @@ TEST (VVstPluginInstance, AnEditorIsOfferedExactlyWhenThePluginDeclaresOne)
         EXPECT_EQ (instance->declaresEditor(), c.editor);
         EXPECT_EQ (instance->hasEditor(), c.editor);
     }
+}
+
+// Batch jobs create and destroy plug-in instances on several threads. Plug-in frameworks change
+// globals of theirs unguarded in the entry point and the close call (a list of live effects that
+// two threads at once corrupted into a double free), so the host never runs two of these at once.
+TEST (VVstPluginInstance, InstancesMadeAndDestroyedOnSeveralThreadsNeverOverlapInThePlugin)
+{
+    TempFolder markers;
+    const ScopedEnv markersFolder ("KLANGORN_FIXTURE_MARKERS", markers.getFile().getFullPathName().toRawUTF8());
+    const auto plugin = fixturePlugin ("pass");
+    std::atomic<int> made { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&]
+        {
+            for (int i = 0; i < 8; ++i)
+            {
+                juce::String error;
+                if (VVstPluginInstance::create (plugin, 44100.0, 512, error) != nullptr)
+                    ++made;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (made.load(), 32);
+    juce::StringArray loads;
+    markers["Fixture Pass.loaded"].readLines (loads);
+    loads.removeEmptyStrings();
+    EXPECT_EQ (loads.size(), 32);
+    EXPECT_FALSE (markers["Fixture Pass.overlap"].exists()) << markers["Fixture Pass.overlap"].loadFileAsString();
 }

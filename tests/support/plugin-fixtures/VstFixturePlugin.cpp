@@ -12,7 +12,9 @@
 // "<FIXTURE_NAME>.loaded" there, so a test can tell whether a scan loaded the file at all; every
 // open and close call of the editor appends "opened" or "closed" to "<FIXTURE_NAME>.editor"; and
 // while the editor is open, "<FIXTURE_NAME>.output" holds the gain, the peak of the last block the
-// plug-in put out and the number of blocks it has processed.
+// plug-in put out and the number of blocks it has processed. A call of the entry point or of close
+// that starts while another of these runs, on any thread, appends "overlap" to
+// "<FIXTURE_NAME>.overlap": plug-in frameworks keep their instances in unguarded globals.
 #include <cstddef>
 #define __cdecl
 #include <distrho/src/xaymar-vst2/vst.h>
@@ -108,6 +110,24 @@ void writeLoadMarker()
 {
     writeMarker (".loaded", std::to_string ((int) ::getpid()), true);
 }
+
+/** Marks an entry point or close call that overlaps another; lasts long enough that a host
+    which runs them on several threads unguarded is caught at once. */
+class LifetimeCall
+{
+public:
+    LifetimeCall()
+    {
+        if (running.fetch_add (1) != 0)
+            writeMarker (".overlap", "overlap", true);
+        ::usleep (2000);
+    }
+
+    ~LifetimeCall() { running.fetch_sub (1); }
+
+private:
+    static inline std::atomic<int> running { 0 };
+};
 
 #ifdef FIXTURE_EDITOR
 intptr_t openEditor (FixturePlugin& plugin, void* parent)
@@ -209,11 +229,14 @@ intptr_t control (vst_effect* effect, VST_EFFECT_OPCODE opcode, int32_t, intptr_
     switch ((int) opcode)
     {
         case 1: // close
+        {
+            const LifetimeCall call;
            #ifdef FIXTURE_EDITOR
             closeEditor (*fixtureOf (effect));
            #endif
             delete fixtureOf (effect);
             return 0;
+        }
        #ifdef FIXTURE_EDITOR
         case 13: // editor rectangle
             *static_cast<vst_rect**> (ptr) = &fixtureOf (effect)->editor.rectangle;
@@ -294,6 +317,7 @@ extern "C" __attribute__ ((visibility ("default"))) vst_effect* VSTPluginMain (v
    #ifdef FIXTURE_THROWS_IN_ENTRY
     throw std::runtime_error ("fixture: no plug-in today");
    #endif
+    const LifetimeCall call;
     auto* plugin = new FixturePlugin();
     plugin->host = reinterpret_cast<HostCallback> (host);
     auto& effect = plugin->effect;
