@@ -170,18 +170,7 @@ bool saveReplacePresetShot (const juce::File& out, float scale, const juce::Stri
     engine's error funnel, made by the commands on a file of 1000 bytes. */
 bool saveRawImportRefusedShot (const juce::File& out, float scale, const juce::String& suffix)
 {
-    struct NoWindows : VProgramCommands::Host
-    {
-        void openProcessor (const juce::String&, VAudioProcessor::Ptr, VProcessorBatchJob*) override {}
-        void stepSpectralResolution (bool) override {}
-        void openDialog (const juce::String&, VDialogResultListener*) override {}
-        void openBatchWindow() override {}
-        juce::File chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
-        void showAboutPanel() override {}
-        void scrollStep (bool) override {}
-        void zoomStep (bool) override {}
-        void setSpectralViewVisible (bool) override {}
-    } host;
+    VProgramCommands::NoWindows host;
     VProgramCommands commands (shotUiContext(), host);
 
     const auto folder = juce::File::createTempFile ("raw");

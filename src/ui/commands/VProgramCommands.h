@@ -49,6 +49,22 @@ public:
         virtual void setSpectralViewVisible (bool visible) = 0;
     };
 
+    /** A host for running commands where there is no interface: every window asked for stays
+        closed and the chooser is cancelled; what the commands report goes to the engine's
+        error funnel as ever. */
+    struct NoWindows : Host
+    {
+        void openProcessor (const juce::String&, VAudioProcessor::Ptr, VProcessorBatchJob*) override {}
+        void stepSpectralResolution (bool) override {}
+        void openDialog (const juce::String&, VDialogResultListener*) override {}
+        void openBatchWindow() override {}
+        juce::File chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+        void showAboutPanel() override {}
+        void scrollStep (bool) override {}
+        void zoomStep (bool) override {}
+        void setSpectralViewVisible (bool) override {}
+    };
+
     VProgramCommands (VUiContext& context, Host& host);
     ~VProgramCommands() override;
 

@@ -47,19 +47,6 @@ struct RawImportResults
     VDialogResults values;
 };
 
-struct NoWindows : VProgramCommands::Host
-{
-    void openProcessor (const juce::String&, VAudioProcessor::Ptr, VProcessorBatchJob*) override {}
-    void stepSpectralResolution (bool) override {}
-    void openDialog (const juce::String&, VDialogResultListener*) override {}
-    void openBatchWindow() override {}
-    juce::File chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
-    void showAboutPanel() override {}
-    void scrollStep (bool) override {}
-    void zoomStep (bool) override {}
-    void setSpectralViewVisible (bool) override {}
-};
-
 /** Collects the engine's error messages instead of showing them while it lives. */
 struct EngineErrors
 {
@@ -116,7 +103,7 @@ TEST (VMainDialogs, RawImportThroughTheCommandsKeepsTheOffsetAndRefusesOneThatLe
     ClosesDocuments closes;
     auto* engine = VAudioEngine::getInstance();
     EngineErrors errors (*engine);
-    NoWindows host;
+    VProgramCommands::NoWindows host;
     VProgramCommands commands (programUiContext(), host);
 
     const auto file = folder["take.pcm"];
