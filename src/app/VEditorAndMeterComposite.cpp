@@ -107,7 +107,6 @@ void VMainView::EditorAndMeterComposite::setSpectralViewVisible (bool visible)
         parent->resized();
 }
 void VMainView::EditorAndMeterComposite::setTimeUnit (int unit) { editor->setTimeUnit (unit); }
-void VMainView::EditorAndMeterComposite::setAmplitudeUnit (int unit) { editor->setAmplitudeUnit (unit); }
 void VMainView::EditorAndMeterComposite::stepSpectralResolution (bool up) { editor->stepFftSize (up); }
 
 bool VMainView::EditorAndMeterComposite::setMeterChannels (int numChannels, bool reset)

@@ -38,7 +38,6 @@ public:
     void setSpectralViewVisible (bool visible);
     void setTimeUnit (int unit);
     void timeUnitChanged (int unit) override { setTimeUnit (unit); }
-    void setAmplitudeUnit (int unit);
     void stepSpectralResolution (bool up);
 
     /** Offers the meter n discrete channels; false when it refuses them. */

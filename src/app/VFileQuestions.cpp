@@ -62,7 +62,6 @@ VFileQuestions::~VFileQuestions()
     saveAsFlow.reset();
 }
 
-juce::Component* VFileQuestions::getProgressView() const noexcept { return progressView.get(); }
 
 VMainView::EditorAndMeterComposite& VFileQuestions::composite() const
 {

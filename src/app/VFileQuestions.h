@@ -44,8 +44,6 @@ public:
     /** The save question: the alert window, modal for input while it is up; the pressed button's
         answer goes to the engine (closeFile) then, and the message loop runs on meanwhile. */
     juce::AlertWindow& getSaveAlertWindow() noexcept { return saveAlertWindow; }
-    /** The progress overlay while the current file is busy, else null. */
-    juce::Component* getProgressView() const noexcept;
 
     void audioEngineFileLoaded (VAudioFile*) override;
     void audioEngineFileStatusChanged (VAudioFile*) override;

@@ -209,8 +209,7 @@ juce::Point<int> VFloatingWindows::getFloatingWindowPosition (const juce::Compon
         placed.setY ((int) (2.0 * s + 32.0 * s));
     // That place is in the desktop's units; a window drawn at a scale of its own (a plug-in's at
     // 1.0) counts its position in its own.
-    const auto ownScale = window.getDesktopScaleFactor();
-    const auto ratio = ownScale > 0.0f ? juce::Desktop::getInstance().getGlobalScaleFactor() / ownScale : 1.0f;
+    const auto ratio = VWindowPlacement::ownUnitsPerDesktopUnit (window);
     return VWindowPlacement::keepOnScreen (window, (placed.getPosition().toFloat() * ratio).roundToInt());
 }
 
@@ -349,8 +348,7 @@ void VFloatingWindows::changeListenerCallback (juce::ChangeBroadcaster*)
     }
     else
     {
-        stopTimer();
-        setFloatingWindowsOnTop (false);
+        stepAside();
     }
 }
 

@@ -166,7 +166,6 @@ void VMainView::resized()
 
 juce::Component* VMainView::getFileTabs() const noexcept  { return fileTabs.get(); }
 juce::Component* VMainView::getPanelTabs() const noexcept { return panelTabs.get(); }
-juce::Component* VMainView::getProgressView() const noexcept { return fileQuestions->getProgressView(); }
 
 //==============================================================================
 void VMainView::getAllCommands (juce::Array<juce::CommandID>& commands)
@@ -222,5 +221,3 @@ void VMainView::scrollStep (bool left) { editorAndMeter->scrollStep (left); }
 void VMainView::zoomStep (bool in) { editorAndMeter->zoomStep (in); }
 void VMainView::setSpectralViewVisible (bool visible) { editorAndMeter->setSpectralViewVisible (visible); }
 void VMainView::stepSpectralResolution (bool up) { editorAndMeter->stepSpectralResolution (up); }
-void VMainView::setTimeUnit (int unit) { editorAndMeter->setTimeUnit (unit); }
-void VMainView::setAmplitudeUnit (int unit) { editorAndMeter->setAmplitudeUnit (unit); }

@@ -44,7 +44,6 @@ public:
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform (const InvocationInfo&) override;
 
-    VProgramCommands& getProgramCommands() noexcept { return *programCommands; }
     /** The engine's observer: the save question, the export dialog of a save without a path,
         the progress overlay and the level meter's channels. */
     VFileQuestions& getFileQuestions() noexcept { return *fileQuestions; }
@@ -64,14 +63,10 @@ public:
     void setSpectralViewVisible (bool visible) override;
     void stepSpectralResolution (bool up) override;
 
-    void setTimeUnit (int unit);
-    void setAmplitudeUnit (int unit);
-
     /** The component names of the four parts, for tests and the layout keys. */
     juce::Component* getFileTabs() const noexcept;
     juce::Component* getPanelTabs() const noexcept;
     juce::Component* getTransportArea() const noexcept { return transportArea.get(); }
-    juce::Component* getProgressView() const noexcept;
 
     /** Proportions of the two columns and of the parts in each column, as the user left them. */
     struct Layout

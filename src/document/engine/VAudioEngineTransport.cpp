@@ -513,12 +513,8 @@ void VAudioEngine::failStart (juce::uint32 startId, const juce::String& message)
     pendingStart.compare_exchange_strong (expected, 0);
 
     // A recording that could not start is rolled back rather than left announced.
-    if (recording.exchange (false))
-    {
-        if (auto* track = getMainTrack())
-            track->setRecording (false);
+    if (endRecording())
         sendChangeMessage (VPropertyNames::recordState);
-    }
 }
 
 void VAudioEngine::finishStop()

@@ -117,7 +117,7 @@ void VAudioTrack::prepare (double newDeviceRate, int newBlockSize, int numChanne
     {
         const double ratio = newDeviceRate / fileRate;
         const int inputChannels = juce::jmax (1, numChannels);
-        recordStart = juce::jlimit ((juce::int64) 0, document->getLength(), recordPosition.load());
+        recordStart = juce::jlimit ((juce::int64) 0, document->getLength(), recordStart.load());
         recordedFrames = 0;
         document->startRecording (recordStart);
         blockPosition = 0;
@@ -268,7 +268,7 @@ bool VAudioTrack::renderRecord (const juce::AudioBuffer<float>& input, bool play
     return switched;
 }
 
-bool VAudioTrack::appendRecordedFrames (const juce::AudioBuffer<float>& frames, int numFrames)
+bool VAudioTrack::appendRecordedFrames (const juce::AudioBuffer<float>& frames, int numFrames, bool writeWhenFull)
 {
     bool switched = false;
     for (int done = 0; done < numFrames;)
@@ -281,8 +281,16 @@ bool VAudioTrack::appendRecordedFrames (const juce::AudioBuffer<float>& frames, 
         done += n;
         if (diskPosition >= target.getNumSamples())
         {
-            switchReadBuffer();
-            switched = true;
+            if (writeWhenFull)
+            {
+                writeRecordedFrames (target, diskPosition);
+                diskPosition = 0;
+            }
+            else
+            {
+                switchReadBuffer();
+                switched = true;
+            }
         }
     }
     return switched;
@@ -371,27 +379,13 @@ void VAudioTrack::writeStagedFrames()
 
     // The record buffer may fill up on the way: it is written as a whole block, and the rest
     // starts it again.
-    for (int done = 0; done < numFrames;)
-    {
-        auto& target = diskBuffers[readIndex.load()];
-        const int n = juce::jmin (numFrames - done, target.getNumSamples() - diskPosition);
-        for (int c = 0; c < juce::jmin (tail.getNumChannels(), target.getNumChannels()); ++c)
-            target.copyFrom (c, diskPosition, tail, c, done, n);
-        diskPosition += n;
-        done += n;
-        if (diskPosition >= target.getNumSamples())
-        {
-            writeRecordedFrames (target, diskPosition);
-            diskPosition = 0;
-        }
-    }
+    appendRecordedFrames (tail, numFrames, true);
 }
 
 void VAudioTrack::setRecording (bool shouldRecord, juce::int64 position)
 {
     if (shouldRecord && ! recording.load())
     {
-        recordPosition = position;
         recordStart = position;
         recordedFrames = 0;
     }

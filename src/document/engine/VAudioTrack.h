@@ -118,9 +118,10 @@ private:
     using Chain = juce::ReferenceCountedArray<VActionProcessor>;
 
     void switchReadBuffer();
-    /** Audio thread: appends frames to the record buffer, switching buffers as each one fills;
-        true when one was switched. */
-    bool appendRecordedFrames (const juce::AudioBuffer<float>& frames, int numFrames);
+    /** Appends frames to the record buffer; true when one was switched. On the audio thread a
+        full buffer is switched for the writer; at the end of a recording (writeWhenFull) it is
+        written out at once. */
+    bool appendRecordedFrames (const juce::AudioBuffer<float>& frames, int numFrames, bool writeWhenFull = false);
     void writeRecordedFrames (const juce::AudioBuffer<float>& buffer, int numFrames);
     /** At the end of a recording: converts and records the input still waiting in staging. */
     void writeStagedFrames();
@@ -161,8 +162,7 @@ private:
     juce::AudioBuffer<float> recordStaging;
     juce::AudioBuffer<float> diskBuffers[2];
 
-    std::atomic<juce::int64> recordPosition { 0 };   // where the next recording starts
-    std::atomic<juce::int64> recordStart { 0 };
+    std::atomic<juce::int64> recordStart { 0 };   // where the recording starts, then where it started
     std::atomic<juce::int64> recordedFrames { 0 };
 
     std::atomic<juce::int64> preparedLength { 0 };

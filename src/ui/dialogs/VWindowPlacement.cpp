@@ -19,12 +19,17 @@ juce::Point<int> VWindowPlacement::placeInside (juce::Rectangle<int> area, juce:
              placeSpan (area.getY(), area.getBottom(), windowSize.y, preferred.y) };
 }
 
+float VWindowPlacement::ownUnitsPerDesktopUnit (const juce::Component& window)
+{
+    const auto ownScale = window.getDesktopScaleFactor();
+    return ownScale > 0.0f ? juce::Desktop::getInstance().getGlobalScaleFactor() / ownScale : 1.0f;
+}
+
 juce::Point<int> VWindowPlacement::keepOnScreen (const juce::Component& window, juce::Point<int> preferred)
 {
     // The displays' areas are in the desktop's scaled units; a window of another scale counts in
     // its own.
-    const auto ownScale = window.getDesktopScaleFactor();
-    const auto ratio = ownScale > 0.0f ? juce::Desktop::getInstance().getGlobalScaleFactor() / ownScale : 1.0f;
+    const auto ratio = ownUnitsPerDesktopUnit (window);
     const juce::Point<int> size (window.getWidth(), window.getHeight());
     const auto middle = (preferred.toFloat() + size.toFloat() * 0.5f) / ratio;
 

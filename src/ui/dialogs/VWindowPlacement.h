@@ -16,4 +16,8 @@ juce::Point<int> placeInside (juce::Rectangle<int> area, juce::Point<int> window
     scale of its own (a processor window too tall for the screen at the desktop's scale) measures
     the area in its own units. */
 juce::Point<int> keepOnScreen (const juce::Component& window, juce::Point<int> preferred);
+
+/** How many of the window's own units make one of the desktop's: 1 but for a window drawn at a
+    scale of its own (a plug-in's processor window, always at 1.0). */
+float ownUnitsPerDesktopUnit (const juce::Component& window);
 } // namespace VWindowPlacement

@@ -161,11 +161,6 @@ void VAudioEditorView::stepFftSize (bool up)
     spectralView->stepFftSize (up);
 }
 
-void VAudioEditorView::setAmplitudeUnit (int unit)
-{
-    getAmplitudeRuler().setUnit (unit);
-}
-
 void VAudioEditorView::updateRulerTicks()
 {
     getAmplitudeRuler().updateTicks();
@@ -713,9 +708,7 @@ bool VAudioEditorView::isInterestedInFileDrag (const juce::StringArray& files)
 
 void VAudioEditorView::filesDropped (const juce::StringArray& files, int, int)
 {
-    auto& opener = context.fileOpener;
-    if (opener.canOpen (files))
-        opener.open (VOpenPaths::named (files), VOpenRule::lastOpened);
+    context.fileOpener.open (VOpenPaths::named (files), VOpenRule::lastOpened);
 }
 
 juce::StringArray VAudioEditorView::getDraggedFiles (const SourceDetails& source)
@@ -731,10 +724,7 @@ bool VAudioEditorView::isInterestedInDragSource (const SourceDetails& source)
 
 void VAudioEditorView::itemDropped (const SourceDetails& source)
 {
-    const auto paths = getDraggedFiles (source);
-    auto& opener = context.fileOpener;
-    if (! paths.isEmpty() && opener.canOpen (paths))
-        opener.open (VOpenPaths::named (paths), VOpenRule::lastOpenedIfNoneIsCurrent);
+    context.fileOpener.open (VOpenPaths::named (getDraggedFiles (source)), VOpenRule::lastOpenedIfNoneIsCurrent);
 }
 
 //==============================================================================

@@ -258,8 +258,7 @@ void VTransportView::setTimeUnit (int unit)
     updateTimeDisplay();
     if (auto* file = getReadyCurrentFile())
     {
-        showSelectionRange (file->getSelection(), file->getSampleRate());
-        showViewRange (getShownViewRange (*file), file->getSampleRate());
+        showRangesOf (*file);
     }
     else
     {
@@ -339,6 +338,12 @@ void VTransportView::showSelectionRange (juce::Range<juce::int64> frames, double
     selectionInfo->setValues (formatPosition (frames.getStart(), sampleRate, false),
                               formatPosition (frames.getEnd(), sampleRate, false),
                               formatPosition (frames.getLength(), sampleRate, false));
+}
+
+void VTransportView::showRangesOf (VAudioFile& file)
+{
+    showSelectionRange (file.getSelection(), file.getSampleRate());
+    showViewRange (getShownViewRange (file), file.getSampleRate());
 }
 
 void VTransportView::showViewRange (juce::Range<juce::int64> frames, double sampleRate)
@@ -662,8 +667,7 @@ void VTransportView::audioEngineFileStatusChanged (VAudioFile* file)
     // the ranges are shown again once it is.
     if (file != nullptr && file == getReadyCurrentFile())
     {
-        showSelectionRange (file->getSelection(), file->getSampleRate());
-        showViewRange (getShownViewRange (*file), file->getSampleRate());
+        showRangesOf (*file);
     }
 }
 
@@ -694,8 +698,7 @@ void VTransportView::audioEngineCurrentFileChanged()
     {
         setButtonsEnabled (true);
         updateTimeDisplay();
-        showSelectionRange (current->getSelection(), current->getSampleRate());
-        showViewRange (getShownViewRange (*current), current->getSampleRate());
+        showRangesOf (*current);
         return;
     }
     setButtonsEnabled (false);

@@ -126,6 +126,8 @@ public:
     void updateTimeDisplay();
     void showSelectionRange (juce::Range<juce::int64> frames, double sampleRate);
     void showViewRange (juce::Range<juce::int64> frames, double sampleRate);
+    /** The file's selection and the range its views show. */
+    void showRangesOf (VAudioFile& file);
     void setButtonsEnabled (bool enabled);
     void updateButtons();
 

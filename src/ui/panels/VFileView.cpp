@@ -261,9 +261,7 @@ bool VFileView::isInterestedInFileDrag (const juce::StringArray& files)
 
 void VFileView::filesDropped (const juce::StringArray& files, int, int)
 {
-    auto& opener = context.fileOpener;
-    if (opener.canOpen (files))
-        opener.open (VOpenPaths::named (files), VOpenRule::lastOpenedIfNoneIsCurrent);
+    context.fileOpener.open (VOpenPaths::named (files), VOpenRule::lastOpenedIfNoneIsCurrent);
 }
 
 bool VFileView::isInterestedInDragSource (const SourceDetails& source)
@@ -273,10 +271,8 @@ bool VFileView::isInterestedInDragSource (const SourceDetails& source)
 
 void VFileView::itemDropped (const SourceDetails& source)
 {
-    const auto paths = VFileBrowserComponent::getDraggedFiles (source);
-    auto& opener = context.fileOpener;
-    if (opener.canOpen (paths))
-        opener.open (VOpenPaths::named (paths), VOpenRule::lastOpenedIfNoneIsCurrent);
+    context.fileOpener.open (VOpenPaths::named (VFileBrowserComponent::getDraggedFiles (source)),
+                             VOpenRule::lastOpenedIfNoneIsCurrent);
 }
 
 //==============================================================================

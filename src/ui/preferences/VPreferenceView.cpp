@@ -35,12 +35,6 @@ public:
         return previous;
     }
 
-    juce::Component* getDefaultComponent (juce::Component* parent) override
-    {
-        const auto all = getAllComponents (parent);
-        return all.empty() ? nullptr : all.front();
-    }
-
     std::vector<juce::Component*> getAllComponents (juce::Component* parent) override
     {
         auto all = juce::KeyboardFocusTraverser::getAllComponents (parent);
