@@ -692,19 +692,18 @@ bool VVstPluginInstance::requestEditorSize (int32_t width, intptr_t height)
     if (width <= 0 || height <= 0 || width > maxEditorSize || height > maxEditorSize)
         return false;
 
-    // The editor pointer changes only on the message thread: there it is read without the lock,
-    // so a request made while the editor is being resized or closed cannot wait for itself.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    const auto forward = [&]
     {
         if (openEditor == nullptr)
             return false;
         openEditor->requestSize ((int) width, (int) height);
         return true;
-    }
+    };
 
+    // The editor pointer changes only on the message thread: there it is read without the lock,
+    // so a request made while the editor is being resized or closed cannot wait for itself.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return forward();
     const juce::ScopedLock lock (editorLock);
-    if (openEditor == nullptr)
-        return false;
-    openEditor->requestSize ((int) width, (int) height);
-    return true;
+    return forward();
 }

@@ -290,6 +290,18 @@ std::unique_ptr<juce::Button> createIconOrTextButton (const juce::String& iconNa
 }
 
 //==============================================================================
+juce::Font shrunkToFit (juce::Font font, const juce::String& text, int width, float minimumHeight)
+{
+    while ((int) std::ceil (font.getStringWidthFloat (text)) > width)
+    {
+        const auto height = juce::jlimit (minimumHeight, 10000.0f, font.getHeight() - 1.0f);
+        if (height >= font.getHeight())
+            break;
+        font.setHeight (height);
+    }
+    return font;
+}
+
 juce::String formatTimeLabel (double seconds, int decimals, bool compact)
 {
     if (seconds == 0.0 || ! std::isfinite (seconds))

@@ -48,6 +48,10 @@ juce::String getIconCaption (const juce::String& iconName);
     "0" compact and "0:00.000" otherwise. */
 juce::String formatTimeLabel (double seconds, int decimals, bool compact);
 
+/** The font made 1 px smaller at a time, never below minimumHeight, until the text fits the
+    width (value boxes, labels and time fields whose text would be cut). */
+juce::Font shrunkToFit (juce::Font font, const juce::String& text, int width, float minimumHeight = 0.1f);
+
 /** Modal OK/Cancel question on the message thread; true for OK. The main view is told before the
     box appears and after it closes. */
 bool showOkCancelBox (const juce::String& title, const juce::String& message);

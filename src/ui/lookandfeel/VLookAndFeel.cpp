@@ -56,24 +56,6 @@ juce::AttributedString truncated (const juce::AttributedString& source, int numC
     return result;
 }
 
-int roundedUpWidth (const juce::Font& font, const juce::String& text)
-{
-    return (int) std::ceil (font.getStringWidthFloat (text));
-}
-
-/** The font made 1 px smaller at a time (never below 0.1) until the text fits the width. */
-juce::Font shrunkToFit (juce::Font font, const juce::String& text, int width)
-{
-    while (roundedUpWidth (font, text) > width)
-    {
-        const auto height = juce::jlimit (0.1f, 10000.0f, font.getHeight() - 1.0f);
-        if (height >= font.getHeight())
-            break;
-        font.setHeight (height);
-    }
-    return font;
-}
-
 /** The check mark: a stroke about 3 units wide with rounded ends in a box of about 17 by 13. */
 juce::Path makeTickPath()
 {

@@ -23,8 +23,6 @@ void VSelectionTimeDisplayLookAndFeel::drawLabel (juce::Graphics& g, juce::Label
 
     const auto colour = drawDisplayField (g, label);
     const auto text = label.getText();
-    auto font = juce::Font (label.getFont().getHeight());
-    while (font.getStringWidthFloat (text) > (float) label.getWidth() && font.getHeight() > 0.1f)
-        font.setHeight (juce::jmax (0.1f, font.getHeight() - 1.0f));
+    const auto font = shrunkToFit (juce::Font (label.getFont().getHeight()), text, label.getWidth());
     drawSingleLineText (g, text, colour, font, label.getLocalBounds().toFloat(), label.getJustificationType());
 }

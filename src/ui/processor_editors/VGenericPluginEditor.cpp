@@ -1,6 +1,7 @@
 #include "ui/processor_editors/VGenericPluginEditor.h"
 
 #include "plugins/VParameterText.h"
+#include "ui/lookandfeel/VInterfaceHelpers.h"
 
 namespace
 {
@@ -19,11 +20,8 @@ struct ValueBox : juce::Label
         if (! isBeingEdited())
         {
             const auto area = getLocalBounds().reduced (textPadding, 0);
-            auto font = getFont();
-            while (font.getStringWidthFloat (getText()) > (float) area.getWidth() && font.getHeight() > 1.0f)
-                font.setHeight (font.getHeight() - 1.0f);
             g.setColour (findColour (textColourId));
-            g.setFont (font);
+            g.setFont (shrunkToFit (getFont(), getText(), area.getWidth(), 1.0f));
             g.drawText (getText(), area, getJustificationType(), false);
         }
         g.setColour (findColour (outlineColourId));
