@@ -620,6 +620,21 @@ private:
     std::vector<const int*> pointers;
 };
 
+// JUCE names the Vorbis encoder's quality options by their nominal bit rates ("192 kbps"): the
+// chosen bit rate picks the option of that rate, or the nearest one.
+int qualityOptionFor (WriterKind kind, juce::AudioFormat& format, int bitRate)
+{
+    if (kind != WriterKind::ogg)
+        return 0;
+    const auto options = format.getQualityOptions();
+    const auto distance = [&] (int option) { return std::abs (options[option].getIntValue() * 1000 - bitRate); };
+    int best = 0;
+    for (int option = 1; option < options.size(); ++option)
+        if (distance (option) < distance (best))
+            best = option;
+    return best;
+}
+
 juce::StringPairArray tagKeysFor (WriterKind kind, const VAudioFileTags& tags)
 {
     juce::StringPairArray metadata;
@@ -694,7 +709,8 @@ std::unique_ptr<juce::AudioFormatWriter> VAudioFileIO::createWriter (const juce:
     {
         auto format = juceFormatFor (kind);
         writer.reset (format->createWriterFor (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
-                                               info.bitsPerSample, tagKeysFor (kind, tags), 0));
+                                               info.bitsPerSample, tagKeysFor (kind, tags),
+                                               qualityOptionFor (kind, *format, info.bitRate)));
         if (writer == nullptr)
             return nullptr;
     }

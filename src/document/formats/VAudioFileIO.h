@@ -33,6 +33,7 @@ using WriteFailureFlag = std::shared_ptr<std::atomic<bool>>;
 /** Creates (or empties) the file at the path and returns a writer into it, carrying the tags the
     way the format keeps them: RIFF INFO "INAM", "IART" and the album in both "IPRD" and "ISRC"
     (the field our earlier versions used) in WAV, Vorbis comments "TITLE", "ARTIST", "ALBUM" in Ogg; MP3 gets its tags through TagLib after the writer is closed.
+    Ogg Vorbis is encoded at the quality whose nominal bit rate is the record's, or the nearest.
     Returns none when the record is not writable; the file may then exist, empty. */
 std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::String& path, const VAudioFileInfo& info,
                                                        const VAudioFileTags& tags, WriteFailureFlag failure = {});

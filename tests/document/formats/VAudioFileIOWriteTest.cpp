@@ -223,17 +223,50 @@ TEST (VAudioFileIOWrite, WavKeepsTheAlbumInInfoWithoutAnAxmlChunk)
                                                   "default=noprint_wrappers=1:nokey=1", file.getFullPathName() }));
     EXPECT_EQ (probe.readAllProcessOutput().trim(), "An album of some length");
 
-    // Ogg keeps the three as Vorbis comments, whatever bit rate the record names.
-    const auto low = temp["low.ogg"], high = temp["high.ogg"];
-    ASSERT_TRUE (writeAll (low, VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16, 64000), { "T", "A", "B" }, sine (2, 44100, 44100)));
-    ASSERT_TRUE (writeAll (high, VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16, 320000), { "T", "A", "B" }, sine (2, 44100, 44100)));
-    EXPECT_EQ (low.getSize(), high.getSize());
-    ASSERT_TRUE (low.loadFileAsData (bytes));
+    // Ogg keeps the three as Vorbis comments.
+    const auto ogg = temp["tags.ogg"];
+    ASSERT_TRUE (writeAll (ogg, VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16, 128000), { "T", "A", "B" }, sine (2, 4410, 44100)));
+    ASSERT_TRUE (ogg.loadFileAsData (bytes));
     for (auto comment : { "TITLE=T", "ARTIST=A", "ALBUM=B" })
     {
         const auto* d = static_cast<const char*> (bytes.getData());
         EXPECT_NE (std::search (d, d + bytes.getSize(), comment, comment + std::strlen (comment)), d + bytes.getSize()) << comment;
     }
+}
+
+// The chosen bit rate picks the encoder's quality option of that nominal rate, or the nearest one:
+// the nominal rate the stream's identification header carries.
+TEST (VAudioFileIOWrite, VorbisBitRateChoosesTheEncodersQuality)
+{
+    TempFolder temp;
+    const auto nominalBitRate = [] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes))
+            return -1;
+        // "\x01vorbis", version (4), channels (1), rate (4), maximum (4), nominal (4), little-endian.
+        const auto* d = static_cast<const char*> (bytes.getData());
+        const char id[] = "\x01vorbis";
+        const auto* found = std::search (d, d + bytes.getSize(), id, id + 7);
+        if (found + 7 + 17 > d + bytes.getSize())
+            return -1;
+        return (int) juce::ByteOrder::littleEndianInt (found + 7 + 13);
+    };
+
+    struct Case { int chosen, nominal; };
+    const Case cases[] = { { 192000, 192000 }, { 500000, 500000 }, { 64000, 64000 }, { 150000, 160000 }, { 0, 64000 } };
+    juce::Array<juce::int64> sizes;
+    for (const auto& c : cases)
+    {
+        const auto file = temp["rate-" + juce::String (c.chosen) + ".ogg"];
+        ASSERT_TRUE (writeAll (file, VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16, c.chosen), {}, sine (2, 44100, 44100)));
+        // The encoder's quality steps give their nominal rates to within a fraction of a per cent.
+        EXPECT_NEAR (nominalBitRate (file), c.nominal, c.nominal / 500) << c.chosen;
+        sizes.add (file.getSize());
+    }
+    // Higher qualities spend more bytes on the same audio.
+    EXPECT_LT (sizes[2], sizes[0]);
+    EXPECT_LT (sizes[0], sizes[1]);
 }
 
 TEST (VAudioFileIOWrite, RecordsWithoutAWriterAreRefused)
