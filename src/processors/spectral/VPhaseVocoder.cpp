@@ -121,10 +121,16 @@ void VPhaseVocoder::audioFileClosed()
 
 void VPhaseVocoder::changeMessageCallback (VChangeBroadcaster* source, const juce::String& property)
 {
-    if (property != VPropertyNames::selection || source != listenedFile || audioFile == nullptr)
+    if (source != listenedFile || audioFile == nullptr)
         return;
-    const auto selection = audioFile->getSelection();
-    loopEnd = selection.isEmpty() ? audioFile->getLength() : selection.getEnd();
+    if (property == VPropertyNames::selection)
+    {
+        const auto selection = audioFile->getSelection();
+        loopEnd = selection.isEmpty() ? audioFile->getLength() : selection.getEnd();
+    }
+    if ((property == VPropertyNames::selection || property == VPropertyNames::selectionUpdate || property == VPropertyNames::data)
+        && onInputChanged != nullptr)
+        onInputChanged();
 }
 
 void VPhaseVocoder::setSuspended (bool shouldBeSuspended)
@@ -143,7 +149,7 @@ float VPhaseVocoder::getInputDurationSeconds() const
 {
     if (audioFile == nullptr || audioFile->getSampleRate() <= 0)
         return 0.0f;
-    return (float) audioFile->getLength() / (float) audioFile->getSampleRate();
+    return (float) audioFile->getEditRange().getLength() / (float) audioFile->getSampleRate();
 }
 
 void VPhaseVocoder::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)

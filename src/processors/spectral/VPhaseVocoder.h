@@ -6,6 +6,7 @@
 #include "processors/core/VInternalAudioProcessor.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,8 +43,12 @@ public:
 
     /** The editor's "Live Preview" switch (suspended = off); resuming restarts at the play head. */
     void setSuspended (bool shouldBeSuspended);
-    /** The bound document's length in seconds; 0 without one. */
+    /** The length Apply processes, in seconds: the bound document's selection, or the whole
+        document without one; 0 without a document. */
     float getInputDurationSeconds() const;
+    /** Message thread: called when the bound document's selection or audio changed, so that
+        getInputDurationSeconds may give another value. */
+    std::function<void()> onInputChanged;
 
     /** round (frames / speed), half away from zero, for a speed given as a decimal: exact in
         integers, so a long document is not cut short by the speed's float rounding. */
@@ -71,7 +76,7 @@ private:
     bool suspended = false;
     juce::AudioBuffer<float> readBuffer;
     std::atomic<juce::int64> loopEnd { 0 };
-    VAudioFile* listenedFile = nullptr; // the document whose "selection" messages arrive here
+    VAudioFile* listenedFile = nullptr; // the document whose change messages arrive here
     VDocumentPrefetch prefetch;         // the document as the preview reads it, filled ahead
 
     // The offline stream of one application.

@@ -39,7 +39,9 @@ VPhaseVocoderView::VPhaseVocoderView (VPhaseVocoder& processor)
 
     targetListener.onValueChange = [this] { targetChanged(); };
     target.setTextValueSuffix (" s");
-    showTarget (getFileDuration(), 1.0);
+    showTarget (getInputDuration(), 1.0);
+    // A new selection, or an edit, changes what Apply would process.
+    vocoder.onInputChanged = [this] { showTarget (getInputDuration(), getTimeKnob().getValue()); };
     addAndMakeVisible (target);
 
     VEditorCaption::show (*this, ratioCaption, TRANS ("Ratio"));
@@ -60,10 +62,11 @@ VPhaseVocoderView::VPhaseVocoderView (VPhaseVocoder& processor)
 
 VPhaseVocoderView::~VPhaseVocoderView()
 {
+    vocoder.onInputChanged = nullptr;
     livePreview.setLookAndFeel (nullptr);
 }
 
-double VPhaseVocoderView::getFileDuration() const
+double VPhaseVocoderView::getInputDuration() const
 {
     // The processor lets go of a closing document: read through it, never a remembered file.
     const double duration = vocoder.getInputDurationSeconds();
@@ -118,12 +121,12 @@ void VPhaseVocoderView::resized()
 void VPhaseVocoderView::valueShown (int control)
 {
     if (control == timeControl)
-        showTarget (getFileDuration(), getTimeKnob().getValue());
+        showTarget (getInputDuration(), getTimeKnob().getValue());
 }
 
 void VPhaseVocoderView::targetChanged()
 {
-    const double duration = getFileDuration(), seconds = target.getValue();
+    const double duration = getInputDuration(), seconds = target.getValue();
     // No document, an empty one or no time: no ratio can be derived, none is written.
     if (duration <= 0.0 || ! (seconds > 0.0) || ! std::isfinite (seconds))
         return;

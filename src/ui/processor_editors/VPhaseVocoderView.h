@@ -7,8 +7,9 @@
 class VPhaseVocoder;
 
 /** The Time and Pitch editor: a time-stretch knob ("Time_Ratio", a speed factor), a frequency
-    knob ("Freq_Ratio"), the resulting duration of the whole file in seconds, which can also be
-    typed, and "Live Preview". The duration comes from the processor's document; with none, or an
+    knob ("Freq_Ratio"), the resulting duration in seconds of what Apply processes (the
+    selection, or the whole file without one), which can also be typed, and "Live Preview". The
+    duration comes from the processor's document and follows its selection; with none, or an
     empty one, the duration field is idle and no ratio is derived from it. */
 class VPhaseVocoderView : public VParameterEditor
 {
@@ -30,8 +31,8 @@ private:
     static constexpr int timeControl = 0, frequencyControl = 1;
 
     void valueShown (int control) override;
-    /** The document's duration in seconds; 0 without a usable document. */
-    double getFileDuration() const;
+    /** The processed duration in seconds; 0 without a usable document. */
+    double getInputDuration() const;
     /** Shows duration / ratio in the target field, its range following the duration. */
     void showTarget (double duration, double ratio);
     /** A typed or dragged target: writes the ratio that gives it. */

@@ -1,4 +1,5 @@
-// The Time and Pitch editor: the target duration of the whole file against the time ratio, typed
+// The Time and Pitch editor: the target duration of what Apply processes (the selection, or the
+// whole file) against the time ratio, typed
 // durations clamped through the ratio, no ratio derived without a usable document, and "Live
 // Preview" switched off leaving the played file unchanged.
 #include "EditorWindowTestSupport.h"
@@ -29,7 +30,7 @@ void typeTarget (VPhaseVocoderView& view, const juce::String& seconds)
 }
 } // namespace
 
-TEST (VPhaseVocoderView, TheTargetIsTheWholeFileDividedByTheTimeRatio)
+TEST (VPhaseVocoderView, TheTargetIsTheProcessedLengthDividedByTheTimeRatio)
 {
     EngineWithDocument engine;
     TestDocumentOptions options;
@@ -38,7 +39,7 @@ TEST (VPhaseVocoderView, TheTargetIsTheWholeFileDividedByTheTimeRatio)
     options.makeCurrent = true;
     auto* file = openTestDocument (engine.folder, 441000, options);
     ASSERT_NE (file, nullptr);
-    file->setSelection ({ 44100, 3 * 44100 });   // 2 s: the field still works on the whole file
+    file->setSelection ({ 44100, 3 * 44100 });   // 2 s of the 10: what Apply processes
     ProcessorInChain inChain (engine, "PhaseVocoder");
     auto& vocoder = vocoderOf (inChain);
     ASSERT_EQ (vocoder.getAudioFile(), file);
@@ -48,9 +49,9 @@ TEST (VPhaseVocoderView, TheTargetIsTheWholeFileDividedByTheTimeRatio)
     auto& view = *f.editor;
     EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (0, 0, 310, 230));
     auto& target = view.getTargetField();
-    EXPECT_NEAR (target.getValue(), 10.0, 1e-6);
-    EXPECT_NEAR (target.getMinimum(), 1.0, 1e-6);
-    EXPECT_NEAR (target.getMaximum(), 100.0, 1e-5);
+    EXPECT_NEAR (target.getValue(), 2.0, 1e-6);
+    EXPECT_NEAR (target.getMinimum(), 0.2, 1e-6);
+    EXPECT_NEAR (target.getMaximum(), 20.0, 1e-5);
     EXPECT_TRUE (target.isEnabled());
     EXPECT_EQ (target.getTextValueSuffix(), " s");
     EXPECT_NEAR (view.getTimeKnob().valueToProportionOfLength (1.0), 0.5, 1e-9);
@@ -60,7 +61,7 @@ TEST (VPhaseVocoderView, TheTargetIsTheWholeFileDividedByTheTimeRatio)
     vocoder.setParameter (timeRatio, vocoder.getParameterAt (timeRatio)->convertToNormalised (2.0f));
     pumpMessages (200);
     EXPECT_NEAR (view.getTimeKnob().getValue(), 2.0, 1e-6);
-    EXPECT_NEAR (target.getValue(), 5.0, 1e-6);
+    EXPECT_NEAR (target.getValue(), 1.0, 1e-6);
     EXPECT_EQ (plainValue (vocoder, timeRatio), 2.0f);
 
     // A drag on the knob: the target follows the ratio written.
@@ -68,15 +69,25 @@ TEST (VPhaseVocoderView, TheTargetIsTheWholeFileDividedByTheTimeRatio)
     dragFrom (knob, knob.getLocalBounds().getCentre(), knob.getLocalBounds().getCentre() + juce::Point<int> (0, 30));
     EXPECT_LT (knob.getValue(), 2.0);
     EXPECT_FLOAT_EQ (plainValue (vocoder, timeRatio), (float) knob.getValue());
-    EXPECT_NEAR (target.getValue(), 10.0 / knob.getValue(), 0.005);
+    EXPECT_NEAR (target.getValue(), 2.0 / knob.getValue(), 0.005);
 
     // Typed durations set the ratio; beyond the range they stop at its ends.
     struct Case { const char* typed; float ratio; };
-    for (const auto& c : { Case { "40", 0.25f }, Case { "0.5", 10.0f }, Case { "20", 0.5f }, Case { "1000", 0.1f } })
+    for (const auto& c : { Case { "8", 0.25f }, Case { "0.1", 10.0f }, Case { "4", 0.5f }, Case { "1000", 0.1f }, Case { "2.5", 0.8f } })
     {
         typeTarget (view, c.typed);
         EXPECT_NEAR (plainValue (vocoder, timeRatio), c.ratio, 1e-6f) << c.typed;
         EXPECT_NEAR (knob.getValue(), c.ratio, 1e-6) << c.typed;
+    }
+
+    // The field follows the selection while the editor is open; without one it is the whole file.
+    struct Selection { juce::Range<juce::int64> frames; double seconds; };
+    for (const auto& s : { Selection { { 0, 4 * 44100 }, 4.0 }, Selection { { 0, 0 }, 10.0 } })
+    {
+        file->setSelection (s.frames);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (target.getValue() - s.seconds / 0.8) < 1e-6; }, 5000))
+            << s.seconds << " s selected, the field shows " << target.getValue();
+        EXPECT_NEAR (target.getMaximum(), 10.0 * s.seconds, 1e-5);
     }
 }
 

@@ -1,0 +1,61 @@
+// End to end: Time and Pitch's Target Time is the length of what Apply processes. With 4 s
+// selected in a 10 s file the field reads 4 s; 5 typed there stretches the selection to 5 s.
+#include "ScenarioSupport.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+TEST (KlangornEndToEnd, TimeAndPitchTargetIsTheSelectionsLength)
+{
+    Scenario scenario ("time-and-pitch-target");
+    constexpr int toneFrames = 10 * sampleRate;
+    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], toneFrames, -12.0));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+
+    const auto typeInto = [&] (const std::function<bool (const ProbedComponent&)>& isField, const juce::String& window,
+                               const juce::String& text)
+    {
+        return drive.clickUntil (isField, [&] { return hasFocusedTextEditor (app, window); })
+            && drive.key ("ctrl+a") && drive.type (text) && drive.key ("Return");
+    };
+    const auto transportField = [] (const juce::String& name)
+    {
+        return [name] (const ProbedComponent& c) { return c.label == name && c.window == "Klangorn"; };
+    };
+    ASSERT_TRUE (typeInto (transportField ("Selection End"), "Klangorn", "5")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-220500"; })) << drive.describe();
+    ASSERT_TRUE (typeInto (transportField ("Selection Start"), "Klangorn", "1")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "44100-220500"; })) << drive.describe();
+
+    // The target field is the editor's one short slider; the time knob the leftmost tall one.
+    constexpr const char* window = "Time and Pitch";
+    const auto isTarget = [] (const ProbedComponent& c) { return c.window == window && c.kind == "Slider" && c.bounds.getHeight() < 40; };
+    const auto timeRatio = [&]
+    {
+        ProbedComponent knob;
+        for (auto& c : app.components())
+            if (c.window == window && c.kind == "Slider" && c.bounds.getHeight() >= 40 && (! knob.isValid() || c.bounds.getX() < knob.bounds.getX()))
+                knob = c;
+        return knob.state["value"].getDoubleValue();
+    };
+    // Opened with the transport bar's button of that name.
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == window && c.kind == "Button" && c.window == "Klangorn"; },
+                                   [&] { return drive.findComponent (isTarget).isValid(); }))
+        << drive.describe();
+    const auto target = [&] { return drive.waitForComponent (isTarget).state["value"].getDoubleValue(); };
+    EXPECT_NEAR (target(), 4.0, 0.005) << "the field does not read the selection's length";
+    drive.screenshot ("four-seconds-selected");
+
+    ASSERT_TRUE (typeInto (isTarget, window, "5")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return std::abs (timeRatio() - 0.8) < 1.0e-6; }))
+        << "typing 5 s gives the ratio " << timeRatio() << ":\n" << drive.describe();
+    drive.screenshot ("five-seconds-typed");
+
+    ASSERT_TRUE (drive.clickWhenShown ("Apply", window));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app); })) << drive.describe();
+    EXPECT_EQ (selectionLength (app), 5 * sampleRate);
+    EXPECT_EQ (length (app), toneFrames + sampleRate);
+    drive.screenshot ("applied");
+}
