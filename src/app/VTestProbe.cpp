@@ -174,6 +174,9 @@ juce::String VTestProbe::describe (VAudioEngine& engine)
                        + juce::String (f->getHistoryIndex()) + "/" + juce::String (f->getNumHistoryEntries()));
         }
 
+    // The position playback starts from and the cursor is drawn at.
+    lines.add ("transport\tposition=" + juce::String (engine.getPlayPosition()));
+
     // The controls of every window, for tests that click and type like a user.
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing())

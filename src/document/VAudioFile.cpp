@@ -13,6 +13,8 @@
 #include "platform/VPlatform.h"
 #include "platform/VPoolShutdown.h"
 
+#include <cmath>
+
 bool VAudioFile::isUsableFormat (double sampleRate, int numChannels) noexcept
 {
     return VAudioFormatLimits::isValidSampleRate (sampleRate) && VAudioFormatLimits::isValidChannelCount (numChannels);
@@ -185,7 +187,8 @@ void VAudioFile::changeTags (const VAudioFileTags& newTags)
         if (tags == newTags)
             return;
         tags = newTags;
-        modified = true;
+        tagsChanged = true;
+        updateModified();
     }
     sendChangeMessage (VPropertyNames::status);
 }
@@ -441,22 +444,32 @@ void VAudioFile::actionFinished (VAction* action)
         else
         {
             const auto kind = action->getType();
-            // Only a completed load, new or save makes the document match its file.
-            if (kind == actionLoad || kind == actionSave)
-                modified = false;
-            else if (kind != actionCopy && kind != actionExport)
-                modified = true;
-
-            info = action->getFormatAfter();
-
             if (owned)
             {
                 while (history.size() > historyIndex + 1)
+                {
+                    if (history.getLast() == savedEntry)
+                        savedEntry = nullptr;   // the file holds a state no step reaches any more
                     history.removeLast();
+                }
                 history.add (action);
                 historyIndex = history.size() - 1;
-                updateFromHistory();
             }
+            else
+            {
+                info = action->getFormatAfter();
+            }
+
+            // Only a completed load, new or save makes the document match its file.
+            if (kind == actionLoad || kind == actionSave)
+            {
+                savedEntry = history[historyIndex];
+                tagsChanged = false;
+            }
+            updateModified();
+
+            if (owned)
+                updateFromHistory();
 
             if (kind == actionSave && closeAfterSave)
                 closeNow = true;
@@ -484,6 +497,11 @@ juce::Array<VAction*> VAudioFile::getHistoryArray() const
     return entries;
 }
 
+void VAudioFile::updateModified()
+{
+    modified = tagsChanged || history[historyIndex] != savedEntry;
+}
+
 void VAudioFile::updateFromHistory()
 {
     const juce::ScopedLock sl (stateLock);
@@ -491,14 +509,27 @@ void VAudioFile::updateFromHistory()
     if (entry == nullptr)
         return;
 
+    const int rateBefore = info.sampleRate;
     info = entry->getFormatAfter();
     cacheMap->rebuild (getHistoryArray(), historyIndex, info.numChannels);
+
+    // Positions are frames: across a change of rate they are scaled so that they keep their time.
+    const bool rateChanged = rateBefore > 0 && info.sampleRate > 0 && rateBefore != info.sampleRate;
+    const auto atNewRate = [&] (juce::int64 frame)
+    {
+        return (juce::int64) std::llround ((double) frame * info.sampleRate / rateBefore);
+    };
+    if (rateChanged)
+        setPlayHead (atNewRate (playHead.load()), true);
 
     switch (entry->getType())
     {
         case actionProcess:
         case actionInsert:
-            setSelection (entry->getRange(), true);
+            if (rateChanged && entry->isWholeFile())
+                setSelection ({ atNewRate (selection.getStart()), atNewRate (selection.getEnd()) }, true);
+            else
+                setSelection (entry->getRange(), true);
             break;
         case actionRemove:
             // The entry's range reaches a crossfade's length before the removed frames; its
@@ -539,6 +570,7 @@ bool VAudioFile::setHistoryIndex (int index)
     if (! isValid())   // an action finished meanwhile and cut the redo entries
         return false;
     historyIndex = index;
+    updateModified();
     updateFromHistory();
     return true;
 }
@@ -766,7 +798,6 @@ void VAudioFile::startRecording (juce::int64 position)
     auto* action = new VRecordAction (this, juce::jlimit ((juce::int64) 0, getLength(), position));
     {
         const juce::ScopedLock sl (stateLock);
-        modifiedBeforeRecording = modified.load();
         queued.add (action);   // owned by the document: actionFinished puts it into the history
         recording = action;
     }
@@ -790,7 +821,7 @@ void VAudioFile::stopRecording()
         {
             emptyRecording.reset (history.removeAndReturn (history.size() - 1));
             historyIndex = juce::jmax (0, history.size() - 1);
-            modified = modifiedBeforeRecording;
+            updateModified();
         }
         updateFromHistory();
     }

@@ -199,6 +199,9 @@ public:
     int getNewestActionType() const;
     int getNumCancelledActions() const;
 
+    /** True while the document differs from its file: the history position is not the one last
+        loaded or saved (undoing back to it is unmodified again; an edit that dropped it leaves
+        the document modified until the next save), or the tags changed since. */
     bool isModified() const noexcept { return modified.load(); }
 
     //==============================================================================
@@ -302,8 +305,12 @@ private:
     /** Ends the running recording and rebuilds the audio from the history. A recording that
         received no audio (its start was cancelled) leaves no entry behind. */
     void stopRecording();
-    /** Rebuilds the audio from the history up to the current entry and announces "data". */
+    /** Rebuilds the audio from the history up to the current entry and announces "data". A step
+        onto another sample rate keeps the play head's time, and a whole-file entry that changed
+        the rate keeps the selection's time. */
     void updateFromHistory();
+    /** Under stateLock: sets "modified" from the history position, the saved entry and the tags. */
+    void updateModified();
     /** Audio thread: stores an already clamped play head without announcing or locking. */
     void storePlayHead (juce::int64 position) noexcept { playHead = position; }
     /** Stops the host's playback before the audio changes and remembers that it ran. */
@@ -338,7 +345,9 @@ private:
 
     std::unique_ptr<juce::ThreadPool> pool;
     std::unique_ptr<VCacheMap> cacheMap;
-    std::atomic<bool> modified { false };
+    std::atomic<bool> modified { false };   // what updateModified found, for readers without the lock
+    const VAction* savedEntry = nullptr;     // the entry the file on disk holds; null when none does
+    bool tagsChanged = false;                // the tags changed since the last load or save
 
     juce::Range<juce::int64> selection { -1, -1 };
     // A copy of the selection that the audio thread reads without locking: written under
@@ -350,7 +359,6 @@ private:
     std::atomic<bool> loop { false };
     std::atomic<bool> wasPlaying { false };
     std::atomic<VRecordAction*> recording { nullptr };
-    bool modifiedBeforeRecording = false;
     std::atomic<VAudioFileHost*> host { nullptr };
     VErrorFunnel errors;
     std::atomic<bool> missingAudioReported { false };

@@ -530,6 +530,49 @@ TEST (VAudioFile, CompletedCopyKeepsTheModifiedMarkAndEntersNoHistory)
     EXPECT_EQ (file.getFileName (true), "source.wav*");
 }
 
+// Modified exactly while the history position differs from the one last loaded or saved; a new
+// edit that drops the saved position leaves the document modified until the next save.
+TEST (VAudioFile, ModifiedWhileTheHistoryPositionDiffersFromTheSavedOne)
+{
+    RampDocument doc (1, 1000);
+    auto& file = *doc.file;
+    const auto copy = doc.temp["copy.flac"];
+    const auto save = [&] { return file.save (false) && waitForActions (file); };
+    const auto saveAs = [&]
+    {
+        file.saveAs (copy.getFullPathName(), VAudioFileInfo::make (codecFLAC, formatFLAC, 8000, 1, 24), conversionQualityHigh, ditherOff);
+        return waitForActions (file) && file.getFilePath() == copy.getFullPathName();
+    };
+    const auto edit = [&] { doc.apply (new TestInsertAction (&file, 100, 10, 0.5f)); return true; };
+    const auto retag = [&] { file.changeTags ({ "Title", {}, {} }); return true; };
+
+    struct Step { const char* name; std::function<bool()> run; bool modified; };
+    const Step steps[] = {
+        { "loaded", [] { return true; }, false },
+        { "edit", edit, true },
+        { "save", save, false },
+        { "undo past the save", [&] { return file.undo(); }, true },
+        { "redo to the save", [&] { return file.redo(); }, false },
+        { "undo again", [&] { return file.undo(); }, true },
+        { "edit dropping the saved entry", edit, true },
+        { "undo to the load", [&] { return file.undo(); }, true },
+        { "redo", [&] { return file.redo(); }, true },
+        { "save", save, false },
+        { "save as another format", [&] { return edit() && saveAs(); }, false },
+        { "undo after save as", [&] { return file.undo(); }, true },
+        { "history panel to the saved entry", [&] { return file.setHistoryIndex (file.getNumHistoryEntries() - 1); }, false },
+        { "tags changed", retag, true },
+        { "undo and redo keep changed tags", [&] { return file.undo() && file.redo(); }, true },
+        { "save with the tags", save, false },
+    };
+    for (const auto& step : steps)
+    {
+        ASSERT_TRUE (step.run()) << step.name;
+        EXPECT_EQ (file.isModified(), step.modified) << step.name;
+        EXPECT_EQ (file.getFileName (true).endsWith ("*"), step.modified) << step.name;
+    }
+}
+
 TEST (VCacheMap, ClipsWhoseCacheIsGoneReadAsSilenceOfTheirLength)
 {
     RampDocument doc (1, 1000);

@@ -16,28 +16,6 @@ namespace
 {
 constexpr int deviceRate = 48000;
 const juce::StringArray deviceEnvironment { "KLANGORN_TEST_AUDIO_DEVICE=48000" };
-const juce::Colour waveformCursor (0xfff5df18);
-constexpr int cursorTolerance = 40;
-
-/** The column of the waveform's play cursor in its lowest rows (the one nearest its colour where a
-    cursor between two pixels lights both), or -1. */
-int waveformCursorColumn (const juce::Image& shot, const ProbedComponent& waveform)
-{
-    int found = -1, nearest = cursorTolerance * 3 + 1;
-    for (int x = waveform.bounds.getX(); x < waveform.bounds.getRight(); ++x)
-    {
-        const auto p = shot.getPixelAt (x, waveform.bounds.getBottom() - 4);
-        const int distance = std::abs (p.getRed() - waveformCursor.getRed()) + std::abs (p.getGreen() - waveformCursor.getGreen())
-                           + std::abs (p.getBlue() - waveformCursor.getBlue());
-        if (! differs (p, waveformCursor, cursorTolerance) && distance < nearest)
-        {
-            found = x;
-            nearest = distance;
-        }
-    }
-    return found;
-}
-
 /** The column of the spectrogram's play cursor, the brightest light bar over its dark columns,
     or -1. */
 int spectrogramCursorColumn (const juce::Image& shot, const ProbedComponent& spectrogram)

@@ -140,6 +140,27 @@ inline juce::Image screenshotUntil (KlangornDriver& drive, const juce::String& s
     return shot;
 }
 
+/** The column of the waveform's play cursor in its lowest rows (the one nearest its colour where a
+    cursor between two pixels lights both), or -1. */
+inline int waveformCursorColumn (const juce::Image& shot, const ProbedComponent& waveform)
+{
+    const juce::Colour cursor (0xfff5df18);
+    constexpr int cursorTolerance = 40;
+    int found = -1, nearest = cursorTolerance * 3 + 1;
+    for (int x = waveform.bounds.getX(); x < waveform.bounds.getRight(); ++x)
+    {
+        const auto p = shot.getPixelAt (x, waveform.bounds.getBottom() - 4);
+        const int distance = std::abs (p.getRed() - cursor.getRed()) + std::abs (p.getGreen() - cursor.getGreen())
+                           + std::abs (p.getBlue() - cursor.getBlue());
+        if (! differs (p, cursor, cursorTolerance) && distance < nearest)
+        {
+            found = x;
+            nearest = distance;
+        }
+    }
+    return found;
+}
+
 struct FileSummary
 {
     juce::int64 frames = -1;

@@ -277,6 +277,10 @@ void VAudioEngine::resumePlaybackAfterAction (VAudioFile& file)
 {
     if (recording.load())
         return;
+    // From the document's play head, which the action may have moved (a cut, a change of rate)
+    // with a notice that has not arrived yet.
+    if (&file == currentFile.load())
+        playPosition = file.getPlayHead();
     if (file.getPlayHead() < file.getLength())
         startPlayback();
 }

@@ -255,6 +255,30 @@ TEST (VSampleTypeConvertAction, DocumentConvertsThroughItsOwnCall)
     EXPECT_EQ (file.getSampleRate(), 44100);
 }
 
+// Positions keep their time across a change of rate, the conversion's undo and its redo.
+TEST (VSampleTypeConvertAction, PlayHeadAndSelectionKeepTheirTimeAcrossTheRate)
+{
+    Document doc (1, 96000, 16, 48000.0, [] (int, int i) { return (float) (0.25 * std::sin (0.02 * i)); });
+    auto& file = *doc.file;
+    file.setSelection ({ 24000, 72000 });
+    file.setPlayHead (96000 - 4800, false);
+
+    struct Step { const char* name; std::function<bool()> run; int rate; juce::int64 playHead; juce::Range<juce::int64> selection; };
+    const Step steps[] = {
+        { "converted", [&] { file.convertSampleType (44100.0, 1, 16, conversionQualityHigh, ditherOff); return waitForActions (file, 60000); },
+          44100, 88200 - 4410, { 22050, 66150 } },
+        { "undone", [&] { return file.undo(); }, 48000, 96000 - 4800, { 24000, 72000 } },
+        { "redone", [&] { return file.redo(); }, 44100, 88200 - 4410, { 22050, 66150 } },
+    };
+    for (const auto& step : steps)
+    {
+        ASSERT_TRUE (step.run()) << step.name;
+        EXPECT_EQ (file.getSampleRate(), step.rate) << step.name;
+        EXPECT_EQ (file.getPlayHead(), step.playHead) << step.name;
+        EXPECT_EQ (file.getSelection(), step.selection) << step.name;
+    }
+}
+
 // A pair of rates the converter cannot handle fails with a message; the document stays as it was.
 TEST (VSampleTypeConvertAction, UnusableTargetFailsWithAMessageAndKeepsTheDocument)
 {
