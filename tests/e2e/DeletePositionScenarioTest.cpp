@@ -14,15 +14,9 @@ TEST (KlangornEndToEnd, ThePositionAfterADeleteIsWhereTheRangeStarted)
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
 
-    const auto typeInto = [&] (const juce::String& field, const juce::String& text)
-    {
-        const auto isField = [&] (const ProbedComponent& c) { return c.label == field && c.window == "Klangorn"; };
-        const auto editing = [&] { return hasFocusedTextEditor (app, "Klangorn"); };
-        return drive.clickUntil (isField, editing) && drive.key ("ctrl+a") && drive.type (text) && drive.key ("Return");
-    };
-    ASSERT_TRUE (typeInto ("Selection End", "3")) << drive.describe();
+    ASSERT_TRUE (typeIntoField (app, drive, "Selection End", "3")) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-132300"; })) << drive.describe();
-    ASSERT_TRUE (typeInto ("Selection Start", "2")) << drive.describe();
+    ASSERT_TRUE (typeIntoField (app, drive, "Selection Start", "2")) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "88200-132300"; })) << drive.describe();
 
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));

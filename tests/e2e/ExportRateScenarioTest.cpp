@@ -19,10 +19,7 @@ TEST (KlangornEndToEnd, ExportAtAnotherRateKeepsThePositionsTime)
 
     const auto readout = [&] { return app.component ("TimeDisplay", "Klangorn", "Label").state["text"]; };
     const auto position = [&] { return app.lines ("transport")[0].fromFirstOccurrenceOf ("position=", false, false).getLargeIntValue(); };
-    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "TimeDisplay" && c.window == "Klangorn"; },
-                                   [&] { return hasFocusedTextEditor (app, "Klangorn"); }))
-        << drive.describe();
-    ASSERT_TRUE (drive.key ("ctrl+a") && drive.type ("2") && drive.key ("Return"));
+    ASSERT_TRUE (typeIntoField (app, drive, "TimeDisplay", "2")) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return position() == 2 * sourceRate && readout() == "0:02.000"; })) << drive.describe();
 
     // File > Export at 44100 Hz, as WAV beside the source.

@@ -54,6 +54,22 @@ inline bool hasFocusedTextEditor (const KlangornProcess& app, const juce::String
         && focus[0].endsWith ("\twindow=" + window);
 }
 
+/** Types the text into a field of that window (a transport readout, a value box): clicks it until a
+    text field of the window has the keyboard focus, replaces its text and presses Return. */
+inline bool typeIntoField (const KlangornProcess& app, KlangornDriver& drive, const std::function<bool (const ProbedComponent&)>& isField,
+                           const juce::String& window, const juce::String& text)
+{
+    return drive.clickUntil (isField, [&] { return hasFocusedTextEditor (app, window); })
+        && drive.key ("ctrl+a") && drive.type (text) && drive.key ("Return");
+}
+
+/** The same for a field of the main window known by its name ("Selection End", "TimeDisplay"). */
+inline bool typeIntoField (const KlangornProcess& app, KlangornDriver& drive, const juce::String& name, const juce::String& text)
+{
+    return typeIntoField (app, drive, [name] (const ProbedComponent& c) { return c.label == name && c.window == "Klangorn"; },
+                          "Klangorn", text);
+}
+
 /** The main window's bounds in the program's own (scaled) coordinates, as the probe lists them. */
 inline juce::Rectangle<int> mainWindowBounds (const KlangornProcess& app)
 {

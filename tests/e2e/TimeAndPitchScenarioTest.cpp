@@ -13,19 +13,9 @@ TEST (KlangornEndToEnd, TimeAndPitchTargetIsTheSelectionsLength)
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
 
-    const auto typeInto = [&] (const std::function<bool (const ProbedComponent&)>& isField, const juce::String& window,
-                               const juce::String& text)
-    {
-        return drive.clickUntil (isField, [&] { return hasFocusedTextEditor (app, window); })
-            && drive.key ("ctrl+a") && drive.type (text) && drive.key ("Return");
-    };
-    const auto transportField = [] (const juce::String& name)
-    {
-        return [name] (const ProbedComponent& c) { return c.label == name && c.window == "Klangorn"; };
-    };
-    ASSERT_TRUE (typeInto (transportField ("Selection End"), "Klangorn", "5")) << drive.describe();
+    ASSERT_TRUE (typeIntoField (app, drive, "Selection End", "5")) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-220500"; })) << drive.describe();
-    ASSERT_TRUE (typeInto (transportField ("Selection Start"), "Klangorn", "1")) << drive.describe();
+    ASSERT_TRUE (typeIntoField (app, drive, "Selection Start", "1")) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "44100-220500"; })) << drive.describe();
 
     // The target field is the editor's one short slider; the time knob the leftmost tall one.
@@ -48,7 +38,7 @@ TEST (KlangornEndToEnd, TimeAndPitchTargetIsTheSelectionsLength)
     EXPECT_NEAR (target(), 4.0, 0.005) << "the field does not read the selection's length";
     drive.screenshot ("four-seconds-selected");
 
-    ASSERT_TRUE (typeInto (isTarget, window, "5")) << drive.describe();
+    ASSERT_TRUE (typeIntoField (app, drive, isTarget, window, "5")) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return std::abs (timeRatio() - 0.8) < 1.0e-6; }))
         << "typing 5 s gives the ratio " << timeRatio() << ":\n" << drive.describe();
     drive.screenshot ("five-seconds-typed");
