@@ -133,7 +133,7 @@ TEST (KlangornEndToEnd, ModifiedMarkIsTheSameOverTheWaveformAndInTheFilesList)
     const auto shows = [&] (const juce::String& name) { return marks() == name + "|" + name; };
     ASSERT_TRUE (app.waitFor ([&] { return shows (tone.getFileName()); })) << marks();
 
-    // An edit marks the file, and so does its undo (only a load, copy or save clears the mark).
+    // An edit marks the file; its undo returns to the loaded state, unmarked in both places.
     ASSERT_TRUE (selectSpan (app, drive, waveform, 0.2, 0.4)) << drive.describe();
     ASSERT_TRUE (drive.key ("Delete"));
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app); })) << drive.describe();
@@ -142,5 +142,5 @@ TEST (KlangornEndToEnd, ModifiedMarkIsTheSameOverTheWaveformAndInTheFilesList)
 
     ASSERT_TRUE (drive.key ("ctrl+z"));
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == tenSecondFrames; })) << drive.describe();
-    EXPECT_TRUE (app.waitFor ([&] { return shows (tone.getFileName() + "*"); })) << marks();
+    EXPECT_TRUE (app.waitFor ([&] { return shows (tone.getFileName()); })) << marks();
 }
