@@ -141,7 +141,7 @@ bool VBatchEngine::startBatch()
         if (auto* file = engine.getFile (i))
         {
             file->setBatchState (0);
-            file->setBatchHistoryIndex (-1);
+            file->setBatchMark ({});
         }
 
     advance();
@@ -153,15 +153,30 @@ void VBatchEngine::cancelBatch()
 {
     ++batchNumber;   // plug-ins still loading for this batch queue nothing
     for (auto& [file, run] : runs)
-        if (isOpen (file, run.fileId))
-            file->cancelActionsOf (this);
+    {
+        if (! isOpen (file, run.fileId))
+            continue;
+        file->cancelActionsOf (this);
+        if (isFileDone (file, run))
+        {
+            fileDone (file);   // its last action ended, its notice is still on the way
+            continue;
+        }
+        // No document is left half-processed: it goes back to where the batch found it.
+        summary.interrupted.add (file->getFileName());
+        pendingUndos[file] = { run.fileId, file->getBatchMark() };
+    }
     runs.clear();
 
     if (running)
     {
+        for (int i = 0; i < engine.getNumFiles(); ++i)
+            if (auto* file = engine.getFile (i); file != nullptr && file->getBatchState() == 0 && file->getStatus() != statusLoadFailed)
+                summary.notStarted.add (file->getFileName());
         running = false;
         finishBatch (true);
     }
+    applyPendingUndos();
     sendChangeMessage();
 }
 
@@ -171,7 +186,7 @@ void VBatchEngine::undoBatch()
     for (int i = 0; i < engine.getNumFiles(); ++i)
         if (auto* file = engine.getFile (i))
             if (file->getBatchHistoryIndex() >= 0)
-                pendingUndos[file] = { file->getIdentifier(), file->getBatchHistoryIndex() };
+                pendingUndos[file] = { file->getIdentifier(), file->getBatchMark() };
     applyPendingUndos();
 }
 
@@ -191,7 +206,7 @@ void VBatchEngine::applyPendingUndos()
             ++it;
             continue;
         }
-        file->setHistoryIndex (it->second.second);
+        file->returnToHistoryMark (it->second.second);
         it = pendingUndos.erase (it);
     }
 }
@@ -205,11 +220,10 @@ bool VBatchEngine::isOpen (VAudioFile* file, const juce::String& fileId) const
 void VBatchEngine::startJobsOnFile (VAudioFile* file)
 {
     file->setBatchState (1);
-    file->setBatchHistoryIndex (file->getHistoryIndex());
+    file->setBatchMark (file->getHistoryMark());
 
     const auto fileId = file->getIdentifier();
     startOrder.add (fileId);
-    summary.filesRun.add (file->getFileName());
     if (handlersSet.count (file) == 0 || handlersSet[file] != fileId)
     {
         handlersSet[file] = fileId;
@@ -386,6 +400,12 @@ bool VBatchEngine::isFileDone (VAudioFile* file, const FileRun& run) const
     return run.nextJob >= batchJobs.size() && ! run.waitingForPlugin && file->getNumPendingActionsOf (this) == 0;
 }
 
+void VBatchEngine::fileDone (VAudioFile* file)
+{
+    file->setBatchState (2);
+    summary.completed.add (file->getFileName());
+}
+
 //==============================================================================
 void VBatchEngine::advance()
 {
@@ -402,7 +422,7 @@ void VBatchEngine::advance()
         }
         if (isFileDone (file, it->second))
         {
-            file->setBatchState (2);
+            fileDone (file);
             it = runs.erase (it);
             continue;
         }
@@ -438,7 +458,7 @@ void VBatchEngine::startReadyFiles()
         auto found = runs.find (file);
         if (found != runs.end() && isFileDone (file, found->second))
         {
-            file->setBatchState (2);
+            fileDone (file);
             runs.erase (found);
         }
     }

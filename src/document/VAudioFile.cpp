@@ -186,6 +186,7 @@ void VAudioFile::changeTags (const VAudioFileTags& newTags)
             return;
         tags = newTags;
         modified = true;
+        ++unrecordedChanges;
     }
     sendChangeMessage (VPropertyNames::status);
 }
@@ -443,7 +444,10 @@ void VAudioFile::actionFinished (VAction* action)
             const auto kind = action->getType();
             // Only a completed load, new or save makes the document match its file.
             if (kind == actionLoad || kind == actionSave)
+            {
                 modified = false;
+                ++unrecordedChanges;
+            }
             else if (kind != actionCopy && kind != actionExport)
                 modified = true;
 
@@ -540,6 +544,32 @@ bool VAudioFile::setHistoryIndex (int index)
         return false;
     historyIndex = index;
     updateFromHistory();
+    return true;
+}
+
+VAudioFile::HistoryMark VAudioFile::getHistoryMark() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return { historyIndex, modified.load(), unrecordedChanges };
+}
+
+bool VAudioFile::returnToHistoryMark (const HistoryMark& mark)
+{
+    const bool moves = getHistoryIndex() != mark.index;
+    if (moves && ! setHistoryIndex (mark.index))
+        return false;
+    bool changed = false;
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (historyIndex != mark.index)   // an action finished meanwhile and moved on
+            return false;
+        // After a save (or a tag edit) the marked audio no longer matches the saved file.
+        const bool shouldBe = unrecordedChanges == mark.unrecordedChanges ? mark.modified : (moves || modified);
+        changed = modified != shouldBe;
+        modified = shouldBe;
+    }
+    if (changed)
+        sendChangeMessage (VPropertyNames::status);   // the "*" after the name follows
     return true;
 }
 

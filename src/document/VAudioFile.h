@@ -201,6 +201,20 @@ public:
 
     bool isModified() const noexcept { return modified.load(); }
 
+    /** A history position with the "modified" flag the document had there. */
+    struct HistoryMark
+    {
+        int index = -1;
+        bool modified = false;
+        juce::uint32 unrecordedChanges = 0;   // saves and tag edits up to then
+    };
+    HistoryMark getHistoryMark() const;
+    /** Moves to the marked position and takes back the "modified" flag the document had there.
+        When it was saved or its tags were edited since (the history holds neither), a move marks
+        it modified instead: it no longer matches what was saved. False when the position no
+        longer exists. */
+    bool returnToHistoryMark (const HistoryMark& mark);
+
     //==============================================================================
     /** Clamps to [0, length], stores and announces "selection" (or "selectionUpdate"). */
     void setSelection (juce::Range<juce::int64> range, bool isUpdate = false);
@@ -278,12 +292,13 @@ public:
     void addCloseListener (CloseListener* listener);
     void removeCloseListener (CloseListener* listener);
 
-    /** Kept for the batch engine: the file's state in the running batch and the history position
-        it had when the last batch started it (-1: not part of that batch). */
+    /** Kept for the batch engine: the file's state in the running batch and where its history
+        was when the last batch started it (index -1: not part of that batch). */
     int getBatchState() const noexcept { return batchState; }
     void setBatchState (int state) noexcept { batchState = state; }
-    int getBatchHistoryIndex() const noexcept { return batchHistoryIndex; }
-    void setBatchHistoryIndex (int index) noexcept { batchHistoryIndex = index; }
+    int getBatchHistoryIndex() const noexcept { return batchMark.index; }
+    const HistoryMark& getBatchMark() const noexcept { return batchMark; }
+    void setBatchMark (const HistoryMark& mark) noexcept { batchMark = mark; }
 
 private:
     juce::Array<CloseListener*> closeListeners;   // guarded by closeListenerLock()
@@ -327,7 +342,7 @@ private:
     std::atomic<VFileStatus> status { statusNew };
     std::atomic<float> progress { 0.0f };
     int batchState = 0;
-    int batchHistoryIndex = -1;
+    HistoryMark batchMark;
 
     juce::OwnedArray<VAction> history;
     juce::OwnedArray<VAction> cancelled;
@@ -339,6 +354,7 @@ private:
     std::unique_ptr<juce::ThreadPool> pool;
     std::unique_ptr<VCacheMap> cacheMap;
     std::atomic<bool> modified { false };
+    juce::uint32 unrecordedChanges = 0;   // saves, loads and tag edits; under stateLock
 
     juce::Range<juce::int64> selection { -1, -1 };
     // A copy of the selection that the audio thread reads without locking: written under

@@ -530,6 +530,31 @@ TEST (VAudioFile, CompletedCopyKeepsTheModifiedMarkAndEntersNoHistory)
     EXPECT_EQ (file.getFileName (true), "source.wav*");
 }
 
+// Going back to a marked position takes back its "modified" mark, unless the document was saved
+// since: then the marked audio no longer matches the file.
+TEST (VAudioFile, ReturningToAHistoryMarkTakesBackItsModifiedMarkUnlessSavedSince)
+{
+    RampDocument doc (1, 1000);
+    auto& file = *doc.file;
+    const auto clean = file.getHistoryMark();
+    doc.apply (new TestRemoveAction (&file, { 0, 10 }));
+    ASSERT_TRUE (file.isModified());
+
+    ASSERT_TRUE (file.returnToHistoryMark (clean));
+    EXPECT_EQ (file.getHistoryIndex(), 0);
+    EXPECT_FALSE (file.isModified());
+    EXPECT_EQ (file.getFileName (true), "source.wav");
+    EXPECT_EQ (file.getNumHistoryEntries(), 2);   // Redo brings the edit back
+
+    ASSERT_TRUE (file.redo());
+    ASSERT_TRUE (file.save (false));
+    waitForActions (file);
+    ASSERT_FALSE (file.isModified());
+    ASSERT_TRUE (file.returnToHistoryMark (clean));
+    EXPECT_EQ (file.getHistoryIndex(), 0);
+    EXPECT_TRUE (file.isModified());
+}
+
 TEST (VCacheMap, ClipsWhoseCacheIsGoneReadAsSilenceOfTheirLength)
 {
     RampDocument doc (1, 1000);
