@@ -156,12 +156,12 @@ void VBatchEngine::cancelBatch()
     {
         if (! isOpen (file, run.fileId))
             continue;
-        file->cancelActionsOf (this);
         if (isFileDone (file, run))
         {
             fileDone (file);   // its last action ended, its notice is still on the way
             continue;
         }
+        file->cancelActionsOf (this);
         // No document is left half-processed: it goes back to where the batch found it.
         summary.interrupted.add (file->getFileName());
         pendingUndos[file] = { run.fileId, file->getBatchMark() };

@@ -23,6 +23,16 @@ int countConfigureButtons (const KlangornProcess& app)
     return n;
 }
 
+/** Writes a one-second tone per name into media/; the paths of those written, in order. */
+juce::StringArray writeOneSecondTones (Scenario& scenario, std::initializer_list<const char*> names)
+{
+    juce::StringArray paths;
+    for (auto* name : names)
+        if (const auto file = scenario.folder[juce::String ("media/") + name]; writeTone (file, sampleRate, -12.0))
+            paths.add (file.getFullPathName());
+    return paths;
+}
+
 /** Opens File ▸ Batch… and adds jobs from its Add menu: each entry a top-level item ("Normalize")
     or, after "Processor/", an item of the processor sub-menu. */
 testing::AssertionResult openBatchWithJobs (KlangornProcess& app, KlangornDriver& drive, const juce::StringArray& entries)
@@ -34,18 +44,18 @@ testing::AssertionResult openBatchWithJobs (KlangornProcess& app, KlangornDriver
     {
         const auto before = countConfigureButtons (app);
         const auto item = entry.fromLastOccurrenceOf ("/", false, false);
+        const auto inMenu = [&] (const juce::String& label)
+        { return [label] (const ProbedComponent& c) { return c.label == label && c.window == "menu"; }; };
         if (entry.startsWith ("Processor/"))
         {
-            const auto subMenu = [] (const ProbedComponent& c) { return c.label == "Processor" && c.window == "menu"; };
-            if (! drive.chooseFromPopup (add, subMenu))
-                return testing::AssertionFailure() << "no Processor sub-menu:\n" << drive.describe();
-            const auto inSubMenu = drive.waitForComponent ([&] (const ProbedComponent& c) { return c.label == item && c.window == "menu"; });
-            if (! inSubMenu.isValid())
-                return testing::AssertionFailure() << "no " << item << " in the sub-menu:\n" << drive.describe();
-            if (! drive.pickFromPopup ([&] (const ProbedComponent& c) { return c.label == item && c.window == "menu"; }))
+            // The sub-menu opens on a click of its entry; the item is picked from it.
+            if (! drive.clickUntil (add, [&] { return drive.findComponent (inMenu ("Processor")).isValid(); })
+                || ! drive.clickUntil (inMenu ("Processor"), [&] { return drive.findComponent (inMenu (item)).isValid(); }))
+                return testing::AssertionFailure() << "no " << item << " in the Processor sub-menu:\n" << drive.describe();
+            if (! drive.pickFromPopup (inMenu (item)))
                 return testing::AssertionFailure() << item << " cannot be picked:\n" << drive.describe();
         }
-        else if (! drive.chooseFromPopup (add, [&] (const ProbedComponent& c) { return c.label == item && c.window == "menu"; }))
+        else if (! drive.chooseFromPopup (add, inMenu (item)))
         {
             return testing::AssertionFailure() << "no " << item << " in the Add menu:\n" << drive.describe();
         }
@@ -85,17 +95,10 @@ TEST (KlangornEndToEnd, BatchNormalizesAndExportsThreeFilesAsFlacThenUndoes)
     const auto inBatch = [] (const char* label)
     { return [label] (const ProbedComponent& c) { return c.label == label && c.kind == "Button" && c.window == "Batch"; }; };
     const auto entry = [] (const char* label) { return [label] (const ProbedComponent& c) { return c.label == label && c.window == "menu"; }; };
-    const auto numConfigureButtons = [&]
-    {
-        int n = 0;
-        for (auto& c : app.components())
-            n += inBatch ("ConfigureButton") (c) ? 1 : 0;
-        return n;
-    };
     ASSERT_TRUE (drive.chooseFromPopup (inBatch ("Add"), entry ("Normalize"))) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return numConfigureButtons() == 1; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return countConfigureButtons (app) == 1; })) << drive.describe();
     ASSERT_TRUE (drive.chooseFromPopup (inBatch ("Add"), entry ("Export"))) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return numConfigureButtons() == 2; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return countConfigureButtons (app) == 2; })) << drive.describe();
 
     // The export row is the second: its Configure button opens the export settings.
     const auto exportConfigure = [&] (const ProbedComponent& c)
@@ -177,14 +180,10 @@ TEST (KlangornEndToEnd, BatchCancelledHalfwayTakesTheInterruptedFileBackAndNames
     Scenario scenario ("batch-cancel");
     ASSERT_TRUE (scenario.display.getName().isNotEmpty());
     const auto longFile = scenario.folder["media/long.wav"];
-    juce::StringArray paths { longFile.getFullPathName() };
     ASSERT_TRUE (writeTone (longFile, sampleRate * 300, -12.0));
-    for (auto* name : { "short1.wav", "short2.wav" })
-    {
-        const auto file = scenario.folder[juce::String ("media/") + name];
-        ASSERT_TRUE (writeTone (file, sampleRate, -12.0));
-        paths.add (file.getFullPathName());
-    }
+    auto paths = writeOneSecondTones (scenario, { "short1.wav", "short2.wav" });
+    ASSERT_EQ (paths.size(), 2);
+    paths.insert (0, longFile.getFullPathName());
     scenario.start (paths);
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
@@ -219,7 +218,7 @@ TEST (KlangornEndToEnd, BatchCancelledHalfwayTakesTheInterruptedFileBackAndNames
     // The short files in the order they finished.
     const auto completed = summary.fromFirstOccurrenceOf ("Completed (2): ", false, false).upToFirstOccurrenceOf (" Interrupted", false, false);
     EXPECT_TRUE (completed == "short1.wav short2.wav" || completed == "short2.wav short1.wav") << summary;
-    EXPECT_TRUE (summary.contains (" Interrupted, their changes undone (1): long.wav Not started (0): Written (0): Failed (0):")) << summary;
+    EXPECT_TRUE (summary.contains (" Interrupted, their changes undone (1): long.wav Left untouched (0): Written (0): Failed (0):")) << summary;
     EXPECT_TRUE (app.waitFor ([&]
     {
         return field (longFile.getFullPathName(), "pending") == "0" && field (longFile.getFullPathName(), "history").startsWith ("0/")
@@ -234,13 +233,8 @@ TEST (KlangornEndToEnd, BatchProcessorJobConfiguresWithFilesOpenAndNoneCurrent)
 {
     Scenario scenario ("batch-configure");
     ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    juce::StringArray paths;
-    for (auto* name : { "one.wav", "two.wav", "three.wav" })
-    {
-        const auto file = scenario.folder[juce::String ("media/") + name];
-        ASSERT_TRUE (writeTone (file, sampleRate, -12.0));
-        paths.add (file.getFullPathName());
-    }
+    const auto paths = writeOneSecondTones (scenario, { "one.wav", "two.wav", "three.wav" });
+    ASSERT_EQ (paths.size(), 3);
     scenario.start (paths);
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;

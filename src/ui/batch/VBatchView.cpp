@@ -455,7 +455,7 @@ juce::String VBatchView::describeSummary (const VBatchEngine::Summary& summary)
     if (summary.cancelled)
     {
         parts.add (section (TRANS ("Interrupted, their changes undone (N):"), summary.interrupted));
-        parts.add (section (TRANS ("Not started (N):"), summary.notStarted));
+        parts.add (section (TRANS ("Left untouched (N):"), summary.notStarted));
     }
     parts.add (section (TRANS ("Written (N):"), summary.written));
     parts.add (section (TRANS ("Failed (N):"), summary.failed));
