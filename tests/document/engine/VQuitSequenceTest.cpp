@@ -3,6 +3,7 @@
 // stores the device state on every request, even one that is ignored or cancelled.
 #include "DocumentTestHelpers.h"
 #include "FileSizeLimit.h"
+#include "PlaybackTestSupport.h"
 
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
@@ -43,7 +44,10 @@ protected:
         VMessageBox::setHook ([this] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
         // A device chosen by the user: the state a request stores.
         auto& devices = engine->getDeviceManager();
-        devices.setAudioDeviceSetup (devices.getAudioDeviceSetup(), true);
+        ASSERT_NE (openTestDevice (devices, 44100.0, 512), nullptr);
+        auto setup = devices.getAudioDeviceSetup();
+        setup.bufferSize = setup.bufferSize == 256 ? 512 : 256;
+        ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
         ASSERT_NE (devices.createStateXml(), nullptr);
         sequence = std::make_unique<VQuitSequence> (*engine, *VSettings::getInstance(), [this] { ++quits; });
     }
