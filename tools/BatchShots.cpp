@@ -1,5 +1,5 @@
-// Renders the batch window's view (idle with jobs, and running under its overlay) and the batch
-// export settings into PNG files, in the language of the environment (LANG) at the scale given:
+// Renders the batch window's view (idle with jobs, and running under its overlay), the box a
+// cancelled batch ends with and the batch export settings into PNG files, in the language of the environment (LANG) at the scale given:
 //   klangorn_shots batch --out FOLDER --scale 1|2
 #include "batch/VProcessorBatchJob.h"
 #include "document/settings/VSettings.h"
@@ -43,6 +43,19 @@ int saveBatchShots (const juce::File& out, float scale)
         ok &= save (view, scale, out.getChildFile ("batch-idle-" + suffix));
         view.getOverlay().setVisible (true);
         ok &= save (view, scale, out.getChildFile ("batch-running-" + suffix));
+    }
+    {
+        // The box a cancelled batch ends with, as the message box shows it.
+        VBatchEngine::Summary summary;
+        summary.cancelled = true;
+        summary.completed = { "take 1.wav", "take 2.wav" };
+        summary.interrupted = { "long take.wav" };
+        summary.notStarted = { "take 3.wav" };
+        summary.written = { "/home/user/Desktop/Klangorn Batch Output/take 1.wav",
+                            "/home/user/Desktop/Klangorn Batch Output/take 2.wav" };
+        std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+            TRANS ("Batch"), VBatchView::describeSummary (summary), TRANS ("OK"), {}, {}, juce::MessageBoxIconType::NoIcon, 1, nullptr));
+        ok &= save (*box, scale, out.getChildFile ("batch-cancelled-" + suffix));
     }
     {
         // A fixed folder, as in the dialog shots: the run's private home is a temporary folder.

@@ -7,8 +7,8 @@
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VQuitSequence.h"
 #include "document/settings/VSettings.h"
-#include "platform/VMessageBox.h"
 #include "platform/VMessageLoopQuit.h"
 #include "platform/VPlatform.h"
 #include "platform/VQuitSignals.h"
@@ -81,12 +81,17 @@ juce::StringArray CalderwickApplication::getPathArguments (const juce::StringArr
     return paths;
 }
 
+void CalderwickApplication::reportCannotOpen (const juce::String& path)
+{
+    std::cerr << VPlatform::applicationName << ": cannot open " << path << std::endl;
+}
+
 void CalderwickApplication::reportPathsNotOpened (const juce::StringArray& paths)
 {
     if (paths.isEmpty())
         return;
     for (const auto& path : paths)
-        std::cerr << VPlatform::applicationName << ": cannot open " << path << std::endl;
+        reportCannotOpen (path);
     // The box a failed open shows, with every path the command line named in vain.
     VAudioEngine::getInstance()->reportError (VPlatform::makerName,
                                               TRANS ("These paths could not be opened (no such file, or no audio file in it):")
@@ -138,11 +143,13 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     fileOpener = std::make_unique<VFileOpener> (engine);
     uiContext.reset (new VUiContext { engine, settings, *menuCommands, *processorFactory, *fileOpener });
     mainWindow = std::make_unique<VMainWindow> (getApplicationName(), *uiContext);
+    quitSequence = std::make_unique<VQuitSequence> (engine, settings, [] { VMessageLoopQuit::request(); });
     if (auto* view = mainWindow->getMainView())
-        view->getFileQuestions().onSaveAsFinished = [this] (VAudioFile* file, bool saved) { saveAsFinished (file, saved); };
-    engine.addObserver (this);
-    quitPending = false;
-    quitInProgress = false;
+    {
+        auto& questions = view->getFileQuestions();
+        quitSequence->takeSaveWithoutPath = [&questions] { return questions.takeSaveWithoutPath(); };
+        questions.onSaveAsFinished = [this] (VAudioFile* file, bool saved) { quitSequence->saveAsFinished (file, saved); };
+    }
 
     // An interrupt or a polite kill asks the user about unsaved work like the close button does.
     VQuitSignals::install ([this] { systemRequestedQuit(); });
@@ -150,8 +157,10 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     if (! arguments.isEmpty())
     {
         juce::StringArray notOpened;
+        // A file that opened but cannot be read has its box from the engine; standard error
+        // names it like a path that opened nothing.
         fileOpener->open (VOpenPaths::named (getPathArguments (arguments, juce::File::getCurrentWorkingDirectory())),
-                          VOpenRule::lastOpened, &notOpened);
+                          VOpenRule::lastOpened, &notOpened, reportCannotOpen);
         reportPathsNotOpened (notOpened);
     }
 
@@ -172,8 +181,7 @@ void CalderwickApplication::shutdown()
     VQuitSignals::remove();
     probe.reset();
     autoQuitTimer.reset();
-    if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
-        engine->removeObserver (this);
+    quitSequence.reset();
     mainWindow.reset();
     uiContext.reset();
     fileOpener.reset();
@@ -209,96 +217,8 @@ void CalderwickApplication::anotherInstanceStarted (const juce::String& commandL
 //==============================================================================
 void CalderwickApplication::systemRequestedQuit()
 {
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    if (mainWindow == nullptr || engine == nullptr)
-    {
+    if (quitSequence == nullptr)
         VMessageLoopQuit::request();
-        return;
-    }
-
-    // The device state is stored on every request, even one that is then cancelled or ignored.
-    if (auto state = engine->getDeviceManager().createStateXml())
-        VSettings::getInstance()->setValue (VSettingKeys::audioDeviceState, state.get());
-    VSettings::getInstance()->saveIfNeeded();
-
-    if (quitInProgress)
-        return;
-    quitInProgress = true;
-    quitPending = false;
-
-    // The save question answers later: the quit goes on in allFilesClosedForQuit.
-    engine->closeAllFiles ([this] (VAudioEngineObserver::CloseAnswer answer) { allFilesClosedForQuit (answer); });
-}
-
-void CalderwickApplication::allFilesClosedForQuit (VAudioEngineObserver::CloseAnswer answer)
-{
-    auto* engine = VAudioEngine::getInstanceWithoutCreating();
-    auto* view = mainWindow != nullptr ? mainWindow->getMainView() : nullptr;
-    if (engine == nullptr || ! quitInProgress)
-        return;
-    if (answer == VAudioEngineObserver::closeWithoutSaving || engine->getNumFiles() == 0)
-    {
-        VMessageLoopQuit::request();
-    }
-    else if (answer == VAudioEngineObserver::saveAndClose)
-    {
-        quitPending = true; // audioEngineFilesChanged quits once the last saved file has closed
-    }
-    else if (auto* untitled = view != nullptr ? view->getFileQuestions().takeSaveWithoutPath() : nullptr)
-    {
-        // "Yes" for a file that was never saved: its export dialog decides whether the quit goes on.
-        quitAwaitingSaveAs = untitled;
-    }
     else
-    {
-        quitInProgress = false;
-    }
-}
-
-void CalderwickApplication::audioEngineFilesChanged()
-{
-    if (quitPending && VAudioEngine::getInstance()->getNumFiles() == 0)
-    {
-        quitPending = false;
-        VMessageLoopQuit::request();
-    }
-}
-
-void CalderwickApplication::audioEngineActionFinished (VAudioFile* file)
-{
-    // A save the quit waits for has failed or was stopped: its file stays open, so the quit can
-    // never complete.
-    auto* engine = VAudioEngine::getInstance();
-    if (! quitPending || file == nullptr || engine->indexOfFile (file) < 0)
-        return;
-    if (file->isModified() && ! file->isCloseAfterSavePending() && ! file->hasPendingActions())
-        abandonQuit (file->getFileName (false));
-}
-
-void CalderwickApplication::saveAsFinished (VAudioFile* file, bool saved)
-{
-    if (file == nullptr || file != quitAwaitingSaveAs)
-        return;
-    quitAwaitingSaveAs = nullptr;
-    if (saved)
-    {
-        // The rest of the quit: the other modified files are asked about again.
-        quitInProgress = false;
-        systemRequestedQuit();
-    }
-    else
-    {
-        quitPending = false;
-        quitInProgress = false;
-    }
-}
-
-void CalderwickApplication::abandonQuit (const juce::String& fileName)
-{
-    quitPending = false;
-    quitInProgress = false;
-    quitAwaitingSaveAs = nullptr;
-    VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName,
-                                      TRANS ("Klangorn keeps running: \"FILE\" could not be saved, so it is still open.")
-                                          .replace ("FILE", fileName));
+        quitSequence->request();
 }

@@ -33,7 +33,7 @@ public:
 
     /** Told when an export dialog opened for a save without a path has ended for its document:
         saved true once the save has completed, false when the dialog was cancelled, the document
-        closed or the save failed. The application resumes or abandons a quit with it. */
+        closed or the save failed. The quit sequence goes on or ends with it. */
     std::function<void (VAudioFile*, bool saved)> onSaveAsFinished;
 
     /** The document of the last save question answered with a save although it has no path to

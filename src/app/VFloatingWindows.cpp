@@ -221,6 +221,16 @@ void VFloatingWindows::openProcessor (const juce::String& identifier, VAudioProc
         return;
 
     auto* file = context.engine.getCurrentFile();
+    // A batch job is set on one of the files it runs on: with none current, the first open one
+    // that is ready (else the first) becomes current for the window.
+    if (file == nullptr && batchJob != nullptr)
+    {
+        for (int i = 0; i < context.engine.getNumFiles() && (file == nullptr || file->getStatus() != statusReady); ++i)
+            if (auto* open = context.engine.getFile (i); open != nullptr && (file == nullptr || open->getStatus() == statusReady))
+                file = open;
+        if (file != nullptr && file->getStatus() == statusReady)
+            context.engine.setCurrentFile (file);
+    }
     if (file == nullptr)
     {
         VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName, TRANS ("Please load a file first."));

@@ -153,15 +153,30 @@ void VBatchEngine::cancelBatch()
 {
     ++batchNumber;   // plug-ins still loading for this batch queue nothing
     for (auto& [file, run] : runs)
-        if (isOpen (file, run.fileId))
-            file->cancelActionsOf (this);
+    {
+        if (! isOpen (file, run.fileId))
+            continue;
+        if (isFileDone (file, run))
+        {
+            fileDone (file);   // its last action ended, its notice is still on the way
+            continue;
+        }
+        file->cancelActionsOf (this);
+        // No document is left half-processed: it goes back to where the batch found it.
+        summary.interrupted.add (file->getFileName());
+        pendingUndos[file] = { run.fileId, file->getBatchHistoryIndex() };
+    }
     runs.clear();
 
     if (running)
     {
+        for (int i = 0; i < engine.getNumFiles(); ++i)
+            if (auto* file = engine.getFile (i); file != nullptr && file->getBatchState() == 0 && file->getStatus() != statusLoadFailed)
+                summary.notStarted.add (file->getFileName());
         running = false;
         finishBatch (true);
     }
+    applyPendingUndos();
     sendChangeMessage();
 }
 
@@ -191,7 +206,7 @@ void VBatchEngine::applyPendingUndos()
             ++it;
             continue;
         }
-        file->setHistoryIndex (it->second.second);
+        file->setHistoryIndex (it->second.second);   // "modified" follows the position
         it = pendingUndos.erase (it);
     }
 }
@@ -209,7 +224,6 @@ void VBatchEngine::startJobsOnFile (VAudioFile* file)
 
     const auto fileId = file->getIdentifier();
     startOrder.add (fileId);
-    summary.filesRun.add (file->getFileName());
     if (handlersSet.count (file) == 0 || handlersSet[file] != fileId)
     {
         handlersSet[file] = fileId;
@@ -386,6 +400,12 @@ bool VBatchEngine::isFileDone (VAudioFile* file, const FileRun& run) const
     return run.nextJob >= batchJobs.size() && ! run.waitingForPlugin && file->getNumPendingActionsOf (this) == 0;
 }
 
+void VBatchEngine::fileDone (VAudioFile* file)
+{
+    file->setBatchState (2);
+    summary.completed.add (file->getFileName());
+}
+
 //==============================================================================
 void VBatchEngine::advance()
 {
@@ -402,7 +422,7 @@ void VBatchEngine::advance()
         }
         if (isFileDone (file, it->second))
         {
-            file->setBatchState (2);
+            fileDone (file);
             it = runs.erase (it);
             continue;
         }
@@ -438,7 +458,7 @@ void VBatchEngine::startReadyFiles()
         auto found = runs.find (file);
         if (found != runs.end() && isFileDone (file, found->second))
         {
-            file->setBatchState (2);
+            fileDone (file);
             runs.erase (found);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/VBatchJob.h"
+#include "document/VAudioFile.h"
 #include "document/engine/VAudioEngineObserver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +14,6 @@
 #include <vector>
 
 class VAudioEngine;
-class VAudioFile;
 class VAudioProcessorFactory;
 class VExportBatchJob;
 class VProcessorBatchJob;
@@ -55,7 +55,9 @@ public:
     //==============================================================================
     /** False while running, without open files or without jobs. */
     bool startBatch();
-    /** Stops the actions this engine queued (never the user's own) and ends the batch. */
+    /** Stops the actions this engine queued (never the user's own) and ends the batch. A file
+        stopped halfway goes back to where it was before the batch, as soon as its stopped
+        actions have ended; the batch's entries stay above for Redo. */
     void cancelBatch();
     /** Cancels, then returns each file the last batch started to its position before the batch,
         as soon as its stopped batch actions have ended. */
@@ -79,11 +81,13 @@ public:
     using ProblemReporter = std::function<void (const juce::StringArray& problems)>;
     void setProblemReporter (ProblemReporter reporter) { problemReporter = std::move (reporter); }
 
-    /** What the last batch did: the files it ran on (display names, in start order), the files
-        its export jobs wrote (full paths), its problems, and whether it was cancelled. */
+    /** What the last batch did, by display name: the files all its jobs ran on, those a cancel
+        stopped halfway (taken back to where they were before the batch) and those it never
+        started; the files its export jobs wrote (full paths), its problems, and whether it was
+        cancelled. */
     struct Summary
     {
-        juce::StringArray filesRun, written, failed;
+        juce::StringArray completed, interrupted, notStarted, written, failed;
         bool cancelled = false;
     };
     const Summary& getSummary() const noexcept { return summary; }
@@ -126,6 +130,7 @@ private:
     void pluginReady (VAudioFile* file, const juce::String& fileId, juce::uint32 batchNumber,
                       std::weak_ptr<VProcessorBatchJob> job, std::unique_ptr<juce::AudioPluginInstance> instance);
     bool isFileDone (VAudioFile* file, const FileRun& run) const;
+    void fileDone (VAudioFile* file);
     /** Finishes files whose last batch action has ended, starts waiting ones, ends the batch. */
     void advance();
     void startReadyFiles();

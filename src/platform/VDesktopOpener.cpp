@@ -1,6 +1,8 @@
 #include "platform/VDesktopOpener.h"
 #include "platform/VProcessSpawn.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
@@ -32,7 +34,7 @@ std::string findOpener (const std::string& program)
 }
 
 /** Starts `xdg-open path` (see VProcessSpawn) and reaps it in the background. */
-bool spawnOpener (const juce::String& path)
+bool spawnOpener (const juce::String& path, VDesktopOpener::Failed onFailed)
 {
     const std::string program = findOpener (VDesktopOpener::openerProgram);
     if (program.empty())
@@ -42,21 +44,23 @@ bool spawnOpener (const juce::String& path)
         return false;
 
     // xdg-open may stay as long as the application it started: wait for it off this thread.
-    std::thread ([pid]
+    std::thread ([pid, onFailed = std::move (onFailed)]
     {
         int status = 0;
         while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+        if (onFailed != nullptr && ! (WIFEXITED (status) && WEXITSTATUS (status) == 0))
+            juce::MessageManager::callAsync (onFailed);
     }).detach();
     return true;
 }
 } // namespace
 
-bool VDesktopOpener::openFolder (const juce::File& folder)
+bool VDesktopOpener::openFolder (const juce::File& folder, Failed onFailed)
 {
-    return folder.isDirectory() && spawnOpener (folder.getFullPathName());
+    return folder.isDirectory() && spawnOpener (folder.getFullPathName(), std::move (onFailed));
 }
 
-bool VDesktopOpener::openFile (const juce::File& file)
+bool VDesktopOpener::openFile (const juce::File& file, Failed onFailed)
 {
-    return file.existsAsFile() && spawnOpener (file.getFullPathName());
+    return file.existsAsFile() && spawnOpener (file.getFullPathName(), std::move (onFailed));
 }

@@ -3,6 +3,8 @@
 
 #include "batch/VSampleTypeBatchJob.h"
 
+#include <optional>
+
 using namespace klangorn::test;
 
 namespace
@@ -180,6 +182,41 @@ TEST_F (BatchTest, CancelStopsOnlyTheBatchAndUndoTouchesOnlyStartedFiles)
     EXPECT_EQ (files[0]->getHistoryIndex(), 0);
     EXPECT_EQ (files[1]->getHistoryIndex(), 0);
     EXPECT_EQ (files[4]->getHistoryIndex(), 1);
+}
+
+// A cancel leaves no file half-processed: the one stopped between its jobs goes back to where the
+// batch found it, unmodified, with the finished jobs above for Redo; the summary names the file
+// that completed, the one interrupted and the one never started.
+TEST_F (BatchTest, CancelTakesTheInterruptedFileBackAndNamesEveryFile)
+{
+    auto& engineUnderTest = makeBatch (1);
+    std::optional<VBatchEngine::Summary> summary;
+    engineUnderTest.setSummaryReporter ([&summary] (const VBatchEngine::Summary& s) { summary = s; });
+    auto* done = openDocument ("done.wav");
+    auto* stopped = openDocument ("stopped.wav", 44100 * 120);
+    auto* waiting = openDocument ("waiting.wav");
+    ASSERT_TRUE (done != nullptr && stopped != nullptr && waiting != nullptr);
+    for (const float target : { 1.0f, 0.5f, 0.25f })
+        addNormalize (target);
+
+    ASSERT_TRUE (engineUnderTest.startBatch());
+    ASSERT_TRUE (pumpMessagesUntil ([stopped] { return stopped->getHistoryIndex() == 1; }, 60000));
+    engineUnderTest.cancelBatch();
+    ASSERT_TRUE (summary.has_value());
+    EXPECT_TRUE (summary->cancelled);
+    EXPECT_EQ (summary->completed, juce::StringArray ("done.wav"));
+    EXPECT_EQ (summary->interrupted, juce::StringArray ("stopped.wav"));
+    EXPECT_EQ (summary->notStarted, juce::StringArray ("waiting.wav"));
+
+    ASSERT_TRUE (waitForActions (*stopped, 60000));
+    ASSERT_TRUE (pumpMessagesUntil ([stopped] { return stopped->getHistoryIndex() == 0; }));
+    EXPECT_FALSE (stopped->isModified());
+    EXPECT_EQ (stopped->getNumHistoryEntries(), 2);
+    EXPECT_NEAR (peakOf (readAll (*stopped)), 0.5f, 2.0e-3f);
+    EXPECT_EQ (done->getHistoryIndex(), 3);
+    EXPECT_TRUE (done->isModified());
+    EXPECT_EQ (waiting->getNumHistoryEntries(), 1);
+    EXPECT_FALSE (waiting->isModified());
 }
 
 TEST_F (BatchTest, UndoReturnsBatchFilesAndRedoStepsThroughTheBatch)

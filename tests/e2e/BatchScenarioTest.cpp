@@ -1,10 +1,71 @@
 // A batch with real gestures: three open files, File ▸ Batch…, a Normalize and an Export to FLAC
 // with the suffix "_n" added from the window's Add menu, Go; every FLAC peaks at 0 dBFS, and the
-// batch's Undo returns each document to where it was before the batch.
+// batch's Undo returns each document to where it was before the batch. Cancel in the middle of a
+// batch takes the file it interrupted back and the summary names it; a processor job's Configure
+// works while files are open but none is current.
 #include "ScenarioSupport.h"
 
 using namespace klangorn::test;
 using namespace klangorn::test::e2e;
+
+namespace
+{
+bool isBatchButton (const ProbedComponent& c, const juce::String& label)
+{
+    return c.label == label && c.kind == "Button" && c.window == "Batch";
+}
+
+int countConfigureButtons (const KlangornProcess& app)
+{
+    int n = 0;
+    for (auto& c : app.components())
+        n += isBatchButton (c, "ConfigureButton") ? 1 : 0;
+    return n;
+}
+
+/** Writes a one-second tone per name into media/; the paths of those written, in order. */
+juce::StringArray writeOneSecondTones (Scenario& scenario, std::initializer_list<const char*> names)
+{
+    juce::StringArray paths;
+    for (auto* name : names)
+        if (const auto file = scenario.folder[juce::String ("media/") + name]; writeTone (file, sampleRate, -12.0))
+            paths.add (file.getFullPathName());
+    return paths;
+}
+
+/** Opens File ▸ Batch… and adds jobs from its Add menu: each entry a top-level item ("Normalize")
+    or, after "Processor/", an item of the processor sub-menu. */
+testing::AssertionResult openBatchWithJobs (KlangornProcess& app, KlangornDriver& drive, const juce::StringArray& entries)
+{
+    if (! drive.chooseMenuItem ("File", "Batch..."))
+        return testing::AssertionFailure() << "no batch window:\n" << drive.describe();
+    const auto add = [] (const ProbedComponent& c) { return isBatchButton (c, "Add"); };
+    for (auto& entry : entries)
+    {
+        const auto before = countConfigureButtons (app);
+        const auto item = entry.fromLastOccurrenceOf ("/", false, false);
+        const auto inMenu = [&] (const juce::String& label)
+        { return [label] (const ProbedComponent& c) { return c.label == label && c.window == "menu"; }; };
+        if (entry.startsWith ("Processor/"))
+        {
+            // The sub-menu opens on a click of its entry; the item is picked from it.
+            if (! drive.clickUntil (add, [&] { return drive.findComponent (inMenu ("Processor")).isValid(); })
+                || ! drive.clickUntil (inMenu ("Processor"), [&] { return drive.findComponent (inMenu (item)).isValid(); }))
+                return testing::AssertionFailure() << "no " << item << " in the Processor sub-menu:\n" << drive.describe();
+            if (! drive.pickFromPopup (inMenu (item)))
+                return testing::AssertionFailure() << item << " cannot be picked:\n" << drive.describe();
+        }
+        else if (! drive.chooseFromPopup (add, inMenu (item)))
+        {
+            return testing::AssertionFailure() << "no " << item << " in the Add menu:\n" << drive.describe();
+        }
+        if (! app.waitFor ([&] { return countConfigureButtons (app) == before + 1; }))
+            return testing::AssertionFailure() << entry << " added no row:\n" << drive.describe();
+    }
+    return testing::AssertionSuccess();
+}
+
+} // namespace
 
 TEST (KlangornEndToEnd, BatchNormalizesAndExportsThreeFilesAsFlacThenUndoes)
 {
@@ -34,17 +95,10 @@ TEST (KlangornEndToEnd, BatchNormalizesAndExportsThreeFilesAsFlacThenUndoes)
     const auto inBatch = [] (const char* label)
     { return [label] (const ProbedComponent& c) { return c.label == label && c.kind == "Button" && c.window == "Batch"; }; };
     const auto entry = [] (const char* label) { return [label] (const ProbedComponent& c) { return c.label == label && c.window == "menu"; }; };
-    const auto numConfigureButtons = [&]
-    {
-        int n = 0;
-        for (auto& c : app.components())
-            n += inBatch ("ConfigureButton") (c) ? 1 : 0;
-        return n;
-    };
     ASSERT_TRUE (drive.chooseFromPopup (inBatch ("Add"), entry ("Normalize"))) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return numConfigureButtons() == 1; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return countConfigureButtons (app) == 1; })) << drive.describe();
     ASSERT_TRUE (drive.chooseFromPopup (inBatch ("Add"), entry ("Export"))) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return numConfigureButtons() == 2; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return countConfigureButtons (app) == 2; })) << drive.describe();
 
     // The export row is the second: its Configure button opens the export settings.
     const auto exportConfigure = [&] (const ProbedComponent& c)
@@ -116,4 +170,96 @@ TEST (KlangornEndToEnd, BatchNormalizesAndExportsThreeFilesAsFlacThenUndoes)
     ASSERT_TRUE (drive.clickUntil (inBatch ("Undo"), [&] { return everyFile ("history", "0/2"); })) << drive.describe();
     EXPECT_TRUE (app.waitFor ([&] { return everyFile ("pending", "0"); })) << drive.describe();
     drive.screenshot ("undone");
+}
+
+// Cancel while one file is halfway through its jobs: that file goes back to how it was (not
+// modified, its finished jobs above for Redo), and the summary names it apart from the files the
+// batch completed.
+TEST (KlangornEndToEnd, BatchCancelledHalfwayTakesTheInterruptedFileBackAndNamesIt)
+{
+    Scenario scenario ("batch-cancel");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    const auto longFile = scenario.folder["media/long.wav"];
+    ASSERT_TRUE (writeTone (longFile, sampleRate * 300, -12.0));
+    auto paths = writeOneSecondTones (scenario, { "short1.wav", "short2.wav" });
+    ASSERT_EQ (paths.size(), 2);
+    paths.insert (0, longFile.getFullPathName());
+    scenario.start (paths);
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    const auto field = [&] (const juce::String& path, const char* key) { return fileField (app, path, key); };
+    ASSERT_TRUE (app.waitFor ([&]
+    {
+        for (auto& p : paths)
+            if (field (p, "status") != "5" || field (p, "pending") != "0")
+                return false;
+        return true;
+    }, 120000)) << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (openBatchWithJobs (app, drive, { "Normalize", "Normalize", "Normalize" }));
+
+    // Cancel once the short files are done and the long one has finished some of its jobs only.
+    const auto halfway = [&]
+    {
+        const auto history = field (longFile.getFullPathName(), "history");
+        return field (paths[1], "history") == "3/4" && field (paths[2], "history") == "3/4"
+            && (history == "1/2" || history == "2/3") && field (longFile.getFullPathName(), "pending") == "1";
+    };
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return isBatchButton (c, "Go"); },
+                                   [&] { return field (longFile.getFullPathName(), "pending") == "1"; }))
+        << drive.describe();
+    ASSERT_TRUE (app.waitFor (halfway, 120000)) << drive.describe();
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return isBatchButton (c, "Cancel"); },
+                                   [&] { return boxText (app).contains ("The batch was cancelled."); }))
+        << drive.describe();
+    drive.screenshot ("cancelled");
+
+    const auto summary = boxText (app);
+    // The short files in the order they finished.
+    const auto completed = summary.fromFirstOccurrenceOf ("Completed (2): ", false, false).upToFirstOccurrenceOf (" Interrupted", false, false);
+    EXPECT_TRUE (completed == "short1.wav short2.wav" || completed == "short2.wav short1.wav") << summary;
+    EXPECT_TRUE (summary.contains (" Interrupted, their changes undone (1): long.wav Left untouched (0): Written (0): Failed (0):")) << summary;
+    EXPECT_TRUE (app.waitFor ([&]
+    {
+        return field (longFile.getFullPathName(), "pending") == "0" && field (longFile.getFullPathName(), "history").startsWith ("0/")
+            && field (longFile.getFullPathName(), "modified") == "0";
+    }, 60000)) << drive.describe();
+    EXPECT_EQ (field (paths[1], "modified"), "1");
+}
+
+// Files open, none current (the current one was closed): Configure of a processor job opens the
+// processor's window for the job on an open file instead of asking to load one.
+TEST (KlangornEndToEnd, BatchProcessorJobConfiguresWithFilesOpenAndNoneCurrent)
+{
+    Scenario scenario ("batch-configure");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    const auto paths = writeOneSecondTones (scenario, { "one.wav", "two.wav", "three.wav" });
+    ASSERT_EQ (paths.size(), 3);
+    scenario.start (paths);
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    ASSERT_TRUE (app.waitFor ([&] { return app.files().size() == 3 && isIdle (app) && fileField (app, paths[2], "current") == "1"; }))
+        << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+
+    // Close the current file from the Files list's menu: two stay open, none is current.
+    const auto list = drive.waitForComponent ("fileList", "Klangorn");
+    const auto rows = juce::StringArray::fromTokens (list.state["rows"], "|", {});
+    const int row = rows.indexOf ("three.wav");
+    ASSERT_GE (row, 0) << list.state["rows"];
+    const auto closeItem = [] (const ProbedComponent& c) { return c.label == "Close selected file" && c.window == "menu"; };
+    ASSERT_TRUE (rightClickFileRow (app, drive, row, closeItem)) << drive.describe();
+    ASSERT_TRUE (drive.pickFromPopup (closeItem)) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return app.files().size() == 2 && ! app.lines ("file").joinIntoString ("").contains ("current=1"); }))
+        << drive.describe();
+
+    ASSERT_TRUE (openBatchWithJobs (app, drive, { "Processor/Amplification" }));
+    const auto setForJob = [] (const ProbedComponent& c) { return c.label == "Set for batch job" && c.kind == "Button"; };
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return isBatchButton (c, "ConfigureButton"); },
+                                   [&] { return drive.findComponent (setForJob).isValid() || boxText (app).isNotEmpty(); }))
+        << drive.describe();
+    drive.screenshot ("configure");
+    EXPECT_EQ (boxText (app), juce::String()) << drive.describe();
+    EXPECT_TRUE (drive.findComponent (setForJob).isValid()) << drive.describe();
+    EXPECT_EQ (app.currentFileField ("path"), paths[0]);
 }

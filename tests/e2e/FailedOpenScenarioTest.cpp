@@ -1,8 +1,8 @@
 // End to end: a file that cannot be loaded, opened through the Open chooser after a good one, is
 // closed once its error box is answered. No list keeps it, the Batch button works again, and
 // neither a progress box nor its name stays over the good file. Given on the command line, alone
-// or beside a good file in either order, it brings only its read error, and the good file is
-// shown.
+// or beside a good file in either order, it brings only its read error, is named on standard
+// error, and the good file is shown.
 #include "ScenarioSupport.h"
 
 using namespace klangorn::test;
@@ -92,19 +92,21 @@ TEST (KlangornEndToEnd, ABadFileOnTheCommandLineBringsOnlyItsReadErrorAndTheGood
         const char* name;
         juce::StringArray arguments;
         bool goodShown;
+        BadFile bad;
     } cases[] = {
-        { "good.wav x.mp3", { "good.wav", "x.mp3" }, true },
-        { "x.mp3 good.wav", { "x.mp3", "good.wav" }, true },
-        { "x.mp3", { "x.mp3" }, false },
+        { "good.wav x.mp3", { "good.wav", "x.mp3" }, true, { "x.mp3", writeRandomBytes } },
+        { "x.mp3 good.wav", { "x.mp3", "good.wav" }, true, { "x.mp3", writeRandomBytes } },
+        { "x.mp3", { "x.mp3" }, false, { "x.mp3", writeRandomBytes } },
+        { "x.wav", { "x.wav" }, false, { "x.wav", writeEmpty } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         Scenario scenario ("arguments-" + juce::String (c.name).replaceCharacter (' ', '-'));
         const auto good = scenario.folder["media/good.wav"];
-        const auto bad = scenario.folder["media/x.mp3"];
+        const auto bad = scenario.folder[juce::String ("media/") + c.bad.name];
         ASSERT_TRUE (writeTone (good, sampleRate, -12.0));
-        ASSERT_TRUE (writeRandomBytes (bad));
+        ASSERT_TRUE (c.bad.write (bad));
         juce::StringArray arguments;
         for (auto& name : c.arguments)
             arguments.add (scenario.folder["media/" + name].getFullPathName());
@@ -112,9 +114,14 @@ TEST (KlangornEndToEnd, ABadFileOnTheCommandLineBringsOnlyItsReadErrorAndTheGood
         auto& app = *scenario.app;
         auto& drive = *scenario.drive;
 
-        // The read error comes up; the bad file goes, the good one is loaded, current, named over
-        // the editor and highlighted in the Files list.
-        const auto readError = [&] { return boxTexts (app).joinIntoString ("\n").contains ("\"x.mp3\" cannot be read"); };
+        // The read error comes up and standard error names the file too, as it names a path that
+        // opened nothing; the bad file goes, the good one is loaded, current, named over the
+        // editor and highlighted in the Files list.
+        const auto readError = [&]
+        { return boxTexts (app).joinIntoString ("\n").contains ("\"" + juce::String (c.bad.name) + "\" cannot be read"); };
+        EXPECT_TRUE (app.waitFor ([&] { return app.errorOutput().contains ("Klangorn: cannot open " + bad.getFullPathName() + "\n"); }))
+            << app.errorOutput();
+        EXPECT_FALSE (app.errorOutput().contains (good.getFullPathName())) << app.errorOutput();
         const juce::String shownName = c.goodShown ? good.getFileName() : juce::String();
         const auto shown = [&]
         {

@@ -6,6 +6,8 @@
 #include "KlangornDriver.h"
 #include "XvfbDisplay.h"
 
+#include "ui/panels/VFileView.h"
+
 #include <cmath>
 
 namespace klangorn::test::e2e
@@ -85,6 +87,35 @@ inline bool saveQuestionShown (const KlangornProcess& app)
     return app.lines ("modal").joinIntoString ("").contains ("SaveAlertWindow");
 }
 
+/** Right-clicks a row of the Files list until the item of its menu shows. */
+inline bool rightClickFileRow (KlangornProcess& app, KlangornDriver& drive, int row, const std::function<bool (const ProbedComponent&)>& item)
+{
+    const auto list = drive.waitForComponent ("fileList", "Klangorn");
+    const juce::Point<int> p (list.bounds.getCentreX(), list.bounds.getY() + row * VFileView::rowHeight + VFileView::rowHeight / 2);
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        drive.xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y), "click", "3" });
+        if (app.waitFor ([&] { return drive.findComponent (item).isValid(); }, 3000))
+            return true;
+    }
+    return false;
+}
+
+/** The text of the box that is up with its line breaks and indents as single blanks, empty when
+    none. */
+inline juce::String boxText (const KlangornProcess& app)
+{
+    for (auto& line : app.lines ("window"))
+        for (auto& field : juce::StringArray::fromTokens (line, "\t", {}))
+            if (field.startsWith ("description="))
+            {
+                auto words = juce::StringArray::fromTokens (field.fromFirstOccurrenceOf ("=", false, false), " ", {});
+                words.removeEmptyStrings();
+                return words.joinIntoString (" ");
+            }
+    return {};
+}
 /** The program's Open chooser (Ctrl+O) opens that file: the full path typed into its name box.
     Return on a full path may first only move the chooser to the file's folder; it is pressed
     again only while the chooser still shows the file there. */

@@ -52,3 +52,31 @@ TEST (KlangornEndToEnd, FilesDraggedFromTheBrowserTreeOntoTheFilesListOpen)
         EXPECT_TRUE (app.lines ("file").joinIntoString ("\n").contains ("file\t" + name + "\t")) << name;
     drive.screenshot ("dropped");
 }
+
+// "Show enclosing folder" on a desktop without a file manager: the opener only complains on its
+// standard error and ends with a failure, which the user is told in a box naming the folder.
+TEST (KlangornEndToEnd, ShowEnclosingFolderWithoutAFileManagerSaysSo)
+{
+    Scenario scenario ("show-folder");
+    const auto bin = scenario.folder["bin"];
+    const auto calls = scenario.folder["opener-calls"];
+    ASSERT_TRUE (bin.createDirectory());
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + calls.getFullPathName() + "'\n"
+                                         "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (scenario.startOnTone (tone, sampleRate / 2, -12.0, { "PATH=" + bin.getFullPathName() + ":/usr/bin:/bin" }));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+
+    const auto showItem = [] (const ProbedComponent& c) { return c.label == "Show enclosing folder" && c.window == "menu"; };
+    ASSERT_TRUE (rightClickFileRow (app, drive, 0, showItem)) << drive.describe();
+    ASSERT_TRUE (drive.pickFromPopup (showItem)) << drive.describe();
+    const auto folder = tone.getParentDirectory().getFullPathName();
+    EXPECT_TRUE (app.waitFor ([&] { return calls.loadFileAsString().trim() == folder; })) << calls.loadFileAsString();
+    EXPECT_TRUE (app.waitFor ([&] { return boxText (app).contains ("The folder \"" + folder + "\" could not be shown"); }))
+        << drive.describe();
+    drive.screenshot ("not-shown");
+}

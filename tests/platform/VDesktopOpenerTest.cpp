@@ -69,3 +69,27 @@ TEST (VDesktopOpener, RefusesWhatIsNotThereAndReportsAMissingOpener)
     EXPECT_FALSE (VDesktopOpener::openFolder (place.getFile()));
     EXPECT_FALSE (VDesktopOpener::openFile (file));
 }
+
+// The opener tells only its standard error when the desktop has no application for the path: its
+// exit code reaches the caller on the message thread. A success, reaped before the failure that
+// follows it started, reaches nobody.
+TEST (VDesktopOpener, AFailingOpenerIsReportedOnTheMessageThread)
+{
+    TempFolder place;
+    bool succeededReported = false, failedReported = false, onMessageThread = false;
+    {
+        FakeDesktopOpener opener (0);
+        ASSERT_TRUE (VDesktopOpener::openFolder (place.getFile(), [&] { succeededReported = true; }));
+        EXPECT_EQ (opener.waitForArguments(), juce::StringArray (place.getFile().getFullPathName()));
+    }
+    FakeDesktopOpener opener (3);
+    ASSERT_TRUE (VDesktopOpener::openFolder (place.getFile(), [&]
+    {
+        failedReported = true;
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }));
+    EXPECT_EQ (opener.waitForArguments(), juce::StringArray (place.getFile().getFullPathName()));
+    EXPECT_TRUE (pumpMessagesUntil ([&failedReported] { return failedReported; }));
+    EXPECT_TRUE (onMessageThread);
+    EXPECT_FALSE (succeededReported);
+}

@@ -8,17 +8,19 @@
 namespace klangorn::test
 {
 /** A recording `xdg-open` first on PATH: it writes its arguments, each followed by a NUL byte,
-    and then the marker "done", into a log in its folder. */
+    and then the marker "done", into a log in its folder, and ends with the exit code given (as the
+    real one does with 3 when the desktop has no application for the path). */
 class FakeDesktopOpener
 {
 public:
-    FakeDesktopOpener()
+    explicit FakeDesktopOpener (int exitCode = 0)
         : path ("PATH", bin.getFile().getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"))
     {
         const auto script = bin[VDesktopOpener::openerProgram];
         script.replaceWithText ("#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + log().getFullPathName() + ".part'\n"
                                 "printf 'done' >> '" + log().getFullPathName() + ".part'\n"
-                                "mv '" + log().getFullPathName() + ".part' '" + log().getFullPathName() + "'\n",
+                                "mv '" + log().getFullPathName() + ".part' '" + log().getFullPathName() + "'\n"
+                                "exit " + juce::String (exitCode) + "\n",
                                 false, false, "\n");
         script.setExecutePermission (true);
     }

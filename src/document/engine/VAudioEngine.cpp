@@ -336,7 +336,6 @@ void VAudioEngine::removeAndDeleteFile (VAudioFile* file)
     }
     closing.reset();
     notifyFilesChanged();
-    quitWhenAllClosed();
 }
 
 void VAudioEngine::closeRequested (VAudioFile& file)
@@ -360,37 +359,6 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFiles (std::function<voi
         }
     }
     return startClose (std::move (run));
-}
-
-VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFilesForQuit (std::function<void()> quit)
-{
-    if (auto state = deviceManager->createStateXml())
-        if (auto* settings = VSettings::getInstance())
-            settings->setValue (VSettingKeys::audioDeviceState, state.get());
-
-    pendingQuit = nullptr;
-    return closeAllFiles ([this, quit = std::move (quit)] (VAudioEngineObserver::CloseAnswer answer)
-                          {
-                              if (answer == VAudioEngineObserver::closeWithoutSaving)
-                              {
-                                  if (quit)
-                                      quit();
-                              }
-                              else if (answer == VAudioEngineObserver::saveAndClose)
-                              {
-                                  pendingQuit = quit;
-                                  quitWhenAllClosed();
-                              }
-                          });
-}
-
-void VAudioEngine::quitWhenAllClosed()
-{
-    if (pendingQuit == nullptr || getNumFiles() > 0)
-        return;
-    auto quit = std::move (pendingQuit);
-    pendingQuit = nullptr;
-    quit();
 }
 
 //==============================================================================
@@ -513,12 +481,6 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
     }
     else if (property == VPropertyNames::action)
     {
-        // A save that failed or was stopped leaves its document open: a quit waiting for the
-        // documents to close is abandoned, and the user decides again.
-        if (pendingQuit != nullptr && isOpen (file)
-            && file->isModified() && ! file->isCloseAfterSavePending())
-            pendingQuit = nullptr;
-
         each ([file] (auto& o) { o.audioEngineActionFinished (file); });
     }
     else if (property == VPropertyNames::playbackState)

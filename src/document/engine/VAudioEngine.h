@@ -98,12 +98,6 @@ public:
     /** The playback track that carries the current document. */
     VAudioTrack* getMainTrack() const;
 
-    /** The quit sequence of the application: stores the device state in the setting "audio",
-        then closes all files. At 4 quit is called at once; at 2 it is called when the last
-        document has closed after its save; at 1 nothing more happens. Returns the answer, or
-        answerLater while a question is open (the rest follows its answer). */
-    VAudioEngineObserver::CloseAnswer closeAllFilesForQuit (std::function<void()> quit);
-
     //==============================================================================
     // The clipboard against the current document (VClipboard); message thread.
     bool copy() { auto* file = getCurrentFile(); return file != nullptr && clipboard.copy (*file); }
@@ -185,7 +179,6 @@ private:
     void readRecentFiles();
     void storeRecentFiles();
     void removeAndDeleteFile (VAudioFile* file);
-    void quitWhenAllClosed();
 
     /** Closes of one document or of all, worked through one after the other: the first runs until
         it is done or waits for the answer to its question. */
@@ -282,7 +275,6 @@ private:
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     mutable juce::CriticalSection deviceLock;
     VClipboard clipboard;
-    std::function<void()> pendingQuit;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioEngine)
 };

@@ -451,7 +451,12 @@ juce::String VBatchView::describeSummary (const VBatchEngine::Summary& summary)
     };
     juce::StringArray parts;
     parts.add (summary.cancelled ? TRANS ("The batch was cancelled.") : TRANS ("The batch has ended."));
-    parts.add (section (TRANS ("Ran on N files:"), summary.filesRun));
+    parts.add (section (TRANS ("Completed (N):"), summary.completed));
+    if (summary.cancelled)
+    {
+        parts.add (section (TRANS ("Interrupted, their changes undone (N):"), summary.interrupted));
+        parts.add (section (TRANS ("Left untouched (N):"), summary.notStarted));
+    }
     parts.add (section (TRANS ("Written (N):"), summary.written));
     parts.add (section (TRANS ("Failed (N):"), summary.failed));
     return parts.joinIntoString ("\n\n");

@@ -64,7 +64,8 @@ public:
 
     /** The line above the bottom buttons: the open files a batch runs on. */
     static juce::String describeFiles (const juce::StringArray& fileNames);
-    /** The text of the box shown when a batch ends: what ran, what was written, what failed. */
+    /** The text of the box shown when a batch ends: the files it completed, after a cancel those
+        it interrupted (and took back) and those it never started, what was written, what failed. */
     static juce::String describeSummary (const VBatchEngine::Summary&);
     juce::Label& getFilesLabel() noexcept { return filesLabel; }
 

@@ -4,6 +4,8 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VPathOpener.h"
 
+#include <algorithm>
+
 VFileOpener::VFileOpener (VAudioEngine& engineToUse) : engine (engineToUse)
 {
     engine.addObserver (this);
@@ -19,7 +21,7 @@ bool VFileOpener::canOpen (const juce::StringArray& namedPaths) const
     return VPathOpener::canOpen (engine, namedPaths);
 }
 
-VAudioFile* VFileOpener::open (const VOpenPaths& what, VOpenRule rule, juce::StringArray* notOpened)
+VAudioFile* VFileOpener::open (const VOpenPaths& what, VOpenRule rule, juce::StringArray* notOpened, LoadFailed loadFailed)
 {
     auto* const currentBefore = engine.getCurrentFile();
     // A current file whose own load is still awaited keeps the files to fall back on beneath it.
@@ -46,6 +48,10 @@ VAudioFile* VFileOpener::open (const VOpenPaths& what, VOpenRule rule, juce::Str
             notOpened->add (path);
     }
 
+    if (loadFailed != nullptr)
+        for (auto* file : opened)
+            watchedLoads.push_back ({ file, file->getFilePath(), loadFailed });
+
     auto* const last = opened.getLast();
     const bool makeCurrent = rule == VOpenRule::lastOpened
                              || (rule == VOpenRule::lastOpenedIfNoneIsCurrent && engine.getCurrentFile() == nullptr);
@@ -70,7 +76,21 @@ VAudioFile* VFileOpener::open (const VOpenPaths& what, VOpenRule rule, juce::Str
 
 void VFileOpener::audioEngineFileStatusChanged (VAudioFile* file)
 {
-    if (file == nullptr || file != awaited)
+    if (file == nullptr)
+        return;
+    for (auto it = watchedLoads.begin(); it != watchedLoads.end();)
+    {
+        if (it->file != file || (file->getStatus() != statusReady && file->getStatus() != statusLoadFailed))
+        {
+            ++it;
+            continue;
+        }
+        const auto ended = std::move (*it);
+        it = watchedLoads.erase (it);
+        if (file->getStatus() == statusLoadFailed)
+            ended.loadFailed (ended.path);
+    }
+    if (file != awaited)
         return;
     if (file->getStatus() == statusReady)
         forget();
@@ -107,6 +127,9 @@ void VFileOpener::audioEngineCurrentFileChanged()
 void VFileOpener::audioEngineFilesChanged()
 {
     fallbacks.removeIf ([this] (VAudioFile* file) { return ! engine.isOpen (file); });
+    watchedLoads.erase (std::remove_if (watchedLoads.begin(), watchedLoads.end(),
+                                        [this] (const WatchedLoad& w) { return ! engine.isOpen (w.file); }),
+                        watchedLoads.end());
 }
 
 void VFileOpener::forget()

@@ -5,6 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <vector>
+
 class VAudioEngine;
 class VAudioFile;
 
@@ -52,11 +55,16 @@ public:
     explicit VFileOpener (VAudioEngine& engine);
     ~VFileOpener() override;
 
+    /** Told the path of a file an opening opened whose load then failed (its error box is the
+        engine's; the document closes by itself). */
+    using LoadFailed = std::function<void (const juce::String& path)>;
+
     /** Opens what the paths stand for and applies the rule to the last file opened; returns that
         file, or null when none opened. A path that opened nothing (it names nothing, no readable
         audio file, a folder without any, or a file the engine refused) is added to notOpened when
-        it is given. */
-    VAudioFile* open (const VOpenPaths& paths, VOpenRule rule, juce::StringArray* notOpened = nullptr);
+        it is given; each file opened whose load fails later goes to loadFailed when it is given. */
+    VAudioFile* open (const VOpenPaths& paths, VOpenRule rule, juce::StringArray* notOpened = nullptr,
+                      LoadFailed loadFailed = nullptr);
 
     /** Whether opening the named paths would find a file to open (asked on every drag move). */
     bool canOpen (const juce::StringArray& namedPaths) const;
@@ -69,6 +77,14 @@ private:
     void forget();
 
     VAudioEngine& engine;
+    /** The files whose failed load someone wants to hear of, until their load has ended. */
+    struct WatchedLoad
+    {
+        VAudioFile* file;
+        juce::String path;
+        LoadFailed loadFailed;
+    };
+    std::vector<WatchedLoad> watchedLoads;
     /** The file an opening made current, while its load has not yet ended, and the files to make
         current should that load fail, the first choice last. */
     VAudioFile* awaited = nullptr;

@@ -5,6 +5,8 @@
 #include "document/formats/VAudioFormatManager.h"
 #include "document/storage/VCacheMap.h"
 #include "platform/VDesktopOpener.h"
+#include "platform/VMessageBox.h"
+#include "platform/VPlatform.h"
 #include "ui/commands/VCommandIds.h"
 #include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMenuCommands.h"
@@ -230,7 +232,15 @@ void VFileView::contextMenuItemChosen (VAudioEngine& engine, int item, const std
              && files.front()->hasUsablePath())
     {
         // xdg-open gets the folder as one argument: no shell ever sees the path.
-        VDesktopOpener::openFolder (juce::File (files.front()->getFilePath()).getParentDirectory());
+        const auto folder = juce::File (files.front()->getFilePath()).getParentDirectory();
+        const auto notShown = [folder]
+        {
+            VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName,
+                                              TRANS ("The folder FOLDER could not be shown: the desktop has no file manager to open it.")
+                                                  .replace ("FOLDER", folder.getFullPathName().quoted()));
+        };
+        if (! VDesktopOpener::openFolder (folder, notShown))
+            notShown();
     }
 }
 

@@ -1,9 +1,7 @@
 #include "DocumentTestHelpers.h"
-#include "FileSizeLimit.h"
 
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
-#include "platform/VMessageBox.h"
 
 #include <optional>
 
@@ -165,10 +163,8 @@ TEST_F (EngineTest, SaveAndCloseOfADocumentWithoutPathCancelsAndAsksForAPath)
     EXPECT_EQ (engine->getNumFiles(), 1);
     pumpMessages (50);
     EXPECT_TRUE (observer.calls.contains ("saveAs"));
-
-    bool quit = false;
-    EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::cancel);
-    EXPECT_FALSE (quit);
+    EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::cancel);
+    EXPECT_EQ (engine->getNumFiles(), 1);
 }
 
 TEST_F (EngineTest, CloseAllAsksModifiedDocumentsNewestFirstAndSaveAllStopsAsking)
@@ -180,43 +176,11 @@ TEST_F (EngineTest, CloseAllAsksModifiedDocumentsNewestFirstAndSaveAllStopsAskin
     modify (a);
     modify (c);
 
-    bool quit = false;
-    EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::saveAndClose);
+    EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::saveAndClose);
     EXPECT_EQ (observer.asked, juce::Array<VAudioFile*> { c });   // c first, a saved without asking
     EXPECT_EQ (engine->indexOfFile (b), -1);                      // unmodified: closed at once
     EXPECT_TRUE (a->isCloseAfterSavePending());
-    EXPECT_FALSE (quit);
-    EXPECT_TRUE (pumpMessagesUntil ([&quit] { return quit; }));
-    EXPECT_EQ (engine->getNumFiles(), 0);
-}
-
-TEST_F (EngineTest, FailedSaveKeepsTheDocumentOpenAndAbandonsTheQuit)
-{
-    VMessageBox::setHook ([] (int, const juce::String&, const juce::String&) { return true; });
-    RecordingObserver observer (VAudioEngineObserver::saveAndClose);
-    auto* file = openLoaded();
-    // Long enough that writing it runs into the size limit below.
-    file->addAction (std::unique_ptr<VAction> (new TestInsertAction (file, 0, 100000, 0.5f)));
-    waitForActions (*file);
-    ASSERT_TRUE (file->isModified());
-
-    bool quit = false;
-    {
-        const FileSizeLimit diskFull (65536);   // the disk fills up during the save
-        ASSERT_TRUE (diskFull.isActive());
-        EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::saveAndClose);
-        waitForActions (*file);
-    }
-    pumpMessages (100);
-    EXPECT_FALSE (quit);
-    EXPECT_EQ (engine->getNumFiles(), 1);
-    EXPECT_FALSE (file->isCloseAfterSavePending());
-    EXPECT_TRUE (file->isModified());
-
-    // Closing the last document later does not quit behind the user's back.
-    EXPECT_EQ (engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving), VAudioEngineObserver::closeWithoutSaving);
-    EXPECT_FALSE (quit);
-    VMessageBox::setHook (nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return engine->getNumFiles() == 0; }));
 }
 
 TEST_F (EngineTest, CloseAllStopsAtCancelAndClosesCleanDocumentsAtOnce)
@@ -238,9 +202,8 @@ TEST_F (EngineTest, CloseAllStopsAtCancelAndClosesCleanDocumentsAtOnce)
 
     openLoaded();
     openLoaded();
-    bool quit = false;
-    EXPECT_EQ (engine->closeAllFilesForQuit ([&quit] { quit = true; }), VAudioEngineObserver::closeWithoutSaving);
-    EXPECT_TRUE (quit);
+    EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::closeWithoutSaving);
+    EXPECT_EQ (engine->getNumFiles(), 0);
 }
 
 // An observer that asks the user answers later: the close that asked comes back at once and goes

@@ -252,9 +252,10 @@ TEST (VBatchViewTest, WindowStaysOpenWhileRunningAndClosesAfterCancel)
     click (f.button ("Cancel"));
     ASSERT_TRUE (pumpMessagesUntil ([&f] { return ! f.view->getOverlay().isVisible(); }, 5000));
     EXPECT_TRUE (f.button ("Undo").isEnabled());
-    // The cancelled batch still says what it ran on.
+    // The cancelled batch names the file it stopped halfway (and took back).
     ASSERT_EQ (boxes.size(), 1);
-    EXPECT_TRUE (boxes[0].contains ("The batch was cancelled.") && boxes[0].contains ("long.wav")) << boxes[0];
+    EXPECT_TRUE (boxes[0].startsWith ("The batch was cancelled.\n\nCompleted (0):\n\nInterrupted, their changes undone (1):\n    long.wav\n\n"
+                                      "Left untouched (0):\n\n")) << boxes[0];
     click (f.button ("Close"));
     EXPECT_TRUE (waitUntilDeleted (f.window.getComponent()));
     waitForActions (*file);

@@ -1,7 +1,7 @@
 // The one way the program opens files: named paths (folders searched, only readable audio files
 // opened), a picked file (opened as it is, in the format given), the three rules for which file is
-// current afterwards, and the file current instead of one whose load fails. These tests run without an X server (ctest runs them with DISPLAY
-// unset).
+// current afterwards, and the file current instead of one whose load fails, which is told to the
+// opening that asked. These tests run without an X server (ctest runs them with DISPLAY unset).
 #include "EditTestHelpers.h"
 #include "ShellTestSupport.h"
 
@@ -187,12 +187,20 @@ TEST (VFileOpener, AFailedLoadLeavesTheFileShownBeforeCurrent)
             opener.open (paths ({ c.shownBefore }), VOpenRule::lastOpened);
             ASSERT_TRUE (settles (*engine, ++good));
         }
+        juce::StringArray unreadable, toldFailed;
         for (auto& name : c.opened)
-            good += name.contains ("bad") || name.contains ("worse") ? 0 : 1;
+        {
+            const bool bad = name.contains ("bad") || name.contains ("worse");
+            good += bad ? 0 : 1;
+            if (bad)
+                unreadable.add (folder[name].getFullPathName());
+        }
 
-        opener.open (paths (c.opened), c.rule);
+        opener.open (paths (c.opened), c.rule, nullptr, [&toldFailed] (const juce::String& path) { toldFailed.add (path); });
         EXPECT_TRUE (settles (*engine, good));
         EXPECT_EQ (currentName().toStdString(), c.currentAfter);
+        toldFailed.sort (false);
+        EXPECT_EQ (toldFailed, unreadable);   // each failed load once, no loaded file
     }
 
     // The user's own choice, made while the load still ran, stands.

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "document/engine/VAudioEngineObserver.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+class VAudioEngine;
+class VSettings;
+
+/** The program's one way to quit, whatever asked (the close button, "Exit", a signal, the
+    session). Each request stores the audio device state; then all files close through the
+    engine's save questions. All closed: the quit goes on at once. Saves still running: it goes
+    on when the last file has closed after its save. A cancel keeps the program running, and so
+    does a save that fails (said in a box) or the export dialog of a file without a path closed
+    without saving; that dialog's save done, the request runs again for the other files. A request
+    while one is under way only stores the device state. Message thread; needs no window. */
+class VQuitSequence : private VAudioEngineObserver
+{
+public:
+    /** quit ends the message loop. */
+    VQuitSequence (VAudioEngine& engine, VSettings& settings, std::function<void()> quit);
+    ~VQuitSequence() override;
+
+    /** The document of the last save question answered with a save though it has no path (its
+        export dialog then decides whether the quit goes on), once; null otherwise. */
+    std::function<VAudioFile*()> takeSaveWithoutPath;
+
+    void request();
+    /** The export dialog opened for a save without a path has ended for its document: saved,
+        or cancelled, closed or failed. */
+    void saveAsFinished (VAudioFile* file, bool saved);
+
+    bool isUnderWay() const noexcept { return underWay; }
+    /** Waiting for saves to end and their files to close. */
+    bool isWaitingForSaves() const noexcept { return waitingForSaves; }
+
+private:
+    void allFilesClosed (CloseAnswer);
+    void abandon (const juce::String& fileName);
+    void audioEngineFilesChanged() override;
+    void audioEngineActionFinished (VAudioFile*) override;
+
+    VAudioEngine& engine;
+    VSettings& settings;
+    std::function<void()> quit;
+    bool underWay = false;
+    bool waitingForSaves = false;
+    VAudioFile* awaitingSaveAs = nullptr;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VQuitSequence)
+    JUCE_DECLARE_NON_COPYABLE (VQuitSequence)
+};
