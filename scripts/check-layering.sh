@@ -16,7 +16,11 @@
 #   9. a file of an interface folder includes only the interface folders its library sees (the
 #      levels of KLANGORN_UI_LEVELS in CMakeLists.txt): a header no source of its own library
 #      includes is never compiled with that library's include folder;
-#  10. no include climbs out of its folder with "..", which would pass by the include folders.
+#  10. no include climbs out of its folder with "..", which would pass by the include folders;
+#  11. every source compiles on its own: no name of a named namespace of our headers is used
+#      unqualified in a source that never opens that namespace, which compiles only in a batch of
+#      the unity build (KLANGORN_UNITY_BUILD) where an earlier source opened it
+#      (scripts/check-standalone-names.py, which covers tests/, tools/, bench/ and fuzz/ too).
 # The per-layer libraries and the interface's libraries (CMakeLists.txt) make every other upward
 # include fail to compile.
 #   scripts/check-layering.sh [TOP]   (TOP defaults to this checkout)
@@ -130,5 +134,8 @@ report "a colour written as a literal outside VPalette.h" \
   "$(code_lines "$src/ui" "$src/app" | grep -v "^$src/ui/lookandfeel/VPalette\.h:" | grep -E '0[xX][0-9a-fA-F]{8}' \
      | grep -vE '^[^:]*/ui/processor_editors/VPeakMeterStrip\.cpp:[0-9]+:.*gradient(Bottom|Top) = ' \
      | grep -vE '^[^:]*/ui/processor_editors/VMultiBandCompressorView\.h:[0-9]+:.*crossoverColours\[numCrossovers\] = ')"
+
+report "a source uses a namespace's name it never opens, so it compiles only in a batch" \
+  "$(python3 "$(dirname "$0")/check-standalone-names.py" "$top" 2>&1)"
 
 exit $status

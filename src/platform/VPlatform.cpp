@@ -130,4 +130,10 @@ juce::String getUserLanguageCode()
     }
     return "en";
 }
+
+int getPositiveEnvironmentValue (const char* name, int fallback)
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable (name, {}).getIntValue();
+    return value > 0 ? value : fallback;
+}
 } // namespace VPlatform

@@ -38,6 +38,10 @@ juce::File getSettingsFolder();
 /** The user's desktop folder, or the home folder when there is no desktop folder. */
 juce::File getDesktopFolder();
 
+/** The positive whole number in the environment variable, or fallback when it holds none (the
+    tests' overrides of time limits). */
+int getPositiveEnvironmentValue (const char* name, int fallback);
+
 /** Two-letter language code from LC_ALL, LC_MESSAGES or LANG ("zh_CN.UTF-8" gives "zh"); "en" when unset. */
 juce::String getUserLanguageCode();
 } // namespace VPlatform

@@ -1,11 +1,11 @@
 #include "plugins/VPluginScanProtocol.h"
 
 #include "document/VSettingKeys.h"
+#include "platform/VPlatform.h"
 
 int VPluginScanProtocol::getFileResponseTimeoutMs()
 {
-    const auto value = juce::SystemStats::getEnvironmentVariable (fileResponseTimeoutVariable, {}).getIntValue();
-    return value > 0 ? value : fileResponseTimeoutMs;
+    return VPlatform::getPositiveEnvironmentValue (fileResponseTimeoutVariable, fileResponseTimeoutMs);
 }
 
 juce::StringPairArray VPluginScanProtocol::readExclusionReasons (juce::PropertiesFile& properties)

@@ -1,6 +1,7 @@
 #include "plugins/VVstPluginEditor.h"
 
 #include "plugins/VVstPluginInstance.h"
+#include "platform/VPlatform.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ std::unique_ptr<VVstPluginEditor> VVstPluginEditor::open (VVstPluginInstance& pl
     // The plug-in creates its window through its own connection to the X server; one that
     // finishes the work in its idle call is given a moment.
     auto shown = editor->nativeWindow.getChildWindowSize();
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) windowWaitMs;
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) getWindowWaitMs();
          shown.isEmpty() && juce::Time::getMillisecondCounter() < end;)
     {
         plugin.idleEditorWindow();
@@ -54,6 +55,11 @@ std::unique_ptr<VVstPluginEditor> VVstPluginEditor::open (VVstPluginInstance& pl
     editor->setSizeInPixels (size.getWidth(), size.getHeight());
     editor->startTimer (idleIntervalMs);
     return editor;
+}
+
+int VVstPluginEditor::getWindowWaitMs()
+{
+    return VPlatform::getPositiveEnvironmentValue (windowWaitVariable, windowWaitMs);
 }
 
 VVstPluginEditor::~VVstPluginEditor()

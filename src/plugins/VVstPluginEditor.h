@@ -34,6 +34,11 @@ public:
     static constexpr int idleIntervalMs = 30;
     /** How long a plug-in may take to create its window after the open call. */
     static constexpr int windowWaitMs = 1000;
+    /** Overrides windowWaitMs (tests on a loaded machine, whose plug-ins must not be taken for
+        ones that show no window). */
+    static constexpr const char* windowWaitVariable = "KLANGORN_EDITOR_WINDOW_WAIT_MS";
+    /** windowWaitMs, or the positive value of that environment variable. */
+    static int getWindowWaitMs();
     /** The X server's name of the native window. */
     static constexpr const char* nativeWindowName = "Klangorn plug-in editor";
 

@@ -32,6 +32,8 @@ const std::pair<const char*, const char*> installedPlugins[] = { { "3BandEQ-vst.
 /** A short time-out for the hanging fixtures, so the scenario does not wait 20 s per hang, and
     still ample for the good plug-ins on a loaded machine. */
 constexpr int testFileTimeoutMs = 5000;
+/** A file time-out no run reaches, for the scan that only Cancel may end. */
+constexpr int unreachableFileTimeoutMs = 24 * 60 * 60 * 1000;
 constexpr int scanEndsWithinMs = 90000;
 constexpr int cancelEndsWithinMs = 1000;
 /** The probe writes its file every 100 ms: an end is seen up to that much after it happened. */
@@ -208,8 +210,9 @@ TEST (KlangornEndToEnd, PluginScanCancelledInAHangingPluginEndsWithinASecond)
                 ASSERT_TRUE (fixturePlugin (f.variant).copyFileTo (scenario.plugins.getChildFile (f.file)));
     ASSERT_TRUE (scenario.plugins.getChildFile ("Good.so").moveFileTo (scenario.plugins.getChildFile ("Zgood.so")));
     scenario.clearMarkers();
-    // The production time-out: only Cancel can end this scan in time.
-    scenario.startProgram (0);
+    // However slow the harness is in reaching Cancel, the watchdog never excludes the hanging
+    // file first: only Cancel ends this scan.
+    scenario.startProgram (unreachableFileTimeoutMs);
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
     ASSERT_TRUE (app.waitForWindow()) << drive.describe();

@@ -96,4 +96,29 @@ violation src/ui/editor/Sibling.cpp '#include "ui/panels/VFileView.h" // the dra
 violation src/ui/lookandfeel/Top.h '#include "ui/processor_editors/VToolbar.h"' "the bottom of the interface including its top"
 violation src/ui/panels/Climb.cpp '#include "../editor/VTimeRulerView.h"' "an include climbing out of its folder"
 
+# A helper of a namespace, used where the namespace is opened, qualified or not at all.
+mkdir -p "$tree/tests/support"
+cat > "$tree/tests/support/Support.h" <<'H'
+namespace klangorn::test
+{
+inline juce::File builtResourceFolder() { return {}; }
+struct TempFolder { juce::File getFile() const; };
+} // namespace klangorn::test
+H
+echo '#include "Support.h"
+using namespace klangorn::test;
+void opened() { auto f = builtResourceFolder(); TempFolder t; }' > "$tree/tests/support/Opened.cpp"
+echo '#include "Support.h"
+void qualified() { auto f = klangorn::test::builtResourceFolder(); }' > "$tree/tests/support/Qualified.cpp"
+echo '#include "Support.h"
+namespace klangorn::test { void inside() { auto f = builtResourceFolder(); } }' > "$tree/tests/support/Inside.cpp"
+echo '#include "Support.h"
+// builtResourceFolder() in a comment, "TempFolder" in a literal.
+void local() { const char* s = "builtResourceFolder ()"; int TempFolder = 0; }' > "$tree/tests/support/Local.cpp"
+expect 0 "a namespace's names used where the namespace is open, qualified, or only in comments and literals"
+violation tests/support/Unopened.cpp '#include "Support.h"
+void f() { auto folder = builtResourceFolder().getChildFile ("x"); }' "a namespace's function used where the namespace is never opened"
+violation tests/support/UnopenedType.cpp '#include "Support.h"
+void g() { TempFolder folder; }' "a namespace's class used where the namespace is never opened"
+
 exit $((failures > 0))

@@ -61,6 +61,9 @@ public:
         for (auto* name : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS" })
             if (const auto* value = ::getenv (name))
                 env.push_back (std::string (name) + "=" + value);
+        // The tests' limit for a plug-in editor's window (TestMain.cpp) holds for the program too.
+        if (const auto* wait = ::getenv ("KLANGORN_EDITOR_WINDOW_WAIT_MS"))
+            env.push_back (std::string ("KLANGORN_EDITOR_WINDOW_WAIT_MS=") + wait);
         // An extra entry replaces the one of the same name (the first of two would count).
         for (auto& e : extraEnvironment)
         {

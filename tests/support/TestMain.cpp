@@ -98,6 +98,10 @@ int main (int argc, char** argv)
     }
     usePrivateHome (home);
 
+    // A plug-in's editor on a loaded machine may take longer than the program's second to show its
+    // window; the tests of an editor that shows none set the program's own limit again.
+    setenv ("KLANGORN_EDITOR_WINDOW_WAIT_MS", "30000", 0);
+
     // A value given from outside (a rate list, or "0" for the real device types) is kept, so a
     // child started by a test runs on the device its parent chose.
     if (std::getenv (VTestAudioDeviceType::environmentVariable) == nullptr)

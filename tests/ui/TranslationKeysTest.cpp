@@ -368,7 +368,7 @@ juce::String place (const Source& source, size_t offset)
 
 TEST (TranslationKeys, EveryKeyOfTheSourcesHasItsChinese)
 {
-    const juce::LocalisedStrings table (builtResourceFolder().getChildFile ("localizedString_cn.txt"), false);
+    const juce::LocalisedStrings table (klangorn::test::builtResourceFolder().getChildFile ("localizedString_cn.txt"), false);
     const auto& mappings = table.getMappings();
     const auto sources = programSources();
     ASSERT_GT (sources.size(), 100u) << KLANGORN_SOURCE_DIR;

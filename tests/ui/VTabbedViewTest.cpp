@@ -18,19 +18,6 @@ juce::Colour brightest (const juce::Image& image, juce::Rectangle<int> area)
                 best = image.getPixelAt (x, y);
     return best;
 }
-
-/** Counts the drags the browser starts and remembers their description. */
-struct CountingBrowser : VFileBrowserComponent
-{
-    using VFileBrowserComponent::VFileBrowserComponent;
-    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override
-    {
-        ++drags;
-        description = details.description.toString();
-    }
-    int drags = 0;
-    juce::String description;
-};
 } // namespace
 
 TEST (VTabbedView, BarIs32DeepWithLightFrontTabTextAndGreyOthers)
@@ -117,7 +104,7 @@ TEST (VFileBrowserComponent, DraggingTwoSelectedFilesStartsOneFileTreeDrag)
     for (auto* name : { "first.wav", "second.wav", "third.wav" })
         ASSERT_TRUE (folder[name].replaceWithText ("x"));
 
-    CountingBrowser browser (folder.getFile());
+    VFileBrowserComponent browser (folder.getFile());
     PeerInput input (browser, { 30, 30, 420, 360 });
     auto* tree = browser.getFileTree();
     ASSERT_NE (tree, nullptr);
@@ -142,8 +129,8 @@ TEST (VFileBrowserComponent, DraggingTwoSelectedFilesStartsOneFileTreeDrag)
         input.drag (*tree, from.translated (dy, dy));
     pumpMessages (50);
 
-    EXPECT_EQ (browser.drags, 1);
-    EXPECT_EQ (browser.description, VFileBrowserComponent::dragDescription);
+    EXPECT_EQ (browser.getNumCurrentDrags(), 1);
+    EXPECT_EQ (browser.getCurrentDragDescription().toString(), VFileBrowserComponent::dragDescription);
     EXPECT_EQ (tree->getNumSelectedItems(), 2) << "the drag carries the selection";
     input.release (*tree, from.translated (60, 60));
     EXPECT_TRUE (pumpMessagesUntil ([&browser] { return ! browser.isDragAndDropActive(); }, 3000));

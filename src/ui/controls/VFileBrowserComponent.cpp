@@ -9,6 +9,14 @@ static_assert (VFileBrowserComponent::browserFlags == 117, "the browser's flag s
 namespace
 {
 constexpr int reopenIntervalMs = 20;
+
+/** What the base class is constructed on: a file in a "folder" that is a device, so its
+    constructor starts no scan while this object is still being built. */
+const juce::File& unscannedStart()
+{
+    static const juce::File file ("/dev/null/unscanned");
+    return file;
+}
 constexpr int maxReopenSteps = 500;   // ten seconds for the scans of the open folders
 
 void forEachItem (juce::TreeViewItem* item, const std::function<void (juce::TreeViewItem&)>& visit)
@@ -31,8 +39,8 @@ private:
     VFileBrowserComponent& browser;
 };
 
-VFileBrowserComponent::VFileBrowserComponent (const juce::File& initialFileOrDirectory)
-    : juce::FileBrowserComponent (browserFlags, initialFileOrDirectory, nullptr, nullptr),
+VFileBrowserComponent::VFileBrowserComponent (const juce::File& initialFileOrDirectory, const juce::FileFilter* filter)
+    : juce::FileBrowserComponent (browserFlags, unscannedStart(), filter, nullptr),
       reopener (std::make_unique<Reopener> (*this)),
       lastLookMs (juce::Time::currentTimeMillis())
 {
@@ -42,14 +50,15 @@ VFileBrowserComponent::VFileBrowserComponent (const juce::File& initialFileOrDir
         tree->setColour (juce::TreeView::selectedItemBackgroundColourId, juce::Colour (VPalette::transparent));
         tree->setDragAndDropDescription (dragDescription);
     }
+    // The object is whole now: the scanning thread may call it.
+    setRoot (initialFileOrDirectory.isDirectory() ? initialFileOrDirectory : initialFileOrDirectory.getParentDirectory());
 }
 
 VFileBrowserComponent::~VFileBrowserComponent()
 {
     reopener->stopTimer();
-    // The browser's scanning thread calls this object as its lists' file filter (a virtual call):
-    // it ends before the destruction goes on into the base, which rewrites the object's vtable
-    // before it stops that thread itself.
+    // The scanning thread ends before the destruction goes on into the base, which rewrites the
+    // object's vtable before it stops that thread itself.
     if (auto* display = getDisplayComponent())
         display->directoryContentsList.getTimeSliceThread().stopThread (10000);
 }

@@ -12,12 +12,18 @@
     Every two seconds it looks at the modification times of the folders it shows (the root and
     every open folder) and, when one has changed or the program came back to the foreground, it
     reads them again. A refresh rebuilds the tree, so the folders that were open are opened again
-    as their contents arrive, and the selection and scroll position come back with them. */
-class VFileBrowserComponent : public juce::FileBrowserComponent,
-                              public juce::DragAndDropContainer
+    as their contents arrive, and the selection and scroll position come back with them.
+
+    The browser's thread calls this object as its lists' file filter (a virtual call): it scans
+    only while the object is whole, from the end of its constructor to the start of its
+    destructor, which is why no class derives from it. */
+class VFileBrowserComponent final : public juce::FileBrowserComponent,
+                                    public juce::DragAndDropContainer
 {
 public:
-    explicit VFileBrowserComponent (const juce::File& initialFileOrDirectory);
+    /** Shows the folder (or the folder of the file) given, with only the files the filter takes
+        (all when it is null); the filter must outlive the browser. */
+    explicit VFileBrowserComponent (const juce::File& initialFileOrDirectory, const juce::FileFilter* filter = nullptr);
     ~VFileBrowserComponent() override;
 
     /** The description a drag of the tree's files carries. */

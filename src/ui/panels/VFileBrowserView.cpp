@@ -11,8 +11,8 @@ VFileBrowserView::VFileBrowserView (VUiContext& contextToUse) : context (context
     setOpaque (true);
 
     // The folder is never stored: every start opens the documents folder again.
-    browser = std::make_unique<VFileBrowserComponent> (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
-    browser->setFileFilter (&audioFileFilter);
+    browser = std::make_unique<VFileBrowserComponent> (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                       &audioFileFilter);
     browser->addListener (this);
     if (auto* tree = browser->getFileTree())
     {

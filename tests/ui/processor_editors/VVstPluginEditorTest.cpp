@@ -328,6 +328,8 @@ TEST (VVstPluginEditor, AnEditorThatDoesNotOpenGivesTheParameterListAndOneLogLin
         { "editorrefuses", "Fixture Editor Refuses", "did not open" },
         { "editorwithoutwindow", "Fixture Editor Without Window", "showed no window" },
     };
+    // The program's own wait for a window, not the tests' longer one.
+    ScopedEnv programWait (VVstPluginEditor::windowWaitVariable, nullptr);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.variant);
