@@ -16,7 +16,11 @@
 #   9. a file of an interface folder includes only the interface folders its library sees (the
 #      levels of KLANGORN_UI_LEVELS in CMakeLists.txt): a header no source of its own library
 #      includes is never compiled with that library's include folder;
-#  10. no include climbs out of its folder with "..", which would pass by the include folders.
+#  10. no include climbs out of its folder with "..", which would pass by the include folders;
+#  11. every message box goes through src/platform/VMessageBox, which counts it for the windows that
+#      must not cover it: no other file calls the framework's box functions, and a class that makes
+#      an alert window of its own counts it with VMessageBox::ShownBox (the plug-in page's folder
+#      choice and scan progress, windows of the Preferences window and above it, excepted).
 # The per-layer libraries and the interface's libraries (CMakeLists.txt) make every other upward
 # include fail to compile.
 #   scripts/check-layering.sh [TOP]   (TOP defaults to this checkout)
@@ -130,5 +134,19 @@ report "a colour written as a literal outside VPalette.h" \
   "$(code_lines "$src/ui" "$src/app" | grep -v "^$src/ui/lookandfeel/VPalette\.h:" | grep -E '0[xX][0-9a-fA-F]{8}' \
      | grep -vE '^[^:]*/ui/processor_editors/VPeakMeterStrip\.cpp:[0-9]+:.*gradient(Bottom|Top) = ' \
      | grep -vE '^[^:]*/ui/processor_editors/VMultiBandCompressorView\.h:[0-9]+:.*crossoverColours\[numCrossovers\] = ')"
+
+# A class's header and source together: one of them names the count of its box.
+box_functions=$(code_lines "$src" | grep -v "^$src/platform/VMessageBox\.cpp:" | grep -E '\b(AlertWindow|NativeMessageBox)::show')
+own_boxes=""
+for file in $(code_lines "$src" | grep -v "^$src/platform/VMessageBox\.cpp:" \
+                | grep -E 'juce::AlertWindow[[:space:]]+[A-Za-z_]+[[:space:]]*[;({]|<[^>*]*AlertWindow>|new [A-Za-z_:]*AlertWindow\b|public juce::AlertWindow' \
+                | grep -v "^$src/ui/preferences/VPluginScanWindows\.\(h\|cpp\):" | cut -d: -f1 | sort -u); do
+  base="${file%.*}"
+  if ! cat "$base.h" "$base.cpp" 2>/dev/null | grep -q 'VMessageBox::ShownBox'; then
+    own_boxes+="$file"$'\n'
+  fi
+done
+report "a message box shown past VMessageBox, which counts every box the program shows" \
+  "$(echo "$box_functions"$'\n'"$own_boxes" | sed '/^$/d')"
 
 exit $status
