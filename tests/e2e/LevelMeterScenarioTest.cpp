@@ -10,8 +10,6 @@ using namespace klangorn::test::e2e;
 
 namespace
 {
-const juce::Colour focusColour (0xfff0b13c);   // the look and feel's focus outline
-
 /** Pixels in the focus colour in the band of the meter's clip indicators (just above its 0 dB
     line), in the screenshot's pixels. */
 int focusPixelsAboveZeroDb (const juce::Image& shot, juce::Rectangle<int> meter, double scale)
@@ -21,7 +19,7 @@ int focusPixelsAboveZeroDb (const juce::Image& shot, juce::Rectangle<int> meter,
     for (int y = band.getY(); y < band.getBottom(); ++y)
         for (int x = band.getX(); x < band.getRight(); ++x)
             if (juce::isPositiveAndBelow (x, shot.getWidth()) && juce::isPositiveAndBelow (y, shot.getHeight())
-                && ! differs (shot.getPixelAt (x, y), focusColour, channelTolerance))
+                && ! differs (shot.getPixelAt (x, y), focusOutlineColour, channelTolerance))
                 ++found;
     return found;
 }

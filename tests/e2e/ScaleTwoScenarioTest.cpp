@@ -139,7 +139,8 @@ TEST_P (SidePanelAtScaleTwo, AllTabsShowAndTheTagFieldsAreInReach)
     const auto inView = [&] (const char* field) { return visible.contains (app.component (field, "Klangorn", "TextEditor").bounds); };
     EXPECT_FALSE (inView ("albumEditor")) << "the panel is not short at this size: " << visible.toString();
     const auto pixel = [] (int v) { return juce::String (juce::roundToInt (v * scale)); };
-    ASSERT_TRUE (drive.xdotool ({ "mousemove", "--sync", pixel (visible.getCentreX()), pixel (visible.getCentreY()) }));
+    // Over the captions' column, which leaves the wheel to the panel.
+    ASSERT_TRUE (drive.xdotool ({ "mousemove", "--sync", pixel (visible.getX() + 20), pixel (visible.getCentreY()) }));
     for (int turn = 0; turn < 20 && ! inView ("albumEditor"); ++turn)
     {
         ASSERT_TRUE (drive.xdotool ({ "click", "5" }));

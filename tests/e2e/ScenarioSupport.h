@@ -92,6 +92,9 @@ inline juce::Image loadImage (const juce::File& file)
     return file.existsAsFile() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
 }
 
+/** The look and feel's outline around the control that has the keyboard focus. */
+const juce::Colour focusOutlineColour (0xfff0b13c);
+
 /** Whether two pixels differ by more than the tolerance in any colour channel. */
 inline bool differs (juce::Colour p, juce::Colour q, int tolerance)
 {
