@@ -617,8 +617,8 @@ private:
         auto& gallery = window->getGallery();
         // The alert is modal: with it open the number slider would not take the click.
         if (! editNumber && ! dragBorder)
-            showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Klangorn",
-                                 TRANS ("The file could not be saved because the disk is full."));
+            VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, "Klangorn",
+                                              TRANS ("The file could not be saved because the disk is full."));
         juce::Timer::callAfterDelay (400, [this, &gallery]
         {
             // The alert goes to the right of the window so the gallery stays visible.

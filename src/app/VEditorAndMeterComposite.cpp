@@ -144,3 +144,9 @@ void VMainView::EditorAndMeterComposite::setMeterRunning (bool running)
             view->stop();
     }
 }
+
+void VMainView::EditorAndMeterComposite::setMeterMeasuresInput (bool input)
+{
+    if (auto* view = dynamic_cast<VLevelMeterView*> (levelMeterView))
+        view->setMeasuresInput (input);
+}

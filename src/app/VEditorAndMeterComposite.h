@@ -44,6 +44,8 @@ public:
     bool setMeterChannels (int numChannels, bool reset);
     /** Starts the meter's display, or lets it fall back and stop by itself. */
     void setMeterRunning (bool running);
+    /** The meter's heading names the input while recording, else the output. */
+    void setMeterMeasuresInput (bool input);
 
     static constexpr float editorProportion = 0.95f, meterProportion = 0.05f;
     /** Moves the border between the editor and the meter with the mouse; keeps the proportions. */

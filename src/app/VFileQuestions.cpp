@@ -119,7 +119,7 @@ int VFileQuestions::audioEngineFileModifiedAlert (VAudioFile* file)
     questionFile = file;
     saveAlertWindow.setMessage (file->getFileName (false) + TRANS (" has been modified. Do you want to save the changes?"));
 
-    floatingWindows.stepAside();
+    questionShown = std::make_unique<VMessageBox::ShownBox>();
 
     const auto screen = mainView.getScreenBounds();
     saveAlertWindow.setTopLeftPosition (screen.getX() + (mainView.getWidth() - saveAlertWindow.getWidth()) / 2,
@@ -146,7 +146,7 @@ void VFileQuestions::saveQuestionAnswered (int answer)
 {
     auto* file = std::exchange (questionFile, nullptr);
     saveAlertWindow.setVisible (false);
-    floatingWindows.resumeOnTop();
+    questionShown.reset();
     if (! context.engine.isOpen (file))
         return;
 
@@ -170,6 +170,7 @@ void VFileQuestions::audioEnginePlaybackStateChanged()
 
 void VFileQuestions::audioEngineRecordStateChanged()
 {
+    composite().setMeterMeasuresInput (engine->isRecording());
     composite().setMeterRunning (engine->isRecording());
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/VMainView.h"
 #include "document/engine/VAudioEngineObserver.h"
+#include "platform/VMessageBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,6 +73,8 @@ private:
     VAudioFile* saveWithoutPath = nullptr;
     /** The document the open save question is about, or null. */
     VAudioFile* questionFile = nullptr;
+    /** Counts the save question among the boxes while it is up. */
+    std::unique_ptr<VMessageBox::ShownBox> questionShown;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VFileQuestions)
     JUCE_DECLARE_NON_COPYABLE (VFileQuestions)

@@ -43,10 +43,12 @@ bool isWindowShowingNow (const juce::Component& window)
 VFloatingWindows::VFloatingWindows (VUiContext& contextToUse, juce::Component& mainViewToUse)
     : context (contextToUse), mainView (mainViewToUse)
 {
+    VMessageBox::addWatcher (this);
 }
 
 VFloatingWindows::~VFloatingWindows()
 {
+    VMessageBox::removeWatcher (this);
     stopTimer();
     const juce::ScopedLock sl (viewLock);
     // Whatever is still open goes with the view; a dialog the modal stack owns as well.
@@ -70,7 +72,7 @@ void VFloatingWindows::registerFloatingWindow (juce::Component* window, WindowKi
     const juce::ScopedLock sl (viewLock);
     window->addComponentListener (this);
     floatingWindows.push_back ({ nullptr, window, kind, nullptr });
-    startTimer (floatingWindowTimerMs);
+    startKeepingOnTop();
 }
 
 void VFloatingWindows::ownFloatingWindow (std::unique_ptr<juce::Component> window, WindowKind kind, VAudioProcessor::Ptr processor)
@@ -78,7 +80,7 @@ void VFloatingWindows::ownFloatingWindow (std::unique_ptr<juce::Component> windo
     const juce::ScopedLock sl (viewLock);
     juce::Component::SafePointer<juce::Component> followed (window.get());
     floatingWindows.push_back ({ std::move (window), followed, kind, std::move (processor) });
-    startTimer (floatingWindowTimerMs);
+    startKeepingOnTop();
 }
 
 std::function<void()> VFloatingWindows::releaseLater (juce::Component& window)
@@ -334,7 +336,7 @@ void VFloatingWindows::showFloatingWindow (juce::Component& window)
 {
     // Changing the on-top state of a window on the desktop replaces its native window, which
     // loses the focus and any click on its way: a new window starts in the state the timer keeps.
-    window.setAlwaysOnTop (floatingWindowsBelongOnTop());
+    window.setAlwaysOnTop (floatingWindowsBelongOnTop() && ! VMessageBox::isAnyBoxUp());
     window.setVisible (true);
 }
 
@@ -344,22 +346,19 @@ void VFloatingWindows::timerCallback()
     setFloatingWindowsOnTop (floatingWindowsBelongOnTop());
 }
 
-void VFloatingWindows::changeListenerCallback (juce::ChangeBroadcaster*)
+void VFloatingWindows::boxesShownChanged (bool anyBoxUp)
 {
-    const juce::ScopedLock sl (viewLock);
-    if (! isTimerRunning())
-    {
-        for (auto& entry : floatingWindows)
-            if (entry.window != nullptr && isWindowShowingNow (*entry.window))
-            {
-                startTimer (floatingWindowTimerMs);
-                break;
-            }
-    }
-    else
-    {
+    if (anyBoxUp)
         stepAside();
-    }
+    else
+        resumeOnTop();
+}
+
+void VFloatingWindows::startKeepingOnTop()
+{
+    // A window opened while a box is up waits below it with the others.
+    if (! VMessageBox::isAnyBoxUp())
+        startTimer (floatingWindowTimerMs);
 }
 
 void VFloatingWindows::stepAside()
@@ -375,5 +374,5 @@ void VFloatingWindows::stepAside()
 void VFloatingWindows::resumeOnTop()
 {
     if (getNumFloatingWindows() > 0)
-        startTimer (floatingWindowTimerMs);
+        startKeepingOnTop();
 }

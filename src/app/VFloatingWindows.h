@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/VMessageBox.h"
 #include "processors/core/VAudioProcessor.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/commands/VDialogResultListener.h"
@@ -16,12 +17,12 @@ class VProcessorBatchJob;
     component ID), places them over the main view and keeps a list of them with their kind; it owns
     the processor and batch windows (a processor window with the processor it keeps in the playback
     chain) and only follows the dialogs, which the modal stack owns. Its timer keeps the windows on
-    top while no other program is in front; the main view's change messages (sent around every
-    message box) make them step aside while a box is up. The main view owns it. Message thread
+    top while no other program is in front; while any message box is up (VMessageBox counts every
+    box the program shows) they step aside. The main view owns it. Message thread
     only; the lock guards the list and every operation here, and is re-entrant. */
 class VFloatingWindows : private juce::ComponentListener,
                          private juce::Timer,
-                         public juce::ChangeListener
+                         private VMessageBox::Watcher
 {
 public:
     /** Places its windows over mainView; the processor and batch windows keep the main view's
@@ -62,14 +63,8 @@ public:
         wholly on the screen. */
     juce::Point<int> getFloatingWindowPosition (const juce::Component& window) const;
 
-    /** The windows stop covering a question about to show and stay down until resumeOnTop. */
-    void stepAside();
-    /** The timer puts the windows back on top, when there are any. */
-    void resumeOnTop();
-
-    /** A message box came or went (the main view's change message): the windows step aside while
-        it is up and come back when it has gone. */
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    /** Whether the windows are kept on top now (false while a box is up). */
+    bool keepsWindowsOnTop() const { return isTimerRunning(); }
 
     const juce::CriticalSection& getLock() const noexcept { return viewLock; }
 
@@ -78,6 +73,13 @@ private:
 
     void componentBeingDeleted (juce::Component&) override;
     void timerCallback() override;
+    /** The windows step aside while a box is up and come back when the last one has gone. */
+    void boxesShownChanged (bool anyBoxUp) override;
+    /** The windows stop covering a box about to show and stay down until resumeOnTop. */
+    void stepAside();
+    /** The timer puts the windows back on top, when there are any. */
+    void resumeOnTop();
+    void startKeepingOnTop();
 
     void setFloatingWindowsOnTop (bool onTop);
     /** Floating windows stay on top unless another program's window is in front. */

@@ -72,8 +72,6 @@ VMainView::VMainView (VUiContext& contextToUse)
     setOpaque (true);
     setLookAndFeel (&juce::Desktop::getInstance().getDefaultLookAndFeel());
     setWantsKeyboardFocus (true);
-
-    addChangeListener (floatingWindows.get());
 }
 
 VMainView::~VMainView()
@@ -89,7 +87,6 @@ VMainView::~VMainView()
     removeMouseListener (borderManager.get());
     borderManager.reset();
 
-    removeChangeListener (floatingWindows.get());
     floatingWindows.reset();
     aboutPanel.reset();
 

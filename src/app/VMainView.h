@@ -17,11 +17,10 @@ class VTabbedView;
     to them: it is the command target, answering with the program's commands (VProgramCommands,
     which are also the result listener of their dialogs) and their host for what has a window; the
     engine's observer is VFileQuestions (the save question, the progress overlay, the level meter's
-    channels); the keeper of the floating windows is VFloatingWindows, which hears the view's own
-    change messages around every message box. Message thread only. */
+    channels); the keeper of the floating windows is VFloatingWindows, which steps them aside while
+    a message box is up. Message thread only. */
 class VMainView : public juce::Component,
                   public juce::ApplicationCommandTarget,
-                  public juce::ChangeBroadcaster,
                   public VProgramCommands::Host
 {
 public:

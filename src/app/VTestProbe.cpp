@@ -56,7 +56,12 @@ juce::String kindAndState (juce::Component& c)
             auto* clip = strip.getClipButton (channel);
             clips.add (juce::String ((int) (clip != nullptr && clip->getToggleState())));
         }
-        return "LevelMeter\tlevels=" + levels.joinIntoString (",") + "\tclips=" + clips.joinIntoString (",");
+        // Its heading, the one label it holds.
+        juce::String heading;
+        for (auto* child : meter->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                heading = label->getText();
+        return "LevelMeter\tlevels=" + levels.joinIntoString (",") + "\tclips=" + clips.joinIntoString (",") + "\theading=" + field (heading);
     }
     if (auto* meter = dynamic_cast<SimpleDeviceManagerInputLevelMeter*> (&c))
         return "InputLevelMeter\tlevel=" + juce::String (meter->getLevel(), 4);

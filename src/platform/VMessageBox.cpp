@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <deque>
+#include <memory>
+#include <vector>
 
 namespace VMessageBox
 {
@@ -35,6 +38,23 @@ std::deque<WaitingBox>& waitingBoxes()
 }
 bool boxShown = false;
 
+// Message thread only.
+int boxesUp = 0;
+std::vector<Watcher*>& watchers()
+{
+    static std::vector<Watcher*> list;
+    return list;
+}
+
+void tellWatchers (bool anyBoxUp)
+{
+    // A watcher may remove itself while it hears.
+    const auto listening = watchers();
+    for (auto* watcher : listening)
+        if (std::find (watchers().begin(), watchers().end(), watcher) != watchers().end())
+            watcher->boxesShownChanged (anyBoxUp);
+}
+
 juce::MessageBoxIconType toJuceIcon (int iconKind);
 
 /** Shows the oldest waiting box unless one is up. One box at a time: with two modal boxes up,
@@ -48,10 +68,12 @@ void showNextBox()
     auto box = std::move (waitingBoxes().front());
     waitingBoxes().pop_front();
     boxShown = true;
+    auto shown = std::make_shared<ShownBox>();
     juce::AlertWindow::showMessageBoxAsync (toJuceIcon (box.iconKind), box.title, box.message, {}, nullptr,
-                                            juce::ModalCallbackFunction::create ([onClosed = std::move (box.onClosed)] (int)
+                                            juce::ModalCallbackFunction::create ([shown, onClosed = std::move (box.onClosed)] (int) mutable
                                             {
                                                 boxShown = false;
+                                                shown.reset();
                                                 if (onClosed)
                                                     onClosed();
                                                 showNextBox();
@@ -95,16 +117,46 @@ void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::S
 
 bool showOkCancelBox (const juce::String& title, const juce::String& message)
 {
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    // Counted while the question is up, also while a test's hook answers it.
+    const ShownBox shown;
     bool answer = false;
     if (callHook (questionIcon, title, message, answer))
         return answer;
 
-    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
 #if JUCE_MODAL_LOOPS_PERMITTED
     return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message);
 #else
     return false;
 #endif
+}
+
+void addWatcher (Watcher* watcher)
+{
+    if (watcher != nullptr && std::find (watchers().begin(), watchers().end(), watcher) == watchers().end())
+        watchers().push_back (watcher);
+}
+
+void removeWatcher (Watcher* watcher)
+{
+    watchers().erase (std::remove (watchers().begin(), watchers().end(), watcher), watchers().end());
+}
+
+bool isAnyBoxUp()
+{
+    return boxesUp > 0;
+}
+
+ShownBox::ShownBox()
+{
+    if (boxesUp++ == 0)
+        tellWatchers (true);
+}
+
+ShownBox::~ShownBox()
+{
+    if (--boxesUp == 0)
+        tellWatchers (false);
 }
 
 void setHook (Hook hook)

@@ -4,7 +4,9 @@
 
 #include <functional>
 
-/** Message boxes callable from any thread: the box is shown on the message thread. Tests install
+/** Message boxes callable from any thread: the box is shown on the message thread. Every box the
+    program shows is counted here while it is up, so that its watchers (the main view's floating
+    windows, which must not cover a box) hear when the first comes and the last goes. Tests install
     a hook that records (icon, title, text) instead of showing a window. */
 namespace VMessageBox
 {
@@ -27,6 +29,31 @@ void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::S
 
 /** Modal question on the message thread; true for OK. */
 bool showOkCancelBox (const juce::String& title, const juce::String& message);
+
+/** Hears the program's boxes: called with true when the first box comes up and with false when
+    the last one has gone. Message thread only. */
+class Watcher
+{
+public:
+    virtual ~Watcher() = default;
+    virtual void boxesShownChanged (bool anyBoxUp) = 0;
+};
+void addWatcher (Watcher*);
+void removeWatcher (Watcher*);
+bool isAnyBoxUp();
+
+/** A box of the program's own making (the save question, an alert panel) counts as up while this
+    lives: it is the one way a box tells the watchers, which the functions above take for theirs.
+    Message thread only. */
+class ShownBox
+{
+public:
+    ShownBox();
+    ~ShownBox();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ShownBox)
+};
 
 /** Test hook: receives every box instead of a window. For OK/Cancel questions its return value is
     the answer; for plain boxes it is ignored. Pass nullptr to show real windows again. */

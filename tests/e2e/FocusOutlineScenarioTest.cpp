@@ -9,8 +9,6 @@ using namespace klangorn::test::e2e;
 
 namespace
 {
-const juce::Colour focusColour (0xfff0b13c);   // the look and feel's focus outline
-
 /** The focused control as the probe lists it (label, kind, window), or an invalid one. */
 ProbedComponent focused (const KlangornProcess& app)
 {
@@ -32,7 +30,7 @@ int outlinePixels (const juce::Image& shot, juce::Rectangle<int> bounds)
     for (int y = outer.getY(); y < outer.getBottom(); ++y)
         for (int x = outer.getX(); x < outer.getRight(); ++x)
             if (! inner.contains (x, y) && juce::isPositiveAndBelow (x, shot.getWidth()) && juce::isPositiveAndBelow (y, shot.getHeight())
-                && ! differs (shot.getPixelAt (x, y), focusColour, channelTolerance))
+                && ! differs (shot.getPixelAt (x, y), focusOutlineColour, channelTolerance))
                 ++found;
     return found;
 }

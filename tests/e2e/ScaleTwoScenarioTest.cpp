@@ -91,8 +91,8 @@ class SidePanelAtScaleTwo : public ::testing::TestWithParam<SidePanelLanguage> {
 } // namespace
 
 // The side panel at scale 2: its three tabs once did not fit the column, "History" went behind the
-// bar's extra-items button and, chosen from there, was marked nowhere; and the Metadata tab's
-// Title, Artist and Album fields lay below the panel's visible area.
+// bar's extra-items button and, chosen from there, was marked nowhere. The Metadata rows stand in
+// their order, Name to Album (the tags were once moved on top), and the panel scrolls to the tags.
 TEST_P (SidePanelAtScaleTwo, AllTabsShowAndTheTagFieldsAreInReach)
 {
     const auto language = GetParam();
@@ -123,14 +123,32 @@ TEST_P (SidePanelAtScaleTwo, AllTabsShowAndTheTagFieldsAreInReach)
             << tab << " is not marked\n" << drive.describe();
     }
 
-    // The tag fields lie in the panel's visible area, and a click into Title takes typed keys.
-    const auto visible = app.component ("VMetadataView", "Klangorn").bounds;
-    for (auto* field : { "titleEditor", "artistEditor", "albumEditor" })
+    // The rows from the top: Name, Location, Codec, Format, Sample Rate, Title, Artist, Album.
+    int lastTop = -1;
+    for (auto* caption : { "NameCaption", "LocationCaption", "CodecCaption", "FormatCaption", "Sample RateCaption", "TitleCaption",
+                           "ArtistCaption", "AlbumCaption" })
     {
-        const auto editor = app.component (field, "Klangorn", "TextEditor");
-        EXPECT_TRUE (editor.isValid() && visible.contains (editor.bounds)) << field << " at " << editor.bounds.toString()
-                                                                           << " outside " << visible.toString();
+        const auto top = app.component (caption, "Klangorn", "Label").bounds.getY();
+        EXPECT_GT (top, lastTop) << caption << " is not below the row before it\n" << drive.describe();
+        lastTop = top;
     }
+
+    // The tags lie below the short panel; the wheel over it brings the Album field into view, and a
+    // click into Title takes typed keys.
+    const auto visible = app.component ("VMetadataView", "Klangorn").bounds;
+    const auto inView = [&] (const char* field) { return visible.contains (app.component (field, "Klangorn", "TextEditor").bounds); };
+    EXPECT_FALSE (inView ("albumEditor")) << "the panel is not short at this size: " << visible.toString();
+    const auto pixel = [] (int v) { return juce::String (juce::roundToInt (v * scale)); };
+    // Over the captions' column, which leaves the wheel to the panel.
+    ASSERT_TRUE (drive.xdotool ({ "mousemove", "--sync", pixel (visible.getX() + 20), pixel (visible.getCentreY()) }));
+    for (int turn = 0; turn < 20 && ! inView ("albumEditor"); ++turn)
+    {
+        ASSERT_TRUE (drive.xdotool ({ "click", "5" }));
+        app.waitFor ([&] { return inView ("albumEditor"); }, 2000);
+    }
+    ASSERT_TRUE (inView ("albumEditor")) << drive.describe();
+    ASSERT_TRUE (inView ("titleEditor")) << drive.describe();
+    drive.screenshot ("scrolled-to-tags");
     const auto isTitle = [] (const ProbedComponent& c) { return c.window == "Klangorn" && c.label == "titleEditor"; };
     ASSERT_TRUE (drive.clickUntil (isTitle, [&] { return hasFocusedTextEditor (app, "Klangorn"); })) << drive.describe();
     ASSERT_TRUE (drive.type ("Song"));

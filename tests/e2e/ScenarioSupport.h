@@ -139,6 +139,9 @@ inline juce::Image loadImage (const juce::File& file)
     return file.existsAsFile() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
 }
 
+/** The look and feel's outline around the control that has the keyboard focus. */
+const juce::Colour focusOutlineColour (0xfff0b13c);
+
 /** Whether two pixels differ by more than the tolerance in any colour channel. */
 inline bool differs (juce::Colour p, juce::Colour q, int tolerance)
 {
@@ -267,6 +270,31 @@ inline testing::AssertionResult typeAmplificationGain (KlangornDriver& drive, Kl
     }
     return testing::AssertionSuccess();
 }
+
+/** A language and display scale a scenario runs in, for its screenshots in each. */
+struct LanguageAndScale
+{
+    const char* locale;   // LC_ALL
+    double scale;
+    const char* screen;   // the X server's screen as Xvfb takes it
+
+    bool isChinese() const { return juce::String (locale).startsWith ("zh"); }
+    /** The program's text in this language: the English one, or the Chinese given in UTF-8. */
+    juce::String text (const char* english, const char* chineseUtf8) const
+    {
+        return isChinese() ? juce::String::fromUTF8 (chineseUtf8) : juce::String (english);
+    }
+    juce::StringArray environment() const
+    {
+        return { "KLANGORN_DISPLAY_SCALE=" + juce::String (scale), juce::String ("LC_ALL=") + locale };
+    }
+    std::string name() const { return std::string (isChinese() ? "Chinese" : "English") + "Scale" + std::to_string ((int) scale); }
+};
+
+inline const LanguageAndScale everyLanguageAndScale[] = { { "en_GB.UTF-8", 1.0, "1280x800x24" },
+                                                          { "zh_CN.UTF-8", 1.0, "1280x800x24" },
+                                                          { "en_GB.UTF-8", 2.0, "1600x1000x24" },
+                                                          { "zh_CN.UTF-8", 2.0, "1600x1000x24" } };
 
 /** One scenario: its own X server and folder; start() runs the program and makes the driver. */
 struct Scenario

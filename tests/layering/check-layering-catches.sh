@@ -9,7 +9,7 @@ trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/src/document/engine" "$tree/src/document/formats" "$tree/src/document/settings" "$tree/src/processors/core" \
   "$tree/src/processors/spectral" "$tree/src/batch" "$tree/src/ui/foundation" "$tree/src/ui/dialogs" "$tree/src/app" \
   "$tree/src/ui/lookandfeel" "$tree/src/ui/processor_editors" "$tree/src/ui/controls" "$tree/src/ui/editor" \
-  "$tree/src/ui/panels"
+  "$tree/src/ui/panels" "$tree/src/platform"
 echo 'set(KLANGORN_UI_LEVELS lookandfeel controls dialogs "panels|editor|processor_editors")' > "$tree/CMakeLists.txt"
 cat > "$tree/src/document/VPropertyNames.h" <<'H'
 inline const juce::String selection { "selection" };
@@ -52,6 +52,14 @@ cat > "$tree/src/ui/editor/Below.h" <<'H'
 #include "ui/editor/VTimeRulerView.h"
 // Not "ui/panels/VFileView.h", a sibling of the editor.
 H
+cat > "$tree/src/app/Question.h" <<'H'
+juce::AlertWindow question;   // counted by its source
+H
+cat > "$tree/src/app/Question.cpp" <<'C'
+// Not juce::AlertWindow::showMessageBoxAsync (...) in a comment.
+void ask() { shown = std::make_unique<VMessageBox::ShownBox>(); question.enterModalState (true); }
+C
+echo 'void s() { juce::AlertWindow::showMessageBoxAsync (icon, t, m); }' > "$tree/src/platform/VMessageBox.cpp"
 
 failures=0
 expect() {
@@ -95,6 +103,11 @@ violation src/ui/controls/Up.h '#include "ui/dialogs/VDialogView.h"' "a header o
 violation src/ui/editor/Sibling.cpp '#include "ui/panels/VFileView.h" // the dragged files' "an interface folder including a sibling of its level"
 violation src/ui/lookandfeel/Top.h '#include "ui/processor_editors/VToolbar.h"' "the bottom of the interface including its top"
 violation src/ui/panels/Climb.cpp '#include "../editor/VTimeRulerView.h"' "an include climbing out of its folder"
+violation src/document/Box.cpp 'void w() { juce::AlertWindow::showMessageBoxAsync (icon, t, m); }' "a box shown past the box path in the document"
+violation src/ui/dialogs/Ask.cpp 'bool ok = juce::AlertWindow::showOkCancelBox (icon, t, m); // ask' "a modal box shown past the box path in a view"
+violation src/ui/panels/Native.cpp 'juce::NativeMessageBox::showMessageBoxAsync (icon, t, m);' "a native box"
+violation src/app/Own.cpp 'void o() { auto w = std::make_unique<juce::AlertWindow> (t, m, icon); w->enterModalState(); }' "an alert window of its own that is not counted"
+violation src/app/Member.h 'class Q { juce::AlertWindow box; };' "an alert window member that is not counted"
 
 # A helper of a namespace, used where the namespace is opened, qualified or not at all.
 mkdir -p "$tree/tests/support"

@@ -91,3 +91,47 @@ TEST (VMessageBox, HookReceivesBoxesFromAnyThread)
     EXPECT_EQ (seen[0].text, "from a worker");
     EXPECT_EQ (seen[1].icon, VMessageBox::questionIcon);
 }
+
+// Every box tells the watchers: the first one up and the last one gone, once each, whether the
+// question is asked through the box functions or a box of the program's own is counted.
+TEST (VMessageBox, WatchersHearTheFirstBoxComeAndTheLastGo)
+{
+    struct Recorder : VMessageBox::Watcher
+    {
+        void boxesShownChanged (bool anyBoxUp) override { heard.push_back (anyBoxUp); }
+        std::vector<bool> heard;
+    } recorder;
+    VMessageBox::addWatcher (&recorder);
+    VMessageBox::addWatcher (&recorder);   // once only
+
+    bool upWhileAsked = false;
+    VMessageBox::setHook ([&] (int, const juce::String&, const juce::String&)
+    {
+        upWhileAsked = VMessageBox::isAnyBoxUp();
+        return true;
+    });
+    EXPECT_TRUE (VMessageBox::showOkCancelBox ("Ask", "ok?"));
+    VMessageBox::setHook (nullptr);
+    EXPECT_TRUE (upWhileAsked);
+    EXPECT_EQ (recorder.heard, (std::vector<bool> { true, false }));
+
+    recorder.heard.clear();
+    {
+        VMessageBox::ShownBox first;
+        {
+            VMessageBox::ShownBox second;
+            EXPECT_TRUE (VMessageBox::isAnyBoxUp());
+        }
+        EXPECT_TRUE (VMessageBox::isAnyBoxUp());
+        EXPECT_EQ (recorder.heard, (std::vector<bool> { true }));
+    }
+    EXPECT_FALSE (VMessageBox::isAnyBoxUp());
+    EXPECT_EQ (recorder.heard, (std::vector<bool> { true, false }));
+
+    VMessageBox::removeWatcher (&recorder);
+    recorder.heard.clear();
+    {
+        VMessageBox::ShownBox unheard;
+    }
+    EXPECT_TRUE (recorder.heard.empty());
+}

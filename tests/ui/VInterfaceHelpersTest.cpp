@@ -43,20 +43,6 @@ void writeIcon (const juce::File& folder, const juce::String& file)
     folder.getChildFile ("icons/" + file).replaceWithText (
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path fill=\"#ffffff\" d=\"M4 4 L20 4 L20 20 Z\"/></svg>");
 }
-
-/** A main window as the shell builds it: a document window whose content is "VMainView". */
-struct MainView : juce::Component, juce::ChangeBroadcaster, juce::ChangeListener
-{
-    MainView()
-    {
-        setName (mainViewComponentName);
-        setSize (200, 100);
-        addChangeListener (this);
-    }
-    ~MainView() override { removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
-    int messages = 0;
-};
 } // namespace
 
 TEST (VInterfaceHelpers, FrequencyAxisEnds)
@@ -232,34 +218,6 @@ TEST (VInterfaceHelpers, IconButtonNeedsNormalAndHoverImages)
     EXPECT_EQ (fallback->getName(), "play");
     EXPECT_EQ (fallback->getButtonText(), "Play");
     EXPECT_NE (dynamic_cast<juce::DrawableButton*> (createIconOrTextButton ("b").get()), nullptr);
-}
-
-TEST (VInterfaceHelpers, MessageBoxesNoticeTheMainViewBeforeAndAfter)
-{
-    juce::DocumentWindow window ("main", juce::Colours::black, 0);
-    auto* mainView = new MainView();
-    window.setContentOwned (mainView, true);
-    window.addToDesktop (0);
-
-    int messagesWhileShown = -1;
-    VMessageBox::setHook ([&] (int, const juce::String&, const juce::String&)
-    {
-        messagesWhileShown = mainView->messages;
-        return true;
-    });
-
-    EXPECT_TRUE (showOkCancelBox ("t", "m"));
-    EXPECT_EQ (messagesWhileShown, 1);
-    EXPECT_EQ (mainView->messages, 2);
-
-    showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "t", "m");
-    EXPECT_EQ (messagesWhileShown, 3);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return mainView->messages == 4; }));
-    pumpMessages (50);
-    EXPECT_EQ (mainView->messages, 4);
-
-    VMessageBox::setHook (nullptr);
-    window.removeFromDesktop();
 }
 
 TEST (VInterfaceHelpers, DisplayScaleFollowsTheDesktop)

@@ -98,6 +98,33 @@ TEST (VTabbedView, AtItsLeastWidthEveryTabShowsItsWholeText)
     }
 }
 
+// Whichever tab is in front, the view keeps the bar above the tallest least height of its
+// contents, and contents that ask for none leave the border manager's 35 pixels.
+TEST (VTabbedView, KeepsTheBarAboveTheTallestContentsLeastHeight)
+{
+    struct Content : juce::Component, VResizableBorderManager::Part
+    {
+        explicit Content (int h) : height (h) {}
+        juce::Point<int> getMinimumPartSize() const override { return { 0, height }; }
+        int height;
+    };
+    VTabbedView tabs;
+    tabs.setBounds (0, 0, 300, 400);
+    tabs.addTab ("Plain", juce::Colours::black, new juce::Component(), true);
+    EXPECT_EQ (tabs.getMinimumPartSize().y, VResizableBorderManager::minimumSize);
+
+    tabs.addTab ("Rows", juce::Colours::black, new Content (58), true);
+    tabs.addTab ("Row", juce::Colours::black, new Content (24), true);
+    for (int front : { 0, 1, 2 })
+    {
+        tabs.setCurrentTabIndex (front);
+        EXPECT_EQ (tabs.getMinimumPartSize().y, VTabbedView::tabBarDepth + 1 + 58) << front;
+    }
+    // At that height the tallest contents get what they keep.
+    tabs.setSize (300, tabs.getMinimumPartSize().y);
+    EXPECT_EQ (tabs.getTabContentComponent (1)->getHeight(), 58);
+}
+
 TEST (VFileBrowserComponent, DraggingTwoSelectedFilesStartsOneFileTreeDrag)
 {
     TempFolder folder;

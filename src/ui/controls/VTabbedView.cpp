@@ -8,6 +8,7 @@ VTabbedView::VTabbedView()
     : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop)
 {
     setTabBarDepth (tabBarDepth);
+    setOutline (contentOutline);
     setLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());
     setColour (juce::TabbedComponent::backgroundColourId, juce::Colour (VPalette::panelBackground));
     setColour (juce::TabbedComponent::outlineColourId, juce::Colour (VPalette::transparentWhite));
@@ -66,7 +67,13 @@ juce::Point<int> VTabbedView::getMinimumPartSize() const
     for (int i = 0; i < bar.getNumTabs(); ++i)
         if (auto* button = bar.getTabButton (i))
             total += button->getBestTabLength (depth) - overlap;
-    return { (int) std::ceil (total * getTabScaleForTexts()) + 1, VResizableBorderManager::minimumSize };
+    int contentHeight = 0;
+    for (int i = 0; i < getNumTabs(); ++i)
+        if (auto* content = dynamic_cast<const VResizableBorderManager::Part*> (getTabContentComponent (i)))
+            contentHeight = juce::jmax (contentHeight, content->getMinimumPartSize().y);
+    // Below the bar the contents lose the outline at the bottom.
+    const int height = contentHeight > 0 ? depth + contentOutline + contentHeight : 0;
+    return { (int) std::ceil (total * getTabScaleForTexts()) + 1, juce::jmax (VResizableBorderManager::minimumSize, height) };
 }
 
 void VTabbedView::resized()

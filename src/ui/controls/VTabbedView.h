@@ -19,7 +19,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    /** The width at which every tab shows its text whole. */
+    /** The width at which every tab shows its text whole; the height of the tab bar above the
+        tallest least height of the tabs' contents (a panel that is a Part keeps what shows it has
+        content), whichever tab is in front. */
     juce::Point<int> getMinimumPartSize() const override;
     /** The least share of their best width the tabs take: where the widest text just fits. */
     double getTabScaleForTexts() const;
@@ -30,6 +32,8 @@ public:
     static constexpr int tabTextMargin = 12;
 
     static constexpr int tabBarDepth = 32;
+    /** The outline around the contents (not along the bar). */
+    static constexpr int contentOutline = 1;
     static constexpr juce::uint32 frontTabTextColour = VPalette::frontTabText;
     static constexpr juce::uint32 tabTextColour = VPalette::tabText;
 

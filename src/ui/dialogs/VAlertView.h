@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/VMessageBox.h"
 #include "ui/dialogs/VDialogControls.h"
 
 /** A small message panel for a VDialogWindow: read-only word-wrapped text above one "OK" button,
     which closes the window with 1. The owner sets the message with getMessage().setText(). It is no
-    settings panel, so Return in its window does nothing. */
+    settings panel, so Return in its window does nothing. Its window goes with it: it counts among
+    the message boxes while it lives. */
 class VAlertView : public juce::Component,
                    public juce::Button::Listener
 {
@@ -29,6 +31,7 @@ public:
     static constexpr int buttonArea = 52;   // the OK button with its margins below the text
 
 private:
+    VMessageBox::ShownBox shown;
     juce::TextButton okButton { TRANS ("OK") };
     VMLTextEditor message;
 

@@ -1,6 +1,5 @@
 #include "VInterfaceHelpers.h"
 
-#include "platform/VMessageBox.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -50,46 +49,6 @@ float clampedToAxis (float position, float width)
     if (std::isinf (position))
         return position > 0.0f ? std::floor (juce::jmax (0.0f, width - 1.0f)) : 0.0f;
     return position;
-}
-
-/** Every top-level document window whose content is the main view, which hears of message boxes. */
-juce::ChangeBroadcaster* findMainView()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-    {
-        if (auto* window = dynamic_cast<juce::DocumentWindow*> (desktop.getComponent (i)))
-        {
-            auto* content = window->getContentComponent();
-            if (content != nullptr && content->getName() == mainViewComponentName)
-                if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*> (content))
-                    return broadcaster;
-        }
-    }
-    return nullptr;
-}
-
-/** Delivered at once, so the notice before a box is handled before the box shows and the one
-    after it is never merged with the first. */
-void noticeMainView()
-{
-    // The desktop's windows belong to the message thread; elsewhere there is nothing to tell.
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-        return;
-    if (auto* mainView = findMainView())
-        mainView->sendSynchronousChangeMessage();
-}
-
-int toVMessageBoxIcon (juce::MessageBoxIconType icon)
-{
-    switch (icon)
-    {
-        case juce::MessageBoxIconType::QuestionIcon: return VMessageBox::questionIcon;
-        case juce::MessageBoxIconType::WarningIcon:  return VMessageBox::warningIcon;
-        case juce::MessageBoxIconType::InfoIcon:     return VMessageBox::infoIcon;
-        case juce::MessageBoxIconType::NoIcon:
-        default:                                     return VMessageBox::noIcon;
-    }
 }
 } // namespace
 
@@ -335,30 +294,3 @@ juce::String formatTimeLabel (double seconds, int decimals, bool compact)
     return text;
 }
 
-bool showOkCancelBox (const juce::String& title, const juce::String& message)
-{
-    noticeMainView();
-    const auto answer = VMessageBox::showOkCancelBox (title, message);
-    noticeMainView();
-    return answer;
-}
-
-void showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
-{
-    auto show = [icon, title, message]
-    {
-        noticeMainView();
-        // The main view may be gone by the time the box closes.
-        juce::Component::SafePointer<juce::Component> mainView (dynamic_cast<juce::Component*> (findMainView()));
-        VMessageBox::showMessageBoxAsync (toVMessageBoxIcon (icon), title, message, [mainView]
-        {
-            if (mainView != nullptr)
-                noticeMainView();
-        });
-    };
-
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        show();
-    else
-        juce::MessageManager::callAsync (std::move (show));
-}

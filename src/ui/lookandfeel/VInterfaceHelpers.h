@@ -5,9 +5,8 @@
 #include <memory>
 
 /** Free functions shared by many views: the logarithmic frequency grid and its two mappings, the
-    scale of the display a component is on, fitted text, icon buttons from the resource folder and
-    the message boxes that first tell the main view to lower its floating windows. Message thread
-    only, except the message boxes, which may be called from any thread. */
+    scale of the display a component is on, fitted text and icon buttons from the resource folder.
+    Message thread only. */
 
 /** Fills the area, draws grid lines from 20 Hz to maxFrequency with labels below the area and,
     with two or more levels, labelled level lines from the top (first) to the bottom (last). */
@@ -52,12 +51,3 @@ juce::String formatTimeLabel (double seconds, int decimals, bool compact);
     width (value boxes, labels and time fields whose text would be cut). */
 juce::Font shrunkToFit (juce::Font font, const juce::String& text, int width, float minimumHeight = 0.1f);
 
-/** Modal OK/Cancel question on the message thread; true for OK. The main view is told before the
-    box appears and after it closes. */
-bool showOkCancelBox (const juce::String& title, const juce::String& message);
-
-/** Message box with one OK button; returns at once. Callable from any thread. */
-void showMessageBoxAsync (juce::MessageBoxIconType, const juce::String& title, const juce::String& message);
-
-/** Name of the main window's content component, which hears of every message box. */
-inline constexpr const char* mainViewComponentName = "VMainView";

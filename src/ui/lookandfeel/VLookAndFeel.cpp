@@ -489,7 +489,7 @@ void VLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& brows
     if (upButton != nullptr)
         upButton->setBounds (w - 8, 18, 26, 26);
     if (auto* listComponent = dynamic_cast<juce::Component*> (list))
-        listComponent->setBounds (18, 54, w + 18, h - 54);
+        listComponent->setBounds (18, fileListTop, w + 18, h - fileListTop);
 }
 
 void VLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area,

@@ -103,6 +103,8 @@ public:
                              bool isDirectory, bool isItemSelected, int itemIndex,
                              juce::DirectoryContentsDisplayComponent&) override;
     juce::Button* createFileBrowserGoUpButton() override;
+    /** Where a file browser's list starts, below its path box. */
+    static constexpr int fileListTop = 54;
     void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
                                      juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
                                      juce::TextEditor* filenameBox, juce::Button* goUpButton) override;

@@ -3,6 +3,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "ui/commands/VFileOpener.h"
 #include "ui/controls/VFileBrowserComponent.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/panels/VFileView.h"
 
 VFileBrowserView::VFileBrowserView (VUiContext& contextToUse) : context (contextToUse), audioFileFilter (contextToUse.engine)
@@ -38,6 +39,13 @@ void VFileBrowserView::paint (juce::Graphics& g)
 void VFileBrowserView::resized()
 {
     browser->setBounds (0, 0, getWidth(), juce::jmax (0, getHeight() - VFileView::bottomStripHeight));
+}
+
+juce::Point<int> VFileBrowserView::getMinimumPartSize() const
+{
+    auto* tree = browser->getFileTree();
+    const int row = tree != nullptr ? tree->getItemHeight() : VFileView::rowHeight;
+    return { 0, VLookAndFeel::fileListTop + row + VFileView::bottomStripHeight };
 }
 
 void VFileBrowserView::selectionChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/commands/VUiContext.h"
+#include "ui/controls/VResizableBorderManager.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/panels/VFileFilter.h"
 
@@ -14,7 +15,8 @@ class VFileBrowserComponent;
     showing folders and readable audio files. A double click opens a file and makes it current;
     the tree's selected files can be dragged onto the Files panel or the waveform editor. */
 class VFileBrowserView : public juce::Component,
-                         public juce::FileBrowserListener
+                         public juce::FileBrowserListener,
+                         public VResizableBorderManager::Part
 {
 public:
     /** Opens the files double-clicked through the context's file opener. */
@@ -27,6 +29,9 @@ public:
     static constexpr juce::uint32 treeHighlightColour = VPalette::accent;
 
     VFileBrowserComponent& getBrowser() noexcept { return *browser; }
+
+    /** The path box and one row of the tree above the panel's bottom strip. */
+    juce::Point<int> getMinimumPartSize() const override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -3,6 +3,7 @@
 #include "document/engine/VAudioEngineObserver.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/controls/VMLTextEditor.h"
+#include "ui/controls/VResizableBorderManager.h"
 #include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,7 +26,8 @@ class VFileView : public juce::Component,
                   public juce::DragAndDropTarget,
                   public VAudioEngineObserver,
                   public VMLTextEditor::Listener,
-                  public juce::Button::Listener
+                  public juce::Button::Listener,
+                  public VResizableBorderManager::Part
 {
 public:
     explicit VFileView (VUiContext& context);
@@ -56,6 +58,9 @@ public:
     static void paintPanelBackground (juce::Graphics&, const juce::Component& panel);
 
     //==============================================================================
+    /** One row of the list above the search box and the Batch button. */
+    juce::Point<int> getMinimumPartSize() const override { return { 0, rowHeight + bottomStripHeight }; }
+
     juce::ListBox& getFileList() noexcept { return fileList; }
     VMLTextEditor& getSearchBox() noexcept { return searchBox; }
     juce::TextButton& getBatchButton() noexcept { return batchButton; }

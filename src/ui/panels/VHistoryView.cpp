@@ -16,6 +16,7 @@ constexpr float strikeOverhang = 7.0f;
 VHistoryView::VHistoryView (VAudioEngine& engineToUse) : engine (engineToUse)
 {
     setName (componentName);
+    historyList.setName ("historyList");
     historyList.setModel (this);
     historyList.setRowHeight (rowHeight);
     historyList.setMultipleSelectionEnabled (false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/engine/VAudioEngineObserver.h"
+#include "ui/controls/VResizableBorderManager.h"
 #include "ui/lookandfeel/VPalette.h"
 
 class VAudioEngine;
@@ -15,7 +16,8 @@ class VAudioFile;
     main view's commands. Message thread only; rows read the document's status without its locks. */
 class VHistoryView : public juce::Component,
                      public juce::ListBoxModel,
-                     public VAudioEngineObserver
+                     public VAudioEngineObserver,
+                     public VResizableBorderManager::Part
 {
 public:
     explicit VHistoryView (VAudioEngine& engine);
@@ -33,6 +35,9 @@ public:
     static juce::String getEntryName (VAudioFile& file, int index);
     /** Where the strike-through line of a row whose name is this text ends. */
     static float getStrikeEnd (const juce::String& text);
+
+    /** One row of the list. */
+    juce::Point<int> getMinimumPartSize() const override { return { 0, rowHeight }; }
 
     juce::ListBox& getList() noexcept { return historyList; }
 

@@ -70,7 +70,7 @@ void VMetadataView::ComponentHolder::resized()
 {
     const int valueWidth = getWidth() - valueX - valueRightMargin;
     int y = top;
-    for (const int row : rowsFromTop)
+    for (int row = 0; row < numRows; ++row)
     {
         captions[(size_t) row]->setBounds (0, y, captionWidth, captionHeight);
         getValue (row).setBounds (valueX, y, valueWidth, valueHeights[row]);

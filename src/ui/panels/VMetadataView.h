@@ -3,6 +3,7 @@
 #include "document/engine/VAudioEngineObserver.h"
 #include "document/formats/VAudioFileInfo.h"
 #include "ui/controls/VMLTextEditor.h"
+#include "ui/controls/VResizableBorderManager.h"
 #include "ui/lookandfeel/VPalette.h"
 
 class VAudioEngine;
@@ -18,7 +19,8 @@ class VAudioFile;
     document within the keystroke, which then counts as modified; the next save or export writes it
     into the file. The rows scroll when the panel is shorter than they are. Message thread only. */
 class VMetadataView : public juce::Component,
-                      public VAudioEngineObserver
+                      public VAudioEngineObserver,
+                      public VResizableBorderManager::Part
 {
 public:
     explicit VMetadataView (VAudioEngine& engine);
@@ -29,9 +31,9 @@ public:
     static constexpr juce::uint32 valueColour = VPalette::text;
     static constexpr juce::uint32 tagBackgroundColour = VPalette::backTab;
 
-    /** The rows of the panel, carried by the viewport. Rows are numbered Name, Location, Codec,
-        Format, Sample Rate, Title, Artist, Album; the three tags the user edits stand on top, so
-        that a short panel shows them without scrolling, the facts of the file below them. */
+    /** The rows of the panel, carried by the viewport, from the top: Name, Location, Codec,
+        Format, Sample Rate, then the three tags the user edits, Title, Artist and Album (a short
+        panel scrolls to them). */
     class ComponentHolder : public juce::Component
     {
     public:
@@ -48,8 +50,6 @@ public:
         static constexpr int captionWidth = 86, captionHeight = 24;
         static constexpr int valueX = 102, valueRightMargin = 10;
         static constexpr int valueHeights[numRows] = { 50, 64, 24, 24, 24, 30, 30, 30 };
-        /** The rows from top to bottom. */
-        static constexpr int rowsFromTop[numRows] = { 5, 6, 7, 0, 1, 2, 3, 4 };
         /** The height the rows need: the bottom of the last one plus the top margin. */
         static constexpr int contentHeight = []
         {
@@ -79,6 +79,12 @@ public:
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComponentHolder)
     };
+
+    /** The first row with its margins; the others scroll. */
+    juce::Point<int> getMinimumPartSize() const override
+    {
+        return { 0, ComponentHolder::top + ComponentHolder::valueHeights[0] + ComponentHolder::gap };
+    }
 
     ComponentHolder& getHolder() noexcept { return *holder; }
     juce::Viewport& getViewport() noexcept { return viewport; }

@@ -1,7 +1,7 @@
 #include "ui/preferences/AudioDeviceSettingsPanel.h"
 
 #include "document/engine/VAudioEngine.h"
-#include "ui/lookandfeel/VInterfaceHelpers.h"
+#include "platform/VMessageBox.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
@@ -249,7 +249,7 @@ void AudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool updat
     }
 
     if (error.isNotEmpty())
-        showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error when trying to open audio device!"), error);
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, TRANS ("Error when trying to open audio device!"), error);
 }
 
 bool AudioDeviceSettingsPanel::showDeviceControlPanel()

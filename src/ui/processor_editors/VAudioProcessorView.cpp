@@ -2,10 +2,10 @@
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "platform/VMessageBox.h"
 #include "processors/core/VInternalAudioProcessor.h"
 #include "processors/core/VProcessorPresets.h"
 #include "ui/dialogs/VFileChoice.h"
-#include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VAudioProcessorWindow.h"
@@ -95,9 +95,9 @@ VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatc
         if (auto* internal = processor->getInternalProcessor())
             if (! internal->supportsBatchProcessing())
             {
-                showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, makerTitle,
-                                     TRANS (processor->getName()) + ": "
-                                         + TRANS ("Plugin does not support batch for the moment. This processor will be bypassed even if it is listed in the batch."));
+                VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, makerTitle,
+                                                  TRANS (processor->getName()) + ": "
+                                                      + TRANS ("Plugin does not support batch for the moment. This processor will be bypassed even if it is listed in the batch."));
                 processor->setBypassed (true);
             }
 
@@ -272,9 +272,9 @@ void VAudioProcessorView::savePresetAs()
     const auto folder = processor->getPresetFolder();
     if (! folder.isDirectory() && ! folder.createDirectory())
     {
-        showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, makerTitle,
-                             TRANS ("The preset could not be saved:") + "\n" + folder.getFullPathName() + "\n"
-                                 + TRANS ("The folder cannot be written to."));
+        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, makerTitle,
+                                          TRANS ("The preset could not be saved:") + "\n" + folder.getFullPathName() + "\n"
+                                              + TRANS ("The folder cannot be written to."));
         return;
     }
 
@@ -305,9 +305,9 @@ void VAudioProcessorView::savePresetAs()
     if (written.failed())
     {
         // Nothing new to list or select: the box keeps what it showed.
-        showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, makerTitle,
-                             TRANS ("The preset could not be saved:") + "\n" + chosen.getFullPathName() + "\n"
-                                 + written.getErrorMessage());
+        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, makerTitle,
+                                          TRANS ("The preset could not be saved:") + "\n" + chosen.getFullPathName() + "\n"
+                                              + written.getErrorMessage());
         return;
     }
     // A preset saved elsewhere is not listed: the box keeps what it showed.
@@ -317,8 +317,8 @@ void VAudioProcessorView::savePresetAs()
 
 bool VAudioProcessorView::askToReplacePreset (const juce::File& existing)
 {
-    return showOkCancelBox (makerTitle, TRANS ("There is already a preset of this name:") + "\n" + existing.getFullPathName() + "\n"
-                                            + TRANS ("Do you want to replace it?"));
+    return VMessageBox::showOkCancelBox (makerTitle, TRANS ("There is already a preset of this name:") + "\n" + existing.getFullPathName() + "\n"
+                                                         + TRANS ("Do you want to replace it?"));
 }
 
 void VAudioProcessorView::removeSelectedPreset()
@@ -331,7 +331,7 @@ void VAudioProcessorView::removeSelectedPreset()
         return;
 
     const juce::Component::SafePointer<VAudioProcessorView> safe (this);
-    const bool ok = showOkCancelBox (makerTitle, TRANS ("Are you sure to delete this preset?"));
+    const bool ok = VMessageBox::showOkCancelBox (makerTitle, TRANS ("Are you sure to delete this preset?"));
     if (safe == nullptr || ! ok)
         return;
     // Deletes the file and resets the processor; nothing when there is no such file.

@@ -17,7 +17,7 @@ VLevelMeterView::VLevelMeterView (VLevelMeter& m, VAudioEngine& engineToUse)
     setOpaque (true);
     labelWidth = VPeakMeterStrip::textWidth ("-24.0");
 
-    titleLabel.setText (TRANS ("Output") + " (dB)", juce::dontSendNotification);
+    setMeasuresInput (false);
     titleLabel.setJustificationType (juce::Justification::centred);
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (VPeakMeterStrip::scaleColour));
     titleLabel.setFont (titleLabel.getFont().withHeight (titleFontHeight));
@@ -45,6 +45,11 @@ void VLevelMeterView::start()
 {
     running = true;
     startTimer (timerIntervalMs);
+}
+
+void VLevelMeterView::setMeasuresInput (bool input)
+{
+    titleLabel.setText ((input ? TRANS ("Input") : TRANS ("Output")) + " (dB)", juce::dontSendNotification);
 }
 
 void VLevelMeterView::stop()

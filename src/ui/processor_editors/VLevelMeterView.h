@@ -29,6 +29,8 @@ public:
 
     /** Starts the 30 ms polling. */
     void start();
+    /** The heading names what the bars measure: the input while recording, else the output. */
+    void setMeasuresInput (bool input);
     /** Lets the bars fall; the timer stops by itself once every marker is below -60 dB. */
     void stop();
     bool isRunning() const noexcept { return running; }

@@ -54,6 +54,9 @@ void VPeakMeterStrip::rebuild (int numChannels)
         auto* button = clipButtons.add (new juce::TextButton());
         button->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
         button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (clipOnColour));
+        // An indicator, not a control: a click that finds no other taker of the keyboard (on the
+        // waveform beside the meter) must not hand it the focus and its outline.
+        button->setWantsKeyboardFocus (false);
         button->addListener (&listener);
         owner.addAndMakeVisible (button);
     }

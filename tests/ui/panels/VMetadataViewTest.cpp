@@ -91,8 +91,8 @@ TEST (VMetadataView, RowsSitAtTheirPlacesAndScrollBelowTheirHeight)
     EXPECT_EQ (Holder::contentHeight, 366);
     EXPECT_EQ (holder.getHeight(), 366);
     EXPECT_EQ (holder.getWidth(), 320 - view.getViewport().getScrollBarThickness());
-    // The tags on top (Title, Artist, Album), then Name, Location, Codec, Format and Sample Rate.
-    const int tops[] = { 130, 190, 264, 298, 332, 10, 50, 90 };
+    // Name, Location, Codec, Format and Sample Rate, then the tags Title, Artist and Album.
+    const int tops[] = { 10, 70, 144, 178, 212, 246, 286, 326 };
     const int heights[] = { 50, 64, 24, 24, 24, 30, 30, 30 };
     const char* captions[] = { "Name", "Location", "Codec", "Format", "Sample Rate", "Title", "Artist", "Album" };
     for (int row = 0; row < Holder::numRows; ++row)
@@ -112,7 +112,7 @@ TEST (VMetadataView, RowsSitAtTheirPlacesAndScrollBelowTheirHeight)
     pumpMessages (20);
     EXPECT_TRUE (view.getViewport().getVerticalScrollBar().isVisible());
     EXPECT_EQ (holder.getHeight(), 366);
-    EXPECT_EQ (holder.getValue (4).getBounds().getY(), 332);
+    EXPECT_EQ (holder.getValue (7).getBounds().getY(), 326);
     sendWheel (view.getViewport(), { 100, 100 }, 0.0f, -1.0f);
     pumpMessages (50);
     EXPECT_GT (view.getViewport().getViewPositionY(), 0);
