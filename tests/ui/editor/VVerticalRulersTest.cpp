@@ -196,6 +196,7 @@ TEST_F (AmplitudeRulerTest, WheelZoomsTheViewWithinItsSpanLimitsAndDoubleClickRe
 
 TEST_F (AmplitudeRulerTest, RightClickOpensTheUnitMenuAndALeftClickNothing)
 {
+    ScopedProgramCommands commands;
     open (1);
     input->click (pair.ruler, { 10, 40 });
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
@@ -331,6 +332,7 @@ TEST_F (FrequencyRulerTest, DragPansInsideTheAxisAndDoubleClickRestoresTheFullAx
 
 TEST_F (FrequencyRulerTest, RightClickOpensTheResolutionMenuInsteadOfStartingADrag)
 {
+    ScopedProgramCommands commands;
     open (1, 200);
     wheelThroughPeer (*input, pair.ruler, { 10, 100 }, 1.0f);
     const auto zoomed = pair.ruler.getZoomRange();
