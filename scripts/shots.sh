@@ -17,7 +17,8 @@
 #                      stereo file), drawn by the interface test that checks it
 #   main-window        the main window at its first start; FILEs given are opened by each start;
 #                      KLANGORN_SHOT_SCREEN=WxH uses that screen at both scales (default 1920x1080,
-#                      3840x2160 at scale 2)
+#                      3840x2160 at scale 2); KLANGORN_SHOT_SETTINGS=FILE starts each run from that
+#                      Settings.xml (units, spectrogram, ...) instead of none
 #   all                every one of these, each into a sub-folder of OUTPUT_FOLDER (default shots)
 # File names carry the language (en; cn or zh) and the display scale (scale1, scale2).
 set -euo pipefail
@@ -115,6 +116,10 @@ main_window_shots() {
             start_display "$size"
             shot="$out/main-window-${lang%%_*}-scale$scale.png"
             home=$(mktemp -d)
+            if [ -n "${KLANGORN_SHOT_SETTINGS:-}" ]; then
+                mkdir -p "$home/.config/Quellmoor/Klangorn"
+                cp "$KLANGORN_SHOT_SETTINGS" "$home/.config/Quellmoor/Klangorn/Settings.xml"
+            fi
             HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home" LC_ALL= LANG=$lang DISPLAY=$display \
                 KLANGORN_DISPLAY_SCALE=$scale KLANGORN_AUTOQUIT_MS=60000 "$build/bin/Klangorn" "$@" >/dev/null 2>&1 &
             app=$!

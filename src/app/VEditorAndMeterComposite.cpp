@@ -13,7 +13,6 @@ constexpr int initialWidth = 600, initialHeight = 400;
 } // namespace
 
 VMainView::EditorAndMeterComposite::EditorAndMeterComposite (VUiContext& context)
-    : commands (context.commands)
 {
     setName (componentName);
 
@@ -43,12 +42,10 @@ VMainView::EditorAndMeterComposite::EditorAndMeterComposite (VUiContext& context
 
     setOpaque (true);
     setSize (initialWidth, initialHeight);
-    commands.addTimeUnitListener (this);
 }
 
 VMainView::EditorAndMeterComposite::~EditorAndMeterComposite()
 {
-    commands.removeTimeUnitListener (this);
     if (levelMeterView != nullptr)
     {
         removeChildComponent (levelMeterView);
@@ -106,7 +103,6 @@ void VMainView::EditorAndMeterComposite::setSpectralViewVisible (bool visible)
     if (auto* parent = getParentComponent())
         parent->resized();
 }
-void VMainView::EditorAndMeterComposite::setTimeUnit (int unit) { editor->setTimeUnit (unit); }
 void VMainView::EditorAndMeterComposite::stepSpectralResolution (bool up) { editor->stepFftSize (up); }
 
 bool VMainView::EditorAndMeterComposite::setMeterChannels (int numChannels, bool reset)

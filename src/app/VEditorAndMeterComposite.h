@@ -7,12 +7,10 @@
 /** The waveform editor of the current file with the level meter of the played signal at its
     right. The level meter processor joins the playback chain of the engine's first track for the
     whole run; its editor is shown when the processor gives one, and the editor takes the whole
-    width otherwise. The editor commands of the main view reach the waveform editor through it, and
-    the time unit the user chooses reaches the editor's ruler. Its least size is the editor's and
-    the meter's side by side. */
+    width otherwise. The editor commands of the main view reach the waveform editor through it.
+    Its least size is the editor's and the meter's side by side. */
 class VMainView::EditorAndMeterComposite : public juce::Component,
-                                           public VResizableBorderManager::Part,
-                                           public VMenuItemIds::TimeUnitListener
+                                           public VResizableBorderManager::Part
 {
 public:
     explicit EditorAndMeterComposite (VUiContext& context);
@@ -36,8 +34,6 @@ public:
     void scrollStep (bool left);
     void zoomStep (bool in);
     void setSpectralViewVisible (bool visible);
-    void setTimeUnit (int unit);
-    void timeUnitChanged (int unit) override { setTimeUnit (unit); }
     void stepSpectralResolution (bool up);
 
     /** Offers the meter n discrete channels; false when it refuses them. */
@@ -52,7 +48,6 @@ public:
     VResizableBorderManager& getBorderManager() noexcept { return *borderManager; }
 
 private:
-    VMenuCommands& commands;
     std::unique_ptr<VResizableBorderManager> borderManager;
     std::unique_ptr<VAudioEditorView> editor;
     VAudioProcessor::Ptr levelMeter;

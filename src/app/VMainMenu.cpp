@@ -238,8 +238,7 @@ juce::PopupMenu VMainMenu::getMenuForIndex (int, const juce::String& menuName)
         menu.addSubMenu (TRANS ("Time Unit"), timeUnits);
         menu.addSubMenu (TRANS ("Amplitude Unit"), amplitudeUnits);
         menu.addSeparator();
-        const bool isFullScreen = juce::Desktop::getInstance().getKioskModeComponent() != nullptr;
-        menu.addItem (fullScreen, isFullScreen ? TRANS ("Exit Full Screen") + " (Esc)" : TRANS ("Full Screen"));
+        menu.addCommandItem (cm, VCommandIds::fullScreen);
     }
     else if (menuName == TRANS ("Transport"))
     {
@@ -266,34 +265,16 @@ void VMainMenu::addCommandsOfCategory (juce::PopupMenu& menu, const char* catego
         menu.addCommandItem (&commandManager, id);
 }
 
-void VMainMenu::toggleFullScreen()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    if (desktop.getKioskModeComponent() != nullptr)
-        desktop.setKioskModeComponent (nullptr);
-    else if (mainWindow != nullptr && mainWindow->isOnDesktop())
-        desktop.setKioskModeComponent (mainWindow.getComponent(), false);
-    menuItemsChanged();
-}
-
 void VMainMenu::menuItemSelected (int menuItemID, int)
 {
     if ((menuItemID >= processorFirst && menuItemID <= processorLast) || menuItemID >= pluginFirst)
     {
         openProcessorForMenuId (menuItemID, nullptr);
     }
-    else if (menuItemID == fullScreen)
-    {
-        toggleFullScreen();
-    }
     else if (menuItemID >= recentFileFirst && menuItemID <= recentFileLast)
     {
         const auto path = engine.getRecentFiles()[menuItemID - recentFileFirst];
         if (path.isNotEmpty())
             fileOpener.open (VOpenPaths::picked (path), VOpenRule::currentUnchanged);
-    }
-    else
-    {
-        commands.handleItem (menuItemID);
     }
 }

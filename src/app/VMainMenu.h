@@ -13,9 +13,10 @@ class VProcessorBatchJob;
 
 /** The model behind the main window's menu bar. It builds the six bar menus afresh each time one
     opens, with the command items of the command manager it watches, and acts on the items that are
-    not commands: processors and plug-ins, recent files and full screen. The command manager, the
-    units and the spectrogram's resolution are the context's VMenuCommands' (which the application
-    owns and the views' context menus use too). The main window owns it. Message thread only. */
+    not commands: processors and plug-ins and recent files. The command manager and the items the
+    views' context menus share with the bar (edit, units, the spectrogram's resolution) are the
+    context's VMenuCommands' (which the application owns). The main window owns it. Message thread
+    only. */
 class VMainMenu : public VMenuItemIds,
                   public juce::MenuBarModel
 {
@@ -44,8 +45,8 @@ public:
 
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
-    /** Acts on the identifiers that are not commands (VMenuCommands::handleItem for the units and
-        the resolution); others are ignored. */
+    /** Opens a processor, a plug-in or a recent file; other identifiers are ignored (commands are
+        invoked by the menu itself). */
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     VAudioEngine& engine;
@@ -63,7 +64,6 @@ private:
     void addCommandsOfCategory (juce::PopupMenu&, const char* category);
     void addPluginFolder (juce::PopupMenu&, const juce::KnownPluginList::PluginTree&,
                           const juce::Array<juce::PluginDescription>& types, bool enabled);
-    void toggleFullScreen();
 
     juce::Component::SafePointer<juce::DocumentWindow> mainWindow;
 

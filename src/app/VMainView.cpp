@@ -218,3 +218,17 @@ void VMainView::scrollStep (bool left) { editorAndMeter->scrollStep (left); }
 void VMainView::zoomStep (bool in) { editorAndMeter->zoomStep (in); }
 void VMainView::setSpectralViewVisible (bool visible) { editorAndMeter->setSpectralViewVisible (visible); }
 void VMainView::stepSpectralResolution (bool up) { editorAndMeter->stepSpectralResolution (up); }
+
+bool VMainView::isFullScreen() const
+{
+    return juce::Desktop::getInstance().getKioskModeComponent() != nullptr;
+}
+
+void VMainView::toggleFullScreen()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    if (desktop.getKioskModeComponent() != nullptr)
+        desktop.setKioskModeComponent (nullptr);
+    else if (auto* window = getTopLevelComponent(); window->isOnDesktop())
+        desktop.setKioskModeComponent (window, false);
+}

@@ -61,6 +61,10 @@ public:
     void zoomStep (bool in) override;
     void setSpectralViewVisible (bool visible) override;
     void stepSpectralResolution (bool up) override;
+    bool isFullScreen() const override;
+    /** The main window fills the display (kiosk mode), or leaves it; nothing while the window is
+        not on the desktop. */
+    void toggleFullScreen() override;
 
     /** The component names of the four parts, for tests and the layout keys. */
     juce::Component* getFileTabs() const noexcept;

@@ -107,7 +107,7 @@ bool VMainWindow::keyPressed (const juce::KeyPress& key)
 void VMainWindow::maximiseButtonPressed()
 {
     // Full screen, never an ordinary maximised window; the menu's item does the same.
-    menu->menuItemSelected (VMainMenu::fullScreen, 0);
+    menu->commandManager.invokeDirectly (VCommandIds::fullScreen, false);
 }
 
 void VMainWindow::closeButtonPressed()

@@ -4,6 +4,8 @@
 #include "document/engine/VAudioEngine.h"
 #include "platform/VTestAudioDevice.h"
 #include "ui/controls/VResizableBorderManager.h"
+#include "ui/editor/VTimeBasedViewRuler.h"
+#include "ui/editor/VTimeRulerView.h"
 #include "ui/preferences/SimpleDeviceManagerInputLevelMeter.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 
@@ -41,9 +43,20 @@ juce::String labelOf (juce::Component& c)
     return {};
 }
 
+/** A ruler's labels as it draws them, the unlabelled ticks left out. */
+juce::String rulerLabels (juce::StringArray labels)
+{
+    labels.removeEmptyStrings();
+    return "Ruler\tlabels=" + field (labels.joinIntoString ("|"));
+}
+
 /** The kind of control and, for the ones a test reads or chooses from, its state. */
 juce::String kindAndState (juce::Component& c)
 {
+    if (auto* ruler = dynamic_cast<VTimeRulerView*> (&c))
+        return rulerLabels (ruler->getTickLabels());
+    if (auto* ruler = dynamic_cast<VTimeBasedViewRuler*> (&c))
+        return rulerLabels (ruler->getTickLabels());
     if (auto* meter = dynamic_cast<VLevelMeterView*> (&c))
     {
         // What the bars show (linear) and which clip indicators are lit.

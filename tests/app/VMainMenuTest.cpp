@@ -95,86 +95,9 @@ struct RecordingHost : VMainMenu::MainViewHost
     {
         opened.add (identifier + (processor != nullptr ? "+processor" : ""));
     }
-    void stepSpectralResolution (bool up) override { steps.add (up ? "up" : "down"); }
-    juce::StringArray opened, steps;
+    juce::StringArray opened;
 };
 } // namespace
-
-TEST (VMainMenu, UnitItemsTickTheStoredUnitAndTheChoiceIsStoredAndAnnounced)
-{
-    struct Listener : VMainMenu::AmplitudeUnitListener
-    {
-        void amplitudeUnitChanged (int unit) override { units.add (unit); }
-        juce::Array<int> units;
-    } listener;
-
-    VMainMenu mainMenu (programUiContext());
-    auto* menu = &mainMenu;
-    auto* settings = VSettings::getInstance();
-    for (int stored : { 0, 1 })
-    {
-        settings->setValue (VSettingKeys::amplitudeUnit, stored);
-        juce::PopupMenu m;
-        programUiContext().commands.addAmplitudeUnitItems (m);
-        const auto items = itemsOf (m);
-        ASSERT_EQ (items.size(), 2);
-        EXPECT_EQ (layoutOf (items), juce::Array<int> ({ 2020, 2021 }));
-        EXPECT_EQ (items[0].text, "Normalized");
-        EXPECT_EQ (items[1].text, "Decibels");
-        EXPECT_EQ (items[0].ticked, stored == 0);
-        EXPECT_EQ (items[1].ticked, stored == 1);
-    }
-
-    programUiContext().commands.addAmplitudeUnitListener (&listener);
-    for (int id : { 2020, 2022, 2021 })
-        menu->menuItemSelected (id, 0);
-    programUiContext().commands.removeAmplitudeUnitListener (&listener);
-    EXPECT_EQ (listener.units, juce::Array<int> ({ 0, 1 }));
-    EXPECT_EQ (settings->getIntValue (VSettingKeys::amplitudeUnit, -1), 1);
-    EXPECT_EQ (programUiContext().commands.getAmplitudeUnit(), 1);
-}
-
-TEST (VMainMenu, SpectralResolutionItemsFollowTheSpectrogramTheFileAndTheFftSize)
-{
-    TempFolder folder;
-    ClosesDocuments closes;
-    VMainMenu mainMenu (programUiContext());
-    auto* menu = &mainMenu;
-    auto* settings = VSettings::getInstance();
-
-    struct Case { bool shown; bool withFile; int fftSize; bool up; bool down; };
-    const Case cases[] = {
-        { true, true, 16384, false, true },
-        { true, true, 64, true, false },
-        { true, true, 2048, true, true },
-        { false, true, 2048, false, false },
-        { true, false, 2048, false, false },
-    };
-    for (const auto& c : cases)
-    {
-        if (c.withFile && VAudioEngine::getInstance()->getCurrentFile() == nullptr)
-            ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
-        if (! c.withFile)
-            VAudioEngine::getInstance()->setCurrentFile (nullptr);
-        settings->setValue (VSettingKeys::showSpectralView, c.shown);
-        settings->setValue (VSettingKeys::spectralFftSize, c.fftSize);
-
-        juce::PopupMenu m;
-        programUiContext().commands.addSpectralResolutionItems (m);
-        const auto items = itemsOf (m);
-        ASSERT_EQ (layoutOf (items), juce::Array<int> ({ 2050, 2051 }));
-        EXPECT_EQ (items[0].enabled, c.up) << c.shown << c.withFile << c.fftSize;
-        EXPECT_EQ (items[1].enabled, c.down) << c.shown << c.withFile << c.fftSize;
-        EXPECT_FALSE (items[0].ticked || items[1].ticked);
-    }
-
-    RecordingHost host;
-    menu->attachToWindow (nullptr, &host);
-    menu->menuItemSelected (2050, 0);
-    menu->menuItemSelected (2051, 0);
-    menu->attachToWindow (nullptr, nullptr);
-    EXPECT_EQ (host.steps, juce::StringArray ({ "up", "down" }));
-}
 
 TEST (VMainMenu, ProcessorItemsInSixGroupsDisabledWithoutAFileUnlessAlwaysEnabled)
 {

@@ -24,6 +24,7 @@
 #include "ui/dialogs/VDialogView.h"
 #include "ui/dialogs/VDialogWindow.h"
 #include "ui/dialogs/VExportFileView.h"
+#include "ui/editor/VAudioThumbnailRuler.h"
 #include "ui/editor/VTransportView.h"
 #include "ui/panels/VMetadataView.h"
 
@@ -112,6 +113,96 @@ TEST (VMainViewCommands, MenusListTheCommandsOfTheirCategory)
     EXPECT_EQ (topLevelIds (3, "Transport", 10), juce::Array<int> ({ playPause, loop }));
     EXPECT_EQ (topLevelIds (4, "Processor", 4), juce::Array<int> ({ sampleTypeConversion, normalize, generateNoise, -1 }));
     EXPECT_EQ (topLevelIds (5, "Help", 10), juce::Array<int> ({ about, documentation }));
+}
+
+// The View menu: the unit sub-menus tick the stored unit each time the menu is built; the
+// resolution steps and full screen are command items like the others.
+TEST (VMainViewCommands, ViewMenuHoldsTheUnitResolutionAndFullScreenCommands)
+{
+    using namespace VCommandIds;
+    VMainView view (programUiContext());
+    VMainMenu menu (programUiContext());
+    auto& manager = programUiContext().commands.commandManager;
+    manager.setFirstCommandTarget (&view);
+    auto* settings = VSettings::getInstance();
+
+    for (int stored : { 0, 1 })
+    {
+        settings->setValue (VSettingKeys::timeUnit, stored);
+        settings->setValue (VSettingKeys::amplitudeUnit, 1 - stored);
+        const auto popup = menu.getMenuForIndex (2, "View");
+        juce::Array<int> ids;
+        std::map<juce::String, juce::Array<int>> subMenus;
+        for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
+        {
+            const auto& item = it.getItem();
+            ids.add (item.isSeparator ? -1 : item.itemID);
+            if (item.subMenu != nullptr)
+                for (juce::PopupMenu::MenuItemIterator sub (*item.subMenu); sub.next();)
+                    subMenus[item.text].add (sub.getItem().itemID * (sub.getItem().isTicked ? -1 : 1));
+        }
+        EXPECT_EQ (ids, juce::Array<int> ({ zoomIn, zoomOut, -1, followTurnPage, followScroll, -1, toggleSpectrogram,
+                                            spectralResolutionUp, spectralResolutionDown, -1, 0, 0, -1, fullScreen }));
+        // Ticked items negated.
+        EXPECT_EQ (subMenus["Time Unit"], stored == 0 ? juce::Array<int> ({ -timeUnitTime, timeUnitSamples })
+                                                      : juce::Array<int> ({ timeUnitTime, -timeUnitSamples }));
+        EXPECT_EQ (subMenus["Amplitude Unit"], stored == 1 ? juce::Array<int> ({ -amplitudeNormalized, amplitudeDecibels })
+                                                           : juce::Array<int> ({ amplitudeNormalized, -amplitudeDecibels }));
+    }
+    manager.setFirstCommandTarget (nullptr);
+    settings->setValue (VSettingKeys::timeUnit, 0);
+    settings->setValue (VSettingKeys::amplitudeUnit, 0);
+}
+
+// A unit chosen through the commands reaches at once every view that shows one: the transport's
+// play position, Selection and View Scope fields, the time ruler and the amplitude ruler.
+TEST (VMainViewCommands, ChosenUnitsReachEveryViewThatShowsOne)
+{
+    using namespace VCommandIds;
+    TempFolder folder;
+    ClosesDocuments closes;
+    auto* settings = VSettings::getInstance();
+    settings->setValue (VSettingKeys::timeUnit, 0);
+    settings->setValue (VSettingKeys::amplitudeUnit, 0);
+    VMainView view (programUiContext());
+    view.setSize (1000, 700);
+    auto* file = openCurrentDocument (folder["a.wav"]);
+    ASSERT_NE (file, nullptr);
+    file->setSelection ({ 1000, 3000 }, true);
+
+    auto& transport = dynamic_cast<VTransportView&> (*view.getTransportArea());
+    auto& editor = view.getEditorAndMeter().getEditor();
+    const auto fields = [&transport]
+    {
+        juce::StringArray texts { transport.getTimeDisplay().getText() };
+        for (auto* row : { &transport.getSelectionInfo(), &transport.getViewScopeInfo() })
+            for (int i = 0; i < 3; ++i)
+                texts.add (row->getValueLabel (i).getText());
+        return texts.joinIntoString ("|");
+    };
+    const auto rulerLabels = [&editor] { return editor.getTimeRuler().getTickLabels().joinIntoString ("|"); };
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return fields() == "0:00.000|0:00.023|0:00.068|0:00.045|0:00.000|0:00.100|0:00.100"; }))
+        << fields();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rulerLabels().contains ("0.0"); })) << rulerLabels();
+
+    juce::ApplicationCommandTarget::InvocationInfo invocation (timeUnitSamples);
+    ASSERT_TRUE (view.perform (invocation));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return fields() == "0|1000|3000|2000|0|4410|4410"; })) << fields();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return rulerLabels().contains ("4000") && ! rulerLabels().contains ("."); }))
+        << rulerLabels();
+
+    invocation.commandID = amplitudeDecibels;
+    ASSERT_TRUE (view.perform (invocation));
+    auto& amplitudeRuler = editor.getAmplitudeRuler();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return amplitudeRuler.getTickLabels().contains ("-inf."); }))
+        << amplitudeRuler.getTickLabels().joinIntoString ("|");
+
+    invocation.commandID = timeUnitTime;
+    ASSERT_TRUE (view.perform (invocation));
+    invocation.commandID = amplitudeNormalized;
+    ASSERT_TRUE (view.perform (invocation));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return fields().startsWith ("0:00.000|0:00.023") && ! amplitudeRuler.getTickLabels().contains ("-inf."); }))
+        << fields();
 }
 
 TEST (VMainViewLayout, PixelEdgesGapAboveOneAndStoredProportions)

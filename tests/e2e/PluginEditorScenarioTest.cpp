@@ -82,24 +82,6 @@ struct Texts
     std::unique_ptr<juce::LocalisedStrings> table;
 };
 
-const auto inMenu = [] (const juce::String& label)
-{ return [label] (const ProbedComponent& c) { return c.label == label && c.window == "menu"; }; };
-
-/** Opens the menu whose opener matches (a control or a menu bar's item), follows the entries of
-    the path through their sub-menus and picks the last. */
-testing::AssertionResult chooseThroughMenus (KlangornDriver& drive, const std::function<bool (const ProbedComponent&)>& opener,
-                                             const juce::StringArray& path)
-{
-    if (! drive.clickUntil (opener, [&] { return drive.findComponent (inMenu (path[0])).isValid(); }))
-        return testing::AssertionFailure() << "no entry " << path[0] << ":\n" << drive.describe();
-    for (int i = 0; i + 1 < path.size(); ++i)
-        if (! drive.clickUntil (inMenu (path[i]), [&] { return drive.findComponent (inMenu (path[i + 1])).isValid(); }))
-            return testing::AssertionFailure() << "no entry " << path[i + 1] << " below " << path[i] << ":\n" << drive.describe();
-    if (! drive.pickFromPopup (inMenu (path[path.size() - 1])))
-        return testing::AssertionFailure() << "the entry " << path[path.size() - 1] << " was not taken:\n" << drive.describe();
-    return testing::AssertionSuccess();
-}
-
 /** Processor ▸ VST ▸ the plug-in's maker ▸ the plug-in, from the menu bar. */
 testing::AssertionResult openFromProcessorMenu (KlangornDriver& drive, const juce::PluginDescription& plugin, const Texts& text)
 {

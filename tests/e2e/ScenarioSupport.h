@@ -296,6 +296,33 @@ inline const LanguageAndScale everyLanguageAndScale[] = { { "en_GB.UTF-8", 1.0, 
                                                           { "en_GB.UTF-8", 2.0, "1600x1000x24" },
                                                           { "zh_CN.UTF-8", 2.0, "1600x1000x24" } };
 
+/** An entry of a pop-up menu, by its text. */
+inline std::function<bool (const ProbedComponent&)> inMenu (const juce::String& label)
+{
+    return [label] (const ProbedComponent& c) { return c.label == label && c.window == "menu"; };
+}
+
+/** An item of the main window's menu bar, by its text. */
+inline std::function<bool (const ProbedComponent&)> inMenuBar (const juce::String& label)
+{
+    return [label] (const ProbedComponent& c) { return c.label == label && c.kind == "Component"; };
+}
+
+/** Opens the menu whose opener matches (a control or a menu bar's item), follows the entries of
+    the path through their sub-menus and picks the last. */
+inline testing::AssertionResult chooseThroughMenus (KlangornDriver& drive, const std::function<bool (const ProbedComponent&)>& opener,
+                                                    const juce::StringArray& path)
+{
+    if (! drive.clickUntil (opener, [&] { return drive.findComponent (inMenu (path[0])).isValid(); }))
+        return testing::AssertionFailure() << "no entry " << path[0] << ":\n" << drive.describe();
+    for (int i = 0; i + 1 < path.size(); ++i)
+        if (! drive.clickUntil (inMenu (path[i]), [&] { return drive.findComponent (inMenu (path[i + 1])).isValid(); }))
+            return testing::AssertionFailure() << "no entry " << path[i + 1] << " below " << path[i] << ":\n" << drive.describe();
+    if (! drive.pickFromPopup (inMenu (path[path.size() - 1])))
+        return testing::AssertionFailure() << "the entry " << path[path.size() - 1] << " was not taken:\n" << drive.describe();
+    return testing::AssertionSuccess();
+}
+
 /** One scenario: its own X server and folder; start() runs the program and makes the driver. */
 struct Scenario
 {

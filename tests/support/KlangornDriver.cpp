@@ -46,6 +46,11 @@ bool KlangornDriver::click (juce::Point<int> p)
     return xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y), "click", "1" });
 }
 
+bool KlangornDriver::rightClick (juce::Point<int> p)
+{
+    return xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y), "click", "3" });
+}
+
 bool KlangornDriver::drag (juce::Point<int> from, juce::Point<int> to)
 {
     bool ok = xdotool ({ "mousemove", "--sync", coordinate (from.x), coordinate (from.y), "mousedown", "1" });
@@ -152,6 +157,19 @@ bool KlangornDriver::chooseFromPopup (const std::function<bool (const ProbedComp
 bool KlangornDriver::clickUntil (const std::function<bool (const ProbedComponent&)>& matches,
                                  const std::function<bool()>& done, int timeoutMs)
 {
+    return clickWithUntil ([this] (juce::Point<int> p) { return click (p); }, matches, done, timeoutMs);
+}
+
+bool KlangornDriver::rightClickUntil (const std::function<bool (const ProbedComponent&)>& matches,
+                                      const std::function<bool()>& done, int timeoutMs)
+{
+    return clickWithUntil ([this] (juce::Point<int> p) { return rightClick (p); }, matches, done, timeoutMs);
+}
+
+bool KlangornDriver::clickWithUntil (const std::function<bool (juce::Point<int>)>& clickAt,
+                                     const std::function<bool (const ProbedComponent&)>& matches,
+                                     const std::function<bool()>& done, int timeoutMs)
+{
     // A click can go unnoticed (a window mapped a moment ago; a pop-up menu, which ignores a
     // release in its first quarter second and polls the mouse buttons): click again until the
     // click has had its effect.
@@ -171,7 +189,7 @@ bool KlangornDriver::clickUntil (const std::function<bool (const ProbedComponent
         // mapped it yet, and a click there would land on the window below.
         if (! waitForWindowMapped (target.window, (int) (end - juce::Time::getMillisecondCounter())))
             return done();
-        click (target.bounds.getCentre());
+        clickAt (target.bounds.getCentre());
         if (app.waitFor (done, retryMs))
             return true;
     }

@@ -22,6 +22,8 @@ public:
 
     bool click (juce::Point<int> screenPosition);
     bool click (const ProbedComponent& c) { return c.isValid() && click (c.bounds.getCentre()); }
+    /** A click of the right button (a context menu's). */
+    bool rightClick (juce::Point<int> screenPosition);
     /** Presses at one point, moves in steps and releases at the other. */
     bool drag (juce::Point<int> from, juce::Point<int> to);
     /** Drags again until the condition holds; false on timeout. */
@@ -45,6 +47,10 @@ public:
     /** Clicks the control that matches until the condition holds; false on timeout. */
     bool clickUntil (const std::function<bool (const ProbedComponent&)>& matches, const std::function<bool()>& done,
                      int timeoutMs = 30000);
+    /** Right-clicks the control that matches until the condition holds (its context menu shows);
+        false on timeout. */
+    bool rightClickUntil (const std::function<bool (const ProbedComponent&)>& matches, const std::function<bool()>& done,
+                          int timeoutMs = 30000);
     /** Clicks a point of a window until the condition holds; false on timeout. */
     bool clickUntil (const juce::String& window, juce::Point<int> screenPosition, const std::function<bool()>& done,
                      int timeoutMs = 30000);
@@ -76,6 +82,8 @@ public:
     juce::String describe() const { return app.probeText(); }
 
 private:
+    bool clickWithUntil (const std::function<bool (juce::Point<int>)>& clickAt, const std::function<bool (const ProbedComponent&)>& matches,
+                         const std::function<bool()>& done, int timeoutMs);
     /** Appends a line to actions.log beside the screenshots, with the time since the start. */
     void log (const juce::String&);
     /** A probed coordinate as the X server's pixel. */

@@ -8,6 +8,7 @@
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VProgramCommands.h"
 
 namespace klangorn::test
 {
@@ -19,6 +20,31 @@ struct RecordedCommands : juce::ApplicationCommandManagerListener
     void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo& info) override { ids.add (info.commandID); }
     void applicationCommandListChanged() override {}
     juce::Array<int> ids;
+};
+
+/** The program's commands as the first target of the context's command manager while it lives,
+    with a host that opens no windows: command items of menus (the units, the resolution steps)
+    are enabled and run without a main view. */
+class ScopedProgramCommands : private juce::ApplicationCommandTarget
+{
+public:
+    explicit ScopedProgramCommands (VUiContext& context = programUiContext())
+        : manager (context.commands.commandManager), commands (context, host)
+    {
+        manager.registerAllCommandsForTarget (this);
+        manager.setFirstCommandTarget (this);
+    }
+    ~ScopedProgramCommands() override { manager.setFirstCommandTarget (nullptr); }
+
+private:
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override { commands.getAllCommands (ids); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override { commands.getCommandInfo (id, info); }
+    bool perform (const InvocationInfo& info) override { return commands.perform (info.commandID); }
+
+    juce::ApplicationCommandManager& manager;
+    VProgramCommands::NoWindows host;
+    VProgramCommands commands;
 };
 
 /** Closes every open document without questions, and empties the clipboard, when it goes. */

@@ -1,6 +1,7 @@
 // The value label's font per language and the editable label's editor and time-unit menu, under
 // real mouse and key events.
 #include "PeerInput.h"
+#include "ShellTestSupport.h"
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "ui/commands/VMenuCommands.h"
@@ -101,6 +102,7 @@ TEST (VEditableLabel, SingleClickOpensTheDarkEditorAndReturnOrAClickElsewhereCom
 
 TEST (VEditableLabel, RightClickOffersTheTwoTimeUnitsAndStoresTheChoice)
 {
+    ScopedProgramCommands commands;
     auto* settings = VSettings::getInstance();
     for (int stored : { 0, 1 })
     {
@@ -124,27 +126,8 @@ TEST (VEditableLabel, RightClickOffersTheTwoTimeUnitsAndStoresTheChoice)
             input.key (juce::KeyPress (juce::KeyPress::downKey));
         input.key (juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuItems().isEmpty(); }, 3000));
-        pumpMessages (30);
-        EXPECT_EQ (settings->getIntValue (VSettingKeys::timeUnit, -1), 1 - stored);
+        // The chosen command runs on a later message.
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return settings->getIntValue (VSettingKeys::timeUnit, -1) == 1 - stored; }, 5000));
         EXPECT_EQ (programUiContext().commands.getTimeUnit(), 1 - stored);
     }
-}
-
-TEST (VMenuCommands, TimeUnitItemsTellTheListenersAndIgnoreOtherIdentifiers)
-{
-    struct Listener : VMenuCommands::TimeUnitListener
-    {
-        void timeUnitChanged (int unit) override { units.add (unit); }
-        juce::Array<int> units;
-    } listener;
-
-    auto* menu = &programUiContext().commands;
-    menu->addTimeUnitListener (&listener);
-    VSettings::getInstance()->setValue (VSettingKeys::timeUnit, 0);
-    for (int id : { 2001, 0, 1999, 2002, 2000, 2001 })
-        menu->chooseItem (id);
-    menu->removeTimeUnitListener (&listener);
-
-    EXPECT_EQ (listener.units, juce::Array<int> ({ 1, 0, 1 }));
-    EXPECT_EQ (programUiContext().commands.getTimeUnit(), 1);
 }

@@ -19,6 +19,14 @@ inline constexpr const char* debug = "Debug";
 
 enum : int
 {
+    // The units, the spectrogram's resolution and full screen share the menus' item numbers.
+    timeUnitTime = 2000,
+    timeUnitSamples = 2001,
+    amplitudeNormalized = 2020,
+    amplitudeDecibels = 2021,
+    spectralResolutionUp = 2050,
+    spectralResolutionDown = 2051,
+    fullScreen = 2052,
     newFile = 2097169,
     open = 2097170,
     importRawData = 2097171,
@@ -51,7 +59,7 @@ enum : int
     engineBasicTest = 2097199,
     sampleTypeConvertTest = 2097200,
 
-    first = newFile,
+    first = timeUnitTime,
     last = sampleTypeConvertTest
 };
 } // namespace VCommandIds

@@ -1,8 +1,6 @@
 #include "ui/commands/VMenuCommands.h"
 
-#include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
-#include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 
 VMenuCommands::VMenuCommands (VAudioEngine& engineToUse, VSettings& settingsToUse)
@@ -15,14 +13,6 @@ VMenuCommands::~VMenuCommands()
     // A menu bar still attached stops watching the command manager that goes now.
     if (menuBar != nullptr)
         menuBar->setApplicationCommandManagerToWatch (nullptr);
-}
-
-void VMenuCommands::addTimeUnitListener (TimeUnitListener* listener)           { timeUnitListeners.add (listener); }
-void VMenuCommands::removeTimeUnitListener (TimeUnitListener* listener)        { timeUnitListeners.remove (listener); }
-void VMenuCommands::addAmplitudeUnitListener (AmplitudeUnitListener* listener) { amplitudeUnitListeners.add (listener); }
-void VMenuCommands::removeAmplitudeUnitListener (AmplitudeUnitListener* listener)
-{
-    amplitudeUnitListeners.remove (listener);
 }
 
 int VMenuCommands::getTimeUnit() const
@@ -38,26 +28,20 @@ int VMenuCommands::getAmplitudeUnit() const
 
 void VMenuCommands::addTimeUnitItems (juce::PopupMenu& menu)
 {
-    const auto unit = getTimeUnit();
-    menu.addItem (timeUnitTime, TRANS ("Time"), true, unit == unitTime);
-    menu.addItem (timeUnitSamples, TRANS ("Samples"), true, unit == unitSamples);
+    menu.addCommandItem (&commandManager, VCommandIds::timeUnitTime);
+    menu.addCommandItem (&commandManager, VCommandIds::timeUnitSamples);
 }
 
 void VMenuCommands::addAmplitudeUnitItems (juce::PopupMenu& menu)
 {
-    const auto unit = getAmplitudeUnit();
-    menu.addItem (amplitudeNormalized, TRANS ("Normalized"), true, unit == unitNormalized);
-    menu.addItem (amplitudeDecibels, TRANS ("Decibels"), true, unit == unitDecibels);
+    menu.addCommandItem (&commandManager, VCommandIds::amplitudeNormalized);
+    menu.addCommandItem (&commandManager, VCommandIds::amplitudeDecibels);
 }
 
 void VMenuCommands::addSpectralResolutionItems (juce::PopupMenu& menu)
 {
-    auto* file = engine.getCurrentFile();
-    const bool shown = settings.getBoolValue (VSettingKeys::showSpectralView, false) && file != nullptr
-                       && file->getStatus() == statusReady;
-    const auto fftSize = settings.getIntValue (VSettingKeys::spectralFftSize, 0);
-    menu.addItem (spectralResolutionUp, TRANS ("Spectral Resolution Up"), shown && fftSize < maxSpectralFftSize, false);
-    menu.addItem (spectralResolutionDown, TRANS ("Spectral Resolution Down"), shown && fftSize > minSpectralFftSize, false);
+    menu.addCommandItem (&commandManager, VCommandIds::spectralResolutionUp);
+    menu.addCommandItem (&commandManager, VCommandIds::spectralResolutionDown);
 }
 
 void VMenuCommands::addEditItems (juce::PopupMenu& menu)
@@ -87,42 +71,6 @@ void VMenuCommands::describeShortcuts (juce::PopupMenu& menu)
     }
 }
 
-void VMenuCommands::chooseItem (int itemId)
-{
-    if (commandManager.invokeDirectly (itemId, false) || handleItem (itemId))
-        return;
-    if (menuBar != nullptr)
-        menuBar->menuItemSelected (itemId, 0);
-}
-
-bool VMenuCommands::handleItem (int itemId)
-{
-    if (itemId == timeUnitTime || itemId == timeUnitSamples)
-    {
-        const int unit = itemId - timeUnitTime;
-        settings.setValue (VSettingKeys::timeUnit, unit);
-        timeUnitListeners.call ([unit] (TimeUnitListener& l) { l.timeUnitChanged (unit); });
-        commandStatesChanged();
-        return true;
-    }
-    if (itemId == amplitudeNormalized || itemId == amplitudeDecibels)
-    {
-        const int unit = itemId - amplitudeNormalized;
-        settings.setValue (VSettingKeys::amplitudeUnit, unit);
-        amplitudeUnitListeners.call ([unit] (AmplitudeUnitListener& l) { l.amplitudeUnitChanged (unit); });
-        commandStatesChanged();
-        return true;
-    }
-    if (itemId == spectralResolutionUp || itemId == spectralResolutionDown)
-    {
-        if (mainView != nullptr)
-            mainView->stepSpectralResolution (itemId == spectralResolutionUp);
-        commandStatesChanged();
-        return true;
-    }
-    return false;
-}
-
 void VMenuCommands::commandStatesChanged()
 {
     commandManager.commandStatusChanged();
@@ -136,4 +84,31 @@ void VMenuCommands::setMenuBar (juce::MenuBarModel* menuBarToUse)
 void VMenuCommands::setMainView (MainViewHost* mainViewToUse)
 {
     mainView = mainViewToUse;
+}
+
+//==============================================================================
+VMenuCommands::UnitFollower::UnitFollower (VMenuCommands& commandsToUse, StoredUnit unitToFollow, std::function<void (int)> showUnit)
+    : commands (commandsToUse), unit (unitToFollow), show (std::move (showUnit)), shown (read())
+{
+    commands.settings.addChangeListener (this);
+}
+
+VMenuCommands::UnitFollower::~UnitFollower()
+{
+    commands.settings.removeChangeListener (this);
+}
+
+int VMenuCommands::UnitFollower::read() const
+{
+    return unit == StoredUnit::time ? commands.getTimeUnit() : commands.getAmplitudeUnit();
+}
+
+void VMenuCommands::UnitFollower::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // The settings announce every key's changes; only a change of the unit is shown.
+    const auto stored = read();
+    if (stored == shown)
+        return;
+    shown = stored;
+    show (stored);
 }

@@ -18,13 +18,6 @@ struct VMenuItemIds
     {
         processorFirst = 1000,      // + index into the factory's offered identifiers
         processorLast = 1500,
-        timeUnitTime = 2000,
-        timeUnitSamples = 2001,
-        amplitudeNormalized = 2020,
-        amplitudeDecibels = 2021,
-        spectralResolutionUp = 2050,
-        spectralResolutionDown = 2051,
-        fullScreen = 2052,
         recentFileFirst = 3000,     // + position in the engine's recent-file list
         recentFileLast = 3050,
         pluginFirst = 843383796     // + index into the known-plug-in list
@@ -48,23 +41,6 @@ struct VMenuItemIds
     static constexpr int maxSpectralFftSize = 16384;
     static constexpr int menuBarHeight = 23;
 
-    /** Told when the user switches the program's time unit; the main editor (its editor-and-meter
-        composite) registers itself. */
-    class TimeUnitListener
-    {
-    public:
-        virtual ~TimeUnitListener() = default;
-        virtual void timeUnitChanged (int unit) = 0;
-    };
-
-    /** Told when the user switches the amplitude unit (the amplitude rulers register themselves). */
-    class AmplitudeUnitListener
-    {
-    public:
-        virtual ~AmplitudeUnitListener() = default;
-        virtual void amplitudeUnitChanged (int unit) = 0;
-    };
-
     /** What the menus ask of the main view; the main view implements it, and views inside it find
         it among their parents. */
     class MainViewHost
@@ -75,40 +51,33 @@ struct VMenuItemIds
             created from the identifier. */
         virtual void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor,
                                     VProcessorBatchJob* batchJob) = 0;
-        /** Steps the main editor's spectrogram resolution up or down. */
-        virtual void stepSpectralResolution (bool up) = 0;
     };
 };
 
 /** What views need of the program's menu: the command manager behind the menu bar, the keys and
-    the views' context menus, the items those menus share with the bar, and acting on a chosen
-    item. The menu bar registers itself for the items only it knows (processors, plug-ins, recent
-    files, full screen). Views announce changes of command state through the command manager,
-    which the menu bar watches. The application owns the one the program uses and hands it to the
-    views. Message thread only. */
+    the views' context menus, the items those menus share with the bar, and the units the settings
+    store. The units, the spectrogram's resolution and full screen are commands (VCommandIds) like
+    the others, so a context menu's items are command items that invoke themselves. The menu bar
+    registers itself for the items only it knows (processors, plug-ins, recent files). Views
+    announce changes of command state through the command manager, which the menu bar watches. The
+    application owns the one the program uses and hands it to the views. Message thread only. */
 class VMenuCommands : public VMenuItemIds
 {
 public:
-    /** The units are stored in the settings; the resolution items ask the engine for its file. */
+    /** The units are read from the settings; the engine is the one the menus show. */
     VMenuCommands (VAudioEngine& engine, VSettings& settings);
     ~VMenuCommands();
-
-    void addTimeUnitListener (TimeUnitListener*);
-    void removeTimeUnitListener (TimeUnitListener*);
-    void addAmplitudeUnitListener (AmplitudeUnitListener*);
-    void removeAmplitudeUnitListener (AmplitudeUnitListener*);
 
     /** The stored time unit (unitTime when unset or unknown). */
     int getTimeUnit() const;
     /** The stored amplitude unit (unitNormalized when unset or unknown). */
     int getAmplitudeUnit() const;
 
-    /** "Time" (2000) and "Samples" (2001), the one of the stored unit ticked. */
+    /** "Time" and "Samples", the one of the stored unit ticked (command items). */
     void addTimeUnitItems (juce::PopupMenu&);
-    /** "Normalized" (2020) and "Decibels" (2021), the one of the stored unit ticked. */
+    /** "Normalized" and "Decibels", the one of the stored unit ticked (command items). */
     void addAmplitudeUnitItems (juce::PopupMenu&);
-    /** "Spectral Resolution Up" (2050) and "Down" (2051): enabled while the spectrogram is shown
-        on a ready current file and the stored FFT size can step that way. */
+    /** "Spectral Resolution Up" and "Down" (command items). */
     void addSpectralResolutionItems (juce::PopupMenu&);
     /** Undo, redo; select all; cut, copy, paste, delete (command items). */
     void addEditItems (juce::PopupMenu&);
@@ -117,30 +86,49 @@ public:
         "shortcut: '='". */
     static void describeShortcuts (juce::PopupMenu&);
 
-    /** Acts on an item chosen from a view's context menu: a command first, then the units and
-        the spectrogram's resolution, then the menu bar's own items. A dismissed menu gives 0,
-        which nothing answers. */
-    void chooseItem (int itemId);
-    /** Acts on the unit and resolution items; false for any other identifier. */
-    bool handleItem (int itemId);
     /** Tells the menu bar, the keys and the command buttons that command states changed. */
     void commandStatesChanged();
 
     /** The menu bar that answers the items only it knows (null detaches). */
     void setMenuBar (juce::MenuBarModel* menuBar);
     juce::MenuBarModel* getMenuBar() const noexcept { return menuBar; }
-    /** The main view the resolution items step (null detaches). */
+    /** The main view the processor items open their windows in (null detaches). */
     void setMainView (MainViewHost* mainView);
     MainViewHost* getMainView() const noexcept { return mainView; }
+
+    /** Which stored unit a follower follows. */
+    enum class StoredUnit
+    {
+        time,
+        amplitude
+    };
+
+    /** Keeps a view showing a unit the settings store: whenever the settings announce a change
+        (on the message thread, after the change) that changed the unit, show is called with it.
+        A view reads the unit itself when it is made, and holds its follower as its last member. */
+    class UnitFollower : private juce::ChangeListener
+    {
+    public:
+        UnitFollower (VMenuCommands& commands, StoredUnit unit, std::function<void (int)> show);
+        ~UnitFollower() override;
+
+    private:
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+        int read() const;
+
+        VMenuCommands& commands;
+        StoredUnit unit;
+        std::function<void (int)> show;
+        int shown;
+
+        JUCE_DECLARE_NON_COPYABLE (UnitFollower)
+    };
 
     VAudioEngine& engine;
     VSettings& settings;
     juce::ApplicationCommandManager commandManager;
 
 private:
-
-    juce::ListenerList<TimeUnitListener> timeUnitListeners;
-    juce::ListenerList<AmplitudeUnitListener> amplitudeUnitListeners;
     juce::MenuBarModel* menuBar = nullptr;
     MainViewHost* mainView = nullptr;
 

@@ -86,8 +86,39 @@ std::vector<VCommandRow> VProgramCommands::makeCommandTable()
         };
     };
     const auto setting = [&settings] (const char* key) { return [&settings, key] { return settings.getBoolValue (key, false); }; };
+    auto& menu = context.commands;
+    using Unit = VMenuItemIds;
+    const auto timeUnitIs = [&menu] (int unit) { return [&menu, unit] { return menu.getTimeUnit() == unit; }; };
+    const auto amplitudeUnitIs = [&menu] (int unit) { return [&menu, unit] { return menu.getAmplitudeUnit() == unit; }; };
+    const auto store = [this] (const char* key, int unit) { return [this, key, unit] { storeUnit (key, unit); }; };
+    const auto canStep = [this] (bool up) { return [this, up] { return canStepSpectralResolution (up); }; };
+    const auto stepResolution = [this] (bool up)
+    {
+        return [this, up]
+        {
+            host.stepSpectralResolution (up);
+            context.commands.commandStatesChanged();
+        };
+    };
 
     return {
+        { timeUnitTime, text ("Time"), Category::view, {}, false, {}, timeUnitIs (Unit::unitTime),
+          store (VSettingKeys::timeUnit, Unit::unitTime) },
+        { timeUnitSamples, text ("Samples"), Category::view, {}, false, {}, timeUnitIs (Unit::unitSamples),
+          store (VSettingKeys::timeUnit, Unit::unitSamples) },
+        { amplitudeNormalized, text ("Normalized"), Category::view, {}, false, {}, amplitudeUnitIs (Unit::unitNormalized),
+          store (VSettingKeys::amplitudeUnit, Unit::unitNormalized) },
+        { amplitudeDecibels, text ("Decibels"), Category::view, {}, false, {}, amplitudeUnitIs (Unit::unitDecibels),
+          store (VSettingKeys::amplitudeUnit, Unit::unitDecibels) },
+        { spectralResolutionUp, text ("Spectral Resolution Up"), Category::view, {}, false, canStep (true), {}, stepResolution (true) },
+        { spectralResolutionDown, text ("Spectral Resolution Down"), Category::view, {}, false, canStep (false), {}, stepResolution (false) },
+        { fullScreen, [this] { return host.isFullScreen() ? TRANS ("Exit Full Screen") + " (Esc)" : TRANS ("Full Screen"); },
+          Category::view, {}, false, {}, {},
+          [this]
+          {
+              host.toggleFullScreen();
+              context.commands.commandStatesChanged();
+          } },
         { newFile, text ("New"), Category::file, { Key ('n', ctrl, 0) }, false, {}, {}, [this] { host.openDialog (VDialogIds::newFile, this); } },
         { open, dots ("Open"), Category::file, { Key ('o', ctrl, 0) }, false, {}, {}, [this] { showOpenFileChooser(); } },
         { importRawData, dots ("Import Raw Data"), Category::file, {}, false, {}, {}, [this] { host.openDialog (VDialogIds::importRawData, this); } },
@@ -200,6 +231,21 @@ void VProgramCommands::toggleSetting (const char* key, const char* clearedWhenOn
     if (on)
         settings.setValue (clearedWhenOn, "");
     context.commands.commandStatesChanged();
+}
+
+void VProgramCommands::storeUnit (const char* key, int unit)
+{
+    context.settings.setValue (key, unit);
+    context.commands.commandStatesChanged();
+}
+
+bool VProgramCommands::canStepSpectralResolution (bool up) const
+{
+    const auto& settings = context.settings;
+    if (! isReady() || ! settings.getBoolValue (VSettingKeys::showSpectralView, false))
+        return false;
+    const auto fftSize = settings.getIntValue (VSettingKeys::spectralFftSize, 0);
+    return up ? fftSize < VMenuItemIds::maxSpectralFftSize : fftSize > VMenuItemIds::minSpectralFftSize;
 }
 
 void VProgramCommands::showOpenFileChooser()

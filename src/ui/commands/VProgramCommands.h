@@ -47,6 +47,12 @@ public:
         virtual void scrollStep (bool left) = 0;
         virtual void zoomStep (bool in) = 0;
         virtual void setSpectralViewVisible (bool visible) = 0;
+        /** Steps the spectrogram's resolution up or down. */
+        virtual void stepSpectralResolution (bool up) = 0;
+        /** Whether the main window fills the display. */
+        virtual bool isFullScreen() const = 0;
+        /** Makes the main window fill the display, or gives it back its place. */
+        virtual void toggleFullScreen() = 0;
     };
 
     /** A host for running commands where there is no interface: every window asked for stays
@@ -63,6 +69,8 @@ public:
         void scrollStep (bool) override {}
         void zoomStep (bool) override {}
         void setSpectralViewVisible (bool) override {}
+        bool isFullScreen() const override { return false; }
+        void toggleFullScreen() override {}
     };
 
     VProgramCommands (VUiContext& context, Host& host);
@@ -91,6 +99,10 @@ private:
     void openManual();
     void runSelfTests (const juce::String& name);
     void toggleSetting (const char* key, const char* clearedWhenOn);
+    /** Stores a unit; the views that show it follow the settings. */
+    void storeUnit (const char* key, int unit);
+    /** The spectrogram is shown on a ready file and its FFT size can step that way. */
+    bool canStepSpectralResolution (bool up) const;
 
     VUiContext& context;
     VAudioEngine* engine;

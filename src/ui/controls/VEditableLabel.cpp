@@ -20,18 +20,11 @@ void VEditableLabel::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
+    // The items are commands: the menu invokes the one chosen, and every time display follows.
     juce::PopupMenu menu;
     commands.addTimeUnitItems (menu);
-
-    juce::Component::SafePointer<VEditableLabel> self (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (
-                            juce::Rectangle<int> (1, 1).withPosition (e.getScreenPosition())),
-                        [self] (int itemId)
-                        {
-                            if (self == nullptr)
-                                return;
-                            self->commands.chooseItem (itemId);
-                        });
+        juce::Rectangle<int> (1, 1).withPosition (e.getScreenPosition())));
 }
 
 juce::TextEditor* VEditableLabel::createEditorComponent()

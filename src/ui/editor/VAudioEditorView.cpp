@@ -167,11 +167,6 @@ void VAudioEditorView::updateRulerTicks()
     getFrequencyRuler().updateTicks();
 }
 
-void VAudioEditorView::setTimeUnit (int unit)
-{
-    timeRuler->setTimeUnit (unit);
-}
-
 double VAudioEditorView::getSamplesPerPixel (juce::Range<double> fractions, int width) const
 {
     auto* engine = &context.engine;

@@ -85,7 +85,6 @@ public:
     void zoomStep (bool zoomIn);
     void scrollStep (bool backwards);
     void stepFftSize (bool up);
-    void setTimeUnit (int unit);
 
     /** Frames per pixel of a range of the current file (the recording while recording); 10
         without a file, at width 0 or for an empty range. */

@@ -1,17 +1,13 @@
 #include "ui/editor/VAudioThumbnailRuler.h"
 
-#include "document/VSettingKeys.h"
-#include "document/settings/VSettings.h"
 #include "dsp/FrequencyGlide.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/editor/VTimeBasedFeatureView.h"
 
 #include <cmath>
 
 namespace
 {
-/** The main menu's amplitude-unit items: the unit is the identifier minus normalizedItem. */
-constexpr int normalizedItem = 2020;
-constexpr int decibelsItem = 2021;
 /** The lowest level the decibel scale labels; below it the level counts as silence. */
 constexpr double floorDecibels = -180.0;
 /** One wheel step in decibels zooms by this many dB, otherwise by this factor. */
@@ -22,18 +18,14 @@ double decibelsToGainOrZero (double db)
 {
     return db <= floorDecibels ? 0.0 : std::pow (10.0, db / 20.0);
 }
-
-void addAmplitudeUnitItems (juce::PopupMenu& menu, int unit)
-{
-    menu.addItem (normalizedItem, TRANS ("Normalized"), true, unit == VAudioThumbnailRuler::unitNormalized);
-    menu.addItem (decibelsItem, TRANS ("Decibels"), true, unit == VAudioThumbnailRuler::unitDecibels);
-}
 } // namespace
 
-VAudioThumbnailRuler::VAudioThumbnailRuler (VTimeBasedFeatureView& v) : VTimeBasedViewRuler (v)
+VAudioThumbnailRuler::VAudioThumbnailRuler (VTimeBasedFeatureView& v)
+    : VTimeBasedViewRuler (v),
+      unitFollower (v.getContext().commands, VMenuCommands::StoredUnit::amplitude, [this] (int u) { setUnit (u); })
 {
-    const int stored = v.getContext().settings.getIntValue (VSettingKeys::amplitudeUnit, unitNormalized);
-    setUnit (stored == unitDecibels ? unitDecibels : unitNormalized);
+    setName ("VAudioThumbnailRuler");
+    setUnit (v.getContext().commands.getAmplitudeUnit());
 }
 
 VAudioThumbnailRuler::~VAudioThumbnailRuler() = default;
@@ -48,9 +40,13 @@ void VAudioThumbnailRuler::setUnit (int newUnit)
 {
     if (newUnit == unit)
         return;
+    const bool wasSet = unit != unitUnset;
     unit = newUnit;
     stepCandidates = unit == unitNormalized ? getNormalizedStepCandidates() : juce::Array<double>();
     updateTicks();
+    // The waveform draws its grid lines at the new ticks.
+    if (wasSet)
+        sendChangeMessage();
 }
 
 void VAudioThumbnailRuler::updateTicks()
@@ -243,7 +239,7 @@ void VAudioThumbnailRuler::mouseDown (const juce::MouseEvent& e)
     if (! (e.mods.isCtrlDown() || e.mods.isRightButtonDown()))
         return;
     juce::PopupMenu menu;
-    addAmplitudeUnitItems (menu, unit);
+    view.getContext().commands.addAmplitudeUnitItems (menu);
     showPopupMenu (menu);
 }
 

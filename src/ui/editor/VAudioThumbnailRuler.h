@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VTimeBasedViewRuler.h"
 
 /** The amplitude ruler beside the waveform: normalized values (1, 0.5, 0, -0.5 ...) or decibels
@@ -23,6 +24,7 @@ public:
     ~VAudioThumbnailRuler() override;
 
     void updateTicks() override;
+    /** Normalized or decibels; a change after the first also rebuilds the waveform's grid. */
     void setUnit (int unit) override;
     int getUnit() const noexcept { return unit; }
 
@@ -37,6 +39,8 @@ private:
     void computeDecibelTicks();
 
     int unit = unitUnset;
+    /** The ruler follows the stored "Amplitude Unit", whichever menu chose it. */
+    VMenuCommands::UnitFollower unitFollower;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioThumbnailRuler)
 };

@@ -1,7 +1,6 @@
 #include "ui/editor/VTimeBasedViewRuler.h"
 
 #include "document/VAudioFile.h"
-#include "ui/commands/VMenuCommands.h"
 #include "ui/editor/VTimeBasedFeatureView.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -97,16 +96,11 @@ double VTimeBasedViewRuler::laneFractionAt (const VTimeBasedFeatureView& v, int 
     return (double) (lane.getEnd() - y) / (double) lane.getLength();
 }
 
-void VTimeBasedViewRuler::popupMenuItemChosen (VMenuCommands& commands, int itemId)
-{
-    commands.chooseItem (itemId);
-}
-
 void VTimeBasedViewRuler::showPopupMenu (juce::PopupMenu menu)
 {
     const auto at = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (at)),
-                        [&commands = view.getContext().commands] (int itemId) { popupMenuItemChosen (commands, itemId); });
+    // The items are commands: the menu invokes the one chosen.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (at)));
 }
 
 //==============================================================================

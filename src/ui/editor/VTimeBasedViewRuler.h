@@ -4,7 +4,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class VMenuCommands;
 class VTimeBasedFeatureView;
 
 /** The vertical ruler at the right edge of a time-axis view: ticks and labels repeated for every
@@ -44,8 +43,6 @@ public:
 
     /** The fraction of the first channel lane at pixel y, counted from its bottom; 0 outside it. */
     static double laneFractionAt (const VTimeBasedFeatureView& view, int y);
-    /** What a ruler's popup menu answers: a command of the main menu, else one of its own items. */
-    static void popupMenuItemChosen (VMenuCommands& commands, int itemId);
 
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -59,7 +56,7 @@ protected:
     /** The lane of channel c in the ruler's height. */
     juce::Range<int> laneOf (int channel, int numChannels) const;
     int getNumChannels() const;
-    /** Shows a popup menu at the pointer; its answer goes to popupMenuItemChosen. */
+    /** Shows a popup menu of command items at the pointer. */
     void showPopupMenu (juce::PopupMenu menu);
     void clearTicks();
 

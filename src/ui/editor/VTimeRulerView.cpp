@@ -1,9 +1,7 @@
 #include "ui/editor/VTimeRulerView.h"
 
 #include "document/VAudioFile.h"
-#include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
-#include "document/settings/VSettings.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 
@@ -28,7 +26,7 @@ juce::String formatFrames (double value)
 VTimeRulerView::VTimeRulerView (VRangeUpdateManager& manager) : VTimeBasedFeatureView (manager)
 {
     setName ("VTimeRulerView");
-    setTimeUnit (context.settings.getIntValue (VSettingKeys::timeUnit, unitTime));
+    setTimeUnit (context.commands.getTimeUnit());
 
     auto path = std::make_unique<juce::DrawablePath>();
     path->setFill (juce::Colour (markerColour));
@@ -448,6 +446,6 @@ void VTimeRulerView::showTimeUnitMenu (juce::Point<int> screenPosition)
 {
     juce::PopupMenu menu;
     context.commands.addTimeUnitItems (menu);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (screenPosition)),
-                        [&commands = context.commands] (int itemId) { commands.chooseItem (itemId); });
+    // The items are commands: the menu invokes the one chosen.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (screenPosition)));
 }

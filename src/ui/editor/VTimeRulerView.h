@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VUiContext.h"
 #include "ui/editor/VTimeBasedFeatureView.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -33,7 +35,8 @@ public:
     explicit VTimeRulerView (VRangeUpdateManager& manager);
     ~VTimeRulerView() override;
 
-    /** 0 time, 1 frames; rebuilds the step candidates and the ticks. */
+    /** 0 time, 1 frames; rebuilds the step candidates and the ticks. The ruler follows the stored
+        "Time Unit" by itself. */
     void setTimeUnit (int unit);
     int getTimeUnit() const noexcept { return timeUnit; }
     juce::Array<double> getStepCandidates() const;
@@ -121,6 +124,8 @@ private:
     bool resumePlayback = false;
     float markerGrabX = 0.0f;
     juce::Array<double> tickValues;
+    VMenuCommands::UnitFollower timeUnitFollower { context.commands, VMenuCommands::StoredUnit::time,
+                                                   [this] (int unit) { setTimeUnit (unit); } };
 
     JUCE_DECLARE_NON_COPYABLE (VTimeRulerView)
 };

@@ -190,7 +190,7 @@ VTransportView::VTransportView (VUiContext& contextToUse) : context (contextToUs
     }
     loopButton->setClickingTogglesState (true);
 
-    timeUnit = context.settings.getIntValue (VSettingKeys::timeUnit, unitTime);
+    timeUnit = context.commands.getTimeUnit();
 
     timeDisplay = std::make_unique<VEditableLabel> (context.commands, "TimeDisplay");
     timeDisplay->setLookAndFeel (VTimeDisplayLookAndFeel::getInstance());

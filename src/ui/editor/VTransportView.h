@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/engine/VAudioEngineObserver.h"
+#include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/controls/VEditableLabel.h"
 #include "ui/controls/VResizableBorderManager.h"
@@ -111,7 +112,8 @@ public:
     explicit VTransportView (VUiContext& context);
     ~VTransportView() override;
 
-    /** Shows the displays in 0 time or 1 frames; nothing when unchanged. */
+    /** Shows the displays in 0 time or 1 frames; nothing when unchanged. The bar follows the
+        stored "Time Unit" by itself. */
     void setTimeUnit (int unit);
     int getTimeUnit() const noexcept { return timeUnit; }
 
@@ -193,6 +195,9 @@ private:
     std::unique_ptr<SelectionInfoView> selectionInfo, viewScopeInfo;
     std::array<std::unique_ptr<juce::TextButton>, numQuickButtons> quickButtons;
     std::array<juce::String, numQuickButtons> quickButtonProcessors;
+    /** Every display follows the unit the user chooses, from any menu. */
+    VMenuCommands::UnitFollower timeUnitFollower { context.commands, VMenuCommands::StoredUnit::time,
+                                                   [this] (int unit) { setTimeUnit (unit); } };
 
     JUCE_DECLARE_NON_COPYABLE (VTransportView)
 };

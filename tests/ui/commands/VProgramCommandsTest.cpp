@@ -38,8 +38,11 @@ struct RecordingHost : VProgramCommands::Host
     void scrollStep (bool left) override { calls.add (left ? "scroll left" : "scroll right"); }
     void zoomStep (bool in) override { calls.add (in ? "zoom in" : "zoom out"); }
     void setSpectralViewVisible (bool visible) override { calls.add (visible ? "spectrogram shown" : "spectrogram hidden"); }
+    bool isFullScreen() const override { return fullScreen; }
+    void toggleFullScreen() override { calls.add ("full screen"); }
 
     juce::StringArray calls;
+    bool fullScreen = false;
     VDialogResultListener* lastListener = nullptr;
     juce::File chosenFile, chooserStart;
     juce::String chooserPattern;
@@ -93,12 +96,17 @@ TEST (VProgramCommands, EnablingFollowsTheCurrentFileItsSelectionAndHistory)
 
     juce::Array<int> all;
     c.commands.getAllCommands (all);
-    EXPECT_EQ (all.size(), 31);
-    EXPECT_EQ (all.getFirst(), newFile);
+    EXPECT_EQ (all.size(), 38);
+    EXPECT_EQ (all.getFirst(), timeUnitTime);
+    EXPECT_EQ (all[7], newFile);
     EXPECT_EQ (all.getLast(), sampleTypeConvertTest);
     EXPECT_FALSE (all.contains (2097197));
+    auto ascending = all;
+    ascending.sort();
+    EXPECT_EQ (all, ascending);
 
-    EXPECT_EQ (c.enabledCommands(), juce::Array<int> ({ newFile, open, importRawData, preferences, exitProgram,
+    EXPECT_EQ (c.enabledCommands(), juce::Array<int> ({ timeUnitTime, timeUnitSamples, amplitudeNormalized, amplitudeDecibels,
+                                                        fullScreen, newFile, open, importRawData, preferences, exitProgram,
                                                         followTurnPage, followScroll, about, documentation,
                                                         engineBasicTest, sampleTypeConvertTest }));
 
@@ -183,6 +191,107 @@ TEST (VProgramCommands, NamesTicksAndDefaultKeys)
     c.commands.perform (followScroll);
     EXPECT_FALSE (c.isTicked (followScroll));
     EXPECT_FALSE (c.isTicked (followTurnPage));
+}
+
+// The units are stored as the settings have always held them ("Time Unit" 0 time, 1 samples;
+// "Amplitude Unit" 0 normalized, 1 decibels); the stored one is ticked, whatever stored it, and a
+// choice tells the menus that command states changed.
+TEST (VProgramCommands, UnitCommandsTickTheStoredUnitAndStoreTheChoice)
+{
+    using namespace VCommandIds;
+    Commands c;
+    auto* settings = VSettings::getInstance();
+    struct Changes : juce::ApplicationCommandManagerListener
+    {
+        void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo&) override {}
+        void applicationCommandListChanged() override { ++count; }
+        int count = 0;
+    } changes;
+    auto& manager = programUiContext().commands.commandManager;
+    manager.addListener (&changes);
+
+    struct Case { int id; const char* name; const char* key; int unit; int other; };
+    const Case cases[] = {
+        { timeUnitTime, "Time", VSettingKeys::timeUnit, 0, timeUnitSamples },
+        { timeUnitSamples, "Samples", VSettingKeys::timeUnit, 1, timeUnitTime },
+        { amplitudeNormalized, "Normalized", VSettingKeys::amplitudeUnit, 0, amplitudeDecibels },
+        { amplitudeDecibels, "Decibels", VSettingKeys::amplitudeUnit, 1, amplitudeNormalized },
+    };
+    for (const auto& k : cases)
+    {
+        const auto info = c.infoOf (k.id);
+        EXPECT_EQ (info.shortName, k.name);
+        EXPECT_EQ (info.categoryName, "View");
+        EXPECT_TRUE (info.defaultKeypresses.isEmpty()) << k.name;
+
+        // Stored by hand (a settings file of an earlier run), then chosen.
+        settings->setValue (k.key, 1 - k.unit);
+        EXPECT_FALSE (c.isTicked (k.id)) << k.name;
+        EXPECT_TRUE (c.isTicked (k.other)) << k.name;
+        const auto before = changes.count;
+        ASSERT_TRUE (c.commands.perform (k.id));
+        EXPECT_EQ (settings->getValue (k.key), juce::String (k.unit)) << k.name;
+        EXPECT_TRUE (c.isTicked (k.id)) << k.name;
+        EXPECT_FALSE (c.isTicked (k.other)) << k.name;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return changes.count > before; }, 5000)) << k.name;
+    }
+    // An unknown stored value reads as the first unit.
+    settings->setValue (VSettingKeys::timeUnit, 7);
+    EXPECT_TRUE (c.isTicked (timeUnitTime));
+    EXPECT_FALSE (c.isTicked (timeUnitSamples));
+    manager.removeListener (&changes);
+    EXPECT_TRUE (c.host.calls.isEmpty()) << c.host.calls.joinIntoString (", ");
+}
+
+// The resolution steps need the spectrogram shown on a ready file, and an FFT size that can
+// still step that way; they ask the host to step.
+TEST (VProgramCommands, SpectralResolutionFollowsTheSpectrogramTheFileAndTheFftSize)
+{
+    using namespace VCommandIds;
+    TempFolder folder;
+    ClosesDocuments closes;
+    Commands c;
+    auto* settings = VSettings::getInstance();
+
+    struct Case { bool shown; bool withFile; int fftSize; bool up; bool down; };
+    const Case cases[] = {
+        { true, true, 16384, false, true },
+        { true, true, 64, true, false },
+        { true, true, 2048, true, true },
+        { false, true, 2048, false, false },
+        { true, false, 2048, false, false },
+    };
+    for (const auto& k : cases)
+    {
+        if (k.withFile && VAudioEngine::getInstance()->getCurrentFile() == nullptr)
+            ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
+        if (! k.withFile)
+            VAudioEngine::getInstance()->setCurrentFile (nullptr);
+        settings->setValue (VSettingKeys::showSpectralView, k.shown);
+        settings->setValue (VSettingKeys::spectralFftSize, k.fftSize);
+        EXPECT_EQ (c.isEnabled (spectralResolutionUp), k.up) << k.shown << k.withFile << k.fftSize;
+        EXPECT_EQ (c.isEnabled (spectralResolutionDown), k.down) << k.shown << k.withFile << k.fftSize;
+        EXPECT_FALSE (c.isTicked (spectralResolutionUp) || c.isTicked (spectralResolutionDown));
+    }
+    EXPECT_EQ (c.infoOf (spectralResolutionUp).shortName, "Spectral Resolution Up");
+    EXPECT_EQ (c.infoOf (spectralResolutionDown).shortName, "Spectral Resolution Down");
+
+    ASSERT_TRUE (c.commands.perform (spectralResolutionUp));
+    ASSERT_TRUE (c.commands.perform (spectralResolutionDown));
+    EXPECT_EQ (c.host.calls, juce::StringArray ({ "resolution up", "resolution down" }));
+}
+
+// Full screen is always enabled; its name says which way it goes, and the host switches.
+TEST (VProgramCommands, FullScreenNamesItsWayAndAsksTheHost)
+{
+    Commands c;
+    EXPECT_EQ (c.infoOf (VCommandIds::fullScreen).shortName, "Full Screen");
+    c.host.fullScreen = true;
+    EXPECT_EQ (c.infoOf (VCommandIds::fullScreen).shortName, "Exit Full Screen (Esc)");
+    EXPECT_TRUE (c.isEnabled (VCommandIds::fullScreen));
+    EXPECT_FALSE (c.isTicked (VCommandIds::fullScreen));
+    ASSERT_TRUE (c.commands.perform (VCommandIds::fullScreen));
+    EXPECT_EQ (c.host.calls, juce::StringArray ("full screen"));
 }
 
 // What has a window is asked of the host: the dialogs with the commands as their result

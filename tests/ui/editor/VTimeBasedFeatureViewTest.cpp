@@ -1,6 +1,7 @@
 // Mappings, zoom, scroll and the mouse gestures of the time-axis views, driven by real events
 // through the window's peer.
 #include "EditorTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include "document/settings/VSettings.h"
 #include "ui/editor/VUiChangeObserverHub.h"
@@ -359,6 +360,7 @@ TEST (TimeRulerMenu, RightClickOffersTheTimeUnitsInTheUsersLanguageAndNeverMoves
     {
         ScopedLanguage language (c.language);
         ScopedTestEngine engine;   // the settings read the translation for the language
+        ScopedProgramCommands commands;
         auto* file = engine.openDocument (tenSeconds);
         ASSERT_NE (file, nullptr);
         EXPECT_EQ (TRANS ("Samples"), juce::CharPointer_UTF8 (c.samplesText)) << c.language;

@@ -1,12 +1,15 @@
 // The amplitude and frequency rulers beside their views: tick layout in both amplitude units and
 // in Hz, wheel zoom limits, dragging, the popup menus and the double click back to the full range,
 // driven by real events through the window's peer.
+#include "ShellTestSupport.h"
 #include "ViewAndRulerTestSupport.h"
 
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "ui/commands/VMenuCommands.h"
+
+#include <optional>
 
 using namespace klangorn::test;
 
@@ -50,6 +53,26 @@ std::vector<int> sorted (juce::Array<int> values)
 {
     values.sort();
     return { values.begin(), values.end() };
+}
+
+/** The titles of the items of the pop-up menu showing now that can be chosen (a disabled item is
+    no menu item to accessibility); nothing while no menu shows. */
+std::optional<juce::StringArray> enabledMenuItems()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* menu = desktop.getComponent (i);
+        if (menu->getName() != "menu" || ! menu->isShowing())
+            continue;
+        juce::StringArray enabled;
+        for (auto* item : menu->getChildren())
+            if (auto* handler = item->getAccessibilityHandler();
+                handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+                enabled.add (handler->getTitle());
+        return enabled;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> texts (const juce::StringArray& labels)
@@ -173,12 +196,37 @@ TEST_F (AmplitudeRulerTest, WheelZoomsTheViewWithinItsSpanLimitsAndDoubleClickRe
 
 TEST_F (AmplitudeRulerTest, RightClickOpensTheUnitMenuAndALeftClickNothing)
 {
+    ScopedProgramCommands commands;
     open (1);
     input->click (pair.ruler, { 10, 40 });
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     input->rightClick (pair.ruler, { 10, 40 });
     pumpMessages (50);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+// The ruler's menu is the View menu's: choosing the other unit there stores it, and the ruler
+// follows the stored unit as it follows a choice in any other menu.
+TEST_F (AmplitudeRulerTest, ChoosingTheOtherUnitFromItsMenuSwitchesTheRuler)
+{
+    ScopedProgramCommands commands;
+    auto* settings = VSettings::getInstance();
+    settings->setValue (VSettingKeys::amplitudeUnit, VAudioThumbnailRuler::unitNormalized);
+    open (1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pair.ruler.getUnit() == VAudioThumbnailRuler::unitNormalized; }, 5000));
+    EXPECT_FALSE (pair.ruler.getTickLabels().contains ("-inf."));
+
+    input->rightClick (pair.ruler, { 10, 40 });
+    ASSERT_TRUE (pumpMessagesUntil ([] { return enabledMenuItems().has_value(); }, 5000));
+    EXPECT_EQ (enabledMenuItems()->joinIntoString ("|"), "Normalized|Decibels");
+    input->key (juce::KeyPress (juce::KeyPress::downKey));
+    input->key (juce::KeyPress (juce::KeyPress::downKey));
+    input->key (juce::KeyPress (juce::KeyPress::returnKey));
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return pair.ruler.getUnit() == VAudioThumbnailRuler::unitDecibels; }, 5000));
+    EXPECT_TRUE (pair.ruler.getTickLabels().contains ("-inf.")) << pair.ruler.getTickLabels().joinIntoString ("|");
+    EXPECT_EQ (settings->getIntValue (VSettingKeys::amplitudeUnit, -1), VAudioThumbnailRuler::unitDecibels);
+    settings->setValue (VSettingKeys::amplitudeUnit, VAudioThumbnailRuler::unitNormalized);
 }
 
 TEST_F (AmplitudeRulerTest, NoTicksWithoutAFile)
@@ -284,6 +332,7 @@ TEST_F (FrequencyRulerTest, DragPansInsideTheAxisAndDoubleClickRestoresTheFullAx
 
 TEST_F (FrequencyRulerTest, RightClickOpensTheResolutionMenuInsteadOfStartingADrag)
 {
+    ScopedProgramCommands commands;
     open (1, 200);
     wheelThroughPeer (*input, pair.ruler, { 10, 100 }, 1.0f);
     const auto zoomed = pair.ruler.getZoomRange();
@@ -302,6 +351,7 @@ TEST_F (FrequencyRulerTest, RightClickOpensTheResolutionMenuInsteadOfStartingADr
 // each only while the FFT size can still step its way.
 TEST_F (FrequencyRulerTest, ResolutionMenuEnablesItsItemsAsTheViewMenuDoes)
 {
+    ScopedProgramCommands commands;
     open (1, 200);
     VAudioEngine::getInstance()->setCurrentFile (file);
     auto* settings = VSettings::getInstance();
@@ -320,27 +370,8 @@ TEST_F (FrequencyRulerTest, ResolutionMenuEnablesItsItemsAsTheViewMenuDoes)
         input->press (pair.ruler, { 10, 100 }, juce::ModifierKeys::rightButtonModifier);
         input->release (pair.ruler, { 10, 100 });
 
-        // A menu item that can be chosen is a menu item to accessibility; a disabled one is not.
-        juce::StringArray enabled;
-        const auto menuShown = pumpMessagesUntil ([&enabled]
-        {
-            enabled.clear();
-            auto& desktop = juce::Desktop::getInstance();
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-            {
-                auto* menu = desktop.getComponent (i);
-                if (menu->getName() != "menu" || ! menu->isShowing())
-                    continue;
-                for (auto* item : menu->getChildren())
-                    if (auto* handler = item->getAccessibilityHandler();
-                        handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
-                        enabled.add (handler->getTitle());
-                return true;
-            }
-            return false;
-        }, 5000);
-        ASSERT_TRUE (menuShown) << c.shown << " " << c.fftSize;
-        EXPECT_EQ (enabled.joinIntoString ("|"), c.enabled) << c.shown << " " << c.fftSize;
+        ASSERT_TRUE (pumpMessagesUntil ([] { return enabledMenuItems().has_value(); }, 5000)) << c.shown << " " << c.fftSize;
+        EXPECT_EQ (enabledMenuItems()->joinIntoString ("|"), c.enabled) << c.shown << " " << c.fftSize;
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
         pumpMessages (30);
     }
