@@ -626,6 +626,9 @@ struct Heard
 testing::AssertionResult typeIntoTransport (KlangornProcess& app, KlangornDriver& drive, const juce::String& field, const juce::String& text)
 {
     const auto isField = [&] (const ProbedComponent& c) { return c.label == field && c.window == "Klangorn"; };
+    // The field typed before closes its editor first: the probe would show it as this one's.
+    if (! app.waitFor ([&] { return ! hasFocusedTextEditor (app, "Klangorn"); }))
+        return testing::AssertionFailure() << "a field of the transport bar stays in edit:\n" << drive.describe();
     if (drive.clickUntil (isField, [&] { return hasFocusedTextEditor (app, "Klangorn"); }) && drive.key ("ctrl+a") && drive.type (text)
         && drive.key ("Return"))
         return testing::AssertionSuccess();
@@ -796,7 +799,7 @@ TEST (KlangornEndToEnd, AValueTypedForAPluginWhileItPlaysReachesItAsTheFinalValu
     const auto written = juce::StringArray::fromLines (writes.loadFileAsString().trim());
     ASSERT_FALSE (written.isEmpty());
     for (const auto& value : written)
-        EXPECT_NEAR (juce::Decibels::gainToDecibels (value.getFloatValue()), -12.0f, 0.005f) << written.joinIntoString (" ");
+        EXPECT_EQ (juce::String (juce::Decibels::gainToDecibels (value.getFloatValue()), 2), "-12.00") << written.joinIntoString (" ");
 }
 
 TEST (KlangornEndToEnd, APresetIsLoadedWheneverChosenAndAnyChangeAfterItShowsLastUsed)
