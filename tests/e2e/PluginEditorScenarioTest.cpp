@@ -799,7 +799,7 @@ TEST (KlangornEndToEnd, AValueTypedForAPluginWhileItPlaysReachesItAsTheFinalValu
     const auto written = juce::StringArray::fromLines (writes.loadFileAsString().trim());
     ASSERT_FALSE (written.isEmpty());
     for (const auto& value : written)
-        EXPECT_EQ (juce::String (juce::Decibels::gainToDecibels (value.getFloatValue()), 2), "-12.00") << written.joinIntoString (" ");
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (value.getDoubleValue()), -12.0, 0.005) << written.joinIntoString (" ");
 }
 
 TEST (KlangornEndToEnd, APresetIsLoadedWheneverChosenAndAnyChangeAfterItShowsLastUsed)

@@ -329,7 +329,11 @@ void setParameter (vst_effect* effect, uint32_t index, float value)
     auto& plugin = *fixtureOf (effect);
     plugin.gain = value;
     if (plugin.resumed)
-        writeMarker (".writes", std::to_string (value), true);
+    {
+        char written[32];
+        std::snprintf (written, sizeof (written), "%.9g", (double) value);
+        writeMarker (".writes", written, true);
+    }
 }
 
 float getParameter (vst_effect* effect, uint32_t index)
