@@ -250,7 +250,8 @@ TEST (VToolbarPresets, ATypedNameIsSavedAsAPresetAndReplacesOneOnlyWhenTheUserAg
         EXPECT_EQ (boxes.titles[0], "Quellmoor");
         EXPECT_TRUE (boxes.messages[0].contains (sized.presets["Typed"].getFullPathName())) << boxes.messages[0];
         EXPECT_EQ (contentOf (sized.presets["Typed"]), agree ? stateOf (*sized.processor) : first) << agree;
-        EXPECT_EQ (box.getText(), agree ? "Typed" : "v1.2") << agree;
+        // The change to 7 after "v1.2" was saved shows "Last used"; Cancel keeps it.
+        EXPECT_EQ (box.getText(), agree ? "Typed" : "Last used") << agree;
     }
 
     // Saved outside the preset folder: written there, but nothing is listed or selected that the

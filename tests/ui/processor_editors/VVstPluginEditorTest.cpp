@@ -301,7 +301,7 @@ TEST (VVstPluginEditor, TheFixturesReportReadsWholeWhileThePluginRewritesIt)
                                     continue;
                                 const auto text = report.loadFileAsString();
                                 ++reads;
-                                if (juce::StringArray::fromTokens (text.trim(), " ", {}).size() != 3 && torn++ == 0)
+                                if (juce::StringArray::fromTokens (text.trim(), " ", {}).size() != 4 && torn++ == 0)
                                     tornText = text;
                             }
                         });
