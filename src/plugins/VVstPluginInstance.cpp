@@ -33,6 +33,9 @@ constexpr auto effectGetChunk = VST_EFFECT_OPCODE_17;
 constexpr auto effectSetChunk = VST_EFFECT_OPCODE_18;
 constexpr auto effectEditorIdle = VST_EFFECT_OPCODE_13;
 
+/** Set while this thread runs a plug-in's processing. */
+thread_local bool processingOnThisThread = false;
+
 // Host callback opcodes, which the header only numbers.
 enum HostOpcode : int32_t
 {
@@ -222,12 +225,18 @@ public:
         return owner.getPluginString (VST_EFFECT_OPCODE_PARAM_GETVALUE, index).substring (0, maximumLength);
     }
 
+    /** Searched where no audio plays (VVstPluginInstance::findValueForText). */
+    float getValueForText (const juce::String& text) const override
+    {
+        return owner.findValueForText (index, text);
+    }
+
     /** The value at which the plug-in shows the text (VParameterText::shows): its own conversion
         when it then shows the text (lsp's answers in the normalised range for some parameters),
         else a search over the numbers it displays, rising or falling with the value, else a scan
-        of what it displays across the range. The current value when none shows it. The
-        parameter ends as it was. */
-    float getValueForText (const juce::String& text) const override
+        of what it displays across the range. The current value when none shows it. Sets the
+        parameter to every value it tries, then back to what it was. */
+    float searchValueForText (const juce::String& text) const
     {
         auto& self = const_cast<Parameter&> (*this);
         const float before = getValue();
@@ -374,6 +383,8 @@ VVstPluginInstance::VVstPluginInstance (std::shared_ptr<Module> moduleToUse, vst
 
 VVstPluginInstance::~VVstPluginInstance()
 {
+    cancelPendingUpdate();
+    textSearchInstance.reset();
     setMains (false);
     const std::lock_guard<std::recursive_mutex> lifetime (lifetimeLock());
     dispatch (VST_EFFECT_OPCODE_DESTROY);
@@ -404,6 +415,35 @@ juce::String VVstPluginInstance::getPluginString (int32_t opcode, int32_t index)
     dispatch (opcode, index, 0, text);
     text[sizeof (text) - 1] = 0;
     return juce::String (juce::CharPointer_UTF8 (text)).trim();
+}
+
+float VVstPluginInstance::findValueForText (int32_t index, const juce::String& text)
+{
+    auto* parameter = dynamic_cast<Parameter*> (getParameters()[index]);
+    if (parameter == nullptr)
+        return 0.0f;
+
+    // The search tries values on a second instance that never plays; trying them here would
+    // let the blocks processed meanwhile run on them.
+    if (textSearchInstance == nullptr && ! textSearchFailed)
+    {
+        juce::String error;
+        textSearchInstance = create (file, getSampleRate() > 0.0 ? getSampleRate() : 44100.0, juce::jmax (1, getBlockSize()), error);
+        if (textSearchInstance == nullptr || textSearchInstance->getParameters().size() != getParameters().size())
+        {
+            textSearchFailed = true;
+            textSearchInstance.reset();
+            VLogger::log ("Typed values of the plug-in " + name + " are not taken: no second instance to search them on. " + error);
+        }
+    }
+    if (textSearchInstance == nullptr)
+        return parameter->getValue();
+
+    juce::MemoryBlock state;
+    getStateInformation (state);
+    textSearchInstance->setStateInformation (state.getData(), (int) state.getSize());
+    auto* searched = dynamic_cast<Parameter*> (textSearchInstance->getParameters()[index]);
+    return searched != nullptr ? searched->searchValueForText (text) : parameter->getValue();
 }
 
 bool VVstPluginInstance::keepsStateAsChunk() const noexcept
@@ -481,6 +521,7 @@ void VVstPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const bool replacing = (effect->flags & flagCanReplacing) != 0 && effect->process_float != nullptr;
     if (! replacing && effect->process == nullptr)
         return;
+    const juce::ScopedValueSetter<bool> processing (processingOnThisThread, true);
 
     for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
     {
@@ -586,6 +627,14 @@ bool VVstPluginInstance::openEditorWindow (unsigned long parentWindow, VVstPlugi
 void VVstPluginInstance::idleEditorWindow()
 {
     dispatch (effectEditorIdle);
+    if (displayUpdatePending.exchange (false))
+        handleAsyncUpdate();
+}
+
+void VVstPluginInstance::handleAsyncUpdate()
+{
+    // What changed is unknown: the listeners read the state again (the preset bar compares it).
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 void VVstPluginInstance::closeEditorWindow()
@@ -680,8 +729,15 @@ intptr_t VVstPluginInstance::handleHostCall (int32_t opcode, int32_t index, intp
                     parameter->endChangeGesture();
             }
             return 0;
-        case hostIdle:
         case hostUpdateDisplay:
+            // Posting a message could wait for the message queue's lock: a call from the
+            // processing thread waits for the editor's next idle call instead.
+            if (processingOnThisThread)
+                displayUpdatePending = true;
+            else
+                triggerAsyncUpdate();
+            return 1;
+        case hostIdle:
         default:
             return 0;
     }

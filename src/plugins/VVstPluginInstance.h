@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 
 struct vst_effect;
@@ -14,8 +15,10 @@ class VVstPluginEditor;
     beyond the plug-in's outputs keep their input. Every call into the plug-in is guarded: an
     exception it throws never reaches our code. The state is the plug-in's own chunk when it keeps
     one, else its parameter values. A plug-in that declares an editor of its own shows it
-    (VVstPluginEditor); one whose editor does not open shows none from then on. */
-class VVstPluginInstance : public juce::AudioPluginInstance
+    (VVstPluginEditor); one whose editor does not open shows none from then on. The plug-in's
+    "update display" call reaches the listeners as a change of state on the message thread. */
+class VVstPluginInstance : public juce::AudioPluginInstance,
+                           private juce::AsyncUpdater
 {
 public:
     /** Loads the file and opens the plug-in at the given rate and block size; null with an error
@@ -68,6 +71,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Message thread: the value at which parameter index shows the text, searched on a second
+        instance of the plug-in in this one's state, which is never prepared nor processed, so no
+        value tried reaches the audio. The current value when no second instance can be made. */
+    float findValueForText (int32_t index, const juce::String& text);
+
     /** Called by the plug-in through the host callback. */
     intptr_t handleHostCall (int32_t opcode, int32_t index, intptr_t value, void* ptr);
 
@@ -77,6 +85,7 @@ public:
     /** The plug-in's open call with the X window to open in; from then on the editor receives
         the plug-in's size requests. Whether the plug-in answered that it opened. */
     bool openEditorWindow (unsigned long parentWindow, VVstPluginEditor& editor);
+    /** Also delivers an "update display" call the plug-in made while processing. */
     void idleEditorWindow();
     /** The editor receives no more requests, then the plug-in's close call. */
     void closeEditorWindow();
@@ -91,6 +100,8 @@ private:
     intptr_t dispatch (int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) const;
     juce::String getPluginString (int32_t opcode, int32_t index = 0) const;
     void setMains (bool on);
+    /** The plug-in's "update display" call, as a change of state to the listeners. */
+    void handleAsyncUpdate() override;
     /** A size request of the plug-in for its editor; false when there is no open editor or the
         size is impossible. Any thread. */
     bool requestEditorSize (int32_t width, intptr_t height);
@@ -105,6 +116,12 @@ private:
     bool shell = false;
     bool mainsOn = false;
     bool editorFailed = false;
+    // An "update display" call made while processing, delivered by the next editor idle call.
+    std::atomic<bool> displayUpdatePending { false };
+
+    // Made at the first typed value, on the message thread; only ever searched.
+    std::unique_ptr<VVstPluginInstance> textSearchInstance;
+    bool textSearchFailed = false;
 
     /** The open editor, for size requests from any thread: written on the message thread under
         the lock. */

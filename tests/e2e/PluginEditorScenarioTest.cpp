@@ -17,6 +17,7 @@
 #include "platform/VPlatform.h"
 #include "plugins/VPluginListSettings.h"
 #include "plugins/VVstPluginEditor.h"
+#include "ui/processor_editors/VGenericPluginEditor.h"
 
 #include <csignal>
 
@@ -135,19 +136,20 @@ bool isOnTop (const KlangornProcess& app, const juce::String& windowName)
     return false;
 }
 
-/** The fixture's report while its editor is open: gain, peak of the last block, blocks processed. */
+/** The fixture's report while its editor is open: gain, peak of the last block, blocks and
+    frames processed. */
 struct FixtureOutput
 {
     float gain = -1.0f, peak = -1.0f;
-    juce::int64 blocks = -1;
+    juce::int64 blocks = -1, frames = -1;
 };
 
 FixtureOutput readFixtureOutput (const juce::File& markers)
 {
     const auto f = juce::StringArray::fromTokens (markers.getChildFile ("Fixture Editor.output").loadFileAsString().trim(), " ", {});
-    if (f.size() != 3)
+    if (f.size() != 4)
         return {};
-    return { f[0].getFloatValue(), f[1].getFloatValue(), f[2].getLargeIntValue() };
+    return { f[0].getFloatValue(), f[1].getFloatValue(), f[2].getLargeIntValue(), f[3].getLargeIntValue() };
 }
 
 /** The fixture editor's open and close calls so far ("opened", "closed"). */
@@ -203,12 +205,15 @@ struct FixtureScenario : Scenario
 {
     explicit FixtureScenario (const char* name) : Scenario (name, "1280x800x24") { markers.createDirectory(); }
 
-    testing::AssertionResult start()
+    /** Starts on the tone with the fixture variant (and the other plug-ins) listed. */
+    testing::AssertionResult start (const juce::String& variant = "editor", const std::vector<juce::PluginDescription>& others = {})
     {
-        fixture = describe (fixturePlugin ("editor"));
-        if (fixture.name != "Fixture Editor")
-            return testing::AssertionFailure() << "the fixture " << fixturePlugin ("editor").getFullPathName() << " does not load";
-        if (! writeKnownPlugins (folder["profile"], { fixture }))
+        fixture = describe (fixturePlugin (variant));
+        if (! fixture.name.startsWith ("Fixture "))
+            return testing::AssertionFailure() << "the fixture " << fixturePlugin (variant).getFullPathName() << " does not load";
+        auto listed = others;
+        listed.push_back (fixture);
+        if (! writeKnownPlugins (folder["profile"], listed))
             return testing::AssertionFailure() << "cannot write the plug-in list";
         // The title bar's close button is the window manager's message.
         if (! createWindowManagerAtoms (display.getName()))
@@ -218,13 +223,16 @@ struct FixtureScenario : Scenario
 
     /** Opens the fixture from the Processor menu and waits until its editor shows, after the
         framework has replaced the window's native window once. */
-    testing::AssertionResult openFixture()
+    testing::AssertionResult openFixture() { return openPlugin (fixture); }
+
+    /** The same for a listed plug-in with an editor of its own. */
+    testing::AssertionResult openPlugin (const juce::PluginDescription& plugin)
     {
         if (! drive->focusWindow ("^Klangorn$"))
             return testing::AssertionFailure() << "the main window takes no focus";
-        if (auto opened = openFromProcessorMenu (*drive, fixture, text); ! opened)
+        if (auto opened = openFromProcessorMenu (*drive, plugin, text); ! opened)
             return opened;
-        if (! app->waitFor ([&] { return findEditor (display.getName(), fixture.name).isShown() && isOnTop (*app, fixture.name); }))
+        if (! app->waitFor ([&] { return findEditor (display.getName(), plugin.name).isShown() && isOnTop (*app, plugin.name); }))
             return testing::AssertionFailure() << "the fixture's editor does not show:\n" << drive->describe()
                                                << describeServerWindows (display.getName());
         return testing::AssertionSuccess();
@@ -578,3 +586,249 @@ INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, PluginEditorLook,
                           testing::Values (LookCase { false, 1.0 }, LookCase { true, 1.0 }, LookCase { false, 2.0 }, LookCase { true, 2.0 }),
                           [] (const testing::TestParamInfo<LookCase>& info)
                           { return std::string (info.param.chinese ? "Chinese" : "English") + "AtScale" + std::to_string ((int) info.param.scale); });
+
+//==============================================================================
+namespace plugin_preview_scenario
+{
+constexpr int second = sampleRate;
+/** Kept off the selection's edges: the crossfades there, a device block and a report's timing. */
+constexpr int margin = second / 10;
+const juce::Range<juce::int64> selected (2 * second, 3 * second);
+const float toneLevel = (float) juce::Decibels::decibelsToGain (fixtureToneDecibels);
+
+/** One report of the probe: the peak the device played since the one before, and the frames of
+    the document just before the play position then. */
+struct Heard
+{
+    juce::Range<juce::int64> frames;
+    float peak = 0.0f;
+};
+
+/** Types a text into a field of the main window's transport bar. */
+testing::AssertionResult typeIntoTransport (KlangornProcess& app, KlangornDriver& drive, const juce::String& field, const juce::String& text)
+{
+    const auto isField = [&] (const ProbedComponent& c) { return c.label == field && c.window == "Klangorn"; };
+    // The field typed before closes its editor first: the probe would show it as this one's.
+    if (! app.waitFor ([&] { return ! hasFocusedTextEditor (app, "Klangorn"); }))
+        return testing::AssertionFailure() << "a field of the transport bar stays in edit:\n" << drive.describe();
+    if (drive.clickUntil (isField, [&] { return hasFocusedTextEditor (app, "Klangorn"); }) && drive.key ("ctrl+a") && drive.type (text)
+        && drive.key ("Return"))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the field " << field << " takes no text:\n" << drive.describe();
+}
+
+/** Selects 2 s to 3 s and puts the play head at 1 s, through the transport bar's fields. */
+testing::AssertionResult selectAndPlaceThePlayHead (KlangornProcess& app, KlangornDriver& drive)
+{
+    const auto wanted = juce::String (selected.getStart()) + "-" + juce::String (selected.getEnd());
+    if (auto typed = typeIntoTransport (app, drive, "Selection End", "3"); ! typed)
+        return typed;
+    if (auto typed = typeIntoTransport (app, drive, "Selection Start", "2"); ! typed)
+        return typed;
+    if (! app.waitFor ([&] { return selection (app) == wanted; }))
+        return testing::AssertionFailure() << "the selection is " << selection (app) << ", not " << wanted;
+    const auto position = [&] { return app.component ("TimeDisplay", "Klangorn", "Label").state["text"]; };
+    if (auto typed = typeIntoTransport (app, drive, "TimeDisplay", "1"); ! typed)
+        return typed;
+    if (! app.waitFor ([&] { return position() == "0:01.000"; }))
+        return testing::AssertionFailure() << "the play head shows " << position();
+    return testing::AssertionSuccess();
+}
+
+/** Plays from the play head with the main window's play button, gathers the probe's reports
+    until the play position passes 4 s, and pauses again. */
+std::vector<Heard> playThroughTheSelection (KlangornProcess& app, KlangornDriver& drive)
+{
+    std::vector<Heard> heard;
+    juce::int64 lastPosition = -1;
+    const auto playButton = [] (const ProbedComponent& c) { return c.label == "play" && c.window == "Klangorn"; };
+    const auto gather = [&]
+    {
+        const auto output = app.lines ("output");
+        if (output.size() != 1)
+            return false;
+        juce::StringPairArray fields;
+        for (const auto& f : juce::StringArray::fromTokens (output[0], "\t", {}))
+            fields.set (f.upToFirstOccurrenceOf ("=", false, false), f.fromFirstOccurrenceOf ("=", false, false));
+        const auto position = fields["position"].getLargeIntValue();
+        const auto frames = fields["frames"].getLargeIntValue();
+        if (position != lastPosition && frames > 0)
+            heard.push_back ({ { position - frames, position }, fields["peak"].getFloatValue() });
+        lastPosition = position;
+        return position > selected.getEnd() + second;
+    };
+    if (! drive.clickUntil (playButton, [&] { gather(); return ! heard.empty() && heard.back().frames.getEnd() > second; }))
+        return {};
+    app.waitFor (gather, 60000);
+    drive.clickUntil (playButton, [&] { gather(); return ! heard.empty() && heard.back().peak == 0.0f; });
+    return heard;
+}
+
+/** The reports whose frames lie within the range, all of them. */
+std::vector<float> peaksWithin (const std::vector<Heard>& heard, juce::Range<juce::int64> range)
+{
+    std::vector<float> peaks;
+    for (const auto& h : heard)
+        if (range.contains (h.frames))
+            peaks.push_back (h.peak);
+    return peaks;
+}
+
+juce::String describeHeard (const std::vector<Heard>& heard)
+{
+    juce::String text;
+    for (const auto& h : heard)
+        text << h.frames.getStart() << "-" << h.frames.getEnd() << ": " << h.peak << "\n";
+    return text;
+}
+} // namespace plugin_preview_scenario
+
+using namespace plugin_preview_scenario;
+
+TEST (KlangornEndToEnd, APluginsPreviewChangesOnlyTheSelectionAndEndsOnTheOriginal)
+{
+    // The fixture at a quarter of its gain (its click), previewed from 1 s through a selection of
+    // 2 s to 3 s: it is fed the selection's frames and no others, and what the device plays is
+    // the tone outside the selection and a quarter of it inside. Then a reverb, whose tail would
+    // ring on past the selection's end: after it the tone plays as it is, as Apply leaves it.
+    const auto reverbFile = findInstalledPlugin ("DragonflyHallReverb-vst.so");
+    KLANGORN_REQUIRE_PLUGIN (reverbFile);
+    const auto reverb = describe (reverbFile);
+    FixtureScenario scenario ("plugin-preview-selection");
+    ASSERT_TRUE (scenario.start ("editor", { reverb }));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    ASSERT_TRUE (selectAndPlaceThePlayHead (app, drive));
+
+    ASSERT_TRUE (scenario.openFixture());
+    ASSERT_TRUE (scenario.clickInFixture ("1"));
+    ASSERT_TRUE (app.waitFor ([&] { return readFixtureOutput (scenario.markers).gain == clickedGain; })) << drive.describe();
+    const auto framesBefore = readFixtureOutput (scenario.markers).frames;
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    auto heard = playThroughTheSelection (app, drive);
+    ASSERT_FALSE (heard.empty()) << drive.describe();
+    drive.screenshot ("fixture-previewed");
+
+    // Every report inside one part of the play shows that part's level; each part has some.
+    struct Part
+    {
+        const char* name;
+        juce::Range<juce::int64> frames;
+        float level;
+    };
+    const Part parts[] = { { "before the selection", { second + margin, selected.getStart() - margin }, toneLevel },
+                           { "in the selection", { selected.getStart() + margin, selected.getEnd() - margin }, toneLevel * clickedGain },
+                           { "after the selection", { selected.getEnd() + margin, selected.getEnd() + second }, toneLevel } };
+    for (const auto& part : parts)
+    {
+        const auto peaks = peaksWithin (heard, part.frames);
+        EXPECT_GE (peaks.size(), 2u) << part.name << "\n" << describeHeard (heard);
+        for (auto peak : peaks)
+            EXPECT_NEAR (peak, part.level, 0.01f) << part.name << "\n" << describeHeard (heard);
+    }
+    // The plug-in was fed the selection once, frame for frame.
+    EXPECT_TRUE (app.waitFor ([&] { return readFixtureOutput (scenario.markers).frames - framesBefore == selected.getLength(); }))
+        << readFixtureOutput (scenario.markers).frames - framesBefore << " frames processed";
+    ASSERT_TRUE (drive.clickWhenShown ("Close", scenario.fixture.name));
+    ASSERT_TRUE (scenario.closedCleanly ("Close"));
+
+    // The reverb at its defaults changes the selection; from its end on the tone plays unchanged.
+    ASSERT_TRUE (typeIntoTransport (app, drive, "TimeDisplay", "1"));
+    ASSERT_TRUE (scenario.openPlugin (reverb));
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    heard = playThroughTheSelection (app, drive);
+    ASSERT_FALSE (heard.empty()) << drive.describe();
+    drive.screenshot ("reverb-previewed");
+    const auto inside = peaksWithin (heard, { selected.getStart() + margin, selected.getEnd() - margin });
+    ASSERT_GE (inside.size(), 2u) << describeHeard (heard);
+    EXPECT_GT (std::abs (*std::max_element (inside.begin(), inside.end()) - toneLevel), 0.01f) << describeHeard (heard);
+    const auto after = peaksWithin (heard, { selected.getEnd() + margin, selected.getEnd() + second });
+    EXPECT_GE (after.size(), 2u) << describeHeard (heard);
+    for (auto peak : after)
+        EXPECT_NEAR (peak, toneLevel, 0.002f) << describeHeard (heard);
+    ASSERT_TRUE (drive.clickWhenShown ("Close", reverb.name));
+}
+
+TEST (KlangornEndToEnd, AValueTypedForAPluginWhileItPlaysReachesItAsTheFinalValueOnly)
+{
+    // The fixture without an editor of its own gets the parameter list; its gain is typed in
+    // decibels while the preview plays. The plug-in notes every value written to it while it is
+    // prepared to play: the search for the typed text tries none of them there.
+    FixtureScenario scenario ("plugin-typed-value");
+    ASSERT_TRUE (scenario.start ("pass"));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    const auto& name = scenario.fixture.name;
+    ASSERT_TRUE (openFromProcessorMenu (drive, scenario.fixture, scenario.text));
+    const auto isSlider = [&] (const ProbedComponent& c) { return c.kind == "Slider" && c.window == name; };
+    const auto slider = drive.waitForComponent (isSlider);
+    ASSERT_TRUE (slider.isValid()) << drive.describe();
+
+    const auto playButton = [] (const ProbedComponent& c) { return c.label == "play" && c.window == "Klangorn"; };
+    ASSERT_TRUE (drive.clickUntil (playButton, [&] { return app.lines ("output").joinIntoString ("").contains ("peak=0.5"); }))
+        << drive.describe();
+    const auto writes = scenario.markers.getChildFile (name + ".writes");
+    writes.deleteFile();
+
+    // The value box right of the slider: one click edits it.
+    const juce::Point<int> box (slider.bounds.getRight() + 6 + VGenericPluginEditor::valueWidth / 2, slider.bounds.getCentreY());
+    ASSERT_TRUE (drive.clickUntil (name, box, [&] { return hasFocusedTextEditor (app, name); })) << drive.describe();
+    ASSERT_TRUE (drive.key ("ctrl+a") && drive.type ("-12") && drive.key ("Return"));
+    ASSERT_TRUE (app.waitFor ([&] { return std::abs (drive.findComponent (isSlider).state["value"].getDoubleValue() - 0.2512) < 0.001; }))
+        << drive.describe();
+    drive.screenshot ("value-typed");
+
+    const auto written = juce::StringArray::fromLines (writes.loadFileAsString().trim());
+    ASSERT_FALSE (written.isEmpty());
+    for (const auto& value : written)
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (value.getDoubleValue()), -12.0, 0.005) << written.joinIntoString (" ");
+}
+
+TEST (KlangornEndToEnd, APresetIsLoadedWheneverChosenAndAnyChangeAfterItShowsLastUsed)
+{
+    // The fixture's wheel halves its gain and tells the host only through "update display"; its
+    // left button sets the gain through the automation calls. Either change after "Default" or a
+    // preset shows "Last used", and the preset chosen again is loaded again.
+    FixtureScenario scenario ("plugin-presets");
+    ASSERT_TRUE (scenario.start());
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    const auto& name = scenario.fixture.name;
+    const auto gain = [&] { return readFixtureOutput (scenario.markers).gain; };
+    const auto isPresetBox = [&] (const ProbedComponent& c) { return c.kind == "ComboBox" && c.label == "Preset" && c.window == name; };
+    const auto entry = [&] (const juce::String& text)
+    { return [text, name] (const ProbedComponent& c) { return c.label == text && c.window != name && c.kind != "ComboBox"; }; };
+
+    ASSERT_TRUE (scenario.openFixture());
+    ASSERT_EQ (scenario.presetShownWhenListed(), "Default");
+    ASSERT_TRUE (scenario.clickInFixture ("4"));
+    ASSERT_TRUE (app.waitFor ([&] { return gain() == 0.5f; })) << gain();
+    EXPECT_TRUE (app.waitFor ([&] { return scenario.presetShown() == "Last used"; })) << drive.describe();
+    drive.screenshot ("display-updated");
+
+    // Saved as "Half": the chooser opens in the preset folder; only the name is typed.
+    const auto chooserName = [] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window.startsWith ("Save Preset"); };
+    ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return c.label == "saveAs" && c.window == name; },
+                                   [&] { return drive.findComponent (chooserName).isValid(); }))
+        << drive.describe();
+    const auto chooserWindow = drive.findComponent (chooserName).window;
+    ASSERT_TRUE (drive.clickUntil (chooserName, [&] { return hasFocusedTextEditor (app, chooserWindow); })) << drive.describe();
+    ASSERT_TRUE (drive.key ("ctrl+a") && drive.type ("Half") && drive.key ("Return"));
+    ASSERT_TRUE (app.waitFor ([&] { return scenario.presetShown() == "Half"; })) << drive.describe();
+
+    // The plug-in's own click: "Last used"; "Half" chosen again loads it.
+    ASSERT_TRUE (scenario.clickInFixture ("1"));
+    ASSERT_TRUE (app.waitFor ([&] { return gain() == clickedGain; })) << gain();
+    EXPECT_TRUE (app.waitFor ([&] { return scenario.presetShown() == "Last used"; })) << drive.describe();
+    ASSERT_TRUE (drive.chooseFromPopup (isPresetBox, entry ("Half"))) << drive.describe();
+    EXPECT_TRUE (app.waitFor ([&] { return gain() == 0.5f; })) << gain();
+    EXPECT_EQ (scenario.presetShown(), "Half");
+    drive.screenshot ("preset-chosen-again");
+
+    // A change the plug-in reports only through "update display" leaves the preset's name too.
+    ASSERT_TRUE (scenario.clickInFixture ("4"));
+    ASSERT_TRUE (app.waitFor ([&] { return gain() == 0.25f; })) << gain();
+    EXPECT_TRUE (app.waitFor ([&] { return scenario.presetShown() == "Last used"; })) << drive.describe();
+    ASSERT_TRUE (drive.clickWhenShown ("Close", name));
+    ASSERT_TRUE (scenario.closedCleanly ("Close"));
+}

@@ -63,10 +63,14 @@ void VCrossfadeCurve::applyFade (juce::AudioBuffer<float>& target, const juce::A
     }
 }
 
+int VCrossfadeCurve::getEditCrossfadeMs()
+{
+    return VSettings::getInstance()->getIntValue (VSettingKeys::editCrossfadeTime, defaultEditCrossfadeMs);
+}
+
 int VCrossfadeCurve::getEditCrossfadeLength (int a, int b, double sampleRate)
 {
-    return getEditCrossfadeLength (a, b, sampleRate,
-                                   VSettings::getInstance()->getIntValue (VSettingKeys::editCrossfadeTime, defaultEditCrossfadeMs));
+    return getEditCrossfadeLength (a, b, sampleRate, getEditCrossfadeMs());
 }
 
 int VCrossfadeCurve::getEditCrossfadeLength (int a, int b, double sampleRate, int milliseconds)

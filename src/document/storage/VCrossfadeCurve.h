@@ -30,6 +30,8 @@ public:
         towards other (fade out). */
     void applyFade (juce::AudioBuffer<float>& target, const juce::AudioBuffer<float>& other, int n, bool fadeIn) const;
 
+    /** The setting "Edit Crossfade Time" in milliseconds. */
+    static int getEditCrossfadeMs();
     /** Crossfade of an insert or process: a = frames on one side, b = inserted or processed length. */
     static int getEditCrossfadeLength (int a, int b, double sampleRate);
     static int getEditCrossfadeLength (int a, int b, double sampleRate, int milliseconds);

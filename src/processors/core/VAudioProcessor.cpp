@@ -5,6 +5,7 @@
 #include "platform/VMessageBox.h"
 #include "processors/core/VInternalAudioProcessor.h"
 #include "processors/core/VProcessorPresets.h"
+#include "processors/core/VSelectionPreview.h"
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -35,6 +36,7 @@ VAudioProcessor::VAudioProcessor (juce::AudioProcessor* processorToWrap, const j
 
 VAudioProcessor::~VAudioProcessor()
 {
+    bindToFile (nullptr);
     processor.reset();
     VLogger::log ("Audio Processor: " + identifier + " removed");
 }
@@ -166,8 +168,36 @@ void VAudioProcessor::prepare (double sampleRate, int blockSize, const juce::Aud
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     if (auto* internal = getInternalProcessor())
         internal->setAudioFile (file);
+    else
+        bindToFile (file);
+    {
+        const juce::ScopedLock sl (lock);
+        boundRate = sampleRate;
+        crossfadeMs = VCrossfadeCurve::getEditCrossfadeMs();
+    }
     processor->prepareToPlay (sampleRate, blockSize);
     prepared = true;
+}
+
+void VAudioProcessor::bindToFile (VAudioFile* file)
+{
+    // The close listener lock first, then ours: the order of a closing document.
+    const juce::ScopedLock cl (VAudioFile::closeListenerLock());
+    if (file == boundFile)
+        return;
+    if (boundFile != nullptr)
+        boundFile->removeCloseListener (this);
+    if (file != nullptr)
+        file->addCloseListener (this);
+    const juce::ScopedLock sl (lock);
+    boundFile = file;
+}
+
+void VAudioProcessor::audioFileClosing (VAudioFile& file)
+{
+    const juce::ScopedLock sl (lock);
+    if (boundFile == &file)
+        boundFile = nullptr;
 }
 
 void VAudioProcessor::process (juce::AudioBuffer<float>& buffer)
@@ -184,43 +214,58 @@ void VAudioProcessor::process (juce::AudioBuffer<float>& buffer)
     if (numChannels > workBuffer.getNumChannels() || numSamples > preparedLength || numSamples == 0)
         return;
 
+    // A plug-in hears only the selection's frames (its state does not run on over the others)
+    // and changes only them; boundFile is null for built-in processors.
+    const VSelectionPreview preview (*processor, boundFile, boundRate, crossfadeMs, numSamples);
+    const auto frames = preview.getFrames();
+    const int first = frames.getStart(), length = frames.getLength();
+    if (length == 0)
+        return;
+
     for (int c = 0; c < numChannels; ++c)
     {
         if (buffer.hasBeenCleared())
         {
             if (! workBuffer.hasBeenCleared())
-                workBuffer.clear (c, 0, numSamples);
+                workBuffer.clear (c, 0, length);
         }
         else
         {
-            workBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
+            workBuffer.copyFrom (c, 0, buffer, c, first, length);
         }
     }
 
-    // The processor sees all its channels but only the caller's length: samples past the caller's
-    // end are not part of the stream, and running them would advance the processor's state (delay
+    // The processor sees all its channels but only the frames it processes: samples past them
+    // are not part of the stream, and running them would advance the processor's state (delay
     // lines, envelopes, glides) over stale audio. The buffer shrinks and grows back within its
     // allocation: nothing is allocated here.
-    if (numSamples < preparedLength)
-        workBuffer.setSize (workBuffer.getNumChannels(), numSamples, true, false, true);
+    if (length < preparedLength)
+        workBuffer.setSize (workBuffer.getNumChannels(), length, true, false, true);
 
     juce::MidiBuffer midi;
     processor->processBlock (workBuffer, midi);
 
-    for (int c = 0; c < numChannels; ++c)
+    if (preview.isGating())
     {
-        if (workBuffer.hasBeenCleared())
+        preview.mix (buffer, workBuffer, crossfadeCurve);
+    }
+    else
+    {
+        for (int c = 0; c < numChannels; ++c)
         {
-            if (! buffer.hasBeenCleared())
-                buffer.clear (c, 0, numSamples);
-        }
-        else
-        {
-            buffer.copyFrom (c, 0, workBuffer, c, 0, numSamples);
+            if (workBuffer.hasBeenCleared())
+            {
+                if (! buffer.hasBeenCleared())
+                    buffer.clear (c, 0, numSamples);
+            }
+            else
+            {
+                buffer.copyFrom (c, 0, workBuffer, c, 0, numSamples);
+            }
         }
     }
 
-    if (numSamples < preparedLength)
+    if (length < preparedLength)
         workBuffer.setSize (workBuffer.getNumChannels(), preparedLength, false, false, true);
 }
 

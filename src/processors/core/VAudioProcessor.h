@@ -1,20 +1,24 @@
 #pragma once
 
+#include "document/VAudioFile.h"
 #include "document/actions/VActionProcessor.h"
+#include "document/storage/VCrossfadeCurve.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
-class VAudioFile;
 class VInternalAudioProcessor;
 
 /** The one form in which the rest of the program holds a processor: a reference-counted chain
     element around one framework processor (built-in or plug-in) with its identifier, a bypass
     switch, a private work buffer and a lock. It fits the processor to a document's channel layout,
     runs it block by block on a copy of the caller's samples, and routes offline processing and
-    generation to built-in processors. Shared by the playback chain, actions, editors and batch jobs. */
-class VAudioProcessor : public VActionProcessor
+    generation to built-in processors. A plug-in previewed in the playback chain changes only the
+    document's selection, as Apply does (VSelectionPreview); built-in processors gate their own
+    preview. Shared by the playback chain, actions, editors and batch jobs. */
+class VAudioProcessor : public VActionProcessor,
+                        private VAudioFile::CloseListener
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<VAudioProcessor>;
@@ -56,8 +60,9 @@ public:
     int getWorkBufferLength() const noexcept { return workBuffer.getNumSamples(); }
 
     /** Audio thread or pool thread: runs one block through the work buffer under the lock; the
-        processor sees the caller's length on all its channels. A buffer larger than the prepared
-        work buffer, or an unprepared processor, passes unchanged; an empty one is not processed. */
+        processor sees the caller's length on all its channels (a plug-in in live preview only the
+        frames of the selection). A buffer larger than the prepared work buffer, or an unprepared
+        processor, passes unchanged; an empty one is not processed. */
     void process (juce::AudioBuffer<float>& buffer) override;
     /** Under the lock: a built-in processor that needs it fills output from the whole input;
         any other processor works on input in place and leaves output untouched. */
@@ -93,6 +98,9 @@ public:
 
 private:
     bool writePreset (const juce::String& presetName) const;
+    /** The document a plug-in's preview follows; null for built-in processors. */
+    void bindToFile (VAudioFile* file);
+    void audioFileClosing (VAudioFile& file) override;
 
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::String identifier;
@@ -101,6 +109,12 @@ private:
     bool nonRealtime = false;
     bool prepared = false;
     juce::CriticalSection lock;
+    // The document the last prepare was for (under the lock and the close listener lock), with
+    // its rate and the edit crossfade then set: what a plug-in's preview follows.
+    VAudioFile* boundFile = nullptr;
+    double boundRate = 44100.0;
+    int crossfadeMs = VCrossfadeCurve::defaultEditCrossfadeMs;
+    const VCrossfadeCurve crossfadeCurve;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAudioProcessor)
 };

@@ -21,6 +21,8 @@ public:
         return start <= position && position < end;
     }
 
+    /** Whether every frame of the block passes (non-realtime, looping, or no range). */
+    bool passesEveryFrame() const noexcept { return passesAll; }
     juce::int64 getBlockPosition() const noexcept { return blockPosition; }
 
 private:

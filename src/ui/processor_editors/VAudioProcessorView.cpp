@@ -89,6 +89,7 @@ VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatc
     }
 
     // Registered after the first state is in, so that loading it raises no reactions.
+    rememberPresetState();
     framework.addListener (this);
 
     if (batchMode)
@@ -264,6 +265,7 @@ void VAudioProcessorView::selectPreset (const juce::String& shownName)
     const juce::ScopedValueSetter<bool> loading (loadingPreset, true);
     if (! processor->loadPreset (name))
         return;
+    rememberPresetState();
     setRemoveEnabled (name);
 }
 
@@ -302,6 +304,8 @@ void VAudioProcessorView::savePresetAs()
     }
 
     const auto written = processor->writePresetFile (chosen);
+    if (written.ok())
+        rememberPresetState();
     if (written.failed())
     {
         // Nothing new to list or select: the box keeps what it showed.
@@ -337,7 +341,10 @@ void VAudioProcessorView::removeSelectedPreset()
     // Deletes the file and resets the processor; nothing when there is no such file.
     const juce::ScopedValueSetter<bool> loading (loadingPreset, true);
     if (processor->removePreset (name))
+    {
+        rememberPresetState();
         rebuildPresetList (VProcessorPresets::defaultPresetName);
+    }
 }
 
 void VAudioProcessorView::setRemoveEnabled (const juce::String& presetName)
@@ -400,38 +407,61 @@ juce::String VAudioProcessorView::presetNameFromDisplayName (const juce::String&
 }
 
 //==============================================================================
-void VAudioProcessorView::showLastUsedWhileDefault()
+juce::MemoryBlock VAudioProcessorView::readComparableState() const
 {
-    // Plug-ins may report from their own threads: the box is changed on the message thread.
+    // A plug-in's state is read without a lock of ours; a built-in processor's under the lock its
+    // processing takes, so the bar compares its parameter values instead.
+    if (isPlugin())
+        return processor->getState();
+    juce::MemoryOutputStream values;
+    for (auto* parameter : processor->getProcessor()->getParameters())
+        values.writeFloat (parameter->getValue());
+    return values.getMemoryBlock();
+}
+
+void VAudioProcessorView::rememberPresetState()
+{
+    presetState = readComparableState();
+}
+
+void VAudioProcessorView::showLastUsedWhenChanged (bool stateChanged)
+{
+    // Plug-ins may report from their own threads: the state is read and the box changed on the
+    // message thread, once for a burst of reports.
     if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
     {
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VAudioProcessorView> (this)]
-                                         {
-                                             if (safe != nullptr)
-                                                 safe->showLastUsedWhileDefault();
-                                         });
+        if (! changeCheckPosted.exchange (true))
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VAudioProcessorView> (this), stateChanged]
+                                             {
+                                                 if (safe != nullptr)
+                                                 {
+                                                     safe->changeCheckPosted = false;
+                                                     safe->showLastUsedWhenChanged (stateChanged);
+                                                 }
+                                             });
         return;
     }
     if (loadingPreset)
         return;
     auto* box = toolbar->getPresetComboBox();
-    if (box != nullptr && box->getSelectedId() == defaultPresetId)
-        box->setText (TRANS (VProcessorPresets::lastUsedPresetName), juce::dontSendNotification);
+    const auto lastUsed = TRANS (VProcessorPresets::lastUsedPresetName);
+    // "(Batch)" names the job's own settings, which nothing writes as "Last used".
+    if (box == nullptr || box->getText() == lastUsed || (batchMode && box->getSelectedId() == 0))
+        return;
+    // A report that changed nothing (a value set to what it was, the echo of a load that a
+    // plug-in sends later) keeps the preset's name. A built-in processor's change of state beyond
+    // its parameters (a curve) is taken as it comes.
+    if ((isPlugin() || ! stateChanged) && readComparableState() == presetState)
+        return;
+    box->setText (lastUsed, juce::dontSendNotification);
 }
 
-void VAudioProcessorView::audioProcessorParameterChanged (juce::AudioProcessor* changed, int index, float)
+void VAudioProcessorView::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
 {
-    if (changed == nullptr)
-        return;
-    const auto& parameters = changed->getParameters();
-    if (! juce::isPositiveAndBelow (index, parameters.size()))
-        return;
-    auto* parameter = parameters.getUnchecked (index);
-    if (parameter->getValue() != parameter->getDefaultValue())
-        showLastUsedWhileDefault();
+    showLastUsedWhenChanged (false);
 }
 
 void VAudioProcessorView::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
 {
-    showLastUsedWhileDefault();
+    showLastUsedWhenChanged (true);
 }

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 
 class VAudioEngine;
@@ -14,7 +15,8 @@ class VAudioEngine;
 /** The frame every processor editor sits in: the preset bar on top, the processor's editor below
     it and "Close" and "Apply" at the bottom right. It keeps the presets of the processor (list,
     load, save, delete, "Default" and the automatic "Last used", written when the frame goes) and
-    its bypass switch. In batch mode the right button stores the processor's state in the job
+    its bypass switch. Once the processor's state differs from what the bar last loaded or saved,
+    the box reads "Last used", so that choosing the preset again loads it. In batch mode the right button stores the processor's state in the job
     instead of applying it, and nothing is written as "Last used". Message thread. */
 class VAudioProcessorView : public juce::Component,
                             public juce::Button::Listener,
@@ -71,7 +73,13 @@ private:
     void removeSelectedPreset();
     void selectPreset (const juce::String& shownName);
     void setRemoveEnabled (const juce::String& presetName);
-    void showLastUsedWhileDefault();
+    /** Message thread: remembers the processor's state as the shown preset's. */
+    void rememberPresetState();
+    /** What tells a change from the shown preset: a plug-in's state, a built-in's parameter values. */
+    juce::MemoryBlock readComparableState() const;
+    /** Any thread: the box reads "Last used" once the state differs from the shown preset's
+        (stateChanged: the processor reported a change beyond its parameters). */
+    void showLastUsedWhenChanged (bool stateChanged);
     void updateApplyButton();
     void audioEngineCurrentFileChanged() override { updateApplyButton(); }
     void audioEngineFileStatusChanged (VAudioFile*) override { updateApplyButton(); }
@@ -87,6 +95,10 @@ private:
     /** Set while the bar itself loads a preset: the processor's change reports are its echo, not
         an edit of the user's. */
     bool loadingPreset = false;
+    /** readComparableState when the bar last loaded or saved a preset (or opened). */
+    juce::MemoryBlock presetState;
+    /** A check asked from another thread is on its way to the message thread. */
+    std::atomic<bool> changeCheckPosted { false };
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::TextButton> applyButton, closeButton;
     VProcessorBatchJob* batchJob = nullptr;

@@ -4,7 +4,7 @@
 // point throws), FIXTURE_THROWING_CHUNK (keeps its state as a chunk, and asking for the chunk
 // throws), FIXTURE_CRASHES_IN_PROCESS and FIXTURE_HANGS_IN_PROCESS (load cleanly, then abort or
 // never return when asked to process audio). Otherwise it passes audio through: 2 inputs,
-// 2 outputs, one parameter (the gain, default 1).
+// 2 outputs, one parameter (the gain, default 1), which it shows in decibels ("-6.02", unit "dB").
 // FIXTURE_EDITOR gives it an editor of its own, an X11 window (see Editor below);
 // FIXTURE_EDITOR_REFUSES makes the open call of that editor fail, FIXTURE_EDITOR_WITHOUT_WINDOW
 // makes it succeed without creating a window.
@@ -12,7 +12,9 @@
 // "<FIXTURE_NAME>.loaded" there, so a test can tell whether a scan loaded the file at all; every
 // open and close call of the editor appends "opened" or "closed" to "<FIXTURE_NAME>.editor"; and
 // while the editor is open, "<FIXTURE_NAME>.output" holds the gain, the peak of the last block the
-// plug-in put out and the number of blocks it has processed. A call of the entry point or of close
+// plug-in put out, the number of blocks and of frames it has processed; and every write of the
+// gain while the plug-in is resumed (prepared to process) appends the value written to
+// "<FIXTURE_NAME>.writes". A call of the entry point or of close
 // that starts while another of these runs, on any thread, appends "overlap" to
 // "<FIXTURE_NAME>.overlap": plug-in frameworks keep their instances in unguarded globals.
 #include <cstddef>
@@ -41,14 +43,15 @@ namespace
 // The host callback as hosts call it: the value pointer-sized, the last argument a float (the
 // header types them otherwise).
 using HostCallback = intptr_t (*) (vst_effect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
-enum HostOpcode : int32_t { hostAutomate = 0, hostSizeWindow = 15, hostBeginEdit = 43, hostEndEdit = 44 };
+enum HostOpcode : int32_t { hostAutomate = 0, hostSizeWindow = 15, hostUpdateDisplay = 42, hostBeginEdit = 43, hostEndEdit = 44 };
 
 #ifdef FIXTURE_EDITOR
 // The editor: a window filled with editorColour. It reports editorWidth x editorHeight; the middle
 // mouse button asks the host once for grownWidth x grownHeight, which it takes when the host
 // agrees; the left button takes the keyboard focus and sets the gain to clickedGain through the
 // host's automation calls; the right button destroys the window (a plug-in whose window goes
-// before its editor is closed). It selects no key events: keys that reach it while it has the
+// before its editor is closed); the wheel turned up halves the gain and tells the host only through
+// its "update display" call. It selects no key events: keys that reach it while it has the
 // keyboard focus reach nobody. Its events are handled in the host's idle calls.
 constexpr int editorWidth = 320, editorHeight = 180, grownWidth = 400, grownHeight = 240;
 constexpr unsigned long editorColour = 0x2e8b57;
@@ -72,6 +75,8 @@ struct FixturePlugin
     HostCallback host = nullptr;
     std::atomic<float> lastPeak { 0.0f };
     std::atomic<long> blocks { 0 };
+    std::atomic<long long> frames { 0 };
+    std::atomic<bool> resumed { false };
    #ifdef FIXTURE_EDITOR
     Editor editor;
    #endif
@@ -192,6 +197,11 @@ void handleClick (FixturePlugin& plugin, const XButtonEvent& click)
             XResizeWindow (editor.display, editor.window, grownWidth, grownHeight);
         }
     }
+    else if (click.button == Button4)
+    {
+        plugin.gain = plugin.gain * 0.5f;
+        plugin.host (&plugin.effect, hostUpdateDisplay, 0, 0, nullptr, 0.0f);
+    }
     else if (click.button == Button3)
     {
         XDestroyWindow (editor.display, editor.window);
@@ -213,9 +223,9 @@ void idleEditor (FixturePlugin& plugin)
     }
     XFlush (editor.display);
 
-    char output[96];
-    std::snprintf (output, sizeof (output), "%.4f %.4f %ld", (double) plugin.gain.load(), (double) plugin.lastPeak.load(),
-                   plugin.blocks.load());
+    char output[128];
+    std::snprintf (output, sizeof (output), "%.4f %.4f %ld %lld", (double) plugin.gain.load(), (double) plugin.lastPeak.load(),
+                   plugin.blocks.load(), plugin.frames.load());
     if (editor.lastOutput != output)
     {
         editor.lastOutput = output;
@@ -224,7 +234,16 @@ void idleEditor (FixturePlugin& plugin)
 }
 #endif
 
-intptr_t control (vst_effect* effect, VST_EFFECT_OPCODE opcode, int32_t, intptr_t, void* ptr, float)
+/** The gain in decibels as the plug-in shows it. */
+void formatGain (float gain, char* text)
+{
+    if (gain <= 0.0f)
+        std::strcpy (text, "-inf");
+    else
+        std::snprintf (text, 24, "%.2f", 20.0 * std::log10 ((double) gain));
+}
+
+intptr_t control (vst_effect* effect, VST_EFFECT_OPCODE opcode, int32_t, intptr_t value, void* ptr, float)
 {
     switch ((int) opcode)
     {
@@ -267,6 +286,15 @@ intptr_t control (vst_effect* effect, VST_EFFECT_OPCODE opcode, int32_t, intptr_
         case 8: // parameter name
             std::strcpy (static_cast<char*> (ptr), "Gain");
             return 0;
+        case 6: // parameter unit
+            std::strcpy (static_cast<char*> (ptr), "dB");
+            return 0;
+        case 7: // parameter value as text
+            formatGain (fixtureOf (effect)->gain, static_cast<char*> (ptr));
+            return 0;
+        case 12: // resume (1) or suspend (0)
+            fixtureOf (effect)->resumed = value != 0;
+            return 0;
         default:
             return 0;
     }
@@ -291,12 +319,21 @@ void processReplacing (vst_effect* effect, const float* const* inputs, float** o
         }
     plugin.lastPeak = peak;
     ++plugin.blocks;
+    plugin.frames += samples;
 }
 
 void setParameter (vst_effect* effect, uint32_t index, float value)
 {
-    if (index == 0)
-        fixtureOf (effect)->gain = value;
+    if (index != 0)
+        return;
+    auto& plugin = *fixtureOf (effect);
+    plugin.gain = value;
+    if (plugin.resumed)
+    {
+        char written[32];
+        std::snprintf (written, sizeof (written), "%.9g", (double) value);
+        writeMarker (".writes", written, true);
+    }
 }
 
 float getParameter (vst_effect* effect, uint32_t index)

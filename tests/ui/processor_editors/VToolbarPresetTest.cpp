@@ -250,7 +250,8 @@ TEST (VToolbarPresets, ATypedNameIsSavedAsAPresetAndReplacesOneOnlyWhenTheUserAg
         EXPECT_EQ (boxes.titles[0], "Quellmoor");
         EXPECT_TRUE (boxes.messages[0].contains (sized.presets["Typed"].getFullPathName())) << boxes.messages[0];
         EXPECT_EQ (contentOf (sized.presets["Typed"]), agree ? stateOf (*sized.processor) : first) << agree;
-        EXPECT_EQ (box.getText(), agree ? "Typed" : "v1.2") << agree;
+        // The change to 7 after "v1.2" was saved shows "Last used"; Cancel keeps it.
+        EXPECT_EQ (box.getText(), agree ? "Typed" : "Last used") << agree;
     }
 
     // Saved outside the preset folder: written there, but nothing is listed or selected that the
@@ -271,10 +272,13 @@ TEST (VToolbarPresets, ATypedNameIsSavedAsAPresetAndReplacesOneOnlyWhenTheUserAg
     ASSERT_EQ (saveAs (sized.presets.folder.getChildFile ("Vocal: bright?.klfxpreset")), 1u);
     EXPECT_EQ (contentOf (sized.presets[legal]), saved);
     EXPECT_EQ (box.getText(), legal);
+    const int legalId = box.getSelectedId();
+    ASSERT_GT (legalId, 1);
     sized.internal->setParameterValue (0, 1.0f, false);
     ASSERT_NE (stateOf (*sized.processor), saved);
-    ASSERT_GT (box.getSelectedId(), 1);
-    chooseByKeys (box, box.getSelectedId());
+    // The change shows "Last used"; the entry chosen again loads the file.
+    EXPECT_EQ (box.getText(), "Last used");
+    chooseByKeys (box, legalId);
     pumpMessages (100);
     EXPECT_EQ (stateOf (*sized.processor), saved) << "the listed entry loads the file";
 }

@@ -275,7 +275,7 @@ TEST (VVstPluginEditor, APressCountedOnThePluginsWindowLeavesItTheKeyboardAndHol
 
 TEST (VVstPluginEditor, TheFixturesReportReadsWholeWhileThePluginRewritesIt)
 {
-    // The end-to-end scenarios read the fixture's report (gain, peak, blocks) from another
+    // The end-to-end scenarios read the fixture's report (gain, peak, blocks, frames) from another
     // process while the plug-in rewrites it in each idle call of a playing editor.
     juce::TemporaryFile markers;
     ASSERT_TRUE (markers.getFile().createDirectory());
@@ -301,7 +301,7 @@ TEST (VVstPluginEditor, TheFixturesReportReadsWholeWhileThePluginRewritesIt)
                                     continue;
                                 const auto text = report.loadFileAsString();
                                 ++reads;
-                                if (juce::StringArray::fromTokens (text.trim(), " ", {}).size() != 3 && torn++ == 0)
+                                if (juce::StringArray::fromTokens (text.trim(), " ", {}).size() != 4 && torn++ == 0)
                                     tornText = text;
                             }
                         });
