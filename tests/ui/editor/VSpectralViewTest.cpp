@@ -222,12 +222,17 @@ TEST_F (SpectralViewTest, WhileRecordingColumnsStandForTheRecordingsFramesAndPas
     // audio's length, as the editor extends them during a take.
     auto* engine = this->engine.engine;
     engine->toggleRecording();
+    ASSERT_TRUE (pumpMessagesUntil ([engine] { return engine->isPlaying(); }));
     ASSERT_TRUE (engine->isRecording());
+    ASSERT_EQ (file->getStatus(), statusReady);
     const juce::int64 measured = 3 * frames;
     pair->manager.setRecordingLength (measured);
+    const int passes = view().getNumPassesRun();
     view().updateRecordingRange();
     view().refreshIfReady();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view().getNumPassesRun() > passes; }));
     ASSERT_TRUE (waitForPass());
+    ASSERT_TRUE (engine->isRecording());
 
     const auto columns = view().getColumnSpectra (0);
     const int width = view().getWidth();
