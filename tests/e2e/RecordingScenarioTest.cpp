@@ -60,23 +60,23 @@ float deviceInput (int channel, juce::int64 frame)
 }
 
 /** What a take of numFrames frames must hold when the device delivered whole blocks from a frame
-    at that phase of the input's period: the converter's output on that input, as far as the
-    delivered input goes. Empty when no number of whole blocks makes numFrames frames. */
+    at that phase of the input's period: the converter's output on that input as one whole stream.
+    Empty when no number of whole blocks makes numFrames frames. */
 juce::AudioBuffer<float> expectedTake (int numFrames, int phase, int blockSize)
 {
     VSampleTypeConverter converter (deviceRate, sampleRate, 2);
     int delivered = 0;
-    while (converter.getNumDestinationSamplesFor (delivered) < numFrames)
+    while (converter.getNumFinalDestinationSamples (delivered) < numFrames)
         delivered += blockSize;
-    if (converter.getNumDestinationSamplesFor (delivered) != numFrames)
+    if (converter.getNumFinalDestinationSamples (delivered) != numFrames)
         return {};
-    juce::AudioBuffer<float> input (2, delivered + 16);
+    juce::AudioBuffer<float> input (2, delivered);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < input.getNumSamples(); ++i)
             input.setSample (c, i, deviceInput (c, phase + i));
     juce::AudioBuffer<float> output (2, numFrames);
     output.clear();
-    converter.process (input, output);
+    converter.processFinal (input, output);
     return output;
 }
 
@@ -206,4 +206,46 @@ TEST (KlangornEndToEnd, TakesRecordedOneAfterAnotherAreEachWholeAndInOrderInTheS
     for (int c = 0; c < 2; ++c)
         for (int i = start; i < saved.getNumSamples(); ++i)
             ASSERT_EQ (saved.getSample (c, i), 0.0f) << "the silence after the takes, frame " << i;
+}
+
+TEST (KlangornEndToEnd, ATakeRecordedFromTheEndFollowsTheLastFrame)
+{
+    // ">|" puts the play head on the last frame, the furthest it goes; the take recorded from
+    // there follows that frame, and the file before it is kept whole.
+    Scenario scenario ("record-at-end");
+    const auto tone = scenario.folder["media/tone.wav"];
+    constexpr int toneFrames = sampleRate / 2;
+    ASSERT_TRUE (writeTone (tone, toneFrames, -6.0));
+    const auto original = decodeWav (tone);
+    scenario.start ({ tone.getFullPathName() }, deviceEnvironment);
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    const auto toEnd = drive.waitForComponent ("next");
+    const auto record = drive.waitForComponent ("rec");
+    ASSERT_TRUE (toEnd.isValid() && record.isValid()) << drive.describe();
+
+    ASSERT_TRUE (drive.click (toEnd));
+    ASSERT_TRUE (app.waitFor ([&] { return field (app, "TimeDisplay") == timeText (toneFrames - 1); })) << drive.describe();
+    ASSERT_TRUE (drive.click (record));
+    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (field (app, "TimeDisplay")) > (double) toneFrames / sampleRate + 0.2; }))
+        << drive.describe();
+    ASSERT_TRUE (drive.click (record));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) > toneFrames; })) << drive.describe();
+    drive.screenshot ("recorded");
+    ASSERT_TRUE (drive.key ("ctrl+s"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && ! isModified (app); })) << drive.describe();
+
+    const auto saved = decodeWav (tone);
+    ASSERT_EQ (saved.getNumSamples(), length (app));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < toneFrames; ++i)
+            ASSERT_EQ (saved.getSample (c, i), original.getSample (c, i)) << "the file before the take, frame " << i;
+    // The take begins as the input did: a frame of the device's own signal, not the tone's last.
+    const auto first = saved.getSample (0, toneFrames);
+    bool isInput = false;
+    for (int p = 0; p < deviceRate / 1000 && ! isInput; ++p)
+        isInput = std::abs (first - deviceInput (0, p)) < 1.0e-4f && std::abs (saved.getSample (1, toneFrames) - deviceInput (1, p)) < 1.0e-4f;
+    EXPECT_TRUE (isInput) << "the take's first frame " << first << " is not a frame of the input";
 }

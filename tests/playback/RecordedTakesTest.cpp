@@ -1,5 +1,6 @@
 // Takes recorded one after another through the converting record path, checked frame by frame
-// against one run of the same converter over each take's whole input. The device without
+// against one run of the same converter over each take's whole input, and against the input
+// itself. The device without
 // hardware runs block by block, so every stop falls where the test puts it.
 
 #include "EngineTestSupport.h"
@@ -14,10 +15,16 @@ using namespace klangorn::test;
 
 namespace
 {
-/** The device's input: a sine whose period has nothing in common with any block size. */
+/** The device's input at any position between its frames: a sine whose period has nothing in
+    common with any block size. */
+double periodicSignal (int channel, double position)
+{
+    return 0.5 * std::sin (juce::MathConstants<double>::twoPi * 0.0207 * position + 0.9 * channel);
+}
+
 float periodicInput (int channel, juce::int64 frame)
 {
-    return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 0.0207 * (double) frame + 0.9 * channel);
+    return (float) periodicSignal (channel, (double) frame);
 }
 
 struct TakesCase
@@ -39,32 +46,19 @@ struct Take
     int numBlocks = 0;
 };
 
-/** What the take must have put into the document: every frame the converter makes from the
-    delivered input without reading past it. The input given to the converter runs on beyond the
-    take, so a frame made from anything but delivered input (zeros fed at the end) would differ. */
+/** What the take must have put into the document: the converter's output on the delivered input
+    as one whole stream, from its first frame to its last. */
 juce::AudioBuffer<float> expectedFrames (const TakesCase& c, const Take& take)
 {
     const int delivered = take.numBlocks * c.blockSize;
-    if (c.deviceRate == c.fileRate)
-    {
-        juce::AudioBuffer<float> same (2, delivered);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < delivered; ++i)
-                same.setSample (ch, i, periodicInput (ch, take.firstFrame + i));
-        return same;
-    }
-
-    VSampleTypeConverter converter (c.deviceRate, c.fileRate, 2);
-    const int length = converter.getNumDestinationSamplesFor (delivered);
-    // Beyond the take; never the destination's length, which the converter would copy unchanged.
-    const int runOn = length == delivered + 16 ? 17 : 16;
-    juce::AudioBuffer<float> input (2, delivered + runOn);
+    juce::AudioBuffer<float> input (2, delivered);
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
+        for (int i = 0; i < delivered; ++i)
             input.setSample (ch, i, periodicInput (ch, take.firstFrame + i));
-    juce::AudioBuffer<float> output (2, length);
+    VSampleTypeConverter converter (c.deviceRate, c.fileRate, 2);
+    juce::AudioBuffer<float> output (2, converter.getNumFinalDestinationSamples (delivered));
     output.clear();
-    converter.process (input, output);
+    converter.processFinal (input, output);
     return output;
 }
 
@@ -101,32 +95,41 @@ protected:
         VTestAudioDevice::getDefaultOptions() = {};
     }
 
+    void recordTakesFrom (juce::int64 from, juce::int64 insertAt, const std::vector<int>& lengths);
+
     TempFolder folder;
     VAudioEngine* engine = nullptr;
     VTestAudioDevice* device = nullptr;
 };
 } // namespace
 
-TEST_P (RecordedTakes, FollowEachOtherAndHoldEveryDeliveredFrameAsTheConverterMakesIt)
+/** The lengths of the takes in callbacks: those of every stop within one conversion period, then
+    stops on both sides of the first switch between the two 3-second record buffers. */
+static std::vector<int> allTakeLengths (const TakesCase& c)
 {
-    const auto& c = GetParam();
-    constexpr int originalLength = 1000, recordPosition = 500;
-    auto* file = openTestDocument (folder, c.fileRate, originalLength);
-    ASSERT_NE (file, nullptr);
-    ASSERT_EQ (engine->getCurrentFile(), file);
-    const auto original = readAll (*file);
-    engine->setPlayPosition (recordPosition);
-
-    // A stop after every number of callbacks of one conversion period, then stops on both sides
-    // of the first switch between the two 3-second record buffers.
     std::vector<int> lengths (juce::jmax (2, conversionPeriod (c)));
     std::iota (lengths.begin(), lengths.end(), 1);
     const int switchBlocks = (int) std::ceil (VAudioTrack::diskBufferSeconds * c.deviceRate / c.blockSize);
     for (const int around : { -2, -1, 0, 1, 2 })
         lengths.push_back (switchBlocks + around);
+    return lengths;
+}
+
+/** Records takes of those lengths one after another from the play position `from` of a
+    1000-frame document; the first take must go in at `insertAt`. Checks the document frame by
+    frame afterwards. */
+void RecordedTakes::recordTakesFrom (juce::int64 from, juce::int64 insertAt, const std::vector<int>& lengths)
+{
+    const auto& c = GetParam();
+    constexpr int originalLength = 1000;
+    auto* file = openTestDocument (folder, c.fileRate, originalLength);
+    ASSERT_NE (file, nullptr);
+    ASSERT_EQ (engine->getCurrentFile(), file);
+    const auto original = readAll (*file);
+    engine->setPlayPosition (from);
 
     std::vector<Take> takes;
-    juce::int64 end = recordPosition;
+    juce::int64 end = insertAt;
     for (const int numBlocks : lengths)
     {
         engine->toggleRecording();
@@ -136,34 +139,59 @@ TEST_P (RecordedTakes, FollowEachOtherAndHoldEveryDeliveredFrameAsTheConverterMa
         engine->toggleRecording();
         ASSERT_FALSE (engine->isRecording());
 
-        // The position stands at the end of the take, inside the document, where the next take
-        // goes on.
+        // The position stands at the end of the take, where the next take goes on.
         end += expectedFrames (c, takes.back()).getNumSamples();
-        ASSERT_EQ (file->getLength(), originalLength + end - recordPosition) << numBlocks << " blocks";
+        ASSERT_EQ (file->getLength(), originalLength + end - insertAt) << numBlocks << " blocks";
         ASSERT_EQ (engine->getPlayPosition(), end) << numBlocks << " blocks";
-        ASSERT_EQ (file->getPlayHead(), end) << numBlocks << " blocks";
+        ASSERT_EQ (file->getPlayHead(), juce::jmin (end, file->getLength() - 1)) << numBlocks << " blocks";
     }
 
     const auto after = readAll (*file);
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < recordPosition; ++i)
+        for (int i = 0; i < insertAt; ++i)
             ASSERT_EQ (after.getSample (ch, i), original.getSample (ch, i)) << "frame " << i;
-    int at = recordPosition;
+    int at = (int) insertAt;
+    const double ratio = (double) c.deviceRate / c.fileRate;
     for (const auto& take : takes)
     {
         const auto expected = expectedFrames (c, take);
-        ASSERT_GE (expected.getNumSamples(), (int) std::floor ((double) take.numBlocks * c.blockSize * c.fileRate / c.deviceRate))
+        const int delivered = take.numBlocks * c.blockSize;
+        ASSERT_GE (expected.getNumSamples(), (int) std::floor ((double) delivered / ratio))
             << "the converter leaves delivered input out";
         for (int ch = 0; ch < 2; ++ch)
+        {
+            // The take begins with the first frame delivered, not with the converter's warm-up.
+            ASSERT_EQ (after.getSample (ch, at), periodicInput (ch, take.firstFrame)) << "take of " << take.numBlocks << " blocks";
             for (int i = 0; i < expected.getNumSamples(); ++i)
+            {
                 ASSERT_EQ (after.getSample (ch, at + i), expected.getSample (ch, i))
                     << "take of " << take.numBlocks << " blocks, channel " << ch << ", frame " << i << " of "
                     << expected.getNumSamples();
+                // Away from the take's two ends every frame is the input at its own position.
+                const double position = i * ratio;
+                if (position >= VSampleTypeConverter::lookAhead && position <= delivered - 1 - VSampleTypeConverter::lookAhead)
+                    ASSERT_NEAR (after.getSample (ch, at + i), periodicSignal (ch, (double) take.firstFrame + position), 1.0e-3)
+                        << "take of " << take.numBlocks << " blocks, channel " << ch << ", frame " << i;
+            }
+        }
         at += expected.getNumSamples();
     }
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = recordPosition; i < originalLength; ++i)
-            ASSERT_EQ (after.getSample (ch, at + i - recordPosition), original.getSample (ch, i)) << "frame " << i;
+        for (int i = (int) insertAt; i < originalLength; ++i)
+            ASSERT_EQ (after.getSample (ch, at + i - (int) insertAt), original.getSample (ch, i)) << "frame " << i;
+    ASSERT_EQ (at + originalLength - insertAt, after.getNumSamples());
+}
+
+TEST_P (RecordedTakes, FollowEachOtherAndHoldEveryDeliveredFrameAsTheConverterMakesIt)
+{
+    recordTakesFrom (500, 500, allTakeLengths (GetParam()));
+}
+
+// The play head never passes the last frame (">|" and a stop put it there): takes from there
+// follow the last frame instead of going in before it.
+TEST_P (RecordedTakes, FromTheLastFrameFollowTheDocument)
+{
+    recordTakesFrom (1000, 1000, { 1, 2, 3, 7 });
 }
 
 INSTANTIATE_TEST_SUITE_P (RatePairsAndBlockSizes, RecordedTakes,

@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 
 #include "document/actions/VRecordAction.h"
+#include "document/conversion/VSampleTypeConverter.h"
 #include "processors/core/VAudioProcessor.h"
 #include "processors/effects/VAmplification.h"
 
@@ -63,17 +64,14 @@ protected:
     VTestAudioDevice* device = nullptr;
 };
 
-/** The document's samples from a frame, converted from one rate to another in one pass. */
+/** The document's samples, converted from one rate to another in one pass, as one stream. */
 juce::AudioBuffer<float> convertInOnePass (const juce::AudioBuffer<float>& source, double fromRate, double toRate,
                                            int numOutputFrames)
 {
     juce::AudioBuffer<float> result (source.getNumChannels(), numOutputFrames);
-    for (int c = 0; c < source.getNumChannels(); ++c)
-    {
-        juce::LagrangeInterpolator interpolator;
-        interpolator.process (fromRate / toRate, source.getReadPointer (c), result.getWritePointer (c), numOutputFrames,
-                              source.getNumSamples(), 0);
-    }
+    result.clear();
+    VSampleTypeConverter converter (fromRate, toRate, source.getNumChannels());
+    converter.process (source, result);
     return result;
 }
 } // namespace
@@ -115,7 +113,9 @@ TEST_F (TransportTest, DocumentAt44100OnA48000DeviceAdvances470FramesPerCallback
 TEST_F (TransportTest, ConvertedOutputIsTheDocumentConvertedInOnePassWhateverTheBlockSize)
 {
     // 32 frames of a 48000 Hz device are 29.4 frames of the document: its staging of 32 frames
-    // was once passed through unconverted.
+    // was once passed through unconverted. Played from a frame inside the document, the first
+    // frame heard is that frame.
+    constexpr int from = 1234;
     for (const int size : { 32, 29, 1021 })
     {
         SCOPED_TRACE (size);
@@ -123,14 +123,20 @@ TEST_F (TransportTest, ConvertedOutputIsTheDocumentConvertedInOnePassWhateverThe
         startEngine ("48000", size);
         auto* file = openDocument (44100.0, 20000);
         ASSERT_NE (file, nullptr);
+        engine->setPlayPosition (from);
         ASSERT_TRUE (startAndWait());
         ASSERT_EQ (device->getCurrentBufferSizeSamples(), size);
         runBlocksPaced (*device, 15000 / size);
         engine->stopPlayback();
 
         const auto captured = device->getCapturedOutput();
-        const auto expected = convertInOnePass (decodeWav (folder["signal.wav"]), 44100.0, 48000.0, captured.getNumSamples());
+        const auto whole = decodeWav (folder["signal.wav"]);
+        const juce::AudioBuffer<float> document (const_cast<float* const*> (whole.getArrayOfReadPointers()), 2, from,
+                                                 whole.getNumSamples() - from);
+        const auto expected = convertInOnePass (document, 44100.0, 48000.0, captured.getNumSamples());
         ASSERT_EQ (captured.getNumSamples(), 15000 / size * size);
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (captured.getSample (c, 0), document.getSample (c, 0)) << "the first frame played is the one played from";
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < captured.getNumSamples(); ++i)
                 ASSERT_NEAR (captured.getSample (c, i), expected.getSample (c, i), 1e-5f) << "channel " << c << " frame " << i;

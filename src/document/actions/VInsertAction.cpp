@@ -167,17 +167,25 @@ void VInsertAction::run()
     for (int i = 0; i < layout.numBlocks; ++i)
     {
         const int length = layout.getLength (i);
-        const int outputLength = sourceRate == fileRate ? length : convertedLength (length);
-        input.setSize (source->getNumChannels(), length, false, false, true);
+        const bool converts = sourceRate != fileRate;
+        const int outputLength = converts ? convertedLength (length) : length;
+        // A converted block reads ahead of its last frame; past the source's end its last frame
+        // is held.
+        const int wanted = length + (converts ? 2 * VSampleTypeConverter::lookAhead : 0);
+        const int inSource = (int) juce::jlimit ((juce::int64) 0, (juce::int64) wanted, sourceLength - readPosition);
+        input.setSize (source->getNumChannels(), wanted, false, false, true);
         input.clear();
         output.setSize (numChannels, outputLength, false, false, true);
         output.clear();
 
-        if (source->readSamples (input, scratch, readPosition, 0, length) < length)
+        if (inSource > 0 && source->readSamples (input, scratch, readPosition, 0, inSource) < inSource)
         {
             fail (TRANS ("The audio to insert cannot be read. The file is unchanged."));
             break;
         }
+        for (int c = 0; c < input.getNumChannels() && inSource > 0; ++c)
+            for (int f = inSource; f < wanted; ++f)
+                input.setSample (c, f, input.getSample (c, inSource - 1));
         const int unused = converter->process (input, output);
 
         if (i == 0 && fadeIn > 0 && outputLength >= fadeIn)
@@ -201,7 +209,7 @@ void VInsertAction::run()
 
         if (! writeToOutputCache (output))
             break;
-        readPosition += length - unused;
+        readPosition += input.getNumSamples() - unused;
 
         const float done = (float) (i + 1) / (float) layout.numBlocks;
         file->setProgress (isGenerated ? 0.5f + done * 0.5f : done);

@@ -1,7 +1,7 @@
 #include "document/conversion/VSampleTypeConverter.h"
 
 VSampleTypeConverter::VSampleTypeConverter (double sourceRate, double destinationRate, int numChannels)
-    : ratio (sourceRate / destinationRate)
+    : ratio (sourceRate / destinationRate), lastTaken ((size_t) juce::jmax (0, numChannels), 0.0f)
 {
     for (int i = 0; i < numChannels; ++i)
         interpolators.push_back (std::make_unique<juce::LagrangeInterpolator>());
@@ -18,7 +18,8 @@ int VSampleTypeConverter::process (const juce::AudioBuffer<float>& source, juce:
     const int numSourceChannels = juce::jmin (source.getNumChannels(), (int) interpolators.size());
     const int numDestinationChannels = destination.getNumChannels();
     int unconsumed = 0;
-    const bool interpolates = source.getNumSamples() != n;
+    // A stream starts at its first source sample: an empty source before it starts nothing.
+    const bool interpolates = ratio != 1.0 && (started || source.getNumSamples() > 0);
 
     if (numDestinationChannels == 1)
     {
@@ -47,7 +48,10 @@ int VSampleTypeConverter::process (const juce::AudioBuffer<float>& source, juce:
     }
 
     if (interpolates && numSourceChannels > 0)
+    {
+        started = true;
         advancePosition (n);
+    }
     return unconsumed;
 }
 
@@ -67,10 +71,19 @@ void VSampleTypeConverter::advancePosition (int numDestinationSamples) noexcept
 
 int VSampleTypeConverter::getNumDestinationSamplesFor (int numSourceSamples) const noexcept
 {
+    if (ratio == 1.0)
+        return juce::jmax (0, numSourceSamples);
     if (ratio <= 0.0)
         return 0;
     auto pos = position;
     int taken = 0, made = 0;
+    if (! started)
+    {
+        // The start takes the look-ahead of the first destination sample.
+        if (numSourceSamples < lookAhead)
+            return 0;
+        taken = lookAhead;
+    }
     for (;;)
     {
         while (pos >= 1.0)
@@ -85,21 +98,81 @@ int VSampleTypeConverter::getNumDestinationSamplesFor (int numSourceSamples) con
     }
 }
 
+int VSampleTypeConverter::getNumFinalDestinationSamples (int numSourceSamples) const
+{
+    if (ratio == 1.0 || (numSourceSamples <= 0 && ! started))
+        return juce::jmax (0, numSourceSamples);
+    // Beyond the end the last sample is held for the look-ahead: every position before the end
+    // can be made.
+    return getNumDestinationSamplesFor (juce::jmax (0, numSourceSamples) + lookAhead);
+}
+
+void VSampleTypeConverter::processFinal (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination)
+{
+    const int numSource = source.getNumSamples();
+    const int count = juce::jmin (destination.getNumSamples(), getNumFinalDestinationSamples (numSource));
+    if (count <= 0)
+        return;
+
+    const int channels = source.getNumChannels();
+    const int held = ratio == 1.0 ? 0 : lookAhead;
+    juce::AudioBuffer<float> extended (channels, numSource + held);
+    for (int c = 0; c < channels; ++c)
+    {
+        if (numSource > 0)
+            extended.copyFrom (c, 0, source, c, 0, numSource);
+        const float last = numSource > 0 ? source.getSample (c, numSource - 1)
+                                         : (c < (int) lastTaken.size() ? lastTaken[(size_t) c] : 0.0f);
+        for (int i = numSource; i < numSource + held; ++i)
+            extended.setSample (c, i, last);
+    }
+    juce::AudioBuffer<float> part (destination.getArrayOfWritePointers(), destination.getNumChannels(), 0, count);
+    process (extended, part);
+}
+
 int VSampleTypeConverter::convertChannel (const juce::AudioBuffer<float>& source, int channel, int n)
 {
     scratch.clear();
-    const int available = source.getNumSamples();
+    const float* input = source.getReadPointer (channel);
+    int available = source.getNumSamples();
 
-    if (available == n)
+    if (ratio == 1.0)
     {
-        // A block of the destination's length passes unchanged, whatever the ratio.
-        scratch.copyFrom (0, 0, source, channel, 0, n);
+        // The same rate: every destination sample is its source sample.
+        scratch.copyFrom (0, 0, input, juce::jmin (n, available));
+        return juce::jmax (0, available - n);
+    }
+
+    auto& interpolator = *interpolators[(size_t) channel];
+    auto& last = lastTaken[(size_t) channel];
+    if (! started)
+    {
+        if (available <= 0)
+            return 0;
+        // The history before the stream holds its first sample, and the interpolator's delay is
+        // taken now: the first destination sample is the first source sample.
+        const float first = input[0];
+        const float warmUp[] = { first, first, first, available > 1 ? input[1] : first };
+        float discarded[4];
+        interpolator.process (1.0, warmUp, discarded, 4);
+        const int skipped = juce::jmin (lookAhead, available);
+        input += skipped;
+        available -= skipped;
+        last = input[-1];
+    }
+
+    static const float silence = 0.0f;
+    if (available <= 0)
+    {
+        // Nothing left to read: the stream goes on with zeros.
+        interpolator.process (ratio, &silence, scratch.getWritePointer (0), n, 1, 0);
         return 0;
     }
 
     // With wrap-around 0 the interpolator feeds zeros rather than reading past the source.
-    const int used = interpolators[(size_t) channel]->process (ratio, source.getReadPointer (channel),
-                                                                 scratch.getWritePointer (0), n, available, 0);
+    const int used = interpolator.process (ratio, input, scratch.getWritePointer (0), n, available, 0);
+    if (used > 0)
+        last = input[juce::jmin (used, available) - 1];
     return juce::jmax (0, available - used);
 }
 
@@ -108,4 +181,5 @@ void VSampleTypeConverter::reset()
     for (auto& interpolator : interpolators)
         interpolator->reset();
     position = 1.0;
+    started = false;
 }

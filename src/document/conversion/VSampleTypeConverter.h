@@ -8,26 +8,44 @@
 /** Real-time channel mapping and sample-rate change of audio blocks, cheap enough for the audio
     device's callback. Mixes any layout down to mono, spreads mono to every destination channel and
     passes other layouts channel by channel; the rate changes with one Lagrange interpolator per
-    source channel. The destination is added to, never cleared. */
+    source channel. The destination is added to, never cleared.
+
+    A stream's first destination sample is its first source sample: the interpolator's history
+    before it holds that sample and its delay is taken up front, so each destination sample sits
+    exactly at its own source position. That needs look-ahead: a destination sample is made from
+    the source samples up to two past its position (getNumDestinationSamplesFor), and the last
+    samples of a stream go through processFinal, which holds the last source sample beyond it. */
 class VSampleTypeConverter
 {
 public:
+    /** Samples past a destination position that its interpolation reads. */
+    static constexpr int lookAhead = 2;
+
     VSampleTypeConverter (double sourceRate, double destinationRate, int numChannels);
     virtual ~VSampleTypeConverter();
 
     /** Converts the source into the destination (added to its contents) and returns how many
         source samples the last converted channel did not consume; 0 when no channel was
-        converted. Called on the audio thread: allocates only when the destination block size
-        changes. Source channels beyond the count given to the constructor are ignored. */
+        converted. Every block is converted, whatever its length; a source too short for the
+        destination is continued with zeros. Called on the audio thread: allocates only when the
+        destination block size changes. Source channels beyond the count given to the constructor
+        are ignored. */
     virtual int process (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination);
 
-    /** Forgets the history of every interpolator, for a break in the source stream. */
+    /** Forgets the stream: the next process starts a new one. */
     virtual void reset();
 
     /** How many destination samples the next process can make from that many source samples
-        without reading past them: the interpolator only looks back, so these samples are exactly
-        the ones a longer source would give. Used to convert the last, partial block of a stream. */
+        without reading past them: exactly the ones a longer source would give. */
     int getNumDestinationSamplesFor (int numSourceSamples) const noexcept;
+
+    /** How many destination samples the last numSourceSamples of a stream still make: one for
+        every destination position before the stream's end. */
+    int getNumFinalDestinationSamples (int numSourceSamples) const;
+    /** Converts the last samples of a stream into getNumFinalDestinationSamples samples of the
+        destination (added to its first ones), holding the last source sample beyond the end.
+        Allocates: not for the audio thread. */
+    void processFinal (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination);
 
     /** Source samples per destination sample. */
     double getRatio() const noexcept { return ratio; }
@@ -42,8 +60,12 @@ private:
     // The interpolators' position between source samples (the same for all of them), followed
     // with their own arithmetic so that getNumDestinationSamplesFor matches them exactly.
     double position = 1.0;
+    // The interpolators hold the stream's start in their history and read ahead by lookAhead.
+    bool started = false;
     juce::AudioBuffer<float> scratch;
     std::vector<std::unique_ptr<juce::LagrangeInterpolator>> interpolators;
+    // The last source sample each interpolator took, held beyond the end by processFinal.
+    std::vector<float> lastTaken;
 
     JUCE_DECLARE_NON_COPYABLE (VSampleTypeConverter)
 };

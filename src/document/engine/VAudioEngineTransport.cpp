@@ -254,10 +254,14 @@ void VAudioEngine::toggleRecording()
         if (file != nullptr && file->getStatus() == statusReady)
         {
             recording = true;
-            // At the play position, which after a take is that take's end, possibly the
-            // document's end: the takes follow each other.
+            // At the play position, which after a take is that take's end: the takes follow each
+            // other. The play head never stands past the last frame, so on the last frame it
+            // stands at the end, and the take follows that frame.
+            auto position = playPosition.load();
+            if (const auto length = file->getLength(); length > 0 && position >= length - 1)
+                position = length;
             if (auto* track = getMainTrack())
-                track->setRecording (true, playPosition.load());
+                track->setRecording (true, position);
             startPlayback();
         }
     }

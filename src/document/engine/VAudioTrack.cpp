@@ -18,13 +18,11 @@ juce::AudioBuffer<float> firstFrames (juce::AudioBuffer<float>& buffer, int numF
     return juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, numFrames);
 }
 
-/** Staging of a converting track: room for the source frames of one block and the interpolator's
-    look-ahead. Never exactly one block long: the converter passes a source of the destination's
-    length through unchanged, which would play or record at the wrong rate. */
-int getConvertingStagingLength (double sourceFramesPerBlock, int blockSize)
+/** Staging of a converting track: room for the source frames of one block and the converter's
+    look-ahead. */
+int getConvertingStagingLength (double sourceFramesPerBlock)
 {
-    const int length = (int) std::ceil (sourceFramesPerBlock) + 2;
-    return length == blockSize ? length + 1 : length;
+    return (int) std::ceil (sourceFramesPerBlock) + VSampleTypeConverter::lookAhead;
 }
 
 /** Moves the last count frames of a buffer to its start. */
@@ -97,6 +95,8 @@ void VAudioTrack::prepare (double newDeviceRate, int newBlockSize, int numChanne
     preparedSampleRate = document->getSampleRate();
     const int fileChannels = juce::jmax (1, document->getNumChannels());
     const bool convert = std::abs (fileRate - newDeviceRate) > rateTolerance;
+    // Rates this close are taken as one: the converters then only map channels.
+    const double sourceRate = convert ? newDeviceRate : fileRate;
     const int diskLength = (int) (diskBufferSeconds * fileRate);
     for (auto& buffer : diskBuffers)
         if (buffer.getNumChannels() != fileChannels || buffer.getNumSamples() != diskLength)
@@ -122,16 +122,18 @@ void VAudioTrack::prepare (double newDeviceRate, int newBlockSize, int numChanne
         document->startRecording (recordStart);
         blockPosition = 0;
 
-        staging.setSize (inputChannels, convert ? getConvertingStagingLength (blockSize * ratio, blockSize) : blockSize);
-        playConverter = std::make_unique<VSampleTypeConverter> (newDeviceRate, fileRate, inputChannels);
-        recordStaging.setSize (fileChannels, convert ? juce::jmax (1, (int) std::ceil ((blockSize - 2) / ratio)) : blockSize);
-        recordConverter = std::make_unique<VSampleTypeConverter> (newDeviceRate, fileRate, inputChannels);
+        staging.setSize (inputChannels, convert ? getConvertingStagingLength (blockSize * ratio) : blockSize);
+        playConverter = std::make_unique<VSampleTypeConverter> (sourceRate, fileRate, inputChannels);
+        // The live peaks convert each callback's input alone, short of the converter's look-ahead.
+        recordStaging.setSize (fileChannels, convert ? juce::jmax (1, (int) std::ceil ((blockSize - VSampleTypeConverter::lookAhead) / ratio))
+                                                     : blockSize);
+        recordConverter = std::make_unique<VSampleTypeConverter> (sourceRate, fileRate, inputChannels);
     }
     else
     {
-        staging.setSize (fileChannels, convert ? getConvertingStagingLength (blockSize * fileRate / newDeviceRate, blockSize) : blockSize);
+        staging.setSize (fileChannels, convert ? getConvertingStagingLength (blockSize * fileRate / newDeviceRate) : blockSize);
         blockPosition = -1;
-        playConverter = std::make_unique<VSampleTypeConverter> (fileRate, newDeviceRate, fileChannels);
+        playConverter = std::make_unique<VSampleTypeConverter> (fileRate, convert ? newDeviceRate : fileRate, fileChannels);
     }
     staging.clear();
     recordStaging.clear();
@@ -346,26 +348,17 @@ void VAudioTrack::writeRecordedFrames (const juce::AudioBuffer<float>& buffer, i
 
 void VAudioTrack::writeStagedFrames()
 {
-    // The frames in staging have not made a whole block; they are recorded as far as the
-    // converter can take them without reading past the last one delivered.
+    // The frames in staging end the stream: the converter makes every frame before their end.
     const int available = held + juce::jmax (0, blockPosition);
-    if (playConverter == nullptr || available <= 0)
+    if (playConverter == nullptr)
         return;
-    const bool converts = staging.getNumSamples() != block.getNumSamples();
-    const int numFrames = converts ? playConverter->getNumDestinationSamplesFor (available) : available;
+    const int numFrames = playConverter->getNumFinalDestinationSamples (available);
     if (numFrames <= 0)
         return;
 
     juce::AudioBuffer<float> tail (block.getNumChannels(), numFrames);
     tail.clear();
-    // A source as long as the destination would pass unconverted: then one staged frame more is
-    // handed over (staging always has it), which the converter does not take.
-    auto source = firstFrames (staging, converts && numFrames == available ? available + 1 : available);
-    if (converts)
-        playConverter->process (source, tail);
-    else
-        for (int c = 0; c < juce::jmin (tail.getNumChannels(), source.getNumChannels()); ++c)
-            tail.copyFrom (c, 0, source, c, 0, numFrames);
+    playConverter->processFinal (firstFrames (staging, available), tail);
     held = 0;
     blockPosition = 0;
 

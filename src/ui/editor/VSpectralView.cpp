@@ -10,6 +10,7 @@
 
 #include <kissfft.hh>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -121,6 +122,9 @@ struct VSpectralView::PassInput
     std::shared_ptr<SourceReader> reader;
     std::shared_ptr<FftState> state;
     juce::int64 length = 0;
+    /** The frames the range's fractions are of: the recording's length while recording (the
+        views show time past the end of the audio then), else the file's. */
+    juce::int64 measureLength = 0;
     juce::Range<double> range;
     int width = 0, height = 0;
     std::vector<juce::Range<int>> lanes;
@@ -398,6 +402,7 @@ void VSpectralView::startPass()
     // The length of the last rebuild: the view never waits for one in progress; the new audio it
     // announces when it ends brings a new pass.
     input->length = audioFile->getLengthWithoutLocking();
+    input->measureLength = juce::jmax (input->length, getMeasureLength());
     input->range = visibleRange;
     input->width = width;
     input->height = height;
@@ -465,7 +470,10 @@ std::unique_ptr<VSpectralView::PassResult> VSpectralView::computeSpectrogram (co
     {
         const int n = state->size;
         const int hop = n / hopDivisor;
-        const auto layout = makeBlockLayout (length, n, hop);
+        // The columns stand for frames of the measured length; those past the audio's end stay
+        // empty, as the waveform leaves them.
+        const auto measured = input.measureLength;
+        const auto layout = makeBlockLayout (measured, n, hop);
         const auto first = (juce::int64) std::floor (range.getStart() * (double) layout.positions);
         const auto count = (juce::int64) std::ceil (range.getLength() * (double) layout.positions);
 
@@ -481,6 +489,12 @@ std::unique_ptr<VSpectralView::PassResult> VSpectralView::computeSpectrogram (co
                 return {};
             const auto k = (juce::int64) std::floor ((double) x / (double) width * (double) count);
             const juce::int64 position = hop * (first + k);
+            if (measured > length && position - layout.left + n / 2 >= length)
+            {
+                for (auto& list : spectra)
+                    list.push_back ({ position, nullptr });
+                continue;
+            }
             if (position != lastPosition)
             {
                 // Every block starts left-padding frames before its position, but never outside the
@@ -516,9 +530,10 @@ void VSpectralView::renderImage (juce::Image& image, const std::vector<std::vect
     {
         const auto lane = lanes[c];
         const int laneHeight = lane.getLength();
-        if (laneHeight <= 0 || spectra[c].empty())
+        const auto drawn = std::find_if (spectra[c].begin(), spectra[c].end(), [] (const ColumnSpectrum& s) { return s.levels != nullptr; });
+        if (laneHeight <= 0 || drawn == spectra[c].end())
             continue;
-        const int bins = (int) spectra[c].front().levels->size();
+        const int bins = (int) drawn->levels->size();
         // Row j of the lane (from its top) counts r = laneHeight .. 1.
         std::vector<int> rowBins ((size_t) laneHeight);
         for (int j = 0; j < laneHeight; ++j)
@@ -529,6 +544,8 @@ void VSpectralView::renderImage (juce::Image& image, const std::vector<std::vect
         const int columns = juce::jmin (image.getWidth(), (int) spectra[c].size());
         for (int x = 0; x < columns; ++x)
         {
+            if (spectra[c][(size_t) x].levels == nullptr)
+                continue;
             const auto& levels = *spectra[c][(size_t) x].levels;
             for (int j = 0; j < laneHeight; ++j)
             {

@@ -45,7 +45,8 @@ public:
     static constexpr juce::uint32 frameColour = VPalette::spectralFrame;
     static constexpr juce::uint32 playHeadOutlineColour = VPalette::playHead;
 
-    /** The levels of one block, in dB, bins 0 .. N/2 - 1. Columns showing the same block share it. */
+    /** The levels of one block, in dB, bins 0 .. N/2 - 1. Columns showing the same block share it;
+        a column past the end of the audio (while recording) has none. */
     struct ColumnSpectrum
     {
         juce::int64 position = 0;

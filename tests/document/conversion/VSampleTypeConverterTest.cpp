@@ -3,6 +3,7 @@
 #include "document/conversion/VSampleTypeConverter.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -26,14 +27,14 @@ struct MappingCase
 
 class ChannelMapping : public ::testing::TestWithParam<MappingCase> {};
 
-// Equal block lengths pass the samples unchanged, so the mapping shows exactly.
+// At one rate every sample stays as it is, so the mapping shows exactly.
 TEST_P (ChannelMapping, MapsChannelsAndAddsIntoDestination)
 {
     const auto& param = GetParam();
     constexpr int frames = 64;
     const auto source = makeTaggedSource (param.sourceChannels, frames);
 
-    VSampleTypeConverter converter (44100.0, 48000.0, param.sourceChannels);
+    VSampleTypeConverter converter (48000.0, 48000.0, param.sourceChannels);
     juce::AudioBuffer<float> destination (param.destinationChannels, frames);
     destination.clear();
     for (int d = 0; d < param.destinationChannels; ++d)
@@ -106,26 +107,119 @@ TEST_P (RateChange, StreamConsumesSourceAtTheRatioAndKeepsTheWaveform)
         consumed += wanted - unconsumed;
         carried = unconsumed;
 
-        // After the interpolator's start-up, output frame j sits at source position j * ratio
-        // delayed by the interpolator's latency.
-        if (b >= 2)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const double position = (double) (b * blockSize + i) * ratio - juce::LagrangeInterpolator::getBaseLatency();
-                const double expected = std::sin (2.0 * juce::MathConstants<double>::pi * frequency * position / sourceRate);
-                maxError = std::max (maxError, std::abs (destination.getSample (0, i) - expected));
-                maxError = std::max (maxError, std::abs (destination.getSample (1, i) + 0.5 * expected));
-            }
+        // Output frame j sits at source position j * ratio: no delay. (The first ones also read
+        // the history before the start, which holds the first sample.)
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double position = (double) (b * blockSize + i) * ratio;
+            if (position < VSampleTypeConverter::lookAhead)
+                continue;
+            const double expected = std::sin (2.0 * juce::MathConstants<double>::pi * frequency * position / sourceRate);
+            maxError = std::max (maxError, std::abs (destination.getSample (0, i) - expected));
+            maxError = std::max (maxError, std::abs (destination.getSample (1, i) + 0.5 * expected));
+        }
     }
 
     const double expectedConsumed = (double) numBlocks * blockSize * ratio;
-    EXPECT_NEAR ((double) consumed, expectedConsumed, 2.0);
+    EXPECT_NEAR ((double) consumed, expectedConsumed + VSampleTypeConverter::lookAhead, 2.0);
     EXPECT_LT (maxError, 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, RateChange,
     ::testing::Values (RateCase { 44100.0, 48000.0 }, RateCase { 48000.0, 44100.0 },
                        RateCase { 96000.0, 44100.0 }, RateCase { 22050.0, 48000.0 }));
+
+/** A 997 Hz sine at the source rate, channel 1 inverted and halved. */
+juce::AudioBuffer<float> makeSine (double rate, int numFrames)
+{
+    juce::AudioBuffer<float> buffer (2, numFrames);
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto v = (float) std::sin (juce::MathConstants<double>::twoPi * 997.0 * (i + 0.3) / rate);
+        buffer.setSample (0, i, v);
+        buffer.setSample (1, i, -0.5f * v);
+    }
+    return buffer;
+}
+
+/** A whole stream converted at once: every destination sample before its end. */
+juce::AudioBuffer<float> convertWhole (const RateCase& c, const juce::AudioBuffer<float>& source)
+{
+    VSampleTypeConverter converter (c.sourceRate, c.destinationRate, source.getNumChannels());
+    juce::AudioBuffer<float> whole (source.getNumChannels(), converter.getNumFinalDestinationSamples (source.getNumSamples()));
+    whole.clear();
+    converter.processFinal (source, whole);
+    return whole;
+}
+
+// Streamed as the playback track streams (a staging of the block's source frames and the
+// look-ahead, unconsumed frames carried), stopped anywhere and ended with processFinal, a stream
+// gives exactly what converting it at once gives: its first destination sample is its first source
+// sample, every one sits at its own source position, and the stream's end makes every position
+// before it. Staging as long as the block, the case once passed through unconverted, is among them.
+TEST_P (RateChange, StreamedBlocksOfAnyLengthEqualTheWholeStreamConverted)
+{
+    const auto c = GetParam();
+    const double ratio = c.sourceRate / c.destinationRate;
+    for (const int blockSize : { 1, 7, 29, 32, 47, 480 })
+        for (const int extra : { 0, 1, 5 })
+        {
+            SCOPED_TRACE (juce::String (blockSize) + "-sample blocks, " + juce::String (extra) + " samples staged at the end");
+            const int stagingLength = (int) std::ceil (blockSize * ratio) + VSampleTypeConverter::lookAhead;
+            const int numBlocks = 2000 / blockSize + 3;
+            const auto input = makeSine (c.sourceRate, numBlocks * stagingLength + extra);
+
+            VSampleTypeConverter converter (c.sourceRate, c.destinationRate, 2);
+            juce::AudioBuffer<float> staging (2, stagingLength), streamed (2, numBlocks * blockSize + 64);
+            streamed.clear();
+            int read = 0, held = 0, made = 0;
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    staging.copyFrom (ch, held, input, ch, read, stagingLength - held);
+                read += stagingLength - held;
+                juce::AudioBuffer<float> out (streamed.getArrayOfWritePointers(), 2, made, blockSize);
+                held = converter.process (staging, out);
+                made += blockSize;
+                for (int ch = 0; ch < 2; ++ch)
+                    std::memmove (staging.getWritePointer (ch), staging.getReadPointer (ch, stagingLength - held), sizeof (float) * (size_t) held);
+            }
+            juce::AudioBuffer<float> rest (2, held + extra);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                rest.copyFrom (ch, 0, staging, ch, 0, held);
+                rest.copyFrom (ch, held, input, ch, read, extra);
+            }
+            read += extra;
+            const int last = converter.getNumFinalDestinationSamples (held + extra);
+            ASSERT_LE (made + last, streamed.getNumSamples());
+            juce::AudioBuffer<float> end (streamed.getArrayOfWritePointers(), 2, made, last);
+            converter.processFinal (rest, end);
+            made += last;
+
+            const juce::AudioBuffer<float> delivered (const_cast<float* const*> (input.getArrayOfReadPointers()), 2, 0, read);
+            const auto whole = convertWhole (c, delivered);
+            ASSERT_EQ (made, whole.getNumSamples());
+            // One destination sample for every source position before the end.
+            ASSERT_LT ((made - 1) * ratio, read + 1.0e-6);
+            ASSERT_GE (made * ratio, read - 1.0e-6);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                ASSERT_EQ (streamed.getSample (ch, 0), input.getSample (ch, 0));
+                for (int i = 0; i < made; ++i)
+                {
+                    ASSERT_EQ (streamed.getSample (ch, i), whole.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+                    // Where the interpolation reads only the stream (not the start's history or
+                    // the end's held sample), it is the sine itself.
+                    const double position = i * ratio;
+                    if (position < VSampleTypeConverter::lookAhead || position > read - 1 - VSampleTypeConverter::lookAhead)
+                        continue;
+                    const auto ideal = (ch == 0 ? 1.0 : -0.5) * std::sin (juce::MathConstants<double>::twoPi * 997.0 * (position + 0.3) / c.sourceRate);
+                    ASSERT_NEAR (streamed.getSample (ch, i), ideal, 2.0e-3) << "channel " << ch << ", sample " << i;
+                }
+            }
+        }
+}
 
 TEST (VSampleTypeConverter, ShortSourceReportsNothingUnconsumedAndResetRestartsTheStream)
 {

@@ -212,6 +212,52 @@ TEST_F (SpectralViewTest, AFileShorterThanTheTransformShowsPositionZeroEverywher
     EXPECT_TRUE (lit);
 }
 
+TEST_F (SpectralViewTest, WhileRecordingColumnsStandForTheRecordingsFramesAndPastTheAudioStayEmpty)
+{
+    constexpr int frames = 44100;
+    open (frames);
+    ASSERT_TRUE (waitForPass());
+
+    // The device runs no block, so the take stays empty while the views measure three times the
+    // audio's length, as the editor extends them during a take.
+    auto* engine = this->engine.engine;
+    engine->toggleRecording();
+    ASSERT_TRUE (pumpMessagesUntil ([engine] { return engine->isPlaying(); }));
+    ASSERT_TRUE (engine->isRecording());
+    ASSERT_EQ (file->getStatus(), statusReady);
+    const juce::int64 measured = 3 * frames;
+    pair->manager.setRecordingLength (measured);
+    const int passes = view().getNumPassesRun();
+    view().updateRecordingRange();
+    view().refreshIfReady();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view().getNumPassesRun() > passes; }));
+    ASSERT_TRUE (waitForPass());
+    ASSERT_TRUE (engine->isRecording());
+
+    const auto columns = view().getColumnSpectra (0);
+    const int width = view().getWidth();
+    ASSERT_EQ ((int) columns.size(), width);
+    const int n = view().getFftSize();
+    int drawn = 0;
+    for (int x = 0; x < width; ++x)
+    {
+        const double frame = (double) x / width * (double) measured;
+        if (frame < frames - n)
+        {
+            ASSERT_NE (columns[(size_t) x].levels, nullptr) << "column " << x << " inside the audio";
+            EXPECT_NEAR ((double) columns[(size_t) x].position, frame, n) << "column " << x;
+            ++drawn;
+        }
+        else if (frame > frames + n)
+        {
+            ASSERT_EQ (columns[(size_t) x].levels, nullptr) << "column " << x << " past the audio's end";
+        }
+    }
+    EXPECT_GT (drawn, width / 4);
+    engine->toggleRecording();
+    EXPECT_FALSE (engine->isRecording());
+}
+
 TEST_F (SpectralViewTest, HiddenItComputesNothingUntilShown)
 {
     open (44100, 400, 200, false);
