@@ -3,8 +3,10 @@
 #include "ui/dialogs/VDialogView.h"
 #include "ui/lookandfeel/VPalette.h"
 
-VAlertView::VAlertView()
+VAlertView::VAlertView (Counted counted)
 {
+    if (counted == Counted::asMessageBox)
+        shown.emplace();
     const juce::Colour okColour (VPalette::confirmButton);
     okButton.setColour (juce::TextButton::buttonColourId, okColour);
     okButton.setColour (juce::TextButton::buttonOnColourId, okColour);

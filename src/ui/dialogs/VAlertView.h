@@ -3,15 +3,19 @@
 #include "platform/VMessageBox.h"
 #include "ui/dialogs/VDialogControls.h"
 
+#include <optional>
+
 /** A small message panel for a VDialogWindow: read-only word-wrapped text above one "OK" button,
     which closes the window with 1. The owner sets the message with getMessage().setText(). It is no
     settings panel, so Return in its window does nothing. Its window goes with it: it counts among
-    the message boxes while it lives. */
+    the message boxes while it lives, unless it is a window's own message that leaves the floating
+    windows where they are (the Preferences window's scan message). */
 class VAlertView : public juce::Component,
                    public juce::Button::Listener
 {
 public:
-    VAlertView();
+    enum class Counted { asMessageBox, no };
+    explicit VAlertView (Counted counted = Counted::asMessageBox);
     ~VAlertView() override;
 
     void paint (juce::Graphics&) override;
@@ -31,7 +35,7 @@ public:
     static constexpr int buttonArea = 52;   // the OK button with its margins below the text
 
 private:
-    VMessageBox::ShownBox shown;
+    std::optional<VMessageBox::ShownBox> shown;
     juce::TextButton okButton { TRANS ("OK") };
     VMLTextEditor message;
 

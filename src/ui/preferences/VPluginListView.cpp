@@ -281,7 +281,8 @@ void VPluginListView::setLastSearchPath (juce::PropertiesFile& properties, juce:
 
 void VPluginListView::showScanMessage (const juce::String& text)
 {
-    auto view = std::make_unique<VAlertView>();
+    // The Preferences window's own message: it opens above that window, which stays where it is.
+    auto view = std::make_unique<VAlertView> (VAlertView::Counted::no);
     view->setMessageFitting (text, scanMessageWidth, scanMessageMaxHeight);
     scanMessageWindow = VDialogFactory::showDialogWindow (scanMessageDialogId, TRANS ("Scan message"), std::move (view));
 }
