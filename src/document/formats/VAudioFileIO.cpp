@@ -426,6 +426,14 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
             // stream header states, so a frame with fewer channels made it read wild pointers.
             info.format = formatFLAC;
             info.codec = codecFLAC;
+            // Opened here, before the search for MP3 frames below: the bytes of a FLAC stream can
+            // hold what looks like a chain of them.
+            auto flac = std::make_unique<VSoundFileReader> (path, info);
+            if (flac->opened)
+            {
+                info = flac->getAudioFileInfo();
+                reader = std::move (flac);
+            }
         }
         else if (has ("pcm"))
         {

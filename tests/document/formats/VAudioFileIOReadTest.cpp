@@ -156,6 +156,47 @@ TEST (VAudioFileIORead, ReaderIsChosenByTheFilesOwnExtension)
     EXPECT_EQ (bareOpened.info.lengthInSamples, 8820);
 }
 
+// A FLAC stream can carry bytes that look like MP3 frames (here in an application block, which
+// readers skip; sox's dithered samples did the same now and then): it still opens as FLAC.
+TEST (VAudioFileIORead, FlacHoldingMp3FramesIsFlac)
+{
+    TempFolder temp;
+    const auto mp3 = temp["frames.mp3"];
+    ASSERT_TRUE (makeWithFfmpeg (mp3, 0.2, 44100, 1, { "-f", "mp3", "-id3v2_version", "0", "-c:a", "libmp3lame" }));
+    const auto plain = temp["plain.flac"];
+    ASSERT_TRUE (sox (plain, { "-b", "16" }, 0.2, 44100, 1));
+
+    juce::MemoryBlock source, frames;
+    ASSERT_TRUE (plain.loadFileAsData (source));
+    ASSERT_TRUE (mp3.loadFileAsData (frames));
+    ASSERT_GT (source.getSize(), (size_t) 42);
+    auto* bytes = static_cast<juce::uint8*> (source.getData());
+    ASSERT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "fLaC");
+
+    // After STREAMINFO (4 + 4 + 34 bytes): an application block "test" holding the MP3 frames.
+    constexpr size_t afterStreamInfo = 42;
+    const bool streamInfoWasLast = (bytes[4] & 0x80) != 0;
+    bytes[4] &= 0x7f;
+    const auto length = (juce::uint32) (4 + frames.getSize());
+    juce::MemoryOutputStream out;
+    out.write (bytes, afterStreamInfo);
+    out.writeByte ((char) ((streamInfoWasLast ? 0x80 : 0) | 2));
+    out.writeByte ((char) (length >> 16));
+    out.writeByte ((char) (length >> 8));
+    out.writeByte ((char) length);
+    out.write ("test", 4);
+    out.write (frames.getData(), frames.getSize());
+    out.write (bytes + afterStreamInfo, source.getSize() - afterStreamInfo);
+    const auto flac = temp["frames.flac"];
+    ASSERT_TRUE (flac.replaceWithData (out.getData(), out.getDataSize()));
+
+    auto opened = open (flac);
+    ASSERT_NE (opened.reader, nullptr);
+    EXPECT_EQ (opened.info.format, formatFLAC);
+    EXPECT_EQ (opened.info.codec, codecFLAC);
+    EXPECT_EQ (opened.info.lengthInSamples, 8820);
+}
+
 TEST (VAudioFileIORead, TagsComeFromTheReaderOrTagLib)
 {
     TempFolder temp;
