@@ -60,15 +60,16 @@ float deviceInput (int channel, juce::int64 frame)
 }
 
 /** What a take of numFrames frames must hold when the device delivered whole blocks from a frame
-    at that phase of the input's period: the converter's output on that input as one whole stream.
-    Empty when no number of whole blocks makes numFrames frames. */
+    at that phase of the input's period: the converter's output on that input as one whole stream,
+    up to its last frame made from that input alone. Empty when no number of whole blocks makes
+    numFrames frames. */
 juce::AudioBuffer<float> expectedTake (int numFrames, int phase, int blockSize)
 {
     VSampleTypeConverter converter (deviceRate, sampleRate, 2);
     int delivered = 0;
-    while (converter.getNumFinalDestinationSamples (delivered) < numFrames)
+    while (converter.getNumDestinationSamplesFor (delivered) < numFrames)
         delivered += blockSize;
-    if (converter.getNumFinalDestinationSamples (delivered) != numFrames)
+    if (converter.getNumDestinationSamplesFor (delivered) != numFrames)
         return {};
     juce::AudioBuffer<float> input (2, delivered);
     for (int c = 0; c < 2; ++c)
