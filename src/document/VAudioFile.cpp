@@ -542,6 +542,11 @@ void VAudioFile::updateFromHistory()
             break;
     }
 
+    // Whatever made the document shorter (an undone take or paste, a cut, a faster tempo), the
+    // play head stays inside it. A recording only lengthens it, and its callback moves the head.
+    if (recording.load() == nullptr && playHead.load() > juce::jmax ((juce::int64) 0, getLength() - 1))
+        setPlayHead (playHead.load(), true);
+
     sendChangeMessage (VPropertyNames::data);
     resumePlayback();
 }

@@ -60,15 +60,16 @@ float deviceInput (int channel, juce::int64 frame)
 }
 
 /** What a take of numFrames frames must hold when the device delivered whole blocks from a frame
-    at that phase of the input's period: the converter's output on that input as one whole stream.
-    Empty when no number of whole blocks makes numFrames frames. */
+    at that phase of the input's period: the converter's output on that input as one whole stream,
+    up to its last frame made from that input alone. Empty when no number of whole blocks makes
+    numFrames frames. */
 juce::AudioBuffer<float> expectedTake (int numFrames, int phase, int blockSize)
 {
     VSampleTypeConverter converter (deviceRate, sampleRate, 2);
     int delivered = 0;
-    while (converter.getNumFinalDestinationSamples (delivered) < numFrames)
+    while (converter.getNumDestinationSamplesFor (delivered) < numFrames)
         delivered += blockSize;
-    if (converter.getNumFinalDestinationSamples (delivered) != numFrames)
+    if (converter.getNumDestinationSamplesFor (delivered) != numFrames)
         return {};
     juce::AudioBuffer<float> input (2, delivered);
     for (int c = 0; c < 2; ++c)
@@ -76,7 +77,7 @@ juce::AudioBuffer<float> expectedTake (int numFrames, int phase, int blockSize)
             input.setSample (c, i, deviceInput (c, phase + i));
     juce::AudioBuffer<float> output (2, numFrames);
     output.clear();
-    converter.processFinal (input, output);
+    converter.process (input, output);
     return output;
 }
 
@@ -248,4 +249,50 @@ TEST (KlangornEndToEnd, ATakeRecordedFromTheEndFollowsTheLastFrame)
     for (int p = 0; p < deviceRate / 1000 && ! isInput; ++p)
         isInput = std::abs (first - deviceInput (0, p)) < 1.0e-4f && std::abs (saved.getSample (1, toneFrames) - deviceInput (1, p)) < 1.0e-4f;
     EXPECT_TRUE (isInput) << "the take's first frame " << first << " is not a frame of the input";
+}
+
+TEST (KlangornEndToEnd, UndoingATakeRecordedAtTheEndLeavesThePositionInsideTheFile)
+{
+    // A second of tone whose last frame stands near the crest: played from there, it is heard.
+    Scenario scenario ("undo-take-at-end");
+    const auto tone = scenario.folder["media/tone.wav"];
+    constexpr int toneFrames = 44126;
+    ASSERT_TRUE (writeTone (tone, toneFrames, -6.0));
+    scenario.start ({ tone.getFullPathName() }, deviceEnvironment);
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    const auto toEnd = drive.waitForComponent ("next");
+    const auto record = drive.waitForComponent ("rec");
+    ASSERT_TRUE (toEnd.isValid() && record.isValid()) << drive.describe();
+    const auto position = [&] { return app.lines ("transport")[0].fromFirstOccurrenceOf ("position=", false, false).getLargeIntValue(); };
+
+    // ">|", a take of about a second, stopped with Space, undone with Ctrl+Z.
+    ASSERT_TRUE (drive.click (toEnd));
+    ASSERT_TRUE (app.waitFor ([&] { return field (app, "TimeDisplay") == timeText (toneFrames - 1); })) << drive.describe();
+    ASSERT_TRUE (drive.click (record));
+    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (field (app, "TimeDisplay")) > (double) toneFrames / sampleRate + 1.0; }))
+        << drive.describe();
+    ASSERT_TRUE (drive.key ("space"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) > toneFrames + sampleRate; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return position() >= length (app) - 1; }))
+        << "after the take the position is " << position() << " in a file of " << length (app) << " frames";
+    ASSERT_TRUE (drive.key ("ctrl+z"));
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
+
+    // The position and its readout come back inside the file.
+    EXPECT_TRUE (app.waitFor ([&] { return position() <= toneFrames && secondsOf (field (app, "TimeDisplay")) <= secondsOf (timeText (toneFrames)); }))
+        << "after the undo the position is " << position() << " and reads " << field (app, "TimeDisplay") << " in a file of "
+        << timeText (toneFrames);
+    drive.screenshot ("undone");
+
+    // Space plays from there: the file's last frame reaches the device before playback returns to
+    // the start, where a position past the end plays nothing and only rewinds. Each probe report
+    // holds the output's peak since the one before.
+    const auto peak = [&] { return app.lines ("output")[0].fromFirstOccurrenceOf ("peak=", false, false).getFloatValue(); };
+    bool heard = false;
+    ASSERT_TRUE (drive.key ("space"));
+    EXPECT_TRUE (app.waitFor ([&] { heard = heard || peak() > 0.25f; return heard && position() == 0; }))
+        << (heard ? "playback did not return to the start" : "nothing of the file was played");
 }

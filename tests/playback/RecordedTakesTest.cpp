@@ -1,7 +1,7 @@
-// Takes recorded one after another through the converting record path, checked frame by frame
-// against one run of the same converter over each take's whole input, and against the input
-// itself. The device without
-// hardware runs block by block, so every stop falls where the test puts it.
+// Takes recorded one after another through the converting record path, checked frame by frame,
+// the last ones included, against one run of the same converter over each take's whole input,
+// and against the input itself. The device without hardware runs block by block, so every stop
+// falls where the test puts it.
 
 #include "EngineTestSupport.h"
 
@@ -47,7 +47,7 @@ struct Take
 };
 
 /** What the take must have put into the document: the converter's output on the delivered input
-    as one whole stream, from its first frame to its last. */
+    as one whole stream, from its first frame to the last one made from that input alone. */
 juce::AudioBuffer<float> expectedFrames (const TakesCase& c, const Take& take)
 {
     const int delivered = take.numBlocks * c.blockSize;
@@ -56,9 +56,9 @@ juce::AudioBuffer<float> expectedFrames (const TakesCase& c, const Take& take)
         for (int i = 0; i < delivered; ++i)
             input.setSample (ch, i, periodicInput (ch, take.firstFrame + i));
     VSampleTypeConverter converter (c.deviceRate, c.fileRate, 2);
-    juce::AudioBuffer<float> output (2, converter.getNumFinalDestinationSamples (delivered));
+    juce::AudioBuffer<float> output (2, converter.getNumDestinationSamplesFor (delivered));
     output.clear();
-    converter.processFinal (input, output);
+    converter.process (input, output);
     return output;
 }
 
@@ -156,22 +156,27 @@ void RecordedTakes::recordTakesFrom (juce::int64 from, juce::int64 insertAt, con
     {
         const auto expected = expectedFrames (c, take);
         const int delivered = take.numBlocks * c.blockSize;
-        ASSERT_GE (expected.getNumSamples(), (int) std::floor ((double) delivered / ratio))
-            << "the converter leaves delivered input out";
+        const int numFrames = expected.getNumSamples();
+        // One frame for every position whose interpolation the delivered input covers: the take
+        // leaves out no input it could convert, and ends before any frame it would have to guess.
+        const int lookAhead = c.deviceRate == c.fileRate ? 0 : VSampleTypeConverter::lookAhead;
+        const double end = delivered - lookAhead;
+        ASSERT_LT ((numFrames - 1) * ratio, end + 1.0e-6) << "take of " << take.numBlocks << " blocks";
+        ASSERT_GE (numFrames * ratio, end - 1.0e-6) << "take of " << take.numBlocks << " blocks leaves delivered input out";
         for (int ch = 0; ch < 2; ++ch)
         {
             // The take begins with the first frame delivered, not with the converter's warm-up.
             ASSERT_EQ (after.getSample (ch, at), periodicInput (ch, take.firstFrame)) << "take of " << take.numBlocks << " blocks";
-            for (int i = 0; i < expected.getNumSamples(); ++i)
+            for (int i = 0; i < numFrames; ++i)
             {
                 ASSERT_EQ (after.getSample (ch, at + i), expected.getSample (ch, i))
-                    << "take of " << take.numBlocks << " blocks, channel " << ch << ", frame " << i << " of "
-                    << expected.getNumSamples();
-                // Away from the take's two ends every frame is the input at its own position.
+                    << "take of " << take.numBlocks << " blocks, channel " << ch << ", frame " << i << " of " << numFrames;
+                // Past the start's history, every frame up to the take's last is the input at its
+                // own position.
                 const double position = i * ratio;
-                if (position >= VSampleTypeConverter::lookAhead && position <= delivered - 1 - VSampleTypeConverter::lookAhead)
-                    ASSERT_NEAR (after.getSample (ch, at + i), periodicSignal (ch, (double) take.firstFrame + position), 1.0e-3)
-                        << "take of " << take.numBlocks << " blocks, channel " << ch << ", frame " << i;
+                if (position >= VSampleTypeConverter::lookAhead)
+                    ASSERT_NEAR (after.getSample (ch, at + i), periodicSignal (ch, (double) take.firstFrame + position), 1.0e-4)
+                        << "take of " << take.numBlocks << " blocks, channel " << ch << ", frame " << i << " of " << numFrames;
             }
         }
         at += expected.getNumSamples();

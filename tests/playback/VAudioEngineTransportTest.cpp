@@ -6,6 +6,7 @@
 #include "document/conversion/VSampleTypeConverter.h"
 #include "processors/core/VAudioProcessor.h"
 #include "processors/effects/VAmplification.h"
+#include "processors/spectral/VPhaseVocoder.h"
 
 #include <cstdlib>
 #include <thread>
@@ -504,6 +505,109 @@ TEST_F (TransportTest, PlaybackResumesAfterEveryActionThatStoppedIt)
     }
     EXPECT_EQ (file->getNumHistoryEntries(), entriesBefore);
     engine->clearClipboard();
+}
+
+/** Delivers every message posted before the call: the document's announcements, and the
+    engine's handling of them, are done when it returns true. */
+static bool deliverPostedMessages()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpMessagesUntil ([delivered] { return delivered->load(); });
+}
+
+// Each edit makes the document shorter with the play position at its end (">|" or a take's end);
+// afterwards the position is inside the document, and playback starts there, with its frame.
+TEST_F (TransportTest, EveryEditThatShortensTheDocumentKeepsThePlayPositionInsideIt)
+{
+    startEngine ("44100");
+    constexpr int numFrames = 44100;
+    const auto toEnd = [this] (VAudioFile& file) { engine->setPlayPosition (file.getLength()); };
+    const auto timeAndPitch = [] (float timeRatio)
+    {
+        auto* vocoder = new VPhaseVocoder();
+        vocoder->setParameterValue (0, timeRatio, false);
+        return VAudioProcessor::Ptr (new VAudioProcessor (vocoder, "com.quellmooraudio.processor.PhaseVocoder"));
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (VAudioFile&)> shorten;
+        juce::int64 lengthAfter;
+    };
+    const Case cases[] = {
+        { "undo of a take at the end", [&] (VAudioFile& file) {
+              toEnd (file);
+              engine->toggleRecording();
+              ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+              runBlocksPaced (*device, 20);
+              engine->toggleRecording();
+              ASSERT_EQ (file.getLength(), numFrames + 20 * blockSize);
+              ASSERT_EQ (engine->getPlayPosition(), file.getLength());
+              EXPECT_TRUE (file.undo());
+          }, numFrames },
+        { "undo of a paste at the end", [&] (VAudioFile& file) {
+              file.setSelection ({ 0, 4410 });
+              ASSERT_TRUE (engine->copy());
+              ASSERT_TRUE (waitForActions (file));
+              file.setSelection ({ 0, 0 });
+              toEnd (file);
+              ASSERT_TRUE (engine->paste());
+              ASSERT_TRUE (waitForActions (file));
+              ASSERT_EQ (file.getLength(), numFrames + 4410);
+              toEnd (file);
+              EXPECT_TRUE (file.undo());
+              engine->clearClipboard();
+          }, numFrames },
+        { "delete at the end", [&] (VAudioFile& file) {
+              file.setSelection ({ numFrames - 4410, numFrames });
+              toEnd (file);
+              file.removeRange (file.getSelection());
+          }, numFrames - 4410 },
+        { "undo of a slower tempo", [&] (VAudioFile& file) {
+              const auto slower = timeAndPitch (0.5f);
+              file.process (slower.get(), { 0, numFrames });
+              ASSERT_TRUE (waitForActions (file, 120000));
+              ASSERT_EQ (file.getLength(), 2 * numFrames);
+              toEnd (file);
+              EXPECT_TRUE (file.undo());
+          }, numFrames },
+        { "a faster tempo", [&] (VAudioFile& file) {
+              const auto faster = timeAndPitch (2.0f);
+              toEnd (file);
+              file.process (faster.get(), { 0, numFrames });
+          }, numFrames / 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* file = openDocument (44100.0, numFrames);
+        ASSERT_NE (file, nullptr);
+        c.shorten (*file);
+        ASSERT_TRUE (waitForActions (*file, 120000));
+        ASSERT_TRUE (deliverPostedMessages());
+        const auto length = file->getLength();
+        ASSERT_EQ (length, c.lengthAfter);
+        EXPECT_GE (file->getPlayHead(), 0);
+        EXPECT_LT (file->getPlayHead(), length);
+        EXPECT_GE (engine->getPlayPosition(), 0);
+        EXPECT_LE (engine->getPlayPosition(), length) << "the position stays past the end of a " << length << "-frame document";
+
+        // Playback goes on from the position: its first frame is the document's frame there.
+        const auto from = juce::jmin (engine->getPlayPosition(), length - 1);
+        const auto audio = readAll (*file);
+        device->clearCapturedOutput();
+        ASSERT_TRUE (startAndWait());
+        runBlocksPaced (*device, 1);
+        const auto captured = device->getCapturedOutput();
+        ASSERT_GT (captured.getNumSamples(), 0);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (captured.getSample (c, 0), audio.getSample (c, (int) from)) << "channel " << c;
+        engine->stopPlayback();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying() && ! engine->isStartPending(); }));
+        engine->closeFile (file, VAudioEngineObserver::closeAllWithoutSaving);
+    }
 }
 
 TEST_F (TransportTest, RecordingEndedBeforeAnyAudioLeavesNoHistoryEntry)

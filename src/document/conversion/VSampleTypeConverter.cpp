@@ -1,7 +1,7 @@
 #include "document/conversion/VSampleTypeConverter.h"
 
 VSampleTypeConverter::VSampleTypeConverter (double sourceRate, double destinationRate, int numChannels)
-    : ratio (sourceRate / destinationRate), lastTaken ((size_t) juce::jmax (0, numChannels), 0.0f)
+    : ratio (sourceRate / destinationRate)
 {
     for (int i = 0; i < numChannels; ++i)
         interpolators.push_back (std::make_unique<juce::LagrangeInterpolator>());
@@ -98,36 +98,16 @@ int VSampleTypeConverter::getNumDestinationSamplesFor (int numSourceSamples) con
     }
 }
 
-int VSampleTypeConverter::getNumFinalDestinationSamples (int numSourceSamples) const
-{
-    if (ratio == 1.0 || (numSourceSamples <= 0 && ! started))
-        return juce::jmax (0, numSourceSamples);
-    // Beyond the end the last sample is held for the look-ahead: every position before the end
-    // can be made.
-    return getNumDestinationSamplesFor (juce::jmax (0, numSourceSamples) + lookAhead);
-}
-
 void VSampleTypeConverter::processFinal (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination)
 {
-    const int numSource = source.getNumSamples();
-    const int count = juce::jmin (destination.getNumSamples(), getNumFinalDestinationSamples (numSource));
+    // Only the samples the source makes without reading past its end.
+    const int count = getNumDestinationSamplesFor (source.getNumSamples());
+    jassert (count <= destination.getNumSamples());
     if (count <= 0)
         return;
-
-    const int channels = source.getNumChannels();
-    const int held = ratio == 1.0 ? 0 : lookAhead;
-    juce::AudioBuffer<float> extended (channels, numSource + held);
-    for (int c = 0; c < channels; ++c)
-    {
-        if (numSource > 0)
-            extended.copyFrom (c, 0, source, c, 0, numSource);
-        const float last = numSource > 0 ? source.getSample (c, numSource - 1)
-                                         : (c < (int) lastTaken.size() ? lastTaken[(size_t) c] : 0.0f);
-        for (int i = numSource; i < numSource + held; ++i)
-            extended.setSample (c, i, last);
-    }
-    juce::AudioBuffer<float> part (destination.getArrayOfWritePointers(), destination.getNumChannels(), 0, count);
-    process (extended, part);
+    juce::AudioBuffer<float> part (destination.getArrayOfWritePointers(), destination.getNumChannels(), 0,
+                                   juce::jmin (count, destination.getNumSamples()));
+    process (source, part);
 }
 
 int VSampleTypeConverter::convertChannel (const juce::AudioBuffer<float>& source, int channel, int n)
@@ -144,7 +124,6 @@ int VSampleTypeConverter::convertChannel (const juce::AudioBuffer<float>& source
     }
 
     auto& interpolator = *interpolators[(size_t) channel];
-    auto& last = lastTaken[(size_t) channel];
     if (! started)
     {
         if (available <= 0)
@@ -158,7 +137,6 @@ int VSampleTypeConverter::convertChannel (const juce::AudioBuffer<float>& source
         const int skipped = juce::jmin (lookAhead, available);
         input += skipped;
         available -= skipped;
-        last = input[-1];
     }
 
     static const float silence = 0.0f;
@@ -171,8 +149,6 @@ int VSampleTypeConverter::convertChannel (const juce::AudioBuffer<float>& source
 
     // With wrap-around 0 the interpolator feeds zeros rather than reading past the source.
     const int used = interpolator.process (ratio, input, scratch.getWritePointer (0), n, available, 0);
-    if (used > 0)
-        last = input[juce::jmin (used, available) - 1];
     return juce::jmax (0, available - used);
 }
 

@@ -13,8 +13,9 @@
     A stream's first destination sample is its first source sample: the interpolator's history
     before it holds that sample and its delay is taken up front, so each destination sample sits
     exactly at its own source position. That needs look-ahead: a destination sample is made from
-    the source samples up to two past its position (getNumDestinationSamplesFor), and the last
-    samples of a stream go through processFinal, which holds the last source sample beyond it. */
+    the source samples up to two past its position (getNumDestinationSamplesFor). A stream ends on
+    its last destination sample that reads only the stream, never on one made from a guess beyond
+    it: processFinal converts its last source samples into just those. */
 class VSampleTypeConverter
 {
 public:
@@ -39,11 +40,8 @@ public:
         without reading past them: exactly the ones a longer source would give. */
     int getNumDestinationSamplesFor (int numSourceSamples) const noexcept;
 
-    /** How many destination samples the last numSourceSamples of a stream still make: one for
-        every destination position before the stream's end. */
-    int getNumFinalDestinationSamples (int numSourceSamples) const;
-    /** Converts the last samples of a stream into getNumFinalDestinationSamples samples of the
-        destination (added to its first ones), holding the last source sample beyond the end.
+    /** Converts the last samples of a stream into the first getNumDestinationSamplesFor (source
+        length) samples of the destination (added to them), which must hold that many.
         Allocates: not for the audio thread. */
     void processFinal (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination);
 
@@ -64,8 +62,6 @@ private:
     bool started = false;
     juce::AudioBuffer<float> scratch;
     std::vector<std::unique_ptr<juce::LagrangeInterpolator>> interpolators;
-    // The last source sample each interpolator took, held beyond the end by processFinal.
-    std::vector<float> lastTaken;
 
     JUCE_DECLARE_NON_COPYABLE (VSampleTypeConverter)
 };

@@ -348,11 +348,12 @@ void VAudioTrack::writeRecordedFrames (const juce::AudioBuffer<float>& buffer, i
 
 void VAudioTrack::writeStagedFrames()
 {
-    // The frames in staging end the stream: the converter makes every frame before their end.
+    // The frames in staging end the stream: the take ends on the last frame the converter makes
+    // from them alone, not on one that would need input from after the stop.
     const int available = held + juce::jmax (0, blockPosition);
     if (playConverter == nullptr)
         return;
-    const int numFrames = playConverter->getNumFinalDestinationSamples (available);
+    const int numFrames = playConverter->getNumDestinationSamplesFor (available);
     if (numFrames <= 0)
         return;
 

@@ -142,21 +142,22 @@ juce::AudioBuffer<float> makeSine (double rate, int numFrames)
     return buffer;
 }
 
-/** A whole stream converted at once: every destination sample before its end. */
+/** A whole stream converted at once: every destination sample it makes without reading past it. */
 juce::AudioBuffer<float> convertWhole (const RateCase& c, const juce::AudioBuffer<float>& source)
 {
     VSampleTypeConverter converter (c.sourceRate, c.destinationRate, source.getNumChannels());
-    juce::AudioBuffer<float> whole (source.getNumChannels(), converter.getNumFinalDestinationSamples (source.getNumSamples()));
+    juce::AudioBuffer<float> whole (source.getNumChannels(), converter.getNumDestinationSamplesFor (source.getNumSamples()));
     whole.clear();
-    converter.processFinal (source, whole);
+    converter.process (source, whole);
     return whole;
 }
 
 // Streamed as the playback track streams (a staging of the block's source frames and the
 // look-ahead, unconsumed frames carried), stopped anywhere and ended with processFinal, a stream
 // gives exactly what converting it at once gives: its first destination sample is its first source
-// sample, every one sits at its own source position, and the stream's end makes every position
-// before it. Staging as long as the block, the case once passed through unconverted, is among them.
+// sample, every one sits at its own source position, and the stream ends on the last position whose
+// interpolation reads only the stream. Staging as long as the block, the case once passed through
+// unconverted, is among them.
 TEST_P (RateChange, StreamedBlocksOfAnyLengthEqualTheWholeStreamConverted)
 {
     const auto c = GetParam();
@@ -191,28 +192,32 @@ TEST_P (RateChange, StreamedBlocksOfAnyLengthEqualTheWholeStreamConverted)
                 rest.copyFrom (ch, held, input, ch, read, extra);
             }
             read += extra;
-            const int last = converter.getNumFinalDestinationSamples (held + extra);
+            const int last = converter.getNumDestinationSamplesFor (held + extra);
             ASSERT_LE (made + last, streamed.getNumSamples());
-            juce::AudioBuffer<float> end (streamed.getArrayOfWritePointers(), 2, made, last);
+            // Given room for more, the end makes only the samples its source covers.
+            juce::AudioBuffer<float> end (streamed.getArrayOfWritePointers(), 2, made, streamed.getNumSamples() - made);
             converter.processFinal (rest, end);
             made += last;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = made; i < streamed.getNumSamples(); ++i)
+                    ASSERT_EQ (streamed.getSample (ch, i), 0.0f) << "a sample past the stream's end, channel " << ch << ", sample " << i;
 
             const juce::AudioBuffer<float> delivered (const_cast<float* const*> (input.getArrayOfReadPointers()), 2, 0, read);
             const auto whole = convertWhole (c, delivered);
             ASSERT_EQ (made, whole.getNumSamples());
-            // One destination sample for every source position before the end.
-            ASSERT_LT ((made - 1) * ratio, read + 1.0e-6);
-            ASSERT_GE (made * ratio, read - 1.0e-6);
+            // The last destination sample is the last one whose look-ahead stays inside the stream.
+            const double lastReadable = read - 1 - VSampleTypeConverter::lookAhead;
+            ASSERT_LT ((made - 1) * ratio, lastReadable + 1.0 + 1.0e-6);
+            ASSERT_GE (made * ratio, lastReadable + 1.0 - 1.0e-6);
             for (int ch = 0; ch < 2; ++ch)
             {
                 ASSERT_EQ (streamed.getSample (ch, 0), input.getSample (ch, 0));
                 for (int i = 0; i < made; ++i)
                 {
                     ASSERT_EQ (streamed.getSample (ch, i), whole.getSample (ch, i)) << "channel " << ch << ", sample " << i;
-                    // Where the interpolation reads only the stream (not the start's history or
-                    // the end's held sample), it is the sine itself.
+                    // Past the start's history, up to the stream's last sample, it is the sine itself.
                     const double position = i * ratio;
-                    if (position < VSampleTypeConverter::lookAhead || position > read - 1 - VSampleTypeConverter::lookAhead)
+                    if (position < VSampleTypeConverter::lookAhead)
                         continue;
                     const auto ideal = (ch == 0 ? 1.0 : -0.5) * std::sin (juce::MathConstants<double>::twoPi * 997.0 * (position + 0.3) / c.sourceRate);
                     ASSERT_NEAR (streamed.getSample (ch, i), ideal, 2.0e-3) << "channel " << ch << ", sample " << i;
