@@ -212,9 +212,16 @@ juce::String VTestProbe::takeOutputPeak()
     float peak = 0.0f;
     for (int channel = 0; channel < output.getNumChannels(); ++channel)
         peak = juce::jmax (peak, output.getMagnitude (channel, 0, output.getNumSamples()));
+    for (int i = 0; i < output.getNumSamples(); ++i)
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            if (std::abs (output.getSample (channel, i)) > loudLevel)
+            {
+                ++loudFrames;
+                break;
+            }
     // The play position when the output was taken: the frames just before it are what was heard.
     return "output\tpeak=" + juce::String (peak, 4) + "\tframes=" + juce::String (output.getNumSamples())
-         + "\tposition=" + juce::String (engine.getPlayPosition()) + "\n";
+         + "\tloud=" + juce::String (loudFrames) + "\tposition=" + juce::String (engine.getPlayPosition()) + "\n";
 }
 
 void VTestProbe::timerCallback()

@@ -7,7 +7,7 @@
     tests wait on instead of sleeping: the top-level windows with their screen bounds, the modal
     component, the main view's screen bounds, the open files with their status, length,
     selection, modified flag and history position, and the peak the device without hardware
-    played since the last report. One record per line, fields separated by tabs. */
+    played since the last report and how many loud frames it played since the start. One record per line, fields separated by tabs. */
 class VAudioEngine;
 
 class VTestProbe : private juce::Timer
@@ -25,9 +25,13 @@ public:
 private:
     void timerCallback() override;
     /** The "output" record: the peak of the test device's output since the last call, which it
-        forgets; empty on any other device. */
+        forgets, and the running count of loud frames; empty on any other device. */
     juce::String takeOutputPeak();
 
     juce::File file;
     VAudioEngine& engine;
+    // Output frames louder than loudLevel on any channel since the start: a count a test reads
+    // before and after an action, so a sound that falls into one report is never missed.
+    juce::int64 loudFrames = 0;
+    static constexpr float loudLevel = 0.25f;
 };

@@ -288,11 +288,12 @@ TEST (KlangornEndToEnd, UndoingATakeRecordedAtTheEndLeavesThePositionInsideTheFi
     drive.screenshot ("undone");
 
     // Space plays from there: the file's last frame reaches the device before playback returns to
-    // the start, where a position past the end plays nothing and only rewinds. Each probe report
-    // holds the output's peak since the one before.
-    const auto peak = [&] { return app.lines ("output")[0].fromFirstOccurrenceOf ("peak=", false, false).getFloatValue(); };
+    // the start, where a position past the end plays nothing and only rewinds. The probe counts
+    // the loud frames played since the start, so a sound that fell into one report still shows.
+    const auto loudFrames = [&] { return app.lines ("output")[0].fromFirstOccurrenceOf ("loud=", false, false).getLargeIntValue(); };
+    const auto before = loudFrames();
     bool heard = false;
     ASSERT_TRUE (drive.key ("space"));
-    EXPECT_TRUE (app.waitFor ([&] { heard = heard || peak() > 0.25f; return heard && position() == 0; }))
+    EXPECT_TRUE (app.waitFor ([&] { heard = loudFrames() > before; return heard && position() == 0; }))
         << (heard ? "playback did not return to the start" : "nothing of the file was played");
 }
