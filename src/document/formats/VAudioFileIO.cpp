@@ -296,7 +296,10 @@ const ReaderChoice& readerChoiceFor (const juce::String& extension)
 
 // JUCE's MP3 reader counts and seeks in frames of 1152 samples, so MPEG-2 and 2.5 layer III (576
 // samples a frame) and layer I (384) came out twice as long or more; those streams are decoded
-// through libavcodec.
+// through libavcodec, whose container applies an information frame's delay and padding itself.
+// JUCE's reader skips that frame but delivers the encoder's delay, its own delay and the padding:
+// it is trimmed here as the reference decoders trim it, when the reader counted the frames the
+// information frame states (it read the same frame).
 std::unique_ptr<juce::AudioFormatReader> openMpegAudio (const juce::String& path, std::unique_ptr<juce::InputStream>& stream,
                                                         VAudioFileInfo& info)
 {
@@ -307,8 +310,13 @@ std::unique_ptr<juce::AudioFormatReader> openMpegAudio (const juce::String& path
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (firstFrame.header.samplesPerFrame() == 1152)
     {
+        VMpegAudioFrames::EncoderGap gap;
+        const bool trimmed = VMpegAudioFrames::readEncoderGap (*stream, firstFrame, gap);
         juce::MP3AudioFormat mp3;
         reader = tryFormat (mp3, stream);
+        if (reader != nullptr && trimmed && reader->lengthInSamples == gap.frames * 1152)
+            reader = std::make_unique<juce::AudioSubsectionReader> (reader.release(), gap.startInDecoded(),
+                                                                    gap.audioLength (1152), true);
     }
     else
     {

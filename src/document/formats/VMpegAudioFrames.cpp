@@ -1,10 +1,25 @@
 #include "document/formats/VMpegAudioFrames.h"
 
+#include <cstring>
+
 namespace VMpegAudioFrames
 {
 namespace
 {
 constexpr int maxFrameLength = 2881;
+
+// A layer III decoder's output lags its input by this many samples: the synthesis filter bank's
+// delay less one, as lame and the reference decoders count it.
+constexpr int layer3DecoderDelay = 529;
+
+// Tags whose delay and padding the reference decoders apply; others leave the stream untrimmed.
+bool isTrustedEncoderTag (const juce::uint8* text)
+{
+    for (auto* name : { "LAME", "Lavf", "Lavc" })
+        if (std::memcmp (text, name, 4) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 Header Header::parse (const juce::uint8* b)
@@ -38,6 +53,7 @@ Header Header::parse (const juce::uint8* b)
     h.layer = layer;
     h.sampleRate = rates[mpeg1 ? 0 : (versionBits == 2 ? 1 : 2)][rateIndex];
     h.bitRate = bitRate;
+    h.mono = (b[3] >> 6) == 3;
     if (layer == 1)
         h.length = (12 * bitRate / h.sampleRate + padding) * 4;
     else
@@ -100,4 +116,56 @@ FirstFrame findFrames (juce::InputStream& stream)
     return {};
 }
 
+juce::int64 EncoderGap::startInDecoded() const noexcept
+{
+    return delay + layer3DecoderDelay;
+}
+
+juce::int64 EncoderGap::audioLength (int samplesPerFrame) const noexcept
+{
+    // The decoder's delay moves the padding later by as much; a padding shorter than that delay
+    // leaves the decoded stream's end as the audio's end.
+    const auto decoded = frames * samplesPerFrame;
+    const auto end = juce::jmin (decoded, decoded - padding + layer3DecoderDelay);
+    return juce::jmax ((juce::int64) 0, end - startInDecoded());
+}
+
+bool readEncoderGap (juce::InputStream& stream, const FirstFrame& first, EncoderGap& gap)
+{
+    const auto& header = first.header;
+    if (! first.isValid() || header.layer != 3 || header.length > maxFrameLength)
+        return false;
+
+    juce::uint8 frame[maxFrameLength] = {};
+    stream.setPosition (first.position);
+    const bool read = stream.read (frame, header.length) == header.length;
+    stream.setPosition (0);
+    if (! read)
+        return false;
+
+    // The tag follows the side information, which is as long as the version and channels make it.
+    const bool mpeg1 = header.version == 3;
+    int at = 4 + (mpeg1 ? (header.mono ? 17 : 32) : (header.mono ? 9 : 17));
+    const auto fits = [&header, &at] (int count) { return at + count <= header.length; };
+
+    if (! fits (12) || (std::memcmp (frame + at, "Xing", 4) != 0 && std::memcmp (frame + at, "Info", 4) != 0))
+        return false;
+    const auto flags = juce::ByteOrder::bigEndianInt (frame + at + 4);
+    if ((flags & 1) == 0)
+        return false; // no frame count: nothing to measure the padding from
+    gap.frames = (juce::int64) juce::ByteOrder::bigEndianInt (frame + at + 8);
+    at += 12;
+    if ((flags & 2) != 0) at += 4;   // byte count
+    if ((flags & 4) != 0) at += 100; // seek table
+    if ((flags & 8) != 0) at += 4;   // quality
+
+    // The encoder's tag: nine bytes of name and version, then eleven of settings and levels, then
+    // the delay and padding in twelve bits each.
+    if (! fits (24) || ! isTrustedEncoderTag (frame + at))
+        return false;
+    const auto* delays = frame + at + 21;
+    gap.delay = (delays[0] << 4) | (delays[1] >> 4);
+    gap.padding = ((delays[1] & 0x0f) << 8) | delays[2];
+    return true;
+}
 } // namespace VMpegAudioFrames
