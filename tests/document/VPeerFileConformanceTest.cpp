@@ -66,8 +66,7 @@ PeerView peerView (const juce::File& file, const juce::File& scratch)
 }
 
 /** The best normalised correlation of channel 0 over the shared length, at a lag of up to maxLag
-    frames (lossy decoders differ by their start delay: ours may keep the encoder's delay, which
-    ffmpeg drops, so our frames come later). */
+    frames (a lossy decoder's output may start some frames later than another's). */
 double alignedCorrelation (const juce::AudioBuffer<float>& ours, const PeerView& peer, int maxLag)
 {
     const auto peerSample = [&peer] (juce::int64 frame) { return (double) peer.samples[(size_t) (frame * peer.channels)]; };
@@ -104,6 +103,15 @@ juce::String sweepSignal (int sampleRate, int channels, double seconds)
         synth << " sine " << (100 + 70 * c) << "-" << (top - 150 * c);
     return "-r " + juce::String (sampleRate) + " -c " + juce::String (channels) + " -n -b 24 -e signed-integer %SOURCE% "
          + synth + " gain -n -0.9";
+}
+
+/** Makes the file by the command from a sweep (see sweepSignal) written beside it; %SOURCE% in
+    the command is that sweep's 24-bit WAV, %OUT% the file. */
+bool makeFromSweep (const juce::File& file, int sampleRate, int channels, double seconds, const char* command)
+{
+    const auto source = file.getSiblingFile (file.getFileName() + ".source.wav");
+    return shell ("sox " + sweepSignal (sampleRate, channels, seconds).replace ("%SOURCE%", quoted (source)))
+        && shell (juce::String (command).replace ("%SOURCE%", quoted (source)).replace ("%OUT%", quoted (file)));
 }
 
 enum class Match { exact, lossy };
@@ -143,26 +151,24 @@ TEST (VPeerFileConformance, FilesFromOtherProgramsReadAsFfmpegReadsThem)
         { "vorbis-6ch.ogg", 48000, 6, "ffmpeg -v error -y -i %SOURCE% -c:a libvorbis %OUT%", Match::lossy, 0 },
         // Every MPEG version's rates: MPEG-1 (32000 to 48000), MPEG-2 (16000 to 24000) and MPEG-2.5
         // (8000 to 12000), constant and variable bit rate, mono and stereo, from lame and ffmpeg.
-        { "lame-cbr-8000.mp3", 8000, 1, "lame --quiet -b 32 %SOURCE% %OUT%", Match::lossy, 2400 },
-        { "lame-vbr-11025.mp3", 11025, 2, "lame --quiet -V 4 %SOURCE% %OUT%", Match::lossy, 2400 },
-        { "ffmpeg-cbr-12000.mp3", 12000, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -b:a 48k %OUT%", Match::lossy, 2400 },
-        { "lame-vbr-16000.mp3", 16000, 1, "lame --quiet -V 2 --tt Lame --ta Someone --tl Album %SOURCE% %OUT%", Match::lossy, 2400 },
-        { "lame-cbr-22050.mp3", 22050, 2, "lame --quiet -b 64 %SOURCE% %OUT%", Match::lossy, 2400 },
-        { "ffmpeg-vbr-22050.mp3", 22050, 1, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 4 %OUT%", Match::lossy, 2400 },
-        { "ffmpeg-vbr-24000.mp3", 24000, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 2 %OUT%", Match::lossy, 2400 },
-        { "lame-cbr-32000.mp3", 32000, 1, "lame --quiet -b 96 %SOURCE% %OUT%", Match::lossy, 2400 },
-        { "lame-vbr-44100.mp3", 44100, 2, "lame --quiet -V 2 %SOURCE% %OUT%", Match::lossy, 2400 },
-        { "ffmpeg-cbr-48000.mp3", 48000, 1, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -b:a 128k %OUT%", Match::lossy, 2400 },
+        { "lame-cbr-8000.mp3", 8000, 1, "lame --quiet -b 32 %SOURCE% %OUT%", Match::lossy, 0 },
+        { "lame-vbr-11025.mp3", 11025, 2, "lame --quiet -V 4 %SOURCE% %OUT%", Match::lossy, 0 },
+        { "ffmpeg-cbr-12000.mp3", 12000, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -b:a 48k %OUT%", Match::lossy, 0 },
+        { "lame-vbr-16000.mp3", 16000, 1, "lame --quiet -V 2 --tt Lame --ta Someone --tl Album %SOURCE% %OUT%", Match::lossy, 0 },
+        { "lame-cbr-22050.mp3", 22050, 2, "lame --quiet -b 64 %SOURCE% %OUT%", Match::lossy, 0 },
+        { "ffmpeg-vbr-22050.mp3", 22050, 1, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 4 %OUT%", Match::lossy, 0 },
+        { "ffmpeg-vbr-24000.mp3", 24000, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 2 %OUT%", Match::lossy, 0 },
+        { "lame-cbr-32000.mp3", 32000, 1, "lame --quiet -b 96 %SOURCE% %OUT%", Match::lossy, 0 },
+        { "lame-vbr-44100.mp3", 44100, 2, "lame --quiet -V 2 %SOURCE% %OUT%", Match::lossy, 0 },
+        { "ffmpeg-cbr-48000.mp3", 48000, 1, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -b:a 128k %OUT%", Match::lossy, 0 },
         { "ffmpeg.wma", 44100, 2, "ffmpeg -v error -y -i %SOURCE% -c:a wmav2 %OUT%", Match::lossy, 2048 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto source = temp[juce::String (c.name) + ".source.wav"];
         const auto file = temp[c.name];
-        ASSERT_TRUE (shell ("sox " + sweepSignal (c.sampleRate, c.channels, 2.0).replace ("%SOURCE%", quoted (source))));
-        ASSERT_TRUE (shell (juce::String (c.command).replace ("%SOURCE%", quoted (source)).replace ("%OUT%", quoted (file))));
+        ASSERT_TRUE (makeFromSweep (file, c.sampleRate, c.channels, 2.0, c.command));
 
         const auto peer = peerView (file, temp["decoded.f32"]);
         ASSERT_EQ (peer.sampleRate, c.sampleRate);
@@ -194,6 +200,67 @@ TEST (VPeerFileConformance, FilesFromOtherProgramsReadAsFfmpegReadsThem)
         else
         {
             EXPECT_GT (alignedCorrelation (ours, peer, 2400), 0.99);
+        }
+    }
+}
+
+// An MP3 whose information frame states the encoder's delay and padding opens as ffmpeg decodes
+// it: as many frames, each the same sample (within the two decoders' rounding), also when read
+// from the middle. A stream without that frame ("lame -t") is decoded whole, by ffmpeg too.
+TEST (VPeerFileConformance, Mp3OpensWithoutTheEncodersDelayAndPadding)
+{
+    TempFolder temp;
+    struct Mp3Case { const char* name; int sampleRate, channels; const char* command; };
+    const Mp3Case cases[] = {
+        { "lame-standard.mp3", 44100, 1, "lame --quiet --preset standard %SOURCE% %OUT%" },
+        { "lame-cbr.mp3", 44100, 2, "lame --quiet -b 128 %SOURCE% %OUT%" },
+        { "lame-vbr-48000.mp3", 48000, 2, "lame --quiet -V 4 %SOURCE% %OUT%" },
+        { "lame-mpeg2.mp3", 22050, 2, "lame --quiet -b 64 %SOURCE% %OUT%" },
+        { "lame-mpeg25.mp3", 11025, 1, "lame --quiet -b 32 %SOURCE% %OUT%" },
+        { "ffmpeg-cbr.mp3", 44100, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -b:a 192k %OUT%" },
+        { "ffmpeg-vbr.mp3", 32000, 1, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 3 %OUT%" },
+        { "ffmpeg-mpeg2.mp3", 24000, 1, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -b:a 48k %OUT%" },
+        { "lame-no-info-frame.mp3", 44100, 2, "lame --quiet -t -b 128 %SOURCE% %OUT%" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp[c.name];
+        ASSERT_TRUE (makeFromSweep (file, c.sampleRate, c.channels, 5.0, c.command));
+        const auto peer = peerView (file, temp["decoded.f32"]);
+        ASSERT_EQ (peer.channels, c.channels);
+
+        VAudioFileInfo info;
+        VAudioFileTags tags;
+        auto reader = VAudioFileIO::createReader (file.getFullPathName(), info, tags);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (info.format, formatMP3);
+        ASSERT_EQ (info.lengthInSamples, peer.frames);
+
+        const auto length = (int) info.lengthInSamples;
+        juce::AudioBuffer<float> ours (c.channels, length);
+        ASSERT_TRUE (reader->read (&ours, 0, length, 0, true, true));
+        const auto largestDifference = [&] (const juce::AudioBuffer<float>& buffer, int from) {
+            float largest = 0;
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    largest = std::max (largest, std::abs (buffer.getSample (ch, i) - peer.samples[(size_t) (from + i) * (size_t) c.channels + (size_t) ch]));
+            return largest;
+        };
+        // The decoders agree within 1e-4 but for the short blocks where the sweep stops, where they
+        // differ by up to 5e-3; a shift by a single sample differs by 0.3 and more.
+        constexpr float rounding = 0.01f;
+        EXPECT_LT (largestDifference (ours, 0), rounding);
+
+        // A later read, at a frame inside an MPEG frame, starts on the same sample.
+        for (int from : { length / 3 + 77, length - 3000 })
+        {
+            auto again = VAudioFileIO::createReader (file.getFullPathName(), info, tags);
+            ASSERT_NE (again, nullptr);
+            juce::AudioBuffer<float> part (c.channels, 2000);
+            ASSERT_TRUE (again->read (&part, 0, 2000, from, true, true));
+            EXPECT_LT (largestDifference (part, from), rounding) << "from " << from;
         }
     }
 }

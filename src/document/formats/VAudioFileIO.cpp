@@ -5,6 +5,7 @@
 #include "document/formats/VFlacWriter.h"
 #include "document/formats/VLibavReader.h"
 #include "document/formats/VMP3Encoder.h"
+#include "document/formats/VMpegAudioFrames.h"
 #include "document/formats/VSoundFileReader.h"
 #include "document/formats/VTagFile.h"
 
@@ -207,111 +208,6 @@ void readInfoEntries (juce::InputStream& stream, juce::StringPairArray& metadata
     metadata.addArray (entries);
 }
 
-// JUCE's MP3 reader takes any bytes in which it finds a frame sync, so noise would open as MP3.
-// Real MP3 data has a run of consecutive, consistent frame headers near its start (after an ID3
-// tag): at least four, or fewer that end exactly at the end of the file.
-struct Mp3FrameHeader
-{
-    int version = 0, layer = 0, sampleRate = 0, length = 0, bitRate = 0;
-
-    static Mp3FrameHeader parse (const juce::uint8* b)
-    {
-        Mp3FrameHeader h;
-        if (b[0] != 0xff || (b[1] & 0xe0) != 0xe0)
-            return h;
-
-        const int versionBits = (b[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-        const int layerBits = (b[1] >> 1) & 3;   // 3 layer I, 2 layer II, 1 layer III
-        const int bitRateIndex = b[2] >> 4;
-        const int rateIndex = (b[2] >> 2) & 3;
-        const int padding = (b[2] >> 1) & 1;
-        if (versionBits == 1 || layerBits == 0 || bitRateIndex == 0 || bitRateIndex == 15 || rateIndex == 3)
-            return h;
-
-        static const int bitRates[5][14] = {
-            { 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448 }, // MPEG-1 layer I
-            { 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384 },    // MPEG-1 layer II
-            { 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 },     // MPEG-1 layer III
-            { 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256 },    // MPEG-2/2.5 layer I
-            { 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 } };       // MPEG-2/2.5 layers II, III
-        static const int rates[3][3] = { { 44100, 48000, 32000 }, { 22050, 24000, 16000 }, { 11025, 12000, 8000 } };
-
-        const bool mpeg1 = versionBits == 3;
-        const int layer = 4 - layerBits;
-        const int table = mpeg1 ? layer - 1 : (layer == 1 ? 3 : 4);
-        const int bitRate = bitRates[table][bitRateIndex - 1] * 1000;
-
-        h.version = versionBits;
-        h.layer = layer;
-        h.sampleRate = rates[mpeg1 ? 0 : (versionBits == 2 ? 1 : 2)][rateIndex];
-        h.bitRate = bitRate;
-        if (layer == 1)
-            h.length = (12 * bitRate / h.sampleRate + padding) * 4;
-        else
-            h.length = ((layer == 3 && ! mpeg1) ? 72 : 144) * bitRate / h.sampleRate + padding;
-        return h;
-    }
-
-    bool isValid() const noexcept { return length > 0; }
-
-    int samplesPerFrame() const noexcept
-    {
-        if (layer == 1)
-            return 384;
-        return (layer == 3 && version != 3) ? 576 : 1152;
-    }
-
-    bool sameStreamAs (const Mp3FrameHeader& other) const noexcept
-    {
-        return version == other.version && layer == other.layer && sampleRate == other.sampleRate;
-    }
-};
-
-// Returns the first of those frames' headers, or an invalid header when there is no such run.
-Mp3FrameHeader findMp3Frames (juce::InputStream& stream)
-{
-    constexpr int searchRange = 65536;
-    constexpr int framesNeeded = 4;
-    constexpr int maxFrameLength = 2881;
-
-    stream.setPosition (0);
-    juce::int64 start = 0;
-    juce::uint8 id3[10] = {};
-    if (stream.read (id3, 10) == 10 && id3[0] == 'I' && id3[1] == 'D' && id3[2] == '3')
-        start = 10 + ((id3[6] & 0x7f) << 21 | (id3[7] & 0x7f) << 14 | (id3[8] & 0x7f) << 7 | (id3[9] & 0x7f))
-              + ((id3[5] & 0x10) != 0 ? 10 : 0);
-
-    juce::MemoryBlock block;
-    stream.setPosition (start);
-    stream.readIntoMemoryBlock (block, searchRange + framesNeeded * maxFrameLength);
-    stream.setPosition (0);
-
-    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
-    const auto size = (int) block.getSize();
-    const bool blockReachesEnd = start + size >= stream.getTotalLength();
-
-    for (int candidate = 0; candidate + 4 <= juce::jmin (size, searchRange); ++candidate)
-    {
-        const auto first = Mp3FrameHeader::parse (bytes + candidate);
-        if (! first.isValid())
-            continue;
-
-        int frames = 1;
-        int position = candidate + first.length;
-        while (frames < framesNeeded && position + 4 <= size)
-        {
-            const auto next = Mp3FrameHeader::parse (bytes + position);
-            if (! next.isValid() || ! next.sameStreamAs (first))
-                break;
-            ++frames;
-            position += next.length;
-        }
-        if (frames >= framesNeeded || (blockReachesEnd && position == size))
-            return first;
-    }
-    return {};
-}
-
 // JUCE's Ogg reader builds its comment texts from the raw bytes as if they were ASCII; Vorbis
 // comments are UTF-8, so the bytes are taken back and decoded as such.
 void decodeVorbisComments (juce::StringPairArray& metadata)
@@ -360,6 +256,143 @@ bool takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
     }
     return found;
 }
+
+// How a file is opened: by its extension, the readers to try in order. A reader that declines
+// leaves the stream to the next. The search for MPEG audio frames runs only where the extension
+// promises no other format (a WAV, AIFF, Ogg or FLAC stream can hold bytes that look like a
+// chain of MP3 frames); libsndfile is the last resort everywhere.
+enum class ReaderKind { wav, aiff, ogg, windowsMedia, mpegAudio, soundFile };
+
+struct ReaderChoice
+{
+    const char* extensionContains; // tested in the table's order, ignoring case; nullptr: any extension
+    int format, codec;             // written before the readers are tried; 0 keeps the record's
+    std::vector<ReaderKind> readers;
+};
+
+const ReaderChoice& readerChoiceFor (const juce::String& extension)
+{
+    using R = ReaderKind;
+    static const std::vector<ReaderChoice> table {
+        { "wav",  formatWAV,    codecPCM,    { R::wav, R::soundFile } },
+        { "aiff", formatAIFF,   codecPCM,    { R::aiff, R::soundFile } },
+        { "aif",  formatAIFF,   codecPCM,    { R::aiff, R::soundFile } },
+        { "ogg",  formatOgg,    codecVorbis, { R::ogg, R::soundFile } },
+        // JUCE's FLAC reader indexes a frame's channels by the count the stream header states, so
+        // a frame with fewer channels made it read wild pointers.
+        { "flac", formatFLAC,   codecFLAC,   { R::soundFile } },
+        // Raw sample data has no header to tell it from MPEG audio.
+        { "pcm",  formatRawPCM, codecPCM,    { R::mpegAudio, R::soundFile } },
+        { "wma",  formatWMA,    codecWMA,    { R::windowsMedia, R::soundFile } },
+        { "mp3",  formatNone,   codecNone,   { R::mpegAudio, R::soundFile } },
+        { "mp2",  formatNone,   codecNone,   { R::mpegAudio, R::soundFile } },
+        { nullptr, formatNone,  codecNone,   { R::mpegAudio, R::soundFile } },
+    };
+    for (const auto& row : table)
+        if (row.extensionContains == nullptr || extension.containsIgnoreCase (row.extensionContains))
+            return row;
+    return table.back();
+}
+
+// JUCE's MP3 reader counts and seeks in frames of 1152 samples, so MPEG-2 and 2.5 layer III (576
+// samples a frame) and layer I (384) came out twice as long or more; those streams are decoded
+// through libavcodec, whose container applies an information frame's delay and padding itself.
+// JUCE's reader skips that frame but delivers the encoder's delay, its own delay and the padding:
+// it is trimmed here as the reference decoders trim it, when the reader counted the frames the
+// information frame states (it read the same frame).
+std::unique_ptr<juce::AudioFormatReader> openMpegAudio (const juce::String& path, std::unique_ptr<juce::InputStream>& stream,
+                                                        VAudioFileInfo& info)
+{
+    const auto firstFrame = VMpegAudioFrames::findFrames (*stream);
+    if (! firstFrame.isValid())
+        return nullptr;
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (firstFrame.header.samplesPerFrame() == 1152)
+    {
+        VMpegAudioFrames::EncoderGap gap;
+        const bool trimmed = VMpegAudioFrames::readEncoderGap (*stream, firstFrame, gap);
+        juce::MP3AudioFormat mp3;
+        reader = tryFormat (mp3, stream);
+        if (reader != nullptr && trimmed && reader->lengthInSamples == gap.frames * 1152)
+            reader = std::make_unique<juce::AudioSubsectionReader> (reader.release(), gap.startInDecoded(),
+                                                                    gap.audioLength (1152), true);
+    }
+    else
+    {
+        auto mpeg = std::make_unique<VLibavReader> (path, VLibavReader::Kind::mpegAudio);
+        if (mpeg->isOpen())
+            reader = std::move (mpeg);
+    }
+    if (reader != nullptr)
+    {
+        info.format = formatMP3;
+        info.codec = codecMP3;
+        // The first frame's rate: a save to the file's own path encodes at it again.
+        info.bitRate = firstFrame.header.bitRate;
+    }
+    return reader;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openWith (ReaderKind kind, const juce::String& path,
+                                                   std::unique_ptr<juce::InputStream>& stream, VAudioFileInfo& info)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    switch (kind)
+    {
+        case ReaderKind::wav:
+        {
+            juce::WavAudioFormat wav;
+            if (wavChunksFitInFile (*stream))
+                reader = tryFormat (wav, stream, juceReadsSampleDepth);
+            if (reader != nullptr)
+            {
+                boundLengthByFile (*reader);
+                readInfoEntries (*reader->input, reader->metadataValues);
+                VTagFile::addWavId3Keys (path, reader->metadataValues);
+            }
+            break;
+        }
+        case ReaderKind::aiff:
+        {
+            juce::AiffAudioFormat aiff;
+            if (aiffChunksFitInFile (*stream))
+                reader = tryFormat (aiff, stream, juceReadsSampleDepth);
+            if (reader != nullptr)
+                boundLengthByFile (*reader);
+            break;
+        }
+        case ReaderKind::ogg:
+        {
+            juce::OggVorbisAudioFormat ogg;
+            reader = tryFormat (ogg, stream);
+            if (reader != nullptr)
+                decodeVorbisComments (reader->metadataValues);
+            break;
+        }
+        case ReaderKind::windowsMedia:
+        {
+            auto wma = std::make_unique<VLibavReader> (path, VLibavReader::Kind::windowsMedia);
+            if (wma->isOpen())
+                reader = std::move (wma);
+            break;
+        }
+        case ReaderKind::mpegAudio:
+            reader = openMpegAudio (path, stream, info);
+            break;
+        case ReaderKind::soundFile:
+        {
+            auto soundFile = std::make_unique<VSoundFileReader> (path, info);
+            if (soundFile->opened)
+            {
+                info = soundFile->getAudioFileInfo();
+                reader = std::move (soundFile);
+            }
+            break;
+        }
+    }
+    return reader;
+}
 } // namespace
 
 std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce::String& path, VAudioFileInfo& info,
@@ -376,116 +409,38 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
     if (stream == nullptr)
         return nullptr;
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
     const bool rawImport = isExplicitRawImport (info);
     if (! rawImport && ! statedHeaderWithinLimits (*stream))
         return nullptr;
 
+    // An explicit raw import tries nothing but libsndfile's raw mode. Otherwise the file's own
+    // extension chooses: a dotted folder name never counts.
+    static const std::vector<ReaderKind> rawReaders { ReaderKind::soundFile };
+    const auto* readers = &rawReaders;
     if (! rawImport)
     {
-        // The file's own extension: a dotted folder name never counts.
-        const auto extension = file.getFileExtension();
-        const auto has = [&extension] (const char* text) { return extension.containsIgnoreCase (text); };
-
-        if (has ("wav"))
+        const auto& choice = readerChoiceFor (file.getFileExtension());
+        if (choice.format != formatNone)
         {
-            info.format = formatWAV;
-            info.codec = codecPCM;
-            juce::WavAudioFormat wav;
-            if (wavChunksFitInFile (*stream))
-                reader = tryFormat (wav, stream, juceReadsSampleDepth);
-            if (reader != nullptr)
-            {
-                boundLengthByFile (*reader);
-                readInfoEntries (*reader->input, reader->metadataValues);
-                VTagFile::addWavId3Keys (path, reader->metadataValues);
-            }
+            info.format = choice.format;
+            info.codec = choice.codec;
         }
-        else if (has ("aiff") || has ("aif"))
-        {
-            info.format = formatAIFF;
-            info.codec = codecPCM;
-            juce::AiffAudioFormat aiff;
-            if (aiffChunksFitInFile (*stream))
-                reader = tryFormat (aiff, stream, juceReadsSampleDepth);
-            if (reader != nullptr)
-                boundLengthByFile (*reader);
-        }
-        else if (has ("ogg"))
-        {
-            info.format = formatOgg;
-            info.codec = codecVorbis;
-            juce::OggVorbisAudioFormat ogg;
-            reader = tryFormat (ogg, stream);
-            if (reader != nullptr)
-                decodeVorbisComments (reader->metadataValues);
-        }
-        else if (has ("flac"))
-        {
-            // libsndfile decodes FLAC: JUCE's reader indexes a frame's channels by the count the
-            // stream header states, so a frame with fewer channels made it read wild pointers.
-            info.format = formatFLAC;
-            info.codec = codecFLAC;
-            // Opened here, before the search for MP3 frames below: the bytes of a FLAC stream can
-            // hold what looks like a chain of them.
-            auto flac = std::make_unique<VSoundFileReader> (path, info);
-            if (flac->opened)
-            {
-                info = flac->getAudioFileInfo();
-                reader = std::move (flac);
-            }
-        }
-        else if (has ("pcm"))
-        {
-            info.format = formatRawPCM;
-            info.codec = codecPCM;
-        }
-        else if (has ("wma"))
-        {
-            info.format = formatWMA;
-            info.codec = codecWMA;
-            auto wma = std::make_unique<VLibavReader> (path, VLibavReader::Kind::windowsMedia);
-            if (wma->isOpen())
-                reader = std::move (wma);
-        }
-
-        if (reader == nullptr)
-        {
-            // JUCE's MP3 reader counts and seeks in frames of 1152 samples, so MPEG-2 and 2.5
-            // layer III (576 samples a frame) and layer I (384) came out twice as long or more;
-            // those streams are decoded through libavcodec.
-            const auto firstFrame = findMp3Frames (*stream);
-            if (firstFrame.isValid() && firstFrame.samplesPerFrame() == 1152)
-            {
-                juce::MP3AudioFormat mp3;
-                reader = tryFormat (mp3, stream);
-            }
-            else if (firstFrame.isValid())
-            {
-                auto mpeg = std::make_unique<VLibavReader> (path, VLibavReader::Kind::mpegAudio);
-                if (mpeg->isOpen())
-                    reader = std::move (mpeg);
-            }
-            if (reader != nullptr)
-            {
-                info.format = formatMP3;
-                info.codec = codecMP3;
-                // The first frame's rate: a save to the file's own path encodes at it again.
-                info.bitRate = firstFrame.bitRate;
-            }
-        }
+        readers = &choice.readers;
     }
 
-    if (reader == nullptr)
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    for (auto kind : *readers)
     {
-        stream.reset();
-        auto soundFile = std::make_unique<VSoundFileReader> (path, info);
-        if (! soundFile->opened)
-            return nullptr;
-
-        info = soundFile->getAudioFileInfo();
-        reader = std::move (soundFile);
+        if (kind == ReaderKind::soundFile)
+            stream.reset(); // libsndfile opens the path itself
+        else if (stream == nullptr)
+            break;
+        reader = openWith (kind, path, stream, info);
+        if (reader != nullptr)
+            break;
     }
+    if (reader == nullptr)
+        return nullptr;
 
     if (! hasSaneHeader (*reader))
         return nullptr;

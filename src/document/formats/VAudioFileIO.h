@@ -11,8 +11,10 @@
     tag members are built on these. */
 namespace VAudioFileIO
 {
-/** Opens a file for reading. The reader is chosen by the file's extension (WAV, AIFF, Ogg, FLAC,
-    WMA), then JUCE's MP3 reader, then libsndfile. A record that arrives with codec 1 and format 1
+/** Opens a file for reading. One table maps the file's extension to the readers tried in order
+    (WAV, AIFF, Ogg, FLAC, WMA; the search for MPEG audio frames only for ".mp3", ".mp2", ".pcm"
+    and other extensions; libsndfile last). An MP3 whose information frame states the encoder's
+    delay and padding reads without them, as the reference decoders read it. A record that arrives with codec 1 and format 1
     is an explicit raw import: the data is read as raw samples with the record's rate, channels,
     bits and data offset, and no other reader is tried. On success the record receives codec,
     format, rate, bits, channels and length, and the tags the title, artist and album. Headers

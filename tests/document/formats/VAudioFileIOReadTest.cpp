@@ -34,6 +34,15 @@ bool sox (const juce::File& file, const juce::StringArray& formatArguments, doub
     return runTool (command);
 }
 
+/** The bytes of a short chain of MP3 frames, as ffmpeg writes them without a tag. */
+juce::MemoryBlock mp3Frames (TempFolder& temp)
+{
+    juce::MemoryBlock frames;
+    const auto mp3 = temp["frames.mp3"];
+    if (makeWithFfmpeg (mp3, 0.2, 44100, 1, { "-f", "mp3", "-id3v2_version", "0", "-c:a", "libmp3lame" }))
+        mp3.loadFileAsData (frames);
+    return frames;
+}
 } // namespace
 
 TEST (VAudioFileIORead, EveryReadableFormatOpensWithItsRecord)
@@ -161,14 +170,13 @@ TEST (VAudioFileIORead, ReaderIsChosenByTheFilesOwnExtension)
 TEST (VAudioFileIORead, FlacHoldingMp3FramesIsFlac)
 {
     TempFolder temp;
-    const auto mp3 = temp["frames.mp3"];
-    ASSERT_TRUE (makeWithFfmpeg (mp3, 0.2, 44100, 1, { "-f", "mp3", "-id3v2_version", "0", "-c:a", "libmp3lame" }));
     const auto plain = temp["plain.flac"];
     ASSERT_TRUE (sox (plain, { "-b", "16" }, 0.2, 44100, 1));
 
-    juce::MemoryBlock source, frames;
+    juce::MemoryBlock source;
     ASSERT_TRUE (plain.loadFileAsData (source));
-    ASSERT_TRUE (mp3.loadFileAsData (frames));
+    const auto frames = mp3Frames (temp);
+    ASSERT_GT (frames.getSize(), (size_t) 0);
     ASSERT_GT (source.getSize(), (size_t) 42);
     auto* bytes = static_cast<juce::uint8*> (source.getData());
     ASSERT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "fLaC");
@@ -195,6 +203,52 @@ TEST (VAudioFileIORead, FlacHoldingMp3FramesIsFlac)
     EXPECT_EQ (opened.info.format, formatFLAC);
     EXPECT_EQ (opened.info.codec, codecFLAC);
     EXPECT_EQ (opened.info.lengthInSamples, 8820);
+}
+
+// Its twin: a WAV that JUCE's reader declines (64-bit float, mu-law) goes to libsndfile, never to
+// the search for MP3 frames, though a chunk before the samples ("JUNK", which readers skip) holds
+// a chain of them.
+TEST (VAudioFileIORead, DeclinedWavHoldingMp3FramesIsWav)
+{
+    TempFolder temp;
+    const auto frames = mp3Frames (temp);
+    ASSERT_GT (frames.getSize(), (size_t) 0);
+
+    struct Case { const char* name; juce::StringArray encoding; };
+    const Case cases[] = { { "float64.wav", { "-b", "64", "-e", "floating-point" } }, { "mu-law.wav", { "-e", "mu-law" } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto plain = temp[juce::String ("plain-") + c.name];
+        ASSERT_TRUE (sox (plain, c.encoding, 0.2, 44100, 1));
+        juce::MemoryBlock source;
+        ASSERT_TRUE (plain.loadFileAsData (source));
+        ASSERT_GT (source.getSize(), (size_t) 12);
+        const auto* bytes = static_cast<const juce::uint8*> (source.getData());
+
+        // The chunk goes right after "RIFF", its size (grown by the chunk's) and "WAVE".
+        const auto body = (juce::uint32) ((frames.getSize() + 1) & ~(size_t) 1);
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (juce::ByteOrder::littleEndianInt (bytes + 4) + 8 + body));
+        out.write (bytes + 8, 4);
+        out.write ("JUNK", 4);
+        out.writeInt ((int) body);
+        out.write (frames.getData(), frames.getSize());
+        out.writeRepeatedByte (0, body - frames.getSize());
+        out.write (bytes + 12, source.getSize() - 12);
+        const auto file = temp[c.name];
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+
+        auto opened = open (file);
+        ASSERT_NE (opened.reader, nullptr);
+        EXPECT_EQ (opened.info.format, formatWAV);
+        EXPECT_EQ (opened.info.codec, codecPCM);
+        EXPECT_EQ (opened.info.lengthInSamples, 8820);
+        juce::AudioBuffer<float> samples (1, 8820);
+        ASSERT_TRUE (opened.reader->read (&samples, 0, 8820, 0, true, true));
+        EXPECT_NEAR (samples.getMagnitude (0, 8820), 0.5f, 0.02f); // mu-law's steps
+    }
 }
 
 TEST (VAudioFileIORead, TagsComeFromTheReaderOrTagLib)
