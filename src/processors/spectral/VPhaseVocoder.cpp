@@ -165,7 +165,7 @@ void VPhaseVocoder::prepareToPlay (double sampleRate, int maximumExpectedSamples
     if (auto* head = getPlayHead())
         if (auto position = head->getPosition())
             readPosition = position->getTimeInSamples().orFallback (0);
-    lastPlayPosition = readPosition;
+    lastPlayPosition = playPositionBound = readPosition;
     offlineStarted = false;
     // The first part is read here, so the preview starts without a gap; applying reads nothing
     // ahead (the range comes in the blocks).
@@ -189,9 +189,23 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     if (vocoders.empty())
         return;
-    if (vocoders.front()->getTimeRatio() == 1.0f || (looping && playPosition <= lastPlayPosition))
+    // The read position runs on by what it reads, ahead of the play head by what the vocoders
+    // hold, at any ratio. Playback moves the play head forward by at most the frames processed
+    // since (less while a rate converter gathers a block, not at all between two blocks of one
+    // device callback); a move back, or forward past them, is a jump (a loop's return, a seek)
+    // and reading restarts at the play head. At unchanged speed reading keeps up with the play
+    // head: blocks that found nothing to read do not leave it behind.
+    if (playPosition < lastPlayPosition || playPosition > playPositionBound)
+    {
         readPosition = playPosition;
+        playPositionBound = playPosition;
+    }
+    else if (vocoders.front()->getTimeRatio() == 1.0f && readPosition < playPosition)
+    {
+        readPosition = playPosition;
+    }
     lastPlayPosition = playPosition;
+    playPositionBound += buffer.getNumSamples();
 
     // Off, or nothing to read: the block passes as it is.
     if (suspended || audioFile == nullptr)
@@ -199,11 +213,7 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     const int numChannels = buffer.getNumChannels();
     const int n = buffer.getNumSamples();
-    if (looping && readPosition >= loopEnd.load())
-    {
-        buffer.clear();
-        return;
-    }
+    const auto end = loopEnd.load();
 
     if (readBuffer.getNumSamples() != n || readBuffer.getNumChannels() != numChannels)
         readBuffer.setSize (numChannels, n, false, false, true);
@@ -212,7 +222,9 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     // Channels are filled one after the other; a read feeds every channel at once. The document
     // comes only through the prefetch ring: where it has nothing (after a seek, or at the
-    // document's end) the rest of the block is silent, and the next block tries again.
+    // document's end) the rest of the block is silent, and the next block tries again. A loop is
+    // read up to its end only; silence then brings out what the vocoders hold, as at the end of
+    // Apply, until the play head returns.
     const int numVocoders = juce::jmin (numChannels, (int) vocoders.size());
     bool starved = false;
     for (int c = 0; c < numVocoders; ++c)
@@ -233,9 +245,18 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
             }
             else
             {
-                const int r = prefetch.read (readBuffer.getArrayOfWritePointers(), numChannels, n);
-                starved = r == 0;
-                readPosition += r;
+                int r = n;
+                if (looping && readPosition >= end)
+                {
+                    readBuffer.clear();
+                }
+                else
+                {
+                    const auto wanted = looping ? (int) juce::jmin ((juce::int64) n, end - readPosition) : n;
+                    r = prefetch.read (readBuffer.getArrayOfWritePointers(), numChannels, wanted);
+                    starved = r == 0;
+                    readPosition += r;
+                }
                 for (int k = 0; k < numVocoders; ++k)
                 {
                     auto& v = *vocoders[(size_t) k];

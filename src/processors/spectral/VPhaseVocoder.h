@@ -73,6 +73,7 @@ private:
     std::vector<int> fillPositions;
     juce::int64 readPosition = 0;
     juce::int64 lastPlayPosition = 0;
+    juce::int64 playPositionBound = 0; // the farthest playback can have moved the play head
     bool suspended = false;
     juce::AudioBuffer<float> readBuffer;
     std::atomic<juce::int64> loopEnd { 0 };
