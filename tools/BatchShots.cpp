@@ -25,7 +25,7 @@ struct ShotHost : VBatchView::Host
     {
         return juce::String (VAudioProcessorFactory::identifierPrefix) + "Equalizer";
     }
-    void openProcessorForMenuId (int, VProcessorBatchJob*) override {}
+    void openProcessor (const juce::String&, VAudioProcessor::Ptr, VProcessorBatchJob*) override {}
 };
 
 } // namespace

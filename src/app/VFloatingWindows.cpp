@@ -151,7 +151,8 @@ juce::Component* VFloatingWindows::openDialog (const juce::String& identifier, V
 
 namespace
 {
-/** The batch view's way to the main view's dialogs and to the menu model's processors. */
+/** The batch view's way to the main view's dialogs and processor windows and to the menu model's
+    processor items. */
 struct BatchViewHost : VBatchView::Host
 {
     BatchViewHost (VFloatingWindows& w, VMenuCommands& c) : windows (&w), commands (c) {}
@@ -170,10 +171,10 @@ struct BatchViewHost : VBatchView::Host
         auto* bar = getMenuBar();
         return bar != nullptr ? bar->getProcessorForMenuId (menuId, description) : juce::String();
     }
-    void openProcessorForMenuId (int menuId, VProcessorBatchJob* job) override
+    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* job) override
     {
-        if (auto* bar = getMenuBar())
-            bar->openProcessorForMenuId (menuId, job);
+        if (windows != nullptr)
+            windows->openProcessor (identifier, std::move (processor), job);
     }
     /** The main window's menu bar, which knows the processors and plug-ins. */
     VMainMenu* getMenuBar() const

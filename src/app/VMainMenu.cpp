@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "batch/VProcessorBatchJob.h"
-
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
@@ -123,7 +121,7 @@ juce::String VMainMenu::getProcessorForMenuId (int menuItemID, std::unique_ptr<j
     return {};
 }
 
-void VMainMenu::openProcessorForMenuId (int menuItemID, VProcessorBatchJob* batchJob)
+void VMainMenu::openProcessorForMenuId (int menuItemID)
 {
     std::unique_ptr<juce::PluginDescription> description;
     const auto identifier = getProcessorForMenuId (menuItemID, description);
@@ -133,27 +131,18 @@ void VMainMenu::openProcessorForMenuId (int menuItemID, VProcessorBatchJob* batc
 
     if (menuItemID < pluginFirst)
     {
-        mainView->openProcessor (identifier, nullptr, batchJob);
+        mainView->openProcessor (identifier, nullptr, nullptr);
         return;
     }
-
-    // The job may be removed while the plug-in loads: the completion holds it weakly.
-    std::weak_ptr<VProcessorBatchJob> weakJob;
-    if (batchJob != nullptr)
-        weakJob = batchJob->weakRef();
 
     if (description != nullptr)
         processorFactory.createExternalProcessorAndOpenUI (
             description.get(),
-            [self = juce::WeakReference<VMainMenu> (this), weakJob, forJob = batchJob != nullptr] (const juce::String& id, VAudioProcessor::Ptr processor)
+            [self = juce::WeakReference<VMainMenu> (this)] (const juce::String& id, VAudioProcessor::Ptr processor)
             {
-                auto job = weakJob.lock();
-                if (forJob && (job == nullptr || job->wasRemoved()))
-                    return;
-
                 // The menu or the main view may have gone while the plug-in loaded.
                 if (auto* host = self != nullptr ? self->getMainView() : nullptr)
-                    host->openProcessor (id, processor, job.get());
+                    host->openProcessor (id, processor, nullptr);
             });
 }
 
@@ -269,7 +258,7 @@ void VMainMenu::menuItemSelected (int menuItemID, int)
 {
     if ((menuItemID >= processorFirst && menuItemID <= processorLast) || menuItemID >= pluginFirst)
     {
-        openProcessorForMenuId (menuItemID, nullptr);
+        openProcessorForMenuId (menuItemID);
     }
     else if (menuItemID >= recentFileFirst && menuItemID <= recentFileLast)
     {

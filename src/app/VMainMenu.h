@@ -9,7 +9,6 @@
 
 class VAudioProcessorFactory;
 class VFileOpener;
-class VProcessorBatchJob;
 
 /** The model behind the main window's menu bar. It builds the six bar menus afresh each time one
     opens, with the command items of the command manager it watches, and acts on the items that are
@@ -34,8 +33,9 @@ public:
         description receives its entry (null when the entry is gone); other ids leave it alone. */
     juce::String getProcessorForMenuId (int menuItemID, std::unique_ptr<juce::PluginDescription>& description) const;
     /** Opens the processor of a processor or plug-in item through the main view; nothing for
-        other identifiers or entries that do not exist. */
-    void openProcessorForMenuId (int menuItemID, VProcessorBatchJob* batchJob);
+        other identifiers or entries that do not exist. A batch job's window opens from the job
+        itself (VBatchView), never from the position it was picked at. */
+    void openProcessorForMenuId (int menuItemID);
 
     //==============================================================================
     /** Remembers the main window and its main view, becomes the window's menu bar and adds the

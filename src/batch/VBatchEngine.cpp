@@ -330,6 +330,14 @@ void VBatchEngine::queueProcessor (VAudioFile& file, FileRun& run, VProcessorBat
     {
         if (job.pluginDescription == nullptr)
             return;
+        // The job's own plug-in or none: one the list no longer has is skipped with a note.
+        if (job.findPluginIn (factory->getKnownPlugins()) == nullptr)
+        {
+            if (notedJobs.insert (job.getId()).second)
+                addProblem (TRANS ("PLUGIN is no longer among the known plug-ins and was skipped.")
+                                .replace ("PLUGIN", job.processorName));
+            return;
+        }
         run.waitingForPlugin = true;
         juce::WeakReference<VBatchEngine> self (this);
         factory->createPluginInstance (job.pluginDescription.get(),

@@ -17,17 +17,20 @@ public:
     /** A built-in identifier, or "com.quellmooraudio.processor.external." + a plug-in's name;
         empty until set (the batch then skips the job). */
     juce::String processorIdentifier;
-    /** A copy of the known list's description of the plug-in; null for a built-in processor. */
+    /** A copy of the known list's description of the plug-in; null for a built-in processor. The
+        job knows its plug-in by this alone, never by where a menu or the list showed it. */
     std::unique_ptr<juce::PluginDescription> pluginDescription;
     /** The display name: the factory's long name, or the plug-in's name. It also names the
         processor's folder of presets. */
     juce::String processorName;
-    /** The processor menu entry the job was added with; opens the processor's window for it. */
-    int menuId = 0;
     /** Exactly what the processor's getStateInformation gives and setStateInformation takes. */
     juce::MemoryBlock settings;
 
     bool isPlugin() const { return processorIdentifier.contains (".external"); }
+
+    /** The list's entry for the job's plug-in (the same format, file and unique id), wherever the
+        list now keeps it; null for a built-in processor or a plug-in the list no longer has. */
+    std::unique_ptr<juce::PluginDescription> findPluginIn (const juce::KnownPluginList&) const;
 
     /** Stores a processor's state; the files started after this get it. */
     void setSettings (const juce::MemoryBlock& state) { settings = state; }

@@ -5,6 +5,7 @@
 #include "TestProcessorFactory.h"
 #include "DialogTestSupport.h"
 #include "ShellTestSupport.h"
+#include "../plugins/PluginTestSupport.h"
 
 #include "app/VEditorAndMeterComposite.h"
 #include "app/VFileQuestions.h"
@@ -13,6 +14,7 @@
 #include "app/VMainView.h"
 #include "app/VMainWindow.h"
 #include "batch/VBatchJob.h"
+#include "batch/VProcessorBatchJob.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
@@ -27,6 +29,8 @@
 #include "ui/editor/VAudioThumbnailRuler.h"
 #include "ui/editor/VTransportView.h"
 #include "ui/panels/VMetadataView.h"
+#include "ui/processor_editors/VAudioProcessorView.h"
+#include "ui/processor_editors/VAudioProcessorWindow.h"
 
 #include <map>
 #include <optional>
@@ -379,6 +383,88 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr; }, 5000));
     menu->attachToWindow (nullptr, nullptr);
+}
+
+// A plug-in job keeps its own plug-in: re-sorted as the Preferences table sorts it, the known list
+// puts another plug-in at the job's old menu position, and Configure still opens the job's plug-in
+// with the job's state; "Set for batch job" stores that plug-in's state.
+TEST (VMainViewCommands, PluginBatchJobOpensItsOwnPluginAfterTheListIsResorted)
+{
+    const auto pass = fixturePlugin ("pass"), other = fixturePlugin ("editorrefuses");
+    ASSERT_TRUE (pass.existsAsFile() && other.existsAsFile());
+    TempFolder folder;
+    ClosesDocuments closes;
+    ScopedEnv testDevice ("KLANGORN_TEST_AUDIO_DEVICE", "1");
+    VMainView view (programUiContext());
+    auto& windows = view.getFloatingWindows();
+    VMainMenu mainMenu (programUiContext());
+    mainMenu.attachToWindow (nullptr, &view);
+    ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
+
+    ScopedEmptyPluginList plugins;
+    listPlugin (pass);
+    listPlugin (other);
+    auto& list = processorFactory().getKnownPlugins();
+    const auto positionOf = [&list] (const juce::File& file)
+    {
+        const auto types = list.getTypes();
+        for (int i = 0; i < types.size(); ++i)
+            if (types.getReference (i).fileOrIdentifier == file.getFullPathName())
+                return i;
+        return -1;
+    };
+    // The list puts each new type first: the job's plug-in is second, and first after a sort by
+    // name backwards.
+    ASSERT_EQ (positionOf (pass), 1);
+    const auto description = *list.getTypeForFile (pass.getFullPathName());
+
+    juce::Component::SafePointer<juce::Component> batchWindow (windows.openBatchWindow());
+    ASSERT_NE (batchWindow.getComponent(), nullptr);
+    auto* batchView = dynamic_cast<VBatchView*> (dynamic_cast<juce::ResizableWindow&> (*batchWindow).getContentComponent());
+    ASSERT_NE (batchView, nullptr);
+    batchView->addJob (VBatchJob::processorKind, VMainMenu::pluginFirst + 1);
+    auto job = std::dynamic_pointer_cast<VProcessorBatchJob> (batchView->getEngine().getJob (0));
+    ASSERT_NE (job, nullptr);
+    EXPECT_EQ (job->processorName, description.name);
+    job->settings = pluginStateWithFirstParameter (description, 0.25f);
+    ASSERT_FALSE (job->settings.isEmpty());
+
+    list.sort (juce::KnownPluginList::sortAlphabetically, false);
+    ASSERT_EQ (positionOf (pass), 0) << "another plug-in now holds the job's menu position";
+
+    auto* configure = dynamic_cast<juce::Button*> (batchView->getTable().getCellComponent (2, 0));
+    ASSERT_NE (configure, nullptr);
+    click (*configure);
+    VAudioProcessorWindow* processorWindow = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        for (int i = 0; i < windows.getNumFloatingWindows(); ++i)
+            if (auto* window = dynamic_cast<VAudioProcessorWindow*> (windows.getFloatingWindow (i)))
+                processorWindow = window;
+        return processorWindow != nullptr;
+    }, 10000));
+
+    auto* instance = dynamic_cast<juce::AudioPluginInstance*> (processorWindow->getProcessor()->getProcessor());
+    ASSERT_NE (instance, nullptr);
+    const auto opened = instance->getPluginDescription();
+    EXPECT_EQ (opened.fileOrIdentifier, pass.getFullPathName());
+    EXPECT_EQ (opened.name, description.name);
+    EXPECT_EQ (opened.uniqueId, description.uniqueId);
+    ASSERT_FALSE (instance->getParameters().isEmpty());
+    EXPECT_FLOAT_EQ (instance->getParameters()[0]->getValue(), 0.25f) << "the job's state is loaded into its own plug-in";
+
+    instance->getParameters()[0]->setValueNotifyingHost (0.5f);
+    juce::MemoryBlock expected;
+    instance->getStateInformation (expected);
+    juce::Component::SafePointer<juce::Component> closing (processorWindow);
+    click (processorWindow->getProcessorView()->getApplyButton());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return closing == nullptr; }, 5000));
+    EXPECT_EQ (job->settings, expected);
+    EXPECT_EQ (job->settings, pluginStateWithFirstParameter (description, 0.5f));
+
+    dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr; }, 5000));
+    mainMenu.attachToWindow (nullptr, nullptr);
 }
 
 TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)

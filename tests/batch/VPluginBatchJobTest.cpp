@@ -39,3 +39,59 @@ TEST_F (BatchTest, PluginJobProcessesEveryFileBeforeTheJobsAfterIt)
         EXPECT_NEAR (peakOf (readAll (*file)), 0.5f, 2.0e-3f);
     }
 }
+
+// A job runs its own plug-in, found by its description: after the known list is re-sorted (as the
+// Preferences table sorts it) another plug-in stands where the job was added, and the batch still
+// loads the job's plug-in with the job's state. A plug-in the list no longer has is reported and
+// leaves the file as it was.
+TEST_F (BatchTest, PluginJobRunsItsOwnPluginWhereverTheListNowShowsIt)
+{
+    const auto pass = fixturePlugin ("pass"), other = fixturePlugin ("editorrefuses");
+    ASSERT_TRUE (pass.existsAsFile() && other.existsAsFile());
+    ScopedEmptyPluginList plugins;
+    const auto description = listPlugin (pass);
+    listPlugin (other);
+    auto& list = processorFactory().getKnownPlugins();
+
+    // The fixture passes audio at its gain, which the job's state halves.
+    const auto state = pluginStateWithFirstParameter (description, 0.5f);
+    ASSERT_FALSE (state.isEmpty());
+    const auto makeJob = [&]
+    {
+        auto job = std::make_shared<VProcessorBatchJob>();
+        job->pluginDescription = std::make_unique<juce::PluginDescription> (description);
+        job->processorName = description.name;
+        job->processorIdentifier = VAudioProcessorFactory::getExternalIdentifier (description.name);
+        job->settings = state;
+        return job;
+    };
+
+    for (const bool forwards : { true, false })
+    {
+        list.sort (juce::KnownPluginList::sortAlphabetically, forwards);
+        SCOPED_TRACE (list.getTypes()[0].name);
+        auto& engineUnderTest = makeBatch (1);
+        auto* file = openDocument (forwards ? "forwards.wav" : "backwards.wav");
+        ASSERT_NE (file, nullptr);
+        const auto peakBefore = peakOf (readAll (*file));
+        engineUnderTest.addJob (makeJob());
+        ASSERT_TRUE (engineUnderTest.startBatch());
+        ASSERT_TRUE (waitForBatchEnd());
+        EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+        ASSERT_EQ (file->getNumHistoryEntries(), 2);
+        EXPECT_EQ (file->getHistoryEntry (1)->getJobName(), description.name);
+        EXPECT_NEAR (peakOf (readAll (*file)), 0.5f * peakBefore, 1.0e-4f);
+        engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+    }
+
+    list.removeType (description);
+    auto& engineUnderTest = makeBatch (1);
+    auto* file = openDocument ("removed.wav");
+    ASSERT_NE (file, nullptr);
+    engineUnderTest.addJob (makeJob());
+    ASSERT_TRUE (engineUnderTest.startBatch());
+    ASSERT_TRUE (waitForBatchEnd());
+    EXPECT_TRUE (reports.joinIntoString ("\n").contains ("Fixture Pass is no longer among the known plug-ins and was skipped."))
+        << reports.joinIntoString ("\n");
+    EXPECT_EQ (file->getNumHistoryEntries(), 1);
+}

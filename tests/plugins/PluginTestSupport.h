@@ -108,4 +108,33 @@ inline VAudioProcessor::Ptr createThroughFactory (const juce::PluginDescription&
         *identifier = createdIdentifier;
     return created;
 }
+/** The factory's known plug-ins emptied for one test (listPlugin adds to them) and restored
+    afterwards, so the next test finds the list it had. */
+struct ScopedEmptyPluginList
+{
+    ScopedEmptyPluginList() : saved (processorFactory().getKnownPlugins().getTypes()) { processorFactory().getKnownPlugins().clear(); }
+    ~ScopedEmptyPluginList()
+    {
+        auto& list = processorFactory().getKnownPlugins();
+        list.clear();
+        for (const auto& type : saved)
+            list.addType (type);
+    }
+    const juce::Array<juce::PluginDescription> saved;
+    JUCE_DECLARE_NON_COPYABLE (ScopedEmptyPluginList)
+};
+
+/** The state of a new instance of the plug-in with its first parameter at a normalised value;
+    empty when the plug-in does not load or has no parameter. */
+inline juce::MemoryBlock pluginStateWithFirstParameter (const juce::PluginDescription& description, float value)
+{
+    juce::String error;
+    auto instance = processorFactory().getFormatManager().createPluginInstance (description, 44100.0, 512, error);
+    juce::MemoryBlock state;
+    if (instance == nullptr || instance->getParameters().isEmpty())
+        return state;
+    instance->getParameters()[0]->setValueNotifyingHost (value);
+    instance->getStateInformation (state);
+    return state;
+}
 } // namespace klangorn::test

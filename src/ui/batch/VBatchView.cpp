@@ -6,6 +6,7 @@
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "platform/VMessageBox.h"
+#include "platform/VPlatform.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/batch/VBatchExportFileView.h"
 #include "ui/dialogs/VDialogView.h"
@@ -31,9 +32,10 @@ juce::Component* contentOf (juce::Component* window)
 }
 } // namespace
 
-VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, VAudioEngine& audioEngineToUse, VAudioProcessorFactory& processorFactory,
+VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, VAudioEngine& audioEngineToUse, VAudioProcessorFactory& processorFactoryToUse,
                         int maxFiles)
-    : engine (audioEngineToUse, processorFactory, maxFiles), host (std::move (hostToUse)), audioEngine (audioEngineToUse)
+    : engine (audioEngineToUse, processorFactoryToUse, maxFiles), host (std::move (hostToUse)), audioEngine (audioEngineToUse),
+      processorFactory (processorFactoryToUse)
 {
     VBatchExportFileView::registerWithDialogFactory();
 
@@ -318,7 +320,6 @@ void VBatchView::addJob (const juce::String& kind, int menuEntry)
     else if (kind == VBatchJob::processorKind && host != nullptr)
     {
         auto processorJob = std::make_shared<VProcessorBatchJob>();
-        processorJob->menuId = menuEntry;
         processorJob->processorIdentifier = host->getProcessorForMenuId (menuEntry, processorJob->pluginDescription);
         if (processorJob->processorIdentifier.isEmpty())
             return;
@@ -363,7 +364,35 @@ void VBatchView::configureJob (juce::int64 jobId)
         panel->getResults().set (jobIdKey, jobId);
     }
     else if (auto* processorJob = dynamic_cast<VProcessorBatchJob*> (job.get()))
-        host->openProcessorForMenuId (processorJob->menuId, processorJob);
+        openProcessorWindow (*processorJob);
+}
+
+void VBatchView::openProcessorWindow (VProcessorBatchJob& job)
+{
+    if (! job.isPlugin())
+    {
+        host->openProcessor (job.processorIdentifier, nullptr, &job);
+        return;
+    }
+
+    // The job's own plug-in, never whatever a menu or the list now shows where it was added.
+    const auto plugin = job.findPluginIn (processorFactory.getKnownPlugins());
+    if (plugin == nullptr || ! processorFactory.getFormatManager().doesPluginStillExist (*plugin))
+    {
+        const auto text = TRANS ("PLUGIN is no longer among the known plug-ins or no longer installed. Scan for plug-ins in Preferences, then add the job again.");
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName, text.replace ("PLUGIN", job.processorName));
+        return;
+    }
+
+    // The window or the job may go while the plug-in loads.
+    juce::WeakReference<VBatchView> self (this);
+    processorFactory.createExternalProcessorAndOpenUI (plugin.get(),
+        [self, weakJob = job.weakRef()] (const juce::String& identifier, VAudioProcessor::Ptr processor)
+        {
+            const auto held = weakJob.lock();
+            if (self != nullptr && self->host != nullptr && held != nullptr && ! held->wasRemoved())
+                self->host->openProcessor (identifier, processor, held.get());
+        });
 }
 
 void VBatchView::dialogResultReturned (const juce::String& dialogId, VDialogResults& results)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/VBatchEngine.h"
+#include "processors/core/VAudioProcessor.h"
 #include "ui/commands/VDialogResultListener.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -34,8 +35,9 @@ public:
         virtual void addProcessorItems (juce::PopupMenu& menu) = 0;
         /** The processor identifier of a menu number and, for a plug-in, its description. */
         virtual juce::String getProcessorForMenuId (int menuId, std::unique_ptr<juce::PluginDescription>& description) = 0;
-        /** Opens the processor window in batch mode for the job. */
-        virtual void openProcessorForMenuId (int menuId, VProcessorBatchJob* job) = 0;
+        /** Opens the processor window in batch mode for the job: the processor given, or without
+            one a new built-in processor of the identifier. */
+        virtual void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* job) = 0;
     };
 
     /** The result key under which the settings dialogs carry the job's id. */
@@ -56,7 +58,9 @@ public:
 
     /** Appends a job of the kind ("Export", "Normalize", "Processor") for a menu entry. */
     void addJob (const juce::String& kind, int menuEntry);
-    /** Opens the settings of the job with that id. */
+    /** Opens the settings of the job with that id. A processor job opens its own processor (a
+        plug-in by its description, found in the known list wherever the list now shows it); a
+        plug-in the list no longer has, or whose file is gone, gives a message and no window. */
     void configureJob (juce::int64 jobId);
 
     /** What the "Task" column shows for a job: its kind, and a processor's name after ": ". */
@@ -108,10 +112,12 @@ private:
     void updateButtonStates();
     void styleButton (juce::TextButton&);
     void updateFilesLabel();
+    void openProcessorWindow (VProcessorBatchJob&);
 
     VBatchEngine engine;
     std::unique_ptr<Host> host;
     VAudioEngine& audioEngine;
+    VAudioProcessorFactory& processorFactory;
     juce::TextButton cancelButton { TRANS ("Cancel") }, goButton { TRANS ("Go") }, undoButton { TRANS ("Undo") },
                      closeButton { TRANS ("Close") }, addButton { TRANS ("Add") }, removeButton { TRANS ("Remove") },
                      upButton { upText() }, downButton { TRANS ("Down") };

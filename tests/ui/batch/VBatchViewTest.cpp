@@ -3,6 +3,8 @@
 #include "DialogTestSupport.h"
 #include "UiTestSupport.h"
 #include "DocumentTestHelpers.h"
+#include "EditTestHelpers.h"
+#include "../../plugins/PluginTestSupport.h"
 
 #include "batch/VExportBatchJob.h"
 #include "batch/VNormalizeBatchJob.h"
@@ -20,20 +22,40 @@ using namespace klangorn::test;
 
 namespace
 {
-/** Opens dialogs through the factory and offers the Equalizer as menu entry 1005. */
+/** Opens dialogs through the factory, offers the Equalizer as menu entry 1005 and the known
+    plug-ins from pluginEntry on (each at its index in the list, as the program's menu numbers
+    them), and records the processor windows it is asked to open. */
 struct TestHost : VBatchView::Host
 {
+    static constexpr int pluginEntry = 843383796;
+
     juce::Component* openDialog (const juce::String& id, VDialogResultListener* listener) override
     {
         return VDialogFactory::getInstance()->createDialogWindow (programUiContext(), id, listener);
     }
     void addProcessorItems (juce::PopupMenu& menu) override { menu.addItem (1005, "Equalizer"); }
-    juce::String getProcessorForMenuId (int menuId, std::unique_ptr<juce::PluginDescription>&) override
+    juce::String getProcessorForMenuId (int menuId, std::unique_ptr<juce::PluginDescription>& description) override
     {
+        const auto types = processorFactory().getKnownPlugins().getTypes();
+        if (menuId >= pluginEntry && menuId - pluginEntry < types.size())
+        {
+            description = std::make_unique<juce::PluginDescription> (types[menuId - pluginEntry]);
+            return VAudioProcessorFactory::getExternalIdentifier (description->name);
+        }
         return menuId == 1005 ? juce::String (VAudioProcessorFactory::identifierPrefix) + "Equalizer" : juce::String();
     }
-    void openProcessorForMenuId (int menuId, VProcessorBatchJob*) override { opened.add (menuId); }
-    juce::Array<int> opened;
+    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* job) override
+    {
+        opened.push_back ({ identifier, processor, job });
+    }
+
+    struct Opened
+    {
+        juce::String identifier;
+        VAudioProcessor::Ptr processor;
+        VProcessorBatchJob* job;
+    };
+    std::vector<Opened> opened;
 };
 
 struct BatchWindowFixture
@@ -60,6 +82,8 @@ struct BatchWindowFixture
     }
 
     juce::Button& button (const char* text) { return *view->getButton (text); }
+
+    juce::Button* configureButton (int row) { return dynamic_cast<juce::Button*> (view->getTable().getCellComponent (2, row)); }
 
     /** Clicks the "Configure" button of a row; the settings panel it opened, or null. */
     VDialogView* configureRow (int row)
@@ -215,14 +239,80 @@ TEST (VBatchViewTest, ConfiguringFollowsTheJobNotTheRow)
     EXPECT_FLOAT_EQ (normalizeJob->targetMaximum, 0.5f);
 }
 
-TEST (VBatchViewTest, ProcessorJobOpensItsWindowThroughTheMenuModel)
+TEST (VBatchViewTest, ProcessorJobOpensItsOwnProcessor)
 {
     BatchWindowFixture f;
     f.view->addJob (VBatchJob::processorKind, 1005);
-    auto* configure = dynamic_cast<juce::Button*> (f.view->getTable().getCellComponent (2, 0));
-    ASSERT_NE (configure, nullptr);
-    click (*configure);
-    EXPECT_EQ (f.host->opened, juce::Array<int> { 1005 });
+    click (*f.configureButton (0));
+    ASSERT_EQ (f.host->opened.size(), 1u);
+    EXPECT_EQ (f.host->opened[0].identifier, juce::String (VAudioProcessorFactory::identifierPrefix) + "Equalizer");
+    EXPECT_EQ (f.host->opened[0].processor, nullptr) << "a built-in processor is made by its identifier";
+    EXPECT_EQ (f.host->opened[0].job, f.view->getEngine().getJob (0).get());
+}
+
+// A plug-in job opens the plug-in it was added for, by its description: re-sorted as the
+// Preferences table sorts it, the list shows another plug-in at the job's menu position. A
+// plug-in the list no longer has, or whose file is gone, gives a message and no window.
+TEST (VBatchViewTest, PluginJobOpensItsOwnPluginOrSaysItIsGone)
+{
+    const auto pass = fixturePlugin ("pass"), other = fixturePlugin ("editorrefuses");
+    ASSERT_TRUE (pass.existsAsFile() && other.existsAsFile());
+    TempFolder folder;
+    const auto copy = folder["copy/FixturePlugin.so"];
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory() && pass.copyFileTo (copy));
+    ScopedEmptyPluginList plugins;
+    listPlugin (copy);
+    listPlugin (pass);
+    listPlugin (other);
+    auto& list = processorFactory().getKnownPlugins();
+    const auto indexOf = [&list] (const juce::File& file)
+    {
+        const auto types = list.getTypes();
+        for (int i = 0; i < types.size(); ++i)
+            if (types[i].fileOrIdentifier == file.getFullPathName())
+                return i;
+        return -1;
+    };
+
+    BatchWindowFixture f;
+    const int added[] = { indexOf (pass), indexOf (other), indexOf (copy) };
+    for (const int index : added)
+        f.view->addJob (VBatchJob::processorKind, TestHost::pluginEntry + index);
+    ASSERT_EQ (f.view->getEngine().getNumJobs(), 3);
+    list.sort (juce::KnownPluginList::sortAlphabetically, false);
+    ASSERT_NE (indexOf (pass), added[0]);
+    ASSERT_NE (indexOf (other), added[1]);
+
+    for (const auto& [row, file] : { std::pair { 0, pass }, std::pair { 1, other } })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        f.host->opened.clear();
+        click (*f.configureButton (row));
+        ASSERT_TRUE (pumpMessagesUntil ([&f] { return ! f.host->opened.empty(); }, 10000));
+        const auto& opened = f.host->opened[0];
+        EXPECT_EQ (opened.job, f.view->getEngine().getJob (row).get());
+        auto* instance = opened.processor != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (opened.processor->getProcessor()) : nullptr;
+        ASSERT_NE (instance, nullptr);
+        const auto description = instance->getPluginDescription();
+        EXPECT_EQ (description.fileOrIdentifier, file.getFullPathName());
+        EXPECT_EQ (description.name, opened.job->pluginDescription->name);
+        EXPECT_EQ (opened.identifier, VAudioProcessorFactory::getExternalIdentifier (description.name));
+    }
+
+    // Gone from the list (after a rescan or a removal), or its file deleted: the message names it.
+    MessageRecorder messages;
+    list.removeType (*list.getTypeForFile (other.getFullPathName()));
+    ASSERT_TRUE (copy.deleteFile());
+    f.host->opened.clear();
+    for (const int row : { 1, 2 })
+        click (*f.configureButton (row));
+    ASSERT_TRUE (pumpMessagesUntil ([&messages] { return messages.count() == 2; }, 5000));
+    EXPECT_TRUE (f.host->opened.empty());
+    const auto message = juce::String ("PLUGIN is no longer among the known plug-ins or no longer installed. Scan for plug-ins in Preferences, then add the job again.");
+    juce::StringArray expected;
+    expected.add (message.replace ("PLUGIN", "Fixture Editor Refuses"));
+    expected.add (message.replace ("PLUGIN", "Fixture Pass"));
+    EXPECT_EQ (messages.texts, expected);
 }
 
 // While a batch runs the overlay takes the clicks: "Close" does nothing until "Cancel".
