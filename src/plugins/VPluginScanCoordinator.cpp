@@ -14,7 +14,8 @@ VPluginScanCoordinator::VPluginScanCoordinator (juce::KnownPluginList& listToUpd
       crashList (crashListFile),
       formatName (format),
       searchPaths (paths),
-      fileTimeoutMs (getFileResponseTimeoutMs())
+      fileTimeoutMs (getFileResponseTimeoutMs()),
+      timedOutFiles (getTimedOutFilesList())
 {
     // Made here, so the connection thread only copies it.
     self = this;
@@ -95,8 +96,23 @@ void VPluginScanCoordinator::timerCallback()
         return;
     }
 
-    if (fileUnderTest.isNotEmpty() && now - fileUnderTestSince >= (juce::uint32) fileTimeoutMs)
+    if (fileUnderTest.isNotEmpty() && (now - fileUnderTestSince >= (juce::uint32) fileTimeoutMs || takeTimedOutSignal()))
         excludeFileUnderTestAndGoOn (Reason::didNotRespond);
+}
+
+bool VPluginScanCoordinator::takeTimedOutSignal()
+{
+    if (timedOutFiles == juce::File() || ! timedOutFiles.existsAsFile())
+        return false;
+    auto named = juce::StringArray::fromLines (timedOutFiles.loadFileAsString());
+    if (! named.contains (fileUnderTest))
+        return false;
+    // A signal counts once: a later scan that names the file (before skipping it as excluded) is
+    // not ended by it.
+    named.removeString (fileUnderTest);
+    named.removeEmptyStrings();
+    timedOutFiles.replaceWithText (named.joinIntoString ("\n"));
+    return true;
 }
 
 void VPluginScanCoordinator::excludeFileUnderTestAndGoOn (const char* reason)

@@ -11,8 +11,9 @@
     child's messages into the scan's state (the plug-in list, the excluded files, the file being
     tested and the progress) and announces "UpdateProgress" and "Finished". It
     watches every file the child names before loading it: a file that crashes the child, or keeps
-    it busy longer than the file time-out, is excluded (in "PluginList.xml", with its reason) and a
-    new child goes on with the rest. A lost child with no file to blame, the end of the scan and a
+    it busy longer than the file time-out (or that a test names as timed out, see
+    VPluginScanProtocol::timedOutFilesVariable), is excluded (in "PluginList.xml", with its
+    reason) and a new child goes on with the rest. A lost child with no file to blame, the end of the scan and a
     cancel the child does not answer in time announce "Finished". Messages are handled on the
     message thread; ending the scan ends the child, whatever state it is in. */
 class VPluginScanCoordinator : public VChildProcessCoordinator,
@@ -58,6 +59,9 @@ private:
     /** Announces "Finished" once. */
     void finish();
     void timerCallback() override;
+    /** Whether the file under test is named in the list of files that count as timed out; takes
+        it out of the list when it is. */
+    bool takeTimedOutSignal();
     void send (const juce::ValueTree& message);
 
     juce::KnownPluginList& list;
@@ -70,6 +74,7 @@ private:
     juce::String fileUnderTest;
     juce::uint32 fileUnderTestSince = 0;
     const int fileTimeoutMs;
+    const juce::File timedOutFiles;
     bool cancelRequested = false;
     juce::uint32 cancelRequestedAt = 0;
     bool finished = false;

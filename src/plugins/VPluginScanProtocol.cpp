@@ -8,6 +8,12 @@ int VPluginScanProtocol::getFileResponseTimeoutMs()
     return VPlatform::getPositiveEnvironmentValue (fileResponseTimeoutVariable, fileResponseTimeoutMs);
 }
 
+juce::File VPluginScanProtocol::getTimedOutFilesList()
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable (timedOutFilesVariable, {});
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
 juce::StringPairArray VPluginScanProtocol::readExclusionReasons (juce::PropertiesFile& properties)
 {
     juce::StringPairArray reasons (false);

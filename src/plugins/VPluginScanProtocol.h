@@ -21,6 +21,12 @@ inline constexpr int fileResponseTimeoutMs = 20000;
 inline constexpr const char* fileResponseTimeoutVariable = "KLANGORN_SCAN_FILE_TIMEOUT_MS";
 /** fileResponseTimeoutMs, or the positive value of that environment variable. */
 int getFileResponseTimeoutMs();
+/** Names a file (for tests): a file under test whose full path is a line of it counts as not
+    responding at once, whatever its time-out, and its line is taken out. A test so ends a hanging
+    plug-in on its own signal rather than on a clock that a slow machine may outrun. */
+inline constexpr const char* timedOutFilesVariable = "KLANGORN_SCAN_TIMED_OUT_FILES";
+/** The file that variable names, or none. */
+juce::File getTimedOutFilesList();
 /** How long a cancelled child gets to answer before it is ended. */
 inline constexpr int cancelAnswerTimeoutMs = 300;
 

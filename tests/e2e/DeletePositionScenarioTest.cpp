@@ -14,10 +14,7 @@ TEST (KlangornEndToEnd, ThePositionAfterADeleteIsWhereTheRangeStarted)
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
 
-    ASSERT_TRUE (typeIntoField (app, drive, "Selection End", "3")) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-132300"; })) << drive.describe();
-    ASSERT_TRUE (typeIntoField (app, drive, "Selection Start", "2")) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "88200-132300"; })) << drive.describe();
+    ASSERT_TRUE (selectRange (app, drive, 2, 3, sampleRate));
 
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
     ASSERT_TRUE (drive.key ("Delete"));

@@ -173,7 +173,12 @@ struct ScreenAtScale
 {
     double scale;
     const char* screen;
+
+    std::string name() const { return "Scale" + std::to_string ((int) scale); }
 };
+
+/** The case as gtest (and so ctest's test names) shows it. */
+void PrintTo (const ScreenAtScale& screenAtScale, std::ostream* os) { *os << screenAtScale.name(); }
 
 class NestedBordersScenario : public ::testing::TestWithParam<ScreenAtScale> {};
 } // namespace
@@ -261,4 +266,4 @@ TEST_P (NestedBordersScenario, TheWaveformKeepsItsMinimumAndGetsItsSpaceBack)
 
 INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, NestedBordersScenario,
                           ::testing::Values (ScreenAtScale { 1.0, "1280x800x24" }, ScreenAtScale { 2.0, "1600x1000x24" }),
-                          [] (const auto& info) { return "Scale" + std::to_string ((int) info.param.scale); });
+                          [] (const auto& info) { return info.param.name(); });

@@ -496,7 +496,12 @@ struct LookCase
 {
     bool chinese;
     double scale;
+
+    std::string name() const { return std::string (chinese ? "Chinese" : "English") + "AtScale" + std::to_string ((int) scale); }
 };
+
+/** The case as gtest (and so ctest's test names) shows it. */
+void PrintTo (const LookCase& lookCase, std::ostream* os) { *os << lookCase.name(); }
 
 class PluginEditorLook : public testing::TestWithParam<LookCase>
 {
@@ -584,8 +589,7 @@ TEST_P (PluginEditorLook, DebianPluginsAndTheFixtureShowTheirOwnDrawingAtTheirOw
 
 INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, PluginEditorLook,
                           testing::Values (LookCase { false, 1.0 }, LookCase { true, 1.0 }, LookCase { false, 2.0 }, LookCase { true, 2.0 }),
-                          [] (const testing::TestParamInfo<LookCase>& info)
-                          { return std::string (info.param.chinese ? "Chinese" : "English") + "AtScale" + std::to_string ((int) info.param.scale); });
+                          [] (const testing::TestParamInfo<LookCase>& info) { return info.param.name(); });
 
 //==============================================================================
 namespace plugin_preview_scenario
@@ -620,13 +624,8 @@ testing::AssertionResult typeIntoTransport (KlangornProcess& app, KlangornDriver
 /** Selects 2 s to 3 s and puts the play head at 1 s, through the transport bar's fields. */
 testing::AssertionResult selectAndPlaceThePlayHead (KlangornProcess& app, KlangornDriver& drive)
 {
-    const auto wanted = juce::String (selected.getStart()) + "-" + juce::String (selected.getEnd());
-    if (auto typed = typeIntoTransport (app, drive, "Selection End", "3"); ! typed)
+    if (auto typed = selectRange (app, drive, (int) (selected.getStart() / second), (int) (selected.getEnd() / second), second); ! typed)
         return typed;
-    if (auto typed = typeIntoTransport (app, drive, "Selection Start", "2"); ! typed)
-        return typed;
-    if (! app.waitFor ([&] { return selection (app) == wanted; }))
-        return testing::AssertionFailure() << "the selection is " << selection (app) << ", not " << wanted;
     const auto position = [&] { return app.component ("TimeDisplay", "Klangorn", "Label").state["text"]; };
     if (auto typed = typeIntoTransport (app, drive, "TimeDisplay", "1"); ! typed)
         return typed;

@@ -50,10 +50,12 @@ inline testing::AssertionResult startScan (KlangornProcess& app, KlangornDriver&
     return testing::AssertionSuccess();
 }
 
-/** Waits for the scan's end and its "Scan message"; the message's text. */
-inline juce::String waitForScanMessage (KlangornProcess& app, KlangornDriver& drive, int timeoutMs)
+/** Waits for the scan's end and its "Scan message", calling meanwhile while it waits; the
+    message's text. */
+inline juce::String waitForScanMessage (KlangornProcess& app, KlangornDriver& drive, int timeoutMs,
+                                        const std::function<void()>& meanwhile = [] {})
 {
-    if (! app.waitFor ([&] { return isScanMessageShown (app) && scanMessageText (drive).isNotEmpty(); }, timeoutMs))
+    if (! app.waitFor ([&] { meanwhile(); return isScanMessageShown (app) && scanMessageText (drive).isNotEmpty(); }, timeoutMs))
         return {};
     return scanMessageText (drive);
 }

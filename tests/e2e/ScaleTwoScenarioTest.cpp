@@ -85,7 +85,12 @@ struct SidePanelLanguage
 {
     const char* environment;          // LC_ALL
     const char* tabs[3];              // Metadata, Browser, History as the tabs read
+
+    std::string name() const { return juce::String (environment).substring (0, 2).toStdString(); }
 };
+
+/** The case as gtest (and so ctest's test names) shows it. */
+void PrintTo (const SidePanelLanguage& language, std::ostream* os) { *os << language.name(); }
 
 class SidePanelAtScaleTwo : public ::testing::TestWithParam<SidePanelLanguage> {};
 } // namespace
@@ -160,4 +165,4 @@ INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, SidePanelAtScaleTwo,
                           ::testing::Values (SidePanelLanguage { "en_GB.UTF-8", { "Metadata", "Browser", "History" } },
                                              SidePanelLanguage { "zh_CN.UTF-8", { "\xe5\x85\x83\xe6\x95\xb0\xe6\x8d\xae", "\xe6\xb5\x8f\xe8\xa7\x88",
                                                                                   "\xe5\x8e\x86\xe5\x8f\xb2" } }),
-                          [] (const auto& info) { return juce::String (info.param.environment).substring (0, 2).toStdString(); });
+                          [] (const auto& info) { return info.param.name(); });

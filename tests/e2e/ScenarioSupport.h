@@ -72,6 +72,24 @@ inline bool typeIntoField (const KlangornProcess& app, KlangornDriver& drive, co
                           "Klangorn", text);
 }
 
+/** Selects from startSeconds to endSeconds of a file of that rate by typing them into the
+    Selection End field and then the Selection Start one, each typed once the one before has had
+    its effect on the open file's selection. */
+inline testing::AssertionResult selectRange (KlangornProcess& app, KlangornDriver& drive, int startSeconds, int endSeconds, int rate)
+{
+    const auto end = juce::String ((juce::int64) endSeconds * rate);
+    const auto wanted = juce::String ((juce::int64) startSeconds * rate) + "-" + end;
+    if (! typeIntoField (app, drive, "Selection End", juce::String (endSeconds)))
+        return testing::AssertionFailure() << "Selection End takes no text:\n" << drive.describe();
+    if (! app.waitFor ([&] { return selection (app).endsWith ("-" + end); }))
+        return testing::AssertionFailure() << "the selection is " << selection (app) << ", not one ending at " << end;
+    if (! typeIntoField (app, drive, "Selection Start", juce::String (startSeconds)))
+        return testing::AssertionFailure() << "Selection Start takes no text:\n" << drive.describe();
+    if (! app.waitFor ([&] { return selection (app) == wanted; }))
+        return testing::AssertionFailure() << "the selection is " << selection (app) << ", not " << wanted;
+    return testing::AssertionSuccess();
+}
+
 /** The main window's bounds in the program's own (scaled) coordinates, as the probe lists them. */
 inline juce::Rectangle<int> mainWindowBounds (const KlangornProcess& app)
 {
@@ -290,6 +308,12 @@ struct LanguageAndScale
     }
     std::string name() const { return std::string (isChinese() ? "Chinese" : "English") + "Scale" + std::to_string ((int) scale); }
 };
+
+/** How gtest (and so ctest's test names) shows the parameter: as its name, not its bytes. */
+inline void PrintTo (const LanguageAndScale& languageAndScale, std::ostream* os)
+{
+    *os << languageAndScale.name();
+}
 
 inline const LanguageAndScale everyLanguageAndScale[] = { { "en_GB.UTF-8", 1.0, "1280x800x24" },
                                                           { "zh_CN.UTF-8", 1.0, "1280x800x24" },

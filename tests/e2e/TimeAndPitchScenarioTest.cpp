@@ -13,10 +13,7 @@ TEST (KlangornEndToEnd, TimeAndPitchTargetIsTheSelectionsLength)
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
 
-    ASSERT_TRUE (typeIntoField (app, drive, "Selection End", "5")) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "0-220500"; })) << drive.describe();
-    ASSERT_TRUE (typeIntoField (app, drive, "Selection Start", "1")) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return selection (app) == "44100-220500"; })) << drive.describe();
+    ASSERT_TRUE (selectRange (app, drive, 1, 5, sampleRate));
 
     // The target field is the editor's one short slider; the time knob the leftmost tall one.
     constexpr const char* window = "Time and Pitch";

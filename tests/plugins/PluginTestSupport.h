@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TestProcessorFactory.h"
+#include "plugins/VPluginScanProtocol.h"
 #include "plugins/VVstPluginFormat.h"
 #include "processors/core/VAudioProcessorFactory.h"
 
@@ -13,6 +14,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace klangorn::test
 {
@@ -47,6 +50,45 @@ inline juce::File fixturePlugin (const juce::String& variant)
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
         .getSiblingFile ("fixture-plugins").getChildFile (variant).getChildFile ("FixturePlugin.so");
 }
+
+/** A scan's file time-out that no run reaches: only the test's signal ends a hanging file. */
+constexpr int unreachableScanFileTimeoutMs = 24 * 60 * 60 * 1000;
+
+/** Ends the hanging fixture plug-ins of a scan on the test's signal instead of on the scan's file
+    time-out, so that no good plug-in has to answer within a time a slow machine may exceed. The
+    scan runs with environment(): the markers folder, a file time-out no run reaches and the list
+    of files that count as timed out. Once a hanging fixture's marker shows that it hangs,
+    signalHanging() adds its file to that list, and the scan excludes it as not responding. Each
+    fixture is named once: its marker stays after its file is excluded. */
+struct HangingFixtureSignal
+{
+    juce::File markers;
+    juce::File timedOutList;
+    /** Each hanging fixture: its name (the prefix of its markers) and the plug-in file it is scanned as. */
+    std::vector<std::pair<juce::String, juce::String>> hanging;
+
+    /** The variables (name, value) for the program that scans. */
+    std::vector<std::pair<const char*, juce::String>> environment() const
+    {
+        return { { "KLANGORN_FIXTURE_MARKERS", markers.getFullPathName() },
+                 { VPluginScanProtocol::fileResponseTimeoutVariable, juce::String (unreachableScanFileTimeoutMs) },
+                 { VPluginScanProtocol::timedOutFilesVariable, timedOutList.getFullPathName() } };
+    }
+
+    /** Names every fixture that hangs now and was not named yet; call it while the scan is awaited.
+        The scan takes a name out of the list when it acts on it. */
+    void signalHanging()
+    {
+        for (const auto& [name, file] : hanging)
+            if (! signalled.contains (file) && markers.getChildFile (name + ".hanging").existsAsFile())
+            {
+                timedOutList.appendText (file + "\n", false, false, "\n");
+                signalled.add (file);
+            }
+    }
+
+    juce::StringArray signalled;
+};
 
 /** Writes an executable shell script. Its lines end in a bare line feed: with the framework's
     default "\r\n" the kernel looks for the interpreter "/bin/sh\r" and the start fails. */

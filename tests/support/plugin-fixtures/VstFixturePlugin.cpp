@@ -9,7 +9,8 @@
 // FIXTURE_EDITOR_REFUSES makes the open call of that editor fail, FIXTURE_EDITOR_WITHOUT_WINDOW
 // makes it succeed without creating a window.
 // When $KLANGORN_FIXTURE_MARKERS names a folder, every call of the entry point appends a line to
-// "<FIXTURE_NAME>.loaded" there, so a test can tell whether a scan loaded the file at all; every
+// "<FIXTURE_NAME>.loaded" there, so a test can tell whether a scan loaded the file at all; a
+// hanging variant appends to "<FIXTURE_NAME>.hanging" when it starts to hang; every
 // open and close call of the editor appends "opened" or "closed" to "<FIXTURE_NAME>.editor"; and
 // while the editor is open, "<FIXTURE_NAME>.output" holds the gain, the peak of the last block the
 // plug-in put out, the number of blocks and of frames it has processed; and every write of the
@@ -87,12 +88,6 @@ FixturePlugin* fixtureOf (vst_effect* effect)
     return static_cast<FixturePlugin*> (effect->effect_internal);
 }
 
-[[noreturn]] void hangForever()
-{
-    for (;;)
-        ::pause();
-}
-
 /** Appends a line to "<FIXTURE_NAME><suffix>" in the markers folder, when there is one, or
     replaces the file with that line. A replaced file is written beside it and renamed over it, so
     that a test reading it meanwhile finds the old line or the new one, never an emptied file. */
@@ -109,6 +104,14 @@ void writeMarker (const char* suffix, const std::string& line, bool append)
         if (std::fclose (file) == 0 && ! append)
             std::rename (written.c_str(), path.c_str());
     }
+}
+
+/** Notes "<FIXTURE_NAME>.hanging" in the markers folder, then never returns. */
+[[noreturn]] void hangForever()
+{
+    writeMarker (".hanging", "hanging", true);
+    for (;;)
+        ::pause();
 }
 
 void writeLoadMarker()

@@ -118,13 +118,18 @@ protected:
     }
 
     /** Scans the folder as the user would (the chooser offers the last folders, else the format's
-        defaults: VST_PATH) and waits until the page has ended the scan. */
-    void scan (const juce::File& folder, bool startScan = true)
+        defaults: VST_PATH) and waits until the page has ended the scan, calling meanwhile while
+        it waits. */
+    void scan (const juce::File& folder, bool startScan = true, const std::function<void()>& meanwhile = [] {})
     {
         ScopedEnv env ("VST_PATH", folder.getFullPathName());
         page->scanFor (format());
         answerChooser (startScan);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return page->getScanMaster() == nullptr && page->getScanner() == nullptr; }, 60000));
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+        {
+            meanwhile();
+            return page->getScanMaster() == nullptr && page->getScanner() == nullptr;
+        }, 60000));
         pumpMessages (50);
     }
 
@@ -289,10 +294,16 @@ TEST_F (VPluginListViewTest, BadPluginsAreExcludedWithTheirReasonsAndTheScanGoes
                            { "abort", "P.so", "crashed" },                 { "pass", "A.so", nullptr } };
     for (const auto& c : cases)
         ASSERT_TRUE (fixturePlugin (c.variant).copyFileTo (folder[c.file]));
-    // Short for the test, long enough for the good fixture on a loaded machine.
-    ScopedEnv timeout (VPluginScanProtocol::fileResponseTimeoutVariable, "3000");
+    // The hanging ones are ended on the test's signal once they hang, never by a clock.
+    HangingFixtureSignal hangs { folder["markers"], folder["timed-out.txt"],
+                                       { { "Fixture Hang In Process", folder["S.so"].getFullPathName() },
+                                         { "Fixture Hang In Entry", folder["R.so"].getFullPathName() } } };
+    ASSERT_TRUE (hangs.markers.createDirectory());
+    std::vector<std::unique_ptr<ScopedEnv>> environment;
+    for (const auto& [name, value] : hangs.environment())
+        environment.push_back (std::make_unique<ScopedEnv> (name, value));
 
-    scan (folder.getFile());
+    scan (folder.getFile(), true, [&] { hangs.signalHanging(); });
     const auto reported = takeBoxes();
     ASSERT_EQ (reported.size(), 1u);
     juce::String expected ("These files were excluded and will be skipped by every later scan:");
