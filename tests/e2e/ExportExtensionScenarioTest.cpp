@@ -2,6 +2,7 @@
 // "mp3dec.wav" typed into the chooser writes MP3 data to "mp3dec.mp3", never an MP3 stream named
 // ".wav"; the question before overwriting is asked about the file written, not the name typed.
 // In English and Chinese, at display scale 1 and 2.
+#include "AudioFixtures.h"
 #include "ScenarioSupport.h"
 
 using namespace klangorn::test;
