@@ -105,9 +105,9 @@ TEST_P (ExportExtension, TheNameTypedGetsTheFormatsExtensionAndTheQuestionIsAbou
         return isIdle (app) && ! isModified (app) && app.currentFileField ("path") == file.getFullPathName();
     };
 
-    // "mp3dec.wav" in an empty folder: MP3 data in "mp3dec.mp3", and no "mp3dec.wav".
+    // ".../mp3dec.wav" in an empty folder: MP3 data in "mp3dec.mp3", and no "mp3dec.wav".
     const auto typed = media.getChildFile ("mp3dec.wav"), written = media.getChildFile ("mp3dec.mp3");
-    ASSERT_TRUE (typeIntoChooser ("mp3dec.wav", "first"));
+    ASSERT_TRUE (typeIntoChooser (typed.getFullPathName(), "first"));
     ASSERT_TRUE (app.waitFor ([&] { return savedAs (written) || savedAs (typed) || questionUp(); })) << drive.describe();
     EXPECT_FALSE (questionUp()) << boxText (app);
     ASSERT_TRUE (app.waitFor ([&] { return savedAs (written); }))
@@ -121,7 +121,7 @@ TEST_P (ExportExtension, TheNameTypedGetsTheFormatsExtensionAndTheQuestionIsAbou
     ASSERT_TRUE (writeTone (typed, sampleRate / 10, -6.0));
     const auto wavBefore = contents (typed);
     const auto writtenBefore = written.getLastModificationTime();
-    ASSERT_TRUE (typeIntoChooser ("mp3dec.wav", "second"));
+    ASSERT_TRUE (typeIntoChooser (typed.getFullPathName(), "second"));
     ASSERT_TRUE (app.waitFor (questionUp) && drive.waitForWindowMapped (questionTitle)) << drive.describe();
     const auto question = boxText (app);
     EXPECT_TRUE (question.contains (text (setting.questionText))) << question;
@@ -145,7 +145,7 @@ TEST_P (ExportExtension, TheNameTypedGetsTheFormatsExtensionAndTheQuestionIsAbou
     const auto otherTyped = media.getChildFile ("fresh.wav"), otherWritten = media.getChildFile ("fresh.mp3");
     ASSERT_TRUE (writeTone (otherTyped, sampleRate / 10, -6.0));
     const auto otherBefore = contents (otherTyped);
-    ASSERT_TRUE (typeIntoChooser ("fresh.wav", "third"));
+    ASSERT_TRUE (typeIntoChooser (otherTyped.getFullPathName(), "third"));
     ASSERT_TRUE (app.waitFor ([&] { return savedAs (otherWritten) || questionUp(); })) << drive.describe();
     EXPECT_FALSE (questionUp()) << boxText (app);
     ASSERT_TRUE (app.waitFor ([&] { return savedAs (otherWritten); })) << drive.describe();
