@@ -22,20 +22,19 @@ struct Setting
     const char* chooserTitle;
     const char* questionTitle;
     const char* questionText;
-    const char* overwrite;
 };
 
 const Setting settings[] = {
     { "EnglishAtScale1", "C.UTF-8", 1.0, "1280x800x24", "Export File", "OK", "Save As", "File already exists",
-      "There's already a file called:", "Overwrite" },
+      "There's already a file called:" },
     { "ChineseAtScale2", "zh_CN.UTF-8", 2.0, "2560x1600x24", "\xe5\xaf\xbc\xe5\x87\xba\xe6\x96\x87\xe4\xbb\xb6", "\xe7\xa1\xae\xe5\xae\x9a",
       "\xe5\x8f\xa6\xe5\xad\x98\xe4\xb8\xba", "\xe6\x96\x87\xe4\xbb\xb6\xe5\xb7\xb2\xe5\xad\x98\xe5\x9c\xa8",
-      "\xe5\xb7\xb2\xe6\x9c\x89\xe5\x90\x8c\xe5\x90\x8d\xe6\x96\x87\xe4\xbb\xb6\xef\xbc\x9a", "\xe8\xa6\x86\xe7\x9b\x96" },
+      "\xe5\xb7\xb2\xe6\x9c\x89\xe5\x90\x8c\xe5\x90\x8d\xe6\x96\x87\xe4\xbb\xb6\xef\xbc\x9a" },
     { "ChineseAtScale1", "zh_CN.UTF-8", 1.0, "1280x800x24", "\xe5\xaf\xbc\xe5\x87\xba\xe6\x96\x87\xe4\xbb\xb6", "\xe7\xa1\xae\xe5\xae\x9a",
       "\xe5\x8f\xa6\xe5\xad\x98\xe4\xb8\xba", "\xe6\x96\x87\xe4\xbb\xb6\xe5\xb7\xb2\xe5\xad\x98\xe5\x9c\xa8",
-      "\xe5\xb7\xb2\xe6\x9c\x89\xe5\x90\x8c\xe5\x90\x8d\xe6\x96\x87\xe4\xbb\xb6\xef\xbc\x9a", "\xe8\xa6\x86\xe7\x9b\x96" },
+      "\xe5\xb7\xb2\xe6\x9c\x89\xe5\x90\x8c\xe5\x90\x8d\xe6\x96\x87\xe4\xbb\xb6\xef\xbc\x9a" },
     { "EnglishAtScale2", "C.UTF-8", 2.0, "2560x1600x24", "Export File", "OK", "Save As", "File already exists",
-      "There's already a file called:", "Overwrite" },
+      "There's already a file called:" },
 };
 
 juce::String text (const char* utf8) { return juce::String::fromUTF8 (utf8); }
@@ -117,7 +116,7 @@ TEST_P (ExportExtension, TheNameTypedGetsTheFormatsExtensionAndTheQuestionIsAbou
     drive.screenshot ("first-saved");
 
     // The same name again, with a WAV named "mp3dec.wav" beside it: the question is about
-    // "mp3dec.mp3". Cancel keeps the chooser; Overwrite writes the MP3 and leaves the WAV alone.
+    // "mp3dec.mp3". Cancel keeps the chooser; OK writes the MP3 and leaves the WAV alone.
     ASSERT_TRUE (writeTone (typed, sampleRate / 10, -6.0));
     const auto wavBefore = contents (typed);
     const auto writtenBefore = written.getLastModificationTime();
@@ -135,7 +134,7 @@ TEST_P (ExportExtension, TheNameTypedGetsTheFormatsExtensionAndTheQuestionIsAbou
     ASSERT_TRUE (drive.clickUntil (isNameBox, [&] { return hasFocusedTextEditor (app, chooserTitle); })) << drive.describe();
     ASSERT_TRUE (drive.key ("Return"));
     ASSERT_TRUE (app.waitFor (questionUp) && drive.waitForWindowMapped (questionTitle)) << drive.describe();
-    ASSERT_TRUE (drive.clickWhenShown (text (setting.overwrite), questionTitle)) << drive.describe();
+    ASSERT_TRUE (drive.clickWhenShown (text (setting.ok), questionTitle)) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return savedAs (written) && written.getLastModificationTime() != writtenBefore; }))
         << drive.describe();
     EXPECT_TRUE (contents (typed) == wavBefore) << "the WAV was overwritten";

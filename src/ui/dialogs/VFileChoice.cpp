@@ -3,8 +3,6 @@
 #include "platform/VMessageBox.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
-#include <memory>
-
 namespace
 {
 VFileChoice::Hook& hookStorage()
@@ -67,21 +65,6 @@ juce::String overwriteQuestion (const juce::File& target)
            + TRANS ("Are you sure you want to overwrite it?");
 }
 
-/** Over the chooser, as the framework asks about the chosen file: Overwrite closes the chooser with
-    the file chosen, Cancel leaves it open. */
-void askToOverwrite (juce::Component& chooser, const juce::File& target)
-{
-    auto shown = std::make_shared<VMessageBox::ShownBox>();
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, TRANS ("File already exists"),
-                                        overwriteQuestion (target), TRANS ("Overwrite"), TRANS ("Cancel"), &chooser,
-                                        juce::ModalCallbackFunction::create (
-                                            [safe = juce::Component::SafePointer<juce::Component> (&chooser), shown] (int result)
-                                            {
-                                                if (result != 0 && safe != nullptr)
-                                                    safe->exitModalState (1);
-                                            }));
-}
-
 /** The chooser's confirming button, the one named by the browser's action ("Save"). */
 juce::TextButton* findConfirmButton (juce::FileBrowserComponent& browser)
 {
@@ -128,9 +111,10 @@ juce::File runOwnChooser (const VFileChoice::Request& request)
             const auto chosen = browser.getSelectedFile (0);
             if (chosen == juce::File() || chosen.isDirectory())
                 return;
-            if (const auto target = toWrite (chosen); warns && target.exists())
-                askToOverwrite (box, target);
-            else
+            // As the framework asks about the chosen file: yes closes the chooser with the file
+            // chosen, no leaves it open.
+            const auto target = toWrite (chosen);
+            if (! warns || ! target.exists() || VMessageBox::showOkCancelBox (TRANS ("File already exists"), overwriteQuestion (target)))
                 box.exitModalState (1);
         };
 
