@@ -275,14 +275,12 @@ juce::File VBatchEngine::makeExportTarget (const juce::File& folder, const juce:
                                            const juce::String& suffix, int fileFormat,
                                            const std::set<juce::String>& taken)
 {
-    const auto extensions = VAudioFormatManager().getFileExtension (fileFormat);
-    const auto extension = extensions.upToFirstOccurrenceOf ("\n", false, false);
-    const auto dotted = extension.isNotEmpty() ? "." + extension : juce::String();
-
+    const VAudioFormatManager formats;
     for (int n = 1;; ++n)
     {
-        const auto name = baseName + suffix + (n == 1 ? juce::String() : " (" + juce::String (n) + ")") + dotted;
-        const auto candidate = folder.getChildFile (name);
+        const auto name = baseName + suffix + (n == 1 ? juce::String() : " (" + juce::String (n) + ")");
+        // The export writes to this name: it is the one that must be free.
+        const juce::File candidate (formats.getPathToWrite (folder.getChildFile (name).getFullPathName(), fileFormat));
         if (! candidate.exists() && taken.count (candidate.getFullPathName()) == 0)
             return candidate;
     }

@@ -97,9 +97,9 @@ public:
     using SummaryReporter = std::function<void (const Summary&)>;
     void setSummaryReporter (SummaryReporter reporter) { summaryReporter = std::move (reporter); }
 
-    /** The file a job exports to: name without extension, suffix and the format's first extension
-        in folder, made unique against existing files and the names already taken (" (2)", " (3)"
-        before the extension). */
+    /** The file a job exports to: name without extension and suffix in folder with the format's
+        extension as every export gets it (VAudioFormatManager::getPathToWrite), made unique
+        against existing files and the names already taken (" (2)", " (3)" before the extension). */
     static juce::File makeExportTarget (const juce::File& folder, const juce::String& baseName,
                                         const juce::String& suffix, int fileFormat,
                                         const std::set<juce::String>& taken);

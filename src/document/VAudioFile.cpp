@@ -3,6 +3,7 @@
 
 #include "document/VAudioFileHost.h"
 #include "document/formats/VAudioFormatLimits.h"
+#include "document/formats/VAudioFormatManager.h"
 #include "document/actions/VExportAction.h"
 #include "document/actions/VLoadAction.h"
 #include "document/actions/VNewAction.h"
@@ -294,10 +295,11 @@ void VAudioFile::saveAs (const juce::String& newPath, const VAudioFileInfo& form
         const juce::ScopedLock sl (stateLock);
         closeAfterSave = shouldCloseAfterSave;
     }
-    addAction (std::unique_ptr<VAction> (new VSaveAction (this, format, newPath)));
+    const auto path = VAudioFormatManager().getPathToWrite (newPath, format.format);
+    addAction (std::unique_ptr<VAction> (new VSaveAction (this, format, path)));
 
     if (auto* owner = host.load())
-        owner->addRecentFile (newPath);
+        owner->addRecentFile (path);
 }
 
 void VAudioFile::convertSampleType (double sampleRate, int numChannels, int bitsPerSample, VConversionQuality quality,
@@ -414,7 +416,8 @@ void VAudioFile::cancelActionsOf (const void* owner)
 void VAudioFile::exportTo (const juce::String& path, const VAudioFileInfo& format, VConversionQuality quality,
                            VDitherType dither)
 {
-    addAction (std::make_unique<VExportAction> (this, format, path, quality, dither));
+    addAction (std::make_unique<VExportAction> (this, format, VAudioFormatManager().getPathToWrite (path, format.format),
+                                                quality, dither));
 }
 
 //==============================================================================

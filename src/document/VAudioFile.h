@@ -116,8 +116,9 @@ public:
     /** Saves to the document's own path. Without a usable path nothing is queued, "saveAs" is
         announced and false returned: a close waiting on this save must not wait. */
     bool save (bool closeAfterSave);
-    /** Converts first when the format asks for it, then saves to path with that format. With
-        closeAfterSave the document closes when the save completes. */
+    /** Converts first when the format asks for it, then saves with that format to path, its
+        extension made the format's (VAudioFormatManager::getPathToWrite). With closeAfterSave the
+        document closes when the save completes. */
     void saveAs (const juce::String& path, const VAudioFileInfo& format, VConversionQuality quality,
                  VDitherType dither, bool closeAfterSave = false);
     bool isCloseAfterSavePending() const;
@@ -154,9 +155,9 @@ public:
         are left alone. */
     void cancelActionsOf (const void* owner);
 
-    /** Writes the audio, converted when the format asks for it, to a new file at path; the
-        document keeps its path, format, history and "modified" flag. Never replaces an existing
-        file: the export fails instead. */
+    /** Writes the audio, converted when the format asks for it, to a new file at path (its
+        extension made the format's, as for saveAs); the document keeps its path, format, history
+        and "modified" flag. Never replaces an existing file: the export fails instead. */
     void exportTo (const juce::String& path, const VAudioFileInfo& format, VConversionQuality quality,
                    VDitherType dither);
 

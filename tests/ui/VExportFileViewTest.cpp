@@ -380,6 +380,34 @@ TEST (VExportFileView, CancelledSaveAsKeepsTheDialogAndChosenFileIsHandedOn)
     EXPECT_TRUE (waitUntilDeleted (window));
 }
 
+TEST (VExportFileView, TheChosenNameIsHandedOnWithTheExtensionOfTheChosenFormat)
+{
+    ScopedDialogCleanup cleanup;
+    ExportSourceDocument doc;
+    TempFolder target;
+    struct Case { const char* codec; const char* chosen; const char* handedOn; };
+    const Case cases[] = {
+        { "MP3 (.mp3)", "mp3dec.wav", "mp3dec.mp3" },
+        { "FLAC (.flac)", "take.v2", "take.v2.flac" },
+        { "PCM (.wav; .aiff)", "Mix.WAV", "Mix.WAV" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        RecordingResultListener listener;
+        auto* panel = showExport (listener);
+        selectText (*ExportControls (*panel).codec, c.codec);
+        ScopedFileChoiceAnswers answers ({ target[c.chosen] });
+        click (panel->getOkButton());
+        ASSERT_EQ (listener.calls(), 1);
+        EXPECT_EQ (listener["OutputPathName"].toString(), target[c.handedOn].getFullPathName());
+        // The chooser is told which file it is about, for its overwrite question.
+        ASSERT_EQ (answers.requests.size(), 1);
+        ASSERT_NE (answers.requests[0].fileToWrite, nullptr);
+        EXPECT_EQ (answers.requests[0].fileToWrite (target[c.chosen]), target[c.handedOn]);
+    }
+}
+
 TEST (VExportFileView, ResultsSavedThroughSaveAsReadBackWithTheChosenFormat)
 {
     ScopedDialogCleanup cleanup;

@@ -57,6 +57,28 @@ juce::String VAudioFormatManager::getReadableFilesWildcard() const
     return patterns.joinIntoString (";");
 }
 
+juce::String VAudioFormatManager::getPathToWrite (const juce::String& path, int fileFormat) const
+{
+    const auto own = juce::StringArray::fromLines (getFileExtension (fileFormat));
+    if (path.isEmpty() || own.isEmpty() || own[0].isEmpty())
+        return path;
+
+    const auto name = path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
+    const auto dot = name.lastIndexOfChar ('.');
+    if (dot < 0)
+        return path + "." + own[0];
+    const auto extension = name.substring (dot + 1);
+    if (extension.isEmpty())
+        return path + own[0];
+    if (own.contains (extension, true))
+        return path;
+
+    for (int format = formatRawPCM; format <= formatWMA; ++format)
+        if (juce::StringArray::fromLines (getFileExtension (format)).contains (extension, true))
+            return path.dropLastCharacters (extension.length()) + own[0];
+    return path + "." + own[0];
+}
+
 juce::Array<int> VAudioFormatManager::getWritableCodecs() const
 {
     return { codecPCM, codecFLAC, codecALAC, codecVorbis, codecMP3 };

@@ -327,11 +327,16 @@ void VExportFileView::buttonClicked (juce::Button* button)
                             ? juce::File (outputPath).getParentDirectory()
                             : resolveSaveFolder (settings.getValue (VSettingKeys::saveAsPath),
                                                  fileFolder);
-    const auto extension = firstExtension ((int) results[VDialogKeys::format]);
-    const auto proposed = folder.getChildFile (fileNameField.getText() + "." + extension);
+    const auto format = (int) results[VDialogKeys::format];
+    const auto proposed = folder.getChildFile (fileNameField.getText() + "." + firstExtension (format));
+
+    VFileChoice::Request request { NEEDS_TRANS ("Save As"), proposed, "*", VFileChoice::Mode::saveFile };
+    // The save writes the chosen name with the format's extension: that is the file to ask about.
+    request.fileToWrite = [format] (const juce::File& chosen)
+    { return juce::File (formatTables().getPathToWrite (chosen.getFullPathName(), format)); };
 
     juce::Component::SafePointer<VExportFileView> self (this);
-    const auto chosen = VFileChoice::chooseFile ({ NEEDS_TRANS ("Save As"), proposed, "*", VFileChoice::Mode::saveFile });
+    const auto chosen = VFileChoice::chooseFile (request);
     if (self == nullptr || chosen == juce::File())
         return;
 

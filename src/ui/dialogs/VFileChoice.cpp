@@ -1,5 +1,6 @@
 #include "ui/dialogs/VFileChoice.h"
 
+#include "platform/VMessageBox.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
 namespace
@@ -57,6 +58,23 @@ private:
     juce::Component::SafePointer<juce::ListBox> list;
 };
 
+/** The framework's own words for the question, about the file that will be written. */
+juce::String overwriteQuestion (const juce::File& target)
+{
+    return TRANS ("There's already a file called: FLNM").replace ("FLNM", target.getFullPathName()) + "\n\n"
+           + TRANS ("Are you sure you want to overwrite it?");
+}
+
+/** The chooser's confirming button, the one named by the browser's action ("Save"). */
+juce::TextButton* findConfirmButton (juce::FileBrowserComponent& browser)
+{
+    if (auto* content = browser.getParentComponent())
+        for (auto* child : content->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == browser.getActionVerb())
+                return button;
+    return nullptr;
+}
+
 int browserFlags (VFileChoice::Mode mode)
 {
     using Browser = juce::FileBrowserComponent;
@@ -81,8 +99,24 @@ juce::File runOwnChooser (const VFileChoice::Request& request)
     const bool selectsFolders = (flags & Browser::canSelectDirectories) != 0;
     juce::WildcardFileFilter filter (selectsFiles ? request.pattern : juce::String(), selectsFolders ? "*" : juce::String(), {});
     Browser browser (flags, request.initialFileOrFolder, &filter, nullptr);
-    juce::FileChooserDialogBox box (TRANS (request.title), {}, browser, (flags & Browser::warnAboutOverwriting) != 0,
+    // With a file to write that can differ from the chosen one, the question is asked here about
+    // that file instead of by the framework about the chosen one.
+    const auto& toWrite = request.fileToWrite;
+    const bool warns = (flags & Browser::warnAboutOverwriting) != 0;
+    juce::FileChooserDialogBox box (TRANS (request.title), {}, browser, warns && toWrite == nullptr,
                                     browser.findColour (juce::AlertWindow::backgroundColourId), nullptr);
+    if (auto* confirm = findConfirmButton (browser); confirm != nullptr && toWrite != nullptr)
+        confirm->onClick = [&box, &browser, &toWrite, warns]
+        {
+            const auto chosen = browser.getSelectedFile (0);
+            if (chosen == juce::File() || chosen.isDirectory())
+                return;
+            // As the framework asks about the chosen file: yes closes the chooser with the file
+            // chosen, no leaves it open.
+            const auto target = toWrite (chosen);
+            if (! warns || ! target.exists() || VMessageBox::showOkCancelBox (TRANS ("File already exists"), overwriteQuestion (target)))
+                box.exitModalState (1);
+        };
 
     // The browser's one text field: its path box is a combo box, which makes an editor only
     // while it is being edited.
@@ -125,7 +159,9 @@ juce::File runOwnChooser (const VFileChoice::Request& request)
     box.setVisible (false);
     if (focusBefore != nullptr && focusBefore->isShowing() && ! focusBefore->isCurrentlyBlockedByAnotherModalComponent())
         focusBefore->grabKeyboardFocus();
-    return chosen ? browser.getSelectedFile (0) : juce::File();
+    if (! chosen)
+        return {};
+    return toWrite != nullptr ? toWrite (browser.getSelectedFile (0)) : browser.getSelectedFile (0);
 }
 } // namespace
 
@@ -133,8 +169,13 @@ juce::File VFileChoice::chooseFile (const Request& request)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    const auto written = [&request] (const juce::File& chosen)
+    {
+        return request.fileToWrite != nullptr && chosen != juce::File() ? request.fileToWrite (chosen) : chosen;
+    };
+
     if (auto& hook = hookStorage())
-        return hook (request);
+        return written (hook (request));
 
     if (! juce::FileChooser::isPlatformDialogAvailable())
     {
@@ -148,7 +189,15 @@ juce::File VFileChoice::chooseFile (const Request& request)
                         : request.mode == Mode::chooseFolder ? chooser.browseForDirectory()
                                                              : chooser.browseForFileToOpen();
     refreshMenuBars();
-    return chosen ? chooser.getResult() : juce::File();
+    if (! chosen)
+        return {};
+    // The desktop's chooser asked about the chosen file; one written under another name is asked
+    // about here.
+    const auto target = written (chooser.getResult());
+    if (request.mode == Mode::saveFile && target != chooser.getResult() && target.exists()
+        && ! VMessageBox::showOkCancelBox (TRANS ("File already exists"), overwriteQuestion (target)))
+        return {};
+    return target;
 }
 
 void VFileChoice::setHook (Hook hook)

@@ -22,6 +22,9 @@ struct Request
     juce::File initialFileOrFolder;
     juce::String pattern;
     Mode mode = Mode::openExistingFile;
+    /** Save mode: the file a save writes for the chosen one, when that can differ (the format's
+        extension). The overwrite question is about this file, and it is what chooseFile returns. */
+    std::function<juce::File (const juce::File&)> fileToWrite;
 };
 
 /** The chosen file, or juce::File() when the user cancelled. Message thread only. */

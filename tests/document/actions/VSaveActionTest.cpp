@@ -175,6 +175,48 @@ TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
     }
 }
 
+TEST (VSaveAction, WritesUnderTheExtensionOfItsFormat)
+{
+    TempFolder temp;
+    SineDocument doc (temp["source.wav"], 2, 44100, 50000);
+    ASSERT_TRUE (doc.ok);
+
+    struct Case { const char* given; VAudioFileInfo format; const char* written; };
+    const Case cases[] = {
+        { "mp3dec.wav", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 192000), "mp3dec.mp3" },
+        { "take", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), "take.flac" },
+        { "take.v2", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), "take.v2.wav" },
+        { "Out.AIF", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 16), "Out.AIF" },
+        { "back.mp3", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), "back.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.given);
+        ASSERT_TRUE (doc.saveAs (temp[c.given], c.format));
+        const auto written = temp[c.written];
+        EXPECT_TRUE (written.existsAsFile());
+        if (juce::String (c.given) != c.written)
+            EXPECT_FALSE (temp[c.given].exists());
+        EXPECT_EQ (doc.file->getFilePath(), written.getFullPathName());
+
+        VAudioFileInfo info;
+        VAudioFileTags tags;
+        auto reader = VAudioFormatManager().createReaderFor (written.getFullPathName(), info, tags);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (info.codec, c.format.codec);
+        EXPECT_EQ (info.format, c.format.format);
+        if (c.format.codec == codecPCM)
+            EXPECT_TRUE (runTool ({ "sox", written.getFullPathName(), "-n", "stat" })) << "sox cannot read it";
+    }
+
+    // An export (the batch's way of writing) goes the same way.
+    doc.file->exportTo (temp["exported.flac"].getFullPathName(), VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16),
+                        conversionQualityHigh, ditherOff);
+    ASSERT_TRUE (waitForActions (*doc.file));
+    EXPECT_FALSE (temp["exported.flac"].exists());
+    EXPECT_EQ (decodeWav (temp["exported.wav"]).getNumSamples(), 50000);
+}
+
 TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
 {
     RecordedBoxes boxes;
@@ -192,9 +234,9 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
     const auto pathBefore = doc.file->getFilePath();
     const auto infoBefore = doc.file->getInfo();
 
-    const auto expectUntouched = [&] (const char* what)
+    const auto expectUntouched = [&] (const char* what, const juce::File& written)
     {
-        EXPECT_EQ (contentsOf (target), before) << what;
+        EXPECT_EQ (contentsOf (written), before) << what;
         EXPECT_TRUE (doc.file->isModified()) << what;
         EXPECT_EQ (doc.file->getFilePath(), pathBefore) << what;
         EXPECT_EQ (doc.file->getInfo(), infoBefore) << what;
@@ -207,9 +249,12 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
                            Case { "32-bit AIFF", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 32) },
                            Case { "MP3 at an odd bit rate", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 100000) } })
     {
+        // An existing file under the name the format is written to.
+        const juce::File written (VAudioFormatManager().getPathToWrite (target.getFullPathName(), c.format.format));
+        ASSERT_TRUE (written == target || target.copyFileTo (written)) << c.name;
         const int boxesBefore = boxes.getTitles().size();
         ASSERT_TRUE (doc.saveAs (target, c.format));
-        expectUntouched (c.name);
+        expectUntouched (c.name, written);
         pumpMessages (20);
         EXPECT_GT (boxes.getTitles().size(), boxesBefore) << c.name;
         EXPECT_TRUE (boxes.getTitles().contains ("Error")) << c.name;
@@ -224,13 +269,13 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
             finished = doc.saveAs (target, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16));
         }
         ASSERT_TRUE (finished);
-        expectUntouched ("disk full");
+        expectUntouched ("disk full", target);
     }
 
     // A folder that does not exist.
     doc.file->saveAs (temp["missing"].getChildFile ("x.wav").getFullPathName(), VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), conversionQualityHigh, ditherOff);
     ASSERT_TRUE (waitForActions (*doc.file));
-    expectUntouched ("missing folder");
+    expectUntouched ("missing folder", target);
     EXPECT_FALSE (temp["missing"].exists());
 }
 

@@ -81,6 +81,45 @@ TEST (VAudioFormatManager, ReadableExtensionsAndWildcard)
     EXPECT_EQ (manager.getReadableFilesWildcard(), "*.pcm;*.wav;*.mp3;*.ogg;*.aiff;*.aif;*.flac;*.wma");
 }
 
+TEST (VAudioFormatManager, PathToWriteEndsInAnExtensionOfItsFormat)
+{
+    const VAudioFormatManager manager;
+    struct Case { const char* path; int format; const char* written; };
+    const Case cases[] = {
+        // Another format's extension is replaced, in any case.
+        { "/d/mp3dec.wav", formatMP3, "/d/mp3dec.mp3" },
+        { "/d/a.aiff", formatWAV, "/d/a.wav" },
+        { "/d/a.wav", formatAIFF, "/d/a.aiff" },
+        { "/d/a.FLAC", formatOgg, "/d/a.ogg" },
+        { "/d/a.ogg", formatM4A, "/d/a.m4a" },
+        { "/d/a.m4a", formatFLAC, "/d/a.flac" },
+        { "/d/a.pcm", formatWAV, "/d/a.wav" },
+        { "/d/a.wma", formatMP3, "/d/a.mp3" },
+        { "/d/a.Aif", formatWAV, "/d/a.wav" },
+        // Any of the format's own extensions stays as typed.
+        { "/d/mp3dec.mp3", formatMP3, "/d/mp3dec.mp3" },
+        { "/d/Take.MP3", formatMP3, "/d/Take.MP3" },
+        { "/d/a.aif", formatAIFF, "/d/a.aif" },
+        { "/d/a.AIFF", formatAIFF, "/d/a.AIFF" },
+        // Anything else gets the extension appended.
+        { "/d/mp3dec", formatMP3, "/d/mp3dec.mp3" },
+        { "/d/take.v2", formatFLAC, "/d/take.v2.flac" },
+        { "/d/a.wav.bak", formatWAV, "/d/a.wav.bak.wav" },
+        { "/d/take.", formatWAV, "/d/take.wav" },
+        { "/d/x.wav/take", formatMP3, "/d/x.wav/take.mp3" },
+        // Nothing to name: no extension, or the document's own path.
+        { "/d/a.wav", formatNone, "/d/a.wav" },
+        { "", formatWAV, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.path) + " as " + juce::String (c.format));
+        const auto written = manager.getPathToWrite (c.path, c.format);
+        EXPECT_EQ (written, juce::String (c.written));
+        EXPECT_EQ (manager.getPathToWrite (written, c.format), written) << "not settled";
+    }
+}
+
 TEST (VAudioFormatManager, SampleRatesPerCodec)
 {
     const VAudioFormatManager manager;
