@@ -124,8 +124,8 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
 {
     // A 10 s file with a tone of 5 kHz, a take of the device's 1 kHz input from 3 s on. Before the
     // first block of the take is written (3 s of input), the columns over the take show no 5 kHz,
-    // and the file's audio after the take is drawn later by the take's length, also past the
-    // file's old end.
+    // the file's audio after the take is drawn later by the take's length, also past the file's
+    // old end, and the columns past the moved audio stay empty.
     const auto shown = GetParam();
     Scenario scenario ("spectrogram-recording-" + juce::String (shown.name()), shown.screen);
     const auto file = scenario.folder["media/tone.wav"];
@@ -195,7 +195,7 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
         return everyTenth (0.3, start - 0.3, [&] (double t) { return toneAt (shot, t, scope); })
             && everyTenth (start + 0.15, start + 0.9, [&] (double t) { return darkAt (shot, t, scope); })
             && everyTenth (10.3, 10.9, [&] (double t) { return toneAt (shot, t, scope); })
-            && everyTenth (scope - 3.0, scope - 0.5, [&] (double t) { return darkAt (shot, t, scope); });
+            && everyTenth (juce::jmax (13.5, scope - 3.0), scope - 0.5, [&] (double t) { return darkAt (shot, t, scope); });
     };
     juce::Image during;
     double scope = 0.0;
