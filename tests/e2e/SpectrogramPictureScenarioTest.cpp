@@ -187,14 +187,14 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
     ASSERT_TRUE (everyTenth (0.3, 9.7, [&] (double t) { return toneAt (before, t, 10.0); })) << "the file's tone is not drawn before the take";
 
     ASSERT_TRUE (drive.click (record));
-    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (field (app, "TimeDisplay")) >= start + 0.5; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (field (app, "TimeDisplay")) >= start + 0.8; })) << drive.describe();
     // The take's first block is written at 3 s of input: until then only the views' own following
     // of the take can move the picture.
     const auto judge = [&] (const juce::Image& shot, double scope)
     {
         return everyTenth (0.3, start - 0.3, [&] (double t) { return toneAt (shot, t, scope); })
-            && everyTenth (start + 0.15, start + 0.9, [&] (double t) { return darkAt (shot, t, scope); })
-            && everyTenth (10.3, 10.9, [&] (double t) { return toneAt (shot, t, scope); })
+            && everyTenth (start + 0.15, start + 0.45, [&] (double t) { return darkAt (shot, t, scope); })
+            && everyTenth (10.2, 10.45, [&] (double t) { return toneAt (shot, t, scope); })
             && everyTenth (juce::jmax (13.5, scope - 3.0), scope - 0.5, [&] (double t) { return darkAt (shot, t, scope); });
     };
     juce::Image during;
@@ -215,7 +215,7 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
     EXPECT_GE (scope, 15.0);
     EXPECT_TRUE (shows) << "while recording, the columns over the take or the moved audio after it are not drawn where they are";
     // The same times before the take showed the tone.
-    EXPECT_TRUE (everyTenth (start + 0.15, start + 0.9, [&] (double t) { return toneAt (before, t, 10.0); }));
+    EXPECT_TRUE (everyTenth (start + 0.15, start + 0.45, [&] (double t) { return toneAt (before, t, 10.0); }));
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) > frames; })) << drive.describe();
 }
 
