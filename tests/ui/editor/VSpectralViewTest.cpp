@@ -210,13 +210,10 @@ TEST_F (SpectralViewTest, ANarrowToneBetweenTheRowsNearestBinsIsDrawnAtEverySize
         const int n = 1 << order, bins = n / 2;
         VSettings::getInstance()->setValue (VSettingKeys::spectralFftSize, n);
         // The lane of a mono file, and the bins the rows' frequencies are nearest to.
-        const auto lane = [&]
-        {
-            TestEditorOwner owner;
-            VRangeUpdateManager manager (owner, programUiContext());
-            VSpectralView probe (manager);
-            return probe.getChannelLane (0, 1, height);
-        }();
+        open (n, width, height, true, 1);
+        const auto lane = view().getChannelLane (0, 1, view().getHeight());
+        input.reset();
+        pair.reset();
         const int rows = lane.getLength();
         std::vector<bool> hit ((size_t) bins, false);
         for (int r = 1; r <= rows; ++r)
