@@ -4,6 +4,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "platform/VTestAudioDevice.h"
 #include "ui/controls/VResizableBorderManager.h"
+#include "ui/editor/VSpectralView.h"
 #include "ui/editor/VTimeBasedViewRuler.h"
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/preferences/SimpleDeviceManagerInputLevelMeter.h"
@@ -57,6 +58,13 @@ juce::String kindAndState (juce::Component& c)
         return rulerLabels (ruler->getTickLabels());
     if (auto* ruler = dynamic_cast<VTimeBasedViewRuler*> (&c))
         return rulerLabels (ruler->getTickLabels());
+    if (auto* spectral = dynamic_cast<VSpectralView*> (&c))
+    {
+        // Drawn: a pass has rendered the range shown with the current transform size.
+        const bool drawn = ! spectral->isPassRunning() && spectral->getRenderedRange() == spectral->getVisibleRange();
+        return "Spectrogram\tfftSize=" + juce::String (spectral->getFftSize()) + "\tdrawn=" + juce::String ((int) drawn)
+             + "\tpasses=" + juce::String (spectral->getNumPassesRun());
+    }
     if (auto* meter = dynamic_cast<VLevelMeterView*> (&c))
     {
         // What the bars show (linear) and which clip indicators are lit.

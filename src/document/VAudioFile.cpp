@@ -710,6 +710,41 @@ juce::int64 VAudioFile::readFrames (juce::AudioBuffer<float>& buffer, juce::int6
     return cacheMap->readSamples (buffer, position);
 }
 
+VAudioFile::ShownLayout VAudioFile::getShownLayout() const
+{
+    const juce::ScopedLock ml (cacheMap->getLock());
+    ShownLayout layout;
+    layout.unwritten = cacheMap->getUnwrittenTake();
+    layout.length = cacheMap->getLength() + layout.unwritten.getLength();
+    return layout;
+}
+
+VAudioFile::ShownLayout VAudioFile::readShownFrames (juce::AudioBuffer<float>& buffer, juce::int64 position)
+{
+    // The layout and the read under one lock: a rebuild takes in written input under it.
+    const juce::ScopedLock ml (cacheMap->getLock());
+    const auto layout = getShownLayout();
+    const auto gap = layout.unwritten;
+    if (gap.isEmpty())
+    {
+        cacheMap->readSamples (buffer, position);
+        return layout;
+    }
+    const auto end = position + buffer.getNumSamples();
+    const auto readPart = [&] (juce::int64 from, juce::int64 to, juce::int64 source)
+    {
+        if (from >= to)
+            return;
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), (int) (from - position),
+                                       (int) (to - from));
+        cacheMap->readSamples (part, source);
+    };
+    readPart (position, juce::jmin (end, gap.getStart()), position);
+    const auto after = juce::jmax (position, gap.getEnd());
+    readPart (after, end, after - gap.getLength());
+    return layout;
+}
+
 juce::int64 VAudioFile::getNumPeaks() const
 {
     return cacheMap->getNumPeaks();

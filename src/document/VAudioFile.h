@@ -248,6 +248,19 @@ public:
         views, off the audio thread. */
     juce::int64 readFrames (juce::AudioBuffer<float>& buffer, juce::int64 position);
 
+    /** The audio as the views show it while a take is recorded: the take's input not yet written
+        (its live peaks) has its place from the written take's end on, and the audio after it shows
+        that much later than readFrames gives it. Outside a take both are the audio itself. */
+    struct ShownLayout
+    {
+        juce::int64 length = 0;                 // the frames shown
+        juce::Range<juce::int64> unwritten;     // the take's input not yet written, if any
+    };
+    ShownLayout getShownLayout() const;
+    /** readFrames in the shown layout: the unwritten input reads as silence. Returns the layout
+        this read used (a rebuild may take in more of the take between two calls). */
+    ShownLayout readShownFrames (juce::AudioBuffer<float>& buffer, juce::int64 position);
+
     /** Reads the current audio at a position into the buffer. With loop on, reads wrap inside the
         edit range. Returns the frames read; nextPosition (optional) is where the next read starts. */
     juce::int64 getSamples (juce::AudioBuffer<float>& buffer, juce::int64 position,

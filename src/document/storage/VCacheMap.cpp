@@ -361,6 +361,17 @@ void VCacheMap::addPeakRun (const Clip& clip, int numChannels, juce::int64& budg
         peakRuns.push_back (std::move (run));
 }
 
+juce::Range<juce::int64> VCacheMap::getUnwrittenTake() const
+{
+    const juce::ScopedLock sl (lock);
+    auto* running = recording.load();
+    if (running == nullptr)
+        return {};
+    const juce::ScopedLock rl (running->getLivePeaks().getLock());
+    const auto start = running->getLivePeakStart();
+    return { start, start + (juce::int64) running->getLivePeaks().getNumPeaks() * VAudioPeakBuffer::framesPerPeak };
+}
+
 juce::int64 VCacheMap::getNumPeaks() const
 {
     const juce::ScopedLock sl (lock);

@@ -63,6 +63,11 @@ public:
     void rebuild (const juce::Array<VAction*>& history, int index, int numChannels);
 
     juce::int64 getNumPeaks() const;
+    /** While a take is recorded, its input not yet written: the frames its live peaks stand for,
+        from the written take's end on, where the peaks show them (the audio after the take shows
+        that much later than the map holds it). Empty otherwise. Takes the map's and the live
+        peaks' locks; a caller holding the map's lock reads audio in the same layout. */
+    juce::Range<juce::int64> getUnwrittenTake() const;
     /** (0, 0) without peaks or for an entry out of range; callers hold the map's lock and
         getPeakLock(). */
     VPeak getPeak (juce::int64 entry, int channel) const;

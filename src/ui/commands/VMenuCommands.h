@@ -37,8 +37,6 @@ struct VMenuItemIds
         unitDecibels = 1
     };
 
-    static constexpr int minSpectralFftSize = 64;
-    static constexpr int maxSpectralFftSize = 16384;
     static constexpr int menuBarHeight = 23;
 
     /** What the menus ask of the main view; the main view implements it, and views inside it find

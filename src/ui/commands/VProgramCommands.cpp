@@ -11,6 +11,7 @@
 #include "ui/commands/VCommandIds.h"
 #include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMainDialogs.h"
+#include "ui/commands/VSpectralFftSizes.h"
 
 namespace
 {
@@ -245,7 +246,7 @@ bool VProgramCommands::canStepSpectralResolution (bool up) const
     if (! isReady() || ! settings.getBoolValue (VSettingKeys::showSpectralView, false))
         return false;
     const auto fftSize = settings.getIntValue (VSettingKeys::spectralFftSize, 0);
-    return up ? fftSize < VMenuItemIds::maxSpectralFftSize : fftSize > VMenuItemIds::minSpectralFftSize;
+    return up ? fftSize < VSpectralFftSizes::maximum : fftSize > VSpectralFftSizes::minimum;
 }
 
 void VProgramCommands::showOpenFileChooser()

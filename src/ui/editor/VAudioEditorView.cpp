@@ -429,21 +429,23 @@ void VAudioEditorView::timerCallback (int timerId)
     waveformView->refreshIfReady();
     overview->refreshIfReady();
     const double rate = (double) file->getSampleRate();
-    if (rate <= 0.0)
-        return;
-    const double recordedSeconds = (double) file->getNumPeaks() * VUiPeakBuffer::framesPerPeak / rate;
-    if ((double) rangeUpdateManager.getTotalLength() / rate - recordedSeconds < recordingHeadroomSeconds)
+    if (rate > 0.0)
     {
-        // Every view measures against the longer recording, and the spectrogram draws its columns
-        // for the frames they stand for now.
-        rangeUpdateManager.extendRecordingLength (rate);
-        for (auto* view : getViews())
-            view->updateRecordingRange();
-        if (spectralView != nullptr)
-            spectralView->refreshIfReady();
-        storeViewRange();
-        updatePlayHeads();
+        const double recordedSeconds = (double) file->getNumPeaks() * VUiPeakBuffer::framesPerPeak / rate;
+        if ((double) rangeUpdateManager.getTotalLength() / rate - recordedSeconds < recordingHeadroomSeconds)
+        {
+            // Every view measures against the longer recording.
+            rangeUpdateManager.extendRecordingLength (rate);
+            for (auto* view : getViews())
+                view->updateRecordingRange();
+            storeViewRange();
+            updatePlayHeads();
+        }
     }
+    // The take grows and moves the audio after it: the spectrogram draws its columns for the
+    // frames they stand for now (its passes coalesce, so this asks for the next one).
+    if (spectralView != nullptr)
+        spectralView->refreshIfReady();
 }
 
 void VAudioEditorView::startRecordingRange()

@@ -4,6 +4,7 @@
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "dsp/WindowFunctions.h"
+#include "ui/commands/VSpectralFftSizes.h"
 #include "ui/controls/VResponseCurveWorker.h"
 #include "ui/editor/VSpectralRuler.h"
 #include "ui/lookandfeel/VPalette.h"
@@ -95,13 +96,24 @@ public:
             file->removeCloseListener (this);
     }
 
-    /** False once the document has closed. */
-    bool read (juce::AudioBuffer<float>& buffer, juce::int64 position)
+    /** The frames the views show (while recording, with the take's input not yet written);
+        -1 once the document has closed. */
+    juce::int64 getShownLength()
     {
         const juce::ScopedLock sl (readLock);
+        return file != nullptr ? file->getShownLayout().length : -1;
+    }
+
+    /** Reads the frames the views show from a position on (while recording, the take's input not
+        yet written reads as silence); unwritten tells whether the frame at centre is such input.
+        False once the document has closed. */
+    bool read (juce::AudioBuffer<float>& buffer, juce::int64 position, juce::int64 centre, bool& unwritten)
+    {
+        const juce::ScopedLock sl (readLock);
+        unwritten = false;
         if (file == nullptr)
             return false;
-        file->readFrames (buffer, position);
+        unwritten = file->readShownFrames (buffer, position).unwritten.contains (centre);
         return true;
     }
 
@@ -121,7 +133,6 @@ struct VSpectralView::PassInput
     juce::uint32 id = 0;
     std::shared_ptr<SourceReader> reader;
     std::shared_ptr<FftState> state;
-    juce::int64 length = 0;
     /** The frames the range's fractions are of: the recording's length while recording (the
         views show time past the end of the audio then), else the file's. */
     juce::int64 measureLength = 0;
@@ -172,11 +183,11 @@ VSpectralView::~VSpectralView()
 //==============================================================================
 int VSpectralView::normaliseFftSize (int n)
 {
-    if (n <= minimumFftSize)
-        return minimumFftSize;
-    if (n >= maximumFftSize)
-        return maximumFftSize;
-    int lower = minimumFftSize;
+    if (n <= VSpectralFftSizes::minimum)
+        return VSpectralFftSizes::minimum;
+    if (n >= VSpectralFftSizes::maximum)
+        return VSpectralFftSizes::maximum;
+    int lower = VSpectralFftSizes::minimum;
     while (lower * 2 <= n)
         lower *= 2;
     return n - lower < lower * 2 - n ? lower : lower * 2;
@@ -185,7 +196,8 @@ int VSpectralView::normaliseFftSize (int n)
 void VSpectralView::stepFftSize (bool up)
 {
     const int current = getFftSize();
-    const int e = juce::jlimit (6, 14, (int) std::log2 ((double) current) + (up ? 1 : -1));
+    const int order = (int) std::log2 ((double) current) + (up ? 1 : -1);
+    const int e = juce::jlimit (VSpectralFftSizes::minimumOrder, VSpectralFftSizes::maximumOrder, order);
     setFftSize (1 << e);
 }
 
@@ -400,9 +412,8 @@ void VSpectralView::startPass()
     input->reader = std::make_shared<SourceReader> (*audioFile);
     input->state = fftState;
     // The length of the last rebuild: the view never waits for one in progress; the new audio it
-    // announces when it ends brings a new pass.
-    input->length = audioFile->getLengthWithoutLocking();
-    input->measureLength = juce::jmax (input->length, getMeasureLength());
+    // announces when it ends brings a new pass. The pass reads the audio's own length itself.
+    input->measureLength = juce::jmax (audioFile->getLengthWithoutLocking(), getMeasureLength());
     input->range = visibleRange;
     input->width = width;
     input->height = height;
@@ -464,7 +475,10 @@ std::unique_ptr<VSpectralView::PassResult> VSpectralView::computeSpectrogram (co
     spectra.resize ((size_t) channels);
     juce::Image image (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), true, juce::SoftwareImageType());
 
-    const auto length = input.length;
+    // While recording, the audio shown grows with the take's input before it is written.
+    const auto length = input.reader->getShownLength();
+    if (length < 0)
+        return {};
     const auto& state = input.state;
     if (length > 0 && width > 0 && channels > 0 && state != nullptr)
     {
@@ -472,7 +486,7 @@ std::unique_ptr<VSpectralView::PassResult> VSpectralView::computeSpectrogram (co
         const int hop = n / hopDivisor;
         // The columns stand for frames of the measured length; those past the audio's end stay
         // empty, as the waveform leaves them.
-        const auto measured = input.measureLength;
+        const auto measured = juce::jmax (length, input.measureLength);
         const auto layout = makeBlockLayout (measured, n, hop);
         const auto first = (juce::int64) std::floor (range.getStart() * (double) layout.positions);
         const auto count = (juce::int64) std::ceil (range.getLength() * (double) layout.positions);
@@ -503,10 +517,12 @@ std::unique_ptr<VSpectralView::PassResult> VSpectralView::computeSpectrogram (co
                 // is padded, with zeros after it.
                 block.clear();
                 const juce::int64 start = juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, length - n), position - layout.left);
-                if (! input.reader->read (block, start))
+                bool unwritten = false;
+                if (! input.reader->read (block, start, position - layout.left + n / 2, unwritten))
                     return {};
+                // A take's input not yet written is left blank until it is.
                 for (int c = 0; c < channels; ++c)
-                    levels[(size_t) c] = state->transform (block.getReadPointer (c));
+                    levels[(size_t) c] = unwritten ? nullptr : state->transform (block.getReadPointer (c));
                 lastPosition = position;
             }
             for (int c = 0; c < channels; ++c)
@@ -525,7 +541,6 @@ void VSpectralView::renderImage (juce::Image& image, const std::vector<std::vect
                                  const std::vector<juce::Range<int>>& lanes, juce::Range<double> range)
 {
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    const auto lower = range.getStart(), upper = range.getEnd();
     for (size_t c = 0; c < spectra.size() && c < lanes.size(); ++c)
     {
         const auto lane = lanes[c];
@@ -534,13 +549,7 @@ void VSpectralView::renderImage (juce::Image& image, const std::vector<std::vect
         if (laneHeight <= 0 || drawn == spectra[c].end())
             continue;
         const int bins = (int) drawn->levels->size();
-        // Row j of the lane (from its top) counts r = laneHeight .. 1.
-        std::vector<int> rowBins ((size_t) laneHeight);
-        for (int j = 0; j < laneHeight; ++j)
-        {
-            const double f = lower + (upper - lower) * (double) (laneHeight - j) / (double) laneHeight;
-            rowBins[(size_t) j] = juce::jlimit (0, bins - 1, (int) std::nearbyint (f * (double) bins));
-        }
+        const auto rows = rowBinSpans (laneHeight, bins, range);
         const int columns = juce::jmin (image.getWidth(), (int) spectra[c].size());
         for (int x = 0; x < columns; ++x)
         {
@@ -550,11 +559,49 @@ void VSpectralView::renderImage (juce::Image& image, const std::vector<std::vect
             for (int j = 0; j < laneHeight; ++j)
             {
                 const int y = lane.getStart() + j;
-                if (y >= 0 && y < image.getHeight())
-                    pixels.setPixelColour (x, y, levelToColour (levels[(size_t) rowBins[(size_t) j]]));
+                if (y < 0 || y >= image.getHeight())
+                    continue;
+                const auto span = rows[(size_t) j];
+                float level = levels[(size_t) span.getStart()];
+                for (int k = span.getStart() + 1; k < span.getEnd(); ++k)
+                    level = juce::jmax (level, levels[(size_t) k]);
+                pixels.setPixelColour (x, y, levelToColour (level));
             }
         }
     }
+}
+
+std::vector<juce::Range<int>> VSpectralView::rowBinSpans (int laneHeight, int bins, juce::Range<double> range)
+{
+    // Row j of the lane (from its top) counts r = laneHeight .. 1 and stands for the frequency
+    // f = lower + step * r. Its bin is the one nearest f; when a row spans more than one bin it
+    // takes every bin nearer to f than to a neighbouring row's frequency, the lowest row also
+    // those down to the lane's lower edge and the highest those up to its upper edge, so that a
+    // narrow tone between two rows' nearest bins is drawn all the same.
+    std::vector<juce::Range<int>> spans ((size_t) juce::jmax (0, laneHeight));
+    if (laneHeight <= 0 || bins <= 0)
+        return spans;
+    const auto lower = range.getStart(), upper = range.getEnd();
+    const double step = (upper - lower) / (double) laneHeight;
+    const bool severalBins = step * (double) bins > 1.0;
+    // The bin position of the border below row r, for r = 1 .. laneHeight + 1.
+    const auto border = [&] (int r) { return (lower + step * ((double) r - 0.5)) * (double) bins; };
+    for (int j = 0; j < laneHeight; ++j)
+    {
+        const int r = laneHeight - j;
+        const double f = lower + (upper - lower) * (double) r / (double) laneHeight;
+        const int nearest = juce::jlimit (0, bins - 1, (int) std::nearbyint (f * (double) bins));
+        int first = nearest, last = nearest;
+        if (severalBins)
+        {
+            first = r == 1 ? (int) std::ceil (lower * (double) bins) : (int) std::floor (border (r)) + 1;
+            last = r == laneHeight ? (int) std::floor (upper * (double) bins) : (int) std::floor (border (r + 1));
+            first = juce::jmin (juce::jlimit (0, bins - 1, first), nearest);
+            last = juce::jmax (juce::jlimit (0, bins - 1, last), nearest);
+        }
+        spans[(size_t) j] = { first, last + 1 };
+    }
+    return spans;
 }
 
 void VSpectralView::paint (juce::Graphics& g)

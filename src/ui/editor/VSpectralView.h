@@ -16,7 +16,7 @@ class VSpectralRuler;
     on the "VSpectral Thread" computes one FFT per pixel column and channel of the visible range
     and renders an image that paint scales into the view; the frequency ruler beside it zooms and
     pans the frequency axis, which only re-colours the stored spectra. The FFT size is the setting
-    "Spectral FftSize", a power of two in 64..16384.
+    "Spectral FftSize", a power of two within VSpectralFftSizes.
 
     Message thread only. A pass gets a copy of everything it needs when it starts and hands its
     result back through a change message: the view never waits for a pass, and a pass never
@@ -33,8 +33,6 @@ public:
         staleCheckTimer = 3  // while visible: a range that moved without a pass
     };
 
-    static constexpr int minimumFftSize = 64;
-    static constexpr int maximumFftSize = 16384;
     static constexpr int defaultFftSize = 1024;
     /** Block positions lie fftSize / hopDivisor frames apart. */
     static constexpr int hopDivisor = 64;
@@ -57,14 +55,14 @@ public:
     ~VSpectralView() override;
 
     //==============================================================================
-    /** Doubles (up) or halves the FFT size within 64..16384. */
+    /** Doubles (up) or halves the FFT size within VSpectralFftSizes. */
     void stepFftSize (bool up);
-    /** Takes the power of two nearest to n within 64..16384; a pass that is running keeps the
+    /** Takes the power of two nearest to n within VSpectralFftSizes; a pass that is running keeps the
         transform it started with. */
     void setFftSize (int n);
     int getFftSize() const;
     int getHopSize() const;
-    /** The power of two nearest to n (the larger on a tie), limited to 64..16384. */
+    /** The power of two nearest to n (the larger on a tie), within VSpectralFftSizes. */
     static int normaliseFftSize (int n);
 
     /** The colour a level in dB is drawn in: black up to -108 dB, then from violet (hue 310)
@@ -122,9 +120,12 @@ private:
     void cancelPass();
     /** The channel lanes of an image of the given height. */
     std::vector<juce::Range<int>> lanesFor (int height) const;
-    /** Colours the spectra into their lanes of the image for a frequency range (lower, upper). */
+    /** Colours the spectra into their lanes of the image for a frequency range (lower, upper):
+        each pixel row in the colour of the strongest of its bins. */
     static void renderImage (juce::Image& image, const std::vector<std::vector<ColumnSpectrum>>& spectra,
                              const std::vector<juce::Range<int>>& lanes, juce::Range<double> range);
+    /** The bins each row of a lane shows, top row first, for a frequency range (lower, upper). */
+    static std::vector<juce::Range<int>> rowBinSpans (int laneHeight, int bins, juce::Range<double> range);
 
     std::shared_ptr<FftState> fftState;
     int fftSize = 0;

@@ -1,6 +1,7 @@
 // The spectrogram: FFT sizes and their setting, the level colours, columns checked against a
-// direct DFT of the same block, short files, hidden views, size changes while a pass runs, a file
-// switch while a pass waits for its document, and the image following the frequency ruler.
+// direct DFT of the same block, narrow tones at every size, short files, hidden views, size changes
+// while a pass runs, a file switch while a pass waits for its document, and the image following
+// the frequency ruler.
 // Screenshots with KLANGORN_SHOT_DIR set.
 #include "ViewAndRulerTestSupport.h"
 #include "../../processors/ProcessorTestHelpers.h"
@@ -8,6 +9,7 @@
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "dsp/WindowFunctions.h"
+#include "ui/commands/VSpectralFftSizes.h"
 
 #include <complex>
 #include <limits>
@@ -40,9 +42,10 @@ protected:
         pair.reset();
     }
 
-    void open (int frames, int width = 400, int height = 200, bool visible = true)
+    void open (int frames, int width = 400, int height = 200, bool visible = true, int channels = 2,
+               const std::function<float (int, int)>& sample = spectralTestSample)
     {
-        file = engine.openDocument (frames, 2, spectralTestSample);
+        file = engine.openDocument (frames, channels, sample);
         ASSERT_NE (file, nullptr);
         pair = std::make_unique<SpectralPair>();
         pair->view.setVisible (visible);
@@ -194,6 +197,68 @@ TEST_F (SpectralViewTest, ColumnsMatchADirectTransformOfTheirBlock)
     EXPECT_EQ (std::max_element (levels.begin(), levels.end()) - levels.begin(), 128);
     // Amplitude 0.5 times the window's coherent gain 0.35875.
     EXPECT_NEAR (levels[128], 20.0 * std::log10 (0.5 * 0.35875), 0.5);
+}
+
+TEST_F (SpectralViewTest, ANarrowToneBetweenTheRowsNearestBinsIsDrawnAtEverySize)
+{
+    // A lane has fewer rows than a large transform has bins. A tone on the bin farthest from every
+    // row's nearest bin once vanished from the picture from 2048 on; the row it falls in shows it
+    // at its full level, and no row far from it is as bright.
+    constexpr int width = 200, height = 150;
+    for (int order = VSpectralFftSizes::minimumOrder; order <= VSpectralFftSizes::maximumOrder; ++order)
+    {
+        const int n = 1 << order, bins = n / 2;
+        VSettings::getInstance()->setValue (VSettingKeys::spectralFftSize, n);
+        // The lane of a mono file, and the bins the rows' frequencies are nearest to.
+        open (n, width, height, true, 1);
+        const auto lane = view().getChannelLane (0, 1, view().getHeight());
+        input.reset();
+        pair.reset();
+        const int rows = lane.getLength();
+        std::vector<bool> hit ((size_t) bins, false);
+        for (int r = 1; r <= rows; ++r)
+            hit[(size_t) juce::jlimit (0, bins - 1, (int) std::nearbyint ((double) r / rows * bins))] = true;
+        int tone = bins / 3, distance = -1;
+        for (int k = bins / 8; k < bins * 3 / 4; ++k)
+        {
+            int d = 0;
+            while (k - d >= 0 && k + d < bins && ! hit[(size_t) (k - d)] && ! hit[(size_t) (k + d)])
+                ++d;
+            if (d > distance)
+            {
+                tone = k;
+                distance = d;
+            }
+        }
+        if (bins > rows)
+            ASSERT_GT (distance, 0) << n;
+
+        open (4 * n, width, height, true, 1, [tone, n] (int, int frame)
+              { return 0.25f * (float) std::sin (2.0 * pi * tone * frame / n); });
+        ASSERT_TRUE (waitForPass()) << n;
+        ASSERT_EQ (view().getFftSize(), n);
+        ASSERT_EQ (view().getChannelLane (0, 1, view().getHeight()), lane);
+        const int x = width / 2;
+        const auto& levels = *view().getColumnSpectra (0)[(size_t) x].levels;
+        ASSERT_EQ (std::max_element (levels.begin(), levels.end()) - levels.begin(), tone) << n;
+
+        const auto image = view().getSpectrogramImage();
+        int brightest = -1;
+        float brightness = -1.0f;
+        for (int y = lane.getStart(); y < lane.getEnd(); ++y)
+            if (image.getPixelAt (x, y).getBrightness() > brightness)
+            {
+                brightness = image.getPixelAt (x, y).getBrightness();
+                brightest = y;
+            }
+        const double toneRow = lane.getEnd() - (double) rows * tone / bins;
+        // Several rows share a bin when there are fewer bins than rows.
+        EXPECT_NEAR (brightest, toneRow, juce::jmax (1.5, 0.5 * rows / bins + 1.0)) << "size " << n << ", bin " << tone;
+        EXPECT_TRUE (sameColour (image.getPixelAt (x, brightest), VSpectralView::levelToColour (levels[(size_t) tone])))
+            << "size " << n << ": the tone's row is not drawn at the tone's level " << levels[(size_t) tone] << " dB";
+        input.reset();
+        pair.reset();
+    }
 }
 
 TEST_F (SpectralViewTest, AFileShorterThanTheTransformShowsPositionZeroEverywhere)

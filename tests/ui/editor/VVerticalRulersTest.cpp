@@ -8,6 +8,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VSpectralFftSizes.h"
 
 #include <optional>
 
@@ -360,8 +361,8 @@ TEST_F (FrequencyRulerTest, ResolutionMenuEnablesItsItemsAsTheViewMenuDoes)
 
     struct Case { bool shown; int fftSize; const char* enabled; };
     for (const auto& c : { Case { true, 1024, "Spectral Resolution Up|Spectral Resolution Down" },
-                           Case { true, VMenuCommands::maxSpectralFftSize, "Spectral Resolution Down" },
-                           Case { true, VMenuCommands::minSpectralFftSize, "Spectral Resolution Up" },
+                           Case { true, VSpectralFftSizes::maximum, "Spectral Resolution Down" },
+                           Case { true, VSpectralFftSizes::minimum, "Spectral Resolution Up" },
                            Case { false, 1024, "" } })
     {
         settings->setValue (VSettingKeys::showSpectralView, c.shown);
