@@ -160,6 +160,18 @@ void VTimeRulerView::setTimeUnit (int unit)
     stepCandidates = makeStepCandidates (unit);
     if (isFileReady())
         updateTicks (getSamplesPerPixel());
+    // What stands on the ticks (the waveform's grid) follows now, not at its next zoom or scroll.
+    for (auto& user : tickUsers)
+        if (user != nullptr)
+            user->ticksChanged();
+}
+
+void VTimeRulerView::addTickUser (VTimeBasedFeatureView& view)
+{
+    for (auto& user : tickUsers)
+        if (user == &view)
+            return;
+    tickUsers.add (&view);
 }
 
 juce::Array<double> VTimeRulerView::getStepCandidates() const

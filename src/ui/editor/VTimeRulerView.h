@@ -47,6 +47,10 @@ public:
     void setHoverPosition (double x);
     bool isHoverBarVisible() const;
 
+    /** A view that takes its ticks from this ruler (VTimeBasedFeatureView::setTickSource): it
+        hears when a new unit changes them, at once, as the ruler follows the stored unit. */
+    void addTickUser (VTimeBasedFeatureView& view);
+
     /** The frame of tick i; 0 for an index outside the ticks. */
     juce::int64 getTickFrame (int index) const;
     juce::Array<int> getTickPositions() const;
@@ -124,6 +128,7 @@ private:
     bool resumePlayback = false;
     float markerGrabX = 0.0f;
     juce::Array<double> tickValues;
+    juce::Array<juce::Component::SafePointer<VTimeBasedFeatureView>> tickUsers;
     VMenuCommands::UnitFollower timeUnitFollower { context.commands, VMenuCommands::StoredUnit::time,
                                                    [this] (int unit) { setTimeUnit (unit); } };
 
