@@ -81,18 +81,14 @@ struct VSpectralView::FftState
 class VSpectralView::SourceReader : private VAudioFile::CloseListener
 {
 public:
-    explicit SourceReader (VAudioFile& document) : file (&document)
+    explicit SourceReader (VAudioFile& document)
     {
-        document.addCloseListener (this);
+        VAudioFile::bindCloseListener (*this, file, &document, readLock);
     }
 
     ~SourceReader() override
     {
-        // The close listener lock first, then the reader's: the order of a closing document.
-        const juce::ScopedLock cl (VAudioFile::closeListenerLock());
-        const juce::ScopedLock sl (readLock);
-        if (file != nullptr)
-            file->removeCloseListener (this);
+        VAudioFile::bindCloseListener (*this, file, nullptr, readLock);
     }
 
     /** False once the document has closed. */
@@ -113,7 +109,7 @@ private:
     }
 
     juce::CriticalSection readLock;
-    VAudioFile* file;
+    VAudioFile* file = nullptr;
 };
 
 struct VSpectralView::PassInput
