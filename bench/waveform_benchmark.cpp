@@ -114,10 +114,11 @@ int run (const juce::File& folder)
     }
 
     NoOwner owner;
-    VMenuCommands commands (*VAudioEngine::getInstance(), *VSettings::getInstance());
+    auto& engine = *VAudioEngine::getInstance();
+    VMenuCommands commands (*VSettings::getInstance());
     VAudioProcessorFactory processorFactory;
-    VFileOpener fileOpener (commands.engine);
-    VUiContext context { commands.engine, commands.settings, commands, processorFactory, fileOpener };
+    VFileOpener fileOpener (engine);
+    VUiContext context { engine, commands.settings, commands, processorFactory, fileOpener };
     VRangeUpdateManager manager (owner, context);
     VAudioThumbnailView view (manager);
     view.setBounds (0, 0, viewWidth, viewHeight);

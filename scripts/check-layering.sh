@@ -153,7 +153,7 @@ for file in $(code_lines "$src" | grep -v "^$src/platform/VMessageBox\.cpp:" \
     own_boxes+="$file"$'\n'
   fi
 done
-report "a message box shown past VMessageBox, which counts every box the program shows" \
+report "a message box shown past VMessageBox, which counts the boxes the program shows" \
   "$(echo "$box_functions"$'\n'"$own_boxes" | sed '/^$/d')"
 
 exit $status

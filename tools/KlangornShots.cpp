@@ -18,8 +18,8 @@ ShotUiContext* currentContext = nullptr;
 } // namespace
 
 ShotUiContext::ShotUiContext()
-    : commands (*VAudioEngine::getInstance(), *VSettings::getInstance()), fileOpener (commands.engine),
-      context { commands.engine, commands.settings, commands, processorFactory, fileOpener }
+    : commands (*VSettings::getInstance()), fileOpener (*VAudioEngine::getInstance()),
+      context { *VAudioEngine::getInstance(), commands.settings, commands, processorFactory, fileOpener }
 {
     jassert (currentContext == nullptr);
     currentContext = this;

@@ -139,7 +139,7 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     auto& engine = *VAudioEngine::getInstance();
     auto& settings = *VSettings::getInstance();
     processorFactory = std::make_unique<VAudioProcessorFactory>();
-    menuCommands = std::make_unique<VMenuCommands> (engine, settings);
+    menuCommands = std::make_unique<VMenuCommands> (settings);
     fileOpener = std::make_unique<VFileOpener> (engine);
     uiContext.reset (new VUiContext { engine, settings, *menuCommands, *processorFactory, *fileOpener });
     mainWindow = std::make_unique<VMainWindow> (getApplicationName(), *uiContext);

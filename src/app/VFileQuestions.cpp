@@ -176,7 +176,6 @@ void VFileQuestions::audioEngineRecordStateChanged()
 
 void VFileQuestions::audioEngineCurrentFileChanged()
 {
-    const juce::ScopedLock sl (floatingWindows.getLock());
     auto* file = engine->getCurrentFile();
     if (file == nullptr)
     {

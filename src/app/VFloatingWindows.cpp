@@ -50,7 +50,6 @@ VFloatingWindows::~VFloatingWindows()
 {
     VMessageBox::removeWatcher (this);
     stopTimer();
-    const juce::ScopedLock sl (viewLock);
     // Whatever is still open goes with the view; a dialog the modal stack owns as well.
     auto windows = std::exchange (floatingWindows, {});
     for (auto& entry : windows)
@@ -69,7 +68,6 @@ void VFloatingWindows::registerFloatingWindow (juce::Component* window, WindowKi
 {
     if (window == nullptr)
         return;
-    const juce::ScopedLock sl (viewLock);
     window->addComponentListener (this);
     floatingWindows.push_back ({ nullptr, window, kind, nullptr });
     startKeepingOnTop();
@@ -77,7 +75,6 @@ void VFloatingWindows::registerFloatingWindow (juce::Component* window, WindowKi
 
 void VFloatingWindows::ownFloatingWindow (std::unique_ptr<juce::Component> window, WindowKind kind, VAudioProcessor::Ptr processor)
 {
-    const juce::ScopedLock sl (viewLock);
     juce::Component::SafePointer<juce::Component> followed (window.get());
     floatingWindows.push_back ({ std::move (window), followed, kind, std::move (processor) });
     startKeepingOnTop();
@@ -97,7 +94,6 @@ std::function<void()> VFloatingWindows::releaseLater (juce::Component& window)
 
 void VFloatingWindows::releaseFloatingWindow (juce::Component* window)
 {
-    const juce::ScopedLock sl (viewLock);
     const auto it = std::find_if (floatingWindows.begin(), floatingWindows.end(),
                                   [window] (const FloatingWindow& entry) { return entry.owned != nullptr && entry.owned.get() == window; });
     if (it == floatingWindows.end())
@@ -120,7 +116,6 @@ void VFloatingWindows::releaseEntry (FloatingWindow& entry)
 
 bool VFloatingWindows::isWindowShowing (const juce::String& identifier) const
 {
-    const juce::ScopedLock sl (viewLock);
     for (auto& entry : floatingWindows)
         if (entry.window != nullptr && entry.window->getComponentID() == identifier && isWindowShowingNow (*entry.window))
             return true;
@@ -129,13 +124,11 @@ bool VFloatingWindows::isWindowShowing (const juce::String& identifier) const
 
 int VFloatingWindows::getNumFloatingWindows() const
 {
-    const juce::ScopedLock sl (viewLock);
     return (int) floatingWindows.size();
 }
 
 juce::Component* VFloatingWindows::getFloatingWindow (int index) const
 {
-    const juce::ScopedLock sl (viewLock);
     return juce::isPositiveAndBelow (index, (int) floatingWindows.size()) ? floatingWindows[(size_t) index].window.getComponent()
                                                                           : nullptr;
 }
@@ -218,7 +211,6 @@ juce::Point<int> VFloatingWindows::getFloatingWindowPosition (const juce::Compon
 
 void VFloatingWindows::openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob)
 {
-    const juce::ScopedLock sl (viewLock);
     // A processor handed in is only referenced here; the last reference releases it.
     if (isWindowShowing (identifier))
         return;
@@ -268,7 +260,6 @@ void VFloatingWindows::openProcessor (const juce::String& identifier, VAudioProc
 
 void VFloatingWindows::closeProcessorWindows (bool includeAnalysers)
 {
-    const juce::ScopedLock sl (viewLock);
     std::vector<FloatingWindow> closing;
     for (auto it = floatingWindows.begin(); it != floatingWindows.end();)
     {
@@ -291,7 +282,6 @@ void VFloatingWindows::closeProcessorWindows (bool includeAnalysers)
 
 void VFloatingWindows::componentBeingDeleted (juce::Component& window)
 {
-    const juce::ScopedLock sl (viewLock);
     window.removeComponentListener (this);
     // Only dialogs are followed this way; their own part is gone by now, so the entry is found by
     // the window's address.
@@ -343,7 +333,6 @@ void VFloatingWindows::showFloatingWindow (juce::Component& window)
 
 void VFloatingWindows::timerCallback()
 {
-    const juce::ScopedLock sl (viewLock);
     setFloatingWindowsOnTop (floatingWindowsBelongOnTop());
 }
 
@@ -364,7 +353,6 @@ void VFloatingWindows::startKeepingOnTop()
 
 void VFloatingWindows::stepAside()
 {
-    const juce::ScopedLock sl (viewLock);
     if (isTimerRunning())
     {
         stopTimer();

@@ -17,9 +17,9 @@ class VProcessorBatchJob;
     component ID), places them over the main view and keeps a list of them with their kind; it owns
     the processor and batch windows (a processor window with the processor it keeps in the playback
     chain) and only follows the dialogs, which the modal stack owns. Its timer keeps the windows on
-    top while no other program is in front; while any message box is up (VMessageBox counts every
-    box the program shows) they step aside. The main view owns it. Message thread
-    only; the lock guards the list and every operation here, and is re-entrant. */
+    top while no other program is in front; while a message box is up (every box VMessageBox counts:
+    all but a window's own message, such as the Preferences window's scan message, which it shows
+    above that window) they step aside. The main view owns it. Message thread only. */
 class VFloatingWindows : private juce::ComponentListener,
                          private juce::Timer,
                          private VMessageBox::Watcher
@@ -63,11 +63,6 @@ public:
         wholly on the screen. */
     juce::Point<int> getFloatingWindowPosition (const juce::Component& window) const;
 
-    /** Whether the windows are kept on top now (false while a box is up). */
-    bool keepsWindowsOnTop() const { return isTimerRunning(); }
-
-    const juce::CriticalSection& getLock() const noexcept { return viewLock; }
-
 private:
     struct FloatingWindow;
 
@@ -107,7 +102,6 @@ private:
         VAudioProcessor::Ptr processor;
     };
     std::vector<FloatingWindow> floatingWindows;
-    juce::CriticalSection viewLock;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VFloatingWindows)
     JUCE_DECLARE_NON_COPYABLE (VFloatingWindows)

@@ -140,7 +140,7 @@ bool VBatchEngine::startBatch()
     for (int i = 0; i < engine.getNumFiles(); ++i)
         if (auto* file = engine.getFile (i))
         {
-            file->setBatchState (0);
+            file->setBatchState (VAudioFile::batchPending);
             file->setBatchHistoryIndex (-1);
         }
 
@@ -171,7 +171,8 @@ void VBatchEngine::cancelBatch()
     if (running)
     {
         for (int i = 0; i < engine.getNumFiles(); ++i)
-            if (auto* file = engine.getFile (i); file != nullptr && file->getBatchState() == 0 && file->getStatus() != statusLoadFailed)
+            if (auto* file = engine.getFile (i); file != nullptr && file->getBatchState() == VAudioFile::batchPending
+                                                 && file->getStatus() != statusLoadFailed)
                 summary.notStarted.add (file->getFileName());
         running = false;
         finishBatch (true);
@@ -219,7 +220,7 @@ bool VBatchEngine::isOpen (VAudioFile* file, const juce::String& fileId) const
 
 void VBatchEngine::startJobsOnFile (VAudioFile* file)
 {
-    file->setBatchState (1);
+    file->setBatchState (VAudioFile::batchRunning);
     file->setBatchHistoryIndex (file->getHistoryIndex());
 
     const auto fileId = file->getIdentifier();
@@ -408,7 +409,7 @@ bool VBatchEngine::isFileDone (VAudioFile* file, const FileRun& run) const
 
 void VBatchEngine::fileDone (VAudioFile* file)
 {
-    file->setBatchState (2);
+    file->setBatchState (VAudioFile::batchDone);
     summary.completed.add (file->getFileName());
 }
 
@@ -443,7 +444,7 @@ void VBatchEngine::advance()
     // A file that is still loading or busy joins when it is ready; one whose load failed never will.
     for (int i = 0; i < engine.getNumFiles(); ++i)
         if (auto* file = engine.getFile (i))
-            if (file->getBatchState() == 0 && file->getStatus() != statusLoadFailed)
+            if (file->getBatchState() == VAudioFile::batchPending && file->getStatus() != statusLoadFailed)
                 return;
 
     running = false;
@@ -456,7 +457,7 @@ void VBatchEngine::startReadyFiles()
     for (int i = 0; i < engine.getNumFiles() && (int) runs.size() < maxConcurrentFiles; ++i)
     {
         auto* file = engine.getFile (i);
-        if (file == nullptr || file->getBatchState() != 0 || file->getStatus() != statusReady)
+        if (file == nullptr || file->getBatchState() != VAudioFile::batchPending || file->getStatus() != statusReady)
             continue;
 
         startJobsOnFile (file);

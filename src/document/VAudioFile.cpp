@@ -81,6 +81,20 @@ void VAudioFile::removeCloseListener (CloseListener* listener)
     closeListeners.removeAllInstancesOf (listener);
 }
 
+void VAudioFile::bindCloseListener (CloseListener& listener, VAudioFile*& bound, VAudioFile* file,
+                                    juce::CriticalSection& ownerLock)
+{
+    const juce::ScopedLock cl (closeListenerLock());
+    if (file == bound)
+        return;
+    if (bound != nullptr)
+        bound->removeCloseListener (&listener);
+    if (file != nullptr)
+        file->addCloseListener (&listener);
+    const juce::ScopedLock sl (ownerLock);
+    bound = file;
+}
+
 //==============================================================================
 juce::String VAudioFile::getFilePath() const
 {

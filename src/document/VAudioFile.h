@@ -294,11 +294,25 @@ public:
     /** Any thread; take closeListenerLock() around a listener's own pointer to the document. */
     void addCloseListener (CloseListener* listener);
     void removeCloseListener (CloseListener* listener);
+    /** Binds a listener to file (null lets go): it leaves the document bound points to and joins
+        file's listeners, and bound becomes file. Takes closeListenerLock(), then ownerLock (the lock
+        the listener's audioFileClosing takes around bound): the order of a closing document. Any
+        thread. */
+    static void bindCloseListener (CloseListener& listener, VAudioFile*& bound, VAudioFile* file,
+                                   juce::CriticalSection& ownerLock);
+
+    /** A file's state in the running batch. */
+    enum BatchState : int
+    {
+        batchPending = 0,
+        batchRunning = 1,
+        batchDone = 2
+    };
 
     /** Kept for the batch engine: the file's state in the running batch and the history position
         it had when the last batch started it (-1: not part of that batch). */
-    int getBatchState() const noexcept { return batchState; }
-    void setBatchState (int state) noexcept { batchState = state; }
+    BatchState getBatchState() const noexcept { return batchState; }
+    void setBatchState (BatchState state) noexcept { batchState = state; }
     int getBatchHistoryIndex() const noexcept { return batchHistoryIndex; }
     void setBatchHistoryIndex (int index) noexcept { batchHistoryIndex = index; }
 
@@ -347,7 +361,7 @@ private:
     std::atomic<int> cacheCounter { 0 };
     std::atomic<VFileStatus> status { statusNew };
     std::atomic<float> progress { 0.0f };
-    int batchState = 0;
+    BatchState batchState = batchPending;
     int batchHistoryIndex = -1;
 
     juce::OwnedArray<VAction> history;

@@ -4,10 +4,12 @@
 
 #include <functional>
 
-/** Message boxes callable from any thread: the box is shown on the message thread. Every box the
-    program shows is counted here while it is up, so that its watchers (the main view's floating
-    windows, which must not cover a box) hear when the first comes and the last goes. Tests install
-    a hook that records (icon, title, text) instead of showing a window. */
+/** Message boxes callable from any thread: the box is shown on the message thread. The program's
+    boxes are counted here while they are up, so that its watchers (the main view's floating
+    windows, which must not cover a box) hear when the first comes and the last goes; a window's own
+    message shown above that window (the plug-in page's scan message, folder choice and scan
+    progress) is left out. Tests install a hook that records (icon, title, text) instead of showing
+    a window. */
 namespace VMessageBox
 {
 enum IconKind : int

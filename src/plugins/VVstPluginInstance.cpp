@@ -2,6 +2,7 @@
 #include "plugins/VParameterText.h"
 
 #include "document/settings/VLogger.h"
+#include "platform/VPlatform.h"
 #include "plugins/VVstPluginEditor.h"
 
 // The ABI header marks its function pointers with a Windows calling convention that GCC does not know.
@@ -715,7 +716,7 @@ intptr_t VVstPluginInstance::handleHostCall (int32_t opcode, int32_t index, intp
         case hostGetSampleRate: return (intptr_t) getSampleRate();
         case hostGetBlockSize: return (intptr_t) getBlockSize();
         case hostGetAutomationState: return 1;
-        case hostGetVendor: copyToPluginString (ptr, "Quellmoor"); return 1;
+        case hostGetVendor: copyToPluginString (ptr, VPlatform::makerName); return 1;
         case hostGetProduct: copyToPluginString (ptr, "Klangorn"); return 1;
         case hostGetVendorVersion: return 1105;
         case hostGetLanguage: return 1;

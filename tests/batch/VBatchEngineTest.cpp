@@ -97,16 +97,16 @@ TEST_F (BatchTest, FilesStartTwoAtATimeUnderTwoCpus)
 
     int running = 0;
     for (int i = 0; i < 5; ++i)
-        running += engine->getFile (i)->getBatchState() == 1 ? 1 : 0;
+        running += engine->getFile (i)->getBatchState() == VAudioFile::batchRunning ? 1 : 0;
     EXPECT_EQ (running, 2);
-    EXPECT_EQ (engine->getFile (0)->getBatchState(), 1);
-    EXPECT_EQ (engine->getFile (1)->getBatchState(), 1);
+    EXPECT_EQ (engine->getFile (0)->getBatchState(), VAudioFile::batchRunning);
+    EXPECT_EQ (engine->getFile (1)->getBatchState(), VAudioFile::batchRunning);
 
     ASSERT_TRUE (waitForBatchEnd());
     EXPECT_EQ (batch->getStartOrder(), engineOrder);
     EXPECT_EQ (batch->getPeakFilesInFlight(), 2);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (engine->getFile (i)->getBatchState(), 2);
+        EXPECT_EQ (engine->getFile (i)->getBatchState(), VAudioFile::batchDone);
 }
 
 // Each file's actions run in list order: an export after a normalise writes the normalised audio,
@@ -169,7 +169,7 @@ TEST_F (BatchTest, CancelStopsOnlyTheBatchAndUndoTouchesOnlyStartedFiles)
     EXPECT_EQ (files[1]->getBatchHistoryIndex(), 0);
     for (int i = 2; i < 5; ++i)
     {
-        EXPECT_EQ (files[i]->getBatchState(), 0);
+        EXPECT_EQ (files[i]->getBatchState(), VAudioFile::batchPending);
         EXPECT_EQ (files[i]->getBatchHistoryIndex(), -1);
         EXPECT_EQ (files[i]->getNumHistoryEntries(), 1);
     }
@@ -276,7 +276,7 @@ TEST_F (BatchTest, BatchEndsWhateverTheFilesAreDoing)
         addNormalize();
         ASSERT_TRUE (engineUnderTest.startBatch());
         ASSERT_TRUE (waitForBatchEnd());
-        EXPECT_EQ (loading->getBatchState(), 2);
+        EXPECT_EQ (loading->getBatchState(), VAudioFile::batchDone);
         EXPECT_NEAR (peakOf (readAll (*loading)), 1.0f, 2.0e-3f);
     }
     {
@@ -288,7 +288,7 @@ TEST_F (BatchTest, BatchEndsWhateverTheFilesAreDoing)
         auto* joined = openDocument ("joined.wav", 20000, 44100.0, 0.5f, false);
         ASSERT_NE (joined, nullptr);
         ASSERT_TRUE (waitForBatchEnd());
-        EXPECT_EQ (joined->getBatchState(), 2);
+        EXPECT_EQ (joined->getBatchState(), VAudioFile::batchDone);
         EXPECT_NEAR (peakOf (readAll (*joined)), 0.7f, 2.0e-3f);
     }
 }

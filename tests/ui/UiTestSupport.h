@@ -28,7 +28,7 @@ class ProgramUiContext : public juce::DeletedAtShutdown
 {
 public:
     ProgramUiContext (VAudioEngine& engine, VSettings& settings, VAudioProcessorFactory& factory)
-        : commands (engine, settings), fileOpener (engine), context { engine, settings, commands, factory, fileOpener } {}
+        : commands (settings), fileOpener (engine), context { engine, settings, commands, factory, fileOpener } {}
     ~ProgramUiContext() override
     {
         if (current() == this)

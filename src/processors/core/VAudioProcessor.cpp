@@ -3,6 +3,7 @@
 #include "document/VAudioFile.h"
 #include "document/settings/VLogger.h"
 #include "platform/VMessageBox.h"
+#include "platform/VPlatform.h"
 #include "processors/core/VInternalAudioProcessor.h"
 #include "processors/core/VProcessorPresets.h"
 #include "processors/core/VSelectionPreview.h"
@@ -141,7 +142,7 @@ void VAudioProcessor::prepare (double sampleRate, int blockSize, const juce::Aud
 
     if (! compatible)
     {
-        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, "Quellmoor",
+        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName,
                                           TRANS (getName()) + ": "
                                               + TRANS ("Plugin is not compatible with the current file channel layout and will be bypassed."));
         setBypassed (true);
@@ -181,16 +182,7 @@ void VAudioProcessor::prepare (double sampleRate, int blockSize, const juce::Aud
 
 void VAudioProcessor::bindToFile (VAudioFile* file)
 {
-    // The close listener lock first, then ours: the order of a closing document.
-    const juce::ScopedLock cl (VAudioFile::closeListenerLock());
-    if (file == boundFile)
-        return;
-    if (boundFile != nullptr)
-        boundFile->removeCloseListener (this);
-    if (file != nullptr)
-        file->addCloseListener (this);
-    const juce::ScopedLock sl (lock);
-    boundFile = file;
+    VAudioFile::bindCloseListener (*this, boundFile, file, lock);
 }
 
 void VAudioProcessor::audioFileClosing (VAudioFile& file)
@@ -366,7 +358,7 @@ bool VAudioProcessor::savePreset (const juce::String& presetName) const
 {
     if (processor != nullptr && getState().isEmpty())
     {
-        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, "Quellmoor",
+        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
                                           getName() + ": " + TRANS ("The plug-in gave no settings to save, so the preset was not saved."));
         return false;
     }

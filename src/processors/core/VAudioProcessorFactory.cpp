@@ -5,6 +5,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VLogger.h"
 #include "platform/VMessageBox.h"
+#include "platform/VPlatform.h"
 #include "plugins/VPluginListSettings.h"
 #include "plugins/VVstPluginFormat.h"
 #include "processors/analysis/VOscilloscope.h"
@@ -88,7 +89,7 @@ const ProcessorEntry processorTable[] = {
 
 void showLoadFailed()
 {
-    VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, "Quellmoor", TRANS (VVstPluginFormat::loadFailedMessage));
+    VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName, TRANS (VVstPluginFormat::loadFailedMessage));
 }
 
 const ProcessorEntry* findEntry (const juce::String& identifier)

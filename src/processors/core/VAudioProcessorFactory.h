@@ -56,8 +56,8 @@ public:
     /** "com.quellmooraudio.processor.external." + the instance's own name. */
     static juce::String getExternalIdentifier (const juce::String& instanceName);
 
-    /** Creates the plug-in and hands it to openProcessor; a failed load shows the "Quellmoor"
-        box instead. Nothing for a null description. */
+    /** Creates the plug-in and hands it to openProcessor; a failed load shows the
+        maker's box instead. Nothing for a null description. */
     void createExternalProcessorAndOpenUI (const juce::PluginDescription* description, OpenProcessorFunction openProcessor);
 
     /** Creates the plug-in and calls the completion with it (or with null and an error). Nothing

@@ -35,24 +35,12 @@ VInternalAudioProcessor::VInternalAudioProcessor (const juce::String& nameToUse,
 
 VInternalAudioProcessor::~VInternalAudioProcessor()
 {
-    const juce::ScopedLock cl (VAudioFile::closeListenerLock());
-    if (audioFile != nullptr)
-        audioFile->removeCloseListener (this);
+    VAudioFile::bindCloseListener (*this, audioFile, nullptr, lock);
 }
 
 void VInternalAudioProcessor::setAudioFile (VAudioFile* file)
 {
-    // The close listener lock first, then the processor lock: the order of a closing document.
-    const juce::ScopedLock cl (VAudioFile::closeListenerLock());
-    if (file == audioFile)
-        return;
-    if (audioFile != nullptr)
-        audioFile->removeCloseListener (this);
-    if (file != nullptr)
-        file->addCloseListener (this);
-
-    const juce::ScopedLock sl (lock);
-    audioFile = file;
+    VAudioFile::bindCloseListener (*this, audioFile, file, lock);
 }
 
 void VInternalAudioProcessor::audioFileClosing (VAudioFile& file)

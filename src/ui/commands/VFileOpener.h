@@ -45,10 +45,10 @@ struct VOpenPaths
 };
 
 /** The one way the program opens files the user asks for, whatever started it (a menu, the
-    command line, a drop, the Browser): it alone calls the engine's openFile, and the rule it is
-    given decides which file is current afterwards. It watches the load of the file it made current
-    until that load ends, to give the current file back should it fail. The application owns it and
-    hands it to the views in VUiContext. Message thread only. */
+    command line, a drop, the Browser): it is the interface's only caller of the engine's openFile,
+    and the rule it is given decides which file is current afterwards. It watches the load of the
+    file it made current until that load ends, to give the current file back should it fail. The
+    application owns it and hands it to the views in VUiContext. Message thread only. */
 class VFileOpener : private VAudioEngineObserver
 {
 public:

@@ -3,8 +3,7 @@
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 
-VMenuCommands::VMenuCommands (VAudioEngine& engineToUse, VSettings& settingsToUse)
-    : engine (engineToUse), settings (settingsToUse)
+VMenuCommands::VMenuCommands (VSettings& settingsToUse) : settings (settingsToUse)
 {
 }
 
@@ -15,12 +14,12 @@ VMenuCommands::~VMenuCommands()
         menuBar->setApplicationCommandManagerToWatch (nullptr);
 }
 
-int VMenuCommands::getTimeUnit() const
+VMenuItemIds::TimeUnit VMenuCommands::getTimeUnit() const
 {
     return settings.getIntValue (VSettingKeys::timeUnit, unitTime) == unitSamples ? unitSamples : unitTime;
 }
 
-int VMenuCommands::getAmplitudeUnit() const
+VMenuItemIds::AmplitudeUnit VMenuCommands::getAmplitudeUnit() const
 {
     return settings.getIntValue (VSettingKeys::amplitudeUnit, unitNormalized) == unitDecibels ? unitDecibels
                                                                                                       : unitNormalized;
@@ -87,23 +86,33 @@ void VMenuCommands::setMainView (MainViewHost* mainViewToUse)
 }
 
 //==============================================================================
-VMenuCommands::UnitFollower::UnitFollower (VMenuCommands& commandsToUse, StoredUnit unitToFollow, std::function<void (int)> showUnit)
-    : commands (commandsToUse), unit (unitToFollow), show (std::move (showUnit)), shown (read())
+template <typename Unit>
+VMenuCommands::UnitFollower<Unit>::UnitFollower (VMenuCommands& commandsToUse, std::function<void (Unit)> showUnit)
+    : commands (commandsToUse), show (std::move (showUnit)), shown (read())
 {
     commands.settings.addChangeListener (this);
 }
 
-VMenuCommands::UnitFollower::~UnitFollower()
+template <typename Unit>
+VMenuCommands::UnitFollower<Unit>::~UnitFollower()
 {
     commands.settings.removeChangeListener (this);
 }
 
-int VMenuCommands::UnitFollower::read() const
+template <>
+VMenuItemIds::TimeUnit VMenuCommands::UnitFollower<VMenuItemIds::TimeUnit>::read() const
 {
-    return unit == StoredUnit::time ? commands.getTimeUnit() : commands.getAmplitudeUnit();
+    return commands.getTimeUnit();
 }
 
-void VMenuCommands::UnitFollower::changeListenerCallback (juce::ChangeBroadcaster*)
+template <>
+VMenuItemIds::AmplitudeUnit VMenuCommands::UnitFollower<VMenuItemIds::AmplitudeUnit>::read() const
+{
+    return commands.getAmplitudeUnit();
+}
+
+template <typename Unit>
+void VMenuCommands::UnitFollower<Unit>::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // The settings announce every key's changes; only a change of the unit is shown.
     const auto stored = read();
@@ -112,3 +121,6 @@ void VMenuCommands::UnitFollower::changeListenerCallback (juce::ChangeBroadcaste
     shown = stored;
     show (stored);
 }
+
+template class VMenuCommands::UnitFollower<VMenuItemIds::TimeUnit>;
+template class VMenuCommands::UnitFollower<VMenuItemIds::AmplitudeUnit>;

@@ -5,7 +5,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class VAudioEngine;
 class VProcessorBatchJob;
 class VSettings;
 
@@ -23,15 +22,16 @@ struct VMenuItemIds
         pluginFirst = 843383796     // + index into the known-plug-in list
     };
 
-    /** The units a time display shows, as stored under VSettingKeys::timeUnit. */
-    enum TimeUnit
+    /** The units a time display shows (time, or sample frames), as stored under
+        VSettingKeys::timeUnit. */
+    enum TimeUnit : int
     {
         unitTime = 0,
         unitSamples = 1
     };
 
     /** The units of the amplitude ruler, as stored under VSettingKeys::amplitudeUnit. */
-    enum AmplitudeUnit
+    enum AmplitudeUnit : int
     {
         unitNormalized = 0,
         unitDecibels = 1
@@ -62,14 +62,14 @@ struct VMenuItemIds
 class VMenuCommands : public VMenuItemIds
 {
 public:
-    /** The units are read from the settings; the engine is the one the menus show. */
-    VMenuCommands (VAudioEngine& engine, VSettings& settings);
+    /** The units are read from the settings. */
+    explicit VMenuCommands (VSettings& settings);
     ~VMenuCommands();
 
     /** The stored time unit (unitTime when unset or unknown). */
-    int getTimeUnit() const;
+    TimeUnit getTimeUnit() const;
     /** The stored amplitude unit (unitNormalized when unset or unknown). */
-    int getAmplitudeUnit() const;
+    AmplitudeUnit getAmplitudeUnit() const;
 
     /** "Time" and "Samples", the one of the stored unit ticked (command items). */
     void addTimeUnitItems (juce::PopupMenu&);
@@ -94,35 +94,30 @@ public:
     void setMainView (MainViewHost* mainView);
     MainViewHost* getMainView() const noexcept { return mainView; }
 
-    /** Which stored unit a follower follows. */
-    enum class StoredUnit
-    {
-        time,
-        amplitude
-    };
-
-    /** Keeps a view showing a unit the settings store: whenever the settings announce a change
-        (on the message thread, after the change) that changed the unit, show is called with it.
-        A view reads the unit itself when it is made, and holds its follower as its last member. */
+    /** Keeps a view showing a unit the settings store (Unit is TimeUnit or AmplitudeUnit):
+        whenever the settings announce a change (on the message thread, after the change) that
+        changed the unit, show is called with it. A view reads the unit itself when it is made, and
+        holds its follower as its last member. */
+    template <typename Unit>
     class UnitFollower : private juce::ChangeListener
     {
     public:
-        UnitFollower (VMenuCommands& commands, StoredUnit unit, std::function<void (int)> show);
+        UnitFollower (VMenuCommands& commands, std::function<void (Unit)> show);
         ~UnitFollower() override;
 
     private:
         void changeListenerCallback (juce::ChangeBroadcaster*) override;
-        int read() const;
+        Unit read() const;
 
         VMenuCommands& commands;
-        StoredUnit unit;
-        std::function<void (int)> show;
-        int shown;
+        std::function<void (Unit)> show;
+        Unit shown;
 
         JUCE_DECLARE_NON_COPYABLE (UnitFollower)
     };
+    using TimeUnitFollower = UnitFollower<TimeUnit>;
+    using AmplitudeUnitFollower = UnitFollower<AmplitudeUnit>;
 
-    VAudioEngine& engine;
     VSettings& settings;
     juce::ApplicationCommandManager commandManager;
 

@@ -89,8 +89,9 @@ std::vector<VCommandRow> VProgramCommands::makeCommandTable()
     const auto setting = [&settings] (const char* key) { return [&settings, key] { return settings.getBoolValue (key, false); }; };
     auto& menu = context.commands;
     using Unit = VMenuItemIds;
-    const auto timeUnitIs = [&menu] (int unit) { return [&menu, unit] { return menu.getTimeUnit() == unit; }; };
-    const auto amplitudeUnitIs = [&menu] (int unit) { return [&menu, unit] { return menu.getAmplitudeUnit() == unit; }; };
+    const auto timeUnitIs = [&menu] (Unit::TimeUnit unit) { return [&menu, unit] { return menu.getTimeUnit() == unit; }; };
+    const auto amplitudeUnitIs = [&menu] (Unit::AmplitudeUnit unit)
+    { return [&menu, unit] { return menu.getAmplitudeUnit() == unit; }; };
     const auto store = [this] (const char* key, int unit) { return [this, key, unit] { storeUnit (key, unit); }; };
     const auto canStep = [this] (bool up) { return [this, up] { return canStepSpectralResolution (up); }; };
     const auto stepResolution = [this] (bool up)

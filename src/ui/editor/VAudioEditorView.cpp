@@ -90,7 +90,7 @@ VAudioEditorView::VAudioEditorView (VUiContext& contextToUse) : context (context
     if (auto* view = spectralComposite->getView())
         view->setVisible (showSpectral);
 
-    logo = juce::ImageCache::getFromFile (VLookAndFeel::getResourceFile (logoFileName));
+    logo = juce::ImageCache::getFromFile (VLookAndFeel::getResourceFile (VLookAndFeel::logoFileName));
     setOpaque (true);
     setSize (600, 400);
     showCurrentFile();

@@ -75,7 +75,6 @@ public:
     /** The range grows when less than this many seconds are left. */
     static constexpr double recordingHeadroomSeconds = 5.0;
     static constexpr const char* emptyStateText = "Please open or drag a file";
-    static constexpr const char* logoFileName = "Quellmoor Logo.png";
 
     explicit VAudioEditorView (VUiContext& context);
     ~VAudioEditorView() override;

@@ -21,11 +21,11 @@ double decibelsToGainOrZero (double db)
 } // namespace
 
 VAudioThumbnailRuler::VAudioThumbnailRuler (VTimeBasedFeatureView& v)
-    : VTimeBasedViewRuler (v),
-      unitFollower (v.getContext().commands, VMenuCommands::StoredUnit::amplitude, [this] (int u) { setUnit (u); })
+    : VTimeBasedViewRuler (v), unit (v.getContext().commands.getAmplitudeUnit()),
+      unitFollower (v.getContext().commands, [this] (AmplitudeUnit u) { setUnit (u); })
 {
     setName ("VAudioThumbnailRuler");
-    setUnit (v.getContext().commands.getAmplitudeUnit());
+    showUnit();
 }
 
 VAudioThumbnailRuler::~VAudioThumbnailRuler() = default;
@@ -36,17 +36,20 @@ juce::Array<double> VAudioThumbnailRuler::getNormalizedStepCandidates()
              0.01, 0.05, 0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0 };
 }
 
-void VAudioThumbnailRuler::setUnit (int newUnit)
+void VAudioThumbnailRuler::setUnit (AmplitudeUnit newUnit)
 {
     if (newUnit == unit)
         return;
-    const bool wasSet = unit != unitUnset;
     unit = newUnit;
-    stepCandidates = unit == unitNormalized ? getNormalizedStepCandidates() : juce::Array<double>();
-    updateTicks();
+    showUnit();
     // The waveform draws its grid lines at the new ticks.
-    if (wasSet)
-        sendChangeMessage();
+    sendChangeMessage();
+}
+
+void VAudioThumbnailRuler::showUnit()
+{
+    stepCandidates = unit == VMenuItemIds::unitNormalized ? getNormalizedStepCandidates() : juce::Array<double>();
+    updateTicks();
 }
 
 void VAudioThumbnailRuler::updateTicks()
@@ -55,9 +58,9 @@ void VAudioThumbnailRuler::updateTicks()
     {
         if (canComputeTicks() && ! laneOf (0, getNumChannels()).isEmpty())
         {
-            if (unit == unitNormalized)
+            if (unit == VMenuItemIds::unitNormalized)
                 computeNormalizedTicks();
-            else if (unit == unitDecibels)
+            else if (unit == VMenuItemIds::unitDecibels)
                 computeDecibelTicks();
         }
     }
@@ -250,8 +253,8 @@ void VAudioThumbnailRuler::mouseWheelMove (const juce::MouseEvent&, const juce::
         if (view.getAudioFile() == nullptr || wheel.deltaY == 0.0f)
             return;
         const double n = std::nearbyint (std::abs (wheel.deltaY) * 10.0);
-        const double factor = unit == unitDecibels ? std::pow (10.0, wheelStepDecibels * (n + 1.0) / 20.0)
-                                                   : std::pow (wheelStepFactor, n + 1.0);
+        const double factor = unit == VMenuItemIds::unitDecibels ? std::pow (10.0, wheelStepDecibels * (n + 1.0) / 20.0)
+                                                                 : std::pow (wheelStepFactor, n + 1.0);
         span = zoomRange.getEnd();
         span = wheel.deltaY < 0.0f ? span * factor : span / factor;
         span = juce::jlimit (minimumSpan, maximumSpan, span);

@@ -10,12 +10,7 @@
 class VAudioThumbnailRuler : public VTimeBasedViewRuler
 {
 public:
-    enum Unit : int
-    {
-        unitNormalized = 0,
-        unitDecibels = 1,
-        unitUnset = 2
-    };
+    using AmplitudeUnit = VMenuItemIds::AmplitudeUnit;
 
     static constexpr double minimumSpan = 1e-5;
     static constexpr double maximumSpan = 100.0;
@@ -24,9 +19,10 @@ public:
     ~VAudioThumbnailRuler() override;
 
     void updateTicks() override;
-    /** Normalized or decibels; a change after the first also rebuilds the waveform's grid. */
-    void setUnit (int unit) override;
-    int getUnit() const noexcept { return unit; }
+    /** Normalized or decibels; a change also rebuilds the waveform's grid. The ruler follows the
+        stored "Amplitude Unit" by itself. */
+    void setUnit (AmplitudeUnit unit);
+    AmplitudeUnit getUnit() const noexcept { return unit; }
 
     /** The steps between normalized ticks, ascending. */
     static juce::Array<double> getNormalizedStepCandidates();
@@ -35,12 +31,14 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
 private:
+    /** The step candidates of the unit, then the ticks. */
+    void showUnit();
     void computeNormalizedTicks();
     void computeDecibelTicks();
 
-    int unit = unitUnset;
+    AmplitudeUnit unit;
     /** The ruler follows the stored "Amplitude Unit", whichever menu chose it. */
-    VMenuCommands::UnitFollower unitFollower;
+    VMenuCommands::AmplitudeUnitFollower unitFollower;
 
     JUCE_DECLARE_NON_COPYABLE (VAudioThumbnailRuler)
 };

@@ -172,6 +172,13 @@ void VAudioThumbnailView::setPlayHeadPosition (float x)
     placePlayHead (x);
 }
 
+void VAudioThumbnailView::ticksChanged()
+{
+    renderImage (0);
+    renderImage (1);
+    repaint();
+}
+
 void VAudioThumbnailView::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == this)

@@ -75,6 +75,8 @@ public:
     void audioDataChanged() override;
     void selectionChanged() override;
     void setPlayHeadPosition (float x) override;
+    /** The grid's vertical lines move to the time ruler's new ticks. */
+    void ticksChanged() override;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void sliderValueChanged (juce::Slider*) override;

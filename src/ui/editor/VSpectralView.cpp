@@ -82,18 +82,14 @@ struct VSpectralView::FftState
 class VSpectralView::SourceReader : private VAudioFile::CloseListener
 {
 public:
-    explicit SourceReader (VAudioFile& document) : file (&document)
+    explicit SourceReader (VAudioFile& document)
     {
-        document.addCloseListener (this);
+        VAudioFile::bindCloseListener (*this, file, &document, readLock);
     }
 
     ~SourceReader() override
     {
-        // The close listener lock first, then the reader's: the order of a closing document.
-        const juce::ScopedLock cl (VAudioFile::closeListenerLock());
-        const juce::ScopedLock sl (readLock);
-        if (file != nullptr)
-            file->removeCloseListener (this);
+        VAudioFile::bindCloseListener (*this, file, nullptr, readLock);
     }
 
     /** The frames the views show (while recording, with the take's input not yet written);
@@ -125,7 +121,7 @@ private:
     }
 
     juce::CriticalSection readLock;
-    VAudioFile* file;
+    VAudioFile* file = nullptr;
 };
 
 struct VSpectralView::PassInput

@@ -35,6 +35,13 @@ VTimeBasedFeatureView::~VTimeBasedFeatureView()
     stopTimer (dragBroadcastTimer);
 }
 
+void VTimeBasedFeatureView::setTickSource (VTimeRulerView* ruler)
+{
+    tickSource = ruler;
+    if (ruler != nullptr && ruler != this)
+        ruler->addTickUser (*this);
+}
+
 //==============================================================================
 double VTimeBasedFeatureView::getZoomSensitivity() const
 {

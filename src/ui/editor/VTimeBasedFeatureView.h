@@ -97,8 +97,11 @@ public:
     void setPlayPositionFromPixel (int x, bool snap);
     void setPlayPositionFromFraction (double fileFraction);
 
-    /** The ruler whose ticks clicks snap to; the editor sets it on every view. */
-    void setTickSource (const VTimeRulerView* ruler) noexcept { tickSource = ruler; }
+    /** The ruler whose ticks clicks snap to and the waveform's grid stands on; the editor sets it
+        on every view. The ruler tells the view (ticksChanged) when its ticks change unit. */
+    void setTickSource (VTimeRulerView* ruler);
+    /** The tick source's ticks now count another time unit; a view that draws at them redraws. */
+    virtual void ticksChanged() {}
 
     /** "Zoom Sensitivity", or defaultZoomSensitivity when it is not a positive finite number. */
     double getZoomSensitivity() const;

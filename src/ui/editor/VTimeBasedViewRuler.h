@@ -30,8 +30,6 @@ public:
 
     /** Rebuilds the tick lists from the view's file and lanes, then repaints. */
     virtual void updateTicks() = 0;
-    /** The ruler's unit (the amplitude ruler's normalized or decibels); others ignore it. */
-    virtual void setUnit (int) {}
 
     /** Back to the full range (0, 1), with new ticks and a change message. */
     void resetZoom();

@@ -23,10 +23,10 @@ juce::String formatFrames (double value)
 }
 } // namespace
 
-VTimeRulerView::VTimeRulerView (VRangeUpdateManager& manager) : VTimeBasedFeatureView (manager)
+VTimeRulerView::VTimeRulerView (VRangeUpdateManager& manager)
+    : VTimeBasedFeatureView (manager), timeUnit (context.commands.getTimeUnit()), stepCandidates (makeStepCandidates (timeUnit))
 {
     setName ("VTimeRulerView");
-    setTimeUnit (context.commands.getTimeUnit());
 
     auto path = std::make_unique<juce::DrawablePath>();
     path->setFill (juce::Colour (markerColour));
@@ -49,10 +49,10 @@ VTimeRulerView::~VTimeRulerView()
 }
 
 //==============================================================================
-juce::Array<double> VTimeRulerView::makeStepCandidates (int unit)
+juce::Array<double> VTimeRulerView::makeStepCandidates (TimeUnit unit)
 {
     juce::Array<double> steps;
-    if (unit == unitTime)
+    if (unit == VMenuItemIds::unitTime)
     {
         for (int i = firstTimePower; i <= lastTimePower; ++i)
         {
@@ -60,7 +60,7 @@ juce::Array<double> VTimeRulerView::makeStepCandidates (int unit)
             steps.addArray ({ p, 2.0 * p, 5.0 * p });
         }
     }
-    else if (unit == unitFrames)
+    else if (unit == VMenuItemIds::unitSamples)
     {
         for (int i = 0; i <= lastFramePower; ++i)
         {
@@ -95,9 +95,9 @@ VTimeRulerView::TickLayout VTimeRulerView::computeTicks (const TickRequest& r, c
 
     const int maxTicks = r.width / minimumTickSpacing;
     const double frames = r.endFrame - r.startFrame;
-    const double duration = r.unit == unitTime ? frames / r.sampleRate : frames;
-    const double start = r.unit == unitTime ? r.startFrame / r.sampleRate : r.startFrame;
-    const double end = r.unit == unitTime ? r.endFrame / r.sampleRate : r.endFrame;
+    const double duration = r.unit == VMenuItemIds::unitTime ? frames / r.sampleRate : frames;
+    const double start = r.unit == VMenuItemIds::unitTime ? r.startFrame / r.sampleRate : r.startFrame;
+    const double end = r.unit == VMenuItemIds::unitTime ? r.endFrame / r.sampleRate : r.endFrame;
 
     int index = candidates.size() - 1;
     for (int i = 0; i < candidates.size(); ++i)
@@ -118,7 +118,7 @@ VTimeRulerView::TickLayout VTimeRulerView::computeTicks (const TickRequest& r, c
     const bool compact = (double) r.totalFrames / r.sampleRate <= compactLabelSeconds;
     const auto label = [&] (double value, double step, bool compactLabel)
     {
-        return r.unit == unitTime ? formatTimeLabel (value, getDecimals (step), compactLabel) : formatFrames (value);
+        return r.unit == VMenuItemIds::unitTime ? formatTimeLabel (value, getDecimals (step), compactLabel) : formatFrames (value);
     };
 
     double first = std::ceil (start / t) * t;
@@ -139,7 +139,7 @@ VTimeRulerView::TickLayout VTimeRulerView::computeTicks (const TickRequest& r, c
     for (juce::int64 j = 0; j < n; ++j)
     {
         const double value = (double) j * t + first;
-        const double pixel = r.unit == unitTime ? r.sampleRate * (value - start) / r.samplesPerPixel
+        const double pixel = r.unit == VMenuItemIds::unitTime ? r.sampleRate * (value - start) / r.samplesPerPixel
                                                 : (value - r.startFrame) / r.samplesPerPixel;
         const int x = (int) pixel;
         if (x - 1 >= r.width)
@@ -152,7 +152,7 @@ VTimeRulerView::TickLayout VTimeRulerView::computeTicks (const TickRequest& r, c
 }
 
 //==============================================================================
-void VTimeRulerView::setTimeUnit (int unit)
+void VTimeRulerView::setTimeUnit (TimeUnit unit)
 {
     if (unit == timeUnit)
         return;
@@ -160,6 +160,18 @@ void VTimeRulerView::setTimeUnit (int unit)
     stepCandidates = makeStepCandidates (unit);
     if (isFileReady())
         updateTicks (getSamplesPerPixel());
+    // What stands on the ticks (the waveform's grid) follows now, not at its next zoom or scroll.
+    for (auto& user : tickUsers)
+        if (user != nullptr)
+            user->ticksChanged();
+}
+
+void VTimeRulerView::addTickUser (VTimeBasedFeatureView& view)
+{
+    for (auto& user : tickUsers)
+        if (user == &view)
+            return;
+    tickUsers.add (&view);
 }
 
 juce::Array<double> VTimeRulerView::getStepCandidates() const
@@ -204,7 +216,7 @@ juce::int64 VTimeRulerView::getTickFrame (int index) const
 {
     if (! juce::isPositiveAndBelow (index, tickValues.size()))
         return 0;
-    if (timeUnit == unitFrames)
+    if (timeUnit == VMenuItemIds::unitSamples)
         return (juce::int64) tickValues[index];
     if (audioFile == nullptr)
         return 0;

@@ -12,12 +12,7 @@
 class VTimeRulerView : public VTimeBasedFeatureView
 {
 public:
-    enum TimeUnit : int
-    {
-        unitTime = 0,
-        unitFrames = 1,
-        unitUnset = 2   // before the first setTimeUnit
-    };
+    using TimeUnit = VMenuItemIds::TimeUnit;
 
     static constexpr float labelFontHeight = 13.0f;
     /** At most one tick per this many pixels before the labels are fitted. */
@@ -35,10 +30,10 @@ public:
     explicit VTimeRulerView (VRangeUpdateManager& manager);
     ~VTimeRulerView() override;
 
-    /** 0 time, 1 frames; rebuilds the step candidates and the ticks. The ruler follows the stored
+    /** Time or frames; rebuilds the step candidates and the ticks. The ruler follows the stored
         "Time Unit" by itself. */
-    void setTimeUnit (int unit);
-    int getTimeUnit() const noexcept { return timeUnit; }
+    void setTimeUnit (TimeUnit unit);
+    TimeUnit getTimeUnit() const noexcept { return timeUnit; }
     juce::Array<double> getStepCandidates() const;
 
     /** Frames per pixel of the visible range; 10 without a file, width or range. */
@@ -47,6 +42,10 @@ public:
     void setHoverPosition (double x);
     bool isHoverBarVisible() const;
 
+    /** A view that takes its ticks from this ruler (VTimeBasedFeatureView::setTickSource): it
+        hears when a new unit changes them, at once, as the ruler follows the stored unit. */
+    void addTickUser (VTimeBasedFeatureView& view);
+
     /** The frame of tick i; 0 for an index outside the ticks. */
     juce::int64 getTickFrame (int index) const;
     juce::Array<int> getTickPositions() const;
@@ -54,9 +53,9 @@ public:
     /** The tick image at the display scale it was rendered for. */
     juce::Image getTickImage() const;
 
-    /** Candidate distances between ticks, ascending: seconds for unit 0, frames for unit 1; none
-        for another unit. */
-    static juce::Array<double> makeStepCandidates (int unit);
+    /** Candidate distances between ticks, ascending: seconds for time, frames for samples; none
+        for another value. */
+    static juce::Array<double> makeStepCandidates (TimeUnit unit);
     /** Decimals a label needs for a step: 0 from 1 on, else how often it is multiplied by 10 to
         reach 1. */
     static int getDecimals (double step);
@@ -64,7 +63,7 @@ public:
     /** What the tick marks are computed from. */
     struct TickRequest
     {
-        int unit = unitTime;
+        TimeUnit unit = VMenuItemIds::unitTime;
         int width = 0;
         double sampleRate = 0.0;
         juce::int64 totalFrames = 0;   // the file's (or the recording's) length
@@ -113,7 +112,7 @@ private:
     bool isOverMarker (juce::Point<int> position) const;
     static juce::Font makeLabelFont();
 
-    int timeUnit = unitUnset;
+    TimeUnit timeUnit;
     juce::Array<double> stepCandidates;
     juce::Array<int> tickPositions;
     juce::StringArray tickLabels;
@@ -124,8 +123,8 @@ private:
     bool resumePlayback = false;
     float markerGrabX = 0.0f;
     juce::Array<double> tickValues;
-    VMenuCommands::UnitFollower timeUnitFollower { context.commands, VMenuCommands::StoredUnit::time,
-                                                   [this] (int unit) { setTimeUnit (unit); } };
+    juce::Array<juce::Component::SafePointer<VTimeBasedFeatureView>> tickUsers;
+    VMenuCommands::TimeUnitFollower timeUnitFollower { context.commands, [this] (TimeUnit unit) { setTimeUnit (unit); } };
 
     JUCE_DECLARE_NON_COPYABLE (VTimeRulerView)
 };

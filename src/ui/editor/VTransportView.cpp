@@ -250,7 +250,7 @@ juce::String VTransportView::getQuickButtonProcessor (int index) const
     return juce::isPositiveAndBelow (index, numQuickButtons) ? quickButtonProcessors[(size_t) index] : juce::String();
 }
 
-void VTransportView::setTimeUnit (int unit)
+void VTransportView::setTimeUnit (TimeUnit unit)
 {
     if (unit == timeUnit)
         return;
@@ -271,11 +271,11 @@ juce::String VTransportView::formatPosition (juce::int64 frames, double sampleRa
     return formatPosition (frames, sampleRate, spaced, timeUnit);
 }
 
-juce::String VTransportView::formatPosition (juce::int64 frames, double sampleRate, bool spaced, int unit)
+juce::String VTransportView::formatPosition (juce::int64 frames, double sampleRate, bool spaced, TimeUnit unit)
 {
-    if (unit == unitTime)
+    if (unit == VMenuItemIds::unitTime)
         return sampleRate > 0.0 ? formatTimeLabel ((double) frames / sampleRate, 3, false) : "0:00.000";
-    if (unit != unitFrames)
+    if (unit != VMenuItemIds::unitSamples)
         return {};
     if (sampleRate <= 0.0 || frames < 1)
         return "0";
@@ -560,7 +560,7 @@ void VTransportView::openQuickProcessor (int index)
 void VTransportView::editorShown (juce::Label* label, juce::TextEditor& editor)
 {
     editor.setFont (label->getFont());
-    editor.setInputRestrictions (0, timeUnit == unitFrames ? frameCharacters : timeCharacters);
+    editor.setInputRestrictions (0, timeUnit == VMenuItemIds::unitSamples ? frameCharacters : timeCharacters);
     centreEditorText (*label, editor, 3);
     editor.addListener (this);
 }
@@ -597,9 +597,9 @@ void VTransportView::labelTextChanged (juce::Label* label)
         return;
     const auto text = label->getText();
     juce::int64 value = 0;
-    if (timeUnit == unitFrames)
+    if (timeUnit == VMenuItemIds::unitSamples)
         value = text.getLargeIntValue();
-    else if (timeUnit == unitTime)
+    else if (timeUnit == VMenuItemIds::unitTime)
         value = (juce::int64) (file->getSampleRate() * parseTimeText (text));
     applyTypedValue (*label, juce::jmax ((juce::int64) 0, value));
 }

@@ -30,11 +30,7 @@ class VTransportView : public juce::Component,
                        public VResizableBorderManager::Part
 {
 public:
-    enum TimeUnit : int
-    {
-        unitTime = 0,
-        unitFrames = 1
-    };
+    using TimeUnit = VMenuItemIds::TimeUnit;
 
     static constexpr int numTransportButtons = 6;
     static constexpr int numQuickButtons = 8;
@@ -112,15 +108,15 @@ public:
     explicit VTransportView (VUiContext& context);
     ~VTransportView() override;
 
-    /** Shows the displays in 0 time or 1 frames; nothing when unchanged. The bar follows the
-        stored "Time Unit" by itself. */
-    void setTimeUnit (int unit);
-    int getTimeUnit() const noexcept { return timeUnit; }
+    /** Shows the displays in time or frames; nothing when unchanged. The bar follows the stored
+        "Time Unit" by itself. */
+    void setTimeUnit (TimeUnit unit);
+    TimeUnit getTimeUnit() const noexcept { return timeUnit; }
 
-    /** A position as the displays show it: time in unit 0 ("0:00.000" at rate 0), frames in unit 1
-        in groups of three digits, separated by spaces when spaced ("0" below one frame). */
+    /** A position as the displays show it: time ("0:00.000" at rate 0), or frames in groups of
+        three digits, separated by spaces when spaced ("0" below one frame); empty for another value. */
     juce::String formatPosition (juce::int64 frames, double sampleRate, bool spaced) const;
-    static juce::String formatPosition (juce::int64 frames, double sampleRate, bool spaced, int unit);
+    static juce::String formatPosition (juce::int64 frames, double sampleRate, bool spaced, TimeUnit unit);
     /** Seconds of a typed time: [[h:]m:]s, each part a decimal; a part that cannot count as hours
         or minutes (it holds "." or ":") counts 0; empty text is 0. */
     static double parseTimeText (const juce::String& text);
@@ -190,14 +186,13 @@ private:
     VUiContext& context;
     std::unique_ptr<juce::Button> playButton, stopButton, loopButton, recordButton, previousButton, nextButton;
     std::array<juce::Button*, numTransportButtons> transportButtons {};
-    int timeUnit = unitTime;
+    TimeUnit timeUnit = VMenuItemIds::unitTime;
     std::unique_ptr<VEditableLabel> timeDisplay;
     std::unique_ptr<SelectionInfoView> selectionInfo, viewScopeInfo;
     std::array<std::unique_ptr<juce::TextButton>, numQuickButtons> quickButtons;
     std::array<juce::String, numQuickButtons> quickButtonProcessors;
     /** Every display follows the unit the user chooses, from any menu. */
-    VMenuCommands::UnitFollower timeUnitFollower { context.commands, VMenuCommands::StoredUnit::time,
-                                                   [this] (int unit) { setTimeUnit (unit); } };
+    VMenuCommands::TimeUnitFollower timeUnitFollower { context.commands, [this] (TimeUnit unit) { setTimeUnit (unit); } };
 
     JUCE_DECLARE_NON_COPYABLE (VTransportView)
 };

@@ -93,7 +93,7 @@ VLookAndFeel::VLookAndFeel()
         const auto folder = VPlatform::getResourceFolder();
         if (folder == juce::File() || ! folder.isDirectory())
         {
-            VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, missingResourceTitle,
+            VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName,
                                               juce::String (missingResourceMessage) + " " + supportAddress + ".");
         }
         else

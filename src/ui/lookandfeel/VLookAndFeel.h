@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/VPlatform.h"
 #include "ui/lookandfeel/VPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,21 +31,23 @@ public:
         installed resource folder that has it. An invalid File when there is no resource folder. */
     static juce::File getResourceFile (const juce::String& relativePath);
 
+    static constexpr const char* typefaceFileName = "SourceHanSansCN-Regular.otf";
+    /** The maker's logo, which the editor shows while no file is open. */
+    static constexpr const char* logoFileName = "Quellmoor Logo.png";
     /** The files and folders a complete resource folder holds; the build writes all but the
         translation table. */
-    static constexpr const char* expectedResources[] = { "SourceHanSansCN-Regular.otf", "localizedString_cn.txt",
-                                                         "icons", "256.png", "Quellmoor Logo.png", "LibLicense.txt" };
+    static constexpr const char* expectedResources[] = { typefaceFileName, "localizedString_cn.txt", "icons", "256.png",
+                                                         logoFileName, "LibLicense.txt" };
 
     /** One line naming what the resource folder lacks and what stands in for each piece (an
         installed folder, or the system font given); empty when nothing is missing. */
     static juce::String describeMissingResources (const juce::File& systemFont);
 
-    /** Title and text of the alert shown once per process when there is no resource folder. */
-    static constexpr const char* missingResourceTitle = "Quellmoor";
+    /** Text of the alert (titled with the maker's name) shown once per process when there is no
+        resource folder. */
     static constexpr const char* missingResourceMessage =
         "Resource folder cannot be located. This is abnormal. Please try reinstalling or contact us at";
     static constexpr const char* supportAddress = "support@quellmoor.example";
-    static constexpr const char* typefaceFileName = "SourceHanSansCN-Regular.otf";
 
     /** True when the user's language is Chinese; fonts then come from the loaded typeface. */
     static bool isChineseLanguage();

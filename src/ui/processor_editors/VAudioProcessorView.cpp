@@ -3,6 +3,7 @@
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "platform/VMessageBox.h"
+#include "platform/VPlatform.h"
 #include "processors/core/VInternalAudioProcessor.h"
 #include "processors/core/VProcessorPresets.h"
 #include "ui/dialogs/VFileChoice.h"
@@ -17,7 +18,6 @@ namespace
 constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
 constexpr juce::uint32 applyColour = VPalette::confirmButton;
 constexpr juce::uint32 closeColour = VPalette::dismissButton;
-constexpr const char* makerTitle = "Quellmoor";
 constexpr const char* saveDialogTitle = NEEDS_TRANS ("Save Preset (Use this default folder)");
 constexpr int defaultPresetId = 1;
 
@@ -96,7 +96,7 @@ VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatc
         if (auto* internal = processor->getInternalProcessor())
             if (! internal->supportsBatchProcessing())
             {
-                VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, makerTitle,
+                VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName,
                                                   TRANS (processor->getName()) + ": "
                                                       + TRANS ("Plugin does not support batch for the moment. This processor will be bypassed even if it is listed in the batch."));
                 processor->setBypassed (true);
@@ -274,7 +274,7 @@ void VAudioProcessorView::savePresetAs()
     const auto folder = processor->getPresetFolder();
     if (! folder.isDirectory() && ! folder.createDirectory())
     {
-        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, makerTitle,
+        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName,
                                           TRANS ("The preset could not be saved:") + "\n" + folder.getFullPathName() + "\n"
                                               + TRANS ("The folder cannot be written to."));
         return;
@@ -309,7 +309,7 @@ void VAudioProcessorView::savePresetAs()
     if (written.failed())
     {
         // Nothing new to list or select: the box keeps what it showed.
-        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, makerTitle,
+        VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName,
                                           TRANS ("The preset could not be saved:") + "\n" + chosen.getFullPathName() + "\n"
                                               + written.getErrorMessage());
         return;
@@ -321,7 +321,7 @@ void VAudioProcessorView::savePresetAs()
 
 bool VAudioProcessorView::askToReplacePreset (const juce::File& existing)
 {
-    return VMessageBox::showOkCancelBox (makerTitle, TRANS ("There is already a preset of this name:") + "\n" + existing.getFullPathName() + "\n"
+    return VMessageBox::showOkCancelBox (VPlatform::makerName, TRANS ("There is already a preset of this name:") + "\n" + existing.getFullPathName() + "\n"
                                                          + TRANS ("Do you want to replace it?"));
 }
 
@@ -335,7 +335,7 @@ void VAudioProcessorView::removeSelectedPreset()
         return;
 
     const juce::Component::SafePointer<VAudioProcessorView> safe (this);
-    const bool ok = VMessageBox::showOkCancelBox (makerTitle, TRANS ("Are you sure to delete this preset?"));
+    const bool ok = VMessageBox::showOkCancelBox (VPlatform::makerName, TRANS ("Are you sure to delete this preset?"));
     if (safe == nullptr || ! ok)
         return;
     // Deletes the file and resets the processor; nothing when there is no such file.

@@ -53,7 +53,7 @@ TEST_F (TimeAxisScreenshots, RulerDrawsItsTicksInTimeAndFramesAtScaleOneAndTwo)
         double start, end;
     };
     const Zoom zooms[] = { { "whole", 0.0, 1.0 }, { "second", 0.40, 0.50 }, { "frames", 0.5, 0.5 + 300.0 / 441000.0 } };
-    for (const int unit : { VTimeRulerView::unitTime, VTimeRulerView::unitFrames })
+    for (const auto unit : { VMenuItemIds::unitTime, VMenuItemIds::unitSamples })
     {
         window.ruler.setTimeUnit (unit);
         for (const auto& zoom : zooms)

@@ -28,7 +28,7 @@ protected:
             ASSERT_NE (file, nullptr);
         }
         // The bar starts in the stored unit, which other tests of the process may have changed.
-        VSettings::getInstance()->setValue (VSettingKeys::timeUnit, VTransportView::unitTime);
+        VSettings::getInstance()->setValue (VSettingKeys::timeUnit, VMenuItemIds::unitTime);
         bar = std::make_unique<VTransportView> (programUiContext());
         input = std::make_unique<PeerInput> (*bar, juce::Rectangle<int> (20, 20, width, 150));
         if (file != nullptr)
@@ -72,7 +72,7 @@ TEST (VTransportViewTexts, FormatPositionInTimeAndFrames)
         juce::int64 frames;
         double rate;
         bool spaced;
-        int unit;
+        int unit;   // as stored: 0 time, 1 samples
         const char* expected;
     };
     const Case cases[] = {
@@ -84,7 +84,7 @@ TEST (VTransportViewTexts, FormatPositionInTimeAndFrames)
         { 44100, 44100.0, true, 2, "" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (VTransportView::formatPosition (c.frames, c.rate, c.spaced, c.unit), juce::String (c.expected))
+        EXPECT_EQ (VTransportView::formatPosition (c.frames, c.rate, c.spaced, static_cast<VMenuItemIds::TimeUnit> (c.unit)), juce::String (c.expected))
             << c.frames << " unit " << c.unit;
 }
 
@@ -122,7 +122,7 @@ TEST_F (TransportViewTest, TypedTimeMovesThePlayPosition)
 TEST_F (TransportViewTest, FrameModeTakesDigitsAndTypedFieldsKeepStartBeforeEnd)
 {
     open();
-    bar->setTimeUnit (VTransportView::unitFrames);
+    bar->setTimeUnit (VMenuItemIds::unitSamples);
     file->setSelection ({ 100000, 200000 }, true);
     pumpMessages (20);
     EXPECT_EQ (selectionField (0).getText(), "100000");
@@ -197,7 +197,7 @@ TEST_F (TransportViewTest, WithoutAFileTheDisplaysShowZeroAndTheButtonsAreDisabl
     EXPECT_EQ (selectionField (0).getText(), "0:00.000");
     for (int i = 0; i < VTransportView::numTransportButtons; ++i)
         EXPECT_FALSE (bar->getTransportButton (i).isEnabled()) << i;
-    bar->setTimeUnit (VTransportView::unitFrames);
+    bar->setTimeUnit (VMenuItemIds::unitSamples);
     EXPECT_EQ (bar->getTimeDisplay().getText(), "0");
     EXPECT_EQ (bar->getViewScopeInfo().getValueLabel (2).getText(), "0");
 

@@ -88,7 +88,7 @@ std::vector<std::string> texts (const juce::StringArray& labels)
 TEST_F (AmplitudeRulerTest, NormalizedFullRangeOnOneChannelOfOneHundredPixels)
 {
     open (1);
-    pair.ruler.setUnit (VAudioThumbnailRuler::unitNormalized);
+    pair.ruler.setUnit (VMenuItemIds::unitNormalized);
     pair.ruler.updateTicks();
 
     // Lane (1, 99), centre 50, halves rounded to even: step 0.25, every second tick labelled, none
@@ -102,7 +102,7 @@ TEST_F (AmplitudeRulerTest, NormalizedFullRangeOnOneChannelOfOneHundredPixels)
 TEST_F (AmplitudeRulerTest, DecibelsLabelBelowAnUnlabelledTopAndMirrorAroundMinusInfinity)
 {
     open (1, 300);
-    pair.ruler.setUnit (VAudioThumbnailRuler::unitDecibels);
+    pair.ruler.setUnit (VMenuItemIds::unitDecibels);
     const auto ticks = pair.ruler.getMajorTicks();
     const auto labels = pair.ruler.getTickLabels();
     ASSERT_GE (ticks.size(), 7);
@@ -139,7 +139,7 @@ TEST_F (AmplitudeRulerTest, DecibelsLabelBelowAnUnlabelledTopAndMirrorAroundMinu
 TEST_F (AmplitudeRulerTest, TicksRepeatInEveryChannelLane)
 {
     open (2, 200);
-    for (const int unit : { VAudioThumbnailRuler::unitNormalized, VAudioThumbnailRuler::unitDecibels })
+    for (const auto unit : { VMenuItemIds::unitNormalized, VMenuItemIds::unitDecibels })
     {
         pair.ruler.setUnit (unit);
         const auto ticks = pair.ruler.getMajorTicks();
@@ -166,7 +166,7 @@ TEST_F (AmplitudeRulerTest, TicksRepeatInEveryChannelLane)
 TEST_F (AmplitudeRulerTest, WheelZoomsTheViewWithinItsSpanLimitsAndDoubleClickRestores)
 {
     open (1);
-    pair.ruler.setUnit (VAudioThumbnailRuler::unitNormalized);
+    pair.ruler.setUnit (VMenuItemIds::unitNormalized);
     const juce::Point<int> at (10, 50);
 
     // One step up divides the span by 1.21 (1.1 ^ 2 for a delta of 0.1), the view follows.
@@ -186,7 +186,7 @@ TEST_F (AmplitudeRulerTest, WheelZoomsTheViewWithinItsSpanLimitsAndDoubleClickRe
     EXPECT_FALSE (pair.ruler.getMajorTicks().isEmpty());
 
     // In decibels one step is 3 dB per wheel unit.
-    pair.ruler.setUnit (VAudioThumbnailRuler::unitDecibels);
+    pair.ruler.setUnit (VMenuItemIds::unitDecibels);
     input->doubleClick (pair.ruler, at);
     pumpMessages (30);
     EXPECT_EQ (pair.ruler.getZoomRange(), juce::Range<double> (0.0, 1.0));
@@ -212,9 +212,9 @@ TEST_F (AmplitudeRulerTest, ChoosingTheOtherUnitFromItsMenuSwitchesTheRuler)
 {
     ScopedProgramCommands commands;
     auto* settings = VSettings::getInstance();
-    settings->setValue (VSettingKeys::amplitudeUnit, VAudioThumbnailRuler::unitNormalized);
+    settings->setValue (VSettingKeys::amplitudeUnit, VMenuItemIds::unitNormalized);
     open (1);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return pair.ruler.getUnit() == VAudioThumbnailRuler::unitNormalized; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pair.ruler.getUnit() == VMenuItemIds::unitNormalized; }, 5000));
     EXPECT_FALSE (pair.ruler.getTickLabels().contains ("-inf."));
 
     input->rightClick (pair.ruler, { 10, 40 });
@@ -224,10 +224,10 @@ TEST_F (AmplitudeRulerTest, ChoosingTheOtherUnitFromItsMenuSwitchesTheRuler)
     input->key (juce::KeyPress (juce::KeyPress::downKey));
     input->key (juce::KeyPress (juce::KeyPress::returnKey));
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return pair.ruler.getUnit() == VAudioThumbnailRuler::unitDecibels; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return pair.ruler.getUnit() == VMenuItemIds::unitDecibels; }, 5000));
     EXPECT_TRUE (pair.ruler.getTickLabels().contains ("-inf.")) << pair.ruler.getTickLabels().joinIntoString ("|");
-    EXPECT_EQ (settings->getIntValue (VSettingKeys::amplitudeUnit, -1), VAudioThumbnailRuler::unitDecibels);
-    settings->setValue (VSettingKeys::amplitudeUnit, VAudioThumbnailRuler::unitNormalized);
+    EXPECT_EQ (settings->getIntValue (VSettingKeys::amplitudeUnit, -1), VMenuItemIds::unitDecibels);
+    settings->setValue (VSettingKeys::amplitudeUnit, VMenuItemIds::unitNormalized);
 }
 
 TEST_F (AmplitudeRulerTest, NoTicksWithoutAFile)
