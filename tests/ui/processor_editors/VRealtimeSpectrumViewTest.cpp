@@ -93,9 +93,11 @@ TEST (VRealtimeSpectrumView, LayoutReadoutsPerChannelCountAndTheCursorAfterTheMo
             EXPECT_TRUE (texts[3].contains ("Hz (E5")) << texts.joinIntoString ("|");
 
         // A real move over the spectrum: level and frequency under the mouse, kept until the next move.
+        // The framework sends no move to a point the pointer already stood on, which the previous
+        // case's window at the same place may have left: step there from another point.
+        sendMouse (view.getSpectrumArea(), { 300, 90 }, {});
         sendMouse (view.getSpectrumArea(), { 315, 100 }, {});
-        pumpMessages (20);
-        ASSERT_TRUE (view.isCursorValid());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.isCursorValid(); }));
         const float hz = positionToFrequency (315, 630.0f, 22050.0f);
         EXPECT_FLOAT_EQ (view.getCursorFrequency(), hz);
         const auto withCursor = view.getReadoutTexts();
