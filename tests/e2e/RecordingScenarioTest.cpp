@@ -35,17 +35,6 @@ int spectrogramCursorColumn (const juce::Image& shot, const ProbedComponent& spe
     return found;
 }
 
-juce::String field (const KlangornProcess& app, const juce::String& name)
-{
-    return app.component (name, "Klangorn", "Label").state["text"];
-}
-
-/** Seconds of a time readout ("1:02.345"). */
-double secondsOf (const juce::String& text)
-{
-    return text.upToFirstOccurrenceOf (":", false, false).getIntValue() * 60.0
-         + text.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
-}
 
 juce::String timeText (juce::int64 frames)
 {
@@ -110,18 +99,18 @@ TEST (KlangornEndToEnd, ViewsAndReadoutsFollowARecordingIntoAFileAndThePositionS
     const auto spectrogram = drive.waitForComponent ("VSpectralView");
     const auto record = drive.waitForComponent ("rec");
     ASSERT_TRUE (waveform.isValid() && spectrogram.isValid() && record.isValid()) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return field (app, "View Scope End") == "0:05.000"; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return fieldText (app, "View Scope End") == "0:05.000"; })) << drive.describe();
 
     // A take of a few seconds at the start of the file. Within its first 3 seconds (before any
     // of it is written) the views measure against the file's length and two steps of 5 seconds,
     // 15 seconds; the View Scope reads the same, and both play cursors stand at one column.
     ASSERT_TRUE (drive.click (record));
-    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (field (app, "TimeDisplay")) >= 1.0; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (fieldText (app, "TimeDisplay")) >= 1.0; })) << drive.describe();
     const auto during = screenshotUntil (drive, "recording", [&] (const juce::Image& shot)
                                          { return waveformCursorColumn (shot, waveform) > 0
                                                && spectrogramCursorColumn (shot, spectrogram) == waveformCursorColumn (shot, waveform); },
                                          3000);
-    const auto scope = field (app, "View Scope Start") + " to " + field (app, "View Scope End") + ", " + field (app, "View Scope Length");
+    const auto scope = fieldText (app, "View Scope Start") + " to " + fieldText (app, "View Scope End") + ", " + fieldText (app, "View Scope Length");
     const auto waveformColumn = waveformCursorColumn (during, waveform);
     const auto spectrogramColumn = spectrogramCursorColumn (during, spectrogram);
     ASSERT_TRUE (drive.click (record));
@@ -133,10 +122,10 @@ TEST (KlangornEndToEnd, ViewsAndReadoutsFollowARecordingIntoAFileAndThePositionS
     const auto take = length (app) - toneFrames;
 
     // The position is the take's end: inside the file, where the next take would go on.
-    EXPECT_TRUE (app.waitFor ([&] { return field (app, "TimeDisplay") == timeText (take); }, 5000))
-        << "the position reads " << field (app, "TimeDisplay") << " after a take of " << timeText (take) << " in a file of "
+    EXPECT_TRUE (app.waitFor ([&] { return fieldText (app, "TimeDisplay") == timeText (take); }, 5000))
+        << "the position reads " << fieldText (app, "TimeDisplay") << " after a take of " << timeText (take) << " in a file of "
         << timeText (length (app));
-    EXPECT_EQ (field (app, "View Scope End"), timeText (length (app)));
+    EXPECT_EQ (fieldText (app, "View Scope End"), timeText (length (app)));
     const auto expectedColumn = waveform.bounds.getX() + juce::roundToInt ((double) take / (double) length (app) * waveform.bounds.getWidth());
     const auto after = screenshotUntil (drive, "recorded", [&] (const juce::Image& shot)
                                         { return std::abs (waveformCursorColumn (shot, waveform) - expectedColumn) <= 1
@@ -169,7 +158,7 @@ TEST (KlangornEndToEnd, TakesRecordedOneAfterAnotherAreEachWholeAndInOrderInTheS
     {
         const auto before = length (app);
         ASSERT_TRUE (drive.click (record));
-        ASSERT_TRUE (app.waitFor ([&] { return secondsOf (field (app, "TimeDisplay")) > (double) recorded / sampleRate; }))
+        ASSERT_TRUE (app.waitFor ([&] { return secondsOf (fieldText (app, "TimeDisplay")) > (double) recorded / sampleRate; }))
             << "take " << take << " does not start\n" << drive.describe();
         juce::Thread::sleep (300 + 100 * take);
         ASSERT_TRUE (drive.click (record));
@@ -177,9 +166,9 @@ TEST (KlangornEndToEnd, TakesRecordedOneAfterAnotherAreEachWholeAndInOrderInTheS
         takeLengths.push_back (length (app) - before);
         recorded += takeLengths.back();
         // The next take goes on where this one ends.
-        ASSERT_TRUE (app.waitFor ([&] { return field (app, "TimeDisplay") == timeText (recorded); }, 5000))
+        ASSERT_TRUE (app.waitFor ([&] { return fieldText (app, "TimeDisplay") == timeText (recorded); }, 5000))
             << "after take " << take << " of " << timeText (takeLengths.back()) << " the position reads "
-            << field (app, "TimeDisplay") << ", not " << timeText (recorded);
+            << fieldText (app, "TimeDisplay") << ", not " << timeText (recorded);
     }
     drive.screenshot ("takes");
     ASSERT_TRUE (drive.key ("ctrl+s"));
@@ -228,9 +217,9 @@ TEST (KlangornEndToEnd, ATakeRecordedFromTheEndFollowsTheLastFrame)
     ASSERT_TRUE (toEnd.isValid() && record.isValid()) << drive.describe();
 
     ASSERT_TRUE (drive.click (toEnd));
-    ASSERT_TRUE (app.waitFor ([&] { return field (app, "TimeDisplay") == timeText (toneFrames - 1); })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return fieldText (app, "TimeDisplay") == timeText (toneFrames - 1); })) << drive.describe();
     ASSERT_TRUE (drive.click (record));
-    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (field (app, "TimeDisplay")) > (double) toneFrames / sampleRate + 0.2; }))
+    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (fieldText (app, "TimeDisplay")) > (double) toneFrames / sampleRate + 0.2; }))
         << drive.describe();
     ASSERT_TRUE (drive.click (record));
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) > toneFrames; })) << drive.describe();
@@ -270,9 +259,9 @@ TEST (KlangornEndToEnd, UndoingATakeRecordedAtTheEndLeavesThePositionInsideTheFi
 
     // ">|", a take of about a second, stopped with Space, undone with Ctrl+Z.
     ASSERT_TRUE (drive.click (toEnd));
-    ASSERT_TRUE (app.waitFor ([&] { return field (app, "TimeDisplay") == timeText (toneFrames - 1); })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return fieldText (app, "TimeDisplay") == timeText (toneFrames - 1); })) << drive.describe();
     ASSERT_TRUE (drive.click (record));
-    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (field (app, "TimeDisplay")) > (double) toneFrames / sampleRate + 1.0; }))
+    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (fieldText (app, "TimeDisplay")) > (double) toneFrames / sampleRate + 1.0; }))
         << drive.describe();
     ASSERT_TRUE (drive.key ("space"));
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) > toneFrames + sampleRate; })) << drive.describe();
@@ -282,8 +271,8 @@ TEST (KlangornEndToEnd, UndoingATakeRecordedAtTheEndLeavesThePositionInsideTheFi
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == toneFrames; })) << drive.describe();
 
     // The position and its readout come back inside the file.
-    EXPECT_TRUE (app.waitFor ([&] { return position() <= toneFrames && secondsOf (field (app, "TimeDisplay")) <= secondsOf (timeText (toneFrames)); }))
-        << "after the undo the position is " << position() << " and reads " << field (app, "TimeDisplay") << " in a file of "
+    EXPECT_TRUE (app.waitFor ([&] { return position() <= toneFrames && secondsOf (fieldText (app, "TimeDisplay")) <= secondsOf (timeText (toneFrames)); }))
+        << "after the undo the position is " << position() << " and reads " << fieldText (app, "TimeDisplay") << " in a file of "
         << timeText (toneFrames);
     drive.screenshot ("undone");
 

@@ -37,6 +37,19 @@ inline bool isIdle (const KlangornProcess& app)
 }
 inline bool isModified (const KlangornProcess& app) { return app.currentFileField ("modified") == "1"; }
 
+/** The text of a label of the main window (a transport field, the time display). */
+inline juce::String fieldText (const KlangornProcess& app, const juce::String& name)
+{
+    return app.component (name, "Klangorn", "Label").state["text"];
+}
+
+/** Seconds of a time readout ("1:02.345"). */
+inline double secondsOf (const juce::String& text)
+{
+    return text.upToFirstOccurrenceOf (":", false, false).getIntValue() * 60.0
+         + text.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
+}
+
 /** A field ("status", "modified", "history", ...) of the open file with that path, or empty. */
 inline juce::String fileField (const KlangornProcess& app, const juce::String& path, const juce::String& key)
 {

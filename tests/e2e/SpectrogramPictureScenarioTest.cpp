@@ -49,17 +49,6 @@ float brightest (const juce::Image& shot, int x, juce::Range<int> rows)
 
 constexpr float lit = 0.6f, dark = 0.3f;
 
-juce::String field (const KlangornProcess& app, const juce::String& name)
-{
-    return app.component (name, "Klangorn", "Label").state["text"];
-}
-
-/** Seconds of a time readout ("1:02.345"). */
-double secondsOf (const juce::String& text)
-{
-    return text.upToFirstOccurrenceOf (":", false, false).getIntValue() * 60.0
-         + text.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
-}
 } // namespace
 
 TEST_P (SpectrogramScenario, ANarrowToneIsDrawnAtEverySpectralResolution)
@@ -187,7 +176,7 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
     ASSERT_TRUE (everyTenth (0.3, 9.7, [&] (double t) { return toneAt (before, t, 10.0); })) << "the file's tone is not drawn before the take";
 
     ASSERT_TRUE (drive.click (record));
-    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (field (app, "TimeDisplay")) >= start + 0.8; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (fieldText (app, "TimeDisplay")) >= start + 0.8; })) << drive.describe();
     // The take's first block is written at 3 s of input: until then only the views' own following
     // of the take can move the picture.
     const auto judge = [&] (const juce::Image& shot, double scope)
@@ -203,12 +192,12 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
     const auto end = juce::Time::getMillisecondCounter() + 30000;
     do
     {
-        scope = secondsOf (field (app, "View Scope End"));
+        scope = secondsOf (fieldText (app, "View Scope End"));
         during = loadImage (drive.screenshot ("recording"));
         written = length (app) != frames;
-        shows = during.isValid() && scope == secondsOf (field (app, "View Scope End")) && judge (during, scope);
+        shows = during.isValid() && scope == secondsOf (fieldText (app, "View Scope End")) && judge (during, scope);
     } while (! shows && ! written && juce::Time::getMillisecondCounter() < end);
-    const bool recording = secondsOf (field (app, "TimeDisplay")) > start;
+    const bool recording = secondsOf (fieldText (app, "TimeDisplay")) > start;
     ASSERT_TRUE (drive.click (record));
     EXPECT_TRUE (recording);
     EXPECT_FALSE (written) << "the take's first block was written before the picture showed it";

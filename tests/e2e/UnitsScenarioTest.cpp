@@ -14,11 +14,6 @@ namespace
 {
 constexpr const char* mainWindow = "Klangorn";
 
-juce::String fieldText (const KlangornProcess& app, const juce::String& name)
-{
-    return app.component (name, mainWindow, "Label").state["text"];
-}
-
 juce::String rulerLabels (const KlangornProcess& app, const juce::String& name)
 {
     return app.component (name, mainWindow, "Ruler").state["labels"];
