@@ -659,7 +659,12 @@ std::vector<Heard> playThroughTheSelection (KlangornProcess& app, KlangornDriver
     if (! drive.clickUntil (playButton, [&] { gather(); return ! heard.empty() && heard.back().frames.getEnd() > second; }))
         return {};
     app.waitFor (gather, 60000);
-    drive.clickUntil (playButton, [&] { gather(); return ! heard.empty() && heard.back().peak == 0.0f; });
+    // One click pauses: the button toggles playback, so a click repeated while the pause is on
+    // its way would play again.
+    const auto isPlaying = [&] { return app.component ("play", "Klangorn", "Button").state["toggled"] == "1"; };
+    const auto play = drive.findComponent (playButton);
+    if (! play.isValid() || ! drive.click (play) || ! app.waitFor ([&] { gather(); return ! isPlaying(); }))
+        return {};
     return heard;
 }
 
