@@ -3,11 +3,14 @@
 // reader comes back reads from the start, around the middle and at the end.
 #pragma once
 
+#include "document/formats/VAudioFormatLimits.h"
 #include "document/formats/VAudioFormatManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace klangorn::fuzz
@@ -47,7 +50,16 @@ inline int fuzzReader (const uint8_t* data, size_t size, const char* extension, 
         return 0;
     VAudioFileTags tags;
     if (auto reader = manager.createReaderFor (path, info, tags))
+    {
+        // A stated length is what a load's progress, and any caller that trusts it, goes by: one
+        // beyond what the input's bytes can decode to is a finding (it once filled the disk).
+        if (reader->lengthInSamples > VAudioFormatLimits::maxFramesInFile (info.codec, (juce::int64) size))
+        {
+            std::fprintf (stderr, "stated length %lld beyond what %zu bytes hold\n", (long long) reader->lengthInSamples, size);
+            std::abort();
+        }
         exerciseReader (*reader);
+    }
     juce::File (path).deleteFile();
     return 0;
 }

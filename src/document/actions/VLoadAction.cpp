@@ -2,8 +2,11 @@
 
 #include "document/VAudioFile.h"
 #include "document/formats/VAudioFormatManager.h"
+#include "document/formats/VFrameCountingReader.h"
+#include "document/settings/VLogger.h"
 
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -63,10 +66,14 @@ void VLoadAction::run()
     }
 
     formatAfter = file->getInfo();
-    const auto length = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
+    // A reader that counts the frames it delivers is read until it runs out: its length is what
+    // the file states, an estimate for the progress only (a cut file holds less, a damaged header
+    // may state terabytes). The other readers' lengths are bounded by the bytes present.
+    const bool readsToEnd = VFrameCountingReader::countsFrames (*reader);
+    const auto stated = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
     const int channels = (int) reader->numChannels;
     const int blockSize = getBlockSize (reader->sampleRate);
-    const int numBlocks = getNumBlocks (length, blockSize);
+    const int numBlocks = getNumBlocks (juce::jmin (stated, (juce::int64) blockSize * std::numeric_limits<int>::max()), blockSize);
 
     if (! openOutputCache (channels, formatAfter.sampleRate))
     {
@@ -81,9 +88,9 @@ void VLoadAction::run()
     // on the blocks of the other parity (short files are not worth the second reader).
     std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
     readers.push_back (std::move (reader));
-    const bool independentBlocks = decodesBlocksIndependently (*readers.front());
+    const bool independentBlocks = ! readsToEnd && decodesBlocksIndependently (*readers.front());
     if (independentBlocks && numBlocks >= 4 && juce::SystemStats::getNumCpus() > 2)
-        if (auto second = createReader(); second != nullptr && second->lengthInSamples == length
+        if (auto second = createReader(); second != nullptr && second->lengthInSamples == stated
                                               && (int) second->numChannels == channels)
             readers.push_back (std::move (second));
     const int numDecoders = (int) readers.size();
@@ -91,7 +98,7 @@ void VLoadAction::run()
     struct Slot
     {
         juce::AudioBuffer<float> block;
-        bool full = false;
+        bool full = false, last = false;
     };
     // Decoder d fills blocks d, d + numDecoders, ... into slots d and d + numDecoders in turn.
     std::vector<Slot> slots ((size_t) (2 * numDecoders));
@@ -99,10 +106,11 @@ void VLoadAction::run()
     std::condition_variable changed;
     int decodersRunning = numDecoders;
     bool writeFailed = false, cancelled = false;
+    juce::int64 framesWritten = 0;
 
     std::thread writer ([&]
     {
-        for (int i = 0; i < numBlocks; ++i)
+        for (int i = 0;; ++i)
         {
             auto& slot = slots[(size_t) (i % (int) slots.size())];
             {
@@ -112,6 +120,8 @@ void VLoadAction::run()
                     return;
             }
             const bool written = writeToOutputCache (slot.block);
+            const bool last = slot.last;
+            framesWritten += slot.block.getNumSamples();
             {
                 const std::lock_guard<std::mutex> l (mutex);
                 slot.full = false;
@@ -120,14 +130,16 @@ void VLoadAction::run()
             changed.notify_all();
             if (! written)
                 return;
-            reportBlockProgress (i, numBlocks);
+            reportBlockProgress (i, last ? i + 1 : juce::jmax (numBlocks, i + 2));
+            if (last)
+                return;
         }
     });
 
     const auto decode = [&] (int decoder)
     {
         auto& source = *readers[(size_t) decoder];
-        for (int i = decoder; i < numBlocks; i += numDecoders)
+        for (int i = decoder; readsToEnd || i < numBlocks; i += numDecoders)
         {
             auto& slot = slots[(size_t) (i % (int) slots.size())];
             {
@@ -137,17 +149,21 @@ void VLoadAction::run()
                     break;
             }
             const auto position = (juce::int64) i * blockSize;
-            const int n = (int) juce::jmin ((juce::int64) blockSize, length - position);
+            const int n = readsToEnd ? blockSize : (int) juce::jmin ((juce::int64) blockSize, stated - position);
             slot.block.setSize (channels, n, false, false, true);
-            // A reader that delivers fewer frames than it announced leaves silence.
-            if (! independentBlocks)
+            // JUCE's MP3 reader may deliver fewer frames than it announced: they stay silence.
+            if (! independentBlocks && ! readsToEnd)
                 slot.block.clear();
-            source.read (&slot.block, 0, n, position, true, true);
+            const int delivered = VFrameCountingReader::readAudio (source, slot.block, position, n);
+            const bool last = readsToEnd ? delivered < n : i + 1 >= numBlocks;
             {
                 const std::lock_guard<std::mutex> l (mutex);
                 slot.full = true;
+                slot.last = last;
             }
             changed.notify_all();
+            if (last)
+                break;
             if (shouldExit())
             {
                 // The others stop too: one far enough ahead would wait for a slot that the
@@ -172,5 +188,14 @@ void VLoadAction::run()
         helper.join();
     writer.join();
     if (! closeOutputCache() || hasFailed())
+    {
         file->setStatus (statusLoadFailed);
+        return;
+    }
+
+    // The document is the audio the file holds, whatever its header said.
+    formatAfter.lengthInSamples = framesWritten;
+    if (readsToEnd && framesWritten != stated && ! shouldExit())
+        VLogger::writeToLog ("Load: " + name + " decodes to " + juce::String (framesWritten) + " frames where it states "
+                             + juce::String (stated) + "; opened with what it holds");
 }

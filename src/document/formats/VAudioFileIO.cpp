@@ -2,12 +2,14 @@
 
 #include "document/formats/VAudioFormatLimits.h"
 #include "document/formats/VChunkWalker.h"
+#include "document/formats/VFlacReader.h"
 #include "document/formats/VFlacWriter.h"
 #include "document/formats/VLibavReader.h"
 #include "document/formats/VMP3Encoder.h"
 #include "document/formats/VMpegAudioFrames.h"
 #include "document/formats/VSoundFileReader.h"
 #include "document/formats/VTagFile.h"
+#include "document/formats/VVorbisReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,28 +210,6 @@ void readInfoEntries (juce::InputStream& stream, juce::StringPairArray& metadata
     metadata.addArray (entries);
 }
 
-// JUCE's Ogg reader builds its comment texts from the raw bytes as if they were ASCII; Vorbis
-// comments are UTF-8, so the bytes are taken back and decoded as such.
-void decodeVorbisComments (juce::StringPairArray& metadata)
-{
-    for (auto key : { juce::OggVorbisAudioFormat::id3title, juce::OggVorbisAudioFormat::id3artist, juce::OggVorbisAudioFormat::id3album })
-    {
-        if (! metadata.containsKey (key))
-            continue;
-
-        const auto text = metadata.getValue (key, {});
-        juce::MemoryOutputStream bytes;
-        for (auto character : text)
-        {
-            if (character > 0xff)
-                return; // not raw bytes: leave as it is
-            bytes.writeByte ((char) character);
-        }
-        if (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getDataSize()))
-            metadata.set (key, juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getDataSize()));
-    }
-}
-
 // True when the metadata held any of the tag keys.
 bool takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
 {
@@ -261,7 +241,7 @@ bool takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
 // leaves the stream to the next. The search for MPEG audio frames runs only where the extension
 // promises no other format (a WAV, AIFF, Ogg or FLAC stream can hold bytes that look like a
 // chain of MP3 frames); libsndfile is the last resort everywhere.
-enum class ReaderKind { wav, aiff, ogg, windowsMedia, mpegAudio, soundFile };
+enum class ReaderKind { wav, aiff, ogg, flac, windowsMedia, mpegAudio, soundFile };
 
 struct ReaderChoice
 {
@@ -279,8 +259,9 @@ const ReaderChoice& readerChoiceFor (const juce::String& extension)
         { "aif",  formatAIFF,   codecPCM,    { R::aiff, R::soundFile } },
         { "ogg",  formatOgg,    codecVorbis, { R::ogg, R::soundFile } },
         // JUCE's FLAC reader indexes a frame's channels by the count the stream header states, so
-        // a frame with fewer channels made it read wild pointers.
-        { "flac", formatFLAC,   codecFLAC,   { R::soundFile } },
+        // a frame with fewer channels made it read wild pointers. libsndfile ends a stream at the
+        // count STREAMINFO states and declines 32-bit samples; libFLAC's decoder does neither.
+        { "flac", formatFLAC,   codecFLAC,   { R::flac, R::soundFile } },
         // Raw sample data has no header to tell it from MPEG audio.
         { "pcm",  formatRawPCM, codecPCM,    { R::mpegAudio, R::soundFile } },
         { "wma",  formatWMA,    codecWMA,    { R::windowsMedia, R::soundFile } },
@@ -363,11 +344,13 @@ std::unique_ptr<juce::AudioFormatReader> openWith (ReaderKind kind, const juce::
             break;
         }
         case ReaderKind::ogg:
+            reader = VVorbisReader::open (stream);
+            break;
+        case ReaderKind::flac:
         {
-            juce::OggVorbisAudioFormat ogg;
-            reader = tryFormat (ogg, stream);
-            if (reader != nullptr)
-                decodeVorbisComments (reader->metadataValues);
+            auto flac = std::make_unique<VFlacReader> (path);
+            if (flac->isOpen())
+                reader = std::move (flac);
             break;
         }
         case ReaderKind::windowsMedia:
@@ -433,7 +416,7 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
     {
         if (kind == ReaderKind::soundFile)
             stream.reset(); // libsndfile opens the path itself
-        else if (stream == nullptr)
+        else if (stream == nullptr && kind != ReaderKind::flac)
             break;
         reader = openWith (kind, path, stream, info);
         if (reader != nullptr)

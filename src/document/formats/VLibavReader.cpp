@@ -230,7 +230,8 @@ VLibavReader::VLibavReader (const juce::String& path, Kind kind)
     sampleRate = candidate->codecContext->sample_rate;
     numChannels = (unsigned int) candidate->channels;
     // MPEG audio carries no exact length; the frames are counted (the container reads fast).
-    lengthInSamples = kind == Kind::mpegAudio ? candidate->countFrames() : candidate->lengthInFrames();
+    lengthInSamples = kind == Kind::mpegAudio ? candidate->countFrames()
+                                              : VAudioFormatLimits::boundedLength (candidate->lengthInFrames(), codecWMA, juce::File (path).getSize());
     bitsPerSample = kind == Kind::mpegAudio ? 32 : 16;
     impl = std::move (candidate);
 }
@@ -240,6 +241,7 @@ VLibavReader::~VLibavReader() = default;
 bool VLibavReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                               juce::int64 startSampleInFile, int numSamples)
 {
+    framesLastDelivered = 0;
     if (impl == nullptr || numSamples <= 0 || startSampleInFile < 0)
         return false;
 
@@ -268,6 +270,7 @@ bool VLibavReader::readSamples (int* const* destChannels, int numDestChannels, i
         done += count;
     }
 
+    framesLastDelivered = done;
     // Frames past the end of the stream are silence.
     if (done < numSamples)
         for (int c = 0; c < numDestChannels; ++c)

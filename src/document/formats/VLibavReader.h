@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/formats/VFrameCountingReader.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -9,8 +11,10 @@
     audio (MP1, MP2, MP3 streams at any MPEG version's rates, with the encoder's delay and padding
     removed as ffmpeg removes them). The rate and channel count must be in range. Decodes forward;
     a read before the decoded position starts again from the beginning of the file. Delivers
-    32-bit floats. */
-class VLibavReader : public juce::AudioFormatReader
+    32-bit floats. The length is the container's estimate; reads deliver what the decoder
+    delivers, so a cut file ends where its decodable frames end. */
+class VLibavReader : public juce::AudioFormatReader,
+                     public VFrameCountingReader
 {
 public:
     enum class Kind { windowsMedia, mpegAudio };
@@ -24,9 +28,12 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
+    int getFramesLastDelivered() const noexcept override { return framesLastDelivered; }
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;
+    int framesLastDelivered = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLibavReader)
 };

@@ -99,32 +99,15 @@ VSoundFileReader::VSoundFileReader (const juce::String& path, VAudioFileInfo inf
 
     sampleRate = soundInfo.samplerate;
     numChannels = (unsigned int) soundInfo.channels;
-    lengthInSamples = raw ? rawFrames : soundInfo.frames;
-    // A stream that does not state its length (a FLAC whose header says 0 samples) reads as
-    // SF_COUNT_MAX frames: count what it holds instead.
-    if (! raw && soundInfo.frames == SF_COUNT_MAX)
-    {
-        lengthInSamples = countFramesByReading();
-        if (lengthInSamples < 0)
-            return;
-    }
+    // A stated count is an estimate, bounded by what the file can hold; reads end where the data
+    // ends. A stream that does not state its length (a FLAC whose header says 0 samples) reads as
+    // SF_COUNT_MAX frames: its estimate is 0.
+    if (raw)
+        lengthInSamples = rawFrames;
+    else if (soundInfo.frames != SF_COUNT_MAX)
+        lengthInSamples = VAudioFormatLimits::boundedLength (soundInfo.frames, codecOfFile(), juce::File (path).getSize());
     bitsPerSample = bitsForSubType (soundInfo.format & SF_FORMAT_SUBMASK);
     opened = true;
-}
-
-juce::int64 VSoundFileReader::countFramesByReading()
-{
-    constexpr int blockFrames = 16384;
-    std::vector<float> block ((size_t) blockFrames * (size_t) soundInfo.channels);
-    juce::int64 frames = 0;
-    for (;;)
-    {
-        const auto got = sf_readf_float (soundFile, block.data(), blockFrames);
-        if (got <= 0)
-            break;
-        frames += got;
-    }
-    return frames == 0 || sf_seek (soundFile, 0, SEEK_SET) == 0 ? frames : -1;
 }
 
 VSoundFileReader::~VSoundFileReader()
@@ -136,17 +119,20 @@ VSoundFileReader::~VSoundFileReader()
 bool VSoundFileReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                     juce::int64 startSampleInFile, int numSamples)
 {
-    if (! opened || numSamples <= 0 || startSampleInFile < 0 || startSampleInFile >= lengthInSamples)
+    framesLastDelivered = 0;
+    const bool raw = (soundInfo.format & ~0xffff) == majorTypeRaw;
+    if (! opened || numSamples <= 0 || startSampleInFile < 0 || (raw && startSampleInFile >= lengthInSamples))
         return false;
 
     // The raw length ends at the last whole frame after the offset; never read beyond it.
-    const auto count = (int) juce::jmin ((juce::int64) numSamples, lengthInSamples - startSampleInFile);
+    const auto count = raw ? (int) juce::jmin ((juce::int64) numSamples, lengthInSamples - startSampleInFile) : numSamples;
     if (sf_seek (soundFile, startSampleInFile, SEEK_SET) < 0)
         return false;
 
     const int channels = (int) numChannels;
     std::vector<float> buffer ((size_t) count * (size_t) channels, 0.0f);
-    const auto frames = (int) sf_readf_float (soundFile, buffer.data(), count);
+    const auto frames = (int) juce::jmax ((sf_count_t) 0, sf_readf_float (soundFile, buffer.data(), count));
+    framesLastDelivered = frames;
 
     for (int c = 0; c < juce::jmin (numDestChannels, channels); ++c)
     {
@@ -170,20 +156,22 @@ VAudioFileInfo VSoundFileReader::getAudioFileInfo() const
     info.lengthInSamples = lengthInSamples;
 
     const int majorType = soundInfo.format & ~0xffff;
+    info.codec = codecOfFile();
     if (majorType == majorTypeRaw)
-    {
-        info.codec = codecPCM;
         info.format = formatRawPCM;
-    }
     else if (majorType == majorTypeWav)
-    {
-        info.codec = codecPCM;
         info.format = formatWAV;
-    }
     else if (majorType == SF_FORMAT_FLAC)
-    {
-        info.codec = codecFLAC;
         info.format = formatFLAC;
-    }
     return info;
+}
+
+int VSoundFileReader::codecOfFile() const
+{
+    const int majorType = soundInfo.format & ~0xffff;
+    if (majorType == majorTypeRaw || majorType == majorTypeWav)
+        return codecPCM;
+    if (majorType == SF_FORMAT_FLAC)
+        return codecFLAC;
+    return codecNone;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "document/formats/VAudioFileInfo.h"
+#include "document/formats/VFrameCountingReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <sndfile.h>
 
 /** Reader over libsndfile: the last resort for files the other readers decline, and the reader of
     headerless raw sample data, whose rate, channels, bit depth and data offset come from the
-    caller's record (codec 1 and format 1). Opens the file by path; holds no input stream. */
-class VSoundFileReader : public juce::AudioFormatReader
+    caller's record (codec 1 and format 1). Opens the file by path; holds no input stream. Its
+    length is the header's count: a cut file delivers fewer frames. */
+class VSoundFileReader : public juce::AudioFormatReader,
+                         public VFrameCountingReader
 {
 public:
     VSoundFileReader (const juce::String& path, VAudioFileInfo info);
@@ -17,6 +20,8 @@ public:
     /** Delivers 32-bit floats in the int arrays (the reader declares floating-point data). */
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
+
+    int getFramesLastDelivered() const noexcept override { return framesLastDelivered; }
 
     /** The record describing the opened file: codec and format for raw, WAV and FLAC data, else zero. */
     VAudioFileInfo getAudioFileInfo() const;
@@ -29,12 +34,13 @@ public:
     static constexpr int majorTypeWav = 0x10000;
 
 private:
-    /** Decodes the whole stream to count its frames, then returns to the start; -1 on failure. */
-    juce::int64 countFramesByReading();
+    /** The codec reported for the file: PCM for raw and WAV data, FLAC, else none. */
+    int codecOfFile() const;
 
     SNDFILE* soundFile = nullptr;
     SF_INFO soundInfo {};
     juce::int64 rawDataOffset = 0;
+    int framesLastDelivered = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSoundFileReader)
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "document/formats/VFrameCountingReader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** FLAC through libFLAC's decoder, for streams libsndfile declines: 32-bit samples (as flac 1.4
+    writes them) among them. Samples become floats scaled by their frame's depth. The length is
+    STREAMINFO's count; reads deliver the frames the stream decodes to, so a cut file ends where
+    its last whole frame ends. Decodes forward, seeking through libFLAC for a read elsewhere. */
+class VFlacReader : public juce::AudioFormatReader,
+                    public VFrameCountingReader
+{
+public:
+    explicit VFlacReader (const juce::String& path);
+    ~VFlacReader() override;
+
+    /** False when libFLAC cannot read the file or its header is out of range; the caller deletes it. */
+    bool isOpen() const noexcept { return impl != nullptr; }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+    int getFramesLastDelivered() const noexcept override { return framesLastDelivered; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    int framesLastDelivered = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFlacReader)
+};
