@@ -135,6 +135,43 @@ struct Case
     float tolerance;    // largest sample difference (decoders of lossy codecs round differently)
     int lengthSlack;    // frames the decoders may differ by at a cut
 };
+
+/** Makes the case's file, opens it as a document under a bound on what the process may write, and
+    compares it with the peer's decode. */
+void opensWithThePeersAudio (const Case& c, const TempFolder& temp)
+{
+    const auto file = temp[c.name];
+    const auto intact = rawBytes (temp[c.source]);
+    const auto damaged = c.damage (Bytes (intact.begin(), intact.end()));
+    ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
+
+    const auto peer = c.peer == Peer::ffmpeg ? decodeWithFfmpeg (file, temp["peer.raw"]) : decodeWithFlac (file, temp["peer.raw"]);
+    ASSERT_GT (peer.frames, 0);
+
+    // The cache holds 4-byte samples; twice the peer's audio is room enough, and a load that
+    // believed a stated length instead finds a full disk there.
+    const auto cacheBytes = peer.frames * channels * 4;
+    VAudioFile document (file.getFullPathName());
+    {
+        FileSizeLimit limit ((rlim_t) (2 * cacheBytes + (1 << 20)));
+        ASSERT_TRUE (limit.isActive());
+        document.load();
+        ASSERT_TRUE (waitForActions (document, 60000));
+    }
+    ASSERT_EQ (document.getStatus(), statusReady);
+    EXPECT_NEAR ((double) document.getLength(), (double) peer.frames, c.lengthSlack);
+    EXPECT_EQ (document.getInfo().lengthInSamples, document.getLength());
+    EXPECT_EQ (document.getHistoryEntry (0)->getOutputCache().getNumFrames(), document.getLength());
+
+    const auto ours = readAll (document);
+    ASSERT_EQ (ours.getNumChannels(), channels);
+    const auto shared = (int) juce::jmin ((juce::int64) ours.getNumSamples(), peer.frames);
+    float largest = 0;
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < shared; ++i)
+            largest = std::max (largest, std::abs (ours.getSample (ch, i) - peer.samples[(size_t) i * channels + (size_t) ch]));
+    EXPECT_LE (largest, c.tolerance);
+}
 } // namespace
 
 TEST (VDamagedFileLength, DamagedFilesOpenWithTheAudioTheyHold)
@@ -179,39 +216,9 @@ TEST (VDamagedFileLength, DamagedFilesOpenWithTheAudioTheyHold)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto file = temp[c.name];
-        const auto intact = rawBytes (temp[c.source]);
-        const auto damaged = c.damage (Bytes (intact.begin(), intact.end()));
-        ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
-
-        const auto peer = c.peer == Peer::ffmpeg ? decodeWithFfmpeg (file, temp["peer.raw"]) : decodeWithFlac (file, temp["peer.raw"]);
-        ASSERT_GT (peer.frames, 0);
-
-        // The cache holds 4-byte samples; twice the peer's audio is room enough, and a load that
-        // believed a stated length instead finds a full disk there.
-        const auto cacheBytes = peer.frames * channels * 4;
         boxes = 0;
-        VAudioFile document (file.getFullPathName());
-        {
-            FileSizeLimit limit ((rlim_t) (2 * cacheBytes + (1 << 20)));
-            ASSERT_TRUE (limit.isActive());
-            document.load();
-            ASSERT_TRUE (waitForActions (document, 60000));
-        }
-        ASSERT_EQ (document.getStatus(), statusReady);
+        opensWithThePeersAudio (c, temp);
         EXPECT_EQ (boxes.load(), 0);
-        EXPECT_NEAR ((double) document.getLength(), (double) peer.frames, c.lengthSlack);
-        EXPECT_EQ (document.getInfo().lengthInSamples, document.getLength());
-        EXPECT_EQ (document.getHistoryEntry (0)->getOutputCache().getNumFrames(), document.getLength());
-
-        const auto ours = readAll (document);
-        ASSERT_EQ (ours.getNumChannels(), channels);
-        const auto shared = (int) juce::jmin ((juce::int64) ours.getNumSamples(), peer.frames);
-        float largest = 0;
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < shared; ++i)
-                largest = std::max (largest, std::abs (ours.getSample (ch, i) - peer.samples[(size_t) i * channels + (size_t) ch]));
-        EXPECT_LE (largest, c.tolerance);
     }
     VMessageBox::setHook (nullptr);
 }
