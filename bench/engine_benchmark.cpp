@@ -73,18 +73,32 @@ double medianOf (int runs, const std::function<void()>& setup, const std::functi
 
 juce::String quoted (const juce::File& f) { return f.getFileName(); }
 
-void openBenchmark (const Context& ctx, const char* name, const juce::File& input)
+/** Times opening the file to ready beside the peer's decode of it into `output`; peer is the
+    command with %IN% and %OUT% for the input and the output. */
+void openBenchmark (const Context& ctx, const char* name, const juce::File& input, const juce::File& output,
+                    const juce::StringArray& peer)
 {
-    const auto output = ctx.scratch.getChildFile ("out.raw");
+    juce::StringArray command;
+    juce::String shown;
+    for (const auto& word : peer)
+    {
+        command.add (word.replace ("%IN%", input.getFullPathName()).replace ("%OUT%", output.getFullPathName()));
+        shown << (shown.isEmpty() ? "" : " ") << word.replace ("%IN%", quoted (input)).replace ("%OUT%", output.getFileName());
+    }
     VAudioFile* file = nullptr;
     Result r { name };
     // Closing the previous run's document deletes its caches.
     interleave (r, ctx.runs, [&] { if (file != nullptr) close (*file); file = nullptr; resetPeakMemory(); },
                 [&] { file = &openReady (input); r.peakKiB = juce::jmax (r.peakKiB, peakMemoryKiB()); },
-                { { "sox", input.getFullPathName(), "-e", "floating-point", output.getFullPathName() }, { output } });
+                { command, { output } });
     close (*file);
-    r.peer = "sox " + quoted (input) + " -e floating-point out.raw";
+    r.peer = shown;
     report (r);
+}
+
+void openBenchmark (const Context& ctx, const char* name, const juce::File& input)
+{
+    openBenchmark (ctx, name, input, ctx.scratch.getChildFile ("out.raw"), { "sox", "%IN%", "-e", "floating-point", "%OUT%" });
 }
 
 /** Times deleting one second from the middle, then undo and redo of it, on a loaded file. */
@@ -204,6 +218,12 @@ void saveBenchmark (const Context& ctx, const char* material, const VAudioFileIn
 } // namespace
 
 KLANGORN_BENCHMARK ("open_1h_to_ready") { openBenchmark (ctx, "open_1h_to_ready", ctx.input ("stereo-44k-16bit-1h.wav")); }
+// The FLAC reader decodes the whole stream to its real end; flac writes the same samples as 16-bit WAV.
+KLANGORN_BENCHMARK ("open_flac_20min_to_ready")
+{
+    openBenchmark (ctx, "open_flac_20min_to_ready", ctx.input ("stereo-44k-16bit-20min.flac"), ctx.scratch.getChildFile ("out.wav"),
+                   { "flac", "-d", "-s", "-f", "-o", "%OUT%", "%IN%" });
+}
 KLANGORN_BENCHMARK ("open_8ch_96k_24bit_10min_to_ready")
 {
     openBenchmark (ctx, "open_8ch_96k_24bit_10min_to_ready", ctx.input ("8ch-96k-24bit-10min.wav"));

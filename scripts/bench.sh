@@ -2,7 +2,8 @@
 # Benchmarks Klangorn's operations against the command-line tools users know (sox, flac, lame).
 #   scripts/bench.sh [REGEX]      run every case (or those whose name matches REGEX)
 # Builds the benchmarks (in ${KLANGORN_BUILD_DIR:-build}), generates the material once with sox
-# (1 h 44.1 kHz stereo 16-bit WAV, 10 min and 1 min of the same, 10 min 96 kHz 8-channel 24-bit WAV) into
+# (1 h 44.1 kHz stereo 16-bit WAV, 10 min and 1 min of the same, 10 min 96 kHz 8-channel 24-bit WAV,
+# 20 min of 44.1 kHz stereo 16-bit FLAC) into
 # ${KLANGORN_BENCH_MATERIAL:-build/bench-material}, runs each case in a process of its own with
 # ${KLANGORN_BENCH_RUNS:-5} runs of Klangorn and the peer in turn (medians and ranges), prints a table and writes it to
 # ${KLANGORN_BENCH_RESULTS:-bench-results}/bench-<date>.txt (and latest.txt) for comparing runs.
@@ -33,6 +34,13 @@ make_material stereo-44k-16bit-1h.wav    "-r 44100 -c 2 -b 16" "synth 3600 pinkn
 make_material stereo-44k-16bit-10min.wav "-r 44100 -c 2 -b 16" "synth 600 pinknoise gain -6"
 make_material stereo-44k-16bit-1min.wav  "-r 44100 -c 2 -b 16" "synth 60 pinknoise gain -6"
 make_material 8ch-96k-24bit-10min.wav    "-r 96000 -c 8 -b 24" "synth 600 pinknoise gain -6"
+if [[ ! -s "$material/stereo-44k-16bit-20min.flac" ]]; then
+  echo "generating stereo-44k-16bit-20min.flac"
+  sox -n -r 44100 -c 2 -b 16 -e signed-integer "$material/flac-source.wav" synth 1200 pinknoise gain -6 \
+    && flac -s -f -o "$material/stereo-44k-16bit-20min.part.flac" "$material/flac-source.wav" \
+    && mv "$material/stereo-44k-16bit-20min.part.flac" "$material/stereo-44k-16bit-20min.flac"
+  rm -f "$material/flac-source.wav"
+fi
 
 scratch="$build/bench-scratch"
 # Every run uses our own no-hardware audio device: the engine would otherwise join any JACK server

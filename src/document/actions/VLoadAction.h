@@ -8,7 +8,9 @@
 
 /** The first entry of a document opened from disk: decodes the file once into its cache, in
     blocks of three seconds, so every later read of the audio as loaded comes from the cache.
-    A whole-file entry of kind load. */
+    The document is the audio the file decodes to: a reader's stated length only paces the
+    progress, and a file that holds less than it states opens with what it holds (a line in the
+    log, no message). A whole-file entry of kind load. */
 class VLoadAction : public VAction
 {
 public:

@@ -12,8 +12,10 @@
 namespace VAudioFileIO
 {
 /** Opens a file for reading. One table maps the file's extension to the readers tried in order
-    (WAV, AIFF, Ogg, FLAC, WMA; the search for MPEG audio frames only for ".mp3", ".mp2", ".pcm"
-    and other extensions; libsndfile last). An MP3 whose information frame states the encoder's
+    (WAV, AIFF, Ogg through libvorbisfile, FLAC through libFLAC, WMA; the search for MPEG audio
+    frames only for ".mp3", ".mp2", ".pcm" and other extensions; libsndfile last). The length is
+    what the file states, bounded by what its bytes can hold: the readers that count the frames
+    they deliver (VFrameCountingReader) are read until their audio ends. An MP3 whose information frame states the encoder's
     delay and padding reads without them, as the reference decoders read it. A record that arrives with codec 1 and format 1
     is an explicit raw import: the data is read as raw samples with the record's rate, channels,
     bits and data offset, and no other reader is tried. On success the record receives codec,
