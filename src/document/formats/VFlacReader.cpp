@@ -138,32 +138,8 @@ bool VFlacReader::readSamples (int* const* destChannels, int numDestChannels, in
     if (startSampleInFile < impl->decodedStart || startSampleInFile > impl->nextPosition)
         positioned = impl->seek (startSampleInFile);
 
-    int done = 0;
-    while (positioned && done < numSamples)
-    {
-        const juce::int64 position = startSampleInFile + done;
-        const juce::int64 decodedEnd = impl->decodedStart + impl->decodedCount;
-        if (position >= decodedEnd)
-        {
-            if (! impl->decodeNext())
-                break;
-            continue;
-        }
-
-        const int from = (int) (position - impl->decodedStart);
-        const int count = juce::jmin (numSamples - done, (int) (decodedEnd - position));
-        for (int c = 0; c < juce::jmin (numDestChannels, (int) numChannels); ++c)
-            if (destChannels[c] != nullptr)
-                juce::FloatVectorOperations::copy (reinterpret_cast<float*> (destChannels[c]) + startOffsetInDestBuffer + done,
-                                                   impl->decoded.getReadPointer (c, from), count);
-        done += count;
-    }
-
-    framesLastDelivered = done;
-    if (done < numSamples)
-        for (int c = 0; c < numDestChannels; ++c)
-            if (destChannels[c] != nullptr)
-                juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[c]) + startOffsetInDestBuffer + done,
-                                                    numSamples - done);
+    const auto decodeNext = [this, positioned] { return positioned && impl->decodeNext(); };
+    const int done = deliverDecoded (impl->decoded, impl->decodedStart, impl->decodedCount, decodeNext, destChannels,
+                                     numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
     return done > 0;
 }

@@ -248,35 +248,7 @@ bool VLibavReader::readSamples (int* const* destChannels, int numDestChannels, i
     if (startSampleInFile < impl->decodedStart)
         impl->rewind();
 
-    int done = 0;
-    while (done < numSamples)
-    {
-        const juce::int64 position = startSampleInFile + done;
-        const juce::int64 decodedEnd = impl->decodedStart + impl->decodedCount;
-
-        if (position >= decodedEnd)
-        {
-            if (! impl->decodeNext())
-                break;
-            continue;
-        }
-
-        const int from = (int) (position - impl->decodedStart);
-        const int count = juce::jmin (numSamples - done, (int) (decodedEnd - position));
-        for (int c = 0; c < juce::jmin (numDestChannels, impl->channels); ++c)
-            if (destChannels[c] != nullptr)
-                juce::FloatVectorOperations::copy (reinterpret_cast<float*> (destChannels[c]) + startOffsetInDestBuffer + done,
-                                                   impl->decoded.getReadPointer (c, from), count);
-        done += count;
-    }
-
-    framesLastDelivered = done;
-    // Frames past the end of the stream are silence.
-    if (done < numSamples)
-        for (int c = 0; c < numDestChannels; ++c)
-            if (destChannels[c] != nullptr)
-                juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destChannels[c]) + startOffsetInDestBuffer + done,
-                                                    numSamples - done);
-
+    const int done = deliverDecoded (impl->decoded, impl->decodedStart, impl->decodedCount, [this] { return impl->decodeNext(); },
+                                     destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
     return done > 0;
 }

@@ -28,12 +28,9 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
-    int getFramesLastDelivered() const noexcept override { return framesLastDelivered; }
-
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;
-    int framesLastDelivered = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLibavReader)
 };

@@ -21,8 +21,6 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
-    int getFramesLastDelivered() const noexcept override { return framesLastDelivered; }
-
     /** The record describing the opened file: codec and format for raw, WAV and FLAC data, else zero. */
     VAudioFileInfo getAudioFileInfo() const;
 
@@ -40,7 +38,6 @@ private:
     SNDFILE* soundFile = nullptr;
     SF_INFO soundInfo {};
     juce::int64 rawDataOffset = 0;
-    int framesLastDelivered = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSoundFileReader)
 };
