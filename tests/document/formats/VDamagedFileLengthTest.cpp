@@ -14,6 +14,10 @@
 
 using namespace klangorn::test;
 
+// A named namespace: the unity build compiles this file in a batch with others that have helpers
+// of the same names.
+namespace damaged_file_length
+{
 namespace
 {
 juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
@@ -222,3 +226,4 @@ TEST (VDamagedFileLength, DamagedFilesOpenWithTheAudioTheyHold)
     }
     VMessageBox::setHook (nullptr);
 }
+} // namespace damaged_file_length
