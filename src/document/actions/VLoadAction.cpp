@@ -195,7 +195,7 @@ void VLoadAction::run()
 
     // The document is the audio the file holds, whatever its header said.
     formatAfter.lengthInSamples = framesWritten;
-    if (readsToEnd && framesWritten != stated && ! shouldExit())
-        VLogger::writeToLog ("Load: " + name + " decodes to " + juce::String (framesWritten) + " frames where it states "
-                             + juce::String (stated) + "; opened with what it holds");
+    if (readsToEnd && stated > 0 && framesWritten != stated)
+        VLogger::writeToLog ("Load: " + name + (framesWritten < stated ? " ends after " : " holds ") + juce::String (framesWritten)
+                             + " frames where it states " + juce::String (stated) + "; opened with the frames it holds");
 }
