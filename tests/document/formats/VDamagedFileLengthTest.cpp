@@ -8,6 +8,7 @@
 
 #include "platform/VMessageBox.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -122,6 +123,19 @@ Bytes withLastOggGranule (Bytes bytes, juce::uint64 granule)
     return bytes;
 }
 
+/** The play duration (in 100 ns) of an ASF file's properties object replaced. */
+Bytes withAsfPlayDuration (Bytes bytes, juce::uint64 duration)
+{
+    const juce::uint8 filePropertiesId[] = { 0xa1, 0xdc, 0xab, 0x8c, 0x47, 0xa9, 0xcf, 0x11,
+                                             0x8e, 0xe4, 0x00, 0xc0, 0x0c, 0x20, 0x53, 0x65 };
+    const auto found = std::search (bytes.begin(), bytes.end(), std::begin (filePropertiesId), std::end (filePropertiesId));
+    // After the id and the object's size: file id (16), file size, creation date, packet count (8 each).
+    const auto at = (size_t) (found - bytes.begin()) + 16 + 8 + 16 + 8 + 8 + 8;
+    for (int i = 0; found != bytes.end() && i < 8; ++i)
+        bytes[at + (size_t) i] = (juce::uint8) (duration >> (8 * i));
+    return bytes;
+}
+
 enum class Peer { ffmpeg, flac };
 
 struct Source
@@ -215,6 +229,8 @@ TEST (VDamagedFileLength, DamagedFilesOpenWithTheAudioTheyHold)
         { "huge-granule.ogg", "intact.ogg", [] (Bytes b) { return withLastOggGranule (std::move (b), 1ull << 40); }, Peer::ffmpeg, 1e-4f, 0 },
         { "cut.ogg", "intact.ogg", cut (0.5), Peer::ffmpeg, 1e-4f, 0 },
         { "cut.wma", "intact.wma", cut (0.5), Peer::ffmpeg, 1e-4f, 0 },
+        { "duration-too-long.wma", "intact.wma", [] (Bytes b) { return withAsfPlayDuration (std::move (b), 100'000'000'000'000ull); },
+          Peer::ffmpeg, 1e-4f, 0 },
     };
 
     for (const auto& c : cases)
