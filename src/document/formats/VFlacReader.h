@@ -6,10 +6,11 @@
 
 #include <memory>
 
-/** FLAC through libFLAC's decoder, for streams libsndfile declines: 32-bit samples (as flac 1.4
-    writes them) among them. Samples become floats scaled by their frame's depth. The length is
-    STREAMINFO's count; reads deliver the frames the stream decodes to, so a cut file ends where
-    its last whole frame ends. Decodes forward, seeking through libFLAC for a read elsewhere. */
+/** FLAC through libFLAC's decoder, which reads what libsndfile does not: 32-bit samples (as
+    flac 1.4 writes them) and the frames past a STREAMINFO count too small. Samples become floats
+    scaled by their frame's depth. The length is STREAMINFO's count; reads deliver the frames the
+    stream decodes to, so a cut file ends where its last whole frame ends. Decodes forward,
+    seeking through libFLAC for a read elsewhere. */
 class VFlacReader : public juce::AudioFormatReader,
                     public VFrameCountingReader
 {
