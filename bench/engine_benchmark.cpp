@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -73,17 +74,25 @@ double medianOf (int runs, const std::function<void()>& setup, const std::functi
 
 juce::String quoted (const juce::File& f) { return f.getFileName(); }
 
-void openBenchmark (const Context& ctx, const char* name, const juce::File& input)
+/** Times opening the file until it is ready against a peer decoding it to raw floats (sox unless
+    another command is given; OUT in it is the peer's output). */
+void openBenchmark (const Context& ctx, const char* name, const juce::File& input, juce::StringArray peer = {})
 {
     const auto output = ctx.scratch.getChildFile ("out.raw");
+    if (peer.isEmpty())
+        peer = { "sox", "IN", "-e", "floating-point", "OUT" };
+    const auto peerText = peer.joinIntoString (" ").replace ("IN", quoted (input)).replace ("OUT", "out.raw");
+    for (auto& argument : peer)
+        argument = argument.replace ("IN", input.getFullPathName()).replace ("OUT", output.getFullPathName());
+
     VAudioFile* file = nullptr;
     Result r { name };
     // Closing the previous run's document deletes its caches.
     interleave (r, ctx.runs, [&] { if (file != nullptr) close (*file); file = nullptr; resetPeakMemory(); },
                 [&] { file = &openReady (input); r.peakKiB = juce::jmax (r.peakKiB, peakMemoryKiB()); },
-                { { "sox", input.getFullPathName(), "-e", "floating-point", output.getFullPathName() }, { output } });
+                { peer, { output } });
     close (*file);
-    r.peer = "sox " + quoted (input) + " -e floating-point out.raw";
+    r.peer = peerText;
     report (r);
 }
 
@@ -204,6 +213,21 @@ void saveBenchmark (const Context& ctx, const char* material, const VAudioFileIn
 } // namespace
 
 KLANGORN_BENCHMARK ("open_1h_to_ready") { openBenchmark (ctx, "open_1h_to_ready", ctx.input ("stereo-44k-16bit-1h.wav")); }
+// 20 min of the 1 h file's noise as lame encodes it at 128 kbit/s, made once into the material folder.
+KLANGORN_BENCHMARK ("open_mp3_128k_20min_to_ready")
+{
+    const auto mp3 = ctx.material.getChildFile ("stereo-44k-128k-20min.mp3");
+    if (! mp3.existsAsFile())
+    {
+        const auto part = mp3.getSiblingFile ("stereo-44k-128k-20min.part");
+        const auto command = "sox '" + ctx.input ("stereo-44k-16bit-1h.wav").getFullPathName() + "' -t wav - trim 0 1200 | lame --quiet -b 128 - '"
+                           + part.getFullPathName() + "'";
+        if (std::system (command.toRawUTF8()) != 0 || ! part.moveFileTo (mp3))
+            fail ("cannot make " + mp3.getFullPathName());
+    }
+    openBenchmark (ctx, "open_mp3_128k_20min_to_ready", mp3, { "ffmpeg", "-v", "quiet", "-y", "-i", "IN", "-f", "f32le", "OUT" });
+}
+
 KLANGORN_BENCHMARK ("open_8ch_96k_24bit_10min_to_ready")
 {
     openBenchmark (ctx, "open_8ch_96k_24bit_10min_to_ready", ctx.input ("8ch-96k-24bit-10min.wav"));
