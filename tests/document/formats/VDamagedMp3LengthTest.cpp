@@ -107,9 +107,9 @@ TEST (DamagedMp3, OpensWithTheAudioItsFramesHoldAndLoadsNoMore)
         { "states-a-frame-fewer", 44100, "-V 2", Damage::statedFrames, 1, -1, Reference::lame, false },
     };
 
-    for (const auto& c : cases)
+    // Each case on its own: an assertion ends only its case.
+    const auto check = [&] (const Case& c)
     {
-        SCOPED_TRACE (c.name);
         const auto file = temp[juce::String (c.name) + ".mp3"];
         const auto encoded = temp["encoded.mp3"];
         ASSERT_TRUE (shell ("lame --quiet " + juce::String (c.encoder) + " '"
@@ -178,6 +178,11 @@ TEST (DamagedMp3, OpensWithTheAudioItsFramesHoldAndLoadsNoMore)
             for (int i = 0; i < compared; ++i)
                 differing += std::abs (audio.getSample (ch, i) - reference.samples[(size_t) (i * channels + ch)]) > 0.01f ? 1 : 0;
         EXPECT_EQ (differing, 0);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        check (c);
     }
 }
 
