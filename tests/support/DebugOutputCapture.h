@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
+#include <iostream>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ public:
         const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2 (fd, 2);
         ::close (fd);
+        // A write that failed before (stderr a file past a test's file size limit) leaves the
+        // stream failed, and it would write nothing here.
+        std::cerr.clear();
     }
     ~DebugOutputCapture() { finish(); }
 
