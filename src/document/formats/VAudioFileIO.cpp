@@ -318,9 +318,9 @@ std::unique_ptr<juce::AudioFormatReader> openMpegAudio (const juce::String& path
                             ? information.gap.audioLength (present, samplesPerFrame)
                             : present * samplesPerFrame - skip;
     if (information.frames > present)
-        VLogger::writeToLog (juce::File (path).getFileName() + " ends before its header says: it holds "
+        VLogger::writeToLog (juce::File (path).getFileName() + " holds fewer frames than its header says: "
                              + juce::String (present) + " of " + juce::String (information.frames)
-                             + " frames, which open as they are");
+                             + ", which open as they are");
 
     auto reader = std::make_unique<VMpegAudioReader> (stream.get(), firstFrame.header, std::move (frames), skip, length);
     if (! reader->isOpen())

@@ -20,7 +20,7 @@ AVCodecID codecFor (int layer)
 }
 
 template <typename Sample>
-void convert (const Sample* in, int step, float* out, int count, float scale)
+void convertSamples (const Sample* in, int step, float* out, int count, float scale)
 {
     for (int i = 0; i < count; ++i)
         out[i] = (float) in[i * step] * scale;
@@ -112,9 +112,9 @@ struct VMpegAudioReader::Impl
             auto* out = decoded.getWritePointer (c);
             switch (av_get_packed_sample_fmt (format))
             {
-                case AV_SAMPLE_FMT_FLT: convert (reinterpret_cast<const float*> (plane) + offset, step, out, samplesPerFrame, 1.0f); break;
-                case AV_SAMPLE_FMT_S16: convert (reinterpret_cast<const int16_t*> (plane) + offset, step, out, samplesPerFrame, 1.0f / 32768.0f); break;
-                case AV_SAMPLE_FMT_S32: convert (reinterpret_cast<const int32_t*> (plane) + offset, step, out, samplesPerFrame, 1.0f / 2147483648.0f); break;
+                case AV_SAMPLE_FMT_FLT: convertSamples (reinterpret_cast<const float*> (plane) + offset, step, out, samplesPerFrame, 1.0f); break;
+                case AV_SAMPLE_FMT_S16: convertSamples (reinterpret_cast<const int16_t*> (plane) + offset, step, out, samplesPerFrame, 1.0f / 32768.0f); break;
+                case AV_SAMPLE_FMT_S32: convertSamples (reinterpret_cast<const int32_t*> (plane) + offset, step, out, samplesPerFrame, 1.0f / 2147483648.0f); break;
                 default: return false;
             }
         }

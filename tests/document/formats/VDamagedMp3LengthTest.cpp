@@ -17,20 +17,20 @@ using namespace klangorn::test;
 
 namespace
 {
-bool shell (const juce::String& command) { return runTool ({ "sh", "-c", command }); }
+bool runShellCommand (const juce::String& command) { return runTool ({ "sh", "-c", command }); }
 
 /** Interleaved samples a command-line decoder made of a file. */
-struct Decoded
+struct PeerDecode
 {
     int channels = 0;
     std::vector<float> samples;
 
-    juce::int64 frames() const { return (juce::int64) samples.size() / channels; }
+    juce::int64 frames() const { return channels > 0 ? (juce::int64) samples.size() / channels : 0; }
 };
 
-Decoded ffmpegDecode (const juce::File& file, const juce::File& raw, int channels)
+PeerDecode ffmpegDecode (const juce::File& file, const juce::File& raw, int channels)
 {
-    Decoded decoded { channels, {} };
+    PeerDecode decoded { channels, {} };
     if (runTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", file.getFullPathName(), "-f", "f32le", "-acodec", "pcm_f32le",
                    raw.getFullPathName() }))
     {
@@ -43,9 +43,9 @@ Decoded ffmpegDecode (const juce::File& file, const juce::File& raw, int channel
 }
 
 /** lame's decoder: 16-bit samples, as floats. */
-Decoded lameDecode (const juce::File& file, const juce::File& raw, int channels)
+PeerDecode lameDecode (const juce::File& file, const juce::File& raw, int channels)
 {
-    Decoded decoded { channels, {} };
+    PeerDecode decoded { channels, {} };
     if (runTool ({ "lame", "--quiet", "--decode", "-t", file.getFullPathName(), raw.getFullPathName() }))
     {
         juce::MemoryBlock bytes;
@@ -68,19 +68,19 @@ size_t statedFramesOffset (const juce::MemoryBlock& mp3)
     return 0;
 }
 
-enum class Damage { none, cut, statedFrames };
-enum class Reference { ffmpeg, lame };
+enum class Mp3Damage { none, cut, statedFrames, zeroed };
+enum class SampleReference { ffmpeg, lame };
 
-struct Case
+struct DamagedMp3Case
 {
     const char* name;
     int sampleRate;
-    const char* encoder;   // lame's options
-    Damage damage;
-    double factor;         // cut: the share of the bytes kept; statedFrames: of the frames present
-    juce::int64 offset;    // statedFrames: added to the factor's share
-    Reference samplesFrom; // ffmpeg, but where it drops the padding inside the audio, where a count too small ends
-    bool endsEarly;        // the file holds fewer frames than its information frame states
+    const char* encoder;   // IN is the sweep at the case's rate, OUT the file
+    Mp3Damage damage;
+    double factor;         // cut: the share of the bytes kept; statedFrames: of the frames present; zeroed: where the zeros start
+    juce::int64 offset;    // statedFrames: added to the factor's share; zeroed: how many bytes
+    SampleReference samplesFrom; // ffmpeg, but where it drops the padding inside the audio, where a count too small ends
+    bool fewerThanStated;  // the file holds fewer frames than its information frame states
 };
 } // namespace
 
@@ -94,31 +94,37 @@ TEST (DamagedMp3, OpensWithTheAudioItsFramesHoldAndLoadsNoMore)
     const auto source22k = temp["sweep-22050.wav"];
     ASSERT_TRUE (runTool ({ "sox", source.getFullPathName(), "-r", "22050", source22k.getFullPathName() }));
 
-    const Case cases[] = {
-        { "vbr-without-information-frame", 44100, "-t -V 2", Damage::none, 0, 0, Reference::ffmpeg, false },
-        { "vbr-without-information-frame-cut", 44100, "-t -V 2", Damage::cut, 0.6, 0, Reference::ffmpeg, false },
-        { "cbr-cut-at-half", 44100, "-b 128", Damage::cut, 0.5, 0, Reference::ffmpeg, true },
-        { "cbr-cut-at-a-third", 44100, "-b 128", Damage::cut, 0.33, 0, Reference::ffmpeg, true },
-        { "vbr-cut-at-a-fifth", 44100, "-V 2", Damage::cut, 0.2, 0, Reference::ffmpeg, true },
-        { "mpeg2-cut-at-half", 22050, "-b 64", Damage::cut, 0.5, 0, Reference::ffmpeg, true },
-        { "states-2147483647-frames", 44100, "-b 128", Damage::statedFrames, 0, 2147483647, Reference::ffmpeg, true },
-        { "states-a-frame-more", 44100, "-V 2", Damage::statedFrames, 1, 1, Reference::ffmpeg, true },
-        { "states-half-its-frames", 44100, "-b 128", Damage::statedFrames, 0.5, 0, Reference::lame, false },
-        { "states-a-frame-fewer", 44100, "-V 2", Damage::statedFrames, 1, -1, Reference::lame, false },
+    const DamagedMp3Case cases[] = {
+        { "vbr-without-information-frame", 44100, "lame --quiet -t -V 2 IN OUT", Mp3Damage::none, 0, 0, SampleReference::ffmpeg, false },
+        { "vbr-without-information-frame-cut", 44100, "lame --quiet -t -V 2 IN OUT", Mp3Damage::cut, 0.6, 0, SampleReference::ffmpeg, false },
+        { "cbr-cut-at-half", 44100, "lame --quiet -b 128 IN OUT", Mp3Damage::cut, 0.5, 0, SampleReference::ffmpeg, true },
+        { "cbr-cut-at-a-third", 44100, "lame --quiet -b 128 IN OUT", Mp3Damage::cut, 0.33, 0, SampleReference::ffmpeg, true },
+        { "vbr-cut-at-a-fifth", 44100, "lame --quiet -V 2 IN OUT", Mp3Damage::cut, 0.2, 0, SampleReference::ffmpeg, true },
+        { "mpeg2-cut-at-half", 22050, "lame --quiet -b 64 IN OUT", Mp3Damage::cut, 0.5, 0, SampleReference::ffmpeg, true },
+        { "layer2-cut-at-half", 44100, "ffmpeg -v quiet -y -i IN -c:a mp2 -f mp2 OUT", Mp3Damage::cut, 0.5, 0, SampleReference::ffmpeg, false },
+        // A hole of zeros, as a damaged download leaves: the frames after it open after the audio before it.
+        { "cbr-with-a-hole", 44100, "lame --quiet -b 128 IN OUT", Mp3Damage::zeroed, 0.4, 5000, SampleReference::ffmpeg, true },
+        { "states-2147483647-frames", 44100, "lame --quiet -b 128 IN OUT", Mp3Damage::statedFrames, 0, 2147483647, SampleReference::ffmpeg, true },
+        { "states-a-frame-more", 44100, "lame --quiet -V 2 IN OUT", Mp3Damage::statedFrames, 1, 1, SampleReference::ffmpeg, true },
+        { "states-half-its-frames", 44100, "lame --quiet -b 128 IN OUT", Mp3Damage::statedFrames, 0.5, 0, SampleReference::lame, false },
+        { "states-a-frame-fewer", 44100, "lame --quiet -V 2 IN OUT", Mp3Damage::statedFrames, 1, -1, SampleReference::lame, false },
     };
 
     // Each case on its own: an assertion ends only its case.
-    const auto check = [&] (const Case& c)
+    const auto check = [&] (const DamagedMp3Case& c)
     {
         const auto file = temp[juce::String (c.name) + ".mp3"];
         const auto encoded = temp["encoded.mp3"];
-        ASSERT_TRUE (shell ("lame --quiet " + juce::String (c.encoder) + " '"
-                            + (c.sampleRate == 44100 ? source : source22k).getFullPathName() + "' '" + encoded.getFullPathName() + "'"));
+        const auto input = c.sampleRate == 44100 ? source : source22k;
+        ASSERT_TRUE (runShellCommand (juce::String (c.encoder).replace ("IN", "'" + input.getFullPathName() + "'")
+                                                              .replace ("OUT", "'" + encoded.getFullPathName() + "'")));
         juce::MemoryBlock mp3;
         ASSERT_TRUE (encoded.loadFileAsData (mp3));
-        if (c.damage == Damage::cut)
+        if (c.damage == Mp3Damage::cut)
             mp3.setSize ((size_t) ((double) mp3.getSize() * c.factor));
-        if (c.damage == Damage::statedFrames)
+        if (c.damage == Mp3Damage::zeroed)
+            std::memset (static_cast<char*> (mp3.getData()) + (size_t) ((double) mp3.getSize() * c.factor), 0, (size_t) c.offset);
+        if (c.damage == Mp3Damage::statedFrames)
         {
             const auto at = statedFramesOffset (mp3);
             ASSERT_GT (at, 0u);
@@ -130,9 +136,8 @@ TEST (DamagedMp3, OpensWithTheAudioItsFramesHoldAndLoadsNoMore)
         ASSERT_TRUE (file.replaceWithData (mp3.getData(), mp3.getSize()));
 
         const auto ffmpeg = ffmpegDecode (file, temp["ffmpeg.f32"], channels);
-        const auto lame = lameDecode (file, temp["lame.s16"], channels);
         ASSERT_GT (ffmpeg.frames(), 0);
-        ASSERT_GT (lame.frames(), 0);
+        const auto lame = c.samplesFrom == SampleReference::lame ? lameDecode (file, temp["lame.s16"], channels) : PeerDecode {};
         const int samplesPerFrame = c.sampleRate == 44100 ? 1152 : 576;
 
         // The reader's length, before any load: a stated count must not make it.
@@ -143,17 +148,24 @@ TEST (DamagedMp3, OpensWithTheAudioItsFramesHoldAndLoadsNoMore)
         const auto logged = log.finish();
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (info.format, formatMP3);
-        if (c.samplesFrom == Reference::ffmpeg)
+        if (c.damage == Mp3Damage::zeroed)
         {
-            ASSERT_EQ (info.lengthInSamples, ffmpeg.frames()) << "lame " << lame.frames();
+            // Every frame whose header is there: ffmpeg drops the two around the hole, lame one.
+            ASSERT_GE (info.lengthInSamples, ffmpeg.frames());
+            ASSERT_LE (info.lengthInSamples, ffmpeg.frames() + 2 * samplesPerFrame);
+        }
+        else if (c.samplesFrom == SampleReference::ffmpeg)
+        {
+            ASSERT_EQ (info.lengthInSamples, ffmpeg.frames());
         }
         else
         {
             // Both decoders trim the padding where the count ends, ffmpeg inside the audio.
+            ASSERT_GT (lame.frames(), 0);
             ASSERT_LT (std::abs (info.lengthInSamples - lame.frames()), samplesPerFrame);
             ASSERT_LT (std::abs (info.lengthInSamples - ffmpeg.frames()), samplesPerFrame);
         }
-        EXPECT_EQ (logged.joinIntoString ("\n").contains (file.getFileName() + " ends before its header says"), c.endsEarly)
+        EXPECT_EQ (logged.joinIntoString ("\n").contains (file.getFileName() + " holds fewer frames than its header says"), c.fewerThanStated)
             << logged.joinIntoString ("\n");
         reader.reset();
 
@@ -168,16 +180,30 @@ TEST (DamagedMp3, OpensWithTheAudioItsFramesHoldAndLoadsNoMore)
         EXPECT_EQ (boxes.count(), 0);
         ASSERT_EQ (document.getLength(), info.lengthInSamples);
 
-        const auto& reference = c.samplesFrom == Reference::ffmpeg ? ffmpeg : lame;
+        const auto& reference = c.samplesFrom == SampleReference::ffmpeg ? ffmpeg : lame;
         const auto audio = readAll (document);
-        const auto compared = (int) juce::jmin ((juce::int64) audio.getNumSamples(), reference.frames());
+        const auto shared = juce::jmin ((juce::int64) audio.getNumSamples(), reference.frames());
         // The decoders agree within 1e-4 (lame's within its 16 bits) but for the short blocks where
         // the sweep stops; a shift by a single sample differs by 0.3 and more.
-        int differing = 0;
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < compared; ++i)
-                differing += std::abs (audio.getSample (ch, i) - reference.samples[(size_t) (i * channels + ch)]) > 0.01f ? 1 : 0;
-        EXPECT_EQ (differing, 0);
+        const auto differing = [&] (juce::int64 ours, juce::int64 theirs, juce::int64 count) {
+            int found = 0;
+            for (int ch = 0; ch < channels; ++ch)
+                for (juce::int64 i = 0; i < count; ++i)
+                    found += std::abs (audio.getSample (ch, (int) (ours + i)) - reference.samples[(size_t) ((theirs + i) * channels + ch)]) > 0.01f ? 1 : 0;
+            return found;
+        };
+        if (c.damage != Mp3Damage::zeroed)
+        {
+            EXPECT_EQ (differing (0, 0, shared), 0);
+            return;
+        }
+        // Around a hole only the audio before it, and after it aligned at the end (the hole's
+        // bytes held a tenth of the audio; the first frames after it lack the data they take from
+        // the frames before).
+        const auto before = (juce::int64) ((double) shared * c.factor) - 4 * samplesPerFrame;
+        const auto after = (juce::int64) ((double) shared * (0.9 - c.factor));
+        EXPECT_EQ (differing (0, 0, before), 0);
+        EXPECT_EQ (differing (audio.getNumSamples() - after, reference.frames() - after, after), 0);
     };
     for (const auto& c : cases)
     {
@@ -196,7 +222,7 @@ TEST (DamagedMp3, ReadsAnywhereAsFromTheStart)
     {
         SCOPED_TRACE (options);
         const auto file = temp["read.mp3"];
-        ASSERT_TRUE (shell ("sox -r 44100 -c 2 -n -b 16 -t wav - synth 20 pinknoise gain -6 | lame --quiet "
+        ASSERT_TRUE (runShellCommand ("sox -r 44100 -c 2 -n -b 16 -t wav - synth 20 pinknoise gain -6 | lame --quiet "
                             + juce::String (options) + " - '" + file.getFullPathName() + "'"));
         VAudioFileInfo info;
         VAudioFileTags tags;
