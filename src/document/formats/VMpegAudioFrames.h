@@ -5,9 +5,10 @@
 #include <vector>
 
 /** The frames of an MPEG audio stream as the reader sees them before any decoder: the search
-    that tells MPEG audio from other bytes (a decoder takes any bytes holding a frame sync), and
-    the information frame in which lame, ffmpeg and most encoders state the encoder's delay and
-    padding. Every length in a file is only a claim, checked against the bytes that are there. */
+    that tells MPEG audio from other bytes (a decoder takes any bytes holding a frame sync), the
+    frames a file holds, and the information frame in which lame, ffmpeg and most encoders state
+    the encoder's delay and padding. Every length in a file is only a claim, checked against the
+    bytes that are there. */
 namespace VMpegAudioFrames
 {
 /** One frame header; invalid (length 0) when the four bytes are none. */
@@ -72,8 +73,8 @@ struct Frame
 
 /** The audio frames the file holds, by their headers alone (nothing is decoded): from the first
     frame (an information frame is not audio) to the last whose header the file holds, which the
-    end of the file may cut short. Bytes between
-    frames that are no frame of the stream are passed over to the next run of frames. Whatever a
-    header states, the count is bounded by the file's bytes. Leaves the stream at its start. */
+    end of the file may cut short. Bytes between frames that are no frame of the stream are passed
+    over to the next run of frames. Whatever a header states, the count is bounded by the file's
+    bytes. Leaves the stream at its start. */
 std::vector<Frame> audioFrames (juce::InputStream& stream, const FirstFrame& first);
 } // namespace VMpegAudioFrames
