@@ -11,6 +11,7 @@
 
 #include "document/formats/VAudioFileIO.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace klangorn::test;
