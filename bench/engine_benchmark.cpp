@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -224,6 +225,22 @@ KLANGORN_BENCHMARK ("open_flac_20min_to_ready")
     openBenchmark (ctx, "open_flac_20min_to_ready", ctx.input ("stereo-44k-16bit-20min.flac"), ctx.scratch.getChildFile ("out.wav"),
                    { "flac", "-d", "-s", "-f", "-o", "%OUT%", "%IN%" });
 }
+// 20 min of the 1 h file's noise as lame encodes it at 128 kbit/s, made once into the material folder.
+KLANGORN_BENCHMARK ("open_mp3_128k_20min_to_ready")
+{
+    const auto mp3 = ctx.material.getChildFile ("stereo-44k-128k-20min.mp3");
+    if (! mp3.existsAsFile())
+    {
+        const auto part = mp3.getSiblingFile ("stereo-44k-128k-20min.part");
+        const auto command = "sox '" + ctx.input ("stereo-44k-16bit-1h.wav").getFullPathName() + "' -t wav - trim 0 1200 | lame --quiet -b 128 - '"
+                           + part.getFullPathName() + "'";
+        if (std::system (command.toRawUTF8()) != 0 || ! part.moveFileTo (mp3))
+            fail ("cannot make " + mp3.getFullPathName());
+    }
+    openBenchmark (ctx, "open_mp3_128k_20min_to_ready", mp3, ctx.scratch.getChildFile ("out.raw"),
+                   { "ffmpeg", "-v", "quiet", "-y", "-i", "%IN%", "-f", "f32le", "%OUT%" });
+}
+
 KLANGORN_BENCHMARK ("open_8ch_96k_24bit_10min_to_ready")
 {
     openBenchmark (ctx, "open_8ch_96k_24bit_10min_to_ready", ctx.input ("8ch-96k-24bit-10min.wav"));

@@ -7,9 +7,11 @@
 #include "document/formats/VLibavReader.h"
 #include "document/formats/VMP3Encoder.h"
 #include "document/formats/VMpegAudioFrames.h"
+#include "document/formats/VMpegAudioReader.h"
 #include "document/formats/VSoundFileReader.h"
 #include "document/formats/VTagFile.h"
 #include "document/formats/VVorbisReader.h"
+#include "document/settings/VLogger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -275,43 +277,43 @@ const ReaderChoice& readerChoiceFor (const juce::String& extension)
     return table.back();
 }
 
-// JUCE's MP3 reader counts and seeks in frames of 1152 samples, so MPEG-2 and 2.5 layer III (576
-// samples a frame) and layer I (384) came out twice as long or more; those streams are decoded
-// through libavcodec, whose container applies an information frame's delay and padding itself.
-// JUCE's reader skips that frame but delivers the encoder's delay, its own delay and the padding:
-// it is trimmed here as the reference decoders trim it, when the reader counted the frames the
-// information frame states (it read the same frame).
+// MPEG audio of every version and layer is decoded by the decoders ffmpeg runs, from the frames
+// the file holds: a header's frame count is only a claim (a file cut short, a damaged count). An
+// information frame's encoder delay is trimmed at the start as the reference decoders trim it;
+// its padding at the end only when its count is the frames the file holds.
 std::unique_ptr<juce::AudioFormatReader> openMpegAudio (const juce::String& path, std::unique_ptr<juce::InputStream>& stream,
                                                         VAudioFileInfo& info)
 {
     const auto firstFrame = VMpegAudioFrames::findFrames (*stream);
     if (! firstFrame.isValid())
         return nullptr;
+    auto frames = VMpegAudioFrames::audioFrames (*stream, firstFrame);
+    if (frames.empty())
+        return nullptr;
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (firstFrame.header.samplesPerFrame() == 1152)
+    const auto information = VMpegAudioFrames::readInformationFrame (*stream, firstFrame);
+    const int samplesPerFrame = firstFrame.header.samplesPerFrame();
+    const auto present = (juce::int64) frames.size();
+    const auto skip = information.gapRead ? information.gap.startInDecoded() : 0;
+    const auto length = information.gapRead && information.frames == present
+                            ? information.gap.audioLength (present, samplesPerFrame)
+                            : present * samplesPerFrame - skip;
+    if (information.frames > present)
+        VLogger::writeToLog (juce::File (path).getFileName() + " holds fewer frames than its header says: "
+                             + juce::String (present) + " of " + juce::String (information.frames)
+                             + ", which open as they are");
+
+    auto reader = std::make_unique<VMpegAudioReader> (stream.get(), firstFrame.header, std::move (frames), skip, length);
+    if (! reader->isOpen())
     {
-        VMpegAudioFrames::EncoderGap gap;
-        const bool trimmed = VMpegAudioFrames::readEncoderGap (*stream, firstFrame, gap);
-        juce::MP3AudioFormat mp3;
-        reader = tryFormat (mp3, stream);
-        if (reader != nullptr && trimmed && reader->lengthInSamples == gap.frames * 1152)
-            reader = std::make_unique<juce::AudioSubsectionReader> (reader.release(), gap.startInDecoded(),
-                                                                    gap.audioLength (1152), true);
+        reader->input = nullptr; // the stream stays ours
+        return nullptr;
     }
-    else
-    {
-        auto mpeg = std::make_unique<VLibavReader> (path, VLibavReader::Kind::mpegAudio);
-        if (mpeg->isOpen())
-            reader = std::move (mpeg);
-    }
-    if (reader != nullptr)
-    {
-        info.format = formatMP3;
-        info.codec = codecMP3;
-        // The first frame's rate: a save to the file's own path encodes at it again.
-        info.bitRate = firstFrame.header.bitRate;
-    }
+    stream.release(); // the reader owns it now
+    info.format = formatMP3;
+    info.codec = codecMP3;
+    // The first frame's rate: a save to the file's own path encodes at it again.
+    info.bitRate = firstFrame.header.bitRate;
     return reader;
 }
 

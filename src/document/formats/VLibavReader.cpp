@@ -19,21 +19,14 @@ bool isWmaCodec (AVCodecID id)
         || id == AV_CODEC_ID_WMALOSSLESS || id == AV_CODEC_ID_WMAVOICE;
 }
 
-bool isMpegAudioCodec (AVCodecID id)
-{
-    return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
-}
-
 struct Container
 {
     const char* name;
     bool (*acceptsCodec) (AVCodecID);
 };
 
-Container containerFor (VLibavReader::Kind kind)
+Container containerFor (VLibavReader::Kind)
 {
-    if (kind == VLibavReader::Kind::mpegAudio)
-        return { "mp3", isMpegAudioCodec };
     return { "asf", isWmaCodec };
 }
 } // namespace
@@ -114,28 +107,6 @@ struct VLibavReader::Impl
         if (formatContext->duration > 0 && formatContext->duration != AV_NOPTS_VALUE)
             return av_rescale_q (formatContext->duration, AVRational { 1, AV_TIME_BASE }, AVRational { 1, rate });
         return 0;
-    }
-
-    // The frames the decoder will deliver: every packet's duration less the samples the container
-    // marks for skipping (an MP3 encoder's delay and padding). Reads the packets, not decoding them.
-    juce::int64 countFrames()
-    {
-        const auto* stream = formatContext->streams[streamIndex];
-        const AVRational frameTime { 1, codecContext->sample_rate };
-        juce::int64 frames = 0;
-        while (av_read_frame (formatContext, packet) >= 0)
-        {
-            if (packet->stream_index == streamIndex && packet->duration > 0)
-            {
-                frames += av_rescale_q (packet->duration, stream->time_base, frameTime);
-                size_t size = 0;
-                if (const auto* skip = av_packet_get_side_data (packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skip != nullptr && size >= 8)
-                    frames -= (juce::int64) juce::ByteOrder::littleEndianInt (skip) + (juce::int64) juce::ByteOrder::littleEndianInt (skip + 4);
-            }
-            av_packet_unref (packet);
-        }
-        rewind();
-        return juce::jmax ((juce::int64) 0, frames);
     }
 
     void rewind()
@@ -219,7 +190,7 @@ struct VLibavReader::Impl
 };
 
 VLibavReader::VLibavReader (const juce::String& path, Kind kind)
-    : juce::AudioFormatReader (nullptr, kind == Kind::mpegAudio ? "MP3 file" : "Windows Media Audio file")
+    : juce::AudioFormatReader (nullptr, "Windows Media Audio file")
 {
     usesFloatingPointData = true;
 
@@ -229,10 +200,8 @@ VLibavReader::VLibavReader (const juce::String& path, Kind kind)
 
     sampleRate = candidate->codecContext->sample_rate;
     numChannels = (unsigned int) candidate->channels;
-    // MPEG audio carries no exact length; the frames are counted (the container reads fast).
-    lengthInSamples = kind == Kind::mpegAudio ? candidate->countFrames()
-                                              : VAudioFormatLimits::boundedLength (candidate->lengthInFrames(), codecWMA, juce::File (path).getSize());
-    bitsPerSample = kind == Kind::mpegAudio ? 32 : 16;
+    lengthInSamples = VAudioFormatLimits::boundedLength (candidate->lengthInFrames(), codecWMA, juce::File (path).getSize());
+    bitsPerSample = 16;
     impl = std::move (candidate);
 }
 

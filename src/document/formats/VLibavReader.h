@@ -6,18 +6,16 @@
 
 #include <memory>
 
-/** Reader over libavformat, libavcodec and libswresample for what JUCE does not read, or not
-    right: Windows Media Audio (an ASF container whose best audio stream is a WMA codec) and MPEG
-    audio (MP1, MP2, MP3 streams at any MPEG version's rates, with the encoder's delay and padding
-    removed as ffmpeg removes them). The rate and channel count must be in range. Decodes forward;
-    a read before the decoded position starts again from the beginning of the file. Delivers
-    32-bit floats. The length is the container's estimate; reads deliver what the decoder
-    delivers, so a cut file ends where its decodable frames end. */
+/** Reader over libavformat, libavcodec and libswresample for what JUCE does not read: Windows
+    Media Audio (an ASF container whose best audio stream is a WMA codec). The rate and channel
+    count must be in range. Decodes forward; a read before the decoded position starts again from
+    the beginning of the file. Delivers 32-bit floats. The length is the container's estimate;
+    reads deliver what the decoder delivers, so a cut file ends where its decodable frames end. */
 class VLibavReader : public juce::AudioFormatReader,
                      public VFrameCountingReader
 {
 public:
-    enum class Kind { windowsMedia, mpegAudio };
+    enum class Kind { windowsMedia };
 
     VLibavReader (const juce::String& path, Kind kind);
     ~VLibavReader() override;

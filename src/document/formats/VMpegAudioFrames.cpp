@@ -121,7 +121,7 @@ juce::int64 EncoderGap::startInDecoded() const noexcept
     return delay + layer3DecoderDelay;
 }
 
-juce::int64 EncoderGap::audioLength (int samplesPerFrame) const noexcept
+juce::int64 EncoderGap::audioLength (juce::int64 frames, int samplesPerFrame) const noexcept
 {
     // The decoder's delay moves the padding later by as much; a padding shorter than that delay
     // leaves the decoded stream's end as the audio's end.
@@ -130,42 +130,139 @@ juce::int64 EncoderGap::audioLength (int samplesPerFrame) const noexcept
     return juce::jmax ((juce::int64) 0, end - startInDecoded());
 }
 
-bool readEncoderGap (juce::InputStream& stream, const FirstFrame& first, EncoderGap& gap)
+InformationFrame readInformationFrame (juce::InputStream& stream, const FirstFrame& first)
 {
+    InformationFrame info;
     const auto& header = first.header;
     if (! first.isValid() || header.layer != 3 || header.length > maxFrameLength)
-        return false;
+        return info;
 
     juce::uint8 frame[maxFrameLength] = {};
     stream.setPosition (first.position);
     const bool read = stream.read (frame, header.length) == header.length;
     stream.setPosition (0);
     if (! read)
-        return false;
+        return info;
+
+    // Fraunhofer's tag sits 32 bytes after the header, whatever the version and channels: its
+    // name, version, delay and quality, the stream's bytes, then its frames.
+    constexpr int vbriAt = 36;
+    if (vbriAt + 18 <= header.length && std::memcmp (frame + vbriAt, "VBRI", 4) == 0)
+    {
+        info.present = true;
+        info.frames = (juce::int64) juce::ByteOrder::bigEndianInt (frame + vbriAt + 14);
+        return info;
+    }
 
     // The tag follows the side information, which is as long as the version and channels make it.
     const bool mpeg1 = header.version == 3;
     int at = 4 + (mpeg1 ? (header.mono ? 17 : 32) : (header.mono ? 9 : 17));
     const auto fits = [&header, &at] (int count) { return at + count <= header.length; };
 
-    if (! fits (12) || (std::memcmp (frame + at, "Xing", 4) != 0 && std::memcmp (frame + at, "Info", 4) != 0))
-        return false;
+    if (! fits (8) || (std::memcmp (frame + at, "Xing", 4) != 0 && std::memcmp (frame + at, "Info", 4) != 0))
+        return info;
     const auto flags = juce::ByteOrder::bigEndianInt (frame + at + 4);
-    if ((flags & 1) == 0)
-        return false; // no frame count: nothing to measure the padding from
-    gap.frames = (juce::int64) juce::ByteOrder::bigEndianInt (frame + at + 8);
-    at += 12;
+    // A tag that states neither frames nor bytes is decoded as audio, as ffmpeg does.
+    if ((flags & 3) == 0)
+        return info;
+    info.present = true;
+    at += 8;
+    if ((flags & 1) != 0)
+    {
+        if (! fits (4))
+            return info;
+        info.frames = (juce::int64) juce::ByteOrder::bigEndianInt (frame + at);
+        at += 4;
+    }
     if ((flags & 2) != 0) at += 4;   // byte count
     if ((flags & 4) != 0) at += 100; // seek table
     if ((flags & 8) != 0) at += 4;   // quality
 
     // The encoder's tag: nine bytes of name and version, then eleven of settings and levels, then
-    // the delay and padding in twelve bits each.
-    if (! fits (24) || ! isTrustedEncoderTag (frame + at))
-        return false;
+    // the delay and padding in twelve bits each. Without a frame count there is nothing to
+    // measure the padding from.
+    if (info.frames < 0 || ! fits (24) || ! isTrustedEncoderTag (frame + at))
+        return info;
     const auto* delays = frame + at + 21;
-    gap.delay = (delays[0] << 4) | (delays[1] >> 4);
-    gap.padding = ((delays[1] & 0x0f) << 8) | delays[2];
-    return true;
+    info.gap.delay = (delays[0] << 4) | (delays[1] >> 4);
+    info.gap.padding = ((delays[1] & 0x0f) << 8) | delays[2];
+    info.gapRead = true;
+    return info;
+}
+
+namespace
+{
+// A walk forward over a file, read in large blocks.
+class FileWindow
+{
+public:
+    explicit FileWindow (juce::InputStream& source) : total (source.getTotalLength()), stream (source) {}
+
+    /** The `count` bytes at `position`, or nullptr where the file does not hold them. */
+    const juce::uint8* at (juce::int64 position, int count)
+    {
+        if (position < 0 || count > blockSize || position + count > total)
+            return nullptr;
+        if (position < start || position + count > start + size)
+        {
+            bytes.resize ((size_t) blockSize);
+            stream.setPosition (position);
+            start = position;
+            size = juce::jmax (0, stream.read (bytes.data(), blockSize));
+            if (position + count > start + size)
+                return nullptr;
+        }
+        return bytes.data() + (position - start);
+    }
+
+    const juce::int64 total;
+
+private:
+    static constexpr int blockSize = 1 << 18;
+    juce::InputStream& stream;
+    std::vector<juce::uint8> bytes;
+    juce::int64 start = 0;
+    int size = 0;
+};
+} // namespace
+
+std::vector<Frame> audioFrames (juce::InputStream& stream, const FirstFrame& first)
+{
+    std::vector<Frame> frames;
+    if (! first.isValid())
+        return frames;
+
+    auto position = first.position;
+    if (readInformationFrame (stream, first).present)
+        position += first.header.length;
+
+    FileWindow file (stream);
+    const auto frameAt = [&file, &first] (juce::int64 at) {
+        const auto* bytes = file.at (at, 4);
+        const auto header = bytes != nullptr ? Header::parse (bytes) : Header();
+        return header.isValid() && header.sameStreamAs (first.header) ? header : Header();
+    };
+
+    while (position + 4 <= file.total)
+    {
+        if (const auto header = frameAt (position); header.isValid())
+        {
+            // A frame cut short by the end of the file is decoded from what it holds, as ffmpeg does.
+            const auto length = (int) juce::jmin ((juce::int64) header.length, file.total - position);
+            frames.push_back ({ position, length });
+            position += header.length;
+            continue;
+        }
+        // Not a frame: on to the next frame that another follows or that ends the file.
+        for (++position; position + 4 <= file.total; ++position)
+        {
+            const auto header = frameAt (position);
+            if (header.isValid()
+                && (position + header.length == file.total || frameAt (position + header.length).isValid()))
+                break;
+        }
+    }
+    stream.setPosition (0);
+    return frames;
 }
 } // namespace VMpegAudioFrames

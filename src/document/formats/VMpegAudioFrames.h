@@ -2,10 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** The frames of an MPEG audio stream as the reader sees them before any decoder: the search
-    that tells MPEG audio from other bytes (a decoder takes any bytes holding a frame sync), and
-    the information frame in which lame, ffmpeg and most encoders state the encoder's delay and
-    padding. Every length in a file is only a claim, checked against the bytes that are there. */
+    that tells MPEG audio from other bytes (a decoder takes any bytes holding a frame sync), the
+    frames a file holds, and the information frame in which lame, ffmpeg and most encoders state
+    the encoder's delay and padding. Every length in a file is only a claim, checked against the
+    bytes that are there. */
 namespace VMpegAudioFrames
 {
 /** One frame header; invalid (length 0) when the four bytes are none. */
@@ -36,21 +39,42 @@ struct FirstFrame
     such run. Leaves the stream at its start. */
 FirstFrame findFrames (juce::InputStream& stream);
 
-/** What an information frame ("Xing" or "Info" with an encoder's tag) states: the number of audio
-    frames after it and the encoder's delay and padding in samples. */
+/** The encoder's delay and padding in samples, as an information frame's encoder tag states them. */
 struct EncoderGap
 {
-    juce::int64 frames = 0;
     int delay = 0, padding = 0;
 
-    /** The samples a decoder delivers before the audio (the encoder's delay and the decoder's own
-        delay), and the audio's length, as the reference decoders trim a stream of `frames` frames. */
+    /** The samples a decoder delivers before the audio: the encoder's delay and the decoder's own. */
     juce::int64 startInDecoded() const noexcept;
-    juce::int64 audioLength (int samplesPerFrame) const noexcept;
+    /** The audio's length, as the reference decoders trim a stream of `frames` frames. */
+    juce::int64 audioLength (juce::int64 frames, int samplesPerFrame) const noexcept;
 };
 
-/** Reads the gap from the information frame that `first` is; false when it is no such frame,
-    states no frame count, or was written by an encoder whose tag the reference decoders do not
-    trust. Leaves the stream at its start. */
-bool readEncoderGap (juce::InputStream& stream, const FirstFrame& first, EncoderGap& gap);
+/** What a stream's first frame states when it is an information frame ("Xing" or "Info", or
+    "VBRI"), in which lame, ffmpeg and most encoders note the stream's frames and the encoder's
+    delay and padding. */
+struct InformationFrame
+{
+    bool present = false;     ///< the first frame is one: decoders skip it
+    juce::int64 frames = -1;  ///< the audio frames it states after it; -1 when it states none
+    bool gapRead = false;     ///< it states a frame count and the gap, in a tag the reference decoders trust
+    EncoderGap gap;
+};
+
+/** Reads the information frame that `first` may be. Leaves the stream at its start. */
+InformationFrame readInformationFrame (juce::InputStream& stream, const FirstFrame& first);
+
+/** Where an audio frame starts in the file and its length in bytes. */
+struct Frame
+{
+    juce::int64 position = 0;
+    int length = 0;
+};
+
+/** The audio frames the file holds, by their headers alone (nothing is decoded): from the first
+    frame (an information frame is not audio) to the last whose header the file holds, which the
+    end of the file may cut short. Bytes between frames that are no frame of the stream are passed
+    over to the next run of frames. Whatever a header states, the count is bounded by the file's
+    bytes. Leaves the stream at its start. */
+std::vector<Frame> audioFrames (juce::InputStream& stream, const FirstFrame& first);
 } // namespace VMpegAudioFrames
