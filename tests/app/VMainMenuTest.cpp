@@ -13,6 +13,7 @@
 #include "document/settings/VSettings.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "processors/core/VInternalAudioProcessor.h"
+#include "ui/commands/VProcessorOpener.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
 
 using namespace klangorn::test;
@@ -89,9 +90,9 @@ bool writeSilence (const juce::File& file)
     return writeWav (file, 1, 8000.0, 16, 80, [] (int, int) { return 0.0f; });
 }
 
-struct RecordingHost : VMainMenu::MainViewHost
+struct RecordingHost : VProcessorOpener::Host
 {
-    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob*) override
+    void openProcessorWindow (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob*) override
     {
         opened.add (identifier + (processor != nullptr ? "+processor" : ""));
     }
@@ -277,11 +278,12 @@ TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
         EXPECT_EQ (VAudioProcessorFactory::getLongNameFor (offered[i]).isNotEmpty(), true) << offered[i];
 
     RecordingHost host;
-    menu->attachToWindow (nullptr, &host);
+    auto& opener = programUiContext().processorOpener;
+    opener.setHost (&host);
     for (int id : { 1007, 1500, 2000, 3050 })
         menu->menuItemSelected (id, 0);
-    menu->attachToWindow (nullptr, nullptr);
-    menu->menuItemSelected (1008, 0); // no main view: nothing to open with
+    opener.setHost (nullptr);
+    menu->menuItemSelected (1008, 0); // no window host: nothing to open with
     EXPECT_EQ (host.opened, juce::StringArray ({ "com.quellmooraudio.processor.Chorus" }));
 }
 
