@@ -2,6 +2,7 @@
 // framework's item iterator, and the Files panel's two drop operations.
 #include "TestProcessorFactory.h"
 #include "../plugins/PluginTestSupport.h"
+#include "EditTestHelpers.h"
 #include "KlangornTestSupport.h"
 #include "ShellTestSupport.h"
 
@@ -253,7 +254,7 @@ TEST (VMainMenu, ScannedDebianPluginsAreListedUnderTheirManufacturer)
     EXPECT_EQ (description->fileOrIdentifier, splitter.getFullPathName());
 }
 
-TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
+TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheProcessorOpener)
 {
     VMainMenu mainMenu (programUiContext());
     auto* menu = &mainMenu;
@@ -285,6 +286,28 @@ TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
     opener.setHost (nullptr);
     menu->menuItemSelected (1008, 0); // no window host: nothing to open with
     EXPECT_EQ (host.opened, juce::StringArray ({ "com.quellmooraudio.processor.Chorus" }));
+}
+
+// A plug-in item whose file was removed after the scan: one box names the plug-in and its file,
+// and nothing is loaded or opened.
+TEST (VMainMenu, PluginItemWhoseFileIsGoneNamesItAndOpensNothing)
+{
+    TempFolder folder;
+    const auto copy = folder["plugins/Pass.so"];
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory() && fixturePlugin ("pass").copyFileTo (copy));
+    ScopedKnownPlugins listed ({});
+    listPlugin (copy);
+    ASSERT_TRUE (copy.deleteFile());
+    VMainMenu mainMenu (programUiContext());
+    RecordingHost host;
+    programUiContext().processorOpener.setHost (&host);
+    MessageRecorder messages;
+    mainMenu.menuItemSelected (VMainMenu::pluginFirst, 0);
+    EXPECT_TRUE (pumpMessagesUntil ([&messages] { return messages.count() > 0; }, 5000));
+    programUiContext().processorOpener.setHost (nullptr);
+    EXPECT_EQ (messages.texts, juce::StringArray ("Fixture Pass (" + copy.getFullPathName()
+                                                  + ") is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences."));
+    EXPECT_TRUE (host.opened.isEmpty());
 }
 
 TEST (VMainMenu, EveryProcessorTheFactoryMakesOpensTheEditorRegisteredForItsIdentifier)

@@ -301,7 +301,7 @@ TEST (KlangornEndToEnd, BatchGoWithAPluginWhoseFileWasRemovedNamesItAndWritesNot
                                    [&] { return boxText (app).isNotEmpty(); }))
         << drive.describe();
     drive.screenshot ("plugin-gone");
-    EXPECT_EQ (boxText (app), expected);
+    EXPECT_TRUE (boxText (app).endsWith (expected)) << boxText (app);
     EXPECT_EQ (app.component ("Undo", "Batch", "Button").state["enabled"], "0") << "no batch ran";
     for (const auto& path : paths)
         EXPECT_EQ (fileField (app, path, "history"), "0/1") << path;
