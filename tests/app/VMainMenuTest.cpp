@@ -306,7 +306,8 @@ TEST (VMainMenu, PluginItemWhoseFileIsGoneNamesItAndOpensNothing)
     EXPECT_TRUE (pumpMessagesUntil ([&messages] { return messages.count() > 0; }, 5000));
     programUiContext().processorOpener.setHost (nullptr);
     EXPECT_EQ (messages.texts, juce::StringArray ("Fixture Pass (" + copy.getFullPathName()
-                                                  + ") is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences."));
+                                                  + ") is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences."))
+        << messages.texts.joinIntoString ("\n");
     EXPECT_TRUE (host.opened.isEmpty());
 }
 
