@@ -406,13 +406,9 @@ void VBatchEngine::pluginReady (VAudioFile* file, const juce::String& fileId, ju
     auto& run = found->second;
     run.waitingForPlugin = false;
     auto job = weakJob.lock();
-    if (instance == nullptr)
-    {
-        if (job != nullptr)
-            failFile (*file, run, *job, TRANS ("the plug-in did not load (REASON).").replace ("REASON", error));
-        else
-            run.nextJob = batchJobs.size();   // removed meanwhile: the chain is no longer the one set
-    }
+    // The batch's own list holds the job until the batch ends.
+    if (instance == nullptr && job != nullptr)
+        failFile (*file, run, *job, TRANS ("the plug-in did not load (REASON).").replace ("REASON", error));
     else if (job != nullptr)
     {
         const auto identifier = VAudioProcessorFactory::getExternalIdentifier (instance->getName());
