@@ -48,8 +48,8 @@ private:
     std::unique_ptr<VSingleInstanceLock> instanceLock;
     std::unique_ptr<VXEventWaker> xEventWaker;
     // The processor factory, the commands behind the menu bar and the keys, the one way to open
-    // files and processor windows, and the context that hands them, the engine and the settings to every view; all
-    // outlive the main window.
+    // files and the one to open processor windows, and the context that hands them, the engine and
+    // the settings to every view; all outlive the main window.
     std::unique_ptr<VAudioProcessorFactory> processorFactory;
     std::unique_ptr<VMenuCommands> menuCommands;
     std::unique_ptr<VFileOpener> fileOpener;

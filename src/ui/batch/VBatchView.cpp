@@ -6,7 +6,6 @@
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "platform/VMessageBox.h"
-#include "platform/VPlatform.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/batch/VBatchExportFileView.h"
 #include "ui/commands/VProcessorOpener.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "batch/VBatchEngine.h"
-#include "processors/core/VAudioProcessor.h"
 #include "ui/commands/VDialogResultListener.h"
 #include "ui/lookandfeel/VPalette.h"
 
