@@ -14,6 +14,7 @@
 #include "platform/VMessageBox.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VFileOpener.h"
+#include "ui/commands/VProcessorOpener.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/editor/VAudioThumbnailView.h"
 
@@ -118,7 +119,8 @@ int run (const juce::File& folder)
     VMenuCommands commands (*VSettings::getInstance());
     VAudioProcessorFactory processorFactory;
     VFileOpener fileOpener (engine);
-    VUiContext context { engine, commands.settings, commands, processorFactory, fileOpener };
+    VProcessorOpener processorOpener (processorFactory);
+    VUiContext context { engine, commands.settings, commands, processorFactory, fileOpener, processorOpener };
     VRangeUpdateManager manager (owner, context);
     VAudioThumbnailView view (manager);
     view.setBounds (0, 0, viewWidth, viewHeight);

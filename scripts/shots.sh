@@ -6,8 +6,9 @@
 #   dialogs            every dialog panel, the alert, the progress overlay, the about panel, the
 #                      plug-ins page with its scan windows and messages, the preset bar's question,
 #                      the raw import's box about an offset past the end of its file
-#   batch              the batch window (idle and running), the box of a cancelled batch and the
-#                      batch export settings
+#   batch              the batch window (idle and running), the boxes of a cancelled batch, of a
+#                      batch whose plug-in failed to load and of a Go refused for a plug-in that is
+#                      gone, and the batch export settings
 #   preferences        the preferences window in front of its General and Audio pages, and the pages
 #   processor-editors  the processor editors and the level and loudness meter views (a signal
 #                      through those that show one)

@@ -1,5 +1,6 @@
-// Renders the batch window's view (idle with jobs, and running under its overlay), the box a
-// cancelled batch ends with and the batch export settings into PNG files, in the language of the environment (LANG) at the scale given:
+// Renders the batch window's view (idle with jobs, and running under its overlay), the boxes a
+// cancelled batch and a batch with a failed plug-in end with, the box of a Go refused for a plug-in
+// that is gone, and the batch export settings into PNG files, in the language of the environment (LANG) at the scale given:
 //   klangorn_shots batch --out FOLDER --scale 1|2
 #include "batch/VProcessorBatchJob.h"
 #include "document/settings/VSettings.h"
@@ -25,7 +26,6 @@ struct ShotHost : VBatchView::Host
     {
         return juce::String (VAudioProcessorFactory::identifierPrefix) + "Equalizer";
     }
-    void openProcessor (const juce::String&, VAudioProcessor::Ptr, VProcessorBatchJob*) override {}
 };
 
 } // namespace
@@ -35,7 +35,8 @@ int saveBatchShots (const juce::File& out, float scale)
     const auto suffix = shotSuffix (scale);
     bool ok = true;
     {
-        VBatchView view (std::make_unique<ShotHost>(), shotUiContext().engine, shotUiContext().processorFactory);
+        VBatchView view (std::make_unique<ShotHost>(), shotUiContext().engine, shotUiContext().processorFactory,
+                         shotUiContext().processorOpener);
         view.addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
         view.addJob (VBatchJob::processorKind, 1000);
         view.addJob (VBatchJob::exportKind, VBatchView::exportEntry);
@@ -56,6 +57,29 @@ int saveBatchShots (const juce::File& out, float scale)
         std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
             TRANS ("Batch"), VBatchView::describeSummary (summary), TRANS ("OK"), {}, {}, juce::MessageBoxIconType::NoIcon, 1, nullptr));
         ok &= save (*box, scale, out.getChildFile ("batch-cancelled-" + suffix));
+    }
+    {
+        // A plug-in that failed to load on both files: its files failed, only the exports before it were written.
+        VProcessorBatchJob job;
+        job.processorName = "Room Reverb";
+        VBatchEngine::Summary summary;
+        const auto reason = TRANS ("the plug-in did not load (REASON).").replace ("REASON", "no VST entry point in /home/user/.vst/RoomReverb.so");
+        summary.failed = { VBatchEngine::describeFailure ("take 1.wav", job, reason), VBatchEngine::describeFailure ("take 2.wav", job, reason) };
+        summary.written = { "/home/user/Desktop/Klangorn Batch Output/take 1_eq.wav",
+                            "/home/user/Desktop/Klangorn Batch Output/take 2_eq.wav" };
+        std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+            TRANS ("Batch"), VBatchView::describeSummary (summary), TRANS ("OK"), {}, {}, juce::MessageBoxIconType::NoIcon, 1, nullptr));
+        ok &= save (*box, scale, out.getChildFile ("batch-failed-" + suffix));
+    }
+    {
+        // Go with a job whose plug-in file was removed: nothing starts and the box names it.
+        juce::PluginDescription gone;
+        gone.name = "Room Reverb";
+        gone.fileOrIdentifier = "/home/user/.vst/RoomReverb.so";
+        std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+            TRANS ("Batch"), VBatchView::describeRefusal ({ VAudioProcessorFactory::describeUnavailablePlugin (gone) }), TRANS ("OK"), {}, {},
+            juce::MessageBoxIconType::WarningIcon, 1, nullptr));
+        ok &= save (*box, scale, out.getChildFile ("batch-refused-" + suffix));
     }
     {
         // A fixed folder, as in the dialog shots: the run's private home is a temporary folder.

@@ -18,8 +18,8 @@ ShotUiContext* currentContext = nullptr;
 } // namespace
 
 ShotUiContext::ShotUiContext()
-    : commands (*VSettings::getInstance()), fileOpener (*VAudioEngine::getInstance()),
-      context { *VAudioEngine::getInstance(), commands.settings, commands, processorFactory, fileOpener }
+    : commands (*VSettings::getInstance()), fileOpener (*VAudioEngine::getInstance()), processorOpener (processorFactory),
+      context { *VAudioEngine::getInstance(), commands.settings, commands, processorFactory, fileOpener, processorOpener }
 {
     jassert (currentContext == nullptr);
     currentContext = this;

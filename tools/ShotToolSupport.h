@@ -6,6 +6,7 @@
 #include "document/settings/VSettings.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/commands/VFileOpener.h"
+#include "ui/commands/VProcessorOpener.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -24,6 +25,7 @@ public:
     VAudioProcessorFactory processorFactory;
     VMenuCommands commands;
     VFileOpener fileOpener;
+    VProcessorOpener processorOpener;
     VUiContext context;
 };
 

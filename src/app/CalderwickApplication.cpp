@@ -18,6 +18,7 @@
 #include "plugins/VPluginScanSlaveProcess.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/commands/VFileOpener.h"
+#include "ui/commands/VProcessorOpener.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -141,7 +142,8 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
     processorFactory = std::make_unique<VAudioProcessorFactory>();
     menuCommands = std::make_unique<VMenuCommands> (settings);
     fileOpener = std::make_unique<VFileOpener> (engine);
-    uiContext.reset (new VUiContext { engine, settings, *menuCommands, *processorFactory, *fileOpener });
+    processorOpener = std::make_unique<VProcessorOpener> (*processorFactory);
+    uiContext.reset (new VUiContext { engine, settings, *menuCommands, *processorFactory, *fileOpener, *processorOpener });
     mainWindow = std::make_unique<VMainWindow> (getApplicationName(), *uiContext);
     quitSequence = std::make_unique<VQuitSequence> (engine, settings, [] { VMessageLoopQuit::request(); });
     if (auto* view = mainWindow->getMainView())
@@ -184,6 +186,7 @@ void CalderwickApplication::shutdown()
     quitSequence.reset();
     mainWindow.reset();
     uiContext.reset();
+    processorOpener.reset();
     fileOpener.reset();
     menuCommands.reset();
     processorFactory.reset();

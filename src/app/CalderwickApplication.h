@@ -4,6 +4,7 @@
 
 class VAudioProcessorFactory;
 class VFileOpener;
+class VProcessorOpener;
 class VMainWindow;
 class VQuitSequence;
 class VMenuCommands;
@@ -47,11 +48,12 @@ private:
     std::unique_ptr<VSingleInstanceLock> instanceLock;
     std::unique_ptr<VXEventWaker> xEventWaker;
     // The processor factory, the commands behind the menu bar and the keys, the one way to open
-    // files, and the context that hands them, the engine and the settings to every view; all
-    // outlive the main window.
+    // files and the one to open processor windows, and the context that hands them, the engine and
+    // the settings to every view; all outlive the main window.
     std::unique_ptr<VAudioProcessorFactory> processorFactory;
     std::unique_ptr<VMenuCommands> menuCommands;
     std::unique_ptr<VFileOpener> fileOpener;
+    std::unique_ptr<VProcessorOpener> processorOpener;
     std::unique_ptr<VUiContext> uiContext;
     std::unique_ptr<VMainWindow> mainWindow;
     std::unique_ptr<VQuitSequence> quitSequence;

@@ -44,11 +44,14 @@ VFloatingWindows::VFloatingWindows (VUiContext& contextToUse, juce::Component& m
     : context (contextToUse), mainView (mainViewToUse)
 {
     VMessageBox::addWatcher (this);
+    context.processorOpener.setHost (this);
 }
 
 VFloatingWindows::~VFloatingWindows()
 {
     VMessageBox::removeWatcher (this);
+    if (context.processorOpener.getHost() == this)
+        context.processorOpener.setHost (nullptr);
     stopTimer();
     // Whatever is still open goes with the view; a dialog the modal stack owns as well.
     auto windows = std::exchange (floatingWindows, {});
@@ -144,8 +147,7 @@ juce::Component* VFloatingWindows::openDialog (const juce::String& identifier, V
 
 namespace
 {
-/** The batch view's way to the main view's dialogs and processor windows and to the menu model's
-    processor items. */
+/** The batch view's way to the main view's dialogs and to the menu model's processor items. */
 struct BatchViewHost : VBatchView::Host
 {
     BatchViewHost (VFloatingWindows& w, VMenuCommands& c) : windows (&w), commands (c) {}
@@ -164,11 +166,6 @@ struct BatchViewHost : VBatchView::Host
         auto* bar = getMenuBar();
         return bar != nullptr ? bar->getProcessorForMenuId (menuId, description) : juce::String();
     }
-    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* job) override
-    {
-        if (windows != nullptr)
-            windows->openProcessor (identifier, std::move (processor), job);
-    }
     /** The main window's menu bar, which knows the processors and plug-ins. */
     VMainMenu* getMenuBar() const
     {
@@ -186,7 +183,8 @@ juce::Component* VFloatingWindows::openBatchWindow()
         return nullptr;
     auto window = std::make_unique<VBatchWindow> (TRANS ("Batch"), juce::Colour (VBatchWindow::backgroundColour), mainView.getTopLevelComponent(),
                                                   context.commands.commandManager);
-    window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this, context.commands), context.engine, context.processorFactory), true);
+    window->setContentOwned (new VBatchView (std::make_unique<BatchViewHost> (*this, context.commands), context.engine, context.processorFactory,
+                                              context.processorOpener), true);
     window->onClose = releaseLater (*window);
     const auto position = getFloatingWindowPosition (*window);
     window->setTopLeftPosition (position);
@@ -209,7 +207,7 @@ juce::Point<int> VFloatingWindows::getFloatingWindowPosition (const juce::Compon
     return VWindowPlacement::keepOnScreen (window, (placed.getPosition().toFloat() * ratio).roundToInt());
 }
 
-void VFloatingWindows::openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob)
+void VFloatingWindows::openProcessorWindow (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob)
 {
     // A processor handed in is only referenced here; the last reference releases it.
     if (isWindowShowing (identifier))

@@ -4,6 +4,7 @@
 #include "processors/core/VAudioProcessor.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/commands/VDialogResultListener.h"
+#include "ui/commands/VProcessorOpener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,8 +20,10 @@ class VProcessorBatchJob;
     chain) and only follows the dialogs, which the modal stack owns. Its timer keeps the windows on
     top while no other program is in front; while a message box is up (every box VMessageBox counts:
     all but a window's own message, such as the Preferences window's scan message, which it shows
-    above that window) they step aside. The main view owns it. Message thread only. */
-class VFloatingWindows : private juce::ComponentListener,
+    above that window) they step aside. It is the host of the context's processor opener while it
+    lives. The main view owns it. Message thread only. */
+class VFloatingWindows : public VProcessorOpener::Host,
+                         private juce::ComponentListener,
                          private juce::Timer,
                          private VMessageBox::Watcher
 {
@@ -50,7 +53,7 @@ public:
     juce::Component* openBatchWindow();
     /** Opens the editor window of a processor on the current file (one effect at a time; analysers
         beside it). A processor passed in is released when nothing opens. */
-    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob);
+    void openProcessorWindow (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob) override;
     /** Closes the processor windows (analysers only when asked) and takes their processors out of
         the playback chain. */
     void closeProcessorWindows (bool includeAnalysers);

@@ -9,6 +9,7 @@
 #include "plugins/VVstPluginFormat.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/commands/VFileOpener.h"
+#include "ui/commands/VProcessorOpener.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ int indexOfPlugin (const juce::Array<juce::PluginDescription>& types, const juce
 
 VMainMenu::VMainMenu (VUiContext& context)
     : engine (context.engine), commands (context.commands), commandManager (commands.commandManager),
-      processorFactory (context.processorFactory), fileOpener (context.fileOpener)
+      processorFactory (context.processorFactory), fileOpener (context.fileOpener), processorOpener (context.processorOpener)
 {
     setApplicationCommandManagerToWatch (&commandManager);
     commands.setMenuBar (this);
@@ -125,29 +126,16 @@ void VMainMenu::openProcessorForMenuId (int menuItemID)
 {
     std::unique_ptr<juce::PluginDescription> description;
     const auto identifier = getProcessorForMenuId (menuItemID, description);
-    auto* mainView = commands.getMainView();
-    if (identifier.isEmpty() || mainView == nullptr)
+    if (identifier.isEmpty())
         return;
-
     if (menuItemID < pluginFirst)
-    {
-        mainView->openProcessor (identifier, nullptr, nullptr);
-        return;
-    }
-
-    if (description != nullptr)
-        processorFactory.createExternalProcessorAndOpenUI (
-            description.get(),
-            [self = juce::WeakReference<VMainMenu> (this)] (const juce::String& id, VAudioProcessor::Ptr processor)
-            {
-                // The menu or the main view may have gone while the plug-in loaded.
-                if (auto* host = self != nullptr ? self->getMainView() : nullptr)
-                    host->openProcessor (id, processor, nullptr);
-            });
+        processorOpener.open (identifier);
+    else if (description != nullptr)
+        processorOpener.open (*description);
 }
 
 //==============================================================================
-void VMainMenu::attachToWindow (juce::DocumentWindow* window, MainViewHost* view)
+void VMainMenu::attachToWindow (juce::DocumentWindow* window)
 {
     if (mainWindow != nullptr && mainWindow != window)
     {
@@ -155,7 +143,6 @@ void VMainMenu::attachToWindow (juce::DocumentWindow* window, MainViewHost* view
         mainWindow->removeKeyListener (commandManager.getKeyMappings());
     }
 
-    commands.setMainView (view);
     if (window == nullptr || window == mainWindow.getComponent())
     {
         mainWindow = window;

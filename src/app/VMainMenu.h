@@ -9,6 +9,7 @@
 
 class VAudioProcessorFactory;
 class VFileOpener;
+class VProcessorOpener;
 
 /** The model behind the main window's menu bar. It builds the six bar menus afresh each time one
     opens, with the command items of the command manager it watches, and acts on the items that are
@@ -32,16 +33,15 @@ public:
     /** The processor identifier of a processor or plug-in item, or empty. For a plug-in item
         description receives its entry (null when the entry is gone); other ids leave it alone. */
     juce::String getProcessorForMenuId (int menuItemID, std::unique_ptr<juce::PluginDescription>& description) const;
-    /** Opens the processor of a processor or plug-in item through the main view; nothing for
-        other identifiers or entries that do not exist. A batch job's window opens from the job
+    /** Opens the processor of a processor or plug-in item through the processor opener; nothing
+        for other identifiers or entries that do not exist. A batch job's window opens from the job
         itself (VBatchView), never from the position it was picked at. */
     void openProcessorForMenuId (int menuItemID);
 
     //==============================================================================
-    /** Remembers the main window and its main view, becomes the window's menu bar and adds the
-        command keys to it. Null pointers detach (the main window does so when it goes). */
-    void attachToWindow (juce::DocumentWindow* mainWindow, MainViewHost* mainView);
-    MainViewHost* getMainView() const noexcept { return commands.getMainView(); }
+    /** Remembers the main window, becomes its menu bar and adds the command keys to it. Null
+        detaches (the main window does so when it goes). */
+    void attachToWindow (juce::DocumentWindow* mainWindow);
 
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
@@ -54,6 +54,7 @@ public:
     juce::ApplicationCommandManager& commandManager;
     VAudioProcessorFactory& processorFactory;
     VFileOpener& fileOpener;
+    VProcessorOpener& processorOpener;
 
 private:
 
@@ -67,6 +68,5 @@ private:
 
     juce::Component::SafePointer<juce::DocumentWindow> mainWindow;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (VMainMenu)
     JUCE_DECLARE_NON_COPYABLE (VMainMenu)
 };

@@ -90,8 +90,6 @@ VMainView::~VMainView()
     floatingWindows.reset();
     aboutPanel.reset();
 
-    if (context.commands.getMainView() == this)
-        context.commands.setMainView (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -181,11 +179,6 @@ bool VMainView::perform (const InvocationInfo& invocation)
 }
 
 //==============================================================================
-void VMainView::openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob)
-{
-    floatingWindows->openProcessor (identifier, std::move (processor), batchJob);
-}
-
 void VMainView::openDialog (const juce::String& dialogId, VDialogResultListener* listener)
 {
     floatingWindows->openDialog (dialogId, listener);

@@ -51,7 +51,6 @@ public:
 
     //==============================================================================
     // What the commands and the menus ask of the view (VProgramCommands::Host).
-    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob) override;
     void openDialog (const juce::String& dialogId, VDialogResultListener* listener) override;
     void openBatchWindow() override;
     juce::File chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& pattern) override;

@@ -45,7 +45,7 @@ VMainWindow::VMainWindow (const juce::String& title, VUiContext& contextToUse)
 
     // The menu bar takes its height from the window, not from the main view's size.
     const auto viewSize = getContentComponent()->getBounds();
-    menu->attachToWindow (this, getMainView());
+    menu->attachToWindow (this);
     setContentComponentSize (viewSize.getWidth(), viewSize.getHeight());
     fitToUserArea();
 
@@ -62,7 +62,7 @@ VMainWindow::~VMainWindow()
     context.settings.setValue (VSettingKeys::mainWindowState, getWindowStateAsString());
     // The main view stores its own size as it goes, so it goes before the menu bar does.
     clearContentComponent();
-    menu->attachToWindow (nullptr, nullptr);
+    menu->attachToWindow (nullptr);
 }
 
 void VMainWindow::fitToUserArea()

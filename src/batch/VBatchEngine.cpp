@@ -15,6 +15,19 @@
 
 #include <sched.h>
 
+namespace
+{
+juce::String describeUnavailable (const VProcessorBatchJob& job)
+{
+    juce::PluginDescription plugin;
+    if (job.pluginDescription != nullptr)
+        plugin = *job.pluginDescription;
+    else
+        plugin.name = job.processorName;
+    return VAudioProcessorFactory::describeUnavailablePlugin (plugin);
+}
+} // namespace
+
 VBatchEngine::VBatchEngine (VAudioEngine& engineToUse, VAudioProcessorFactory& factory, int maxFiles)
     : engine (engineToUse),
       processorFactory (factory),
@@ -109,6 +122,7 @@ bool VBatchEngine::swapJobs (int first, int second)
 //==============================================================================
 bool VBatchEngine::startBatch()
 {
+    refusal.clear();
     if (running || engine.getNumFiles() == 0)
         return false;
     {
@@ -116,6 +130,18 @@ bool VBatchEngine::startBatch()
         if (jobs.empty())
             return false;
         batchJobs = jobs;
+    }
+
+    // A chain with a plug-in that is gone would write outputs named for what did not run.
+    for (const auto& job : batchJobs)
+        if (auto* processorJob = VProcessorBatchJob::cast (job.get()); processorJob != nullptr && processorJob->isPlugin())
+            if (processorJob->pluginDescription == nullptr
+                || processorFactory.findAvailablePlugin (*processorJob->pluginDescription) == nullptr)
+                refusal.addIfNotAlreadyThere (describeUnavailable (*processorJob));
+    if (! refusal.isEmpty())
+    {
+        batchJobs.clear();
+        return false;
     }
 
     engine.stopPlayback();
@@ -158,7 +184,7 @@ void VBatchEngine::cancelBatch()
             continue;
         if (isFileDone (file, run))
         {
-            fileDone (file);   // its last action ended, its notice is still on the way
+            fileDone (file, run);   // its last action ended, its notice is still on the way
             continue;
         }
         file->cancelActionsOf (this);
@@ -327,28 +353,25 @@ void VBatchEngine::queueProcessor (VAudioFile& file, FileRun& run, VProcessorBat
     auto* factory = &processorFactory;
     if (job.isPlugin())
     {
-        if (job.pluginDescription == nullptr)
-            return;
-        // The job's own plug-in or none: one the list no longer has is skipped with a note.
-        if (job.findPluginIn (factory->getKnownPlugins()) == nullptr)
+        // The job's own plug-in, wherever the list now keeps it; one gone since Go fails the file.
+        const auto plugin = job.pluginDescription != nullptr ? factory->findAvailablePlugin (*job.pluginDescription) : nullptr;
+        if (plugin == nullptr)
         {
-            if (notedJobs.insert (job.getId()).second)
-                addProblem (TRANS ("PLUGIN is no longer among the known plug-ins and was skipped.")
-                                .replace ("PLUGIN", job.processorName));
+            failFile (file, run, job, describeUnavailable (job));
             return;
         }
         run.waitingForPlugin = true;
         juce::WeakReference<VBatchEngine> self (this);
-        factory->createPluginInstance (job.pluginDescription.get(),
+        factory->createPluginInstance (plugin.get(),
             [self, filePtr = &file, fileId = run.fileId, number = batchNumber, weakJob = job.weakRef()]
-            (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String&)
+            (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
             {
                 // Always later, never inside the walk that asked for the plug-in.
                 auto held = std::make_shared<std::unique_ptr<juce::AudioPluginInstance>> (std::move (instance));
-                juce::MessageManager::callAsync ([self, filePtr, fileId, number, weakJob, held]
+                juce::MessageManager::callAsync ([self, filePtr, fileId, number, weakJob, held, error]
                 {
                     if (auto* engineSelf = self.get())
-                        engineSelf->pluginReady (filePtr, fileId, number, weakJob, std::move (*held));
+                        engineSelf->pluginReady (filePtr, fileId, number, weakJob, std::move (*held), error);
                 });
             });
         return;
@@ -373,7 +396,7 @@ void VBatchEngine::queueProcessor (VAudioFile& file, FileRun& run, VProcessorBat
 
 void VBatchEngine::pluginReady (VAudioFile* file, const juce::String& fileId, juce::uint32 number,
                                 std::weak_ptr<VProcessorBatchJob> weakJob,
-                                std::unique_ptr<juce::AudioPluginInstance> instance)
+                                std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
 {
     // A later batch, a cancel or a closed file make this completion stale.
     auto found = runs.find (file);
@@ -383,11 +406,9 @@ void VBatchEngine::pluginReady (VAudioFile* file, const juce::String& fileId, ju
     auto& run = found->second;
     run.waitingForPlugin = false;
     auto job = weakJob.lock();
-    if (instance == nullptr)
-    {
-        if (job == nullptr || notedJobs.insert (job->getId()).second)
-            addProblem (TRANS ("Load plug-in failed. Be sure to load the right version of the plug-in (32bit or 64bit)."));
-    }
+    // The batch's own list holds the job until the batch ends.
+    if (instance == nullptr && job != nullptr)
+        failFile (*file, run, *job, TRANS ("the plug-in did not load (REASON).").replace ("REASON", error));
     else if (job != nullptr)
     {
         const auto identifier = VAudioProcessorFactory::getExternalIdentifier (instance->getName());
@@ -402,15 +423,31 @@ void VBatchEngine::pluginReady (VAudioFile* file, const juce::String& fileId, ju
     advance();
 }
 
+void VBatchEngine::failFile (VAudioFile& file, FileRun& run, const VProcessorBatchJob& job, const juce::String& reason)
+{
+    run.failed = true;
+    run.nextJob = batchJobs.size();
+    addProblem (describeFailure (file.getFileName(), job, reason));
+}
+
+juce::String VBatchEngine::describeFailure (const juce::String& fileName, const VBatchJob& job, const juce::String& reason)
+{
+    return TRANS ("FILE: JOB failed, the jobs after it did not run: REASON")
+        .replace ("FILE", fileName)
+        .replace ("JOB", job.getDisplayText())
+        .replace ("REASON", reason);
+}
+
 bool VBatchEngine::isFileDone (VAudioFile* file, const FileRun& run) const
 {
     return run.nextJob >= batchJobs.size() && ! run.waitingForPlugin && file->getNumPendingActionsOf (this) == 0;
 }
 
-void VBatchEngine::fileDone (VAudioFile* file)
+void VBatchEngine::fileDone (VAudioFile* file, const FileRun& run)
 {
     file->setBatchState (VAudioFile::batchDone);
-    summary.completed.add (file->getFileName());
+    if (! run.failed)
+        summary.completed.add (file->getFileName());
 }
 
 //==============================================================================
@@ -429,7 +466,7 @@ void VBatchEngine::advance()
         }
         if (isFileDone (file, it->second))
         {
-            fileDone (file);
+            fileDone (file, it->second);
             it = runs.erase (it);
             continue;
         }
@@ -465,7 +502,7 @@ void VBatchEngine::startReadyFiles()
         auto found = runs.find (file);
         if (found != runs.end() && isFileDone (file, found->second))
         {
-            fileDone (file);
+            fileDone (file, found->second);
             runs.erase (found);
         }
     }

@@ -27,7 +27,9 @@ class VProcessorBatchJob;
 
     Nothing here waits: the engine's "action", "loaded" and status notices drive the batch. The
     problems of a batch (failed saves, skipped processors, plug-ins that did not load) are
-    collected and reported once when it ends. Message thread only; jobLock guards the list
+    collected and reported once when it ends. A plug-in job whose plug-in is no longer usable keeps
+    the whole batch from starting; one whose plug-in fails to load fails that file, whose later jobs
+    then do not run: no output is named for a chain that did not run. Message thread only; jobLock guards the list
     against readers that hold a job across calls. */
 class VBatchEngine : public VAudioEngineObserver,
                      public juce::ChangeBroadcaster
@@ -53,8 +55,13 @@ public:
     const juce::CriticalSection& getJobLock() const noexcept { return jobLock; }
 
     //==============================================================================
-    /** False while running, without open files or without jobs. */
+    /** False while running, without open files or without jobs, and when a plug-in job's plug-in
+        is no longer usable (VAudioProcessorFactory::findAvailablePlugin): then nothing starts and
+        getRefusal() names each such plug-in. */
     bool startBatch();
+    /** Why the last startBatch started nothing although there were files and jobs, one line per
+        plug-in; empty when it started. */
+    const juce::StringArray& getRefusal() const noexcept { return refusal; }
     /** Stops the actions this engine queued (never the user's own) and ends the batch. A file
         stopped halfway goes back to where it was before the batch, as soon as its stopped
         actions have ended; the batch's entries stay above for Redo. */
@@ -97,6 +104,9 @@ public:
     using SummaryReporter = std::function<void (const Summary&)>;
     void setSummaryReporter (SummaryReporter reporter) { summaryReporter = std::move (reporter); }
 
+    /** The line under Failed for a file a job failed on. */
+    static juce::String describeFailure (const juce::String& fileName, const VBatchJob& job, const juce::String& reason);
+
     /** The file a job exports to: name without extension and suffix in folder with the format's
         extension as every export gets it (VAudioFormatManager::getPathToWrite), made unique
         against existing files and the names already taken (" (2)", " (3)" before the extension). */
@@ -118,6 +128,9 @@ private:
         juce::String fileId;
         size_t nextJob = 0;
         bool waitingForPlugin = false;
+        /** A plug-in job failed on the file: the jobs after it do not run and the file is not
+            completed. */
+        bool failed = false;
     };
 
     bool isOpen (VAudioFile* file, const juce::String& fileId) const;
@@ -128,9 +141,12 @@ private:
     void queueExport (VAudioFile& file, const VExportBatchJob& job);
     void queueProcessor (VAudioFile& file, FileRun& run, VProcessorBatchJob& job);
     void pluginReady (VAudioFile* file, const juce::String& fileId, juce::uint32 batchNumber,
-                      std::weak_ptr<VProcessorBatchJob> job, std::unique_ptr<juce::AudioPluginInstance> instance);
+                      std::weak_ptr<VProcessorBatchJob> job, std::unique_ptr<juce::AudioPluginInstance> instance,
+                      const juce::String& error);
+    /** Lists the file under Failed with the job and the reason, and drops its remaining jobs. */
+    void failFile (VAudioFile& file, FileRun& run, const VProcessorBatchJob& job, const juce::String& reason);
     bool isFileDone (VAudioFile* file, const FileRun& run) const;
-    void fileDone (VAudioFile* file);
+    void fileDone (VAudioFile* file, const FileRun& run);
     /** Finishes files whose last batch action has ended, starts waiting ones, ends the batch. */
     void advance();
     void startReadyFiles();
@@ -165,6 +181,7 @@ private:
     };
     std::shared_ptr<ProblemList> collected;
     juce::StringArray problems;
+    juce::StringArray refusal;
     ProblemReporter problemReporter;
     juce::StringArray exportTargets;   // in the order the exports were queued
     Summary summary;

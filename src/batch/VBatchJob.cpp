@@ -16,6 +16,11 @@ VBatchJob::VBatchJob (const juce::String& kindName)
 {
 }
 
+juce::String VBatchJob::getDisplayText() const
+{
+    return TRANS (name);
+}
+
 VBatchJob::~VBatchJob()
 {
     notifyRemoved();

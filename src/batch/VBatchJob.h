@@ -27,6 +27,10 @@ public:
     /** The kind's name (untranslated). */
     const juce::String name;
 
+    /** What the job list and the batch's reports call the job: its kind translated, and for a
+        processor job the processor's name after ": ". */
+    virtual juce::String getDisplayText() const;
+
     /** Unique for the run of the program and never reused: the identity that dialogs and
         "Configure" buttons carry, where a row number would change with every move. */
     juce::int64 getId() const noexcept { return id; }

@@ -5,12 +5,10 @@ VProcessorBatchJob::VProcessorBatchJob()
 {
 }
 
-std::unique_ptr<juce::PluginDescription> VProcessorBatchJob::findPluginIn (const juce::KnownPluginList& list) const
+juce::String VProcessorBatchJob::getDisplayText() const
 {
-    if (pluginDescription == nullptr)
-        return nullptr;
-    for (const auto& type : list.getTypes())
-        if (type.pluginFormatName == pluginDescription->pluginFormatName && type.isDuplicateOf (*pluginDescription))
-            return std::make_unique<juce::PluginDescription> (type);
-    return nullptr;
+    auto text = VBatchJob::getDisplayText();
+    if (processorName.isNotEmpty())
+        text << ": " << TRANS (processorName);
+    return text;
 }

@@ -28,9 +28,7 @@ public:
 
     bool isPlugin() const { return processorIdentifier.contains (".external"); }
 
-    /** The list's entry for the job's plug-in (the same format, file and unique id), wherever the
-        list now keeps it; null for a built-in processor or a plug-in the list no longer has. */
-    std::unique_ptr<juce::PluginDescription> findPluginIn (const juce::KnownPluginList&) const;
+    juce::String getDisplayText() const override;
 
     /** Stores a processor's state; the files started after this get it. */
     void setSettings (const juce::MemoryBlock& state) { settings = state; }

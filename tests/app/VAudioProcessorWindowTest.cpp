@@ -6,6 +6,7 @@
 
 #include "app/VFloatingWindows.h"
 #include "app/VMainView.h"
+#include "ui/commands/VProcessorOpener.h"
 
 #include "processors/effects/VAmplification.h"
 #include "ui/processor_editors/VAmplificationView.h"
@@ -410,7 +411,7 @@ TEST (VAudioProcessorWindow, TheMainViewTakesTheProcessorOutOfTheChainAndClosesW
     const juce::String id = juce::String (VAudioProcessorFactory::identifierPrefix) + "Amplification";
 
     // Closed by its button: the processor leaves the chain.
-    view.openProcessor (id, nullptr, nullptr);
+    programUiContext().processorOpener.open (id);
     ASSERT_EQ (windows.getNumFloatingWindows(), 1);
     auto* window = dynamic_cast<VAudioProcessorWindow*> (windows.getFloatingWindow (0));
     ASSERT_NE (window, nullptr);
@@ -422,7 +423,7 @@ TEST (VAudioProcessorWindow, TheMainViewTakesTheProcessorOutOfTheChainAndClosesW
     EXPECT_EQ (track->getNumProcessors(), chainBefore);
 
     // The current file closes: so does the window, and its processor leaves the chain.
-    view.openProcessor (id, nullptr, nullptr);
+    programUiContext().processorOpener.open (id);
     ASSERT_EQ (windows.getNumFloatingWindows(), 1);
     juce::Component::SafePointer<juce::Component> open (windows.getFloatingWindow (0));
     engine.engine->closeFile (engine.file, VAudioEngineObserver::closeWithoutSaving);

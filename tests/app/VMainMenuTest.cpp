@@ -2,6 +2,7 @@
 // framework's item iterator, and the Files panel's two drop operations.
 #include "TestProcessorFactory.h"
 #include "../plugins/PluginTestSupport.h"
+#include "EditTestHelpers.h"
 #include "KlangornTestSupport.h"
 #include "ShellTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include "document/settings/VSettings.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "processors/core/VInternalAudioProcessor.h"
+#include "ui/commands/VProcessorOpener.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
 
 using namespace klangorn::test;
@@ -89,9 +91,9 @@ bool writeSilence (const juce::File& file)
     return writeWav (file, 1, 8000.0, 16, 80, [] (int, int) { return 0.0f; });
 }
 
-struct RecordingHost : VMainMenu::MainViewHost
+struct RecordingHost : VProcessorOpener::Host
 {
-    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob*) override
+    void openProcessorWindow (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob*) override
     {
         opened.add (identifier + (processor != nullptr ? "+processor" : ""));
     }
@@ -252,7 +254,7 @@ TEST (VMainMenu, ScannedDebianPluginsAreListedUnderTheirManufacturer)
     EXPECT_EQ (description->fileOrIdentifier, splitter.getFullPathName());
 }
 
-TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
+TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheProcessorOpener)
 {
     VMainMenu mainMenu (programUiContext());
     auto* menu = &mainMenu;
@@ -277,12 +279,36 @@ TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheMainView)
         EXPECT_EQ (VAudioProcessorFactory::getLongNameFor (offered[i]).isNotEmpty(), true) << offered[i];
 
     RecordingHost host;
-    menu->attachToWindow (nullptr, &host);
+    auto& opener = programUiContext().processorOpener;
+    opener.setHost (&host);
     for (int id : { 1007, 1500, 2000, 3050 })
         menu->menuItemSelected (id, 0);
-    menu->attachToWindow (nullptr, nullptr);
-    menu->menuItemSelected (1008, 0); // no main view: nothing to open with
+    opener.setHost (nullptr);
+    menu->menuItemSelected (1008, 0); // no window host: nothing to open with
     EXPECT_EQ (host.opened, juce::StringArray ({ "com.quellmooraudio.processor.Chorus" }));
+}
+
+// A plug-in item whose file was removed after the scan: one box names the plug-in and its file,
+// and nothing is loaded or opened.
+TEST (VMainMenu, PluginItemWhoseFileIsGoneNamesItAndOpensNothing)
+{
+    TempFolder folder;
+    const auto copy = folder["plugins/Pass.so"];
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory() && fixturePlugin ("pass").copyFileTo (copy));
+    ScopedKnownPlugins listed ({});
+    listPlugin (copy);
+    ASSERT_TRUE (copy.deleteFile());
+    VMainMenu mainMenu (programUiContext());
+    RecordingHost host;
+    programUiContext().processorOpener.setHost (&host);
+    MessageRecorder messages;
+    mainMenu.menuItemSelected (VMainMenu::pluginFirst, 0);
+    EXPECT_TRUE (pumpMessagesUntil ([&messages] { return messages.count() > 0; }, 5000));
+    programUiContext().processorOpener.setHost (nullptr);
+    EXPECT_EQ (messages.texts, juce::StringArray ("Fixture Pass (" + copy.getFullPathName()
+                                                  + ") is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences."))
+        << messages.texts.joinIntoString ("\n");
+    EXPECT_TRUE (host.opened.isEmpty());
 }
 
 TEST (VMainMenu, EveryProcessorTheFactoryMakesOpensTheEditorRegisteredForItsIdentifier)

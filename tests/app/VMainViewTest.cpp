@@ -352,8 +352,6 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     VMainView view (programUiContext());
     auto& windows = view.getFloatingWindows();
     VMainMenu mainMenu (programUiContext());
-    auto* menu = &mainMenu;
-    menu->attachToWindow (nullptr, &view);
     ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
 
     const juce::String identifier = juce::String (VAudioProcessorFactory::identifierPrefix) + "Amplification";
@@ -382,7 +380,6 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
 
     dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr; }, 5000));
-    menu->attachToWindow (nullptr, nullptr);
 }
 
 // A plug-in job keeps its own plug-in: re-sorted as the Preferences table sorts it, the known list
@@ -398,7 +395,6 @@ TEST (VMainViewCommands, PluginBatchJobOpensItsOwnPluginAfterTheListIsResorted)
     VMainView view (programUiContext());
     auto& windows = view.getFloatingWindows();
     VMainMenu mainMenu (programUiContext());
-    mainMenu.attachToWindow (nullptr, &view);
     ASSERT_NE (openCurrentDocument (folder["a.wav"]), nullptr);
 
     ScopedEmptyPluginList plugins;
@@ -464,7 +460,6 @@ TEST (VMainViewCommands, PluginBatchJobOpensItsOwnPluginAfterTheListIsResorted)
 
     dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr; }, 5000));
-    mainMenu.attachToWindow (nullptr, nullptr);
 }
 
 TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)

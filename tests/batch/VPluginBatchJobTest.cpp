@@ -4,7 +4,24 @@
 
 #include "processors/core/VAudioProcessorFactory.h"
 
+#include <functional>
+#include <optional>
+
 using namespace klangorn::test;
+
+namespace
+{
+/** A plug-in job as the batch window adds it for an entry of the known list. */
+std::shared_ptr<VProcessorBatchJob> makePluginJob (const juce::PluginDescription& description, const juce::MemoryBlock& state = {})
+{
+    auto job = std::make_shared<VProcessorBatchJob>();
+    job->pluginDescription = std::make_unique<juce::PluginDescription> (description);
+    job->processorName = description.name;
+    job->processorIdentifier = VAudioProcessorFactory::getExternalIdentifier (description.name);
+    job->settings = state;
+    return job;
+}
+} // namespace
 
 // A plug-in job creates an instance per file when the file starts; the jobs after it on that file
 // wait for it, so every file gets the plug-in's entry and then the normalise, in list order.
@@ -42,8 +59,7 @@ TEST_F (BatchTest, PluginJobProcessesEveryFileBeforeTheJobsAfterIt)
 
 // A job runs its own plug-in, found by its description: after the known list is re-sorted (as the
 // Preferences table sorts it) another plug-in stands where the job was added, and the batch still
-// loads the job's plug-in with the job's state. A plug-in the list no longer has is reported and
-// leaves the file as it was.
+// loads the job's plug-in with the job's state.
 TEST_F (BatchTest, PluginJobRunsItsOwnPluginWhereverTheListNowShowsIt)
 {
     const auto pass = fixturePlugin ("pass"), other = fixturePlugin ("editorrefuses");
@@ -56,15 +72,7 @@ TEST_F (BatchTest, PluginJobRunsItsOwnPluginWhereverTheListNowShowsIt)
     // The fixture passes audio at its gain, which the job's state halves.
     const auto state = pluginStateWithFirstParameter (description, 0.5f);
     ASSERT_FALSE (state.isEmpty());
-    const auto makeJob = [&]
-    {
-        auto job = std::make_shared<VProcessorBatchJob>();
-        job->pluginDescription = std::make_unique<juce::PluginDescription> (description);
-        job->processorName = description.name;
-        job->processorIdentifier = VAudioProcessorFactory::getExternalIdentifier (description.name);
-        job->settings = state;
-        return job;
-    };
+    const auto makeJob = [&] { return makePluginJob (description, state); };
 
     for (const bool forwards : { true, false })
     {
@@ -83,15 +91,101 @@ TEST_F (BatchTest, PluginJobRunsItsOwnPluginWhereverTheListNowShowsIt)
         EXPECT_NEAR (peakOf (readAll (*file)), 0.5f * peakBefore, 1.0e-4f);
         engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
     }
+}
 
-    list.removeType (description);
-    auto& engineUnderTest = makeBatch (1);
-    auto* file = openDocument ("removed.wav");
-    ASSERT_NE (file, nullptr);
-    engineUnderTest.addJob (makeJob());
+// Go with a plug-in job whose plug-in the list no longer has, or whose file was removed: nothing
+// starts, no file is touched or written, and the refusal names the plug-in (and its file).
+TEST_F (BatchTest, GoWithAPluginThatIsGoneStartsNothingAndNamesIt)
+{
+    ScopedEmptyPluginList plugins;
+    const auto copy = folder["plugins/Gone.so"];
+    copy.getParentDirectory().createDirectory();
+    ASSERT_TRUE (fixturePlugin ("pass").copyFileTo (copy));
+    const auto description = listPlugin (copy);
+    ASSERT_EQ (description.name, "Fixture Pass");
+    auto& list = processorFactory().getKnownPlugins();
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> takeAway;
+    } cases[] = {
+        { "file removed", [&] { EXPECT_TRUE (copy.deleteFile()); } },
+        { "not in the list", [&] { list.removeType (description); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& engineUnderTest = makeBatch (2);
+        bool reported = false;
+        engineUnderTest.setSummaryReporter ([&reported] (const VBatchEngine::Summary&) { reported = true; });
+        auto* file = openDocument (juce::String (c.name).replace (" ", "-") + ".wav");
+        ASSERT_NE (file, nullptr);
+        const auto output = folder["out-" + juce::String (c.name).replace (" ", "-")];
+        addExport (output, "_eq");
+        engineUnderTest.addJob (makePluginJob (description));
+        addExport (output, "_room");
+        c.takeAway();
+
+        EXPECT_FALSE (engineUnderTest.startBatch());
+        EXPECT_FALSE (engineUnderTest.isRunning());
+        ASSERT_EQ (engineUnderTest.getRefusal().size(), 1);
+        EXPECT_EQ (engineUnderTest.getRefusal()[0],
+                   "Fixture Pass (" + copy.getFullPathName()
+                       + ") is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences.");
+        EXPECT_FALSE (reported);
+        EXPECT_EQ (output.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_EQ (file->getNumHistoryEntries(), 1);
+        engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+    }
+}
+
+// A plug-in that is listed and present but fails to load during the run fails each file it was to
+// run on: the file is listed under Failed with the job and the reason, not as completed, and the
+// jobs after the plug-in's do not run on it (no "_room" output named for a chain that did not
+// run); the jobs before it did.
+TEST_F (BatchTest, APluginThatFailsToLoadFailsItsFilesAndTheirLaterJobs)
+{
+    ScopedEmptyPluginList plugins;
+    auto description = listPlugin (fixturePlugin ("pass"));
+    processorFactory().getKnownPlugins().removeType (description);
+    const auto broken = folder["plugins/Broken.so"];
+    broken.getParentDirectory().createDirectory();
+    ASSERT_TRUE (broken.replaceWithText ("not a shared object"));
+    description.fileOrIdentifier = broken.getFullPathName();
+    description.name = "Fixture Broken";
+    processorFactory().getKnownPlugins().addType (description);
+
+    auto& engineUnderTest = makeBatch (2);
+    std::optional<VBatchEngine::Summary> summary;
+    engineUnderTest.setSummaryReporter ([&summary] (const VBatchEngine::Summary& s) { summary = s; });
+    for (auto* name : { "one.wav", "two.wav" })
+        ASSERT_NE (openDocument (name), nullptr);
+    const auto output = folder["out"];
+    addExport (output, "_eq");
+    engineUnderTest.addJob (makePluginJob (description));
+    addExport (output, "_room");
+
     ASSERT_TRUE (engineUnderTest.startBatch());
+    EXPECT_TRUE (engineUnderTest.getRefusal().isEmpty());
     ASSERT_TRUE (waitForBatchEnd());
-    EXPECT_TRUE (reports.joinIntoString ("\n").contains ("Fixture Pass is no longer among the known plug-ins and was skipped."))
-        << reports.joinIntoString ("\n");
-    EXPECT_EQ (file->getNumHistoryEntries(), 1);
+    ASSERT_TRUE (summary.has_value());
+    EXPECT_FALSE (summary->cancelled);
+    EXPECT_EQ (summary->completed, juce::StringArray());
+    ASSERT_EQ (summary->failed.size(), 2) << summary->failed.joinIntoString ("\n");
+    for (auto* name : { "one.wav", "two.wav" })
+    {
+        SCOPED_TRACE (name);
+        int lines = 0;
+        for (const auto& line : summary->failed)
+            if (line.startsWith (juce::String (name) + ": Processor: Fixture Broken failed, the jobs after it did not run: the plug-in did not load ("))
+                ++lines;
+        EXPECT_EQ (lines, 1) << summary->failed.joinIntoString ("\n");
+    }
+    juce::StringArray written;
+    for (const auto& path : summary->written)
+        written.add (juce::File (path).getFileName());
+    written.sort (false);
+    EXPECT_EQ (written, juce::StringArray ({ "one_eq.wav", "two_eq.wav" }));
+    EXPECT_EQ (output.findChildFiles (juce::File::findFiles, false, "*_room*").size(), 0);
 }

@@ -2,8 +2,11 @@
 // with the suffix "_n" added from the window's Add menu, Go; every FLAC peaks at 0 dBFS, and the
 // batch's Undo returns each document to where it was before the batch. Cancel in the middle of a
 // batch takes the file it interrupted back and the summary names it; a processor job's Configure
-// works while files are open but none is current.
+// works while files are open but none is current; Go with a plug-in job whose plug-in file was
+// removed names it and writes nothing.
+#include "PluginScanSupport.h"
 #include "ScenarioSupport.h"
+#include "../plugins/PluginTestSupport.h"
 
 using namespace klangorn::test;
 using namespace klangorn::test::e2e;
@@ -34,7 +37,7 @@ juce::StringArray writeOneSecondTones (Scenario& scenario, std::initializer_list
 }
 
 /** Opens File ▸ Batch… and adds jobs from its Add menu: each entry a top-level item ("Normalize")
-    or, after "Processor/", an item of the processor sub-menu. */
+    or a path through sub-menus ("Processor/Amplification", "Processor/VST/maker/plug-in"). */
 testing::AssertionResult openBatchWithJobs (KlangornProcess& app, KlangornDriver& drive, const juce::StringArray& entries)
 {
     if (! drive.chooseMenuItem ("File", "Batch..."))
@@ -43,15 +46,19 @@ testing::AssertionResult openBatchWithJobs (KlangornProcess& app, KlangornDriver
     for (auto& entry : entries)
     {
         const auto before = countConfigureButtons (app);
-        const auto item = entry.fromLastOccurrenceOf ("/", false, false);
+        const auto path = juce::StringArray::fromTokens (entry, "/", {});
+        const auto item = path[path.size() - 1];
         const auto inMenu = [&] (const juce::String& label)
         { return [label] (const ProbedComponent& c) { return c.label == label && c.window == "menu"; }; };
-        if (entry.startsWith ("Processor/"))
+        if (path.size() > 1)
         {
-            // The sub-menu opens on a click of its entry; the item is picked from it.
-            if (! drive.clickUntil (add, [&] { return drive.findComponent (inMenu ("Processor")).isValid(); })
-                || ! drive.clickUntil (inMenu ("Processor"), [&] { return drive.findComponent (inMenu (item)).isValid(); }))
-                return testing::AssertionFailure() << "no " << item << " in the Processor sub-menu:\n" << drive.describe();
+            // Each sub-menu opens on a click of its entry; the item is picked from the last.
+            if (! drive.clickUntil (add, [&] { return drive.findComponent (inMenu (path[0])).isValid(); }))
+                return testing::AssertionFailure() << "no " << path[0] << " in the Add menu:\n" << drive.describe();
+            for (int i = 0; i + 1 < path.size(); ++i)
+                if (! drive.clickUntil (inMenu (path[i]), [&] { return drive.findComponent (inMenu (path[i + 1])).isValid(); }))
+                    return testing::AssertionFailure() << "no " << path[i + 1] << " in the " << path[i] << " sub-menu:\n"
+                                                       << drive.describe();
             if (! drive.pickFromPopup (inMenu (item)))
                 return testing::AssertionFailure() << item << " cannot be picked:\n" << drive.describe();
         }
@@ -262,4 +269,41 @@ TEST (KlangornEndToEnd, BatchProcessorJobConfiguresWithFilesOpenAndNoneCurrent)
     EXPECT_EQ (boxText (app), juce::String()) << drive.describe();
     EXPECT_TRUE (drive.findComponent (setForJob).isValid()) << drive.describe();
     EXPECT_EQ (app.currentFileField ("path"), paths[0]);
+}
+
+// Go with a plug-in job whose plug-in file was removed after the job was added: a box names the
+// plug-in and its file, no batch runs (Undo stays disabled, no document changes) and nothing is
+// written, not even by the export before the plug-in's job.
+TEST (KlangornEndToEnd, BatchGoWithAPluginWhoseFileWasRemovedNamesItAndWritesNothing)
+{
+    Scenario scenario ("batch-plugin-gone");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    const auto pluginFile = scenario.folder["plugins/Room.so"];
+    ASSERT_TRUE (pluginFile.getParentDirectory().createDirectory() && fixturePlugin ("pass").copyFileTo (pluginFile));
+    const auto plugin = describePluginFile (pluginFile);
+    ASSERT_EQ (plugin.name, "Fixture Pass");
+    ASSERT_TRUE (writeKnownPlugins (scenario.folder["profile"], { plugin }));
+    const auto paths = writeOneSecondTones (scenario, { "one.wav", "two.wav" });
+    ASSERT_EQ (paths.size(), 2);
+    scenario.start (paths);
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    ASSERT_TRUE (app.waitFor ([&] { return app.files().size() == 2 && isIdle (app); })) << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+
+    ASSERT_TRUE (openBatchWithJobs (app, drive, { "Export", "Processor/VST/" + plugin.manufacturerName + "/" + plugin.name, "Export" }));
+    ASSERT_TRUE (pluginFile.deleteFile());
+
+    const auto written = [&] { return scenario.folder["profile"].findChildFiles (juce::File::findFiles, true, "*.wav"); };
+    const juce::String expected = "The batch was not started: Fixture Pass (" + pluginFile.getFullPathName()
+                                  + ") is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences.";
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return isBatchButton (c, "Go"); },
+                                   [&] { return boxText (app).isNotEmpty(); }))
+        << drive.describe();
+    drive.screenshot ("plugin-gone");
+    EXPECT_TRUE (boxText (app).endsWith (expected)) << boxText (app);
+    EXPECT_EQ (app.component ("Undo", "Batch", "Button").state["enabled"], "0") << "no batch ran";
+    for (const auto& path : paths)
+        EXPECT_EQ (fileField (app, path, "history"), "0/1") << path;
+    EXPECT_TRUE (written().isEmpty()) << written().size() << " files written";
 }

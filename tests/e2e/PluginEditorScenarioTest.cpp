@@ -8,6 +8,7 @@
 // Debian plug-in with a Cairo editor (LSP) and one with an OpenGL editor (DPF) show their drawing
 // and close cleanly, in English and Chinese at display scale 1 and 2, where a plug-in's window
 // keeps its own pixel size.
+#include "PluginScanSupport.h"
 #include "ScenarioSupport.h"
 #include "XServerWindows.h"
 #include "../plugins/PluginTestSupport.h"
@@ -44,30 +45,6 @@ constexpr int fixtureToneFrames = 60 * sampleRate;
 juce::Point<int> frameSizeFor (int editorWidth, int editorHeight)
 {
     return { juce::jmax (editorWidth + 2, presetBarWidth), presetBarHeight + editorHeight + buttonRowHeight };
-}
-
-/** The description a scan gives the plug-in file (read in this process). */
-juce::PluginDescription describe (const juce::File& file)
-{
-    juce::OwnedArray<juce::PluginDescription> types;
-    VVstPluginFormat().findAllTypesForFile (types, file.getFullPathName());
-    return types.isEmpty() ? juce::PluginDescription() : *types[0];
-}
-
-/** Writes the plug-in list a scan would have left into the program's profile. */
-bool writeKnownPlugins (const juce::File& profile, const std::vector<juce::PluginDescription>& plugins)
-{
-    juce::KnownPluginList list;
-    for (const auto& p : plugins)
-        list.addType (p);
-    const auto file = profile.getChildFile (".config").getChildFile (VPlatform::makerName)
-                          .getChildFile (VPlatform::applicationName).getChildFile (VPluginListSettings::fileName);
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-    juce::PropertiesFile settings (file, VSettings::makeOptions ("PluginList"));
-    const auto xml = list.createXml();
-    settings.setValue (VSettingKeys::pluginList, xml.get());
-    return settings.save();
 }
 
 /** The program's texts in its language: the Chinese table when the language is Chinese. */
@@ -208,7 +185,7 @@ struct FixtureScenario : Scenario
     /** Starts on the tone with the fixture variant (and the other plug-ins) listed. */
     testing::AssertionResult start (const juce::String& variant = "editor", const std::vector<juce::PluginDescription>& others = {})
     {
-        fixture = describe (fixturePlugin (variant));
+        fixture = describePluginFile (fixturePlugin (variant));
         if (! fixture.name.startsWith ("Fixture "))
             return testing::AssertionFailure() << "the fixture " << fixturePlugin (variant).getFullPathName() << " does not load";
         auto listed = others;
@@ -529,7 +506,7 @@ TEST_P (PluginEditorLook, DebianPluginsAndTheFixtureShowTheirOwnDrawingAtTheirOw
     for (auto& p : plugins)
     {
         KLANGORN_REQUIRE_PLUGIN (p.file);
-        p.description = describe (p.file);
+        p.description = describePluginFile (p.file);
         ASSERT_TRUE (p.description.name.isNotEmpty()) << p.file.getFullPathName();
     }
     std::vector<juce::PluginDescription> descriptions;
@@ -697,7 +674,7 @@ TEST (KlangornEndToEnd, APluginsPreviewChangesOnlyTheSelectionAndEndsOnTheOrigin
     // ring on past the selection's end: after it the tone plays as it is, as Apply leaves it.
     const auto reverbFile = findInstalledPlugin ("DragonflyHallReverb-vst.so");
     KLANGORN_REQUIRE_PLUGIN (reverbFile);
-    const auto reverb = describe (reverbFile);
+    const auto reverb = describePluginFile (reverbFile);
     FixtureScenario scenario ("plugin-preview-selection");
     ASSERT_TRUE (scenario.start ("editor", { reverb }));
     auto& app = *scenario.app;

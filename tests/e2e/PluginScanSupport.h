@@ -1,13 +1,46 @@
 // The plug-in scan as a user starts it from the Preferences window, and its end, for the
-// scenarios that scan.
+// scenarios that scan; the list a scan leaves, for the scenarios that start with one.
 #pragma once
 
 #include "KlangornDriver.h"
 
+#include "document/VSettingKeys.h"
+#include "document/settings/VSettings.h"
+#include "platform/VPlatform.h"
+#include "plugins/VPluginListSettings.h"
+#include "plugins/VVstPluginFormat.h"
+
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
 
 namespace klangorn::test::e2e
 {
+/** The description a scan gives the plug-in file (read in this process). */
+inline juce::PluginDescription describePluginFile (const juce::File& file)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    VVstPluginFormat().findAllTypesForFile (types, file.getFullPathName());
+    return types.isEmpty() ? juce::PluginDescription() : *types[0];
+}
+
+/** Writes the plug-in list a scan would have left into the program's profile. */
+inline bool writeKnownPlugins (const juce::File& profile, const std::vector<juce::PluginDescription>& plugins)
+{
+    juce::KnownPluginList list;
+    for (const auto& p : plugins)
+        list.addType (p);
+    const auto file = profile.getChildFile (".config").getChildFile (VPlatform::makerName)
+                          .getChildFile (VPlatform::applicationName).getChildFile (VPluginListSettings::fileName);
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+    juce::PropertiesFile settings (file, VSettings::makeOptions ("PluginList"));
+    const auto xml = list.createXml();
+    settings.setValue (VSettingKeys::pluginList, xml.get());
+    return settings.save();
+}
+
 inline bool isScanMessageShown (KlangornProcess& app)
 {
     return app.windowBounds ("Scan message").getWidth() > 0;

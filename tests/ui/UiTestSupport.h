@@ -8,6 +8,7 @@
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 #include "ui/commands/VFileOpener.h"
+#include "ui/commands/VProcessorOpener.h"
 #include "ui/commands/VMenuCommands.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
@@ -28,7 +29,8 @@ class ProgramUiContext : public juce::DeletedAtShutdown
 {
 public:
     ProgramUiContext (VAudioEngine& engine, VSettings& settings, VAudioProcessorFactory& factory)
-        : commands (settings), fileOpener (engine), context { engine, settings, commands, factory, fileOpener } {}
+        : commands (settings), fileOpener (engine), processorOpener (factory),
+          context { engine, settings, commands, factory, fileOpener, processorOpener } {}
     ~ProgramUiContext() override
     {
         if (current() == this)
@@ -43,6 +45,7 @@ public:
 
     VMenuCommands commands;
     VFileOpener fileOpener;
+    VProcessorOpener processorOpener;
     VUiContext context;
 };
 

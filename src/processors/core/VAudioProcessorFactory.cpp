@@ -189,6 +189,23 @@ int VAudioProcessorFactory::getInitialBlockSize()
     return fallbackBlockSize;
 }
 
+std::unique_ptr<juce::PluginDescription> VAudioProcessorFactory::findAvailablePlugin (const juce::PluginDescription& plugin) const
+{
+    for (const auto& type : knownPlugins.getTypes())
+        if (type.pluginFormatName == plugin.pluginFormatName && type.isDuplicateOf (plugin))
+            return formatManager.doesPluginStillExist (type) ? std::make_unique<juce::PluginDescription> (type) : nullptr;
+    return nullptr;
+}
+
+juce::String VAudioProcessorFactory::describeUnavailablePlugin (const juce::PluginDescription& plugin)
+{
+    auto named = plugin.name;
+    if (plugin.fileOrIdentifier.isNotEmpty())
+        named << " (" << plugin.fileOrIdentifier << ")";
+    return TRANS ("PLUGIN is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences.")
+        .replace ("PLUGIN", named);
+}
+
 void VAudioProcessorFactory::createExternalProcessorAndOpenUI (const juce::PluginDescription* description,
                                                                OpenProcessorFunction openProcessor)
 {

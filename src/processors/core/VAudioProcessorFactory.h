@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 
 class VAudioFile;
 
@@ -55,6 +56,13 @@ public:
 
     /** "com.quellmooraudio.processor.external." + the instance's own name. */
     static juce::String getExternalIdentifier (const juce::String& instanceName);
+
+    /** The known list's entry for a plug-in (the same format, file and unique id, wherever the list
+        now keeps it) when its file is still there; null for one the list no longer has or whose file
+        is gone. The one rule by which menus, Configure and the batch decide a plug-in is usable. */
+    std::unique_ptr<juce::PluginDescription> findAvailablePlugin (const juce::PluginDescription& plugin) const;
+    /** The message that names a plug-in findAvailablePlugin does not find, by its name and file. */
+    static juce::String describeUnavailablePlugin (const juce::PluginDescription& plugin);
 
     /** Creates the plug-in and hands it to openProcessor; a failed load shows the
         maker's box instead. Nothing for a null description. */

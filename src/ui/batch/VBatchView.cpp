@@ -6,9 +6,9 @@
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "platform/VMessageBox.h"
-#include "platform/VPlatform.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/batch/VBatchExportFileView.h"
+#include "ui/commands/VProcessorOpener.h"
 #include "ui/dialogs/VDialogView.h"
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
@@ -33,9 +33,9 @@ juce::Component* contentOf (juce::Component* window)
 } // namespace
 
 VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, VAudioEngine& audioEngineToUse, VAudioProcessorFactory& processorFactoryToUse,
-                        int maxFiles)
+                        VProcessorOpener& processorOpenerToUse, int maxFiles)
     : engine (audioEngineToUse, processorFactoryToUse, maxFiles), host (std::move (hostToUse)), audioEngine (audioEngineToUse),
-      processorFactory (processorFactoryToUse)
+      processorOpener (processorOpenerToUse)
 {
     VBatchExportFileView::registerWithDialogFactory();
 
@@ -160,10 +160,7 @@ void VBatchView::paintRowBackground (juce::Graphics& g, int row, int width, int 
 
 juce::String VBatchView::getRowText (const VBatchJob& job)
 {
-    auto text = TRANS (job.name);
-    if (auto* processorJob = dynamic_cast<const VProcessorBatchJob*> (&job); processorJob != nullptr && processorJob->processorName.isNotEmpty())
-        text << ": " << TRANS (processorJob->processorName);
-    return text;
+    return job.getDisplayText();
 }
 
 void VBatchView::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool selected)
@@ -225,7 +222,8 @@ void VBatchView::buttonClicked (juce::Button* button)
 {
     if (button == &goButton)
     {
-        engine.startBatch();
+        if (! engine.startBatch() && ! engine.getRefusal().isEmpty())
+            VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, TRANS ("Batch"), describeRefusal (engine.getRefusal()));
         updateButtonStates();
     }
     else if (button == &cancelButton)
@@ -364,35 +362,13 @@ void VBatchView::configureJob (juce::int64 jobId)
         panel->getResults().set (jobIdKey, jobId);
     }
     else if (auto* processorJob = dynamic_cast<VProcessorBatchJob*> (job.get()))
-        openProcessorWindow (*processorJob);
-}
-
-void VBatchView::openProcessorWindow (VProcessorBatchJob& job)
-{
-    if (! job.isPlugin())
     {
-        host->openProcessor (job.processorIdentifier, nullptr, &job);
-        return;
+        // The job's own plug-in, never whatever a menu or the list now shows where it was added.
+        if (! processorJob->isPlugin())
+            processorOpener.open (processorJob->processorIdentifier, processorJob);
+        else if (processorJob->pluginDescription != nullptr)
+            processorOpener.open (*processorJob->pluginDescription, processorJob);
     }
-
-    // The job's own plug-in, never whatever a menu or the list now shows where it was added.
-    const auto plugin = job.findPluginIn (processorFactory.getKnownPlugins());
-    if (plugin == nullptr || ! processorFactory.getFormatManager().doesPluginStillExist (*plugin))
-    {
-        const auto text = TRANS ("PLUGIN is no longer among the known plug-ins or no longer installed. Scan for plug-ins in Preferences, then add the job again.");
-        VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName, text.replace ("PLUGIN", job.processorName));
-        return;
-    }
-
-    // The window or the job may go while the plug-in loads.
-    juce::WeakReference<VBatchView> self (this);
-    processorFactory.createExternalProcessorAndOpenUI (plugin.get(),
-        [self, weakJob = job.weakRef()] (const juce::String& identifier, VAudioProcessor::Ptr processor)
-        {
-            const auto held = weakJob.lock();
-            if (self != nullptr && self->host != nullptr && held != nullptr && ! held->wasRemoved())
-                self->host->openProcessor (identifier, processor, held.get());
-        });
 }
 
 void VBatchView::dialogResultReturned (const juce::String& dialogId, VDialogResults& results)
@@ -467,6 +443,11 @@ juce::String VBatchView::describeFiles (const juce::StringArray& fileNames)
         return TRANS ("No open files: a batch runs on the open files.");
     return TRANS ("Runs on N open files:").replace ("N", juce::String (fileNames.size())) + " "
            + fileNames.joinIntoString (", ");
+}
+
+juce::String VBatchView::describeRefusal (const juce::StringArray& refusal)
+{
+    return TRANS ("The batch was not started:") + "\n\n" + refusal.joinIntoString ("\n\n");
 }
 
 juce::String VBatchView::describeSummary (const VBatchEngine::Summary& summary)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "batch/VBatchEngine.h"
-#include "processors/core/VAudioProcessor.h"
 #include "ui/commands/VDialogResultListener.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -10,6 +9,7 @@
 class VAudioEngine;
 class VAudioProcessorFactory;
 class VProcessorBatchJob;
+class VProcessorOpener;
 
 /** The content of the batch window: the job list in a table, the buttons that add, remove and move
     jobs, and Go, Cancel and Undo for the batch over all open files. It owns the batch engine and,
@@ -24,7 +24,8 @@ class VBatchView : public juce::Component,
                    public VDialogResultListener
 {
 public:
-    /** What the view needs of the program around it (the main view and its menu model). */
+    /** What the view needs of the program around it (the main view and its menu model); processor
+        windows open through the processor opener. */
     class Host
     {
     public:
@@ -35,9 +36,6 @@ public:
         virtual void addProcessorItems (juce::PopupMenu& menu) = 0;
         /** The processor identifier of a menu number and, for a plug-in, its description. */
         virtual juce::String getProcessorForMenuId (int menuId, std::unique_ptr<juce::PluginDescription>& description) = 0;
-        /** Opens the processor window in batch mode for the job: the processor given, or without
-            one a new built-in processor of the identifier. */
-        virtual void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* job) = 0;
     };
 
     /** The result key under which the settings dialogs carry the job's id. */
@@ -48,9 +46,10 @@ public:
     enum MenuEntries { exportEntry = 1, normalizeEntry = 2 };
 
     /** The files label names the open files of audioEngine; the batch engine runs on it with the
-        factory's processors, maxFiles as for VBatchEngine. */
+        factory's processors, maxFiles as for VBatchEngine; a processor job's Configure opens its
+        window through the opener. */
     VBatchView (std::unique_ptr<Host> host, VAudioEngine& audioEngine, VAudioProcessorFactory& processorFactory,
-                int maxFiles = VBatchEngine::getAllowedCpuCount());
+                VProcessorOpener& processorOpener, int maxFiles = VBatchEngine::getAllowedCpuCount());
     ~VBatchView() override;
 
     VBatchEngine& getEngine() noexcept { return engine; }
@@ -58,9 +57,9 @@ public:
 
     /** Appends a job of the kind ("Export", "Normalize", "Processor") for a menu entry. */
     void addJob (const juce::String& kind, int menuEntry);
-    /** Opens the settings of the job with that id. A processor job opens its own processor (a
-        plug-in by its description, found in the known list wherever the list now shows it); a
-        plug-in the list no longer has, or whose file is gone, gives a message and no window. */
+    /** Opens the settings of the job with that id. A processor job opens its own processor
+        through the processor opener (a plug-in by its description, wherever the known list now
+        shows it; one that is gone gives the opener's message and no window). */
     void configureJob (juce::int64 jobId);
 
     /** What the "Task" column shows for a job: its kind, and a processor's name after ": ". */
@@ -71,6 +70,8 @@ public:
     /** The text of the box shown when a batch ends: the files it completed, after a cancel those
         it interrupted (and took back) and those it never started, what was written, what failed. */
     static juce::String describeSummary (const VBatchEngine::Summary&);
+    /** The text of the box shown when Go started nothing because of the engine's refusal. */
+    static juce::String describeRefusal (const juce::StringArray& refusal);
     juce::Label& getFilesLabel() noexcept { return filesLabel; }
 
     /** "Klangorn Batch Output" on the desktop, created when missing. */
@@ -112,12 +113,11 @@ private:
     void updateButtonStates();
     void styleButton (juce::TextButton&);
     void updateFilesLabel();
-    void openProcessorWindow (VProcessorBatchJob&);
 
     VBatchEngine engine;
     std::unique_ptr<Host> host;
     VAudioEngine& audioEngine;
-    VAudioProcessorFactory& processorFactory;
+    VProcessorOpener& processorOpener;
     juce::TextButton cancelButton { TRANS ("Cancel") }, goButton { TRANS ("Go") }, undoButton { TRANS ("Undo") },
                      closeButton { TRANS ("Close") }, addButton { TRANS ("Add") }, removeButton { TRANS ("Remove") },
                      upButton { upText() }, downButton { TRANS ("Down") };

@@ -80,11 +80,6 @@ void VMenuCommands::setMenuBar (juce::MenuBarModel* menuBarToUse)
     menuBar = menuBarToUse;
 }
 
-void VMenuCommands::setMainView (MainViewHost* mainViewToUse)
-{
-    mainView = mainViewToUse;
-}
-
 //==============================================================================
 template <typename Unit>
 VMenuCommands::UnitFollower<Unit>::UnitFollower (VMenuCommands& commandsToUse, std::function<void (Unit)> showUnit)

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "processors/core/VAudioProcessor.h"
 #include "ui/commands/VCommandIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class VProcessorBatchJob;
 class VSettings;
 
 /** The identifiers, units and settings keys shared by the menu bar and the views' context menus. */
@@ -38,18 +36,6 @@ struct VMenuItemIds
     };
 
     static constexpr int menuBarHeight = 23;
-
-    /** What the menus ask of the main view; the main view implements it, and views inside it find
-        it among their parents. */
-    class MainViewHost
-    {
-    public:
-        virtual ~MainViewHost() = default;
-        /** Opens the editor window of a processor on the current file; a null processor is
-            created from the identifier. */
-        virtual void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor,
-                                    VProcessorBatchJob* batchJob) = 0;
-    };
 };
 
 /** What views need of the program's menu: the command manager behind the menu bar, the keys and
@@ -90,9 +76,6 @@ public:
     /** The menu bar that answers the items only it knows (null detaches). */
     void setMenuBar (juce::MenuBarModel* menuBar);
     juce::MenuBarModel* getMenuBar() const noexcept { return menuBar; }
-    /** The main view the processor items open their windows in (null detaches). */
-    void setMainView (MainViewHost* mainView);
-    MainViewHost* getMainView() const noexcept { return mainView; }
 
     /** Keeps a view showing a unit the settings store (Unit is TimeUnit or AmplitudeUnit):
         whenever the settings announce a change (on the message thread, after the change) that
@@ -123,7 +106,6 @@ public:
 
 private:
     juce::MenuBarModel* menuBar = nullptr;
-    MainViewHost* mainView = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (VMenuCommands)
 };

@@ -11,6 +11,7 @@
 #include "ui/commands/VCommandIds.h"
 #include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMainDialogs.h"
+#include "ui/commands/VProcessorOpener.h"
 #include "ui/commands/VSpectralFftSizes.h"
 
 namespace
@@ -215,7 +216,7 @@ std::vector<VCommandRow> VProgramCommands::makeCommandTable()
           [this] { host.openDialog (VDialogIds::sampleTypeConvert, this); } },
         { normalize, text ("Normalize"), Category::process, {}, false, ready, {}, [this] { host.openDialog (VDialogIds::normalize, this); } },
         { generateNoise, text ("Generate Noise"), Category::process, {}, false, ready, {},
-          [this] { host.openProcessor (VProcessorIds::noiseGenerator, nullptr, nullptr); } },
+          [this] { context.processorOpener.open (VProcessorIds::noiseGenerator); } },
         { about, [] { return TRANS ("About") + " " + VPlatform::applicationName + "..."; }, Category::help, {}, false, {}, {},
           [this] { host.showAboutPanel(); } },
         { documentation, dots ("Documentation"), Category::help, { Key (Key::F1Key) }, false, {}, {}, [this] { openManual(); } },

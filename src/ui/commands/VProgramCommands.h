@@ -23,17 +23,19 @@ struct Normalize;
     keys, when it is enabled or ticked and what it does, computed from the engine, its current
     file and the settings each time it is asked. It is the result listener of the dialogs its
     commands open and turns their results (VMainDialogs) into document and engine calls. What has a
-    window (dialogs, the batch and processor windows, the file chooser, the about panel, the
-    waveform editor) it asks of its host, which the main view is; so the commands can be built and
+    window (dialogs, the batch window, the file chooser, the about panel, the waveform editor) it
+    asks of its host, which the main view is, and processor windows of the context's processor
+    opener; so the commands can be built and
     tested without a window or an X server. The main view owns it and answers the command manager
     with it. Message thread only. */
 class VProgramCommands : public VDialogResultListener
 {
 public:
     /** What the commands ask of the interface around them; the main view implements it. */
-    class Host : public VMenuItemIds::MainViewHost
+    class Host
     {
     public:
+        virtual ~Host() = default;
         /** Opens a dialog (VDialogIds) unless one with the identifier is showing. */
         virtual void openDialog (const juce::String& dialogId, VDialogResultListener* listener) = 0;
         /** Opens the batch window unless it is showing. */
@@ -60,7 +62,6 @@ public:
         error funnel as ever. */
     struct NoWindows : Host
     {
-        void openProcessor (const juce::String&, VAudioProcessor::Ptr, VProcessorBatchJob*) override {}
         void stepSpectralResolution (bool) override {}
         void openDialog (const juce::String&, VDialogResultListener*) override {}
         void openBatchWindow() override {}

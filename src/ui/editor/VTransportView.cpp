@@ -6,6 +6,7 @@
 #include "document/settings/VSettings.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VProcessorOpener.h"
 #include "ui/controls/VEditableLabel.h"
 #include "ui/editor/VUiChangeObserverHub.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
@@ -550,10 +551,7 @@ void VTransportView::jumpToPreviousOrNext (bool next)
 
 void VTransportView::openQuickProcessor (int index)
 {
-    // Processors open through the main view holding the bar; a bar shown on its own opens none.
-    const auto& identifier = quickButtonProcessors[(size_t) index];
-    if (auto* host = findParentComponentOfClass<VMenuCommands::MainViewHost>(); host != nullptr && identifier.isNotEmpty())
-        host->openProcessor (identifier, nullptr, nullptr);
+    context.processorOpener.open (quickButtonProcessors[(size_t) index]);
 }
 
 //==============================================================================

@@ -17,6 +17,7 @@
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/batch/VBatchView.h"
 #include "ui/batch/VBatchWindow.h"
+#include "ui/commands/VProcessorOpener.h"
 
 using namespace klangorn::test;
 
@@ -24,8 +25,9 @@ namespace
 {
 /** Opens dialogs through the factory, offers the Equalizer as menu entry 1005 and the known
     plug-ins from pluginEntry on (each at its index in the list, as the program's menu numbers
-    them), and records the processor windows it is asked to open. */
-struct TestHost : VBatchView::Host
+    them), and, as the processor opener's host, records the windows it is asked to open. */
+struct TestHost : VBatchView::Host,
+                  VProcessorOpener::Host
 {
     static constexpr int pluginEntry = 843383796;
 
@@ -44,7 +46,7 @@ struct TestHost : VBatchView::Host
         }
         return menuId == 1005 ? juce::String (VAudioProcessorFactory::identifierPrefix) + "Equalizer" : juce::String();
     }
-    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* job) override
+    void openProcessorWindow (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* job) override
     {
         opened.push_back ({ identifier, processor, job });
     }
@@ -67,7 +69,9 @@ struct BatchWindowFixture
         owner.reset (std::make_unique<VBatchWindow> ("Batch", juce::Colour (VBatchWindow::backgroundColour), nullptr,
                                                      programUiContext().commands.commandManager));
         window = owner.get();
-        view = new VBatchView (std::move (hostToUse), programUiContext().engine, programUiContext().processorFactory, 1);
+        view = new VBatchView (std::move (hostToUse), programUiContext().engine, programUiContext().processorFactory,
+                               programUiContext().processorOpener, 1);
+        programUiContext().processorOpener.setHost (host);
         window->setContentOwned (view, true);
         window->setVisible (true);
         pumpMessages (50);
@@ -77,6 +81,7 @@ struct BatchWindowFixture
     {
         if (window != nullptr && view != nullptr && view->isBatchRunning())
             view->getEngine().cancelBatch();
+        programUiContext().processorOpener.setHost (nullptr);
         owner.reset();
         pumpMessages (20);
     }
@@ -308,10 +313,10 @@ TEST (VBatchViewTest, PluginJobOpensItsOwnPluginOrSaysItIsGone)
         click (*f.configureButton (row));
     ASSERT_TRUE (pumpMessagesUntil ([&messages] { return messages.count() == 2; }, 5000));
     EXPECT_TRUE (f.host->opened.empty());
-    const auto message = juce::String ("PLUGIN is no longer among the known plug-ins or no longer installed. Scan for plug-ins in Preferences, then add the job again.");
+    const auto message = juce::String ("PLUGIN is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences.");
     juce::StringArray expected;
-    expected.add (message.replace ("PLUGIN", "Fixture Editor Refuses"));
-    expected.add (message.replace ("PLUGIN", "Fixture Pass"));
+    expected.add (message.replace ("PLUGIN", "Fixture Editor Refuses (" + other.getFullPathName() + ")"));
+    expected.add (message.replace ("PLUGIN", "Fixture Pass (" + copy.getFullPathName() + ")"));
     EXPECT_EQ (messages.texts, expected);
 }
 

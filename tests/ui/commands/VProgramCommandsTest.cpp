@@ -10,16 +10,22 @@
 #include "document/settings/VSettings.h"
 #include "processors/core/VProcessorIds.h"
 #include "ui/commands/VCommandIds.h"
+#include "ui/commands/VProcessorOpener.h"
 #include "ui/commands/VProgramCommands.h"
 
 using namespace klangorn::test;
 
 namespace
 {
-/** Records what the commands ask of the interface; answers the file chooser with chosenFile. */
-struct RecordingHost : VProgramCommands::Host
+/** Records what the commands ask of the interface and of the processor opener; answers the file
+    chooser with chosenFile. */
+struct RecordingHost : VProgramCommands::Host,
+                       VProcessorOpener::Host
 {
-    void openProcessor (const juce::String& identifier, VAudioProcessor::Ptr, VProcessorBatchJob*) override { calls.add ("processor " + identifier); }
+    void openProcessorWindow (const juce::String& identifier, VAudioProcessor::Ptr, VProcessorBatchJob*) override
+    {
+        calls.add ("processor " + identifier);
+    }
     void stepSpectralResolution (bool up) override { calls.add (up ? "resolution up" : "resolution down"); }
     void openDialog (const juce::String& dialogId, VDialogResultListener* listener) override
     {
@@ -48,9 +54,13 @@ struct RecordingHost : VProgramCommands::Host
     juce::String chooserPattern;
 };
 
-/** The commands on the program's context with a recording host. */
+/** The commands on the program's context with a recording host, which is also the host of the
+    context's processor opener. */
 struct Commands
 {
+    Commands() { programUiContext().processorOpener.setHost (&host); }
+    ~Commands() { programUiContext().processorOpener.setHost (nullptr); }
+
     RecordingHost host;
     VProgramCommands commands { programUiContext(), host };
 

@@ -7,6 +7,7 @@
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "ui/commands/VMenuCommands.h"
+#include "ui/commands/VProcessorOpener.h"
 #include "ui/editor/VTransportView.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
@@ -273,12 +274,22 @@ TEST_F (TransportViewTest, LayoutAtSeveralWidths)
             }
     }
 
-    // Quick buttons without a processor are not shown; without a main view they open nothing.
+    // Quick buttons without a processor are not shown; a click opens the button's processor
+    // through the processor opener, once.
     EXPECT_EQ (bar->getQuickButtonProcessor (0), "com.quellmooraudio.processor.FadeEnvelope");
     bar->setSize (900, 150);
     auto& quick = bar->getQuickButton (0);
     ASSERT_TRUE (quick.isShowing());
+    struct RecordingHost : VProcessorOpener::Host
+    {
+        void openProcessorWindow (const juce::String& identifier, VAudioProcessor::Ptr, VProcessorBatchJob*) override { opened.add (identifier); }
+        juce::StringArray opened;
+    } host;
+    programUiContext().processorOpener.setHost (&host);
     input->click (quick, quick.getLocalBounds().getCentre());
+    EXPECT_TRUE (pumpMessagesUntil ([&host] { return ! host.opened.isEmpty(); }, 2000));
+    programUiContext().processorOpener.setHost (nullptr);
+    EXPECT_EQ (host.opened, juce::StringArray ("com.quellmooraudio.processor.FadeEnvelope"));
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
 }
 
