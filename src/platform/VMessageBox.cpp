@@ -80,6 +80,28 @@ void showNextBox()
                                             }));
 }
 
+/** A question window that keeps the modal windows in their order after a click on a window under
+    it has brought them to the front. */
+class QuestionWindow : public juce::AlertWindow
+{
+public:
+    QuestionWindow (const juce::String& title, const juce::String& message)
+        : juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon)
+    {
+        // Return answers OK and Escape Cancel. (The framework's first letters of the button texts
+        // are left out: a Chinese text's first character has no key, and the framework then
+        // takes that button's shortcut for held down, which swallows every key.)
+        addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+        addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    }
+
+    void inputAttemptWhenModal() override
+    {
+        juce::AlertWindow::inputAttemptWhenModal();
+        stackModalWindows();
+    }
+};
+
 juce::MessageBoxIconType toJuceIcon (int iconKind)
 {
     switch (iconKind)
@@ -125,10 +147,40 @@ bool showOkCancelBox (const juce::String& title, const juce::String& message)
         return answer;
 
 #if JUCE_MODAL_LOOPS_PERMITTED
-    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message);
+    QuestionWindow question (title, message);
+    question.enterModalState (true);
+    stackModalWindows();
+    const bool ok = question.runModalLoop() != 0;
+    question.setVisible (false);
+    // Its end brought the windows it was shown from to the front, the other way round.
+    stackModalWindows();
+    return ok;
 #else
     return false;
 #endif
+}
+
+void stackModalWindows()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    juce::ComponentPeer* above = nullptr;
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+    {
+        auto* component = modal.getModalComponent (i);
+        auto* peer = component != nullptr ? component->getPeer() : nullptr;
+        if (peer == nullptr || peer == above)
+            continue;
+        if (above != nullptr)
+        {
+           #if JUCE_LINUX || JUCE_BSD
+            // Asked from the upper window's side, the lower one ends directly behind it.
+            above->toBehind (peer);
+           #else
+            peer->toBehind (above);
+           #endif
+        }
+        above = peer;
+    }
 }
 
 void addWatcher (Watcher* watcher)

@@ -408,6 +408,33 @@ TEST (VExportFileView, TheChosenNameIsHandedOnWithTheExtensionOfTheChosenFormat)
     }
 }
 
+TEST (VExportFileView, TheNameTypedInTheDialogIsProposedAsTheFileWritten)
+{
+    ScopedDialogCleanup cleanup;
+    ExportSourceDocument doc;
+    struct Case { const char* codec; const char* typed; const char* proposed; };
+    const Case cases[] = {
+        { "PCM (.wav; .aiff)", "song.mp3", "song.wav" },
+        { "PCM (.wav; .aiff)", "my.take", "my.take.wav" },
+        { "PCM (.wav; .aiff)", "Mix.WAV", "Mix.WAV" },
+        { "MP3 (.mp3)", "song.flac", "song.mp3" },
+        { "FLAC (.flac)", "", ".flac" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        RecordingResultListener listener;
+        auto* panel = showExport (listener);
+        selectText (*ExportControls (*panel).codec, c.codec);
+        childrenOfType<juce::TextEditor> (*panel)[0]->setText (c.typed);
+        ScopedFileChoiceAnswers answers ({ juce::File() });
+        click (panel->getOkButton());
+        ASSERT_EQ (answers.requests.size(), 1);
+        EXPECT_EQ (answers.requests[0].initialFileOrFolder, doc.folder[c.proposed]);
+        EXPECT_EQ (listener.calls(), 0);
+    }
+}
+
 TEST (VExportFileView, ResultsSavedThroughSaveAsReadBackWithTheChosenFormat)
 {
     ScopedDialogCleanup cleanup;
