@@ -71,8 +71,6 @@ double shareOfColour (const juce::Image& shot, juce::Rectangle<int> area, juce::
     return total > 0 ? (double) matching / total : 0.0;
 }
 
-juce::Time modified (const juce::File& file) { return file.getLastModificationTime(); }
-
 class ExportQuestion : public testing::TestWithParam<LanguageAndScale>
 {
 protected:
@@ -105,6 +103,17 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    /** The dialog's OK, then the file's full path typed into the chooser and Return. */
+    testing::AssertionResult typeIntoChooser (const juce::File& file)
+    {
+        auto& drive = *scenario.drive;
+        if (! openChooser())
+            return testing::AssertionFailure() << "no chooser";
+        if (! drive.key ("ctrl+a") || ! drive.type (file.getFullPathName()) || ! drive.key ("Return"))
+            return testing::AssertionFailure() << "cannot type";
+        return testing::AssertionSuccess();
+    }
+
     /** A text field of the window. */
     static std::function<bool (const ProbedComponent&)> inWindow (const juce::String& window)
     {
@@ -129,7 +138,10 @@ protected:
         EXPECT_GT (shareOfColour (shot, area, juce::Colour (VPalette::raisedBackground)), 0.5) << "the question does not show";
     }
 
-    Scenario scenario { "export-question-" + juce::String (GetParam().name()), GetParam().screen };
+    // A folder of screenshots for each test and setting.
+    Scenario scenario { juce::String (testing::UnitTest::GetInstance()->current_test_info()->name()).upToFirstOccurrenceOf ("/", false, false)
+                            + "-" + GetParam().name(),
+                        GetParam().screen };
     const juce::File media = scenario.folder["media"], song = media.getChildFile ("song.wav");
     const juce::String exportTitle = GetParam().text ("Export File", "\xe5\xaf\xbc\xe5\x87\xba\xe6\x96\x87\xe4\xbb\xb6");
     const juce::String chooserTitle = GetParam().text ("Save As", "\xe5\x8f\xa6\xe5\xad\x98\xe4\xb8\xba");
@@ -159,13 +171,15 @@ TEST_P (ExportQuestion, TheDialogsNameGetsTheFormatsExtensionAndTheQuestionShows
     EXPECT_EQ (take.getFileName(), "take.wav");
     EXPECT_FALSE (take.getSiblingFile ("take.mp3.wav").exists());
 
-    // Again, with "take.wav" there: the question is the topmost window, the chooser above the dialog.
-    const auto before = modified (take);
+    // A file that exists typed into the chooser: the question is the topmost window, the chooser
+    // above the dialog.
+    const auto kept = take.getSiblingFile ("kept.wav");
+    ASSERT_TRUE (writeTone (kept, sampleRate / 10, -6.0));
+    const auto bytes = kept.getSize();
     ASSERT_TRUE (openExport());
-    ASSERT_TRUE (openChooser());
-    ASSERT_TRUE (drive.key ("Return"));
+    ASSERT_TRUE (typeIntoChooser (kept));
     ASSERT_TRUE (app.waitFor ([&] { return questionUp(); }) && drive.waitForWindowMapped (questionTitle)) << drive.describe();
-    EXPECT_TRUE (boxText (app).contains (take.getFullPathName())) << boxText (app);
+    EXPECT_TRUE (boxText (app).contains (kept.getFullPathName())) << boxText (app);
     EXPECT_TRUE (isTopmost (display, questionTitle));
     EXPECT_TRUE (isStackedAbove (display, chooserTitle, exportTitle));
     screenshotOfQuestion ("question-over-dialog");
@@ -183,7 +197,8 @@ TEST_P (ExportQuestion, TheDialogsNameGetsTheFormatsExtensionAndTheQuestionShows
     ASSERT_TRUE (app.waitFor ([&] { return questionUp(); }) && drive.waitForWindowMapped (questionTitle)) << drive.describe();
     EXPECT_TRUE (isTopmost (display, questionTitle));
     ASSERT_TRUE (drive.key ("Return"));
-    ASSERT_TRUE (app.waitFor ([&] { return ! questionUp() && savedAs (take) && modified (take) != before; })) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return ! questionUp() && savedAs (kept); })) << drive.describe();
+    EXPECT_NE (kept.getSize(), bytes);
     EXPECT_TRUE (app.waitFor ([&] { return app.windowBounds (exportTitle).isEmpty(); })) << drive.describe();
 }
 
@@ -196,17 +211,14 @@ TEST_P (ExportQuestion, WithoutTheChoosersButtonTheQuestionComesAfterTheChooser)
     drive.setDisplayScale (GetParam().scale);
     const auto kept = media.getChildFile ("kept.wav");
     ASSERT_TRUE (writeTone (kept, sampleRate / 10, -6.0));
-    const auto before = modified (kept);
+    juce::MemoryBlock original;
+    ASSERT_TRUE (kept.loadFileAsData (original));
     const auto bytes = kept.getSize();
 
     // A file that exists typed into the chooser: Return asks before it is replaced. Cancel writes
     // nothing and keeps the dialog.
-    const auto typeExisting = [&]
-    {
-        return openChooser() && drive.key ("ctrl+a") && drive.type (kept.getFullPathName()) && drive.key ("Return");
-    };
     ASSERT_TRUE (openExport());
-    ASSERT_TRUE (typeExisting());
+    ASSERT_TRUE (typeIntoChooser (kept));
     ASSERT_TRUE (app.waitFor ([&] { return questionUp() || ! savedAs (song); })) << drive.describe();
     ASSERT_TRUE (questionUp()) << "written without a question";
     ASSERT_TRUE (drive.waitForWindowMapped (questionTitle)) << drive.describe();
@@ -218,11 +230,11 @@ TEST_P (ExportQuestion, WithoutTheChoosersButtonTheQuestionComesAfterTheChooser)
     ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (inWindow (exportTitle)).isValid(); })) << "the dialog closed\n"
                                                                                                         << drive.describe();
     EXPECT_TRUE (savedAs (song));
-    EXPECT_EQ (modified (kept), before);
-    EXPECT_EQ (kept.getSize(), bytes);
+    juce::MemoryBlock now;
+    EXPECT_TRUE (kept.loadFileAsData (now) && now == original) << "the file was written";
 
     // OK there replaces it.
-    ASSERT_TRUE (typeExisting());
+    ASSERT_TRUE (typeIntoChooser (kept));
     ASSERT_TRUE (app.waitFor ([&] { return questionUp(); }) && drive.waitForWindowMapped (questionTitle)) << drive.describe();
     ASSERT_TRUE (drive.clickWhenShown (GetParam().text ("OK", "\xe7\xa1\xae\xe5\xae\x9a"), questionTitle)) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return ! questionUp() && savedAs (kept); })) << drive.describe();
