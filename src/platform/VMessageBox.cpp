@@ -80,6 +80,14 @@ void showNextBox()
                                             }));
 }
 
+/** The key of the text's first character when it is an ASCII letter or digit, else none. */
+juce::KeyPress firstLetterKey (const juce::String& text)
+{
+    const auto c = text[0];
+    return c < 128 && juce::CharacterFunctions::isLetterOrDigit (c) ? juce::KeyPress ((int) juce::CharacterFunctions::toLowerCase (c), 0, 0)
+                                                                    : juce::KeyPress();
+}
+
 /** A question window that keeps the modal windows in their order after a click on a window under
     it has brought them to the front. */
 class QuestionWindow : public juce::AlertWindow
@@ -88,11 +96,13 @@ public:
     QuestionWindow (const juce::String& title, const juce::String& message)
         : juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon)
     {
-        // Return answers OK and Escape Cancel. (The framework's first letters of the button texts
-        // are left out: a Chinese text's first character has no key, and the framework then
-        // takes that button's shortcut for held down, which swallows every key.)
-        addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-        addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        // As the framework's question: Return answers OK and Escape Cancel, and so do the first
+        // letters of the buttons' texts where a key types them (a Chinese character has none, and
+        // the framework would take its shortcut for held down and swallow every key).
+        const auto ok = TRANS ("OK"), cancel = TRANS ("Cancel");
+        const auto okLetter = firstLetterKey (ok), cancelLetter = firstLetterKey (cancel);
+        addButton (ok, 1, juce::KeyPress (juce::KeyPress::returnKey), okLetter);
+        addButton (cancel, 0, juce::KeyPress (juce::KeyPress::escapeKey), cancelLetter == okLetter ? juce::KeyPress() : cancelLetter);
     }
 
     void inputAttemptWhenModal() override

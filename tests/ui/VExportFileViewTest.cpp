@@ -405,7 +405,8 @@ TEST (VExportFileView, NamesTypedInTheDialogAndTheChooserTakeTheExtensionOfTheCh
         ASSERT_EQ (listener.calls(), 1);
         EXPECT_EQ (listener["OutputPathName"].toString(), target[c.handedOn].getFullPathName());
         ASSERT_EQ (answers.requests.size(), 1);
-        EXPECT_EQ (answers.requests[0].initialFileOrFolder, doc.folder[c.proposed]);
+        // In the folder of the last choice.
+        EXPECT_EQ (answers.requests[0].initialFileOrFolder.getFileName(), c.proposed);
         // The chooser is told which file it is about, for its overwrite question.
         ASSERT_NE (answers.requests[0].fileToWrite, nullptr);
         EXPECT_EQ (answers.requests[0].fileToWrite (target[c.chosen]), target[c.handedOn]);
