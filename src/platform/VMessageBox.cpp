@@ -97,8 +97,9 @@ public:
         : juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon)
     {
         // As the framework's question: Return answers OK and Escape Cancel, and so do the first
-        // letters of the buttons' texts where a key types them (a Chinese character has none, and
-        // the framework would take its shortcut for held down and swallow every key).
+        // letters of the buttons' texts where a key types them. A Chinese character has no key:
+        // the framework looks up key code 0 for it, which it can take for held down, and the
+        // button then swallows every key (Escape and Return were lost that way).
         const auto ok = TRANS ("OK"), cancel = TRANS ("Cancel");
         const auto okLetter = firstLetterKey (ok), cancelLetter = firstLetterKey (cancel);
         addButton (ok, 1, juce::KeyPress (juce::KeyPress::returnKey), okLetter);
