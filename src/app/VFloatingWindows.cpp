@@ -302,6 +302,11 @@ void VFloatingWindows::setFloatingWindowsOnTop (bool onTop)
         auto* window = entry.window.getComponent();
         if (window == nullptr || ! isWindowShowingNow (*window))
             continue;
+        // A dialog in its modal state stays as it is while it has a chooser or a box above it, or a
+        // box is up: its new native window would cover them, and raising it brings the modal
+        // windows to the front the wrong way round. A box is put above it, on top as it is.
+        if (window->isCurrentlyModal (false) && (window->isCurrentlyBlockedByAnotherModalComponent() || VMessageBox::isAnyBoxUp()))
+            continue;
         if (onTop && ! window->isAlwaysOnTop())
         {
             window->setAlwaysOnTop (true);

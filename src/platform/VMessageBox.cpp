@@ -80,6 +80,39 @@ void showNextBox()
                                             }));
 }
 
+/** The key of the text's first character when it is an ASCII letter or digit, else none. */
+juce::KeyPress firstLetterKey (const juce::String& text)
+{
+    const auto c = text[0];
+    return c < 128 && juce::CharacterFunctions::isLetterOrDigit (c) ? juce::KeyPress ((int) juce::CharacterFunctions::toLowerCase (c), 0, 0)
+                                                                    : juce::KeyPress();
+}
+
+/** A question window that keeps the modal windows in their order after a click on a window under
+    it has brought them to the front. */
+class QuestionWindow : public juce::AlertWindow
+{
+public:
+    QuestionWindow (const juce::String& title, const juce::String& message)
+        : juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon)
+    {
+        // As the framework's question: Return answers OK and Escape Cancel, and so do the first
+        // letters of the buttons' texts where a key types them. A Chinese character has no key:
+        // the framework looks up key code 0 for it, which it can take for held down, and the
+        // button then swallows every key (Escape and Return were lost that way).
+        const auto ok = TRANS ("OK"), cancel = TRANS ("Cancel");
+        const auto okLetter = firstLetterKey (ok), cancelLetter = firstLetterKey (cancel);
+        addButton (ok, 1, juce::KeyPress (juce::KeyPress::returnKey), okLetter);
+        addButton (cancel, 0, juce::KeyPress (juce::KeyPress::escapeKey), cancelLetter == okLetter ? juce::KeyPress() : cancelLetter);
+    }
+
+    void inputAttemptWhenModal() override
+    {
+        juce::AlertWindow::inputAttemptWhenModal();
+        stackModalWindows();
+    }
+};
+
 juce::MessageBoxIconType toJuceIcon (int iconKind)
 {
     switch (iconKind)
@@ -125,10 +158,40 @@ bool showOkCancelBox (const juce::String& title, const juce::String& message)
         return answer;
 
 #if JUCE_MODAL_LOOPS_PERMITTED
-    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message);
+    QuestionWindow question (title, message);
+    question.enterModalState (true);
+    stackModalWindows();
+    const bool ok = question.runModalLoop() != 0;
+    question.setVisible (false);
+    // Its end brought the windows it was shown from to the front, the other way round.
+    stackModalWindows();
+    return ok;
 #else
     return false;
 #endif
+}
+
+void stackModalWindows()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    juce::ComponentPeer* above = nullptr;
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+    {
+        auto* component = modal.getModalComponent (i);
+        auto* peer = component != nullptr ? component->getPeer() : nullptr;
+        if (peer == nullptr || peer == above)
+            continue;
+        if (above != nullptr)
+        {
+           #if JUCE_LINUX || JUCE_BSD
+            // Asked from the upper window's side, the lower one ends directly behind it.
+            above->toBehind (peer);
+           #else
+            peer->toBehind (above);
+           #endif
+        }
+        above = peer;
+    }
 }
 
 void addWatcher (Watcher* watcher)

@@ -29,8 +29,17 @@ void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::S
 void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::String& message,
                           std::function<void()> onClosed);
 
-/** Modal question on the message thread; true for OK. */
+/** Modal question on the message thread; true for OK. It stays above every window of the program
+    until it is answered. */
 bool showOkCancelBox (const juce::String& title, const juce::String& message);
+
+/** Stacks the native windows of the modal components in their order, the one shown last on top.
+    JUCE 7.0.5 restacks them the wrong way round on X11 whenever it brings them to the front (when
+    one ends, or a window under them is clicked): XWindowSystem::toBehind puts the window passed in
+    under the one asked to go behind it, so each one ends above the one it was shown from. Modal
+    windows that show others call it after the framework has brought them to the front. Message
+    thread only. */
+void stackModalWindows();
 
 /** Hears the program's boxes: called with true when the first box comes up and with false when
     the last one has gone. Message thread only. */

@@ -380,16 +380,18 @@ TEST (VExportFileView, CancelledSaveAsKeepsTheDialogAndChosenFileIsHandedOn)
     EXPECT_TRUE (waitUntilDeleted (window));
 }
 
-TEST (VExportFileView, TheChosenNameIsHandedOnWithTheExtensionOfTheChosenFormat)
+TEST (VExportFileView, NamesTypedInTheDialogAndTheChooserTakeTheExtensionOfTheChosenFormat)
 {
     ScopedDialogCleanup cleanup;
     ExportSourceDocument doc;
     TempFolder target;
-    struct Case { const char* codec; const char* chosen; const char* handedOn; };
+    // The dialog's name is proposed, and the chooser's handed on, as the file the save writes.
+    struct Case { const char* codec; const char* typed; const char* proposed; const char* chosen; const char* handedOn; };
     const Case cases[] = {
-        { "MP3 (.mp3)", "mp3dec.wav", "mp3dec.mp3" },
-        { "FLAC (.flac)", "take.v2", "take.v2.flac" },
-        { "PCM (.wav; .aiff)", "Mix.WAV", "Mix.WAV" },
+        { "MP3 (.mp3)", "song.flac", "song.mp3", "mp3dec.wav", "mp3dec.mp3" },
+        { "FLAC (.flac)", "", ".flac", "take.v2", "take.v2.flac" },
+        { "PCM (.wav; .aiff)", "song.mp3", "song.wav", "Mix.WAV", "Mix.WAV" },
+        { "PCM (.wav; .aiff)", "my.take", "my.take.wav", "my.take", "my.take.wav" },
     };
     for (const auto& c : cases)
     {
@@ -397,12 +399,15 @@ TEST (VExportFileView, TheChosenNameIsHandedOnWithTheExtensionOfTheChosenFormat)
         RecordingResultListener listener;
         auto* panel = showExport (listener);
         selectText (*ExportControls (*panel).codec, c.codec);
+        childrenOfType<juce::TextEditor> (*panel)[0]->setText (c.typed);
         ScopedFileChoiceAnswers answers ({ target[c.chosen] });
         click (panel->getOkButton());
         ASSERT_EQ (listener.calls(), 1);
         EXPECT_EQ (listener["OutputPathName"].toString(), target[c.handedOn].getFullPathName());
-        // The chooser is told which file it is about, for its overwrite question.
         ASSERT_EQ (answers.requests.size(), 1);
+        // In the folder of the last choice.
+        EXPECT_EQ (answers.requests[0].initialFileOrFolder.getFileName(), c.proposed);
+        // The chooser is told which file it is about, for its overwrite question.
         ASSERT_NE (answers.requests[0].fileToWrite, nullptr);
         EXPECT_EQ (answers.requests[0].fileToWrite (target[c.chosen]), target[c.handedOn]);
     }

@@ -328,12 +328,16 @@ void VExportFileView::buttonClicked (juce::Button* button)
                             : resolveSaveFolder (settings.getValue (VSettingKeys::saveAsPath),
                                                  fileFolder);
     const auto format = (int) results[VDialogKeys::format];
-    const auto proposed = folder.getChildFile (fileNameField.getText() + "." + firstExtension (format));
+    // The save writes a name with an extension of the format: the name typed here, as the one
+    // typed into the chooser, is proposed and asked about as that file.
+    const auto withExtension = [format] (const juce::File& named)
+    { return juce::File (formatTables().getPathToWrite (named.getFullPathName(), format)); };
+    const auto name = fileNameField.getText();
+    const auto proposed = name.isEmpty() ? folder.getChildFile ("." + firstExtension (format))
+                                         : withExtension (folder.getChildFile (name));
 
     VFileChoice::Request request { NEEDS_TRANS ("Save As"), proposed, "*", VFileChoice::Mode::saveFile };
-    // The save writes the chosen name with the format's extension: that is the file to ask about.
-    request.fileToWrite = [format] (const juce::File& chosen)
-    { return juce::File (formatTables().getPathToWrite (chosen.getFullPathName(), format)); };
+    request.fileToWrite = withExtension;
 
     juce::Component::SafePointer<VExportFileView> self (this);
     const auto chosen = VFileChoice::chooseFile (request);

@@ -58,11 +58,28 @@ private:
     juce::Component::SafePointer<juce::ListBox> list;
 };
 
-/** The framework's own words for the question, about the file that will be written. */
-juce::String overwriteQuestion (const juce::File& target)
+/** Asks before the file a save writes replaces one (with the framework's own words); true when it
+    may be written. */
+bool mayWrite (const juce::File& target)
 {
-    return TRANS ("There's already a file called: FLNM").replace ("FLNM", target.getFullPathName()) + "\n\n"
-           + TRANS ("Are you sure you want to overwrite it?");
+    return ! target.exists()
+        || VMessageBox::showOkCancelBox (TRANS ("File already exists"),
+                                         TRANS ("There's already a file called: FLNM").replace ("FLNM", target.getFullPathName()) + "\n\n"
+                                             + TRANS ("Are you sure you want to overwrite it?"));
+}
+
+/** The file a save writes for the chosen one. */
+juce::File writtenFor (const VFileChoice::Request& request, const juce::File& chosen)
+{
+    return request.fileToWrite != nullptr && chosen != juce::File() ? request.fileToWrite (chosen) : chosen;
+}
+
+/** Whether the own chooser asks at its confirming button (a test leaves it to the question after
+    the chooser has closed, as when the button is not found). */
+bool asksAtConfirmButton()
+{
+    static const bool asks = juce::SystemStats::getEnvironmentVariable ("KLANGORN_TEST_CHOOSER_UNHOOKED", {}).isEmpty();
+    return asks;
 }
 
 /** The chooser's confirming button, the one named by the browser's action ("Save"). */
@@ -74,6 +91,20 @@ juce::TextButton* findConfirmButton (juce::FileBrowserComponent& browser)
                 return button;
     return nullptr;
 }
+
+/** The chooser window, which keeps the modal windows in their order after a click on a window under
+    it has brought them to the front (the dialog it was opened from would cover it). */
+class ChooserWindow : public juce::FileChooserDialogBox
+{
+public:
+    using juce::FileChooserDialogBox::FileChooserDialogBox;
+
+    void inputAttemptWhenModal() override
+    {
+        juce::FileChooserDialogBox::inputAttemptWhenModal();
+        VMessageBox::stackModalWindows();
+    }
+};
 
 int browserFlags (VFileChoice::Mode mode)
 {
@@ -88,10 +119,12 @@ int browserFlags (VFileChoice::Mode mode)
 }
 
 /** The framework's own chooser window (where the desktop has no chooser program), as the
-    framework's FileChooser builds it, with two differences: the file name box has the keyboard
-    focus from the start, and Return on a typed full path takes that file at once (the framework
-    only moves to the file's folder and waits for another Return). */
-juce::File runOwnChooser (const VFileChoice::Request& request)
+    framework's FileChooser builds it, with three differences: the file name box has the keyboard
+    focus from the start, Return on a typed full path takes that file at once (the framework only
+    moves to the file's folder and waits for another Return), and the question before a file is
+    replaced is about the file written and asked through the program's boxes. The chosen file, and
+    in askedAbout the written file that needs no more question (none when nothing was asked). */
+juce::File runOwnChooser (const VFileChoice::Request& request, juce::File& askedAbout)
 {
     using Browser = juce::FileBrowserComponent;
     const auto flags = browserFlags (request.mode);
@@ -99,23 +132,21 @@ juce::File runOwnChooser (const VFileChoice::Request& request)
     const bool selectsFolders = (flags & Browser::canSelectDirectories) != 0;
     juce::WildcardFileFilter filter (selectsFiles ? request.pattern : juce::String(), selectsFolders ? "*" : juce::String(), {});
     Browser browser (flags, request.initialFileOrFolder, &filter, nullptr);
-    // With a file to write that can differ from the chosen one, the question is asked here about
-    // that file instead of by the framework about the chosen one.
-    const auto& toWrite = request.fileToWrite;
-    const bool warns = (flags & Browser::warnAboutOverwriting) != 0;
-    juce::FileChooserDialogBox box (TRANS (request.title), {}, browser, warns && toWrite == nullptr,
-                                    browser.findColour (juce::AlertWindow::backgroundColourId), nullptr);
-    if (auto* confirm = findConfirmButton (browser); confirm != nullptr && toWrite != nullptr)
-        confirm->onClick = [&box, &browser, &toWrite, warns]
+    ChooserWindow box (TRANS (request.title), {}, browser, false, browser.findColour (juce::AlertWindow::backgroundColourId), nullptr);
+    // Asked at the confirming button, yes closes the chooser and no leaves it open, as the
+    // framework's question does. Without that button the question comes after the chooser.
+    auto* confirm = asksAtConfirmButton() ? findConfirmButton (browser) : nullptr;
+    if (confirm != nullptr && (flags & Browser::warnAboutOverwriting) != 0)
+        confirm->onClick = [&box, &browser, &request, &askedAbout]
         {
             const auto chosen = browser.getSelectedFile (0);
             if (chosen == juce::File() || chosen.isDirectory())
                 return;
-            // As the framework asks about the chosen file: yes closes the chooser with the file
-            // chosen, no leaves it open.
-            const auto target = toWrite (chosen);
-            if (! warns || ! target.exists() || VMessageBox::showOkCancelBox (TRANS ("File already exists"), overwriteQuestion (target)))
+            if (const auto target = writtenFor (request, chosen); mayWrite (target))
+            {
+                askedAbout = target;
                 box.exitModalState (1);
+            }
         };
 
     // The browser's one text field: its path box is a combo box, which makes an editor only
@@ -151,6 +182,7 @@ juce::File runOwnChooser (const VFileChoice::Request& request)
     juce::Component::SafePointer<juce::Component> focusBefore (juce::Component::getCurrentlyFocusedComponent());
     box.centreWithDefaultSize (nullptr);
     box.enterModalState (true);
+    VMessageBox::stackModalWindows();
     // Before the loop handles any event: keys typed as soon as the window shows reach the box
     // (the framework sends every key to the focused component, whichever window X gave it to).
     if (nameBox != nullptr)
@@ -159,9 +191,7 @@ juce::File runOwnChooser (const VFileChoice::Request& request)
     box.setVisible (false);
     if (focusBefore != nullptr && focusBefore->isShowing() && ! focusBefore->isCurrentlyBlockedByAnotherModalComponent())
         focusBefore->grabKeyboardFocus();
-    if (! chosen)
-        return {};
-    return toWrite != nullptr ? toWrite (browser.getSelectedFile (0)) : browser.getSelectedFile (0);
+    return chosen ? browser.getSelectedFile (0) : juce::File();
 }
 } // namespace
 
@@ -169,33 +199,31 @@ juce::File VFileChoice::chooseFile (const Request& request)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto written = [&request] (const juce::File& chosen)
-    {
-        return request.fileToWrite != nullptr && chosen != juce::File() ? request.fileToWrite (chosen) : chosen;
-    };
-
     if (auto& hook = hookStorage())
-        return written (hook (request));
+        return writtenFor (request, hook (request));
 
+    juce::File chosen, askedAbout;
     if (! juce::FileChooser::isPlatformDialogAvailable())
     {
-        const auto chosen = runOwnChooser (request);
-        refreshMenuBars();
-        return chosen;
+        chosen = runOwnChooser (request, askedAbout);
     }
-
-    juce::FileChooser chooser (TRANS (request.title), request.initialFileOrFolder, request.pattern, true);
-    const bool chosen = request.mode == Mode::saveFile       ? chooser.browseForFileToSave (true)
-                        : request.mode == Mode::chooseFolder ? chooser.browseForDirectory()
-                                                             : chooser.browseForFileToOpen();
+    else
+    {
+        juce::FileChooser chooser (TRANS (request.title), request.initialFileOrFolder, request.pattern, true);
+        const bool taken = request.mode == Mode::saveFile       ? chooser.browseForFileToSave (true)
+                           : request.mode == Mode::chooseFolder ? chooser.browseForDirectory()
+                                                                : chooser.browseForFileToOpen();
+        chosen = taken ? chooser.getResult() : juce::File();
+        // The desktop's chooser asked about the chosen file.
+        askedAbout = chosen;
+    }
     refreshMenuBars();
-    if (! chosen)
+    if (chosen == juce::File())
         return {};
-    // The desktop's chooser asked about the chosen file; one written under another name is asked
-    // about here.
-    const auto target = written (chooser.getResult());
-    if (request.mode == Mode::saveFile && target != chooser.getResult() && target.exists()
-        && ! VMessageBox::showOkCancelBox (TRANS ("File already exists"), overwriteQuestion (target)))
+    // A file to be replaced that nobody asked about yet is asked about now: cancelled, nothing is
+    // written.
+    const auto target = writtenFor (request, chosen);
+    if (request.mode == Mode::saveFile && target != askedAbout && ! mayWrite (target))
         return {};
     return target;
 }

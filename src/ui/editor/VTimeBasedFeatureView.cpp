@@ -332,8 +332,13 @@ void VTimeBasedFeatureView::refreshIfReady()
 
 void VTimeBasedFeatureView::clearSelection()
 {
+    // The file's selection is empty already, and stays where it is (a typed start past the end
+    // leaves an empty selection there): only the drawn one goes.
     selection = {};
-    commitSelection (false);
+    if (! isFileReady())
+        return;
+    selectionChanged();
+    context.commands.commandStatesChanged();
 }
 
 void VTimeBasedFeatureView::showSelection (juce::Range<double> fractions)
