@@ -399,17 +399,21 @@ TEST_F (TransportTest, RecordingTakesOnlyTheInputsTheUserChoseAndLeavesTheChoice
 {
     // One of two inputs unchecked: a stereo document records the other one in both channels, also
     // when the device turns the unchecked input on by itself, as a sound server does for a port
-    // that another program connects.
+    // that another program connects, and when the start then reopens the device at the document's
+    // rate.
     struct Case
     {
         int uncheckedInput;
         bool turnedOnAtTheDevice;
+        const char* deviceRates;
     };
-    for (const auto& c : { Case { 1, false }, Case { 0, false }, Case { 1, true } })
+    for (const auto& c : { Case { 1, false, "48000" }, Case { 0, false, "48000" }, Case { 1, true, "48000" },
+                           Case { 1, true, "44100,48000" } })
     {
-        SCOPED_TRACE (juce::String (c.uncheckedInput) + (c.turnedOnAtTheDevice ? " turned on at the device" : ""));
+        SCOPED_TRACE (juce::String (c.uncheckedInput) + (c.turnedOnAtTheDevice ? " turned on at the device, " : ", ")
+                      + c.deviceRates);
         VAudioEngine::deleteInstance();
-        startEngine ("48000");
+        startEngine (c.deviceRates);
         auto* file = openDocument (48000.0, 1000);
         ASSERT_NE (file, nullptr);
         auto& manager = engine->getDeviceManager();
@@ -420,18 +424,23 @@ TEST_F (TransportTest, RecordingTakesOnlyTheInputsTheUserChoseAndLeavesTheChoice
         ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
         device = dynamic_cast<VTestAudioDevice*> (manager.getCurrentAudioDevice());
         ASSERT_NE (device, nullptr);
-        ASSERT_EQ (device->getActiveInputChannels(), setup.inputChannels);
+        ASSERT_EQ (device->getActiveInputChannels().toInteger(), setup.inputChannels.toInteger());
         if (c.turnedOnAtTheDevice)
         {
             juce::BigInteger both;
             both.setRange (0, 2, true);
             device->changeActiveInputsExternally (both);
-            ASSERT_EQ (manager.getAudioDeviceSetup().inputChannels, both) << "the manager follows the device";
+            ASSERT_EQ (manager.getAudioDeviceSetup().inputChannels.toInteger(), 3) << "the manager follows the device";
         }
+        const bool reopens = device->getCurrentSampleRate() != 48000.0;
+        ASSERT_EQ (reopens, juce::String (c.deviceRates).contains (",")) << device->getCurrentSampleRate();
 
         engine->setPlayPosition (0);
         engine->toggleRecording();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+        ASSERT_EQ (device, manager.getCurrentAudioDevice());
+        if (reopens)
+            EXPECT_EQ (device->getActiveInputChannels().toInteger(), setup.inputChannels.toInteger()) << "reopened with other inputs than chosen";
         runBlocksPaced (*device, 10);
         engine->toggleRecording();
 

@@ -123,7 +123,8 @@ TEST (ChannelSelectorListBox, ClickOnATickSwitchesTheChannelOfTheRunningDevice)
 TEST (ChannelSelectorListBox, AnInputUncheckedStaysUncheckedWhenTheDeviceTurnsItOnAndARecordingTakesTheOther)
 {
     ScopedDeviceEngine engine ([] (VTestAudioDevice::Options& options) { options.input = testInput; });
-    auto* file = engine.openDocument (1000);
+    // At the device's rate: the start leaves the device as it runs.
+    auto* file = engine.openDocument (1000, engine.currentDevice()->getCurrentSampleRate());
     ASSERT_NE (file, nullptr);
     juce::BigInteger both;
     both.setRange (0, 2, true);
@@ -159,7 +160,7 @@ TEST (ChannelSelectorListBox, AnInputUncheckedStaysUncheckedWhenTheDeviceTurnsIt
     auto* list = audio.panel->getInputChannelList();
     ASSERT_NE (list, nullptr);
     EXPECT_FALSE (list->isChannelActive (1));
-    EXPECT_EQ (engine.currentDevice()->getActiveInputChannels(), both);
+    EXPECT_EQ (engine.currentDevice()->getActiveInputChannels().toInteger(), 3);
 }
 
 TEST (VAudioDeviceSetupView, OneDeviceTypeShowsNoTypeBoxAndTheDeviceBoxEndsWithNone)
