@@ -254,7 +254,7 @@ private:
     std::atomic<bool> playing { false }, recording { false };
     std::atomic<juce::int64> playPosition { 0 }, readPosition { 0 };
     std::atomic<juce::int64> positionCarry { 0 };   // audio thread; reset by every start
-    static constexpr int maxRecordInputs = 32;
+    static constexpr int maxRecordInputs = 31;   // a buffer wraps fewer than 32 channels without allocating
     // Bit k: the callback's input k is one the user chose; set by each start for the callback.
     std::atomic<juce::uint32> recordInputs { ~(juce::uint32) 0 };
     std::atomic<bool> positionLooping { false };

@@ -611,7 +611,7 @@ void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputCh
     if (! playing.load())
         return;
 
-    // Both wrap the device's channels; no allocation for up to 32 channels. The input takes those
+    // Both wrap the device's channels, without allocating for fewer than 32; the input only those
     // the user chose of the ones delivered.
     juce::AudioBuffer<float> output (outputChannelData, numOutputChannels, numSamples);
     std::array<float*, maxRecordInputs> chosenInputs {};
