@@ -219,18 +219,19 @@ void VTestAudioDevice::runOneBlock()
     const int numInputs = activeInputs.countNumberOfSetBits();
     const int numOutputs = activeOutputs.countNumberOfSetBits();
 
-    for (int c = 0; c < numInputs; ++c)
+    // The callback gets the active inputs one after the other; each carries its own input's signal.
+    for (int c = 0, input = activeInputs.findNextSetBit (0); c < numInputs; ++c, input = activeInputs.findNextSetBit (input + 1))
     {
         auto* data = inputBuffer.getWritePointer (c);
         for (int i = 0; i < bufferSize; ++i)
         {
             const auto frame = inputFrame + i;
             if (options.input)
-                data[i] = options.input (c, frame);
+                data[i] = options.input (input, frame);
             else
                 data[i] = defaultSignalLevel
                         * (float) std::sin (juce::MathConstants<double>::twoPi * defaultSignalFrequency
-                                            * (double) (frame - c) / sampleRate);
+                                            * (double) (frame - input) / sampleRate);
         }
     }
     outputBuffer.clear();
@@ -252,6 +253,17 @@ void VTestAudioDevice::runOneBlock()
         }
     }
     ++blocksRun;
+}
+
+void VTestAudioDevice::changeActiveInputsExternally (const juce::BigInteger& inputs)
+{
+    {
+        const juce::ScopedLock sl (blockLock);
+        activeInputs = inputs & maskOf (getNumInputs());
+        inputBuffer.setSize (juce::jmax (1, activeInputs.countNumberOfSetBits()), bufferSize);
+    }
+    if (onChannelsChanged)
+        onChannelsChanged();
 }
 
 juce::AudioBuffer<float> VTestAudioDevice::getCapturedOutput() const

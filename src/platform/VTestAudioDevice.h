@@ -37,7 +37,8 @@ public:
         int openMs = 0;
         /** The clock starts paused: blocks run only through runBlocks until it is resumed. */
         bool startPaused = false;
-        /** Empty: a 1 kHz sine of amplitude 0.5 on every channel, channel c delayed by c frames. */
+        /** Empty: a 1 kHz sine of amplitude 0.5 on every channel, channel c delayed by c frames.
+            The channel is the device's input number, whichever inputs are active. */
         InputSignal input;
     };
 
@@ -86,6 +87,13 @@ public:
     void runBlocks (int numBlocks);
     /** Pauses or resumes the clock thread (the device stays started). */
     void setClockPaused (bool shouldPause);
+
+    /** As a sound server does when another program connects or disconnects the device's inputs:
+        these become the active inputs, whatever was opened, and the device type tells its
+        listeners (the device manager then takes them into its setup). Message thread. */
+    void changeActiveInputsExternally (const juce::BigInteger& inputs);
+    /** Called by changeActiveInputsExternally; set by the device type. */
+    std::function<void()> onChannelsChanged;
 
     /** A copy of the output kept so far: one channel per active output, frames from the device's start. */
     juce::AudioBuffer<float> getCapturedOutput() const;

@@ -80,9 +80,9 @@ juce::AudioIODevice* VTestAudioDeviceType::createDevice (const juce::String& out
     {
         return nullptr;
     }
-    if (name.isEmpty())
-        return new VTestAudioDevice (options);
-    if (! getDeviceNames().contains (name))
+    if (name.isNotEmpty() && ! getDeviceNames().contains (name))
         return nullptr;
-    return new VTestAudioDevice (options, name);
+    auto* device = name.isEmpty() ? new VTestAudioDevice (options) : new VTestAudioDevice (options, name);
+    device->onChannelsChanged = [this] { callDeviceChangeListeners(); };
+    return device;
 }

@@ -276,13 +276,17 @@ TEST (KlangornEndToEnd, UndoingATakeRecordedAtTheEndLeavesThePositionInsideTheFi
         << timeText (toneFrames);
     drive.screenshot ("undone");
 
-    // Space plays from there: the file's last frame reaches the device before playback returns to
-    // the start, where a position past the end plays nothing and only rewinds. The probe counts
-    // the loud frames played since the start, so a sound that fell into one report still shows.
+    // Space at the end returns to the start and plays nothing: not even the file's last frame,
+    // which alone would only click. The probe counts the loud frames played since the start, so a
+    // sound that fell into one report still shows.
     const auto loudFrames = [&] { return app.lines ("output")[0].fromFirstOccurrenceOf ("loud=", false, false).getLargeIntValue(); };
     const auto before = loudFrames();
-    bool heard = false;
     ASSERT_TRUE (drive.key ("space"));
-    EXPECT_TRUE (app.waitFor ([&] { heard = loudFrames() > before; return heard && position() == 0; }))
-        << (heard ? "playback did not return to the start" : "nothing of the file was played");
+    EXPECT_TRUE (app.waitFor ([&] { return position() == 0 && fieldText (app, "TimeDisplay") == timeText (0); }))
+        << "playback did not return to the start";
+    EXPECT_EQ (loudFrames(), before) << "the last frame was played";
+
+    // From the start Space plays the file.
+    ASSERT_TRUE (drive.key ("space"));
+    EXPECT_TRUE (app.waitFor ([&] { return loudFrames() > before; })) << "nothing of the file was played";
 }

@@ -50,7 +50,8 @@ TEST_F (JackEndToEndTest, PlaybackAdvancesByCallbacksAndStopsAtTheEndBackAtTheSt
     engine->startPlayback();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
 
-    // Every position seen while playing is a whole number of 470-frame steps.
+    // Every position seen while playing is where a whole number of 512-frame callbacks lead:
+    // 470.4 frames each, the fraction carried.
     juce::int64 furthest = 0;
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
     while (engine->isPlaying() && juce::Time::getMillisecondCounter() < deadline)
@@ -58,7 +59,8 @@ TEST_F (JackEndToEndTest, PlaybackAdvancesByCallbacksAndStopsAtTheEndBackAtTheSt
         const auto position = engine->getPlayPosition();
         if (! engine->isPlaying())
             break;
-        ASSERT_EQ (position % 470, 0) << position;
+        const auto callbacks = (position * 48000 + 512 * 44100 - 1) / (512 * 44100);
+        ASSERT_EQ (callbacks * 512 * 44100 / 48000, position) << position;
         furthest = juce::jmax (furthest, position);
         pumpMessages (5);
     }

@@ -4,6 +4,7 @@
 
 #include "document/actions/VRecordAction.h"
 #include "document/conversion/VSampleTypeConverter.h"
+#include "document/engine/VDeviceChoice.h"
 #include "processors/core/VAudioProcessor.h"
 #include "processors/effects/VAmplification.h"
 #include "processors/spectral/VPhaseVocoder.h"
@@ -111,6 +112,103 @@ TEST_F (TransportTest, DocumentAt44100OnA48000DeviceAdvances470FramesPerCallback
             ASSERT_NEAR (captured.getSample (c, i), expected.getSample (c, i), 1e-5f) << "channel " << c << " frame " << i;
 }
 
+TEST_F (TransportTest, PlayPositionKeepsUpWithTheAudioOverMinutesAtAnotherDeviceRate)
+{
+    // A mono ramp: any frame the converter makes on it tells the document time it plays.
+    constexpr int rampLength = 32768;
+    const auto ramp = [] (int, int frame) { return (float) (frame % rampLength - rampLength / 2) / (float) rampLength; };
+    const auto rampTime = [] (float value) { return (double) value * rampLength; };   // from the ramp's middle
+
+    struct Case
+    {
+        double documentRate;
+        const char* deviceRate;
+        int deviceBlockSize;
+    };
+    for (const auto& c : { Case { 44100.0, "48000", 512 }, Case { 48000.0, "44100", 300 } })
+    {
+        SCOPED_TRACE (c.deviceRate);
+        VAudioEngine::deleteInstance();
+        startEngine (c.deviceRate, c.deviceBlockSize);
+        const juce::int64 deviceRate = juce::String (c.deviceRate).getLargeIntValue();
+        const juce::int64 documentRate = (juce::int64) c.documentRate;
+        const auto exactPosition = [&] (juce::int64 callbacks) { return callbacks * c.deviceBlockSize * documentRate / deviceRate; };
+
+        // Two minutes of callbacks, paused where the ramp is away from its jumps.
+        auto callbacks = 120 * deviceRate / c.deviceBlockSize;
+        while (std::abs (exactPosition (callbacks) % rampLength - rampLength / 2) > rampLength / 4)
+            --callbacks;
+        TestDocumentOptions options;
+        options.numChannels = 1;
+        options.sampleRate = c.documentRate;
+        options.sample = ramp;
+        auto* file = openTestDocument (folder, (int) exactPosition (callbacks + 10), options);
+        ASSERT_NE (file, nullptr);
+        ASSERT_EQ (engine->getCurrentFile(), file);
+
+        ASSERT_TRUE (startAndWait());
+        ASSERT_EQ (device->getCurrentSampleRate(), (double) deviceRate);
+        for (juce::int64 k = 1; k < callbacks; ++k)
+        {
+            runBlocksPaced (*device, 1);
+            ASSERT_EQ (engine->getPlayPosition(), exactPosition (k)) << "callback " << k;
+        }
+        device->clearCapturedOutput();
+        runBlocksPaced (*device, 1);
+        ASSERT_EQ (engine->getPlayPosition(), exactPosition (callbacks));
+        const auto beforePause = device->getCapturedOutput();
+        ASSERT_EQ (beforePause.getNumSamples(), c.deviceBlockSize);
+
+        // Pause, then play: the audio goes on where it stopped, without playing any of it again.
+        engine->stopPlayback();
+        EXPECT_EQ (file->getPlayHead(), exactPosition (callbacks));
+        device->clearCapturedOutput();
+        ASSERT_TRUE (startAndWait());
+        device->runBlocks (1);
+        const auto afterPause = device->getCapturedOutput();
+        ASSERT_GT (afterPause.getNumSamples(), 0);
+        engine->stopPlayback();
+
+        const double framesPerDeviceFrame = c.documentRate / (double) deviceRate;
+        const double nextTime = rampTime (beforePause.getSample (0, c.deviceBlockSize - 1)) + framesPerDeviceFrame;
+        const double repeated = nextTime - rampTime (afterPause.getSample (0, 0));
+        EXPECT_GE (repeated, -0.01) << "frames skipped at the pause";
+        EXPECT_LT (repeated, 1.0) << "frames played again after the pause";
+        engine->closeFile (file, VAudioEngineObserver::closeAllWithoutSaving);
+    }
+}
+
+TEST_F (TransportTest, PlayAtTheEndPlaysNothingAndReturnsToTheStart)
+{
+    startEngine ("48000");
+    auto* file = openDocument (48000.0, 10000);
+    ASSERT_NE (file, nullptr);
+    ASSERT_NE (testSample (0, 9999), 0.0f);
+    TransportRecorder recorder;
+
+    engine->setPlayPosition (10000);
+    ASSERT_EQ (file->getPlayHead(), 9999);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("playHead") > 0; }));
+    recorder.calls.clear();
+    engine->togglePlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isStartPending(); }));
+    device->runBlocks (4);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying() && file->getPlayHead() == 0 && recorder.count ("playHead") > 0; }));
+    EXPECT_EQ (engine->getPlayPosition(), 0);
+
+    const auto captured = device->getCapturedOutput();
+    ASSERT_EQ (captured.getNumSamples(), 4 * blockSize);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (captured.findMinMax (c, 0, captured.getNumSamples()), juce::Range<float>()) << "channel " << c;
+
+    // From the start it plays again, its first frame first.
+    device->clearCapturedOutput();
+    ASSERT_TRUE (startAndWait());
+    device->runBlocks (1);
+    EXPECT_EQ (device->getCapturedOutput().getSample (0, 0), testSample (0, 0));
+    engine->stopPlayback();
+}
+
 TEST_F (TransportTest, ConvertedOutputIsTheDocumentConvertedInOnePassWhateverTheBlockSize)
 {
     // 32 frames of a 48000 Hz device are 29.4 frames of the document: its staging of 32 frames
@@ -197,11 +295,14 @@ TEST_F (TransportTest, LoopingKeepsThePositionInsideTheSelectionEvenWhenShorterT
     engine->setPlayPosition (1000);
     engine->setLooping (true);
     ASSERT_TRUE (startAndWait());
-    juce::int64 expected = 1000;
+    // 470.4 frames per callback, the fraction carried from one callback to the next.
+    juce::int64 expected = 1000, played = 0;
     for (int i = 0; i < 20; ++i)
     {
         device->runBlocks (1);
-        expected = 1000 + (expected + 470 - 1100) % 100;
+        const auto step = (played + blockSize) * 44100 / 48000 - played * 44100 / 48000;
+        played += blockSize;
+        expected = 1000 + (expected + step - 1100) % 100;
         ASSERT_EQ (engine->getPlayPosition(), expected) << "callback " << i;
     }
     EXPECT_TRUE (engine->isPlaying());
@@ -292,6 +393,70 @@ TEST_F (TransportTest, RecordingTwoBlocksInsertsThemAtTheRecordPositionAsOneUndo
 
     pumpMessages (20);
     EXPECT_EQ (recorder.count ("recordState"), 2);
+}
+
+TEST_F (TransportTest, RecordingTakesOnlyTheInputsTheUserChoseAndLeavesTheChoiceAsItWas)
+{
+    // One of two inputs unchecked: a stereo document records the other one in both channels, also
+    // when the device turns the unchecked input on by itself, as a sound server does for a port
+    // that another program connects, and when the start then reopens the device at the document's
+    // rate.
+    struct Case
+    {
+        int uncheckedInput;
+        bool turnedOnAtTheDevice;
+        const char* deviceRates;
+    };
+    for (const auto& c : { Case { 1, false, "48000" }, Case { 0, false, "48000" }, Case { 1, true, "48000" },
+                           Case { 1, true, "44100,48000" } })
+    {
+        SCOPED_TRACE (juce::String (c.uncheckedInput) + (c.turnedOnAtTheDevice ? " turned on at the device, " : ", ")
+                      + c.deviceRates);
+        VAudioEngine::deleteInstance();
+        startEngine (c.deviceRates);
+        auto* file = openDocument (48000.0, 1000);
+        ASSERT_NE (file, nullptr);
+        auto& manager = engine->getDeviceManager();
+
+        auto setup = manager.getAudioDeviceSetup();
+        setup.useDefaultInputChannels = false;
+        setup.inputChannels.clearBit (c.uncheckedInput);
+        ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+        device = dynamic_cast<VTestAudioDevice*> (manager.getCurrentAudioDevice());
+        ASSERT_NE (device, nullptr);
+        ASSERT_EQ (device->getActiveInputChannels().toInteger(), setup.inputChannels.toInteger());
+        if (c.turnedOnAtTheDevice)
+        {
+            juce::BigInteger both;
+            both.setRange (0, 2, true);
+            device->changeActiveInputsExternally (both);
+            ASSERT_EQ (manager.getAudioDeviceSetup().inputChannels.toInteger(), 3) << "the manager follows the device";
+        }
+        const bool reopens = device->getCurrentSampleRate() != 48000.0;
+        ASSERT_EQ (reopens, juce::String (c.deviceRates).contains (",")) << device->getCurrentSampleRate();
+
+        engine->setPlayPosition (0);
+        engine->toggleRecording();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+        ASSERT_EQ (device, manager.getCurrentAudioDevice());
+        if (reopens)
+            EXPECT_EQ (device->getActiveInputChannels().toInteger(), setup.inputChannels.toInteger()) << "reopened with other inputs than chosen";
+        runBlocksPaced (*device, 10);
+        engine->toggleRecording();
+
+        const int kept = 1 - c.uncheckedInput;
+        ASSERT_EQ (file->getLength(), 1000 + 10 * blockSize);
+        const auto after = readAll (*file);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 10 * blockSize; ++i)
+                ASSERT_EQ (after.getSample (channel, i), testInput (kept, i)) << "channel " << channel << " frame " << i;
+
+        // The choice is as the user left it, for the preferences and for the next start.
+        const auto chosen = VDeviceChoice::getChosenSetup (manager).inputChannels;
+        EXPECT_FALSE (chosen[c.uncheckedInput]);
+        EXPECT_TRUE (chosen[kept]);
+        engine->closeFile (file, VAudioEngineObserver::closeAllWithoutSaving);
+    }
 }
 
 TEST_F (TransportTest, SwitchingRecordingOffWhileABlockIsWrittenKeepsTheRecordedOrder)
@@ -435,8 +600,11 @@ TEST_F (TransportTest, CallbackNeverWaitsForTheDocumentLockWhileLoopingASelectio
     ASSERT_TRUE (finishedWhileLocked) << "the audio callback waited for the document's lock";
 
     juce::int64 expected = 1000;
-    for (int i = 0; i < numBlocks; ++i)
-        expected = expected + 470 >= 5000 ? 1000 + (expected + 470 - 5000) % 4000 : expected + 470;
+    for (juce::int64 i = 0; i < numBlocks; ++i)
+    {
+        const auto step = (i + 1) * blockSize * 44100 / 48000 - i * blockSize * 44100 / 48000;   // 470 or 471
+        expected = expected + step >= 5000 ? 1000 + (expected + step - 5000) % 4000 : expected + step;
+    }
     EXPECT_EQ (engine->getPlayPosition(), expected);
     const auto captured = device->getCapturedOutput();
     ASSERT_GE (captured.getNumSamples(), numBlocks * blockSize);
@@ -594,8 +762,16 @@ TEST_F (TransportTest, EveryEditThatShortensTheDocumentKeepsThePlayPositionInsid
         EXPECT_GE (engine->getPlayPosition(), 0);
         EXPECT_LE (engine->getPlayPosition(), length) << "the position stays past the end of a " << length << "-frame document";
 
-        // Playback goes on from the position: its first frame is the document's frame there.
-        const auto from = juce::jmin (engine->getPlayPosition(), length - 1);
+        // Playback goes on from the position: its first frame is the document's frame there. At
+        // the end nothing is left to play, and a start returns to the document's start.
+        auto from = engine->getPlayPosition();
+        if (from >= length - 1)
+        {
+            engine->startPlayback();
+            EXPECT_FALSE (engine->isStartPending());
+            EXPECT_EQ (engine->getPlayPosition(), 0);
+            from = 0;
+        }
         const auto audio = readAll (*file);
         device->clearCapturedOutput();
         ASSERT_TRUE (startAndWait());

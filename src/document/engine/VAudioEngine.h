@@ -227,6 +227,7 @@ private:
         bool exists = false;
         double sampleRate = 0.0;
         int outputs = 0, inputs = 0, bufferSize = 0;
+        juce::BigInteger recordInputs;   // which of the callback's inputs are recorded
         bool reopening = false;   // the lost device is being reopened: the start waits for it
     };
     DeviceState prepareDevice (juce::uint32 startId);
@@ -245,11 +246,17 @@ private:
     /** Offers the device without hardware when KLANGORN_TEST_AUDIO_DEVICE or the setting
         "testAudioDevice" asks for it; true when it was added. */
     bool addTestDeviceTypeIfRequested();
+    /** The play position after a callback of numFrames device frames; carry holds the fraction of
+        a document frame left over, in 1/device rate of a frame, from one callback to the next. */
     juce::int64 advancePosition (const VAudioTrack& track, const VAudioFile& file, juce::int64 position,
-                                 int numFrames) const noexcept;
+                                 int numFrames, juce::int64& carry) const noexcept;
 
     std::atomic<bool> playing { false }, recording { false };
     std::atomic<juce::int64> playPosition { 0 }, readPosition { 0 };
+    std::atomic<juce::int64> positionCarry { 0 };   // audio thread; reset by every start
+    static constexpr int maxRecordInputs = 31;   // a buffer wraps fewer than 32 channels without allocating
+    // Bit k: the callback's input k is one the user chose; set by each start for the callback.
+    std::atomic<juce::uint32> recordInputs { ~(juce::uint32) 0 };
     std::atomic<bool> positionLooping { false };
     std::atomic<juce::uint32> pendingStart { 0 }, startCounter { 0 };
     std::atomic<bool> refillRequested { false };

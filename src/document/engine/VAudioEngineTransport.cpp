@@ -6,9 +6,13 @@
 #include "document/VPropertyNames.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioTrack.h"
+#include "document/engine/VDeviceChoice.h"
 #include "document/settings/VLogger.h"
 #include "document/settings/VSettings.h"
 #include "platform/VTestAudioDeviceType.h"
+
+#include <array>
+#include <cmath>
 
 namespace
 {
@@ -109,7 +113,16 @@ void VAudioEngine::startPlayback()
     if (file == nullptr || file->getStatus() != statusReady || playing.load())
         return;
 
+    // The play head stands on the last frame at the end: nothing is left to play there, and that
+    // one frame alone would only click. Back to the start, as when playback reaches the end.
+    if (! recording.load() && ! isLooping() && playPosition.load() >= file->getLength() - 1)
+    {
+        setPlayPosition (0);
+        return;
+    }
+
     readPosition = playPosition.load();
+    positionCarry = 0;
     juce::uint32 id = ++startCounter;
     if (id == 0)
         id = ++startCounter;
@@ -399,7 +412,7 @@ juce::AudioIODevice* VAudioEngine::getRunningDevice (juce::uint32 startId, bool&
     // kept here, so every start tries again until the server is back. A device the user chose to
     // close is deleted, not left closed, and is not reopened.
     if (device != nullptr)
-        lostDeviceSetup = deviceManager->getAudioDeviceSetup();
+        lostDeviceSetup = VDeviceChoice::getChosenSetup (*deviceManager);
     if (! lostDeviceSetup.has_value()
         || (lostDeviceSetup->inputDeviceName.isEmpty() && lostDeviceSetup->outputDeviceName.isEmpty())
         || reopenRequestedFor == startId)
@@ -448,7 +461,7 @@ VAudioEngine::DeviceState VAudioEngine::prepareDevice (juce::uint32 startId)
         const double fileRate = file->getSampleRate();
         if (device->getCurrentSampleRate() != fileRate && device->getAvailableSampleRates().contains (fileRate))
         {
-            auto setup = deviceManager->getAudioDeviceSetup();
+            auto setup = VDeviceChoice::getChosenSetup (*deviceManager);
             setup.sampleRate = fileRate;
             reconfiguringDevice = true;
             const juce::ScopeGuard reconfigured { [this] { reconfiguringDevice = false; } };
@@ -462,7 +475,10 @@ VAudioEngine::DeviceState VAudioEngine::prepareDevice (juce::uint32 startId)
     // A device left stopped (the manager does so when no channel is selected) has no active channel.
     const bool running = device != nullptr && device->isOpen() && device->isPlaying();
     state.outputs = running ? device->getActiveOutputChannels().countNumberOfSetBits() : 0;
-    state.inputs = running ? device->getActiveInputChannels().countNumberOfSetBits() : 0;
+    // Only the inputs the user chose are recorded, not every one the device delivers.
+    if (running)
+        state.recordInputs = VDeviceChoice::getChosenInputPositions (*deviceManager, *device).getBitRange (0, maxRecordInputs);
+    state.inputs = state.recordInputs.countNumberOfSetBits();
     state.bufferSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
     return state;
 }
@@ -487,6 +503,7 @@ void VAudioEngine::runFirstStep (juce::uint32 startId)
         return;
     }
 
+    recordInputs = state.recordInputs.getBitRangeAsInt (0, maxRecordInputs);
     for (auto* track : getTracks())
         track->prepare (deviceRate, bufferSize, isRecordingStart ? inputs : outputs);
     if (! isRecordingStart)
@@ -552,12 +569,19 @@ void VAudioEngine::audioDeviceStopped()
 }
 
 juce::int64 VAudioEngine::advancePosition (const VAudioTrack& track, const VAudioFile& file, juce::int64 position,
-                                           int numFrames) const noexcept
+                                           int numFrames, juce::int64& carry) const noexcept
 {
     // Audio thread: only what was published for it (the track's prepared rate and length, the
     // document's lock-free selection copy); the document's own lock may be held by a rebuild.
-    const double deviceRate = callbackSampleRate.load() > 0.0 ? callbackSampleRate.load() : sampleRateWithoutDevice;
-    const double step = (double) ((juce::int64) track.getPreparedSampleRate() * numFrames) / deviceRate;
+    // A callback plays document rate x frames / device rate document frames: the whole frames move
+    // the position, the rest (in 1/device rate of a frame) is carried, so the position never
+    // drifts from the audio however long it plays.
+    const double callbackRate = callbackSampleRate.load();
+    const auto deviceRate = juce::jmax ((juce::int64) 1, (juce::int64) std::llround (callbackRate > 0.0 ? callbackRate
+                                                                                                       : sampleRateWithoutDevice));
+    const auto numerator = (juce::int64) track.getPreparedSampleRate() * numFrames + carry;
+    const auto step = numerator / deviceRate;
+    carry = numerator % deviceRate;
 
     const auto length = track.getPreparedLength();
     if (file.getLoop())
@@ -568,12 +592,12 @@ juce::int64 VAudioEngine::advancePosition (const VAudioTrack& track, const VAudi
         if (! range.isEmpty())
         {
             // A loop shorter than one callback wraps more than once: keep the position inside it.
-            const auto overshoot = (juce::int64) ((double) position + step - (double) range.getEnd());
+            const auto overshoot = position + step - range.getEnd();
             if (overshoot >= 0)
                 return range.getStart() + overshoot % range.getLength();
         }
     }
-    return (juce::int64) ((double) position + step);
+    return position + step;
 }
 
 void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
@@ -587,9 +611,16 @@ void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputCh
     if (! playing.load())
         return;
 
-    // Both wrap the device's channels; no allocation for up to 32 channels.
+    // Both wrap the device's channels, without allocating for fewer than 32; the input only those
+    // the user chose of the ones delivered.
     juce::AudioBuffer<float> output (outputChannelData, numOutputChannels, numSamples);
-    juce::AudioBuffer<float> input (const_cast<float* const*> (inputChannelData), numInputChannels, numSamples);
+    std::array<float*, maxRecordInputs> chosenInputs {};
+    int numChosenInputs = 0;
+    const auto chosen = recordInputs.load();
+    for (int c = 0; c < juce::jmin (numInputChannels, maxRecordInputs); ++c)
+        if ((chosen >> c) & 1u)
+            chosenInputs[(size_t) numChosenInputs++] = const_cast<float*> (inputChannelData[c]);
+    juce::AudioBuffer<float> input (chosenInputs.data(), numChosenInputs, numSamples);
 
     // Held for the whole callback: a track's document is replaced (and the old one deleted) only
     // under this lock. The message thread holds it briefly; the callback never waits for it.
@@ -614,7 +645,9 @@ void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputCh
     const auto length = main->getPreparedLength();
     const bool isRecordingNow = recording.load();
     const bool loopingNow = ! isRecordingNow && file->getLoop();
-    const auto position = advancePosition (*main, *file, playPosition.load(), numSamples);
+    auto carry = positionCarry.load();
+    const auto position = advancePosition (*main, *file, playPosition.load(), numSamples, carry);
+    positionCarry = carry;
     playPosition = position;
     file->storePlayHead (juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, length - 1), position));
 

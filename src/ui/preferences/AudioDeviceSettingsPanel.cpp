@@ -1,6 +1,7 @@
 #include "ui/preferences/AudioDeviceSettingsPanel.h"
 
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VDeviceChoice.h"
 #include "platform/VMessageBox.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
@@ -202,7 +203,7 @@ void AudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool updat
                                              bool updateBufferSize)
 {
     const juce::ScopedLock sl (getDeviceLock());
-    auto config = setup.manager->getAudioDeviceSetup();
+    auto config = VDeviceChoice::getChosenSetup (*setup.manager);
     juce::String error;
 
     if (updateOutputDevice || updateInputDevice)

@@ -1,6 +1,8 @@
 #include "ui/preferences/ChannelSelectorListBox.h"
 #include "ui/preferences/AudioDeviceSettingsPanel.h"
 
+#include "document/engine/VDeviceChoice.h"
+
 #include "ui/lookandfeel/VCheckBoxLookAndFeel.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 
@@ -78,7 +80,8 @@ int ChannelSelectorListBox::getBestHeight (int maxHeight)
 bool ChannelSelectorListBox::isChannelActive (int row) const
 {
     const juce::ScopedLock sl (deviceLock);
-    const auto setup = manager.getAudioDeviceSetup();
+    // The user's choice: a sound server also counts the ports other programs connect as active.
+    const auto setup = VDeviceChoice::getChosenSetup (manager);
     return type == audioInputType ? setup.inputChannels[row] : setup.outputChannels[row];
 }
 
@@ -125,7 +128,7 @@ void ChannelSelectorListBox::flipEnablement (int row)
     if (! juce::isPositiveAndBelow (row, items.size()))
         return;
 
-    auto setup = manager.getAudioDeviceSetup();
+    auto setup = VDeviceChoice::getChosenSetup (manager);
     if (type == audioInputType)
     {
         setup.useDefaultInputChannels = false;

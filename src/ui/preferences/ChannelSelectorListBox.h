@@ -38,6 +38,8 @@ public:
     static juce::String getDisplayName (const juce::String& channelName);
     /** The part of a row left of which a click switches the channel. */
     int getTickX() const { return getRowHeight() + tickGap; }
+    /** Whether the row's channel is ticked: chosen by the user, whatever else the device runs. */
+    bool isChannelActive (int row) const;
 
     void paint (juce::Graphics&) override;
 
@@ -52,7 +54,6 @@ private:
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
     void returnKeyPressed (int row) override;
 
-    bool isChannelActive (int row) const;
     void flipEnablement (int row);
 
     juce::AudioDeviceManager& manager;

@@ -120,6 +120,49 @@ TEST (ChannelSelectorListBox, ClickOnATickSwitchesTheChannelOfTheRunningDevice)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.currentDevice()->getActiveOutputChannels().toInteger() == 1; }, 3000));
 }
 
+TEST (ChannelSelectorListBox, AnInputUncheckedStaysUncheckedWhenTheDeviceTurnsItOnAndARecordingTakesTheOther)
+{
+    ScopedDeviceEngine engine ([] (VTestAudioDevice::Options& options) { options.input = testInput; });
+    // At the device's rate: the start leaves the device as it runs.
+    auto* file = engine.openDocument (1000, engine.currentDevice()->getCurrentSampleRate());
+    ASSERT_NE (file, nullptr);
+    juce::BigInteger both;
+    both.setRange (0, 2, true);
+    {
+        AudioPage audio;
+        ASSERT_NE (audio.panel, nullptr);
+        auto* list = audio.panel->getInputChannelList();
+        ASSERT_NE (list, nullptr);
+        const int rowHeight = list->getRowHeight();
+        clickAt (*list, { list->getTickX() - 6, rowHeight + rowHeight / 2 });
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.currentDevice()->getActiveInputChannels().toInteger() == 1; }, 3000));
+        EXPECT_FALSE (list->isChannelActive (1));
+
+        // Another program connects the second input at the sound server.
+        engine.currentDevice()->changeActiveInputsExternally (both);
+        pumpMessages (20);
+        EXPECT_FALSE (list->isChannelActive (1));
+        EXPECT_TRUE (list->isChannelActive (0));
+    }
+
+    engine.engine->toggleRecording();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
+    runBlocksPaced (*engine.currentDevice(), 4);
+    engine.engine->toggleRecording();
+    const auto after = readAll (*file);
+    ASSERT_GE (after.getNumSamples(), 4 * 512);
+    for (int i = 0; i < 4 * 512; ++i)
+        ASSERT_EQ (after.getSample (1, i), testInput (0, i)) << "frame " << i;
+
+    // Shown again, the page has it unchecked still, while the device runs both.
+    AudioPage audio;
+    ASSERT_NE (audio.panel, nullptr);
+    auto* list = audio.panel->getInputChannelList();
+    ASSERT_NE (list, nullptr);
+    EXPECT_FALSE (list->isChannelActive (1));
+    EXPECT_EQ (engine.currentDevice()->getActiveInputChannels().toInteger(), 3);
+}
+
 TEST (VAudioDeviceSetupView, OneDeviceTypeShowsNoTypeBoxAndTheDeviceBoxEndsWithNone)
 {
     ScopedDeviceEngine engine;
