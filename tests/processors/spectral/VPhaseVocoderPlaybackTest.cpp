@@ -1,0 +1,252 @@
+#include "EngineTestSupport.h"
+#include "SignalMeasures.h"
+
+#include "document/engine/VAudioEngine.h"
+#include "document/engine/VAudioTrack.h"
+#include "platform/VTestAudioDevice.h"
+#include "processors/core/VAudioProcessor.h"
+#include "processors/spectral/VPhaseVocoder.h"
+
+#include <cstdlib>
+
+using namespace klangorn::test;
+
+namespace stretched_playback
+{
+constexpr double rate = 44100.0;
+constexpr int block = 512;
+// The document's tone steps up every quarter second, so what is heard tells where it came from.
+constexpr int stepFrames = 11025;
+constexpr int numSteps = 12;
+constexpr int documentFrames = stepFrames * numSteps;
+
+double stepFrequency (int step) { return 400.0 + 100.0 * step; }
+
+float steppedTone (int, int frame)
+{
+    const int step = juce::jlimit (0, numSteps - 1, frame / stepFrames);
+    double phase = 0.0;
+    for (int s = 0; s < step; ++s)
+        phase += stepFrequency (s) * stepFrames;
+    phase += stepFrequency (step) * (frame - step * stepFrames);
+    return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * std::fmod (phase / rate, 1.0));
+}
+
+/** The step whose tone alone is heard in [from, to) of the output, or -1 when none clearly is. */
+int stepHeard (const juce::AudioBuffer<float>& output, int from, int to)
+{
+    if (rmsOf (output, 0, from, to) < 0.2)
+        return -1;
+    const auto frequency = zeroCrossingFrequency (output, 0, from, to, rate);
+    const int step = (int) std::lround ((frequency - stepFrequency (0)) / 100.0);
+    return step >= 0 && step < numSteps && std::abs (frequency - stepFrequency (step)) < 5.0 ? step : -1;
+}
+
+/** What playback showed and played: the position after each device block, and the output. */
+struct Run
+{
+    std::vector<juce::int64> positions;
+    int playedFrames = 0;
+    juce::AudioBuffer<float> output;
+};
+
+/** The engine on the device without hardware, paused: blocks run one by one from here. */
+struct EngineOnTestDevice
+{
+    EngineOnTestDevice()
+    {
+        VAudioEngine::deleteInstance();
+        ::setenv (VTestAudioDeviceType::environmentVariable, "44100", 1);
+        auto& options = VTestAudioDevice::getDefaultOptions();
+        options = {};
+        options.startPaused = true;
+        options.bufferSizes = { block };
+        options.captureCapacity = 8 * documentFrames;
+        engine = VAudioEngine::getInstance();
+        device = dynamic_cast<VTestAudioDevice*> (engine->getDeviceManager().getCurrentAudioDevice());
+    }
+    ~EngineOnTestDevice()
+    {
+        VAudioEngine::deleteInstance();
+        klangorn::test::useTestAudioDeviceByDefault();
+        VTestAudioDevice::getDefaultOptions() = {};
+    }
+
+    /** Plays from where the engine stands until playback stops or maxBlocks have run. Before each
+        block the disk thread and the preview's read-ahead have what the block needs, as a device
+        running in real time leaves them time to. */
+    Run play (const VPhaseVocoder& vocoder, int maxBlocks)
+    {
+        Run run;
+        device->clearCapturedOutput();
+        engine->startPlayback();
+        if (! pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000))
+            return run;
+        auto* track = engine->getMainTrack();
+        for (int b = 0; b < maxBlocks && engine->isPlaying(); ++b)
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+            while ((track->hasPendingDiskWork() || vocoder.isReadAheadShort (2 * block))
+                   && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep (1);
+            device->runBlocks (1);
+            run.positions.push_back (engine->getPlayPosition());
+            run.playedFrames += block;
+        }
+        engine->stopPlayback();
+        run.output = device->getCapturedOutput();
+        return run;
+    }
+
+    VAudioEngine* engine = nullptr;
+    VTestAudioDevice* device = nullptr;
+};
+
+/** Blocks whose last 2048 frames clearly sound one step of the document, with the position
+    shown after them outside that step (give or take what the vocoder's window smears and what
+    the 2048 frames span of the document): the count of those, and of all clear blocks. */
+std::pair<int, int> positionsAgainstWhatIsHeard (const Run& run, float speed)
+{
+    const auto tolerance = (juce::int64) (2048 + 2048 * speed);
+    int wrong = 0, clear = 0;
+    for (size_t b = 4; b < run.positions.size(); ++b)
+    {
+        const int end = (int) (b + 1) * block;
+        const int step = stepHeard (run.output, end - 2048, end);
+        if (step < 0)
+            continue;
+        ++clear;
+        const auto position = run.positions[b];
+        if (position < step * stepFrames - tolerance || position > (step + 1) * stepFrames + tolerance)
+        {
+            if (wrong == 0)
+                ADD_FAILURE() << "at output frame " << end << " step " << step << " is heard, the position shown is "
+                              << position << " (step " << position / stepFrames << ")";
+            ++wrong;
+        }
+    }
+    return { wrong, clear };
+}
+
+/** The processed sound's latency in the preview: half a block less a hop, stretched, and half a
+    block (the pitch stays). */
+int previewLatency (float speed)
+{
+    return (int) std::llround (1536.0 * (double) (float) (1.0 / speed) + 2048.0);
+}
+} // namespace stretched_playback
+
+using namespace stretched_playback;
+
+TEST (VPhaseVocoderPlayback, PositionAndEndFollowTheStretchedSound)
+{
+    // Played from the start without a loop: the position shown is the document frame heard, and
+    // playback ends when Apply's result of the whole document has been heard, not before, not
+    // after a stretch of silence.
+    for (const float speed : { 0.5f, 0.8f, 1.25f })
+    {
+        SCOPED_TRACE (juce::String ("speed ") + juce::String (speed));
+        EngineOnTestDevice setup;
+        ASSERT_NE (setup.device, nullptr) << "the engine did not open the test device";
+        TempFolder folder;
+        TestDocumentOptions options;
+        options.sampleRate = rate;
+        options.sample = steppedTone;
+        options.makeCurrent = true;
+        options.requireReady = true;
+        auto* file = openTestDocument (folder, documentFrames, options);
+        ASSERT_NE (file, nullptr);
+
+        auto* vocoder = new VPhaseVocoder();
+        vocoder->setParameterValue (0, speed, false);
+        const VAudioProcessor::Ptr element (new VAudioProcessor (vocoder, "com.quellmooraudio.processor.PhaseVocoder"));
+        setup.engine->getMainTrack()->addProcessor (element);
+        setup.engine->setPlayPosition (0);
+
+        const auto applied = (int) VPhaseVocoder::stretchedLength (documentFrames, vocoder->getParameterAt (0)->getDecimalValue());
+        const int sounding = previewLatency (speed) + applied;
+        const auto run = setup.play (*vocoder, sounding / block + 40);
+        setup.engine->getMainTrack()->removeProcessor (element.get());
+
+        EXPECT_GE (run.playedFrames, sounding);
+        EXPECT_LT (run.playedFrames, sounding + block);
+        ASSERT_GE (run.output.getNumSamples(), juce::jmin (run.playedFrames, sounding));
+        // The document's last step is heard up to the end of the sound.
+        EXPECT_EQ (stepHeard (run.output, sounding - 3000, sounding - 500), numSteps - 1);
+
+        const auto [wrong, clear] = positionsAgainstWhatIsHeard (run, speed);
+        EXPECT_EQ (wrong, 0) << "of " << clear;
+        EXPECT_GT (clear, sounding / block / 2);
+    }
+}
+
+TEST (VPhaseVocoderPlayback, LoopPlaysTheWholeStretchedSelectionAndWrapsQuietly)
+{
+    // Looping over one second: every pass is Apply's result of the selection after the
+    // vocoder's latency, the position follows what is heard and goes back when the pass is over,
+    // and no wrap is louder than the material.
+    const juce::Range<juce::int64> selection (4 * stepFrames, 8 * stepFrames);
+    for (const float speed : { 0.5f, 0.8f, 1.25f })
+    {
+        SCOPED_TRACE (juce::String ("speed ") + juce::String (speed));
+        EngineOnTestDevice setup;
+        ASSERT_NE (setup.device, nullptr) << "the engine did not open the test device";
+        TempFolder folder;
+        TestDocumentOptions options;
+        options.sampleRate = rate;
+        options.sample = steppedTone;
+        options.makeCurrent = true;
+        options.requireReady = true;
+        auto* file = openTestDocument (folder, documentFrames, options);
+        ASSERT_NE (file, nullptr);
+        file->setSelection (selection);
+        setup.engine->setLooping (true);
+        setup.engine->setPlayPosition (selection.getStart());
+
+        auto* vocoder = new VPhaseVocoder();
+        vocoder->setParameterValue (0, speed, false);
+        const VAudioProcessor::Ptr element (new VAudioProcessor (vocoder, "com.quellmooraudio.processor.PhaseVocoder"));
+        setup.engine->getMainTrack()->addProcessor (element);
+
+        const auto applied = (int) VPhaseVocoder::stretchedLength (selection.getLength(), vocoder->getParameterAt (0)->getDecimalValue());
+        const int pass = previewLatency (speed) + applied;
+        const auto run = setup.play (*vocoder, (5 * pass / 2) / block);
+        setup.engine->getMainTrack()->removeProcessor (element.get());
+        ASSERT_GE (run.output.getNumSamples(), run.playedFrames);
+
+        // The wraps: where the position goes back. Each pass lasts as long as its sound.
+        std::vector<int> wraps;
+        for (size_t b = 1; b < run.positions.size(); ++b)
+            if (run.positions[b] < run.positions[b - 1])
+                wraps.push_back ((int) b * block);
+        ASSERT_GE (wraps.size(), 2u);
+        for (size_t w = 0; w < wraps.size(); ++w)
+        {
+            const int length = wraps[w] - (w == 0 ? 0 : wraps[w - 1]);
+            EXPECT_NEAR (length, pass, block) << "pass " << w;
+            // The selection's last step is heard at the end of the pass.
+            EXPECT_EQ (stepHeard (run.output, wraps[w] - 2500, wraps[w] - 500), 7) << "pass " << w;
+        }
+        for (const auto position : run.positions)
+        {
+            EXPECT_GE (position, selection.getStart());
+            EXPECT_LE (position, selection.getEnd());
+        }
+
+        // No louder around a wrap than anywhere else in the material.
+        float material = 0.0f, atWraps = 0.0f;
+        for (int i = 0; i < run.playedFrames; ++i)
+        {
+            bool nearWrap = false;
+            for (const int wrap : wraps)
+                nearWrap = nearWrap || std::abs (i - wrap) < 3 * block;
+            const auto peak = juce::jmax (std::abs (run.output.getSample (0, i)), std::abs (run.output.getSample (1, i)));
+            (nearWrap ? atWraps : material) = juce::jmax (nearWrap ? atWraps : material, peak);
+        }
+        EXPECT_LE (atWraps, material * 1.02f) << "material " << material;
+
+        const auto [wrong, clear] = positionsAgainstWhatIsHeard (run, speed);
+        EXPECT_EQ (wrong, 0) << "of " << clear;
+        EXPECT_GT (clear, run.playedFrames / block / 2);
+    }
+}
