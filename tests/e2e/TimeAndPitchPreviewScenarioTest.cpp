@@ -50,20 +50,13 @@ TEST (KlangornEndToEnd, TimeAndPitchPreviewShowsThePositionHeard)
     auto& drive = *scenario.drive;
 
     // Time and Pitch from the transport bar's button; 10 s typed as the whole file's target.
-    constexpr const char* window = "Time and Pitch";
-    const auto isTarget = [] (const ProbedComponent& c) { return c.window == window && c.kind == "Slider" && c.bounds.getHeight() < 40; };
+    constexpr const char* window = timeAndPitchWindow;
+    const auto isTarget = isTimeAndPitchTarget;
     ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == window && c.kind == "Button" && c.window == "Klangorn"; },
                                    [&] { return drive.findComponent (isTarget).isValid(); }))
         << drive.describe();
     ASSERT_TRUE (typeIntoField (app, drive, isTarget, window, "10")) << drive.describe();
-    const auto ratio = [&]
-    {
-        ProbedComponent knob;
-        for (auto& c : app.components())
-            if (c.window == window && c.kind == "Slider" && c.bounds.getHeight() >= 40 && (! knob.isValid() || c.bounds.getX() < knob.bounds.getX()))
-                knob = c;
-        return knob.state["value"].getDoubleValue();
-    };
+    const auto ratio = [&] { return timeAndPitchRatio (app); };
     ASSERT_TRUE (app.waitFor ([&] { return std::abs (ratio() - 0.8) < 1.0e-6; })) << "the ratio is " << ratio();
     ASSERT_EQ (app.component (juce::String ("Live Preview"), window).state["toggled"], "1") << drive.describe();
 
