@@ -169,9 +169,8 @@ struct Case
     double deviceRate;
 };
 constexpr Case cases[] = { { 0.5f, 44100.0 }, { 0.8f, 44100.0 }, { 1.25f, 44100.0 }, { 0.8f, 48000.0 }, { 1.25f, 48000.0 } };
-} // namespace stretched_playback
 
-using namespace stretched_playback;
+// The tests stay in the namespace: its names must not reach the sources built beside this one.
 
 TEST (VPhaseVocoderPlayback, PositionAndEndFollowTheStretchedSound)
 {
@@ -259,3 +258,4 @@ TEST (VPhaseVocoderPlayback, LoopPlaysTheWholeStretchedSelectionAndWrapsQuietly)
         EXPECT_GT (clear, (int) run.positions.size() / 2);
     }
 }
+} // namespace stretched_playback
