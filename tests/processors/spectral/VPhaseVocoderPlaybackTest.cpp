@@ -32,7 +32,7 @@ float steppedTone (int, int frame)
     clearly is. */
 int stepHeard (const juce::AudioBuffer<float>& output, int from, int to, double deviceRate)
 {
-    if (from < 0 || rmsOf (output, 0, from, to) < 0.2)
+    if (from < 0 || to > output.getNumSamples() || rmsOf (output, 0, from, to) < 0.2)
         return -1;
     const auto frequency = zeroCrossingFrequency (output, 0, from, to, deviceRate);
     const int step = (int) std::lround ((frequency - stepFrequency (0)) / 100.0);
