@@ -206,7 +206,7 @@ TEST (VPhaseVocoderPlayback, LoopPlaysTheWholeStretchedSelectionAndWrapsQuietly)
 {
     // Looping over one second: every pass is Apply's result of the selection after the
     // vocoder's latency, the position follows what is heard and goes back when the pass is over,
-    // and no wrap is louder than the material.
+    // and neither a wrap nor anything else is louder than Apply's result.
     const juce::Range<juce::int64> selection (4 * stepFrames, 8 * stepFrames);
     for (const auto c : cases)
     {
@@ -240,7 +240,14 @@ TEST (VPhaseVocoderPlayback, LoopPlaysTheWholeStretchedSelectionAndWrapsQuietly)
             EXPECT_LE (position, selection.getEnd());
         }
 
-        // No louder around a wrap than anywhere else in the material.
+        // No louder around a wrap, or anywhere, than Apply's result of the selection.
+        auto* apply = new VPhaseVocoder();
+        apply->setParameterValue (0, c.speed, false);
+        const VAudioProcessor::Ptr applying (new VAudioProcessor (apply, "com.quellmooraudio.processor.PhaseVocoder"));
+        playback.file->process (applying.get(), selection);
+        ASSERT_TRUE (waitForActions (*playback.file, 60000));
+        const auto result = readAll (*playback.file);
+        const auto loudestApplied = result.getMagnitude ((int) selection.getStart(), (int) playback.applied (selection.getLength()));
         float material = 0.0f, atWraps = 0.0f;
         for (int i = 0; i < run.playedFrames; ++i)
         {
@@ -251,7 +258,8 @@ TEST (VPhaseVocoderPlayback, LoopPlaysTheWholeStretchedSelectionAndWrapsQuietly)
             auto& loudest = nearWrap ? atWraps : material;
             loudest = juce::jmax (loudest, peak);
         }
-        EXPECT_LE (atWraps, material * 1.02f) << "material " << material;
+        EXPECT_LE (atWraps, loudestApplied * 1.02f) << "Apply's result " << loudestApplied;
+        EXPECT_LE (material, loudestApplied * 1.02f) << "Apply's result " << loudestApplied;
 
         const auto [wrong, clear] = playback.positionsAgainstWhatIsHeard (run, c.speed);
         EXPECT_EQ (wrong, 0) << "of " << clear;
