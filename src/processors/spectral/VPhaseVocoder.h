@@ -49,7 +49,8 @@ public:
         length: the frame after it); -1 when the last block was not previewed. */
     juce::int64 getPreviewSourcePosition (int frame) const override;
     /** True while the read-ahead has fewer than frames frames ready where the preview reads next
-        (and the document goes on there): a block now would find nothing to read. Any thread. */
+        (and the document goes on there): a block now might find nothing to read. The audio
+        thread, or while no block runs (a test that runs the device's blocks itself). */
     bool isReadAheadShort (int frames) const;
 
     /** The editor's "Live Preview" switch (suspended = off); resuming restarts at the play head. */
