@@ -387,7 +387,9 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (recordsHeard)
     {
         rememberHeard (pieceStart, heardPositions[(size_t) n]);
-        heardFrames = n;
+        // At unchanged speed the length stays: playback keeps its own position and end.
+        if (passTimeRatio != 1.0f)
+            heardFrames = n;
     }
 }
 

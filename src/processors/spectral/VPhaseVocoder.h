@@ -46,7 +46,8 @@ public:
     void setAudioFile (VAudioFile* file) override;
 
     /** Audio thread, after a block: the document frame heard at frame `frame` of the block (its
-        length: the frame after it); -1 when the last block was not previewed. */
+        length: the frame after it); -1 when the last block was not previewed, or was at unchanged
+        speed. */
     juce::int64 getPreviewSourcePosition (int frame) const override;
     /** True while the read-ahead has fewer than frames frames ready where the preview reads next
         (and the document goes on there): a block now might find nothing to read. The audio
