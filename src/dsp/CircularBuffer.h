@@ -36,6 +36,14 @@ public:
         writeIndex = 0;
     }
 
+    /** Zeros at the same capacity, both positions back to 0; allocates nothing. */
+    void clear() noexcept
+    {
+        std::fill (data.get(), data.get() + mask + 1, T());
+        readIndex = 0;
+        writeIndex = 0;
+    }
+
     std::uint32_t getMask() const noexcept { return mask; }
     std::uint32_t getCapacity() const noexcept { return mask + 1; }
 

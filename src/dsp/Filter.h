@@ -39,13 +39,14 @@ public:
     Filter (const Filter&) = delete;
     Filter& operator= (const Filter&) = delete;
 
-    /** Zeroes every counted ring at its capacity and returns its positions to 0. */
+    /** Zeroes every counted ring at its capacity and returns its positions to 0, without
+        allocating (a live preview resets on the audio thread). */
     virtual void reset()
     {
         for (std::uint64_t channel = 0; channel < numInputs; ++channel)
-            inputs[channel].resize (inputMask);
+            inputs[channel].clear();
         for (std::uint64_t channel = 0; channel < numOutputs; ++channel)
-            outputs[channel].resize (outputMask);
+            outputs[channel].clear();
     }
 
     virtual ~Filter() = default;

@@ -360,6 +360,23 @@ inline testing::AssertionResult chooseThroughMenus (KlangornDriver& drive, const
     return testing::AssertionSuccess();
 }
 
+/** Time and Pitch's editor window, its Target Time field (the one short slider) and its Ratio
+    (the leftmost tall one's value). */
+constexpr const char* timeAndPitchWindow = "Time and Pitch";
+inline bool isTimeAndPitchTarget (const ProbedComponent& c)
+{
+    return c.window == timeAndPitchWindow && c.kind == "Slider" && c.bounds.getHeight() < 40;
+}
+inline double timeAndPitchRatio (const KlangornProcess& app)
+{
+    ProbedComponent knob;
+    for (auto& c : app.components())
+        if (c.window == timeAndPitchWindow && c.kind == "Slider" && c.bounds.getHeight() >= 40
+            && (! knob.isValid() || c.bounds.getX() < knob.bounds.getX()))
+            knob = c;
+    return knob.state["value"].getDoubleValue();
+}
+
 /** One scenario: its own X server and folder; start() runs the program and makes the driver. */
 struct Scenario
 {

@@ -15,17 +15,9 @@ TEST (KlangornEndToEnd, TimeAndPitchTargetIsTheSelectionsLength)
 
     ASSERT_TRUE (selectRange (app, drive, 1, 5, sampleRate));
 
-    // The target field is the editor's one short slider; the time knob the leftmost tall one.
-    constexpr const char* window = "Time and Pitch";
-    const auto isTarget = [] (const ProbedComponent& c) { return c.window == window && c.kind == "Slider" && c.bounds.getHeight() < 40; };
-    const auto timeRatio = [&]
-    {
-        ProbedComponent knob;
-        for (auto& c : app.components())
-            if (c.window == window && c.kind == "Slider" && c.bounds.getHeight() >= 40 && (! knob.isValid() || c.bounds.getX() < knob.bounds.getX()))
-                knob = c;
-        return knob.state["value"].getDoubleValue();
-    };
+    constexpr const char* window = timeAndPitchWindow;
+    const auto isTarget = isTimeAndPitchTarget;
+    const auto timeRatio = [&] { return timeAndPitchRatio (app); };
     // Opened with the transport bar's button of that name.
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
     ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == window && c.kind == "Button" && c.window == "Klangorn"; },

@@ -32,6 +32,15 @@ public:
     /** Frames by which the processed output lags its input (0 when audio passes undelayed);
         valid after prepare. The apply path pre-rolls and flushes this many frames. */
     virtual int getLatencySamples() const = 0;
+    /** Audio thread, right after process: while the processor's preview plays the document at
+        a pace of its own rather than the frames it was given (it changes the length), the
+        document frame heard at frame `frame` of that block (the block's length: the frame after
+        it); -1 otherwise. */
+    virtual juce::int64 getPreviewSourcePosition (int frame) const
+    {
+        juce::ignoreUnused (frame);
+        return -1;
+    }
     /** After the last processOffline of a range: output receives whatever the processor still
         holds back (empty when nothing). */
     virtual void finishOffline (juce::AudioBuffer<float>& output) = 0;

@@ -645,8 +645,12 @@ void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputCh
     const auto length = main->getPreparedLength();
     const bool isRecordingNow = recording.load();
     const bool loopingNow = ! isRecordingNow && file->getLoop();
-    auto carry = positionCarry.load();
-    const auto position = advancePosition (*main, *file, playPosition.load(), numSamples, carry);
+    // A processor that previews at a pace of its own (changing the length) says which frame is
+    // heard: the position follows it, and its end is the end of playback; it loops by itself.
+    // While it leads, no fraction of a frame is carried.
+    const auto heard = isRecordingNow ? -1 : main->getPreviewPosition();
+    auto carry = heard >= 0 ? (juce::int64) 0 : positionCarry.load();
+    const auto position = heard >= 0 ? heard : advancePosition (*main, *file, playPosition.load(), numSamples, carry);
     positionCarry = carry;
     playPosition = position;
     file->storePlayHead (juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, length - 1), position));

@@ -75,6 +75,7 @@ void VAudioTrack::prepare (double newDeviceRate, int newBlockSize, int numChanne
     const juce::ScopedLock pl (prepareLock);
     const juce::ScopedLock sl (trackLock);
     deviceSampleRate = newDeviceRate;
+    previewPosition = -1;
     readIndex = 0;
     fillIndex = 0;
     diskPosition = 0;
@@ -220,6 +221,7 @@ bool VAudioTrack::renderPlayback (juce::AudioBuffer<float>& output)
         frame += n;
     }
 
+    previewPosition = findPreviewPosition();
     held = juce::jlimit (0, length, playConverter->process (staging, output));
     moveTailToStart (staging, held);
     return switched;
@@ -422,6 +424,18 @@ void VAudioTrack::processChain (juce::AudioBuffer<float>& buffer)
         for (auto* processor : *current)
             processor->process (buffer);
     passes.fetch_add (1);
+}
+
+juce::int64 VAudioTrack::findPreviewPosition()
+{
+    juce::int64 heard = -1;
+    passes.fetch_add (1);
+    if (auto* current = audioChain.load())
+        for (auto* processor : *current)
+            if (const auto position = processor->getPreviewSourcePosition (blockPosition); position >= 0)
+                heard = position;
+    passes.fetch_add (1);
+    return heard;
 }
 
 void VAudioTrack::publishChain (Chain newChain)

@@ -46,6 +46,10 @@ public:
     /** Audio thread: renders into the device's output (added to it); true when a disk buffer was
         used up. */
     bool renderPlayback (juce::AudioBuffer<float>& output);
+    /** Audio thread, after renderPlayback: the document frame being heard when a processor of the
+        chain previews the document at a pace of its own (it changes the length), or -1 when the
+        frames heard are those read from the disk buffers. */
+    juce::int64 getPreviewPosition() const noexcept { return previewPosition.load(); }
     /** Audio thread: takes the device's input into the record buffers and the live peaks; true
         when a disk buffer was filled. */
     bool renderRecord (const juce::AudioBuffer<float>& input, bool playing);
@@ -127,6 +131,9 @@ private:
     void writeStagedFrames();
     /** Audio thread: runs every processor of the published chain over the buffer, in order. */
     void processChain (juce::AudioBuffer<float>& buffer);
+    /** Audio thread: what the chain's last processor with a pace of its own says is heard at
+        frame blockPosition of the block; -1 when none. */
+    juce::int64 findPreviewPosition();
     /** Publishes a new chain (chain lock held) and frees the old one once the audio thread has
         left it. */
     void publishChain (Chain newChain);
@@ -166,6 +173,7 @@ private:
     std::atomic<juce::int64> recordedFrames { 0 };
 
     std::atomic<juce::int64> preparedLength { 0 };
+    std::atomic<juce::int64> previewPosition { -1 };
     std::atomic<int> preparedSampleRate { 0 };
     std::atomic<int> switchesToLog { 0 };
 

@@ -195,6 +195,7 @@ void VAudioProcessor::audioFileClosing (VAudioFile& file)
 void VAudioProcessor::process (juce::AudioBuffer<float>& buffer)
 {
     const juce::ScopedLock sl (lock);
+    processedLastBlock = false;
 
     if (bypassed || ! prepared || processor == nullptr)
         return;
@@ -236,6 +237,7 @@ void VAudioProcessor::process (juce::AudioBuffer<float>& buffer)
 
     juce::MidiBuffer midi;
     processor->processBlock (workBuffer, midi);
+    processedLastBlock = true;
 
     if (preview.isGating())
     {
@@ -288,6 +290,13 @@ void VAudioProcessor::finishOffline (juce::AudioBuffer<float>& output)
         internal->finishOffline (output);
     else
         output.setSize (output.getNumChannels(), 0);
+}
+
+juce::int64 VAudioProcessor::getPreviewSourcePosition (int frame) const
+{
+    // The same thread as the process just made: what it left needs no lock.
+    auto* internal = processedLastBlock ? getInternalProcessor() : nullptr;
+    return internal != nullptr ? internal->getPreviewSourcePosition (frame) : -1;
 }
 
 int VAudioProcessor::getLatencySamples() const

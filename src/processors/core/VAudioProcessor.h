@@ -70,6 +70,8 @@ public:
     /** Under the lock: a built-in offline processor hands over its held-back tail. */
     void finishOffline (juce::AudioBuffer<float>& output) override;
     int getLatencySamples() const override;
+    /** The built-in processor's, when the last process ran it; -1 otherwise. */
+    juce::int64 getPreviewSourcePosition (int frame) const override;
 
     /** The processor's state bytes (a built-in processor's "VC2!" chunk). */
     juce::MemoryBlock getState() const;
@@ -108,6 +110,7 @@ private:
     bool bypassed = false;
     bool nonRealtime = false;
     bool prepared = false;
+    bool processedLastBlock = false; // the last process ran the processor (audio thread)
     juce::CriticalSection lock;
     // The document the last prepare was for (under the lock and the close listener lock), with
     // its rate and the edit crossfade then set: what a plug-in's preview follows.

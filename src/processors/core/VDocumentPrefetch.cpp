@@ -119,6 +119,17 @@ int VDocumentPrefetch::read (float* const* channels, int numChannels, int numFra
     return got;
 }
 
+bool VDocumentPrefetch::isShortOf (int numFrames) const noexcept
+{
+    if (! isServed())
+        return true;
+    if (exhausted.load (std::memory_order_acquire))
+        return false;
+    const auto served = servedSeek.load (std::memory_order_acquire);
+    const auto ringStart = syncedSeek == served ? ringPosition : servedPosition.load();
+    return readerPosition < ringStart || ringStart + fifo.getNumReady() - readerPosition < numFrames;
+}
+
 bool VDocumentPrefetch::isExhausted() const noexcept
 {
     return isServed() && exhausted.load (std::memory_order_acquire) && fifo.getNumReady() == 0;

@@ -34,6 +34,9 @@ public:
     int read (float* const* channels, int numChannels, int numFrames) noexcept;
     /** Audio thread: the filling reached the document's end and everything filled was read. */
     bool isExhausted() const noexcept;
+    /** The reading side's thread, or while it is idle: fewer than numFrames frames are ready
+        from the reading position on, and the document goes on there. */
+    bool isShortOf (int numFrames) const noexcept;
     /** Audio thread: the document position of the next frame read returns. */
     juce::int64 getPosition() const noexcept { return readerPosition; }
 

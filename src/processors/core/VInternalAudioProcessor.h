@@ -61,6 +61,10 @@ public:
     virtual bool needsOfflineProcessing() const { return false; }
     /** Frames a generator produces by itself; 0 for effects. */
     virtual juce::int64 getGeneratedLength() const { return 0; }
+    /** Audio thread, after processBlock: a processor whose preview plays the document at a pace
+        of its own gives the document frame heard at frame `frame` of the block it processed (the
+        block's length: the frame after it); -1 for any other. */
+    virtual juce::int64 getPreviewSourcePosition (int /*frame*/) const { return -1; }
     /** The document the processor is prepared for (not owned). The processor lets go of it by
         itself when the document closes: getAudioFile() is null from then on. */
     virtual void setAudioFile (VAudioFile* file);

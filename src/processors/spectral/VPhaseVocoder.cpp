@@ -9,6 +9,7 @@
 #include "processors/core/ChannelThreads.h"
 #include "processors/core/VProcessorIds.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -105,10 +106,7 @@ void VPhaseVocoder::setAudioFile (VAudioFile* file)
     if (! ChannelVocoders::follow (listenedFile, file, *this))
         return;
     if (file != nullptr)
-    {
-        const auto selection = file->getSelection();
-        loopEnd = selection.isEmpty() ? file->getLength() : selection.getEnd();
-    }
+        followEditRange (*file);
     const juce::ScopedLock sl (lock);
     prefetch.setSource (file, channelCount, readPosition, false);
 }
@@ -119,15 +117,20 @@ void VPhaseVocoder::audioFileClosed()
     prefetch.setSource (nullptr, channelCount, 0, false);
 }
 
+void VPhaseVocoder::followEditRange (VAudioFile& file)
+{
+    const auto selection = file.getSelection();
+    documentLength = file.getLength();
+    loopStart = selection.isEmpty() ? 0 : selection.getStart();
+    loopEnd = selection.isEmpty() ? documentLength.load() : selection.getEnd();
+}
+
 void VPhaseVocoder::changeMessageCallback (VChangeBroadcaster* source, const juce::String& property)
 {
     if (source != listenedFile || audioFile == nullptr)
         return;
-    if (property == VPropertyNames::selection)
-    {
-        const auto selection = audioFile->getSelection();
-        loopEnd = selection.isEmpty() ? audioFile->getLength() : selection.getEnd();
-    }
+    if (property == VPropertyNames::selection || property == VPropertyNames::data)
+        followEditRange (*audioFile);
     if ((property == VPropertyNames::selection || property == VPropertyNames::selectionUpdate || property == VPropertyNames::data)
         && onInputChanged != nullptr)
         onInputChanged();
@@ -138,9 +141,8 @@ void VPhaseVocoder::setSuspended (bool shouldBeSuspended)
     const juce::ScopedLock sl (lock);
     if (suspended && ! shouldBeSuspended)
     {
-        for (auto& vocoder : vocoders)
-            vocoder->reset();
-        readPosition = audioFile != nullptr ? audioFile->getPlayHead() : 0;
+        startPass (audioFile != nullptr ? audioFile->getPlayHead() : 0);
+        recentlyHeard.fill ({});
     }
     suspended = shouldBeSuspended;
 }
@@ -161,10 +163,18 @@ void VPhaseVocoder::prepareToPlay (double sampleRate, int maximumExpectedSamples
     if (readBuffer.getNumSamples() < maximumExpectedSamplesPerBlock)
         readBuffer.setSize (channelCount, maximumExpectedSamplesPerBlock, false, false, true);
 
-    readPosition = 0;
+    if ((int) heardPositions.size() < maximumExpectedSamplesPerBlock + 1)
+        heardPositions.resize ((size_t) maximumExpectedSamplesPerBlock + 1);
+    heardFrames = -1;
+    recentlyHeard.fill ({});
+    if (audioFile != nullptr)
+        followEditRange (*audioFile);
+
+    juce::int64 start = 0;
     if (auto* head = getPlayHead())
         if (auto position = head->getPosition())
-            readPosition = position->getTimeInSamples().orFallback (0);
+            start = position->getTimeInSamples().orFallback (0);
+    startPass (start);
     lastPlayPosition = playPositionBound = readPosition;
     offlineStarted = false;
     // The first part is read here, so the preview starts without a gap; applying reads nothing
@@ -172,9 +182,59 @@ void VPhaseVocoder::prepareToPlay (double sampleRate, int maximumExpectedSamples
     prefetch.setSource (isNonRealtime() ? nullptr : audioFile, channelCount, readPosition, true);
 }
 
+void VPhaseVocoder::startPass (juce::int64 position)
+{
+    for (auto& vocoder : vocoders)
+        vocoder->reset();
+    readPosition = position;
+    passStart = position;
+    passEmitted = 0;
+    passTimeRatio = vocoders.empty() ? 1.0f : vocoders.front()->getTimeRatio();
+    passPitchRatio = vocoders.empty() ? 1.0f : vocoders.front()->getPitchRatio();
+    // As Apply drops it: half a block less a hop, stretched, and half a block, resampled.
+    passHead = (juce::int64) std::llround ((blockSize / 2 - hopSize) * (double) passTimeRatio
+                                           + (blockSize / 2) / (double) passPitchRatio);
+}
+
+juce::int64 VPhaseVocoder::heardAt (juce::int64 emitted, juce::int64 passEnd, juce::int64 passLength) const
+{
+    const auto span = juce::jmax ((juce::int64) 0, passEnd - passStart);
+    if (emitted >= passHead + passLength)
+        return passStart + span;
+    const auto read = (juce::int64) std::floor ((double) (emitted - passHead) * (double) getSpeed());
+    return passStart + juce::jlimit ((juce::int64) 0, span, read);
+}
+
+bool VPhaseVocoder::wasHeardRecently (juce::int64 position) const
+{
+    for (const auto& range : recentlyHeard)
+        if (range.contains (position))
+            return true;
+    return false;
+}
+
+void VPhaseVocoder::rememberHeard (juce::int64 first, juce::int64 last)
+{
+    recentlyHeard[nextRecentlyHeard] = { first, last + 1 };
+    nextRecentlyHeard = (nextRecentlyHeard + 1) % recentlyHeard.size();
+}
+
+juce::int64 VPhaseVocoder::getPreviewSourcePosition (int frame) const
+{
+    if (heardFrames < 0)
+        return -1;
+    return heardPositions[(size_t) juce::jlimit (0, heardFrames, frame)];
+}
+
+bool VPhaseVocoder::isReadAheadShort (int frames) const
+{
+    return prefetch.isShortOf (frames);
+}
+
 void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedLock sl (lock);
+    heardFrames = -1;
 
     juce::int64 playPosition = 0;
     bool looping = false;
@@ -189,86 +249,147 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     if (vocoders.empty())
         return;
+    const int n = buffer.getNumSamples();
+
     // The read position runs on by what it reads, ahead of the play head by what the vocoders
     // hold, at any ratio. Playback moves the play head forward by at most the frames processed
     // since (less while a rate converter gathers a block, not at all between two blocks of one
-    // device callback); a move back, or forward past them, is a jump (a loop's return, a seek)
-    // and reading restarts at the play head. At unchanged speed reading keeps up with the play
-    // head: blocks that found nothing to read do not leave it behind.
-    if (playPosition < lastPlayPosition || playPosition > playPositionBound)
+    // device callback), or reports the frames this preview said it played; a move back, or
+    // forward past both, is a jump (a loop's return, a seek) and a new pass starts at the play
+    // head. At unchanged speed reading keeps up with the play head: blocks that found nothing to
+    // read do not leave it behind.
+    const bool reportedHere = wasHeardRecently (playPosition);
+    if (! reportedHere && (playPosition < lastPlayPosition || playPosition > playPositionBound))
     {
-        readPosition = playPosition;
+        startPass (playPosition);
+        recentlyHeard.fill ({});
         playPositionBound = playPosition;
     }
     else if (vocoders.front()->getTimeRatio() == 1.0f && readPosition < playPosition)
     {
+        passStart += playPosition - readPosition;
         readPosition = playPosition;
     }
     lastPlayPosition = playPosition;
-    playPositionBound += buffer.getNumSamples();
+    playPositionBound = juce::jmax (playPositionBound, playPosition) + n;
 
     // Off, or nothing to read: the block passes as it is.
     if (suspended || audioFile == nullptr)
         return;
 
-    const int numChannels = buffer.getNumChannels();
-    const int n = buffer.getNumSamples();
-    const auto end = loopEnd.load();
+    // New ratios during a pass: the pass goes on from the frame being heard.
+    const auto timeRatio = vocoders.front()->getTimeRatio(), pitchRatio = vocoders.front()->getPitchRatio();
+    const auto sourceEnd = looping ? loopEnd.load() : documentLength.load();
+    if (timeRatio != passTimeRatio || pitchRatio != passPitchRatio)
+    {
+        const auto heard = heardAt (passEmitted, sourceEnd, getStretchedLength (juce::jmax ((juce::int64) 0, sourceEnd - passStart)));
+        passTimeRatio = timeRatio;
+        passPitchRatio = pitchRatio;
+        passHead = (juce::int64) std::llround ((blockSize / 2 - hopSize) * (double) timeRatio + (blockSize / 2) / (double) pitchRatio);
+        passStart = heard;
+        passEmitted = passHead;
+    }
 
+    const int numChannels = buffer.getNumChannels();
     if (readBuffer.getNumSamples() != n || readBuffer.getNumChannels() != numChannels)
         readBuffer.setSize (numChannels, n, false, false, true);
-    if (readPosition != prefetch.getPosition())
-        prefetch.seek (readPosition);
+    const bool recordsHeard = (int) heardPositions.size() > n;
 
-    // Channels are filled one after the other; a read feeds every channel at once. The document
-    // comes only through the prefetch ring: where it has nothing (after a seek, or at the
-    // document's end) the rest of the block is silent, and the next block tries again. A loop is
+    // The document comes only through the prefetch ring: where it has nothing (after a seek) the
+    // rest of the block is silent, and the next block tries again. The document (or the loop) is
     // read up to its end only; silence then brings out what the vocoders hold, as at the end of
-    // Apply, until the play head returns.
+    // Apply, until the pass has put out all of Apply's result. Then the loop starts a new pass at
+    // its start (the ring is already filled from there), or the preview has ended.
+    const auto start = loopStart.load();
+    const bool loopPlayable = looping && start < sourceEnd;
+    auto passLength = getStretchedLength (juce::jmax ((juce::int64) 0, sourceEnd - passStart));
     const int numVocoders = juce::jmin (numChannels, (int) vocoders.size());
-    bool starved = false;
-    for (int c = 0; c < numVocoders; ++c)
+    auto& first = *vocoders.front();
+    auto pieceStart = heardAt (passEmitted, sourceEnd, passLength);
+    if (recordsHeard)
+        heardPositions[0] = pieceStart;
+    int fill = 0;
+    bool silentToTheEnd = false;
+    while (fill < n && ! silentToTheEnd)
     {
-        auto& vocoder = *vocoders[(size_t) c];
-        auto* samples = buffer.getWritePointer (c);
-        int& fill = fillPositions[(size_t) c];
-        fill = 0;
-        while (fill < n)
+        const auto remaining = passHead + passLength - passEmitted;
+        if (remaining <= 0)
         {
-            if (vocoder.getNumOutputSamples() > 0)
+            if (! loopPlayable)
             {
-                samples[fill++] = vocoder.popOutput();
+                silentToTheEnd = true;
+                break;
             }
-            else if (starved)
+            rememberHeard (pieceStart, heardAt (passEmitted, sourceEnd, passLength));
+            startPass (start);
+            passLength = getStretchedLength (sourceEnd - start);
+            pieceStart = start;
+            if (recordsHeard)
+                heardPositions[(size_t) fill] = start;
+            continue;
+        }
+
+        if (const int ready = first.getNumOutputSamples(); ready > 0)
+        {
+            const int k = (int) juce::jmin ((juce::int64) ready, (juce::int64) (n - fill), remaining);
+            for (int c = 0; c < numVocoders; ++c)
             {
-                samples[fill++] = 0.0f;
+                auto& vocoder = *vocoders[(size_t) c];
+                auto* samples = buffer.getWritePointer (c, fill);
+                for (int i = 0; i < k; ++i)
+                    samples[i] = vocoder.popOutput();
             }
-            else
+            if (recordsHeard)
+                for (int i = 1; i <= k; ++i)
+                    heardPositions[(size_t) (fill + i)] = heardAt (passEmitted + i, sourceEnd, passLength);
+            passEmitted += k;
+            fill += k;
+            continue;
+        }
+
+        int r = n;
+        if (readPosition >= sourceEnd)
+        {
+            readBuffer.clear();
+        }
+        else
+        {
+            if (readPosition != prefetch.getPosition())
+                prefetch.seek (readPosition);
+            const auto wanted = (int) juce::jmin ((juce::int64) n, sourceEnd - readPosition);
+            r = prefetch.read (readBuffer.getArrayOfWritePointers(), numChannels, wanted);
+            readPosition += r;
+            silentToTheEnd = r == 0;
+            // The pass has read all it plays: the ring fills from the loop's start meanwhile.
+            if (loopPlayable && readPosition >= sourceEnd)
+                prefetch.seek (start);
+        }
+        for (int c = 0; c < numVocoders; ++c)
+        {
+            auto& vocoder = *vocoders[(size_t) c];
+            const auto* in = readBuffer.getReadPointer (c);
+            for (int i = 0; i < r; ++i)
             {
-                int r = n;
-                if (looping && readPosition >= end)
-                {
-                    readBuffer.clear();
-                }
-                else
-                {
-                    const auto wanted = looping ? (int) juce::jmin ((juce::int64) n, end - readPosition) : n;
-                    r = prefetch.read (readBuffer.getArrayOfWritePointers(), numChannels, wanted);
-                    starved = r == 0;
-                    readPosition += r;
-                }
-                for (int k = 0; k < numVocoders; ++k)
-                {
-                    auto& v = *vocoders[(size_t) k];
-                    const auto* in = readBuffer.getReadPointer (k);
-                    for (int i = 0; i < r; ++i)
-                    {
-                        v.writeInput (0, in[i]);
-                        v.processSample();
-                    }
-                }
+                vocoder.writeInput (0, in[i]);
+                vocoder.processSample();
             }
         }
+    }
+
+    // Nothing more this block: silence, heard at the frame where it stopped.
+    if (fill < n)
+    {
+        for (int c = 0; c < numVocoders; ++c)
+            buffer.clear (c, fill, n - fill);
+        if (recordsHeard)
+            std::fill (heardPositions.begin() + fill + 1, heardPositions.begin() + n + 1, heardPositions[(size_t) fill]);
+    }
+    if (recordsHeard)
+    {
+        rememberHeard (pieceStart, heardPositions[(size_t) n]);
+        // At unchanged speed the length stays: playback keeps its own position and end.
+        if (passTimeRatio != 1.0f)
+            heardFrames = n;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "processors/core/VDocumentPrefetch.h"
 #include "processors/core/VInternalAudioProcessor.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -15,7 +16,10 @@
     processOffline calls form one stream, and finishOffline completes it to exactly
     round (input frames / Time_Ratio) frames, aligned with the input. Live preview ignores the
     block it is given and plays the bound document at the stretched speed, read ahead for it by
-    a background thread (the audio thread never reads the document). */
+    a background thread (the audio thread never reads the document). Each pass of the preview
+    plays Apply's result of the document (or the loop) from where it started, after the
+    vocoder's latency: a loop starts again only once the whole processed loop has played, and
+    the preview tells playback which document frame is being heard. */
 class AnalysisAhead;
 
 class VPhaseVocoder : public VInternalAudioProcessor,
@@ -41,6 +45,15 @@ public:
     bool needsOfflineProcessing() const override { return true; }
     void setAudioFile (VAudioFile* file) override;
 
+    /** Audio thread, after a block: the document frame heard at frame `frame` of the block (its
+        length: the frame after it); -1 when the last block was not previewed, or was at unchanged
+        speed. */
+    juce::int64 getPreviewSourcePosition (int frame) const override;
+    /** True while the read-ahead has fewer than frames frames ready where the preview reads next
+        (and the document goes on there): a block now might find nothing to read. The audio
+        thread, or while no block runs (a test that runs the device's blocks itself). */
+    bool isReadAheadShort (int frames) const;
+
     /** The editor's "Live Preview" switch (suspended = off); resuming restarts at the play head. */
     void setSuspended (bool shouldBeSuspended);
     /** The length Apply processes, in seconds: the bound document's selection, or the whole
@@ -60,6 +73,15 @@ protected:
 private:
     void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
     void createVocoders();
+    /** Takes the loop range and length from the document (not on the audio thread). */
+    void followEditRange (VAudioFile& file);
+    /** A new pass of the preview from position: the vocoders start empty. */
+    void startPass (juce::int64 position);
+    /** The document frame heard when the pass has put out `emitted` frames. */
+    juce::int64 heardAt (juce::int64 emitted, juce::int64 passEnd, juce::int64 passLength) const;
+    /** Whether a play head was reported from the preview's own recent blocks. */
+    bool wasHeardRecently (juce::int64 position) const;
+    void rememberHeard (juce::int64 first, juce::int64 last);
     void startOfflineStream();
     /** Moves what the vocoders queued into the pending offline output. */
     void collectOffline();
@@ -76,7 +98,18 @@ private:
     juce::int64 playPositionBound = 0; // the farthest playback can have moved the play head
     bool suspended = false;
     juce::AudioBuffer<float> readBuffer;
-    std::atomic<juce::int64> loopEnd { 0 };
+    std::atomic<juce::int64> loopStart { 0 }, loopEnd { 0 }, documentLength { 0 };
+
+    // The preview's pass: Apply's result of [passStart, end) behind passHead frames of latency,
+    // passEmitted frames of it put out so far, at the ratios the pass was set up for.
+    juce::int64 passStart = 0, passEmitted = 0, passHead = 0;
+    float passTimeRatio = 1.0f, passPitchRatio = 1.0f;
+    // The document frame heard at each frame of the last block (and after it), valid after a
+    // previewed block; the ranges heard over the last blocks, which playback reports back.
+    std::vector<juce::int64> heardPositions;
+    int heardFrames = -1;
+    std::array<juce::Range<juce::int64>, 16> recentlyHeard {};
+    size_t nextRecentlyHeard = 0;
     VAudioFile* listenedFile = nullptr; // the document whose change messages arrive here
     VDocumentPrefetch prefetch;         // the document as the preview reads it, filled ahead
 

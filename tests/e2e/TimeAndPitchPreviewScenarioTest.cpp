@@ -1,0 +1,96 @@
+// End to end: Time and Pitch previewed at another speed. A file sounds for its first 4 s and is
+// silent for the next 4; stretched to 10 s (Ratio 0.8) and played with Live Preview, the
+// position shown is the frame heard: while the output meter shows sound it stands in the first
+// 4 s (it once ran on to 5 s, playing in real time while the sound came at 0.8), and playback
+// goes on past them into the silence.
+#include "ScenarioSupport.h"
+
+using namespace klangorn::test;
+using namespace klangorn::test::e2e;
+
+namespace
+{
+/** One probe snapshot: the play position and the louder channel of the output meter. */
+struct Heard
+{
+    juce::int64 position = -1;
+    float level = -1.0f;
+};
+
+Heard readHeard (const KlangornProcess& app)
+{
+    Heard heard;
+    for (auto& line : app.readProbe())
+    {
+        if (line.startsWith ("transport\t"))
+            heard.position = line.fromFirstOccurrenceOf ("position=", false, false).getLargeIntValue();
+        if (line.startsWith ("component\t") && line.contains ("\tLevelMeter\t"))
+            for (auto& value : juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("levels=", false, false)
+                                                                  .upToFirstOccurrenceOf ("\t", false, false), ",", {}))
+                heard.level = juce::jmax (heard.level, value.getFloatValue());
+    }
+    return heard;
+}
+} // namespace
+
+TEST (KlangornEndToEnd, TimeAndPitchPreviewShowsThePositionHeard)
+{
+    Scenario scenario ("time-and-pitch-preview");
+    constexpr int soundingSeconds = 4, fileFrames = 8 * sampleRate;
+    const auto media = scenario.folder["media/half-silent.wav"];
+    media.getParentDirectory().createDirectory();
+    ASSERT_TRUE (writeWav (media, 2, sampleRate, 16, fileFrames, [] (int, int f)
+                           {
+                               return f < soundingSeconds * sampleRate
+                                          ? 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * f / sampleRate)
+                                          : 0.0f;
+                           }));
+    ASSERT_TRUE (scenario.startOn (media, fileFrames, { "KLANGORN_TEST_AUDIO_DEVICE=44100" }));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+
+    // Time and Pitch from the transport bar's button; 10 s typed as the whole file's target.
+    constexpr const char* window = timeAndPitchWindow;
+    const auto isTarget = isTimeAndPitchTarget;
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == window && c.kind == "Button" && c.window == "Klangorn"; },
+                                   [&] { return drive.findComponent (isTarget).isValid(); }))
+        << drive.describe();
+    ASSERT_TRUE (typeIntoField (app, drive, isTarget, window, "10")) << drive.describe();
+    const auto ratio = [&] { return timeAndPitchRatio (app); };
+    ASSERT_TRUE (app.waitFor ([&] { return std::abs (ratio() - 0.8) < 1.0e-6; })) << "the ratio is " << ratio();
+    ASSERT_EQ (app.component (juce::String ("Live Preview"), window).state["toggled"], "1") << drive.describe();
+
+    // Played from the start with the main window's play button.
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    const auto play = drive.waitForComponent ("play", "Klangorn");
+    ASSERT_TRUE (play.isValid()) << drive.describe();
+    ASSERT_TRUE (drive.clickUntil ("Klangorn", play.bounds.getCentre(), [&] { return readHeard (app).position > 0; }))
+        << drive.describe();
+
+    // Snapshots until the position has passed well into the silence.
+    constexpr juce::int64 soundEnd = soundingSeconds * sampleRate;
+    std::vector<Heard> seen;
+    const bool pastTheSound = app.waitFor ([&]
+    {
+        seen.push_back (readHeard (app));
+        return seen.back().position > soundEnd + 2 * sampleRate;
+    }, 60000);
+    drive.screenshot ("played-into-the-silence");
+    ASSERT_TRUE (pastTheSound) << "the position stopped at " << (seen.empty() ? -1 : seen.back().position);
+
+    // The meter falls to a tenth of the tone in about 0.35 s, in which the position moves on by
+    // 0.28 s at this speed.
+    const auto lateness = (juce::int64) (0.45 * sampleRate);
+    int soundingInside = 0, soundingPast = 0;
+    juce::int64 farthest = 0;
+    for (const auto& heard : seen)
+    {
+        if (heard.level < 0.05f)
+            continue;
+        soundingInside += heard.position > sampleRate && heard.position < soundEnd ? 1 : 0;
+        soundingPast += heard.position >= soundEnd + lateness ? 1 : 0;
+        farthest = juce::jmax (farthest, heard.position);
+    }
+    EXPECT_EQ (soundingPast, 0) << "sound heard with the position at " << farthest / (double) sampleRate << " s";
+    EXPECT_GT (soundingInside, 10) << "the sound was not seen while the position moved through it";
+}
