@@ -9,6 +9,7 @@
 #include "app/VMainWindow.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
 #include "ui/commands/VFileOpener.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "ui/commands/VCommandIds.h"
@@ -545,6 +546,33 @@ TEST (VFileBrowserPanel, FilterTakesReadableExtensionsInAnyCaseAndEveryFolder)
         EXPECT_EQ (filter.isFileSuitable (engine.folder[c.name]), c.suitable) << c.name;
     EXPECT_TRUE (filter.isDirectorySuitable (engine.folder["only-text"]));
     EXPECT_TRUE (filter.isDirectorySuitable (engine.folder.getFile()));
+}
+
+// Every extension the reader opens a file by is offered wherever paths come in: the open dialog's
+// filter, drops and the command line (one test of a named path), the folder search and the
+// Browser; no extension is opened only through the open dialog unless deliberately so.
+TEST (VFileBrowserPanel, EveryExtensionTheReaderOpensByIsOfferedWherePathsComeIn)
+{
+    ScopedTestEngine engine;
+    const juce::StringArray typedOnly; // read by their extension, offered by the open dialog alone
+    const juce::StringArray readByExtension { "pcm", "wav", "wave", "mp3", "mp2", "ogg", "aiff", "aif", "aifc", "flac", "wma" };
+
+    VFileOpener opener (*engine.engine);
+    VFileFilter browser { programUiContext().engine };
+    const juce::WildcardFileFilter chooser (engine.engine->getFormatManager().getReadableFilesWildcard(), "*", {});
+    for (const auto& extension : readByExtension)
+    {
+        SCOPED_TRACE (extension.toStdString());
+        const auto file = engine.folder["offered/take." + extension];
+        ASSERT_TRUE (file.create());
+        const bool offered = ! typedOnly.contains (extension);
+        EXPECT_EQ (chooser.isFileSuitable (file), offered) << "open dialog";
+        EXPECT_EQ (opener.canOpen ({ file.getFullPathName() }), offered) << "drop, command line";
+        EXPECT_EQ (VPathOpener::findFilesToOpen (*engine.engine, file.getParentDirectory().getFullPathName()).contains (file), offered)
+            << "folder";
+        EXPECT_EQ (browser.isFileSuitable (file), offered) << "Browser";
+        ASSERT_TRUE (file.deleteFile());
+    }
 }
 
 TEST (VFileBrowserPanel, OpensAtTheDocumentsFolderAndADoubleClickOpensAndMakesCurrent)
