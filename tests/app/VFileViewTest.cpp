@@ -548,31 +548,42 @@ TEST (VFileBrowserPanel, FilterTakesReadableExtensionsInAnyCaseAndEveryFolder)
     EXPECT_TRUE (filter.isDirectorySuitable (engine.folder.getFile()));
 }
 
-// Every extension the reader opens a file by is offered wherever paths come in: the open dialog's
-// filter, drops and the command line (one test of a named path), the folder search and the
-// Browser; no extension is opened only through the open dialog unless deliberately so.
+// Every extension the reader opens a file by (a row of the table of formats) is offered wherever
+// paths come in: the open dialog's filter, drops and the command line (one test of a named path),
+// the folder search and the Browser. One that is not must be named here as typed-only.
 TEST (VFileBrowserPanel, EveryExtensionTheReaderOpensByIsOfferedWherePathsComeIn)
 {
     ScopedTestEngine engine;
-    const juce::StringArray typedOnly; // read by their extension, offered by the open dialog alone
-    const juce::StringArray readByExtension { "pcm", "wav", "wave", "mp3", "mp2", "ogg", "aiff", "aif", "aifc", "flac", "wma" };
+    const juce::StringArray typedOnly; // read by their extension, opened only by a name typed into the open dialog
 
     VFileOpener opener (*engine.engine);
     VFileFilter browser { programUiContext().engine };
     const juce::WildcardFileFilter chooser (engine.engine->getFormatManager().getReadableFilesWildcard(), "*", {});
-    for (const auto& extension : readByExtension)
+    int extensions = 0;
+    for (const auto& row : VAudioFormatManager::getFormatTable())
     {
-        SCOPED_TRACE (extension.toStdString());
-        const auto file = engine.folder["offered/take." + extension];
-        ASSERT_TRUE (file.create());
-        const bool offered = ! typedOnly.contains (extension);
-        EXPECT_EQ (chooser.isFileSuitable (file), offered) << "open dialog";
-        EXPECT_EQ (opener.canOpen ({ file.getFullPathName() }), offered) << "drop, command line";
-        EXPECT_EQ (VPathOpener::findFilesToOpen (*engine.engine, file.getParentDirectory().getFullPathName()).contains (file), offered)
-            << "folder";
-        EXPECT_EQ (browser.isFileSuitable (file), offered) << "Browser";
-        ASSERT_TRUE (file.deleteFile());
+        if (row.readers.empty())
+            continue;
+        juce::StringArray names (row.extensions);
+        names.addArray (row.readOnlyExtensions);
+        for (const auto& extension : names)
+        {
+            SCOPED_TRACE (extension.toStdString());
+            ++extensions;
+            EXPECT_EQ (&VAudioFormatManager::findFormatRow ("." + extension.toUpperCase()), &row);
+            const bool offered = ! typedOnly.contains (extension);
+            EXPECT_EQ (row.offered, offered) << "typed-only rows are named above";
+            const auto file = engine.folder["offered/take." + extension];
+            ASSERT_TRUE (file.create());
+            EXPECT_EQ (chooser.isFileSuitable (file), offered) << "open dialog";
+            EXPECT_EQ (opener.canOpen ({ file.getFullPathName() }), offered) << "drop, command line";
+            EXPECT_EQ (VPathOpener::findFilesToOpen (*engine.engine, file.getParentDirectory().getFullPathName()).contains (file),
+                       offered) << "folder";
+            EXPECT_EQ (browser.isFileSuitable (file), offered) << "Browser";
+            ASSERT_TRUE (file.deleteFile());
+        }
     }
+    EXPECT_GE (extensions, 11);
 }
 
 TEST (VFileBrowserPanel, OpensAtTheDocumentsFolderAndADoubleClickOpensAndMakesCurrent)
