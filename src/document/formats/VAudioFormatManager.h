@@ -71,13 +71,12 @@ public:
     /** The readable extensions as patterns joined by ";": "*.pcm;*.wav;...;*.wma". */
     juce::String getReadableFilesWildcard() const;
 
-    /** The path a file of the format is written to, so that its extension names its format: a
-        name ending in one of the format's own extensions (any case) stays; one ending in another
+    /** The path a file of the format is written to, so that its extension names its format: a name
+        ending in one of the format's own extensions (any case) stays; one ending in another
         format's extension gets the format's first extension instead; any other name, read-only
-        extensions included, gets it appended ("take.v2" becomes "take.v2.wav"). Unchanged for a format without an extension
-        and for an empty path (a document's own).
-        Every save and export writes to this path, and whoever asks before overwriting asks
-        about it. */
+        extensions included, gets it appended ("take.v2" becomes "take.v2.wav"). Unchanged for a
+        format without an extension and for an empty path (a document's own). Every save and export
+        writes to this path, and whoever asks before overwriting asks about it. */
     juce::String getPathToWrite (const juce::String& path, int fileFormat) const;
 
     /** PCM, FLAC, ALAC, Vorbis, MP3. */
