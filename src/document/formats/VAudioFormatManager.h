@@ -41,7 +41,8 @@ public:
         /** Read as the format but never written under ("wave" for WAV). */
         juce::StringArray readOnlyExtensions;
         /** The open dialog's filter, drops, the command line, the folder search and the Browser
-            take files of these extensions; otherwise only a name typed into the open dialog opens one. */
+            take files of these extensions; otherwise only a name typed into the open dialog
+            opens one. */
         bool offered;
         /** Tried in order; none for a format that is only written. */
         std::vector<VAudioFileIO::ReaderKind> readers;
@@ -51,9 +52,10 @@ public:
         belong to one row each. */
     static const std::vector<FormatRow>& getFormatTable();
 
-    /** The row whose extensions or read-only extensions hold the extension (with or without its
-        dot), compared exactly, ignoring case; for any other extension a row of no format, not
-        offered, whose readers are the search for MPEG audio frames and libsndfile. */
+    /** The readable row whose extensions or read-only extensions hold the extension (with or
+        without its dot), compared exactly, ignoring case; for any other extension (one only
+        written under, such as "m4a", too) a row of no format, not offered, whose readers are the
+        search for MPEG audio frames and libsndfile. */
     static const FormatRow& findFormatRow (const juce::String& extension);
 
     /** Raw PCM, WAV, MP3, Ogg, AIFF, FLAC, WMA. */
