@@ -19,7 +19,7 @@ constexpr juce::uint32 alertButtonColour = VPalette::button;
 
 VFileQuestions::VFileQuestions (VUiContext& contextToUse, VMainView& mainViewToUse, VFloatingWindows& windows)
     : context (contextToUse), engine (&contextToUse.engine), mainView (mainViewToUse), floatingWindows (windows),
-      saveAlertWindow ("Klangorn", {}, juce::MessageBoxIconType::NoIcon)
+      saveAlertWindow (VPlatform::applicationName, {}, juce::MessageBoxIconType::NoIcon)
 {
     saveAsFlow = std::make_unique<VSaveAsFlow> (*engine, context.settings, [this] (juce::Component& window)
                                                 { floatingWindows.registerFloatingWindow (&window, VFloatingWindows::WindowKind::dialog); });

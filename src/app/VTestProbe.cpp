@@ -59,12 +59,8 @@ juce::String kindAndState (juce::Component& c)
     if (auto* ruler = dynamic_cast<VTimeBasedViewRuler*> (&c))
         return rulerLabels (ruler->getTickLabels());
     if (auto* spectral = dynamic_cast<VSpectralView*> (&c))
-    {
-        // Drawn: a pass has rendered the range shown with the current transform size.
-        const bool drawn = ! spectral->isPassRunning() && spectral->getRenderedRange() == spectral->getVisibleRange();
-        return "Spectrogram\tfftSize=" + juce::String (spectral->getFftSize()) + "\tdrawn=" + juce::String ((int) drawn)
-             + "\tpasses=" + juce::String (spectral->getNumPassesRun());
-    }
+        return "Spectrogram\tfftSize=" + juce::String (spectral->getFftSize()) + "\tdrawn="
+             + juce::String ((int) spectral->isPictureCurrent()) + "\tpasses=" + juce::String (spectral->getNumPassesRun());
     if (auto* meter = dynamic_cast<VLevelMeterView*> (&c))
     {
         // What the bars show (linear) and which clip indicators are lit.

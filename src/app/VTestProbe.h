@@ -3,11 +3,12 @@
 #include <juce_events/juce_events.h>
 #include <juce_core/juce_core.h>
 
-/** Test hook (KLANGORN_PROBE_FILE): rewrites a text file every 100 ms with what process-level
-    tests wait on instead of sleeping: the top-level windows with their screen bounds, the modal
-    component, the main view's screen bounds, the open files with their status, length,
-    selection, modified flag and history position, and the peak the device without hardware
-    played since the last report and how many loud frames it played since the start. One record per line, fields separated by tabs. */
+/** Test hook (KLANGORN_PROBE_FILE): rewrites a text file every 100 ms with what process-level tests
+    wait on instead of sleeping: the top-level windows with their screen bounds, the modal
+    component, the main view's screen bounds, the open files with their status, length, selection,
+    modified flag and history position, and the peak the device without hardware played since the
+    last report and how many loud frames it played since the start. One record per line, fields
+    separated by tabs. */
 class VAudioEngine;
 
 class VTestProbe : private juce::Timer

@@ -10,9 +10,10 @@ namespace Orbalune::SignalProcessing
 
     Stockham's radix-2 form (decimation in frequency, results in natural order, no bit reversal)
     ping-pongs between the caller's two buffer pairs. For float with SSE2 every pass of a length
-    from 8 on runs four butterflies at a time: the first two interleave their results with
-    shuffles, the later ones run over contiguous groups that share a twiddle. Twiddles are computed once in double. Allocates nothing after the
-    constructor; one object serves any number of threads (it holds only the twiddles). */
+    from 8 on runs four butterflies at a time: the first two interleave their results with shuffles,
+    the later ones run over contiguous groups that share a twiddle. Twiddles are computed once in
+    double. Allocates nothing after the constructor; one object serves any number of threads (it
+    holds only the twiddles). */
 template <typename T>
 class RadixTwoFft
 {

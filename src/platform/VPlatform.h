@@ -8,6 +8,23 @@ namespace VPlatform
 {
 inline constexpr const char* applicationName = "Klangorn";
 inline constexpr const char* applicationVersion = "1.1.5";
+
+/** A version "major.minor.patch" as one number, major * 1000 + minor * 100 + patch ("1.1.5" is
+    1105), the form in which plug-ins ask for their host's version. */
+constexpr int getVersionNumber (const char* version)
+{
+    int parts[3] = {};
+    for (int part = 0; *version != 0 && part < 3; ++version)
+    {
+        if (*version == '.')
+            ++part;
+        else
+            parts[part] = parts[part] * 10 + (*version - '0');
+    }
+    return parts[0] * 1000 + parts[1] * 100 + parts[2];
+}
+
+inline constexpr int applicationVersionNumber = getVersionNumber (applicationVersion);
 inline constexpr const char* makerName = "Quellmoor";
 
 /** The folder of icons, fonts, texts and factory presets: $KLANGORN_RESOURCE_DIR, else "Resource"

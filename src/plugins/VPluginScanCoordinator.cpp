@@ -8,14 +8,14 @@ using namespace VPluginScanProtocol;
 
 VPluginScanCoordinator::VPluginScanCoordinator (juce::KnownPluginList& listToUpdate, juce::PropertiesFile* properties,
                                                 const juce::File& crashListFile, const juce::String& format,
-                                                const juce::StringArray& paths)
+                                                const juce::StringArray& paths, NotRespondingSignal notResponding)
     : list (listToUpdate),
       propertiesToUse (properties),
       crashList (crashListFile),
       formatName (format),
       searchPaths (paths),
       fileTimeoutMs (getFileResponseTimeoutMs()),
-      timedOutFiles (getTimedOutFilesList())
+      notRespondingSignal (std::move (notResponding))
 {
     // Made here, so the connection thread only copies it.
     self = this;
@@ -96,23 +96,16 @@ void VPluginScanCoordinator::timerCallback()
         return;
     }
 
-    if (fileUnderTest.isNotEmpty() && (now - fileUnderTestSince >= (juce::uint32) fileTimeoutMs || takeTimedOutSignal()))
-        excludeFileUnderTestAndGoOn (Reason::didNotRespond);
+    if (fileUnderTest.isNotEmpty()
+        && (now - fileUnderTestSince >= (juce::uint32) fileTimeoutMs || (notRespondingSignal && notRespondingSignal (fileUnderTest))))
+        treatFileUnderTestAsNotResponding();
 }
 
-bool VPluginScanCoordinator::takeTimedOutSignal()
+void VPluginScanCoordinator::treatFileUnderTestAsNotResponding()
 {
-    if (timedOutFiles == juce::File() || ! timedOutFiles.existsAsFile())
-        return false;
-    auto named = juce::StringArray::fromLines (timedOutFiles.loadFileAsString());
-    if (! named.contains (fileUnderTest))
-        return false;
-    // A signal counts once: a later scan that names the file (before skipping it as excluded) is
-    // not ended by it.
-    named.removeString (fileUnderTest);
-    named.removeEmptyStrings();
-    timedOutFiles.replaceWithText (named.joinIntoString ("\n"));
-    return true;
+    if (finished || cancelRequested || fileUnderTest.isEmpty() || list.getBlacklistedFiles().contains (fileUnderTest))
+        return;
+    excludeFileUnderTestAndGoOn (Reason::didNotRespond);
 }
 
 void VPluginScanCoordinator::excludeFileUnderTestAndGoOn (const char* reason)

@@ -6,25 +6,30 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 
 /** The parent end of the scan protocol: sends "Init" when the child says "HelloWorld", turns the
     child's messages into the scan's state (the plug-in list, the excluded files, the file being
     tested and the progress) and announces "UpdateProgress" and "Finished". It
-    watches every file the child names before loading it: a file that crashes the child, or keeps
-    it busy longer than the file time-out (or that a test names as timed out, see
-    VPluginScanProtocol::timedOutFilesVariable), is excluded (in "PluginList.xml", with its
-    reason) and a new child goes on with the rest. A lost child with no file to blame, the end of the scan and a
-    cancel the child does not answer in time announce "Finished". Messages are handled on the
-    message thread; ending the scan ends the child, whatever state it is in. */
+    watches every file the child names before loading it: a file that crashes the child, keeps it
+    busy longer than the file time-out, or is treated as not responding, is excluded (in
+    "PluginList.xml", with its reason) and a new child goes on with the rest. A lost child with no
+    file to blame, the end of the scan and a cancel the child does not answer in time announce
+    "Finished". Messages are handled on the message thread; ending the scan ends the child,
+    whatever state it is in. */
 class VPluginScanCoordinator : public VChildProcessCoordinator,
                                public VChangeBroadcaster,
                                private juce::Timer
 {
 public:
+    /** Asked on the watchdog's ticks about the file under test: true treats it as not responding. */
+    using NotRespondingSignal = std::function<bool (const juce::String& file)>;
+
     /** The list and properties are those the plug-ins page shows and saves ("PluginList.xml");
         the crash list is the file a child names before it loads a file. */
     VPluginScanCoordinator (juce::KnownPluginList& list, juce::PropertiesFile* properties, const juce::File& crashListFile,
-                            const juce::String& formatName, const juce::StringArray& searchPaths);
+                            const juce::String& formatName, const juce::StringArray& searchPaths,
+                            NotRespondingSignal notResponding = {});
     ~VPluginScanCoordinator() override;
 
     /** Starts a child; false when it cannot be started. */
@@ -33,6 +38,10 @@ public:
     void handleConnectionLost() override;
     /** Asks the child to stop; one that does not answer within cancelAnswerTimeoutMs is ended. */
     void sendCancel();
+    /** Ends the child, excludes the file under test as not responding and goes on with the rest,
+        as when its time-out has passed. Nothing between files, after a cancel or the end, and for
+        a file the list excludes already (the child passes over it without loading it). */
+    void treatFileUnderTestAsNotResponding();
     bool hasLostConnection() const noexcept { return connectionLost; }
     /** The files this scan excluded, each with its reason, in the order it met them. */
     const juce::StringPairArray& getExcludedFiles() const noexcept { return excluded; }
@@ -59,9 +68,6 @@ private:
     /** Announces "Finished" once. */
     void finish();
     void timerCallback() override;
-    /** Whether the file under test is named in the list of files that count as timed out; takes
-        it out of the list when it is. */
-    bool takeTimedOutSignal();
     void send (const juce::ValueTree& message);
 
     juce::KnownPluginList& list;
@@ -74,7 +80,7 @@ private:
     juce::String fileUnderTest;
     juce::uint32 fileUnderTestSince = 0;
     const int fileTimeoutMs;
-    const juce::File timedOutFiles;
+    const NotRespondingSignal notRespondingSignal;
     bool cancelRequested = false;
     juce::uint32 cancelRequestedAt = 0;
     bool finished = false;

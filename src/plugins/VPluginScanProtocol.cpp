@@ -8,10 +8,13 @@ int VPluginScanProtocol::getFileResponseTimeoutMs()
     return VPlatform::getPositiveEnvironmentValue (fileResponseTimeoutVariable, fileResponseTimeoutMs);
 }
 
-juce::File VPluginScanProtocol::getTimedOutFilesList()
+std::function<bool (const juce::String& file)> VPluginScanProtocol::getTimedOutFilesSignal()
 {
     const auto path = juce::SystemStats::getEnvironmentVariable (timedOutFilesVariable, {});
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    if (! juce::File::isAbsolutePath (path))
+        return {};
+    return [list = juce::File (path)] (const juce::String& file)
+    { return list.existsAsFile() && juce::StringArray::fromLines (list.loadFileAsString()).contains (file); };
 }
 
 juce::StringPairArray VPluginScanProtocol::readExclusionReasons (juce::PropertiesFile& properties)

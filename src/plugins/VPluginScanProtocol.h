@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 /** The messages between the plug-in list page and its scan child: one value tree per message,
     named by its "Status", in the framework's binary value-tree form. Names are defined once here
     for both sides. */
@@ -21,12 +23,13 @@ inline constexpr int fileResponseTimeoutMs = 20000;
 inline constexpr const char* fileResponseTimeoutVariable = "KLANGORN_SCAN_FILE_TIMEOUT_MS";
 /** fileResponseTimeoutMs, or the positive value of that environment variable. */
 int getFileResponseTimeoutMs();
-/** Names a file (for tests): a file under test whose full path is a line of it counts as not
-    responding at once, whatever its time-out, and its line is taken out. A test so ends a hanging
-    plug-in on its own signal rather than on a clock that a slow machine may outrun. */
+/** Names a file (for tests of the program): a file under test whose full path is a line of it
+    counts as not responding at once, whatever its time-out. A test so ends a hanging plug-in on
+    its own signal rather than on a clock that a slow machine may outrun. The program only reads
+    the file; the test that writes it takes its lines out. */
 inline constexpr const char* timedOutFilesVariable = "KLANGORN_SCAN_TIMED_OUT_FILES";
-/** The file that variable names, or none. */
-juce::File getTimedOutFilesList();
+/** Whether that file names the file under test; none when the variable names no file. */
+std::function<bool (const juce::String& file)> getTimedOutFilesSignal();
 /** How long a cancelled child gets to answer before it is ended. */
 inline constexpr int cancelAnswerTimeoutMs = 300;
 

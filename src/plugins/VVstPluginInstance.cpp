@@ -717,8 +717,8 @@ intptr_t VVstPluginInstance::handleHostCall (int32_t opcode, int32_t index, intp
         case hostGetBlockSize: return (intptr_t) getBlockSize();
         case hostGetAutomationState: return 1;
         case hostGetVendor: copyToPluginString (ptr, VPlatform::makerName); return 1;
-        case hostGetProduct: copyToPluginString (ptr, "Klangorn"); return 1;
-        case hostGetVendorVersion: return 1105;
+        case hostGetProduct: copyToPluginString (ptr, VPlatform::applicationName); return 1;
+        case hostGetVendorVersion: return VPlatform::applicationVersionNumber;
         case hostGetLanguage: return 1;
         case hostBeginEdit:
         case hostEndEdit:

@@ -9,6 +9,7 @@
 #include "app/VMainWindow.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
 #include "ui/commands/VFileOpener.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "ui/commands/VCommandIds.h"
@@ -545,6 +546,44 @@ TEST (VFileBrowserPanel, FilterTakesReadableExtensionsInAnyCaseAndEveryFolder)
         EXPECT_EQ (filter.isFileSuitable (engine.folder[c.name]), c.suitable) << c.name;
     EXPECT_TRUE (filter.isDirectorySuitable (engine.folder["only-text"]));
     EXPECT_TRUE (filter.isDirectorySuitable (engine.folder.getFile()));
+}
+
+// Every extension the reader opens a file by (a row of the table of formats) is offered wherever
+// paths come in: the open dialog's filter, drops and the command line (one test of a named path),
+// the folder search and the Browser. One that is not must be named here as typed-only.
+TEST (VFileBrowserPanel, EveryExtensionTheReaderOpensByIsOfferedWherePathsComeIn)
+{
+    ScopedTestEngine engine;
+    const juce::StringArray typedOnly; // read by their extension, opened only by a name typed into the open dialog
+
+    VFileOpener opener (*engine.engine);
+    VFileFilter browser { programUiContext().engine };
+    const juce::WildcardFileFilter chooser (engine.engine->getFormatManager().getReadableFilesWildcard(), "*", {});
+    int extensions = 0;
+    for (const auto& row : VAudioFormatManager::getFormatTable())
+    {
+        if (row.readers.empty())
+            continue;
+        juce::StringArray names (row.extensions);
+        names.addArray (row.readOnlyExtensions);
+        for (const auto& extension : names)
+        {
+            SCOPED_TRACE (extension.toStdString());
+            ++extensions;
+            EXPECT_EQ (&VAudioFormatManager::findFormatRow ("." + extension.toUpperCase()), &row);
+            const bool offered = ! typedOnly.contains (extension);
+            EXPECT_EQ (row.offered, offered) << "typed-only rows are named above";
+            const auto file = engine.folder["offered/take." + extension];
+            ASSERT_TRUE (file.create());
+            EXPECT_EQ (chooser.isFileSuitable (file), offered) << "open dialog";
+            EXPECT_EQ (opener.canOpen ({ file.getFullPathName() }), offered) << "drop, command line";
+            EXPECT_EQ (VPathOpener::findFilesToOpen (*engine.engine, file.getParentDirectory().getFullPathName()).contains (file),
+                       offered) << "folder";
+            EXPECT_EQ (browser.isFileSuitable (file), offered) << "Browser";
+            ASSERT_TRUE (file.deleteFile());
+        }
+    }
+    EXPECT_GT (extensions, 0);
 }
 
 TEST (VFileBrowserPanel, OpensAtTheDocumentsFolderAndADoubleClickOpensAndMakesCurrent)

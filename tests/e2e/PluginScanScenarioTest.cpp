@@ -97,7 +97,7 @@ struct PluginScanScenario : Scenario
     void startProgram()
     {
         juce::StringArray environment ("VST_PATH=" + plugins.getFullPathName());
-        for (const auto& [variable, value] : hangs.environment())
+        for (const auto& [variable, value] : hangs.programEnvironment())
             environment.add (juce::String (variable) + "=" + value);
         start ({}, environment);
     }
@@ -154,6 +154,7 @@ TEST (KlangornEndToEnd, PluginScanExcludesHangingAndCrashingFilesForGoodAndLists
         ASSERT_TRUE (startScan (app, drive));
         const auto text = waitForScanMessage (app, drive, scanEndsWithinMs, [&] { scenario.hangs.signalHanging(); });
         ASSERT_TRUE (text.isNotEmpty()) << "no end of the scan within " << scanEndsWithinMs << " ms:\n" << drive.describe();
+        scenario.hangs.withdrawSignals();
         EXPECT_FALSE (isScanRunning (app));
         drive.screenshot ("scan-message");
         for (const auto& f : fixtures)

@@ -5,7 +5,7 @@
 // it now is (the picture once stayed as it was before the take until a block was written).
 #include "ScenarioSupport.h"
 
-#include "ui/commands/VSpectralFftSizes.h"
+#include "document/settings/VSpectralFftSizes.h"
 
 using namespace klangorn::test;
 using namespace klangorn::test::e2e;

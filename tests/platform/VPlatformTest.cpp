@@ -25,6 +25,15 @@ TEST (VPlatform, LanguageCodeFromLocaleVariables)
     }
 }
 
+// The number plug-ins get as their host's version follows the version text.
+TEST (VPlatform, VersionNumberFromItsText)
+{
+    struct Case { const char* text; int number; };
+    const Case cases[] = { { "1.1.5", 1105 }, { "2.0.13", 2013 }, { "10.2.0", 10200 }, { "3", 3000 }, { "1.2.3.4", 1203 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (VPlatform::getVersionNumber (c.text), c.number) << c.text;
+}
+
 TEST (VPlatform, SettingsFolderUnderMakerAndApplication)
 {
     const auto folder = VPlatform::getSettingsFolder();

@@ -56,10 +56,13 @@ constexpr int unreachableScanFileTimeoutMs = 24 * 60 * 60 * 1000;
 
 /** Ends the hanging fixture plug-ins of a scan on the test's signal instead of on the scan's file
     time-out, so that no good plug-in has to answer within a time a slow machine may exceed. The
-    scan runs with environment(): the markers folder, a file time-out no run reaches and the list
-    of files that count as timed out. Once a hanging fixture's marker shows that it hangs,
-    signalHanging() adds its file to that list, and the scan excludes it as not responding. Each
-    fixture is named once: its marker stays after its file is excluded. */
+    scan runs with environment(): the markers folder and a file time-out no run reaches. A test
+    in this process asks isHangingNow() about the coordinator's file under test and, when it
+    hangs, treats it as not responding; a test of the program also sets the variable naming the
+    list of files that count as timed out (programEnvironment()), and once a hanging fixture's
+    marker shows that it hangs, signalHanging() adds its file to that list, and the scan excludes
+    it as not responding. The program only reads the list; withdrawSignals() takes the test's
+    lines out once the scan has ended. */
 struct HangingFixtureSignal
 {
     juce::File markers;
@@ -67,24 +70,51 @@ struct HangingFixtureSignal
     /** Each hanging fixture: its name (the prefix of its markers) and the plug-in file it is scanned as. */
     std::vector<std::pair<juce::String, juce::String>> hanging;
 
-    /** The variables (name, value) for the program that scans. */
+    /** The variables (name, value) for a scan in this process. */
     std::vector<std::pair<const char*, juce::String>> environment() const
     {
         return { { "KLANGORN_FIXTURE_MARKERS", markers.getFullPathName() },
-                 { VPluginScanProtocol::fileResponseTimeoutVariable, juce::String (unreachableScanFileTimeoutMs) },
-                 { VPluginScanProtocol::timedOutFilesVariable, timedOutList.getFullPathName() } };
+                 { VPluginScanProtocol::fileResponseTimeoutVariable, juce::String (unreachableScanFileTimeoutMs) } };
     }
 
-    /** Names every fixture that hangs now and was not named yet; call it while the scan is awaited.
-        The scan takes a name out of the list when it acts on it. */
+    /** The variables for the program that scans: environment() and the list of timed-out files. */
+    std::vector<std::pair<const char*, juce::String>> programEnvironment() const
+    {
+        auto variables = environment();
+        variables.emplace_back (VPluginScanProtocol::timedOutFilesVariable, timedOutList.getFullPathName());
+        return variables;
+    }
+
+    /** True when the file is a hanging fixture whose marker shows that it hangs (the marker stays
+        after its file is excluded). */
+    bool isHangingNow (const juce::String& file) const
+    {
+        for (const auto& [name, hangingFile] : hanging)
+            if (hangingFile == file)
+                return markers.getChildFile (name + ".hanging").existsAsFile();
+        return false;
+    }
+
+    /** Names every fixture that hangs now and was not named yet; call it while the scan is awaited. */
     void signalHanging()
     {
         for (const auto& [name, file] : hanging)
-            if (! signalled.contains (file) && markers.getChildFile (name + ".hanging").existsAsFile())
+            if (! signalled.contains (file) && isHangingNow (file))
             {
                 timedOutList.appendText (file + "\n", false, false, "\n");
                 signalled.add (file);
             }
+    }
+
+    /** Takes the named files out of the list; call it once the scan has ended. */
+    void withdrawSignals()
+    {
+        auto lines = juce::StringArray::fromLines (timedOutList.loadFileAsString());
+        for (const auto& file : signalled)
+            lines.removeString (file);
+        lines.removeEmptyStrings();
+        timedOutList.replaceWithText (lines.joinIntoString ("\n"), false, false, "\n");
+        signalled.clear();
     }
 
     juce::StringArray signalled;

@@ -1,6 +1,7 @@
 #include "document/formats/VAudioFileIO.h"
 
 #include "document/formats/VAudioFormatLimits.h"
+#include "document/formats/VAudioFormatManager.h"
 #include "document/formats/VChunkWalker.h"
 #include "document/formats/VFlacReader.h"
 #include "document/formats/VFlacWriter.h"
@@ -239,43 +240,7 @@ bool takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
     return found;
 }
 
-// How a file is opened: by its extension, the readers to try in order. A reader that declines
-// leaves the stream to the next. The search for MPEG audio frames runs only where the extension
-// promises no other format (a WAV, AIFF, Ogg or FLAC stream can hold bytes that look like a
-// chain of MP3 frames); libsndfile is the last resort everywhere.
-enum class ReaderKind { wav, aiff, ogg, flac, windowsMedia, mpegAudio, soundFile };
-
-struct ReaderChoice
-{
-    const char* extensionContains; // tested in the table's order, ignoring case; nullptr: any extension
-    int format, codec;             // written before the readers are tried; 0 keeps the record's
-    std::vector<ReaderKind> readers;
-};
-
-const ReaderChoice& readerChoiceFor (const juce::String& extension)
-{
-    using R = ReaderKind;
-    static const std::vector<ReaderChoice> table {
-        { "wav",  formatWAV,    codecPCM,    { R::wav, R::soundFile } },
-        { "aiff", formatAIFF,   codecPCM,    { R::aiff, R::soundFile } },
-        { "aif",  formatAIFF,   codecPCM,    { R::aiff, R::soundFile } },
-        { "ogg",  formatOgg,    codecVorbis, { R::ogg, R::soundFile } },
-        // JUCE's FLAC reader indexes a frame's channels by the count the stream header states, so
-        // a frame with fewer channels made it read wild pointers. libsndfile ends a stream at the
-        // count STREAMINFO states and declines 32-bit samples; libFLAC's decoder does neither.
-        { "flac", formatFLAC,   codecFLAC,   { R::flac, R::soundFile } },
-        // Raw sample data has no header to tell it from MPEG audio.
-        { "pcm",  formatRawPCM, codecPCM,    { R::mpegAudio, R::soundFile } },
-        { "wma",  formatWMA,    codecWMA,    { R::windowsMedia, R::soundFile } },
-        { "mp3",  formatNone,   codecNone,   { R::mpegAudio, R::soundFile } },
-        { "mp2",  formatNone,   codecNone,   { R::mpegAudio, R::soundFile } },
-        { nullptr, formatNone,  codecNone,   { R::mpegAudio, R::soundFile } },
-    };
-    for (const auto& row : table)
-        if (row.extensionContains == nullptr || extension.containsIgnoreCase (row.extensionContains))
-            return row;
-    return table.back();
-}
+using ReaderKind = VAudioFileIO::ReaderKind;
 
 // MPEG audio of every version and layer is decoded by the decoders ffmpeg runs, from the frames
 // the file holds: a header's frame count is only a claim (a file cut short, a damaged count). An
@@ -404,13 +369,13 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
     const auto* readers = &rawReaders;
     if (! rawImport)
     {
-        const auto& choice = readerChoiceFor (file.getFileExtension());
-        if (choice.format != formatNone)
+        const auto& row = VAudioFormatManager::findFormatRow (file.getFileExtension());
+        if (row.format != formatNone)
         {
-            info.format = choice.format;
-            info.codec = choice.codec;
+            info.format = row.format;
+            info.codec = row.codec;
         }
-        readers = &choice.readers;
+        readers = &row.readers;
     }
 
     std::unique_ptr<juce::AudioFormatReader> reader;

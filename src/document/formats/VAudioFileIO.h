@@ -11,16 +11,22 @@
     tag members are built on these. */
 namespace VAudioFileIO
 {
-/** Opens a file for reading. One table maps the file's extension to the readers tried in order
-    (WAV, AIFF, Ogg through libvorbisfile, FLAC through libFLAC, WMA; the search for MPEG audio
-    frames only for ".mp3", ".mp2", ".pcm" and other extensions; libsndfile last). The length is
-    what the file states, bounded by what its bytes can hold: the readers that count the frames
-    they deliver (VFrameCountingReader) are read until their audio ends. An MP3 whose information frame states the encoder's
-    delay and padding reads without them, as the reference decoders read it. A record that arrives with codec 1 and format 1
-    is an explicit raw import: the data is read as raw samples with the record's rate, channels,
-    bits and data offset, and no other reader is tried. On success the record receives codec,
-    format, rate, bits, channels and length, and the tags the title, artist and album. Headers
-    outside sane bounds (rate above 0 and at most 768000, 1 to 32 channels) give no reader. */
+/** The readers a file may be tried with; a row of the table of formats
+    (VAudioFormatManager::getFormatTable) names those of its extensions in order. */
+enum class ReaderKind { wav, aiff, ogg, flac, windowsMedia, mpegAudio, soundFile };
+
+/** Opens a file for reading. The row of the file's extension in the table of formats (exact,
+    ignoring case) gives the readers tried in order: WAV, AIFF, Ogg through libvorbisfile, FLAC
+    through libFLAC, WMA; the search for MPEG audio frames for ".mp3", ".mp2", ".pcm" and
+    extensions the table does not know; libsndfile last. The length is what the file states,
+    bounded by what its bytes can hold: the readers that count the frames they deliver
+    (VFrameCountingReader) are read until their audio ends; an MP3 is as long as the frames it
+    holds, and one whose information frame states the encoder's delay and padding reads without
+    them, as the reference decoders read it. A record that arrives with codec 1 and format 1 is an
+    explicit raw import: the data is read as raw samples with the record's rate, channels, bits and
+    data offset, and no other reader is tried. On success the record receives codec, format, rate,
+    bits, channels and length, and the tags the title, artist and album. Headers outside sane
+    bounds (rate above 0 and at most 768000, 1 to 32 channels) give no reader. */
 std::unique_ptr<juce::AudioFormatReader> createReader (const juce::String& path, VAudioFileInfo& info,
                                                        VAudioFileTags& tags);
 
@@ -36,9 +42,10 @@ using WriteFailureFlag = std::shared_ptr<std::atomic<bool>>;
 
 /** Creates (or empties) the file at the path and returns a writer into it, carrying the tags the
     way the format keeps them: RIFF INFO "INAM", "IART" and the album in both "IPRD" and "ISRC"
-    (the field our earlier versions used) in WAV, Vorbis comments "TITLE", "ARTIST", "ALBUM" in Ogg; MP3 gets its tags through TagLib after the writer is closed.
-    Ogg Vorbis is encoded at the quality whose nominal bit rate is the record's, or the nearest.
-    Returns none when the record is not writable; the file may then exist, empty. */
+    (the field our earlier versions used) in WAV, Vorbis comments "TITLE", "ARTIST", "ALBUM" in
+    Ogg; MP3 gets its tags through TagLib after the writer is closed. Ogg Vorbis is encoded at the
+    quality whose nominal bit rate is the record's, or the nearest. Returns none when the record
+    is not writable; the file may then exist, empty. */
 std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::String& path, const VAudioFileInfo& info,
                                                        const VAudioFileTags& tags, WriteFailureFlag failure = {});
 } // namespace VAudioFileIO

@@ -15,33 +15,76 @@ const juce::Array<int> aacBitRates { 64000, 80000, 96000, 112000, 128000, 160000
                                      192000, 224000, 256000, 320000 };
 } // namespace
 
+const std::vector<VAudioFormatManager::FormatRow>& VAudioFormatManager::getFormatTable()
+{
+    // A reader that declines leaves the stream to the next. The search for MPEG audio frames runs
+    // only where the extension promises no other format (a WAV, AIFF, Ogg or FLAC stream can hold
+    // bytes that look like a chain of MP3 frames); libsndfile is the last resort everywhere.
+    using R = VAudioFileIO::ReaderKind;
+    static const std::vector<FormatRow> table {
+        // Raw sample data has no header to tell it from MPEG audio; the raw-data import reads it.
+        { formatRawPCM, codecPCM, { "pcm" }, {}, true, { R::mpegAudio, R::soundFile } },
+        { formatWAV, codecPCM, { "wav" }, { "wave" }, true, { R::wav, R::soundFile } },
+        // Layer II is read, layer III written.
+        { formatMP3, codecMP3, { "mp3" }, { "mp2" }, true, { R::mpegAudio, R::soundFile } },
+        { formatOgg, codecVorbis, { "ogg" }, {}, true, { R::ogg, R::soundFile } },
+        { formatAIFF, codecPCM, { "aiff", "aif" }, { "aifc" }, true, { R::aiff, R::soundFile } },
+        // JUCE's FLAC reader indexes a frame's channels by the count the stream header states, so
+        // a frame with fewer channels made it read wild pointers. libsndfile ends a stream at the
+        // count STREAMINFO states and declines 32-bit samples; libFLAC's decoder does neither.
+        { formatFLAC, codecFLAC, { "flac" }, {}, true, { R::flac, R::soundFile } },
+        { formatWMA, codecWMA, { "wma" }, {}, true, { R::windowsMedia, R::soundFile } },
+        { formatM4A, codecNone, { "m4a" }, {}, false, {} },
+    };
+    return table;
+}
+
+const VAudioFormatManager::FormatRow& VAudioFormatManager::findFormatRow (const juce::String& extension)
+{
+    using R = VAudioFileIO::ReaderKind;
+    static const FormatRow unknown { formatNone, codecNone, {}, {}, false, { R::mpegAudio, R::soundFile } };
+
+    const auto name = extension.startsWithChar ('.') ? extension.substring (1) : extension;
+    for (const auto& row : getFormatTable())
+        if (! row.readers.empty() && (row.extensions.contains (name, true) || row.readOnlyExtensions.contains (name, true)))
+            return row;
+    return unknown;
+}
+
+namespace
+{
+const VAudioFormatManager::FormatRow* rowOfFormat (int fileFormat)
+{
+    for (const auto& row : VAudioFormatManager::getFormatTable())
+        if (row.format == fileFormat)
+            return &row;
+    return nullptr;
+}
+} // namespace
+
 juce::Array<int> VAudioFormatManager::getReadableFormats() const
 {
-    return { formatRawPCM, formatWAV, formatMP3, formatOgg, formatAIFF, formatFLAC, formatWMA };
+    juce::Array<int> formats;
+    for (const auto& row : getFormatTable())
+        if (! row.readers.empty())
+            formats.add (row.format);
+    return formats;
 }
 
 juce::String VAudioFormatManager::getFileExtension (int fileFormat) const
 {
-    switch (fileFormat)
-    {
-        case formatRawPCM: return "pcm";
-        case formatWAV:    return "wav";
-        case formatAIFF:   return "aiff\naif";
-        case formatMP3:    return "mp3";
-        case formatM4A:    return "m4a";
-        case formatOgg:    return "ogg";
-        case formatFLAC:   return "flac";
-        case formatWMA:    return "wma";
-        default:           return {};
-    }
+    const auto* row = rowOfFormat (fileFormat);
+    return row != nullptr ? row->extensions.joinIntoString ("\n") : juce::String();
 }
 
 juce::StringArray VAudioFormatManager::getReadableFileExtensions() const
 {
     juce::StringArray extensions;
-    for (auto format : getReadableFormats())
-        for (auto& line : juce::StringArray::fromLines (getFileExtension (format)))
-            extensions.add ("." + line);
+    for (const auto& row : getFormatTable())
+        if (row.offered && ! row.readers.empty())
+            for (const auto* names : { &row.extensions, &row.readOnlyExtensions })
+                for (const auto& name : *names)
+                    extensions.add ("." + name);
 
     extensions.trim();
     extensions.removeEmptyStrings();
@@ -59,9 +102,10 @@ juce::String VAudioFormatManager::getReadableFilesWildcard() const
 
 juce::String VAudioFormatManager::getPathToWrite (const juce::String& path, int fileFormat) const
 {
-    const auto own = juce::StringArray::fromLines (getFileExtension (fileFormat));
-    if (path.isEmpty() || own.isEmpty() || own[0].isEmpty())
+    const auto* row = rowOfFormat (fileFormat);
+    if (path.isEmpty() || row == nullptr || row->extensions.isEmpty())
         return path;
+    const auto& own = row->extensions;
 
     const auto name = path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
     const auto dot = name.lastIndexOfChar ('.');
@@ -73,8 +117,8 @@ juce::String VAudioFormatManager::getPathToWrite (const juce::String& path, int 
     if (own.contains (extension, true))
         return path;
 
-    for (int format = formatRawPCM; format <= formatWMA; ++format)
-        if (juce::StringArray::fromLines (getFileExtension (format)).contains (extension, true))
+    for (const auto& row : getFormatTable())
+        if (row.extensions.contains (extension, true))
             return path.dropLastCharacters (extension.length()) + own[0];
     return path + "." + own[0];
 }

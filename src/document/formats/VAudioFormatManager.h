@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <vector>
 
 class VAudioFile;
 
@@ -28,25 +29,56 @@ public:
     //==============================================================================
     // Format tables
 
+    /** A file format: its extensions, whether the places where paths come in offer it, and the
+        readers a file of it is tried with. */
+    struct FormatRow
+    {
+        int format;
+        /** With format, written into the record before the readers are tried. */
+        int codec;
+        /** Without dots. A file of the format is written under the first and keeps any of them. */
+        juce::StringArray extensions;
+        /** Read as the format but never written under ("wave" for WAV). */
+        juce::StringArray readOnlyExtensions;
+        /** The open dialog's filter, drops, the command line, the folder search and the Browser
+            take files of these extensions; otherwise only a name typed into the open dialog
+            opens one. */
+        bool offered;
+        /** Tried in order; none for a format that is only written. */
+        std::vector<VAudioFileIO::ReaderKind> readers;
+    };
+
+    /** The table of formats, readable ones in the order of getReadableFormats(). Extensions
+        belong to one row each. */
+    static const std::vector<FormatRow>& getFormatTable();
+
+    /** The readable row whose extensions or read-only extensions hold the extension (with or
+        without its dot), compared exactly, ignoring case; for any other extension (one only
+        written under, such as "m4a", too) a row of no format, not offered, whose readers are the
+        search for MPEG audio frames and libsndfile. */
+    static const FormatRow& findFormatRow (const juce::String& extension);
+
     /** Raw PCM, WAV, MP3, Ogg, AIFF, FLAC, WMA. */
     juce::Array<int> getReadableFormats() const;
 
-    /** Extension without a dot; several are separated by "\n" (AIFF: "aiff\naif"). */
+    /** Extension without a dot; several are separated by "\n" (AIFF: "aiff\naif"). Read-only
+        extensions are not among them. */
     juce::String getFileExtension (int fileFormat) const;
 
-    /** ".pcm", ".wav", ".mp3", ".ogg", ".aiff", ".aif", ".flac", ".wma". */
+    /** The extensions of the offered readable rows with their dots, read-only ones after each
+        row's own: ".pcm", ".wav", ".wave", ".mp3", ".mp2", ".ogg", ".aiff", ".aif", ".aifc",
+        ".flac", ".wma". */
     juce::StringArray getReadableFileExtensions() const;
 
     /** The readable extensions as patterns joined by ";": "*.pcm;*.wav;...;*.wma". */
     juce::String getReadableFilesWildcard() const;
 
-    /** The path a file of the format is written to, so that its extension names its format: a
-        name ending in one of the format's own extensions (any case) stays; one ending in another
-        format's extension gets the format's first extension instead; any other name gets it
-        appended ("take.v2" becomes "take.v2.wav"). Unchanged for a format without an extension
-        and for an empty path (a document's own).
-        Every save and export writes to this path, and whoever asks before overwriting asks
-        about it. */
+    /** The path a file of the format is written to, so that its extension names its format: a name
+        ending in one of the format's own extensions (any case) stays; one ending in another
+        format's extension gets the format's first extension instead; any other name, read-only
+        extensions included, gets it appended ("take.v2" becomes "take.v2.wav"). Unchanged for a
+        format without an extension and for an empty path (a document's own). Every save and export
+        writes to this path, and whoever asks before overwriting asks about it. */
     juce::String getPathToWrite (const juce::String& path, int fileFormat) const;
 
     /** PCM, FLAC, ALAC, Vorbis, MP3. */

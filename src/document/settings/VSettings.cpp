@@ -1,6 +1,7 @@
 #include "document/settings/VSettings.h"
 
 #include "document/settings/VLogger.h"
+#include "document/settings/VSpectralFftSizes.h"
 #include "document/VSettingKeys.h"
 #include "platform/VPlatform.h"
 #include "platform/VTemporaryFileJournal.h"
@@ -213,7 +214,7 @@ VSettings::VSettings()
     fallback->setValue (VSettingKeys::editCrossfadeTime, 5);
     fallback->setValue (VSettingKeys::deleteCrossfadeTime, 2);
     fallback->setValue (VSettingKeys::zoomSensitivity, 0.1);
-    fallback->setValue (VSettingKeys::spectralFftSize, 1024);
+    fallback->setValue (VSettingKeys::spectralFftSize, VSpectralFftSizes::defaultSize);
     setFallbackPropertySet (fallback.get());
 
     removeCachesOfEndedProcesses();

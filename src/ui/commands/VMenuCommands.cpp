@@ -21,8 +21,19 @@ VMenuItemIds::TimeUnit VMenuCommands::getTimeUnit() const
 
 VMenuItemIds::AmplitudeUnit VMenuCommands::getAmplitudeUnit() const
 {
-    return settings.getIntValue (VSettingKeys::amplitudeUnit, unitNormalized) == unitDecibels ? unitDecibels
-                                                                                                      : unitNormalized;
+    return settings.getIntValue (VSettingKeys::amplitudeUnit, unitNormalized) == unitDecibels ? unitDecibels : unitNormalized;
+}
+
+void VMenuCommands::setTimeUnit (TimeUnit unit)
+{
+    settings.setValue (VSettingKeys::timeUnit, (int) unit);
+    commandStatesChanged();
+}
+
+void VMenuCommands::setAmplitudeUnit (AmplitudeUnit unit)
+{
+    settings.setValue (VSettingKeys::amplitudeUnit, (int) unit);
+    commandStatesChanged();
 }
 
 void VMenuCommands::addTimeUnitItems (juce::PopupMenu& menu)

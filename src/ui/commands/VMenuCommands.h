@@ -56,6 +56,10 @@ public:
     TimeUnit getTimeUnit() const;
     /** The stored amplitude unit (unitNormalized when unset or unknown). */
     AmplitudeUnit getAmplitudeUnit() const;
+    /** Store the unit and announce the commands' new state; the views that show it follow the
+        settings. */
+    void setTimeUnit (TimeUnit);
+    void setAmplitudeUnit (AmplitudeUnit);
 
     /** "Time" and "Samples", the one of the stored unit ticked (command items). */
     void addTimeUnitItems (juce::PopupMenu&);

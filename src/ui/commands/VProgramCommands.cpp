@@ -12,7 +12,7 @@
 #include "ui/commands/VFileOpener.h"
 #include "ui/commands/VMainDialogs.h"
 #include "ui/commands/VProcessorOpener.h"
-#include "ui/commands/VSpectralFftSizes.h"
+#include "document/settings/VSpectralFftSizes.h"
 
 namespace
 {
@@ -93,7 +93,8 @@ std::vector<VCommandRow> VProgramCommands::makeCommandTable()
     const auto timeUnitIs = [&menu] (Unit::TimeUnit unit) { return [&menu, unit] { return menu.getTimeUnit() == unit; }; };
     const auto amplitudeUnitIs = [&menu] (Unit::AmplitudeUnit unit)
     { return [&menu, unit] { return menu.getAmplitudeUnit() == unit; }; };
-    const auto store = [this] (const char* key, int unit) { return [this, key, unit] { storeUnit (key, unit); }; };
+    const auto setTimeUnit = [&menu] (Unit::TimeUnit unit) { return [&menu, unit] { menu.setTimeUnit (unit); }; };
+    const auto setAmplitudeUnit = [&menu] (Unit::AmplitudeUnit unit) { return [&menu, unit] { menu.setAmplitudeUnit (unit); }; };
     const auto canStep = [this] (bool up) { return [this, up] { return canStepSpectralResolution (up); }; };
     const auto stepResolution = [this] (bool up)
     {
@@ -106,13 +107,13 @@ std::vector<VCommandRow> VProgramCommands::makeCommandTable()
 
     return {
         { timeUnitTime, text ("Time"), Category::view, {}, false, {}, timeUnitIs (Unit::unitTime),
-          store (VSettingKeys::timeUnit, Unit::unitTime) },
+          setTimeUnit (Unit::unitTime) },
         { timeUnitSamples, text ("Samples"), Category::view, {}, false, {}, timeUnitIs (Unit::unitSamples),
-          store (VSettingKeys::timeUnit, Unit::unitSamples) },
+          setTimeUnit (Unit::unitSamples) },
         { amplitudeNormalized, text ("Normalized"), Category::view, {}, false, {}, amplitudeUnitIs (Unit::unitNormalized),
-          store (VSettingKeys::amplitudeUnit, Unit::unitNormalized) },
+          setAmplitudeUnit (Unit::unitNormalized) },
         { amplitudeDecibels, text ("Decibels"), Category::view, {}, false, {}, amplitudeUnitIs (Unit::unitDecibels),
-          store (VSettingKeys::amplitudeUnit, Unit::unitDecibels) },
+          setAmplitudeUnit (Unit::unitDecibels) },
         { spectralResolutionUp, text ("Spectral Resolution Up"), Category::view, {}, false, canStep (true), {}, stepResolution (true) },
         { spectralResolutionDown, text ("Spectral Resolution Down"), Category::view, {}, false, canStep (false), {}, stepResolution (false) },
         { fullScreen, [this] { return host.isFullScreen() ? TRANS ("Exit Full Screen") + " (Esc)" : TRANS ("Full Screen"); },
@@ -192,7 +193,7 @@ std::vector<VCommandRow> VProgramCommands::makeCommandTable()
           {
               const bool show = ! settings.getBoolValue (VSettingKeys::showSpectralView, false);
               settings.setValue (VSettingKeys::showSpectralView, show);
-              context.commands.commandManager.commandStatusChanged();
+              context.commands.commandStatesChanged();
               host.setSpectralViewVisible (show);
           } },
         { followTurnPage, text ("Playback Follow: Turn Page"), Category::view, {}, false, {}, setting (VSettingKeys::playbackTurnPage),
@@ -233,12 +234,6 @@ void VProgramCommands::toggleSetting (const char* key, const char* clearedWhenOn
     settings.setValue (key, on);
     if (on)
         settings.setValue (clearedWhenOn, "");
-    context.commands.commandStatesChanged();
-}
-
-void VProgramCommands::storeUnit (const char* key, int unit)
-{
-    context.settings.setValue (key, unit);
     context.commands.commandStatesChanged();
 }
 

@@ -100,8 +100,6 @@ private:
     void openManual();
     void runSelfTests (const juce::String& name);
     void toggleSetting (const char* key, const char* clearedWhenOn);
-    /** Stores a unit; the views that show it follow the settings. */
-    void storeUnit (const char* key, int unit);
     /** The spectrogram is shown on a ready file and its FFT size can step that way. */
     bool canStepSpectralResolution (bool up) const;
 

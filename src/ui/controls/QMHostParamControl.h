@@ -5,14 +5,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The binding of a control to one parameter of a built-in processor. Constructing it binds the
-    control to the parameter at the index (replacing an earlier binding); destroying or rebinding
-    it clears that parameter's binding. When the processor changes the parameter anywhere but in
-    this control, the control re-reads the parameter on the message thread and, while the processor
-    has an active editor, shows its value,
-    notifying its listeners at once, while isUpdatingFromParameter() is true: a listener that
-    writes the parameter skips those notifications, so a refresh never comes back as a write.
-    Controls never write the parameter: their editor listens to them and calls
-    VInternalAudioProcessor::setParameterValue. */
+    control to the parameter at the index (replacing an earlier binding); destroying or rebinding it
+    clears that parameter's binding. When the processor changes the parameter anywhere but in this
+    control, the control re-reads the parameter on the message thread and, while the processor has
+    an active editor, shows its value, notifying its listeners at once, while
+    isUpdatingFromParameter() is true: a listener that writes the parameter skips those
+    notifications, so a refresh never comes back as a write. Controls never write the parameter:
+    their editor listens to them and calls VInternalAudioProcessor::setParameterValue. */
 class QMHostParamControl : public QMParameterControl
 {
 public:

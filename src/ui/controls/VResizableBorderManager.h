@@ -6,12 +6,11 @@ class VSettings;
 
 /** Lets the user resize the components of a view laid out as two columns of stacked components by
     dragging their edges. Shows a resize cursor in a band inside the managed components' edges,
-    moves the border between two neighbours of a stack or between the columns, keeps every
-    component at least as wide and high as it needs (minimumSize pixels, or what a Part holding
-    other parts asks for), and keeps the result as proportions that the owner lays its children
-    out from. The proportions are read from the settings by
-    restoreLayout and written back when the manager is destroyed, under keys beginning with the
-    owner's component name. Message thread only. */
+    moves the border between two neighbours of a stack or between the columns, keeps every component
+    at least as wide and high as it needs (minimumSize pixels, or what a Part holding other parts
+    asks for), and keeps the result as proportions that the owner lays its children out from. The
+    proportions are read from the settings by restoreLayout and written back when the manager is
+    destroyed, under keys beginning with the owner's component name. Message thread only. */
 class VResizableBorderManager : public juce::MouseListener
 {
 public:

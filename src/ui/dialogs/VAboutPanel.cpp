@@ -63,7 +63,7 @@ void VAboutPanel::paint (juce::Graphics& g)
     auto font = VLookAndFeel::getInstance()->typefaceFont;
     g.setColour (textColour);
     g.setFont (font.withHeight (30.0f));
-    g.drawText ("Klangorn", 25, 16, 120, 24, juce::Justification::centredLeft, true);
+    g.drawText (VPlatform::applicationName, 25, 16, 120, 24, juce::Justification::centredLeft, true);
     g.setFont (font.withHeight (15.0f));
     g.drawText (TRANS ("Version: ") + VPlatform::applicationVersion, 136, 24, 118, 18,
                 juce::Justification::centredLeft, true);

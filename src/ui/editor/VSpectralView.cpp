@@ -3,8 +3,8 @@
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
+#include "document/settings/VSpectralFftSizes.h"
 #include "dsp/WindowFunctions.h"
-#include "ui/commands/VSpectralFftSizes.h"
 #include "ui/controls/VResponseCurveWorker.h"
 #include "ui/editor/VSpectralRuler.h"
 #include "ui/lookandfeel/VPalette.h"
@@ -154,7 +154,7 @@ VSpectralView::VSpectralView (VRangeUpdateManager& manager)
 {
     worker->addChangeListener (this);
     setName ("VSpectralView");
-    setFftSize (context.settings.getIntValue (VSettingKeys::spectralFftSize, defaultFftSize));
+    setFftSize (context.settings.getIntValue (VSettingKeys::spectralFftSize, VSpectralFftSizes::defaultSize));
     spectrogramImage = juce::Image (juce::Image::RGB, 100, 100, true);
 
     auto marker = std::make_unique<juce::DrawableRectangle>();
@@ -258,6 +258,11 @@ juce::Image VSpectralView::getSpectrogramImage() const
 juce::Range<double> VSpectralView::getRenderedRange() const
 {
     return renderedRange;
+}
+
+bool VSpectralView::isPictureCurrent() const
+{
+    return ! isPassRunning() && getRenderedRange() == getVisibleRange();
 }
 
 //==============================================================================

@@ -33,7 +33,6 @@ public:
         staleCheckTimer = 3  // while visible: a range that moved without a pass
     };
 
-    static constexpr int defaultFftSize = 1024;
     /** Block positions lie fftSize / hopDivisor frames apart. */
     static constexpr int hopDivisor = 64;
     static constexpr int passDelayMs = 180;
@@ -85,6 +84,9 @@ public:
     int getNumPassesRun() const noexcept { return passesRun; }
     /** A pass was started and its result has not arrived yet. */
     bool isPassRunning() const noexcept { return runningPass != 0; }
+    /** The picture is current: no pass runs and the last one rendered the visible range with the
+        current transform size (a new size, file or audio marks the rendered range stale). */
+    bool isPictureCurrent() const;
 
     //==============================================================================
     void visibilityChanged() override;

@@ -140,7 +140,8 @@ void VPluginListView::startScanProcess (const juce::String& formatName, const ju
     if (scanMaster != nullptr)
         return;
 
-    scanMaster = std::make_unique<VPluginScanCoordinator> (list, propertiesToUse, deadMansPedalFile, formatName, searchPaths);
+    scanMaster = std::make_unique<VPluginScanCoordinator> (list, propertiesToUse, deadMansPedalFile, formatName, searchPaths,
+                                                           VPluginScanProtocol::getTimedOutFilesSignal());
     scanMaster->addChangeListener (this);
     if (scanMaster->launch (scanExecutable))
         return;

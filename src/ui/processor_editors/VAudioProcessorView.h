@@ -12,12 +12,13 @@
 
 class VAudioEngine;
 
-/** The frame every processor editor sits in: the preset bar on top, the processor's editor below
-    it and "Close" and "Apply" at the bottom right. It keeps the presets of the processor (list,
-    load, save, delete, "Default" and the automatic "Last used", written when the frame goes) and
-    its bypass switch. Once the processor's state differs from what the bar last loaded or saved,
-    the box reads "Last used", so that choosing the preset again loads it. In batch mode the right button stores the processor's state in the job
-    instead of applying it, and nothing is written as "Last used". Message thread. */
+/** The frame every processor editor sits in: the preset bar on top, the processor's editor below it
+    and "Close" and "Apply" at the bottom right. It keeps the presets of the processor (list, load,
+    save, delete, "Default" and the automatic "Last used", written when the frame goes) and its
+    bypass switch. Once the processor's state differs from what the bar last loaded or saved, the
+    box reads "Last used", so that choosing the preset again loads it. In batch mode the right
+    button stores the processor's state in the job instead of applying it, and nothing is written as
+    "Last used". Message thread. */
 class VAudioProcessorView : public juce::Component,
                             public juce::Button::Listener,
                             public VToolbar::Listener,

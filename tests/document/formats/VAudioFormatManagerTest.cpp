@@ -76,9 +76,10 @@ TEST (VAudioFormatManager, FileFormatTable)
 TEST (VAudioFormatManager, ReadableExtensionsAndWildcard)
 {
     const VAudioFormatManager manager;
-    const std::vector<juce::String> expected { ".pcm", ".wav", ".mp3", ".ogg", ".aiff", ".aif", ".flac", ".wma" };
+    const std::vector<juce::String> expected { ".pcm", ".wav", ".wave", ".mp3", ".mp2", ".ogg",
+                                               ".aiff", ".aif", ".aifc", ".flac", ".wma" };
     EXPECT_EQ (toVector (manager.getReadableFileExtensions()), expected);
-    EXPECT_EQ (manager.getReadableFilesWildcard(), "*.pcm;*.wav;*.mp3;*.ogg;*.aiff;*.aif;*.flac;*.wma");
+    EXPECT_EQ (manager.getReadableFilesWildcard(), "*.pcm;*.wav;*.wave;*.mp3;*.mp2;*.ogg;*.aiff;*.aif;*.aifc;*.flac;*.wma");
 }
 
 TEST (VAudioFormatManager, PathToWriteEndsInAnExtensionOfItsFormat)
@@ -105,6 +106,10 @@ TEST (VAudioFormatManager, PathToWriteEndsInAnExtensionOfItsFormat)
         { "/d/mp3dec", formatMP3, "/d/mp3dec.mp3" },
         { "/d/take.v2", formatFLAC, "/d/take.v2.flac" },
         { "/d/a.wav.bak", formatWAV, "/d/a.wav.bak.wav" },
+        // Extensions only read under are never written under.
+        { "/d/a.wave", formatWAV, "/d/a.wave.wav" },
+        { "/d/a.mp2", formatMP3, "/d/a.mp2.mp3" },
+        { "/d/a.aifc", formatAIFF, "/d/a.aifc.aiff" },
         { "/d/take.", formatWAV, "/d/take.wav" },
         { "/d/x.wav/take", formatMP3, "/d/x.wav/take.mp3" },
         // Nothing to name: no extension, or the document's own path.

@@ -9,7 +9,7 @@
 #include "document/VSettingKeys.h"
 #include "document/settings/VSettings.h"
 #include "dsp/WindowFunctions.h"
-#include "ui/commands/VSpectralFftSizes.h"
+#include "document/settings/VSpectralFftSizes.h"
 
 #include <complex>
 #include <limits>
@@ -60,8 +60,7 @@ protected:
     {
         return pumpMessagesUntil ([this]
         {
-            return ! view().isPassRunning() && view().getRenderedRange() == view().getVisibleRange()
-                   && ! view().getColumnSpectra (0).empty();
+            return view().isPictureCurrent() && ! view().getColumnSpectra (0).empty();
         }, timeoutMs);
     }
 
@@ -351,8 +350,7 @@ TEST_F (SpectralViewTest, ChangingTheSizeWhileAPassRunsSwapsItForTheNextPass)
     ASSERT_TRUE (pumpMessagesUntil ([this]
     {
         const auto columns = view().getColumnSpectra (0);
-        return ! view().isPassRunning() && ! columns.empty() && columns.front().levels->size() == 32
-               && view().getRenderedRange() == view().getVisibleRange();
+        return view().isPictureCurrent() && ! columns.empty() && columns.front().levels->size() == 32;
     }, 120000)) << [this]
     {
         const auto columns = view().getColumnSpectra (0);

@@ -8,7 +8,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "ui/commands/VMenuCommands.h"
-#include "ui/commands/VSpectralFftSizes.h"
+#include "document/settings/VSpectralFftSizes.h"
 
 #include <optional>
 

@@ -294,8 +294,8 @@ TEST_F (VPluginListViewTest, BadPluginsAreExcludedWithTheirReasonsAndTheScanGoes
                            { "abort", "P.so", "crashed" },                 { "pass", "A.so", nullptr } };
     for (const auto& c : cases)
         ASSERT_TRUE (fixturePlugin (c.variant).copyFileTo (folder[c.file]));
-    // The hanging ones are ended on the test's signal once they hang, never by a clock.
-    HangingFixtureSignal hangs { folder["markers"], folder["timed-out.txt"],
+    // The hanging ones are ended by the test once they hang, never by a clock.
+    HangingFixtureSignal hangs { folder["markers"], {},
                                        { { "Fixture Hang In Process", folder["S.so"].getFullPathName() },
                                          { "Fixture Hang In Entry", folder["R.so"].getFullPathName() } } };
     ASSERT_TRUE (hangs.markers.createDirectory());
@@ -303,7 +303,11 @@ TEST_F (VPluginListViewTest, BadPluginsAreExcludedWithTheirReasonsAndTheScanGoes
     for (const auto& [name, value] : hangs.environment())
         environment.push_back (std::make_unique<ScopedEnv> (name, value));
 
-    scan (folder.getFile(), true, [&] { hangs.signalHanging(); });
+    scan (folder.getFile(), true, [&]
+    {
+        if (auto* master = page->getScanMaster(); master != nullptr && hangs.isHangingNow (master->getFileUnderTest()))
+            master->treatFileUnderTestAsNotResponding();
+    });
     const auto reported = takeBoxes();
     ASSERT_EQ (reported.size(), 1u);
     juce::String expected ("These files were excluded and will be skipped by every later scan:");
