@@ -111,7 +111,9 @@ struct StretchedPlayback
                    && juce::Time::getMillisecondCounter() < deadline)
                 juce::Thread::sleep (1);
             device->runBlocks (1);
-            run.positions.push_back (engine->getPlayPosition());
+            // After the block that ends playback the disk thread returns the position to the
+            // start whenever it runs: that block's position is recorded as unknown (-1).
+            run.positions.push_back (engine->isPlaying() ? engine->getPlayPosition() : -1);
             run.playedFrames += block;
         }
         engine->stopPlayback();
@@ -131,10 +133,10 @@ struct StretchedPlayback
         {
             const int end = (int) (b + 1) * block;
             const int step = stepHeard (run.output, end - 2048, end, deviceRate);
-            if (step < 0)
+            const auto position = run.positions[b];
+            if (step < 0 || position < 0)
                 continue;
             ++clear;
-            const auto position = run.positions[b];
             if (position < step * stepFrames - tolerance || position > (step + 1) * stepFrames + tolerance)
             {
                 if (wrong == 0)
