@@ -5,7 +5,6 @@
 // it now is (the picture once stayed as it was before the take until a block was written).
 #include "ScenarioSupport.h"
 
-#include "document/engine/VAudioTrack.h"
 #include "ui/commands/VSpectralFftSizes.h"
 
 using namespace klangorn::test;
@@ -113,9 +112,9 @@ TEST_P (SpectrogramScenario, ANarrowToneIsDrawnAtEverySpectralResolution)
 TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
 {
     // A 10 s file with a tone of 5 kHz, a take of the device's 1 kHz input from 3 s on. Before the
-    // first block of the take is written (held until the test opens the record gate), the columns
-    // over the take show no 5 kHz, the file's audio after the take is drawn later by the take's
-    // length, also past the file's old end, and the columns past the moved audio stay empty.
+    // first block of the take is written (3 s of input), the columns over the take show no 5 kHz,
+    // the file's audio after the take is drawn later by the take's length, also past the file's
+    // old end, and the columns past the moved audio stay empty.
     const auto shown = GetParam();
     Scenario scenario ("spectrogram-recording-" + juce::String (shown.name()), shown.screen);
     const auto file = scenario.folder["media/tone.wav"];
@@ -127,8 +126,6 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
                            { return gain * (float) std::sin (juce::MathConstants<double>::twoPi * toneHz * f / sampleRate); }));
     auto environment = shown.environment();
     environment.add ("KLANGORN_TEST_AUDIO_DEVICE=48000");
-    const auto recordGate = scenario.folder["record-gate"];
-    environment.add (juce::String (VAudioTrack::recordGateVariable) + "=" + recordGate.getFullPathName());
     ASSERT_TRUE (scenario.startOn (file, frames, environment));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
@@ -180,8 +177,8 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
 
     ASSERT_TRUE (drive.click (record));
     ASSERT_TRUE (app.waitFor ([&] { return secondsOf (fieldText (app, "TimeDisplay")) >= start + 0.8; })) << drive.describe();
-    // The take's first block waits for the gate: until then only the views' own following of the
-    // take can move the picture.
+    // The take's first block is written at 3 s of input: until then only the views' own following
+    // of the take can move the picture.
     const auto judge = [&] (const juce::Image& shot, double scope)
     {
         return everyTenth (0.3, start - 0.3, [&] (double t) { return toneAt (shot, t, scope); })
@@ -201,7 +198,6 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
         shows = during.isValid() && scope == secondsOf (fieldText (app, "View Scope End")) && judge (during, scope);
     } while (! shows && ! written && juce::Time::getMillisecondCounter() < end);
     const bool recording = secondsOf (fieldText (app, "TimeDisplay")) > start;
-    ASSERT_TRUE (recordGate.create());
     ASSERT_TRUE (drive.click (record));
     EXPECT_TRUE (recording);
     EXPECT_FALSE (written) << "the take's first block was written before the picture showed it";

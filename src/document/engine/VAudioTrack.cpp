@@ -25,16 +25,6 @@ int getConvertingStagingLength (double sourceFramesPerBlock)
     return (int) std::ceil (sourceFramesPerBlock) + VSampleTypeConverter::lookAhead;
 }
 
-/** Disk thread, or the message thread at a stop: waits for the test's record gate when one is set. */
-void waitForRecordGate()
-{
-    static const juce::String gate = juce::SystemStats::getEnvironmentVariable (VAudioTrack::recordGateVariable, {});
-    if (gate.isEmpty())
-        return;
-    for (const juce::File open (gate); ! open.existsAsFile();)
-        juce::Thread::sleep (10);
-}
-
 /** Moves the last count frames of a buffer to its start. */
 void moveTailToStart (juce::AudioBuffer<float>& buffer, int count)
 {
@@ -352,7 +342,6 @@ void VAudioTrack::writeRecordedFrames (const juce::AudioBuffer<float>& buffer, i
     if (action == nullptr || numFrames <= 0)
         return;
     auto frames = firstFrames (const_cast<juce::AudioBuffer<float>&> (buffer), numFrames);
-    waitForRecordGate();
     if (action->writeBlock (frames))
         recordedFrames += numFrames;
 }

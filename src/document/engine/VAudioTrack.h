@@ -26,9 +26,6 @@ class VAudioTrack
 {
 public:
     static constexpr double diskBufferSeconds = 3.0;
-    /** Test hook: names a file; a take's blocks are written only once it exists, so that a test
-        sees the take before its first block. Unset, nothing waits. */
-    static constexpr const char* recordGateVariable = "KLANGORN_TEST_RECORD_GATE";
 
     VAudioTrack();
     virtual ~VAudioTrack();
