@@ -125,7 +125,8 @@ TEST (KlangornEndToEnd, ViewsAndReadoutsFollowARecordingIntoAFileAndThePositionS
     EXPECT_TRUE (app.waitFor ([&] { return fieldText (app, "TimeDisplay") == timeText (take); }))
         << "the position reads " << fieldText (app, "TimeDisplay") << " after a take of " << timeText (take) << " in a file of "
         << timeText (length (app));
-    EXPECT_EQ (fieldText (app, "View Scope End"), timeText (length (app)));
+    EXPECT_TRUE (app.waitFor ([&] { return fieldText (app, "View Scope End") == timeText (length (app)); }))
+        << "the View Scope ends at " << fieldText (app, "View Scope End") << " in a file of " << timeText (length (app));
     const auto expectedColumn = waveform.bounds.getX() + juce::roundToInt ((double) take / (double) length (app) * waveform.bounds.getWidth());
     const auto after = screenshotUntil (drive, "recorded", [&] (const juce::Image& shot)
                                         { return std::abs (waveformCursorColumn (shot, waveform) - expectedColumn) <= 1
