@@ -192,7 +192,8 @@ juce::String VTestProbe::describe (VAudioEngine& engine)
                        + "\tlength=" + juce::String (f->getLength()) + "\tselection=" + juce::String (selection.getStart())
                        + "-" + juce::String (selection.getEnd()) + "\tmodified=" + juce::String ((int) f->isModified())
                        + "\tcurrent=" + juce::String ((int) (f == current)) + "\tpath=" + f->getFilePath()
-                       + "\tpending=" + juce::String ((int) f->hasPendingActions()) + "\thistory="
+                       + "\tpending=" + juce::String ((int) f->hasPendingActions())
+                       + "\trecording=" + juce::String ((int) (f->getRecording() != nullptr)) + "\thistory="
                        + juce::String (f->getHistoryIndex()) + "/" + juce::String (f->getNumHistoryEntries()));
         }
 

@@ -858,7 +858,7 @@ void VAudioFile::startRecording (juce::int64 position)
         queued.add (action);   // owned by the document: actionFinished puts it into the history
         recording = action;
     }
-    cacheMap->setRecording (action, VAction::getBlockSize (getSampleRate()));
+    cacheMap->setRecording (action, VAction::getBlockSize (getSampleRate(), VRecordAction::getBlockSeconds()));
     actionFinished (action);
 }
 

@@ -122,15 +122,15 @@ TEST (KlangornEndToEnd, ViewsAndReadoutsFollowARecordingIntoAFileAndThePositionS
     const auto take = length (app) - toneFrames;
 
     // The position is the take's end: inside the file, where the next take would go on.
-    EXPECT_TRUE (app.waitFor ([&] { return fieldText (app, "TimeDisplay") == timeText (take); }, 5000))
+    EXPECT_TRUE (app.waitFor ([&] { return fieldText (app, "TimeDisplay") == timeText (take); }))
         << "the position reads " << fieldText (app, "TimeDisplay") << " after a take of " << timeText (take) << " in a file of "
         << timeText (length (app));
-    EXPECT_EQ (fieldText (app, "View Scope End"), timeText (length (app)));
+    EXPECT_TRUE (app.waitFor ([&] { return fieldText (app, "View Scope End") == timeText (length (app)); }))
+        << "the View Scope ends at " << fieldText (app, "View Scope End") << " in a file of " << timeText (length (app));
     const auto expectedColumn = waveform.bounds.getX() + juce::roundToInt ((double) take / (double) length (app) * waveform.bounds.getWidth());
     const auto after = screenshotUntil (drive, "recorded", [&] (const juce::Image& shot)
                                         { return std::abs (waveformCursorColumn (shot, waveform) - expectedColumn) <= 1
-                                              && std::abs (spectrogramCursorColumn (shot, spectrogram) - expectedColumn) <= 1; },
-                                        5000);
+                                              && std::abs (spectrogramCursorColumn (shot, spectrogram) - expectedColumn) <= 1; });
     EXPECT_NEAR (waveformCursorColumn (after, waveform), expectedColumn, 1);
     EXPECT_NEAR (spectrogramCursorColumn (after, spectrogram), expectedColumn, 1);
 }
@@ -166,7 +166,7 @@ TEST (KlangornEndToEnd, TakesRecordedOneAfterAnotherAreEachWholeAndInOrderInTheS
         takeLengths.push_back (length (app) - before);
         recorded += takeLengths.back();
         // The next take goes on where this one ends.
-        ASSERT_TRUE (app.waitFor ([&] { return fieldText (app, "TimeDisplay") == timeText (recorded); }, 5000))
+        ASSERT_TRUE (app.waitFor ([&] { return fieldText (app, "TimeDisplay") == timeText (recorded); }))
             << "after take " << take << " of " << timeText (takeLengths.back()) << " the position reads "
             << fieldText (app, "TimeDisplay") << ", not " << timeText (recorded);
     }

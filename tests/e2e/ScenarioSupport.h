@@ -30,10 +30,12 @@ inline juce::int64 selectionLength (const KlangornProcess& app)
     const auto s = selection (app);
     return s.fromFirstOccurrenceOf ("-", false, false).getLargeIntValue() - s.upToFirstOccurrenceOf ("-", false, false).getLargeIntValue();
 }
-/** Loaded, with no edit or save queued or running. */
+/** Loaded, with no edit or save queued or running and no take going in (a take's blocks already
+    lengthen the file while it records). */
 inline bool isIdle (const KlangornProcess& app)
 {
-    return app.currentFileField ("status") == "5" && app.currentFileField ("pending") == "0";
+    return app.currentFileField ("status") == "5" && app.currentFileField ("pending") == "0"
+        && app.currentFileField ("recording") == "0";
 }
 inline bool isModified (const KlangornProcess& app) { return app.currentFileField ("modified") == "1"; }
 

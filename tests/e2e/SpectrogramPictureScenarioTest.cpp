@@ -112,9 +112,9 @@ TEST_P (SpectrogramScenario, ANarrowToneIsDrawnAtEverySpectralResolution)
 TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
 {
     // A 10 s file with a tone of 5 kHz, a take of the device's 1 kHz input from 3 s on. Before the
-    // first block of the take is written (3 s of input), the columns over the take show no 5 kHz,
-    // the file's audio after the take is drawn later by the take's length, also past the file's
-    // old end, and the columns past the moved audio stay empty.
+    // first block of the take is written (60 s of input here), the columns over the take show no
+    // 5 kHz, the file's audio after the take is drawn later by the take's length, also past the
+    // file's old end, and the columns past the moved audio stay empty.
     const auto shown = GetParam();
     Scenario scenario ("spectrogram-recording-" + juce::String (shown.name()), shown.screen);
     const auto file = scenario.folder["media/tone.wav"];
@@ -126,6 +126,8 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
                            { return gain * (float) std::sin (juce::MathConstants<double>::twoPi * toneHz * f / sampleRate); }));
     auto environment = shown.environment();
     environment.add ("KLANGORN_TEST_AUDIO_DEVICE=48000");
+    // Blocks longer than the judging below may take, however slow the machine.
+    environment.add ("KLANGORN_TEST_RECORD_BLOCK_SECONDS=60");
     ASSERT_TRUE (scenario.startOn (file, frames, environment));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
@@ -177,7 +179,7 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
 
     ASSERT_TRUE (drive.click (record));
     ASSERT_TRUE (app.waitFor ([&] { return secondsOf (fieldText (app, "TimeDisplay")) >= start + 0.8; })) << drive.describe();
-    // The take's first block is written at 3 s of input: until then only the views' own following
+    // The take's first block is written at 60 s of input: until then only the views' own following
     // of the take can move the picture.
     const auto judge = [&] (const juce::Image& shot, double scope)
     {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using klangorn::test::makeConstantBuffer;
 
 namespace
@@ -222,4 +225,26 @@ TEST (VAudioProcessor, NonRealtimeReachesTheProcessor)
     EXPECT_TRUE (element->getProcessor()->isNonRealtime());
     element->setNonRealtime (false);
     EXPECT_FALSE (element->getProcessor()->isNonRealtime());
+}
+
+TEST (VAudioProcessor, TheLastPointerDroppedOnAnotherThreadDeletesItOnTheMessageThread)
+{
+    // Whatever thread lets go of a processor last, its editor, change listeners and document
+    // binding go on the message thread, never under a change callback running there.
+    struct RecordingProcessor : CountingProcessor
+    {
+        explicit RecordingProcessor (std::atomic<int>& result) : onMessageThread (result) {}
+        ~RecordingProcessor() override
+        {
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread() ? 1 : 0;
+        }
+        std::atomic<int>& onMessageThread;
+    };
+    std::atomic<int> deleted { -1 };
+
+    VAudioProcessor::Ptr processor (new VAudioProcessor (new RecordingProcessor (deleted), "recording"));
+    std::thread dropper ([held = std::move (processor)]() mutable { held = nullptr; });
+    dropper.join();
+    ASSERT_TRUE (klangorn::test::pumpMessagesUntil ([&deleted] { return deleted.load() >= 0; }));
+    EXPECT_EQ (deleted.load(), 1) << "deleted on the thread that dropped it";
 }

@@ -9,7 +9,9 @@ class VAudioFile;
 /** What the edit actions and the playback track need of a processor: the processor chain element
     (VAudioProcessor) implements it, so the document side holds processors without depending on the
     processor framework. Reference counted: an action or the track's chain keeps its processor alive
-    while it runs. */
+    while it runs. Whatever thread drops the last reference, the processor is deleted on the message
+    thread (see destroy), where its editor, its change listeners and its bound document live: a
+    change callback may be running there while an action's thread lets go of the processor. */
 class VActionProcessor : public juce::ReferenceCountedObject
 {
 public:
@@ -44,4 +46,16 @@ public:
     /** After the last processOffline of a range: output receives whatever the processor still
         holds back (empty when nothing). */
     virtual void finishOffline (juce::AudioBuffer<float>& output) = 0;
+
+    /** A processor whose last reference is gone: deleted at once on the message thread (or
+        without one), otherwise handed to the message thread, which deletes it. Every pointer and
+        chain of processors releases through this. */
+    static void destroy (VActionProcessor* processor);
+};
+
+// The reference-counted pointers and arrays of processors delete through destroy.
+template <>
+struct juce::ContainerDeletePolicy<VActionProcessor>
+{
+    static void destroy (VActionProcessor* processor) { VActionProcessor::destroy (processor); }
 };

@@ -19,8 +19,16 @@ VRecordAction::VRecordAction (VAudioFile* owner, juce::int64 position)
     {
         outputCache.setName (owner->makeCacheName());
         outputCache.setFormat (owner->getSampleRate(), owner->getNumChannels());
-        livePeaks->reserve ((int) (livePeakReserveSeconds * owner->getSampleRate()) / VAudioPeakBuffer::framesPerPeak);
+        const auto reserveSeconds = juce::jmax (livePeakReserveSeconds, 2.0 * getBlockSeconds());
+        livePeaks->reserve ((int) (reserveSeconds * owner->getSampleRate()) / VAudioPeakBuffer::framesPerPeak);
     }
+}
+
+double VRecordAction::getBlockSeconds()
+{
+    static const double seconds = juce::jmax (
+        blockSeconds, juce::SystemStats::getEnvironmentVariable ("KLANGORN_TEST_RECORD_BLOCK_SECONDS", {}).getDoubleValue());
+    return seconds;
 }
 
 VRecordAction::~VRecordAction()

@@ -32,6 +32,11 @@ public:
         come from the cache. */
     void advanceLivePeaks (int numFrames);
 
+    /** Seconds of input in each block a take writes: VAction::blockSeconds, unless the test hook
+        KLANGORN_TEST_RECORD_BLOCK_SECONDS sets more, so that a test sees a take before its first
+        block on a machine of any speed. */
+    static double getBlockSeconds();
+
 protected:
     void run() override {}
 

@@ -98,7 +98,8 @@ void VAudioTrack::prepare (double newDeviceRate, int newBlockSize, int numChanne
     const bool convert = std::abs (fileRate - newDeviceRate) > rateTolerance;
     // Rates this close are taken as one: the converters then only map channels.
     const double sourceRate = convert ? newDeviceRate : fileRate;
-    const int diskLength = (int) (diskBufferSeconds * fileRate);
+    // A take writes a block whenever one of these buffers is full.
+    const int diskLength = VAction::getBlockSize (fileRate, VRecordAction::getBlockSeconds());
     for (auto& buffer : diskBuffers)
         if (buffer.getNumChannels() != fileChannels || buffer.getNumSamples() != diskLength)
             buffer.setSize (fileChannels, diskLength);

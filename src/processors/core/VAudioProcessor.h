@@ -121,3 +121,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAudioProcessor)
 };
+
+// Pointers of this type delete on the message thread too (VActionProcessor::destroy).
+template <>
+struct juce::ContainerDeletePolicy<VAudioProcessor>
+{
+    static void destroy (VAudioProcessor* processor) { VActionProcessor::destroy (processor); }
+};

@@ -3,6 +3,8 @@
 #include "document/actions/VCopyAction.h"
 #include "document/storage/VCrossfadeCurve.h"
 
+#include <atomic>
+
 using namespace klangorn::test;
 
 namespace
@@ -220,5 +222,43 @@ TEST (VProcessAction, ProcessorLatencyIsPreRolledAndFlushedSoTheRangeStaysAligne
         for (int channel = 0; channel < 2; ++channel)
             for (auto i = from; i < to; ++i)
                 ASSERT_EQ (after.getSample (channel, (int) i), 2.0f * before.getSample (channel, (int) i)) << i;
+    }
+}
+
+TEST (VProcessAction, AProcessorTheActionLetsGoOfLastIsDeletedOnTheMessageThread)
+{
+    // A processor's change listeners and bound document live on the message thread, where a change
+    // callback may be running while the action's thread drops the processor: deleting it there
+    // would pull the processor out from under that callback.
+    struct Deletion
+    {
+        std::atomic<bool> done { false }, onMessageThread { false };
+    };
+    struct RecordingProcessor : TestActionProcessor
+    {
+        explicit RecordingProcessor (Deletion& d) : deletion (d) {}
+        ~RecordingProcessor() override
+        {
+            deletion.onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            deletion.done = true;
+        }
+        Deletion& deletion;
+    };
+
+    const std::vector<std::pair<const char*, std::function<void (VAudioFile&, TestActionProcessor*)>>> edits = {
+        { "process", [] (VAudioFile& file, TestActionProcessor* p) { file.process (p, { 100, 2100 }); } },
+        { "process offline", [] (VAudioFile& file, TestActionProcessor* p) { p->offline = true; file.process (p, { 100, 200 }); } },
+        { "generate", [] (VAudioFile& file, TestActionProcessor* p) { p->generated = 700; file.applyProcessor (p, {}, 50); } },
+    };
+    for (const auto& [name, edit] : edits)
+    {
+        LoadedDocument doc (1, rate, 10000, testSignal);
+        Deletion deletion;
+        const int index = doc->getHistoryIndex();
+        edit (*doc, new RecordingProcessor (deletion));   // the action holds the only reference
+        ASSERT_TRUE (waitForActions (*doc)) << name;
+        EXPECT_EQ (doc->getHistoryIndex(), index + 1) << name;
+        ASSERT_TRUE (pumpMessagesUntil ([&deletion] { return deletion.done.load(); })) << name;
+        EXPECT_TRUE (deletion.onMessageThread) << name << ": deleted on the action's thread";
     }
 }
