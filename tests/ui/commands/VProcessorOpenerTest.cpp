@@ -16,7 +16,7 @@ using namespace klangorn::test;
 namespace
 {
 /** Records the windows the opener asks for. */
-struct RecordingHost : VProcessorOpener::Host
+struct RecordingWindowHost : VProcessorOpener::Host
 {
     void openProcessorWindow (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* job) override
     {
@@ -56,7 +56,7 @@ struct OpenerFixture
     TempFolder folder;
     const juce::File copy = folder["plugins/Pass.so"];
     juce::PluginDescription pass, other;
-    RecordingHost host;
+    RecordingWindowHost host;
     VProcessorOpener opener { processorFactory() };
     MessageRecorder messages;
 };

@@ -9,6 +9,9 @@
 
 namespace klangorn::test
 {
+/** A parameter's value in its own unit. */
+inline float plain (const VInternalAudioProcessor& p, int index) { return p.getParameterAt (index)->getPlainValue(); }
+
 /** Gives a processor n input and output channels, as the chain does for a document. */
 inline void fitChannels (juce::AudioProcessor& processor, int numChannels)
 {

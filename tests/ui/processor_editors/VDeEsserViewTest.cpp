@@ -11,8 +11,6 @@ using namespace klangorn::test;
 
 namespace
 {
-float plain (const VInternalAudioProcessor& p, int index) { return p.getParameterAt (index)->getPlainValue(); }
-
 /** A quiet low tone with bursts of a loud high one. */
 float sibilant (int channel, int frame)
 {

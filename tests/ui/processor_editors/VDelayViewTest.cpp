@@ -10,8 +10,6 @@ using namespace klangorn::test;
 
 namespace
 {
-float plain (const VInternalAudioProcessor& p, int index) { return p.getParameterAt (index)->getPlainValue(); }
-
 /** A Delay with n channels and its editor in a window of its own. */
 struct DelayFixture
 {

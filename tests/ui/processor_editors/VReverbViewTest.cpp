@@ -9,8 +9,6 @@ using namespace klangorn::test;
 
 namespace
 {
-float plain (const VInternalAudioProcessor& p, int index) { return p.getParameterAt (index)->getPlainValue(); }
-
 VReverbView* reverbEditorOf (VAudioProcessorWindow& window)
 {
     return dynamic_cast<VReverbView*> (window.getProcessorView()->getEditor());
