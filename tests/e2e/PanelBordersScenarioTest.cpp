@@ -246,14 +246,21 @@ TEST_P (NestedBordersScenario, TheWaveformKeepsItsMinimumAndGetsItsSpaceBack)
 
         // Back to where the border was: every part as before, but for the gap neighbours keep
         // after a drag at scale 2 (the layout from the proportions has none).
-        ASSERT_TRUE (park());
-        const auto back = border.grab (*app);
-        const auto by = edgeBefore - border.edge (*app);
-        const auto to = back + (sideways ? juce::Point<int> (by, 0) : juce::Point<int> (0, by));
         // A part the layout puts at its very minimum is left the gap beside it after a drag.
         const int tolerance = 1 + (scale > 1.0 ? (int) scale : 0);
-        EXPECT_TRUE (drive->dragUntil (back, to, [&] { return std::abs (border.edge (*app) - edgeBefore) <= tolerance; }))
-            << c.border << " is at " << border.edge (*app) << " instead of " << edgeBefore << "\n" << drive->describe();
+        const auto isBack = [&] { return std::abs (border.edge (*app) - edgeBefore) <= tolerance; };
+        // A drag that moved the border only part of the way is taken up from where the border now
+        // is: the point it was grabbed at before no longer lies on it.
+        for (int attempt = 0; attempt < 5 && ! isBack(); ++attempt)
+        {
+            ASSERT_TRUE (park());
+            const auto back = border.grab (*app);
+            const auto by = edgeBefore - border.edge (*app);
+            const auto to = back + (sideways ? juce::Point<int> (by, 0) : juce::Point<int> (0, by));
+            if (drive->drag (back, to))
+                app->waitFor (isBack, 5000);
+        }
+        EXPECT_TRUE (isBack()) << c.border << " is at " << border.edge (*app) << " instead of " << edgeBefore << "\n" << drive->describe();
         drive->screenshot (juce::String (c.border).replaceCharacter (' ', '-') + "-back");
         const auto after = nestedLayout();
         for (int i = 0; i < after.size(); ++i)
