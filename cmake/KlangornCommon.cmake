@@ -82,6 +82,7 @@ set(KLANGORN_UNITY_EXCLUDE
   tests/processors/separation/StereoSourceSeparationTest.cpp
   tests/processors/spectral/VNoiseReductionTest.cpp
   tests/processors/spectral/VPhaseVocoderTest.cpp
+  tests/ui/VXEventWakerTest.cpp
   tests/ui/editor/VTransportViewTest.cpp
   tests/ui/preferences/VPluginListViewTest.cpp
   tests/ui/processor_editors/VDelayViewTest.cpp
