@@ -32,7 +32,7 @@ TEST (EditorAndMeterComposite, TheLevelMeterViewFollowsTheTransportAndTheMeterPr
         auto* meter = dynamic_cast<VLevelMeter*> (composite.getLevelMeter()->getProcessor());
         ASSERT_NE (meter, nullptr);
         test.engine->startPlayback();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return test.engine->isPlaying(); }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return test.engine->isPlaying(); }));
         for (int block = 0; block < 400 && meter->getTruePeak (0) < 0.3; ++block)
             runBlocksPaced (*test.device, 1);
         juce::Image image (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
@@ -55,7 +55,7 @@ TEST (EditorAndMeterComposite, TheLevelMeterViewFollowsTheTransportAndTheMeterPr
         // Eight played channels: the composite widens the meter to keep its scale; a view too
         // narrow for eight columns and a scale drops the scale.
         ASSERT_TRUE (composite.setMeterChannels (8, true));
-        ASSERT_TRUE (pumpMessagesUntil ([view] { return view->getStrip().getNumChannels() == 8; }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([view] { return view->getStrip().getNumChannels() == 8; }));
         EXPECT_TRUE (view->showsScale());
         view->setSize (view->getWidthWithScale() - 1, view->getHeight());
         EXPECT_FALSE (view->showsScale());
@@ -82,7 +82,7 @@ TEST (EditorAndMeterComposite, TheLevelMeterShowsItsDbScaleInEveryLanguage)
             {
                 SCOPED_TRACE (juce::String (lang) + " " + juce::String (c.width) + " wide, " + juce::String (c.channels) + " channels");
                 ASSERT_TRUE (composite.setMeterChannels (c.channels, true));
-                ASSERT_TRUE (pumpMessagesUntil ([&] { return view->getStrip().getNumChannels() == c.channels; }, 3000));
+                ASSERT_TRUE (pumpMessagesUntil ([&] { return view->getStrip().getNumChannels() == c.channels; }));
                 composite.setSize (c.width, 600);
                 ASSERT_TRUE (view->showsScale());
 

@@ -416,7 +416,7 @@ TEST (VAudioProcessorWindow, TheMainViewTakesTheProcessorOutOfTheChainAndClosesW
     auto* window = dynamic_cast<VAudioProcessorWindow*> (windows.getFloatingWindow (0));
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (track->getNumProcessors(), chainBefore + 1);
-    ASSERT_TRUE (pumpMessagesUntil ([window] { return window->isShowing(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([window] { return window->isShowing(); }));
     pumpMessages (100);
     click (window->getProcessorView()->getCloseButton());
     EXPECT_EQ (windows.getNumFloatingWindows(), 0);

@@ -123,7 +123,7 @@ void chooseFromContextMenu (FileViewWindow& w, int row, int itemPosition)
     w.input.getWindow().toFront (true);
     pumpMessagesUntil ([] { return juce::Process::isForegroundProcess(); }, 2000);
     w.input.rightClick (w.view.getFileList(), rowPoint (row));
-    ASSERT_TRUE (pumpMessagesUntil ([&w] { return findMenuWindow (w.input.getWindow()) != nullptr; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&w] { return findMenuWindow (w.input.getWindow()) != nullptr; }));
     pumpMessages (100);
     auto* menu = findMenuWindow (w.input.getWindow());
     ASSERT_LT (itemPosition, menu->getNumChildComponents());
@@ -239,7 +239,7 @@ TEST (VFileViewPanel, SearchFiltersByTrimmedCaseSensitiveNameAndEveryHandlerUses
     pumpMessages (30);
     ASSERT_EQ (w.view.getFileList().getNumSelectedRows(), 2);
     chooseFromContextMenu (w, 1, 0);
-    EXPECT_TRUE (pumpMessagesUntil ([] { return VAudioEngine::getInstance()->getNumFiles() == 1; }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return VAudioEngine::getInstance()->getNumFiles() == 1; }));
     EXPECT_EQ (openNames(), "bass.wav");
     EXPECT_TRUE (questions.asked.isEmpty()) << "neither closed file was modified";
 }
@@ -346,7 +346,7 @@ TEST (VFileViewPanel, ContextMenuOffersClosingAndTheFolderOfOneSavedFile)
     sendMouse (list, rowPoint (2), {});
     pumpMessages (30);
     chooseFromContextMenu (w, 2, 0);
-    EXPECT_TRUE (pumpMessagesUntil ([] { return VAudioEngine::getInstance()->getNumFiles() == 2; }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return VAudioEngine::getInstance()->getNumFiles() == 2; }));
     EXPECT_EQ (questions.asked.joinIntoString ("|"), "one.wav|three.wav");
     EXPECT_EQ (openNames(), "two.wav|Untitled");
 }
@@ -415,7 +415,7 @@ TEST (VFileViewPanel, BatchButtonNeedsOneOpenFileAndEveryFileReadyFromConstructi
     if (loading->getStatus() != statusReady)
         EXPECT_FALSE (ready.getBatchButton().isEnabled());
     ASSERT_TRUE (waitForActions (*loading));
-    EXPECT_TRUE (pumpMessagesUntil ([&ready] { return ready.getBatchButton().isEnabled(); }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([&ready] { return ready.getBatchButton().isEnabled(); }));
 }
 
 TEST (VFileViewPanel, CanOpenFilesAndOpenFilesTable)
@@ -527,7 +527,7 @@ TEST (VFileViewPanel, DesktopDropsThroughTheMainWindowsPeer)
     // With every file ready, a click on "Batch" invokes the main view's batch command.
     RecordedCommands invocations;
     auto& batch = filesPanel->getBatchButton();
-    ASSERT_TRUE (pumpMessagesUntil ([&batch] { return batch.isEnabled(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&batch] { return batch.isEnabled(); }));
     clickAt (batch, batch.getLocalBounds().getCentre());
     EXPECT_EQ (invocations.ids, juce::Array<int> ({ VCommandIds::batch }));
 }
@@ -673,16 +673,16 @@ TEST (VFileBrowserPanel, ShowsFilesAddedLaterAndKeepsOpenFoldersOpen)
         };
         return find (tree->getRootItem());
     };
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return itemNamed ("Session") != nullptr && itemNamed ("top.wav") != nullptr; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return itemNamed ("Session") != nullptr && itemNamed ("top.wav") != nullptr; }));
 
     // The folder opens with a click on its open/close box, left of its name.
     auto* session = itemNamed ("Session");
     const auto row = session->getItemPosition (true);
     input.click (*tree, { row.getX() - tree->getIndentSize() / 2, row.getCentreY() });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return itemNamed ("kick.wav") != nullptr; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return itemNamed ("kick.wav") != nullptr; }));
 
     input.doubleClick (*tree, itemNamed ("top.wav")->getItemPosition (true).getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->getNumFiles() == 1; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->getNumFiles() == 1; }));
     waitForActions (*engine.engine->getFile (0));
 
     ASSERT_TRUE (writeAudio (home["Documents/Session/snare.wav"]));
@@ -731,7 +731,7 @@ TEST (VFileBrowserPanel, ThreeFilesDraggedFromTheTreeOntoTheFilesListOpen)
     PeerInput input (panels, { 30, 30, 640, 400 });
     auto* tree = panels.browser.getBrowser().getFileTree();
     ASSERT_NE (tree, nullptr);
-    ASSERT_TRUE (pumpMessagesUntil ([tree] { return tree->getRootItem() != nullptr && tree->getRootItem()->getNumSubItems() == 3; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([tree] { return tree->getRootItem() != nullptr && tree->getRootItem()->getNumSubItems() == 3; }));
     pumpMessages (200);
 
     const auto itemCentre = [tree] (int index) { return tree->getRootItem()->getSubItem (index)->getItemPosition (true).getCentre(); };
@@ -745,7 +745,7 @@ TEST (VFileBrowserPanel, ThreeFilesDraggedFromTheTreeOntoTheFilesListOpen)
     const auto target = panels.getLocalPoint (&panels.files.getFileList(), juce::Point<int> (60, 60));
     dragFrom (panels, panels.getLocalPoint (tree, itemCentre (1)), target);
     pumpMessages (100);
-    EXPECT_TRUE (pumpMessagesUntil ([] { return VAudioEngine::getInstance()->getNumFiles() == 3; }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return VAudioEngine::getInstance()->getNumFiles() == 3; }));
     EXPECT_EQ (openNames(), "a.wav|b.wav|c.wav");
     for (int i = 0; i < engine.engine->getNumFiles(); ++i)
         waitForActions (*engine.engine->getFile (i));

@@ -303,7 +303,7 @@ TEST (VMainMenu, PluginItemWhoseFileIsGoneNamesItAndOpensNothing)
     programUiContext().processorOpener.setHost (&host);
     MessageRecorder messages;
     mainMenu.menuItemSelected (VMainMenu::pluginFirst, 0);
-    EXPECT_TRUE (pumpMessagesUntil ([&messages] { return messages.count() > 0; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&messages] { return messages.count() > 0; }));
     programUiContext().processorOpener.setHost (nullptr);
     EXPECT_EQ (messages.texts, juce::StringArray ("Fixture Pass (" + copy.getFullPathName()
                                                   + ") is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences."))

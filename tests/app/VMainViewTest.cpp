@@ -267,7 +267,7 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
 
     // A save without a path asks for the export dialog, which describes the document that asked.
     EXPECT_FALSE (untitled->save (false));
-    ASSERT_TRUE (pumpMessagesUntil ([&windows] { return windows.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&windows] { return windows.isWindowShowing (VDialogIds::exportFile); }));
     VDialogWindow* window = nullptr;
     for (int i = 0; i < windows.getNumFloatingWindows(); ++i)
         if (auto* w = dynamic_cast<VDialogWindow*> (windows.getFloatingWindow (i)))
@@ -278,7 +278,7 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     const auto target = folder["untitled.wav"];
     ScopedFileChoiceAnswers answers ({ target });
     click (panel->getOkButton());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }));
     EXPECT_EQ (finished, untitled);
     EXPECT_TRUE (savedFlag);
 
@@ -296,11 +296,11 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     auto* second = engine->newFile ("Second", 44100.0, 2);
     finished = nullptr;
     second->save (false);
-    ASSERT_TRUE (pumpMessagesUntil ([&windows] { return windows.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&windows] { return windows.isWindowShowing (VDialogIds::exportFile); }));
     for (int i = 0; i < windows.getNumFloatingWindows(); ++i)
         if (auto* w = dynamic_cast<VDialogWindow*> (windows.getFloatingWindow (i)))
             w->closeButtonPressed();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return finished != nullptr; }));
     EXPECT_EQ (finished, second);
     EXPECT_FALSE (savedFlag);
 
@@ -309,11 +309,11 @@ TEST (VMainViewSaveAs, UntitledNonCurrentDocumentIsSavedByItsOwnDialog)
     finished = nullptr;
     savedFlag = true;
     third->save (false);
-    ASSERT_TRUE (pumpMessagesUntil ([&windows] { return windows.isWindowShowing (VDialogIds::exportFile); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&windows] { return windows.isWindowShowing (VDialogIds::exportFile); }));
     engine->closeFile (third, VAudioEngineObserver::closeWithoutSaving);
     EXPECT_EQ (finished, third);
     EXPECT_FALSE (savedFlag);
-    EXPECT_TRUE (pumpMessagesUntil ([&windows] { return ! windows.isWindowShowing (VDialogIds::exportFile) && windows.getNumFloatingWindows() == 0; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&windows] { return ! windows.isWindowShowing (VDialogIds::exportFile) && windows.getNumFloatingWindows() == 0; }));
 }
 
 TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
@@ -339,7 +339,7 @@ TEST (VMainViewCommands, BatchCommandOpensOneBatchWindow)
     dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
     EXPECT_FALSE (windows.isWindowShowing ("com.quellmooraudio.dialog.batch"));
     EXPECT_NE (batchWindow.getComponent(), nullptr) << "never deleted inside its own call";
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr && windows.getNumFloatingWindows() == 0; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr && windows.getNumFloatingWindows() == 0; }));
 }
 
 // The processor window of a batch job points at the job: removing the job closes the window first,
@@ -368,18 +368,18 @@ TEST (VMainViewCommands, RemovingABatchJobClosesItsProcessorWindow)
     auto* configure = dynamic_cast<juce::Button*> (batchView->getTable().getCellComponent (2, 0));
     ASSERT_NE (configure, nullptr);
     click (*configure);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return windows.isWindowShowing (identifier); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return windows.isWindowShowing (identifier); }));
 
     auto& table = batchView->getTable();
     const auto row = table.getRowPosition (0, true);
     clickAt (table, row.getPosition() + juce::Point<int> (30, row.getHeight() / 2));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return batchView->getButton ("Remove")->isEnabled(); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return batchView->getButton ("Remove")->isEnabled(); }));
     click (*batchView->getButton ("Remove"));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! windows.isWindowShowing (identifier); }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! windows.isWindowShowing (identifier); }));
     EXPECT_EQ (table.getNumRows(), 0);
 
     dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr; }));
 }
 
 // A plug-in job keeps its own plug-in: re-sorted as the Preferences table sorts it, the known list
@@ -454,12 +454,12 @@ TEST (VMainViewCommands, PluginBatchJobOpensItsOwnPluginAfterTheListIsResorted)
     instance->getStateInformation (expected);
     juce::Component::SafePointer<juce::Component> closing (processorWindow);
     click (processorWindow->getProcessorView()->getApplyButton());
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return closing == nullptr; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return closing == nullptr; }));
     EXPECT_EQ (job->settings, expected);
     EXPECT_EQ (job->settings, pluginStateWithFirstParameter (description, 0.5f));
 
     dynamic_cast<juce::DocumentWindow&> (*batchWindow).closeButtonPressed();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return batchWindow == nullptr; }));
 }
 
 TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)
@@ -469,7 +469,7 @@ TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)
     ClosesDocuments closes;
     ScopedDialogCleanup dialogs;
     VMainWindow window ("Klangorn", programUiContext());
-    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }));
     auto* file = openCurrentDocument (folder["a.wav"]);
     ASSERT_NE (file, nullptr);
 
@@ -490,7 +490,7 @@ TEST (VMainViewCommands, CtrlAndAltShortcutsTypedInATextFieldReachTheCommands)
     find (window);
     ASSERT_NE (metadata, nullptr);
     auto& title = metadata->getHolder().titleEditor;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return title.isShowing(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return title.isShowing(); }));
     ASSERT_TRUE (focusByClick (title));
     typeText (title, "Song");
     ASSERT_EQ (title.getText(), "Song");
@@ -527,7 +527,7 @@ TEST (VMainViewSaveQuestion, AnswersByKeyAndClickArriveWhileTheMessageLoopRunsOn
     ClosesDocuments closes;
     auto* engine = VAudioEngine::getInstance();
     VMainWindow window ("Klangorn", programUiContext());
-    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }));
     auto* view = window.getMainView();
     ASSERT_NE (view, nullptr);
     auto& question = view->getFileQuestions().getSaveAlertWindow();
@@ -575,13 +575,13 @@ TEST (VMainViewSaveQuestion, AnswersByKeyAndClickArriveWhileTheMessageLoopRunsOn
     EXPECT_EQ (asked, A::answerLater);
     ASSERT_TRUE (question.isCurrentlyModal());
     const int ticksBefore = ticker.ticks;
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ticker.ticks > ticksBefore + 3; }, 5000)) << "timers run while the question is up";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ticker.ticks > ticksBefore + 3; })) << "timers run while the question is up";
     EXPECT_TRUE (question.isCurrentlyModal());
 
     // Escape answers Cancel: the document stays open and modified.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return question.isShowing(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return question.isShowing(); }));
     pressKey (question, juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! question.isCurrentlyModal(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! question.isCurrentlyModal(); }));
     pumpMessages (20);
     EXPECT_GE (engine->indexOfFile (first), 0);
     EXPECT_TRUE (first->isModified());
@@ -592,14 +592,14 @@ TEST (VMainViewSaveQuestion, AnswersByKeyAndClickArriveWhileTheMessageLoopRunsOn
     ASSERT_NE (second, nullptr);
     std::optional<A::CloseAnswer> outcome;
     EXPECT_EQ (engine->closeAllFiles ([&outcome] (A::CloseAnswer answer) { outcome = answer; }), A::answerLater);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return question.isCurrentlyModal() && question.isShowing(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return question.isCurrentlyModal() && question.isShowing(); }));
     juce::Button* noToAll = nullptr;
     for (auto* child : question.getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "No to All")
             noToAll = button;
     ASSERT_NE (noToAll, nullptr);
     click (*noToAll);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.has_value(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.has_value(); }));
     EXPECT_EQ (*outcome, A::closeWithoutSaving);
     EXPECT_EQ (engine->getNumFiles(), 0);
     EXPECT_FALSE (question.isCurrentlyModal());
@@ -616,7 +616,7 @@ TEST (VMainViewDialogs, ConfirmedDialogsActOnTheEngine)
     ScopedDialogCleanup dialogs;
     auto* engine = VAudioEngine::getInstance();
     VMainWindow window ("Klangorn", programUiContext());
-    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }));
     auto& view = *window.getMainView();
     auto& windows = view.getFloatingWindows();
     auto* file = openCurrentDocument (folder["a.wav"]);
@@ -625,14 +625,14 @@ TEST (VMainViewDialogs, ConfirmedDialogsActOnTheEngine)
     const auto confirm = [&view, &windows] (int command, const char* dialogId)
     {
         juce::ApplicationCommandTarget::InvocationInfo invocation (command);
-        if (! view.perform (invocation) || ! pumpMessagesUntil ([&] { return windows.isWindowShowing (dialogId); }, 5000))
+        if (! view.perform (invocation) || ! pumpMessagesUntil ([&] { return windows.isWindowShowing (dialogId); }))
             return false;
         for (int i = 0; i < windows.getNumFloatingWindows(); ++i)
             if (auto* panel = panelOf<VDialogView> (dynamic_cast<VDialogWindow*> (windows.getFloatingWindow (i))))
                 if (windows.getFloatingWindow (i)->getComponentID() == dialogId)
                 {
                     click (panel->getOkButton());
-                    return pumpMessagesUntil ([&] { return ! windows.isWindowShowing (dialogId); }, 5000);
+                    return pumpMessagesUntil ([&] { return ! windows.isWindowShowing (dialogId); });
                 }
         return false;
     };

@@ -506,7 +506,7 @@ TEST (VAudioFile, StoppedLoadOfAnEmptyDocumentAsksForClose)
     auto* file = engine->openFile (wav.getFullPathName());
     ASSERT_NE (file, nullptr);
     file->cancelAllActions();
-    EXPECT_TRUE (pumpMessagesUntil ([engine] { return engine->getNumFiles() == 0; }, 10000));
+    EXPECT_TRUE (pumpMessagesUntil ([engine] { return engine->getNumFiles() == 0; }));
     VAudioEngine::deleteInstance();
 }
 

@@ -291,10 +291,10 @@ TEST (VPeerFileConformance, UneditedSavesReproduceTheSamplesForOtherPrograms)
 
         VAudioFile document (source.getFullPathName());
         document.load();
-        ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }, 20000));
+        ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }));
         ASSERT_EQ (document.getStatus(), statusReady);
         document.saveAs (saved.getFullPathName(), c.format, conversionQualityHigh, ditherOff);
-        ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }, 20000));
+        ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }));
         ASSERT_TRUE (saved.existsAsFile());
 
         const auto original = peerView (source, temp["original.f32"]);

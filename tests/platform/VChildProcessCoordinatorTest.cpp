@@ -59,7 +59,7 @@ TEST (VChildProcessCoordinator, EndingTheConversationEndsAndReapsAChildInAnyStat
         ASSERT_TRUE (coordinator.launchWorkerProcess (child, "VChildTest", 1000));
         const int pid = coordinator.getWorkerProcessId();
         ASSERT_GT (pid, 0);
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return coordinator.lost.load(); }, 10000))
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return coordinator.lost.load(); }))
             << "a child that says nothing is lost at the time-out";
         coordinator.killWorkerProcess();
         EXPECT_EQ (coordinator.getWorkerProcessId(), 0);

@@ -84,9 +84,9 @@ TEST (VQuitSignals, InterruptAndTerminateReachTheMessageThreadOnce)
     int calls = 0;
     VQuitSignals::install ([&calls] { ++calls; });
     ASSERT_EQ (::raise (SIGTERM), 0);
-    ASSERT_TRUE (pumpMessagesUntil ([&calls] { return calls == 1; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&calls] { return calls == 1; }));
     ASSERT_EQ (::raise (SIGINT), 0);
-    ASSERT_TRUE (pumpMessagesUntil ([&calls] { return calls == 2; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&calls] { return calls == 2; }));
     pumpMessages (50);
     EXPECT_EQ (calls, 2);
 

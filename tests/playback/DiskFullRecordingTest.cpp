@@ -42,7 +42,7 @@ TEST (DiskFullRecording, StopsAtTheLastWrittenFrameTellsTheUserOnceAndUndoes)
     // Five blocks' worth of input: the recording must have ended by itself long before.
     for (int i = 0; i < 5 * 132300 / 512 && engine->isRecording(); ++i)
         runBlocksPaced (*device, 1);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isRecording() && ! engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isRecording() && ! engine->isPlaying(); }));
     pumpMessages (50);
 
     const auto boxes = recorder.getBoxes();

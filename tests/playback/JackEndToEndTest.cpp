@@ -48,7 +48,7 @@ TEST_F (JackEndToEndTest, PlaybackAdvancesByCallbacksAndStopsAtTheEndBackAtTheSt
     TransportRecorder recorder;
 
     engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
 
     // Every position seen while playing is where a whole number of 512-frame callbacks lead:
     // 470.4 frames each, the fraction carried.
@@ -81,14 +81,14 @@ TEST_F (JackEndToEndTest, RecordingInsertsOneUndoableEntryOfTheRecordedFrames)
 
     engine->setPlayPosition (200);
     engine->toggleRecording();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
     ASSERT_TRUE (engine->isRecording());
     EXPECT_EQ (engine->getTotalLength(), 1000 + 3 * 48000);
     auto* action = file->getRecording();
     ASSERT_NE (action, nullptr);
 
     // One 3-second block at the document's rate reaches the cache while recording goes on.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return file->getLength() >= 1000 + 132300; }, 15000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return file->getLength() >= 1000 + 132300; }));
     EXPECT_GE (action->getNumBlocksWritten(), 1);
     engine->toggleRecording();
     EXPECT_FALSE (engine->isRecording());

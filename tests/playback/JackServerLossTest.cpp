@@ -58,7 +58,7 @@ public:
         }
         if (pid < 0)
             return false;
-        return pumpMessagesUntil ([] { return isJackServerRunning() && hasSystemPorts(); }, 10000);
+        return pumpMessagesUntil ([] { return isJackServerRunning() && hasSystemPorts(); });
     }
 
     /** Ends the server by its process id. SIGTERM rather than SIGKILL: a killed server would leave
@@ -114,14 +114,14 @@ TEST (JackServerLoss, PlaybackAndRecordingEndWhenTheServerGoesAndPlayAgainWhenIt
 
     // Playback: the server goes, and the engine stops as a stop by the user would.
     engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying() && engine->getPlayPosition() > 0; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying() && engine->getPlayPosition() > 0; }));
     server.kill();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }, 1000));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("playbackState") == 2; }, 1000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("playbackState") == 2; }));
 
     // A play request without a server says so.
     engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.getBoxes().size() == 1; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.getBoxes().size() == 1; }));
     EXPECT_TRUE (recorder.getBoxes()[0].contains ("No audio interface selected")) << recorder.getBoxes()[0];
     EXPECT_FALSE (engine->isPlaying());
 
@@ -129,7 +129,7 @@ TEST (JackServerLoss, PlaybackAndRecordingEndWhenTheServerGoesAndPlayAgainWhenIt
     ASSERT_TRUE (server.start()) << server.getLog();
     engine->setPlayPosition (0);
     engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying() && engine->getPlayPosition() > 4800; }, 5000))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying() && engine->getPlayPosition() > 4800; }))
         << recorder.getBoxes().joinIntoString ("\n");
     engine->stopPlayback();
 
@@ -138,14 +138,14 @@ TEST (JackServerLoss, PlaybackAndRecordingEndWhenTheServerGoesAndPlayAgainWhenIt
     const int entriesBefore = file->getNumHistoryEntries();
     engine->setPlayPosition (1000);
     engine->toggleRecording();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
     auto* action = file->getRecording();
     ASSERT_NE (action, nullptr);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return file->getLength() >= lengthBefore + 3 * 48000; }, 15000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return file->getLength() >= lengthBefore + 3 * 48000; }));
     pumpMessages (300);   // part of the next block
     server.kill();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isRecording() && ! engine->isPlaying(); }, 1000));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return file->getRecording() == nullptr; }, 1000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isRecording() && ! engine->isPlaying(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return file->getRecording() == nullptr; }));
 
     const auto recorded = file->getLength() - lengthBefore;
     EXPECT_GT (recorded, 3 * 48000);

@@ -9,6 +9,7 @@
 #include "processors/effects/VAmplification.h"
 #include "processors/spectral/VPhaseVocoder.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -52,7 +53,7 @@ protected:
     bool startAndWait()
     {
         engine->startPlayback();
-        return pumpMessagesUntil ([this] { return engine->isPlaying(); }, 5000);
+        return pumpMessagesUntil ([this] { return engine->isPlaying(); });
     }
 
     void TearDown() override
@@ -206,6 +207,40 @@ TEST_F (TransportTest, PlayAtTheEndPlaysNothingAndReturnsToTheStart)
     ASSERT_TRUE (startAndWait());
     device->runBlocks (1);
     EXPECT_EQ (device->getCapturedOutput().getSample (0, 0), testSample (0, 0));
+    engine->stopPlayback();
+}
+
+// The disk thread claimed a prepared start and then switched playback on: a stop in between found
+// neither a start to cancel nor playback to stop, and playback came on after the user stopped it.
+TEST_F (TransportTest, AStopAsTheStartSwitchesPlaybackOnStopsIt)
+{
+    startEngine ("48000");
+    auto* file = openDocument (48000.0, 20000);
+    ASSERT_NE (file, nullptr);
+
+    std::atomic<bool> atSwitch { false }, stopped { false }, switched { false };
+    engine->setStartCommitHooks ({ [&] {
+                                      atSwitch = true;
+                                      while (! stopped.load())
+                                          std::this_thread::yield();
+                                  },
+                                   [&] { switched = true; } });
+    engine->startPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return atSwitch.load(); }));
+    engine->stopPlayback();
+    stopped = true;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return switched.load(); }));
+    engine->setStartCommitHooks ({});
+
+    EXPECT_FALSE (engine->isPlaying());
+    EXPECT_FALSE (engine->isStartPending());
+    device->runBlocks (4);
+    const auto captured = device->getCapturedOutput();
+    for (int c = 0; c < captured.getNumChannels(); ++c)
+        EXPECT_EQ (captured.findMinMax (c, 0, captured.getNumSamples()), juce::Range<float>()) << "channel " << c;
+
+    // The next start plays.
+    ASSERT_TRUE (startAndWait());
     engine->stopPlayback();
 }
 
@@ -667,7 +702,7 @@ TEST_F (TransportTest, PlaybackResumesAfterEveryActionThatStoppedIt)
         ASSERT_TRUE (startAndWait()) << name;
         queueAction();
         EXPECT_TRUE (waitForActions (*file)) << name;
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000)) << name << " left playback stopped";
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); })) << name << " left playback stopped";
         engine->stopPlayback();
         pumpMessagesUntil ([&] { return ! engine->isPlaying() && ! engine->isStartPending(); });
     }
@@ -824,7 +859,7 @@ TEST_F (TransportTest, ADeviceThatClosesUnderTheEngineEndsTheRecordingWithItsBlo
     ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
     runBlocksPaced (*device, 300);   // past the first 3-second buffer
     device->close();                 // as a sound server that stops
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying() && file->getRecording() == nullptr; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying() && file->getRecording() == nullptr; }));
     pumpMessages (20);
     EXPECT_EQ (recorder.count ("recordState"), 2);     // on, and off as a stop by the user
     EXPECT_EQ (recorder.count ("playbackState"), 2);

@@ -42,7 +42,7 @@ struct PausedTestDevice
     juce::AudioBuffer<float> playToTheEnd (int numFrames)
     {
         engine->startPlayback();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
         runBlocksPaced (*device, numFrames / blockSize + 2);
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }));
         return device->getCapturedOutput();

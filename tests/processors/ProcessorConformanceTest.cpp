@@ -332,7 +332,7 @@ TEST (ProcessorConformance, PreviewInTheMainTrackEqualsTheProcessorRunBlockByBlo
         engine->setPlayPosition (0);
         device->clearCapturedOutput();
         engine->startPlayback();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
         runBlocksPaced (*device, numFrames / testBlock + 2);
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }));
         track->removeProcessor (previewed.get());

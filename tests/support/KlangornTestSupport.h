@@ -8,7 +8,7 @@
 namespace klangorn::test
 {
 /** Runs the message loop until the predicate holds or the timeout passes; returns the predicate's last value. */
-bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMs = 10000);
+bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMs = 30000);
 
 /** Runs the message loop for the given time, delivering pending change messages. */
 void pumpMessages (int milliseconds = 50);

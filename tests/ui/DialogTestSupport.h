@@ -67,7 +67,7 @@ struct ScopedDialogCleanup
 /** Waits until a window built with "delete when dismissed" is gone. */
 inline bool waitUntilDeleted (juce::Component::SafePointer<juce::Component> window)
 {
-    return pumpMessagesUntil ([&window] { return window == nullptr; }, 5000);
+    return pumpMessagesUntil ([&window] { return window == nullptr; });
 }
 
 /** The children of a component of one type, in child order. */

@@ -471,7 +471,7 @@ TEST (QMHostParamControl, KnobDraggedDuringPlaybackLosesNoBlockAndLeavesNoneUnpr
     {
         PeerInput input (editor);
         engine->startPlayback();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
         const juce::Point<int> from (50, 13);
         input.move (knob, from);
         input.press (knob, from);
@@ -481,7 +481,7 @@ TEST (QMHostParamControl, KnobDraggedDuringPlaybackLosesNoBlockAndLeavesNoneUnpr
             pumpMessages (15);
         }
         input.release (knob, from.translated (0, 60));
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }, 10000)) << "playback reaches the end";
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); })) << "playback reaches the end";
     }
     track->removeProcessor (element.get());
     delete &editor;

@@ -156,7 +156,7 @@ TEST (VProgressView, EscapePressesCancelAndStopsTheRunningActionOfTheCurrentFile
     pumpMessagesUntil ([&window] { return window.getPeer()->isFocused(); }, 2000);
     pumpMessages (300);
     file->convertSampleType (384000.0, 2, 32, conversionQualityHigh, ditherOff);
-    ASSERT_TRUE (pumpMessagesUntil ([file] { return file->getProgress() > 0.0f; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([file] { return file->getProgress() > 0.0f; }));
     juce::ChildProcess xdotool;
     ASSERT_TRUE (xdotool.start (juce::StringArray { "xdotool", "key", "Escape" }));
     pumpMessagesUntil ([&xdotool] { return ! xdotool.isRunning(); }, 5000);

@@ -103,7 +103,7 @@ TEST (VNewFileView, ReturnInTheNameFieldConfirmsWithTheTypedName)
     juce::Component::SafePointer<juce::Component> window (panel->getParentComponent());
 
     pressKey (*field, juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return listener.calls() == 1; }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return listener.calls() == 1; }));
     EXPECT_EQ (listener["FileName"].toString(), "Take 2");
     EXPECT_TRUE (waitUntilDeleted (window));
 }

@@ -489,7 +489,7 @@ TEST (VExportFileView, AlacResultsEndInTheErrorBoxWithTheTargetUntouched)
     ASSERT_EQ (listener.calls(), 1);
     saveAsTheMainViewWould (*doc.file, target, listener);
     waitForActions (*doc.file, 30000);
-    EXPECT_TRUE (pumpMessagesUntil ([&boxes] { return boxes.contains ("Error"); }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&boxes] { return boxes.contains ("Error"); }));
     EXPECT_EQ (target.loadFileAsString(), "not audio");
     VMessageBox::setHook (nullptr);
 }

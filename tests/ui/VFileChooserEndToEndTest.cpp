@@ -76,7 +76,7 @@ TEST (VFileChooserEndToEnd, SaveAsTypedIntoTheChooserBecomesTheOutputPath)
     auto owned = std::make_unique<VExportFileView> (&listener, &file, programUiContext().settings);
     auto* panel = owned.get();
     VDialogFactory::showDialogWindow (VDialogIds::exportFile, "Export File", std::move (owned));
-    ASSERT_TRUE (pumpMessagesUntil ([panel] { return panel->isShowing(); }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([panel] { return panel->isShowing(); }));
 
     const auto target = folder["mixdown final.wav"];
     auto xdotool = answerChooser ("Save As", target);
@@ -117,7 +117,7 @@ TEST (VFileChooserEndToEnd, PlaybackLosesNoBlockWhileADialogAndItsChooserAreOpen
     ASSERT_TRUE (raw.replaceWithText ("0123"));
     device->clearCapturedOutput();
     engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([engine] { return engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([engine] { return engine->isPlaying(); }));
     std::unique_ptr<juce::ChildProcess> xdotool;
     std::thread answering ([&]
     {
@@ -128,11 +128,11 @@ TEST (VFileChooserEndToEnd, PlaybackLosesNoBlockWhileADialogAndItsChooserAreOpen
     EXPECT_NE (VDialogFactory::getInstance()->createDialogWindow (programUiContext(), VDialogIds::importRawData, &listener), nullptr);
     answering.join();
     ASSERT_NE (xdotool, nullptr);
-    ASSERT_TRUE (pumpMessagesUntil ([engine] { return ! engine->isPlaying(); }, 20000)) << "played to the end";
+    ASSERT_TRUE (pumpMessagesUntil ([engine] { return ! engine->isPlaying(); })) << "played to the end";
     // The device keeps a block only once the callback that played it has returned, and playback
     // ends inside that callback: one more block run means the last one is kept.
     const auto blocksAtEnd = device->getNumBlocksRun();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return device->getNumBlocksRun() > blocksAtEnd; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return device->getNumBlocksRun() > blocksAtEnd; }));
 
     // Every block the device ran carried the document's next frames: nothing was skipped or silent.
     const auto captured = device->getCapturedOutput();

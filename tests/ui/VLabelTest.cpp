@@ -76,7 +76,7 @@ TEST (VEditableLabel, SingleClickOpensTheDarkEditorAndReturnOrAClickElsewhereCom
         LabelPanel panel;
         PeerInput input (panel);
         input.click (panel.label, { 30, 13 });
-        ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel.label.getCurrentTextEditor() != nullptr; }, 2000));
+        ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel.label.getCurrentTextEditor() != nullptr; }));
 
         auto* editor = panel.label.getCurrentTextEditor();
         const std::pair<int, juce::uint32> colours[] = {
@@ -86,7 +86,7 @@ TEST (VEditableLabel, SingleClickOpensTheDarkEditorAndReturnOrAClickElsewhereCom
         for (const auto& [id, argb] : colours)
             EXPECT_EQ (editor->findColour (id).getARGB(), argb) << std::hex << id;
 
-        ASSERT_TRUE (pumpMessagesUntil ([editor] { return editor->hasKeyboardFocus (false); }, 2000));
+        ASSERT_TRUE (pumpMessagesUntil ([editor] { return editor->hasKeyboardFocus (false); }));
         input.key (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
         input.type ("0:01.500");
         if (byReturn)
@@ -111,7 +111,7 @@ TEST (VEditableLabel, RightClickOffersTheTwoTimeUnitsAndStoresTheChoice)
         PeerInput input (panel);
 
         input.rightClick (panel.label, { 30, 13 });
-        ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuItems().size() >= 2; }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuItems().size() >= 2; }));
         EXPECT_EQ (panel.label.getCurrentTextEditor(), nullptr) << "a right click opens no editor";
 
         const auto items = openMenuItems();
@@ -125,9 +125,9 @@ TEST (VEditableLabel, RightClickOffersTheTwoTimeUnitsAndStoresTheChoice)
         for (int i = 0; i <= 1 - stored; ++i)
             input.key (juce::KeyPress (juce::KeyPress::downKey));
         input.key (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuItems().isEmpty(); }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuItems().isEmpty(); }));
         // The chosen command runs on a later message.
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return settings->getIntValue (VSettingKeys::timeUnit, -1) == 1 - stored; }, 5000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return settings->getIntValue (VSettingKeys::timeUnit, -1) == 1 - stored; }));
         EXPECT_EQ (programUiContext().commands.getTimeUnit(), 1 - stored);
     }
 }

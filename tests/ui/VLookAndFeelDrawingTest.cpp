@@ -279,7 +279,7 @@ TEST (VLookAndFeelDrawing, TabShowsWhichControlHoldsTheKeyboardFocus)
             for (size_t focused = 0; focused < std::size (controls); ++focused)
             {
                 SCOPED_TRACE ((int) focused);
-                ASSERT_TRUE (pumpMessagesUntil ([&] { return controls[focused]->hasKeyboardFocus (true); }, 3000));
+                ASSERT_TRUE (pumpMessagesUntil ([&] { return controls[focused]->hasKeyboardFocus (true); }));
                 for (const float scale : { 1.0f, 2.0f })
                 {
                     juce::Image image (juce::Image::ARGB, (int) (form.getWidth() * scale), (int) (form.getHeight() * scale), true);

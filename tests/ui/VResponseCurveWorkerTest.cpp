@@ -70,7 +70,7 @@ TEST (VResponseCurveWorker, RunsJobsOnItsNamedThreadAndAnnouncesEachOnTheMessage
         log.add ("curve");
     });
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return log.changeMessages == 1; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return log.changeMessages == 1; }));
     EXPECT_TRUE (onWorkerThread.load());
     EXPECT_EQ (log.get(), juce::StringArray ("curve"));
     EXPECT_FALSE (worker.isBusy());
@@ -94,7 +94,7 @@ TEST (VResponseCurveWorker, TheNewestWaitingRequestReplacesTheOthersAndRunsAfter
     EXPECT_EQ (log.get(), juce::StringArray());
 
     gate.released.signal();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! worker.isBusy() && log.get().size() == 2; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! worker.isBusy() && log.get().size() == 2; }));
     pumpMessages (50);
     EXPECT_EQ (log.get(), juce::StringArray ("running", "newest"));
     EXPECT_GE (log.changeMessages, 1);

@@ -135,7 +135,7 @@ TEST (VFileBrowserComponent, DraggingTwoSelectedFilesStartsOneFileTreeDrag)
     PeerInput input (browser, { 30, 30, 420, 360 });
     auto* tree = browser.getFileTree();
     ASSERT_NE (tree, nullptr);
-    ASSERT_TRUE (pumpMessagesUntil ([tree] { return tree->getNumRowsInTree() >= 3; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([tree] { return tree->getNumRowsInTree() >= 3; }));
 
     auto rowCentre = [tree] (int row)
     {
@@ -160,6 +160,6 @@ TEST (VFileBrowserComponent, DraggingTwoSelectedFilesStartsOneFileTreeDrag)
     EXPECT_EQ (browser.getCurrentDragDescription().toString(), VFileBrowserComponent::dragDescription);
     EXPECT_EQ (tree->getNumSelectedItems(), 2) << "the drag carries the selection";
     input.release (*tree, from.translated (60, 60));
-    EXPECT_TRUE (pumpMessagesUntil ([&browser] { return ! browser.isDragAndDropActive(); }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([&browser] { return ! browser.isDragAndDropActive(); }));
     pumpMessages (200);
 }

@@ -24,7 +24,7 @@ TEST (VTitleBarInput, HoveredButtonShowsItsHoverImageOnAnUnchangedBackground)
 
     ASSERT_NE (window.getPeer(), nullptr);
     sendMouse (*close, close->getLocalBounds().getCentre(), {});
-    EXPECT_TRUE (pumpMessagesUntil ([close] { return close->isOver(); }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([close] { return close->isOver(); }));
     const auto hovered = close->createComponentSnapshot (close->getLocalBounds());
 
     EXPECT_FALSE (imagesEqual (before, hovered)) << "the hover image replaces the normal one";

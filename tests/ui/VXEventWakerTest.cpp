@@ -38,7 +38,7 @@ TEST (VXEventWaker, AClickTakenIntoXlibsQueueByARequestReachesTheButton)
     button.addToDesktop (0);
     button.setVisible (true);
     ASSERT_NE (button.getPeer(), nullptr);
-    pumpMessagesUntil ([&button] { return button.isShowing(); }, 2000);
+    ASSERT_TRUE (pumpMessagesUntil ([&button] { return button.isShowing(); }));
 
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     ASSERT_NE (display, nullptr);

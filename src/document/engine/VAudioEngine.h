@@ -129,6 +129,13 @@ public:
     /** Any thread: stops playback (ending a recording) and cancels a start being prepared. */
     void stopPlayback();
     void togglePlayback();
+    /** Tests only: the disk thread calls before just as a prepared start is about to switch
+        playback on, and after once it has switched it on or found the start cancelled. */
+    struct StartCommitHooks
+    {
+        std::function<void()> before, after;
+    };
+    void setStartCommitHooks (StartCommitHooks hooks) { startCommitHooks = std::move (hooks); }
     /** A current document with its loop switch on and a non-empty edit range. */
     bool isLooping() const;
     void setLooping (bool shouldLoop);
@@ -259,6 +266,10 @@ private:
     std::atomic<juce::uint32> recordInputs { ~(juce::uint32) 0 };
     std::atomic<bool> positionLooping { false };
     std::atomic<juce::uint32> pendingStart { 0 }, startCounter { 0 };
+    // A stop and the disk thread's switching a prepared start on exclude each other: a stop that
+    // came between the start's claim and playing going on would otherwise be lost.
+    juce::CriticalSection startCommitLock;
+    StartCommitHooks startCommitHooks;
     std::atomic<bool> refillRequested { false };
     std::atomic<double> callbackSampleRate { 0.0 };
 

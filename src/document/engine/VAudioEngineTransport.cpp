@@ -134,8 +134,12 @@ void VAudioEngine::startPlayback()
 void VAudioEngine::stopPlayback()
 {
     // A start still being prepared is cancelled too: the disk thread will not switch playing on.
-    const bool cancelledStart = pendingStart.exchange (0) != 0;
-    const bool wasPlaying = playing.exchange (false);
+    bool cancelledStart = false, wasPlaying = false;
+    {
+        const juce::ScopedLock sl (startCommitLock);
+        cancelledStart = pendingStart.exchange (0) != 0;
+        wasPlaying = playing.exchange (false);
+    }
     if (! wasPlaying && ! cancelledStart)
         return;
 
@@ -520,12 +524,20 @@ void VAudioEngine::runFirstStep (juce::uint32 startId)
     }
 
     // Unless a stop (or a newer start) came meanwhile, playback is on.
-    auto expected = startId;
-    if (pendingStart.compare_exchange_strong (expected, 0))
+    if (startCommitHooks.before)
+        startCommitHooks.before();
+    bool started = false;
     {
-        playing = true;
-        sendChangeMessage (VPropertyNames::playbackState);
+        const juce::ScopedLock sl (startCommitLock);
+        auto expected = startId;
+        started = pendingStart.compare_exchange_strong (expected, 0);
+        if (started)
+            playing = true;
     }
+    if (startCommitHooks.after)
+        startCommitHooks.after();
+    if (started)
+        sendChangeMessage (VPropertyNames::playbackState);
 }
 
 void VAudioEngine::failStart (juce::uint32 startId, const juce::String& message)

@@ -159,17 +159,21 @@ void boundLengthByFile (juce::AudioFormatReader& reader)
 {
     auto& stream = *reader.input;
     const int bytesPerFrame = (int) (reader.numChannels * reader.bitsPerSample / 8);
+    if (VChunkWalker::containerOf (stream) == VChunkWalker::Container::other)
+        return;
+    // JUCE's AIFF reader keeps the "COMM" count when the FORM ends before any "SSND" chunk, and
+    // then reads the header as sound: chunks that hold no sample data hold no frames.
+    juce::int64 held = 0;
     VChunkWalker::walkFile (stream, [&] (const VChunkWalker::Chunk& chunk) {
-        juce::int64 frames = -1;
         if (chunk.is ("data"))
-            frames = VChunkWalker::framesInFile (stream, chunk, 0, bytesPerFrame);
+            held = VChunkWalker::framesInFile (stream, chunk, 0, bytesPerFrame);
         else if (chunk.is ("SSND"))
-            frames = VChunkWalker::framesInFile (stream, chunk, 8 + (juce::int64) (juce::uint32) stream.readIntBigEndian(), bytesPerFrame);
-        if (frames < 0)
+            held = VChunkWalker::framesInFile (stream, chunk, 8 + (juce::int64) (juce::uint32) stream.readIntBigEndian(), bytesPerFrame);
+        else
             return true;
-        reader.lengthInSamples = juce::jmin (reader.lengthInSamples, frames);
         return false; // the first sample data is the one the readers play
     });
+    reader.lengthInSamples = juce::jmin (reader.lengthInSamples, held);
 }
 
 // JUCE's WAV reader walks a RIFF "INFO" list without skipping the pad byte after an entry of odd

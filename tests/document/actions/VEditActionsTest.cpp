@@ -217,7 +217,7 @@ TEST (VInsertAction, GeneratorOutputIsInsertedAndNothingLeavesTheFileUnchanged)
     EXPECT_EQ (doc->getNumHistoryEntries(), entries); // no entry, and the undone one is still there to redo
     EXPECT_TRUE (doc->canRedo());
     EXPECT_TRUE (sameSamples (readAll (*doc), before));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return messages.count() == 1; }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return messages.count() == 1; }));
 }
 
 TEST (VInsertAction, ClosingTheDocumentStopsAPasteWaitingForItsCopy)

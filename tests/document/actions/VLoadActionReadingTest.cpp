@@ -80,7 +80,7 @@ TEST (VLoadActionReading, MalformedInputsFailCleanlyAndLeaveNoCache)
         EXPECT_EQ (file.getStatus(), statusLoadFailed) << c.name;
         EXPECT_EQ (file.getLength(), 0) << c.name;
         EXPECT_EQ (countCacheFiles(), cachesBefore) << c.name;
-        EXPECT_TRUE (pumpMessagesUntil ([&warnings] { return warnings > 0; }, 5000)) << c.name;
+        EXPECT_TRUE (pumpMessagesUntil ([&warnings] { return warnings > 0; })) << c.name;
         EXPECT_EQ (warnings, 1) << c.name;
     }
 

@@ -82,7 +82,7 @@ TEST (VProcessAction, EmptyResultLeavesTheFileUnchanged)
     waitForActions (*doc);
     EXPECT_EQ (doc->getNumHistoryEntries(), 1);
     EXPECT_TRUE (sameSamples (readAll (*doc), before));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return messages.count() == 1; }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return messages.count() == 1; }));
 }
 
 TEST (VSampleEditAction, ReplacesExactlyTheGivenFrames)

@@ -171,7 +171,7 @@ TEST (VSampleTypeConvertAction, StopEndsTheRunningJobsAndKeepsTheDocument)
     Document doc (2, 8000 * 600, 16, 8000.0, [] (int c, int i) { return (float) (0.3 * std::sin (0.01 * i + c)); });
     const auto before = readAll (*doc.file);
     doc.file->addAction (std::unique_ptr<VAction> (new VSampleTypeConvertAction (doc.file.get(), 192000.0, 2, 16, 3, 0)));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return doc.file->getStatus() == statusBusy; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return doc.file->getStatus() == statusBusy; }));
     juce::Thread::sleep (200);
     doc.file->cancelAllActions();
     ASSERT_TRUE (waitForActions (*doc.file, 10000));

@@ -289,7 +289,7 @@ TEST (VSaveAction, StoppedSaveKeepsTheTarget)
 
     // A save over the document's own file, stopped as soon as it runs.
     doc.file->saveAs ({}, VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 24), conversionQualityHigh, ditherOff);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return doc.file->getStatus() == statusBusy; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return doc.file->getStatus() == statusBusy; }));
     doc.file->cancelAllActions();
     ASSERT_TRUE (waitForActions (*doc.file));
     EXPECT_EQ (contentsOf (target), before);

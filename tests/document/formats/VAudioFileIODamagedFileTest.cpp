@@ -290,3 +290,37 @@ TEST (VAudioFileIODamagedFile, MpegStreamSwitchingChannelCountReadsWithoutCrashi
     EXPECT_GT (buffer.getMagnitude (0, 2000, 8000), 0.3f);
     EXPECT_EQ (buffer.getMagnitude (0, length - 8000, 4000), 0.0f);
 }
+
+// fuzz_reader_aiff: a FORM whose size ends before its "SSND" chunk. JUCE's reader kept the
+// "COMM" chunk's count and read the header bytes as sound; the file holds as many frames as
+// ffmpeg decodes of it, none.
+TEST (VAudioFileIODamagedFile, AiffWhoseFormEndsBeforeItsSoundHoldsWhatFfmpegDecodes)
+{
+    klangorn::test::TempFolder temp;
+    const auto intact = aiffFile (16, { 0x1230, -0x4560, 0x789a });
+    constexpr int commEnd = 4 + 8 + 18; // the form type, then the "COMM" chunk
+    for (const int formSize : { (int) intact.getSize() - 8, commEnd })
+    {
+        SCOPED_TRACE (formSize);
+        auto data = intact;
+        const juce::uint8 size[] = { (juce::uint8) (formSize >> 24), (juce::uint8) (formSize >> 16), (juce::uint8) (formSize >> 8),
+                                     (juce::uint8) formSize };
+        data.copyFrom (size, 4, sizeof (size));
+        const auto file = temp["form.aiff"];
+        const auto decoded = temp["form.raw"];
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        ASSERT_TRUE (klangorn::test::runTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", file.getFullPathName(), "-f", "s16le",
+                                                decoded.getFullPathName() }));
+        const auto peerFrames = decoded.getSize() / 2;
+
+        auto reader = openAiff (file, data);
+        const juce::int64 ours = reader != nullptr ? reader->lengthInSamples : 0;
+        EXPECT_EQ (ours, peerFrames);
+        if (reader != nullptr && ours > 0)
+        {
+            juce::AudioBuffer<float> buffer (1, (int) ours);
+            ASSERT_TRUE (reader->read (&buffer, 0, (int) ours, 0, true, false));
+            EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0x1230 / 32768.0f);
+        }
+    }
+}

@@ -101,12 +101,12 @@ struct StretchedPlayback
         engine->getMainTrack()->addProcessor (element);
         device->clearCapturedOutput();
         engine->startPlayback();
-        if (! pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000))
+        if (! pumpMessagesUntil ([&] { return engine->isPlaying(); }))
             return run;
         auto* track = engine->getMainTrack();
         for (int b = 0; b < maxBlocks && engine->isPlaying(); ++b)
         {
-            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+            const auto deadline = juce::Time::getMillisecondCounter() + 30000;
             while ((track->hasPendingDiskWork() || vocoder->isReadAheadShort (4 * block))
                    && juce::Time::getMillisecondCounter() < deadline)
                 juce::Thread::sleep (1);

@@ -468,7 +468,7 @@ TEST (VPhaseVocoder, PreviewThroughPlaybackOnADeviceAtAnotherRateSoundsAsApplied
     engine->setPlayPosition (20000);
     device->clearCapturedOutput();
     engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
     // From the vocoder's latency on, as much as the preview reads ahead before it starts, so no
     // block waits for the reader.
     const int from = 8000, to = 28000;

@@ -158,7 +158,7 @@ TEST (VBatchViewTest, AddMenuAndJobRows)
     pumpMessages (300);
     pressKey (*menu, juce::KeyPress (juce::KeyPress::downKey));
     pressKey (*menu, juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpMessagesUntil ([&f] { return f.view->getEngine().getNumJobs() == 1; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&f] { return f.view->getEngine().getNumJobs() == 1; }));
     f.view->addJob (VBatchJob::processorKind, 1005);
     f.view->addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
     EXPECT_TRUE (outputFolder.isDirectory());
@@ -293,7 +293,7 @@ TEST (VBatchViewTest, PluginJobOpensItsOwnPluginOrSaysItIsGone)
         SCOPED_TRACE (file.getFullPathName());
         f.host->opened.clear();
         click (*f.configureButton (row));
-        ASSERT_TRUE (pumpMessagesUntil ([&f] { return ! f.host->opened.empty(); }, 10000));
+        ASSERT_TRUE (pumpMessagesUntil ([&f] { return ! f.host->opened.empty(); }));
         const auto& opened = f.host->opened[0];
         EXPECT_EQ (opened.job, f.view->getEngine().getJob (row).get());
         auto* instance = opened.processor != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (opened.processor->getProcessor()) : nullptr;
@@ -311,7 +311,7 @@ TEST (VBatchViewTest, PluginJobOpensItsOwnPluginOrSaysItIsGone)
     f.host->opened.clear();
     for (const int row : { 1, 2 })
         click (*f.configureButton (row));
-    ASSERT_TRUE (pumpMessagesUntil ([&messages] { return messages.count() == 2; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&messages] { return messages.count() == 2; }));
     EXPECT_TRUE (f.host->opened.empty());
     const auto message = juce::String ("PLUGIN is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences.");
     juce::StringArray expected;
@@ -338,14 +338,14 @@ TEST (VBatchViewTest, WindowStaysOpenWhileRunningAndClosesAfterCancel)
     f.view->addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
 
     click (f.button ("Go"));
-    ASSERT_TRUE (pumpMessagesUntil ([&f] { return f.view->getOverlay().isVisible(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&f] { return f.view->getOverlay().isVisible(); }));
     click (f.button ("Close"));
     EXPECT_NE (f.window.getComponent(), nullptr);
     f.window->closeButtonPressed();
     EXPECT_NE (f.window.getComponent(), nullptr);
 
     click (f.button ("Cancel"));
-    ASSERT_TRUE (pumpMessagesUntil ([&f] { return ! f.view->getOverlay().isVisible(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&f] { return ! f.view->getOverlay().isVisible(); }));
     EXPECT_TRUE (f.button ("Undo").isEnabled());
     // The cancelled batch names the file it stopped halfway (and took back).
     ASSERT_EQ (boxes.size(), 1);

@@ -92,7 +92,7 @@ TEST (VProcessorOpener, DescribedPluginOpensAfterTheListIsResorted)
             f.host.opened.clear();
             auto job = std::make_shared<VProcessorBatchJob>();
             EXPECT_TRUE (f.opener.open (*plugin, job.get()));
-            ASSERT_TRUE (pumpMessagesUntil ([&f] { return ! f.host.opened.empty(); }, 10000));
+            ASSERT_TRUE (pumpMessagesUntil ([&f] { return ! f.host.opened.empty(); }));
             ASSERT_EQ (f.host.opened.size(), 1u);
             const auto opened = pluginOf (f.host.opened[0].processor);
             EXPECT_EQ (opened.fileOrIdentifier, plugin->fileOrIdentifier);

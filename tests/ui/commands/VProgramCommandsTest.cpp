@@ -243,7 +243,7 @@ TEST (VProgramCommands, UnitCommandsTickTheStoredUnitAndStoreTheChoice)
         EXPECT_EQ (settings->getValue (k.key), juce::String (k.unit)) << k.name;
         EXPECT_TRUE (c.isTicked (k.id)) << k.name;
         EXPECT_FALSE (c.isTicked (k.other)) << k.name;
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return changes.count > before; }, 5000)) << k.name;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return changes.count > before; })) << k.name;
     }
     // An unknown stored value reads as the first unit.
     settings->setValue (VSettingKeys::timeUnit, 7);

@@ -251,7 +251,7 @@ TEST_F (AudioEditorView, FilesDroppedFromTheDesktopOpenAndTheLastBecomesCurrent)
     drop.position = refused.position;
     EXPECT_TRUE (peer.handleDragMove (drop));
     EXPECT_TRUE (peer.handleDragDrop (drop));
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->getNumFiles() == 3; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->getNumFiles() == 3; }));
     auto* current = engine.engine->getCurrentFile();
     ASSERT_NE (current, nullptr);
     EXPECT_EQ (current->getFilePath(), paths[2]);

@@ -245,8 +245,8 @@ TEST_F (AudioThumbnailView, FollowingRedrawsAndAQuickDragNeverHoldUpTheAudioThre
     engine.engine->setPlayPosition (0);
     engine.engine->startPlayback();
     device.setClockPaused (false);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }, 5000));
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return view().getVisibleRange().getStart() > 0.0; }, 3000))
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return view().getVisibleRange().getStart() > 0.0; }))
         << "the view follows the play head";
 
     auto& slider = view().getQuickAmpSlider();

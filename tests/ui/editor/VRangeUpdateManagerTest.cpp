@@ -57,7 +57,7 @@ TEST (VRangeUpdateManager, CoalescesToTheNewestUpdateOfEachTypeNewestFirst)
         for (const auto& u : c.posted)
             manager.postUpdate (u);
         EXPECT_TRUE (owner.applied.isEmpty()) << c.name << ": nothing applies before the timer";
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! owner.applied.isEmpty(); }, 2000)) << c.name;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! owner.applied.isEmpty(); })) << c.name;
         pumpMessages (80);
         ASSERT_EQ ((size_t) owner.applied.size(), c.expected.size()) << c.name;
         for (size_t i = 0; i < c.expected.size(); ++i)
@@ -81,7 +81,7 @@ TEST (VRangeUpdateManager, DelayZeroWithoutARunningTimerAppliesBeforePostReturns
     manager.postUpdate (make (VRangeUpdateManager::VisibleRange, 0.0, 0.5, 60));
     manager.postUpdate (make (VRangeUpdateManager::Selection, 0.1, 0.2, 0));
     EXPECT_EQ (owner.applied.size(), 1);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return owner.applied.size() == 3; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return owner.applied.size() == 3; }));
     EXPECT_EQ (owner.applied[1].type, VRangeUpdateManager::Selection);
     EXPECT_EQ (owner.applied[2].type, VRangeUpdateManager::VisibleRange);
 }
@@ -102,7 +102,7 @@ TEST (VRangeUpdateManager, AnUpdatePostedWhileABatchAppliesIsNotLost)
     VRangeUpdateManager manager (owner, programUiContext());
     owner.manager = &manager;
     manager.postUpdate (make (VRangeUpdateManager::Selection, 0.0, 1.0, 0));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return owner.applied.size() == 2; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return owner.applied.size() == 2; }));
     EXPECT_EQ (owner.applied[1].range, juce::Range<double> (0.4, 0.6));
 }
 

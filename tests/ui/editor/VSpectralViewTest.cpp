@@ -338,7 +338,7 @@ TEST_F (SpectralViewTest, ChangingTheSizeWhileAPassRunsSwapsItForTheNextPass)
 {
     VSettings::getInstance()->setValue (VSettingKeys::spectralFftSize, 16384);
     open (441000, 400, 300);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return view().isPassRunning(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return view().isPassRunning(); }));
     // The running pass keeps the transform it started with; the next pass takes the new one. At
     // 1200 columns the first pass's 2400 transforms of 16384 points took 2 minutes and more under the
     // 32-bit emulator on a busy machine; 400 columns keep it short. The wait ends once it has run.
@@ -403,7 +403,7 @@ TEST_F (SpectralViewTest, TheMessageThreadGoesOnWhileAPassWaitsForItsDocument)
         // the reverse of a rebuild's order.
         LockHeldElsewhere rebuilding (file->getCacheMap().getLock());
         ASSERT_TRUE (rebuilding.waitUntilHeld());
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return view().isPassRunning(); }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return view().isPassRunning(); }));
 
         // Meanwhile the view takes another file, draws, changes its transform and answers messages.
         pair->setAudioFile (mono);
@@ -412,7 +412,7 @@ TEST_F (SpectralViewTest, TheMessageThreadGoesOnWhileAPassWaitsForItsDocument)
         view().setFftSize (1024);
         bool answered = false;
         juce::MessageManager::callAsync ([&answered] { answered = true; });
-        EXPECT_TRUE (pumpMessagesUntil ([&answered] { return answered; }, 5000));
+        EXPECT_TRUE (pumpMessagesUntil ([&answered] { return answered; }));
     }
     // The held pass ends without handing in its result; the other file's pass follows it.
     ASSERT_TRUE (waitForPass (60000));
@@ -453,7 +453,7 @@ TEST_F (SpectralViewTest, FrequencyZoomRecoloursTheStoredSpectraWithoutANewPass)
         wheelThroughPeer (*input, pair->ruler, { 5, lane.getEnd() - 1 }, 0.1f);
     const auto range = pair->ruler.getZoomRange();
     ASSERT_NEAR (range.getStart(), 0.0, 0.02);
-    ASSERT_TRUE (pumpMessagesUntil ([this, range] { return view().getFrequencyRange() == range; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([this, range] { return view().getFrequencyRange() == range; }));
     pumpMessages (30);
     const double expectedRow = lane.getEnd() - lane.getLength() * (0.25 - range.getStart()) / range.getLength();
     EXPECT_NEAR (brightestRow(), expectedRow, 2);

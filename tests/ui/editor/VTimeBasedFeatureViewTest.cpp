@@ -266,7 +266,7 @@ TEST_F (TimeAxisViewTest, TheDraggedSelectionReachesTheHubBeforeTheRelease)
     window->dragTo (view(), { 250, 100 });
     window->dragTo (view(), { 413, 100 });
     EXPECT_EQ (observer.calls, 0) << "not before the pointer rested";
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return observer.calls > 0; }, 1000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return observer.calls > 0; }));
     EXPECT_EQ (observer.file, file);
     EXPECT_EQ (observer.last, juce::Range<juce::int64> ((juce::int64) (0.213 * tenSeconds), (juce::int64) (0.413 * tenSeconds)));
     const int beforeRelease = observer.calls;
@@ -299,7 +299,7 @@ TEST_F (TimeAxisViewTest, RulerMarkerDragScrollsAtTheEdgeAndResumesOnlyWhatPlaye
         if (playing)
         {
             engine.engine->startPlayback();
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
         }
         const juce::Point<int> marker (500, ruler().getHeight() - 4);
         window->press (ruler(), marker);
@@ -381,7 +381,7 @@ TEST (TimeRulerMenu, RightClickOffersTheTimeUnitsInTheUsersLanguageAndNeverMoves
             pumpMessagesUntil ([] { return juce::Process::isForegroundProcess(); }, 2000);
             window.press (window.ruler, { 300, 10 }, true);
             window.release (window.ruler, { 300, 10 });
-            ASSERT_TRUE (pumpMessagesUntil ([] { return findMenuWindow() != nullptr; }, 3000)) << c.language;
+            ASSERT_TRUE (pumpMessagesUntil ([] { return findMenuWindow() != nullptr; })) << c.language;
             EXPECT_EQ (engine.engine->getPlayPosition(), 777) << "a right click never moves the play position";
             pumpMessages (100);
             saveScreen (juce::String ("time-ruler-menu-") + juce::String (c.language).substring (0, 2));
@@ -392,7 +392,7 @@ TEST (TimeRulerMenu, RightClickOffersTheTimeUnitsInTheUsersLanguageAndNeverMoves
             menuPeer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
             menuPeer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
             menuPeer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-            EXPECT_TRUE (pumpMessagesUntil ([] { return VSettings::getInstance()->getIntValue ("Time Unit") == 1; }, 3000))
+            EXPECT_TRUE (pumpMessagesUntil ([] { return VSettings::getInstance()->getIntValue ("Time Unit") == 1; }))
                 << c.language;
             EXPECT_EQ (engine.engine->getPlayPosition(), 777);
             juce::PopupMenu::dismissAllActiveMenus();

@@ -47,7 +47,7 @@ protected:
     void typeInto (juce::Label& field, const juce::String& text)
     {
         input->click (field, field.getLocalBounds().getCentre());
-        ASSERT_TRUE (pumpMessagesUntil ([&field] { return field.isBeingEdited(); }, 2000)) << field.getName();
+        ASSERT_TRUE (pumpMessagesUntil ([&field] { return field.isBeingEdited(); })) << field.getName();
         auto* editor = field.getCurrentTextEditor();
         ASSERT_NE (editor, nullptr);
         ASSERT_TRUE (input->waitForFocus (*editor));
@@ -111,7 +111,7 @@ TEST_F (TransportViewTest, TypedTimeMovesThePlayPosition)
     EXPECT_EQ (engine.engine->getPlayPosition(), 12 * 44100);
     auto& display = bar->getTimeDisplay();
     input->click (display, display.getLocalBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&display] { return display.isBeingEdited(); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&display] { return display.isBeingEdited(); }));
     ASSERT_TRUE (input->waitForFocus (*display.getCurrentTextEditor()));
     display.getCurrentTextEditor()->selectAll();
     input->type ("3");
@@ -218,7 +218,7 @@ TEST_F (TransportViewTest, RangesShowOnceTheFileIsReadyWhenItsRangeWasAnnouncedB
     bar->audioEngineViewRangeChanged (file, true);
     ASSERT_EQ (scopeEnd.getText(), "0:00.000");
     file->setStatus (statusReady);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return scopeEnd.getText() == "0:20.000"; }, 2000)) << scopeEnd.getText();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return scopeEnd.getText() == "0:20.000"; })) << scopeEnd.getText();
 }
 
 TEST_F (TransportViewTest, LayoutAtSeveralWidths)
@@ -287,7 +287,7 @@ TEST_F (TransportViewTest, LayoutAtSeveralWidths)
     } host;
     programUiContext().processorOpener.setHost (&host);
     input->click (quick, quick.getLocalBounds().getCentre());
-    EXPECT_TRUE (pumpMessagesUntil ([&host] { return ! host.opened.isEmpty(); }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&host] { return ! host.opened.isEmpty(); }));
     programUiContext().processorOpener.setHost (nullptr);
     EXPECT_EQ (host.opened, juce::StringArray ("com.quellmooraudio.processor.FadeEnvelope"));
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
@@ -304,7 +304,7 @@ TEST_F (TransportViewTest, DragSelectUpdatesTheSelectionFieldsBeforeTheRelease)
     window.press (window.view, { 100, 80 });
     window.dragTo (window.view, { 300, 80 });
     // The pointer rests: after 30 ms the hub tells the bar, the button still down.
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return selectionField (2).getText() != "0:00.000"; }, 1000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return selectionField (2).getText() != "0:00.000"; }));
     const double length = VTransportView::parseTimeText (selectionField (2).getText());
     EXPECT_NEAR (length, 20.0 * 200.0 / 800.0, 0.05);
     window.release (window.view, { 300, 80 });
@@ -328,24 +328,24 @@ TEST_F (TransportViewTest, TransportButtonsFollowTheEngine)
     EXPECT_FALSE (engine.engine->isLooping());
 
     input->click (play, play.getLocalBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }));
     pumpMessages (30);
     EXPECT_TRUE (play.getToggleState());
     EXPECT_TRUE (stop.isEnabled());
     input->click (stop, stop.getLocalBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! engine.engine->isPlaying(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! engine.engine->isPlaying(); }));
     pumpMessages (30);
     EXPECT_FALSE (stop.isEnabled());
 
     // A recording runs as playback; its button stays enabled and ends it.
     auto& record = bar->getTransportButton (3);
     input->click (record, record.getLocalBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isRecording() && engine.engine->isPlaying(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isRecording() && engine.engine->isPlaying(); }));
     pumpMessages (30);
     EXPECT_TRUE (record.getToggleState());
     EXPECT_TRUE (record.isEnabled());
     input->click (record, record.getLocalBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! engine.engine->isRecording(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! engine.engine->isRecording(); }));
     pumpMessages (30);
     EXPECT_FALSE (record.getToggleState());
 }

@@ -214,17 +214,17 @@ TEST_F (AmplitudeRulerTest, ChoosingTheOtherUnitFromItsMenuSwitchesTheRuler)
     auto* settings = VSettings::getInstance();
     settings->setValue (VSettingKeys::amplitudeUnit, VMenuItemIds::unitNormalized);
     open (1);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return pair.ruler.getUnit() == VMenuItemIds::unitNormalized; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pair.ruler.getUnit() == VMenuItemIds::unitNormalized; }));
     EXPECT_FALSE (pair.ruler.getTickLabels().contains ("-inf."));
 
     input->rightClick (pair.ruler, { 10, 40 });
-    ASSERT_TRUE (pumpMessagesUntil ([] { return enabledMenuItems().has_value(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return enabledMenuItems().has_value(); }));
     EXPECT_EQ (enabledMenuItems()->joinIntoString ("|"), "Normalized|Decibels");
     input->key (juce::KeyPress (juce::KeyPress::downKey));
     input->key (juce::KeyPress (juce::KeyPress::downKey));
     input->key (juce::KeyPress (juce::KeyPress::returnKey));
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return pair.ruler.getUnit() == VMenuItemIds::unitDecibels; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return pair.ruler.getUnit() == VMenuItemIds::unitDecibels; }));
     EXPECT_TRUE (pair.ruler.getTickLabels().contains ("-inf.")) << pair.ruler.getTickLabels().joinIntoString ("|");
     EXPECT_EQ (settings->getIntValue (VSettingKeys::amplitudeUnit, -1), VMenuItemIds::unitDecibels);
     settings->setValue (VSettingKeys::amplitudeUnit, VMenuItemIds::unitNormalized);
@@ -371,7 +371,7 @@ TEST_F (FrequencyRulerTest, ResolutionMenuEnablesItsItemsAsTheViewMenuDoes)
         input->press (pair.ruler, { 10, 100 }, juce::ModifierKeys::rightButtonModifier);
         input->release (pair.ruler, { 10, 100 });
 
-        ASSERT_TRUE (pumpMessagesUntil ([] { return enabledMenuItems().has_value(); }, 5000)) << c.shown << " " << c.fftSize;
+        ASSERT_TRUE (pumpMessagesUntil ([] { return enabledMenuItems().has_value(); })) << c.shown << " " << c.fftSize;
         EXPECT_EQ (enabledMenuItems()->joinIntoString ("|"), c.enabled) << c.shown << " " << c.fftSize;
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
         pumpMessages (30);

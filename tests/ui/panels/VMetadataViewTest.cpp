@@ -254,7 +254,7 @@ TEST (VMetadataView, TypedTitleMarksTheFileModifiedAndIsSavedOnYes)
 
         EXPECT_EQ (panel.engine->closeFile (file, VAudioEngineObserver::noAnswer), VAudioEngineObserver::saveAndClose);
         EXPECT_EQ (panel.question.asked, juce::StringArray (juce::String (c.name) + "*"));
-        ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel.engine->getNumFiles() == 0; }, 20000));
+        ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel.engine->getNumFiles() == 0; }));
 
         auto* reopened = openAndWait (path);
         ASSERT_NE (reopened, nullptr);
@@ -286,7 +286,7 @@ TEST (VMetadataView, TitleIsInTheDocumentWithTheKeystrokeBeforeACloseQueuedBehin
 
     EXPECT_EQ (panel.engine->closeFile (file, VAudioEngineObserver::noAnswer), VAudioEngineObserver::saveAndClose);
     EXPECT_EQ (panel.question.asked, juce::StringArray ("a.wav*"));
-    ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel.engine->getNumFiles() == 0; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel.engine->getNumFiles() == 0; }));
     auto* reopened = openAndWait (panel.folder["a.wav"]);
     ASSERT_NE (reopened, nullptr);
     EXPECT_EQ (reopened->getTags().title, "T1");

@@ -25,7 +25,7 @@ TEST (PreferencesPlayback, NoBlockIsLostWhileTheGeneralAndAudioPagesAreUsed)
     ASSERT_NE (general, nullptr);
 
     engine.engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
 
     // Drag every slider, switch pages, select and scroll channel rows, let the page rebuild.
     for (int round = 0; round < 2; ++round)

@@ -117,7 +117,7 @@ TEST (ChannelSelectorListBox, ClickOnATickSwitchesTheChannelOfTheRunningDevice)
     clickAt (*list, { list->getTickX() + 30, rowHeight + rowHeight / 2 });
     EXPECT_EQ (engine.currentDevice()->getActiveOutputChannels().toInteger(), 3);
     clickAt (*list, { list->getTickX() - 6, rowHeight + rowHeight / 2 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.currentDevice()->getActiveOutputChannels().toInteger() == 1; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.currentDevice()->getActiveOutputChannels().toInteger() == 1; }));
 }
 
 TEST (ChannelSelectorListBox, AnInputUncheckedStaysUncheckedWhenTheDeviceTurnsItOnAndARecordingTakesTheOther)
@@ -135,7 +135,7 @@ TEST (ChannelSelectorListBox, AnInputUncheckedStaysUncheckedWhenTheDeviceTurnsIt
         ASSERT_NE (list, nullptr);
         const int rowHeight = list->getRowHeight();
         clickAt (*list, { list->getTickX() - 6, rowHeight + rowHeight / 2 });
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.currentDevice()->getActiveInputChannels().toInteger() == 1; }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.currentDevice()->getActiveInputChannels().toInteger() == 1; }));
         EXPECT_FALSE (list->isChannelActive (1));
 
         // Another program connects the second input at the sound server.
@@ -219,11 +219,11 @@ TEST (VAudioDeviceSetupView, OpenFailureWhilePlayingShowsOnlyTheManagersErrorInA
     AudioPage audio;
     ASSERT_NE (audio.panel, nullptr);
     engine.engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
 
     VTestAudioDevice::getDefaultOptions().openError = "The device is in use by another program";
     stepComboBox (*audio.panel->getOutputDeviceBox());   // to the second device, which cannot open
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! recorder.getBoxes().isEmpty(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! recorder.getBoxes().isEmpty(); }));
     pumpMessages (1500);   // no second box from a restart on no device
     EXPECT_FALSE (engine.engine->isPlaying());
     const auto boxes = recorder.getBoxes();
@@ -241,13 +241,13 @@ TEST (VAudioDeviceSetupView, SampleRateBoxIsDisabledWhilePlaying)
     EXPECT_TRUE (audio.panel->getSampleRateBox()->isEnabled());
 
     engine.engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! audio.page->getSettingsPanel()->getSampleRateBox()->isEnabled(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! audio.page->getSettingsPanel()->getSampleRateBox()->isEnabled(); }));
     pumpMessages (1100);   // the one-second rebuild keeps it so
     EXPECT_FALSE (audio.page->getSettingsPanel()->getSampleRateBox()->isEnabled());
 
     engine.engine->stopPlayback();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return audio.page->getSettingsPanel()->getSampleRateBox()->isEnabled(); }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return audio.page->getSettingsPanel()->getSampleRateBox()->isEnabled(); }));
 }
 
 TEST (VAudioDeviceSetupView, SwitchingTheDeviceWhilePlayingGoesOnOnTheSecondDevice)
@@ -259,7 +259,7 @@ TEST (VAudioDeviceSetupView, SwitchingTheDeviceWhilePlayingGoesOnOnTheSecondDevi
     ASSERT_NE (audio.panel, nullptr);
 
     engine.engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
     ASSERT_TRUE (advanceBeyond (*engine.device, 48000));
     const auto before = engine.engine->getPlayPosition();
 
@@ -299,7 +299,7 @@ TEST (VAudioDeviceSetupView, SwitchingTheTypeWhilePlayingGoesOnOnJackSystem)
     EXPECT_EQ (audio.page->getDeviceTypeLabel()->getText(), "Device type");
 
     engine.engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
     ASSERT_TRUE (advanceBeyond (*engine.device, 24000));
 
     stepComboBox (*typeBox);
@@ -314,7 +314,7 @@ TEST (VAudioDeviceSetupView, SwitchingTheTypeWhilePlayingGoesOnOnJackSystem)
 
     // JACK's clock runs by itself: the position keeps advancing.
     const auto restart = engine.engine->getPlayPosition();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.engine->getPlayPosition() > restart + 24000; }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.engine->getPlayPosition() > restart + 24000; }));
     EXPECT_TRUE (engine.engine->isPlaying());
 }
 
@@ -338,11 +338,11 @@ TEST (SimpleDeviceManagerInputLevelMeter, FollowsTheInputLevelWhileShownAndDraws
     meter.setBounds (40, 40, 60, 20);
     meter.addToDesktop (0);
     meter.setVisible (true);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { device->runBlocks (2); return meter.getLevel() > 0.2f; }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { device->runBlocks (2); return meter.getLevel() > 0.2f; }));
 
     // A device that stops leaves the manager's level where it was: the meter shows none.
     manager.closeAudioDevice();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return meter.getLevel() == 0.0f; }, 3000)) << meter.getLevel();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return meter.getLevel() == 0.0f; })) << meter.getLevel();
     meter.removeFromDesktop();
     VTestAudioDevice::getDefaultOptions() = {};
 }
@@ -396,7 +396,7 @@ TEST (VAudioDeviceSetupView, SwitchingTheDeviceAsPlaybackStartsNeverOverlapsTheS
                    << ", box shows " << box->getText();
 
         engine.engine->stopPlayback();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine.engine->isPlaying() && ! engine.engine->isStartPending(); }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine.engine->isPlaying() && ! engine.engine->isStartPending(); }));
     }
     EXPECT_EQ (VTestAudioDevice::getNumOverlappingReconfigurations(), overlapsBefore);
 }

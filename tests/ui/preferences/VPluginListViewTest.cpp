@@ -89,7 +89,7 @@ protected:
                 return taken;
             taken.push_back ({ VMessageBox::noIcon, window->getName(), view->getMessage().getText() });
             clickThroughPeer (view->getOkButton());
-            EXPECT_TRUE (pumpMessagesUntil ([&] { return page->getScanMessageWindow() == nullptr; }, 5000));
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return page->getScanMessageWindow() == nullptr; }));
         }
         const juce::ScopedLock sl (lock);
         taken.insert (taken.end(), boxes.begin(), boxes.end());
@@ -582,7 +582,7 @@ std::vector<std::tuple<int, juce::String, bool>> menuItems (const juce::PopupMen
 void chooseOption (VPluginListView& page, const juce::String& text)
 {
     clickThroughPeer (page.getOptionsButton());
-    ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
     auto* menuWindow = juce::Component::getCurrentlyModalComponent();
     auto* peer = page.getPeer();
     ASSERT_NE (peer, nullptr);
@@ -604,7 +604,7 @@ void chooseOption (VPluginListView& page, const juce::String& text)
     for (int i = 0; i < downs; ++i)
         peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (pumpMessagesUntil ([menuWindow] { return juce::Component::getCurrentlyModalComponent() != menuWindow; }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([menuWindow] { return juce::Component::getCurrentlyModalComponent() != menuWindow; }));
     pumpMessages (50);
 }
 } // namespace
@@ -680,7 +680,7 @@ TEST_F (VPluginListViewTest, OptionsItemsAreEnabledByTheSelectionAndActOnIt)
         ScopedEnv path ("PATH", bin.getFile().getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"));
         page->getTable().selectRow (0);
         chooseOption (*page, "Show folder containing selected plug-in");
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return openerLog.existsAsFile() && openerLog.loadFileAsString().contains ("\n"); }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return openerLog.existsAsFile() && openerLog.loadFileAsString().contains ("\n"); }));
     }
     EXPECT_EQ (openerLog.loadFileAsString(), "1\n" + folder.getFile().getFullPathName() + "\n");
 
@@ -817,15 +817,15 @@ TEST_F (VPluginListViewTest, PlaybackOnTheDeviceWithoutHardwareLosesNoBlockDurin
     // The device runs in real time while the page scans, with its windows up, in the child.
     device->clearCapturedOutput();
     engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
     scan (folder.getFile());
     EXPECT_TRUE (engine->isPlaying()) << "the scan outlasted the playback, so it proves nothing";
     EXPECT_EQ (list.getNumTypes(), 2);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }));
     // The device keeps a block only once the callback that played it has returned, and playback
     // ends inside that callback: one more block run means the last one is kept.
     const auto blocksAtEnd = device->getNumBlocksRun();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return device->getNumBlocksRun() > blocksAtEnd; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return device->getNumBlocksRun() > blocksAtEnd; }));
 
     // Every frame of the document came out in order: no block was dropped or late.
     const auto captured = device->getCapturedOutput();

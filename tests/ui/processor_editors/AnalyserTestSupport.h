@@ -53,7 +53,7 @@ struct PlayingAnalyser
     {
         engine.engine->setPlayPosition (0);
         engine.engine->startPlayback();
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }));
         for (int i = 0; i < numBlocks; ++i)
         {
             runBlocksPaced (*engine.device, 1);

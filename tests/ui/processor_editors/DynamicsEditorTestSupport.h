@@ -55,7 +55,7 @@ struct DynamicsEditorWindow
             return false;
         input->type (text);
         input->key (juce::KeyPress (juce::KeyPress::returnKey));
-        return pumpMessagesUntil ([&slider] { return ! slider.getTextEntry().isVisible(); }, 2000);
+        return pumpMessagesUntil ([&slider] { return ! slider.getTextEntry().isVisible(); });
     }
 
     VInternalAudioProcessor& processor;
@@ -86,7 +86,7 @@ struct PlayingDynamicsProcessor
         engine.engine->getMainTrack()->addProcessor (element);
         engine.device->setClockPaused (false);
         engine.engine->startPlayback();
-        playing = pumpMessagesUntil ([this] { return engine.engine->isPlaying(); }, 5000);
+        playing = pumpMessagesUntil ([this] { return engine.engine->isPlaying(); });
     }
 
     ~PlayingDynamicsProcessor()

@@ -90,7 +90,7 @@ inline bool chooseFromOpenMenu (const juce::String& text)
     pressAt (*item, centre, juce::ModifierKeys::leftButtonModifier, 0, 10);
     pumpMessages (100);
     sendMouse (*item, centre, {});
-    return pumpMessagesUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, 2000);
+    return pumpMessagesUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); });
 }
 /** The editor on the processor window's background (editors that leave it to the frame paint
     nothing there), written as <name>.png into $KLANGORN_SHOT_DIR when that is set. */

@@ -131,7 +131,7 @@ inline void expectDevicePlaysTheDocumentUnchanged (EngineWithDocument& engine, i
     engine.engine->setPlayPosition (0);
     engine.device->clearCapturedOutput();
     engine.engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
     runBlocksPaced (*engine.device, 8);
     engine.engine->stopPlayback();
     const auto captured = engine.device->getCapturedOutput();

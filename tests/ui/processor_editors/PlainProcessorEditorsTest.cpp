@@ -189,14 +189,14 @@ TEST (VPlainKnobEditors, AValueShownAfterItsParameterChangedIsNotWrittenBack)
     // A value between the knobs' 0.01 steps, as a preset may hold: the knob shows 0.12.
     reverb.setParameter (1, reverb.getParameterAt (1)->convertToNormalised (0.123f));
     const int afterChange = announced.total();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (open.editor->getSlider (1).getValue() - 0.12) < 1e-6; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (open.editor->getSlider (1).getValue() - 0.12) < 1e-6; }));
     pumpMessages (100);
     EXPECT_FLOAT_EQ (plain (reverb, 1), 0.123f);
     EXPECT_EQ (announced.total(), afterChange);
 
     reverb.resetParametersToDefault();
     const int afterReset = announced.total();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (open.editor->getSlider (1).getValue() - 0.5) < 1e-6; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (open.editor->getSlider (1).getValue() - 0.5) < 1e-6; }));
     pumpMessages (100);
     EXPECT_EQ (announced.total(), afterReset);
 }
@@ -221,7 +221,7 @@ TEST (VParameterEditor, AChangeMadeElsewhereIsNeverWrittenBackWhileADragIs)
 
     ParameterAnnouncements announced (chorus);
     chorus.setParameter (0, normalised (1.0f));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return second.onFirst == nullptr; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return second.onFirst == nullptr; }));
     pumpMessagesUntil ([&] { return std::abs (knob.getValue() - 3.0) < 1e-6; }, 3000);
     pumpMessages (100);
     EXPECT_FLOAT_EQ (plain (chorus, 0), 3.0f) << "the first value, shown, was not written over the second";
@@ -230,7 +230,7 @@ TEST (VParameterEditor, AChangeMadeElsewhereIsNeverWrittenBackWhileADragIs)
 
     // A reset announces each parameter once, from the processor; the knobs add nothing.
     chorus.resetParametersToDefault();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (knob.getValue() - 0.5) < 1e-6; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (knob.getValue() - 0.5) < 1e-6; }));
     pumpMessages (100);
     EXPECT_EQ (announced.total(), chorus.getParameters().size());
     knob.removeListener (&second);
@@ -305,7 +305,7 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
                 // announced again; a click switches a plain switch off.
                 ParameterAnnouncements announced (*processor);
                 processor->setParameter (index, 1.0f);
-                ASSERT_TRUE (pumpMessagesUntil ([&] { return toggle->getToggleState(); }, 3000)) << c.name << " " << i;
+                ASSERT_TRUE (pumpMessagesUntil ([&] { return toggle->getToggleState(); })) << c.name << " " << i;
                 pumpMessages (100);
                 EXPECT_EQ (announced.total(), 0) << c.name << " " << i;
                 if (toggle->getRadioGroupId() != 0)
@@ -325,7 +325,7 @@ TEST (VParameterEditor, EveryTableControlShowsAndWritesItsOwnParameterAndNeverWr
             ParameterAnnouncements announced (*processor);
             processor->setParameter (index, parameter->convertToNormalised (target));
             const float stored = plain (*processor, index);
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (slider.getValue() - stored) <= slider.getInterval(); }, 3000))
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (slider.getValue() - stored) <= slider.getInterval(); }))
                 << c.name << " " << i;
             pumpMessages (100);
             EXPECT_EQ (plain (*processor, index), stored) << c.name << " " << i;
@@ -379,7 +379,7 @@ TEST (VAutotuneView, KeyAndScaleItemsWriteTheirIdentifiersWithNotification)
     const int before = announced.total();
     autotune.setParameter (0, autotune.getParameterAt (0)->convertToNormalised (10.0f));
     const int afterChange = announced.total();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.getKeyBox().getText() == "A"; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.getKeyBox().getText() == "A"; }));
     pumpMessages (100);
     EXPECT_EQ (announced.total(), afterChange);
     EXPECT_GE (afterChange, before);

@@ -140,7 +140,7 @@ TEST (VDeEsserView, MetersBeforeTheFirstTickAndAtFixedLevels)
     }
 
     // -12.5 dB fills 210 pixels from the left; -10 dB of reduction the right 56 pixels.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getSideChainLevel() == -12.5; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getSideChainLevel() == -12.5; }));
     EXPECT_EQ (view.getLevelText(), "-12.50");
     EXPECT_EQ (view.getReduction(), -10.0);
     auto shot = view.createComponentSnapshot (view.getLocalBounds());
@@ -167,7 +167,7 @@ TEST (VDeEsserView, MetersBeforeTheFirstTickAndAtFixedLevels)
     {
         view.level = c.level;
         view.reductionDb = c.reduction;
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getSideChainLevel() == c.shownLevel; }, 2000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getSideChainLevel() == c.shownLevel; }));
         EXPECT_EQ (view.getReduction(), c.shownReduction);
     }
 }
@@ -269,7 +269,7 @@ TEST (VDeEsserView, MetersFollowASibilantSignalPlayedThroughTheDevice)
         const double power = deEsser->getDetectorPowerDb(), gain = deEsser->getDetectorLevelDb();
         EXPECT_GT (power, -50.0);
         EXPECT_LT (gain, -1.0);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return view->getSideChainLevel() == power && view->getReduction() == gain; }, 3000))
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view->getSideChainLevel() == power && view->getReduction() == gain; }))
             << view->getSideChainLevel() << " " << power << " " << view->getReduction() << " " << gain;
         EXPECT_EQ (view->getLevelText(), juce::String (view->getSideChainLevel(), 2));
         for (const float scale : { 1.0f, 2.0f })

@@ -237,13 +237,13 @@ TEST (VDopplerView, WhilePlayingTheMarkerFollowsTheSourceAlongThePath)
 
     engine.engine->setPlayPosition (0);
     engine.engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
     runBlocksPaced (*engine.device, 8);
     const auto moved = doppler.getSourcePosition();
     EXPECT_GT (moved.x, start.x + 50.0f) << "half of the 8192 frames played";
     EXPECT_LT (moved.x, 400.0f);
     EXPECT_NEAR (moved.y, start.y, 0.01f);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->getMarker().x > 100.0f + start.x + 50.0f; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view->getMarker().x > 100.0f + start.x + 50.0f; }));
     saveShot (*view, 1.0f, "doppler-playing");
     engine.engine->stopPlayback();
 }

@@ -238,7 +238,7 @@ TEST_F (VEqualizerViewAlone, TheMessageThreadNeverWaitsForTheCurveWorker)
     EXPECT_NEAR (e.getResponseDb (500.0), 0.0, 1e-3);   // the old curve while the worker is held
 
     released.signal();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (e.getResponseDb (500.0) - 15.0f) < 0.01f; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (e.getResponseDb (500.0) - 15.0f) < 0.01f; }));
     w.waitForCurve();
     EXPECT_FALSE (w.curveRows (e.getDragPoint (peak3).getCentre().x - 80).contains (46));
 }
@@ -288,7 +288,7 @@ struct ToneThroughEqualizer
         engine.setPlayPosition (0);
         env.device->clearCapturedOutput();
         engine.startPlayback();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.isPlaying(); }, 5000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.isPlaying(); }));
         runBlocksPaced (*env.device, 3 * segmentFrames / 512 + 8);
         engine.stopPlayback();
         pumpMessagesUntil ([&] { return ! engine.isPlaying(); }, 5000);
@@ -450,7 +450,7 @@ TEST (VEqualizerView, TheLiveSpectrumLiesBehindTheCurveWhileShown)
     auto& engine = *tone.env.engine;
     engine.setPlayPosition (segmentFrames + segmentFrames / 2);
     engine.startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.isPlaying(); }));
     const int bin = (int) std::lround (1000.0 * eq->getFftSize() / deviceRate);
     // Block by block until the view's timer has shown the tone (on a loaded machine the timer
     // may not run for many blocks); the play head goes back into the tone before it leaves it.

@@ -105,12 +105,12 @@ TEST (VGenericPluginEditor, APluginsWindowShowsItsParametersAndTakesTypedValues)
     auto& parameter = *plugin->getParameters()[0];
     auto& value = editor->getValueLabel (0);
     ASSERT_TRUE (focusByClick (value) || value.isBeingEdited());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return value.getCurrentTextEditor() != nullptr; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return value.getCurrentTextEditor() != nullptr; }));
     auto& field = *value.getCurrentTextEditor();
     pressKey (field, juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
     typeText (field, "4");
     pressKey (field, juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! value.isBeingEdited(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! value.isBeingEdited(); }));
     EXPECT_NEAR (parameter.getCurrentValueAsText().getDoubleValue(), 4.0, 0.01) << parameter.getCurrentValueAsText();
     EXPECT_TRUE (value.getText().startsWith ("4.00")) << value.getText();
     EXPECT_NEAR (editor->getSlider (0).getValue(), parameter.getValue(), 1.0e-3);
@@ -161,12 +161,12 @@ TEST (VGenericPluginEditor, ATypedValueSetsTheValueShownInItsUnitOrIsRefused)
         const auto shownBefore = parameter.getCurrentValueAsText();
 
         ASSERT_TRUE (focusByClick (value) || value.isBeingEdited());
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return value.getCurrentTextEditor() != nullptr; }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return value.getCurrentTextEditor() != nullptr; }));
         auto& field = *value.getCurrentTextEditor();
         pressKey (field, juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
         typeText (field, c.typed);
         pressKey (field, juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! value.isBeingEdited(); }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! value.isBeingEdited(); }));
 
         if (c.shown != nullptr)
         {

@@ -99,7 +99,7 @@ TEST (VLevelMeterView, AfterStopTheTimerEndsOnceEveryMarkerIsBelowMinus60Db)
     // The marker falls with 1 s from about -45 dB: below -60 dB after about two seconds.
     view.stop();
     EXPECT_TRUE (view.isPolling()) << "the bars fall first";
-    EXPECT_TRUE (pumpMessagesUntil ([&view] { return ! view.isPolling(); }, 10000));
+    EXPECT_TRUE (pumpMessagesUntil ([&view] { return ! view.isPolling(); }));
     EXPECT_LT (VPeakMeterStrip::toDb (view.getStrip().getPeakMarker (0)), -60.0f);
     EXPECT_GT (VPeakMeterStrip::toDb (view.getStrip().getPeakMarker (0)), -62.0f) << "stopped at the first tick below";
 }
@@ -217,7 +217,7 @@ TEST (VLevelMeterView, TheAudioCallbackRunsOnWhileTheMessageThreadIsHeldInARepai
 
     test.device->setClockPaused (false);
     test.engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return test.engine->isPlaying() && meter->getTruePeak (0) > 0.1; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return test.engine->isPlaying() && meter->getTruePeak (0) > 0.1; }));
 
     view->device = test.device;
     paintTimes (*view, 1);

@@ -143,7 +143,7 @@ TEST (VLoudnessMeterView, RatesOf8000HzAndBelowDisableTheViewAndSaySo)
     {
         // The analyser's change message after a prepare re-applies the enabling.
         meter.prepareToPlay (c.rate, 512);
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return view->isEnabled() == c.enabled; }, 3000)) << c.rate;
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return view->isEnabled() == c.enabled; })) << c.rate;
         EXPECT_EQ (view->getPeakTypeBox().isEnabled(), c.enabled) << c.rate;
 
         const auto image = paintOnce (*view);

@@ -102,7 +102,7 @@ TEST (VOscilloscopeView, ALayoutChangeFromTwoChannelsToOneReadsOnlyTheCapturesTh
     const int before = f.editor->getTraceCount();
     ASSERT_TRUE (f.switchDocument (1, [] (int, int i) { return sineAt (441.0, 0.8f, i); }));
     f.play (20);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.editor->getNumLanes() == 1; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.editor->getNumLanes() == 1; }));
     EXPECT_EQ (f.editor->getLaneHeight(), 268);
     EXPECT_TRUE (f.editor->getTrace (1).empty());
     EXPECT_GT (f.editor->getTraceCount(), before);
@@ -112,7 +112,7 @@ TEST (VOscilloscopeView, ALayoutChangeFromTwoChannelsToOneReadsOnlyTheCapturesTh
     // Back to two: the second lane returns.
     ASSERT_TRUE (f.switchDocument (2, [] (int, int i) { return sineAt (441.0, 0.8f, i); }));
     f.play (20);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.editor->getNumLanes() == 2; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.editor->getNumLanes() == 2; }));
     EXPECT_EQ ((int) f.editor->getTrace (1).size(), 1102);
 }
 

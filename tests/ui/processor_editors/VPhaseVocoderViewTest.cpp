@@ -85,7 +85,7 @@ TEST (VPhaseVocoderView, TheTargetIsTheProcessedLengthDividedByTheTimeRatio)
     for (const auto& s : { Selection { { 0, 4 * 44100 }, 4.0 }, Selection { { 0, 0 }, 10.0 } })
     {
         file->setSelection (s.frames);
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (target.getValue() - s.seconds / 0.8) < 1e-6; }, 5000))
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (target.getValue() - s.seconds / 0.8) < 1e-6; }))
             << s.seconds << " s selected, the field shows " << target.getValue();
         EXPECT_NEAR (target.getMaximum(), 10.0 * s.seconds, 1e-5);
     }

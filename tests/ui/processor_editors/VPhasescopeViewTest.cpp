@@ -92,9 +92,9 @@ TEST (VPhasescopeView, LayoutAndTheDisplayModeStoredInTheAnalyser)
 
     // The down key on the focused box chooses "Dot": the analyser's parameter stores it.
     box.grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.hasKeyboardFocus (true); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.hasKeyboardFocus (true); }));
     pressKey (box, juce::KeyPress (juce::KeyPress::downKey));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.internal()->getParameterAt (0)->getPlainValue() == 2.0f; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return f.internal()->getParameterAt (0)->getPlainValue() == 2.0f; }));
     EXPECT_EQ (box.getSelectedId(), 2);
     const auto dots = goniometerPixels (paintOnce (view), view);
     EXPECT_GT (dots.size(), 10);
@@ -102,7 +102,7 @@ TEST (VPhasescopeView, LayoutAndTheDisplayModeStoredInTheAnalyser)
 
     // A preset's mode reaches the box through its binding.
     f.internal()->setParameterValue (0, 1.0f, true);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getSelectedId() == 1; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getSelectedId() == 1; }));
 }
 
 TEST (VPhasescopeView, TheCopiesFollowANewSampleRate)

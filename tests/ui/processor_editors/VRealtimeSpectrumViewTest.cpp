@@ -82,7 +82,7 @@ TEST (VRealtimeSpectrumView, LayoutReadoutsPerChannelCountAndTheCursorAfterTheMo
                     return false;
             return true;
         };
-        ASSERT_TRUE (pumpMessagesUntil (estimatesShown, 5000)) << view.getReadoutTexts().joinIntoString ("|");
+        ASSERT_TRUE (pumpMessagesUntil (estimatesShown)) << view.getReadoutTexts().joinIntoString ("|");
         const auto texts = view.getReadoutTexts();
         for (size_t i = 0; i < c.headings.size(); ++i)
             EXPECT_EQ (texts[(int) i], c.headings[i]);
@@ -118,7 +118,7 @@ TEST (VRealtimeSpectrumView, TheFftLengthClearsTheSpectraAndIsStoredInTheAnalyse
     f.engine.engine->stopPlayback();
     auto& box = view.getFftLengthBox();
     box.grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.hasKeyboardFocus (true); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.hasKeyboardFocus (true); }));
     pressKey (box, juce::KeyPress (juce::KeyPress::downKey));
     EXPECT_EQ (box.getText(), "2048");
     EXPECT_FLOAT_EQ (f.internal()->getParameterAt (1)->getPlainValue(), 2.0f);
@@ -138,7 +138,7 @@ TEST (VRealtimeSpectrumView, TheFftLengthClearsTheSpectraAndIsStoredInTheAnalyse
     EXPECT_GT (*std::max_element (view.getDisplayed (1).begin(), view.getDisplayed (1).end()), -100.0);
     f.engine.engine->stopPlayback();
     f.internal()->setParameterValue (1, 1.0f, true);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getSelectedId() == 1 && view.getFftSize() == 1024; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getSelectedId() == 1 && view.getFftSize() == 1024; }));
     EXPECT_EQ ((int) view.getDisplayed (0).size(), 1024);
 }
 
@@ -148,7 +148,7 @@ TEST (VRealtimeSpectrumView, BarModeShows63BarsAndStopsAtTheFirstBarAtOrBelowThe
     ASSERT_NE (f.editor, nullptr);
     auto& view = *f.editor;
     f.internal()->setParameterValue (0, 2.0f, true);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getGraphTypeBox().getSelectedId() == 2; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getGraphTypeBox().getSelectedId() == 2; }));
 
     // Broadband noise reaches every bar.
     f.play (30);

@@ -193,7 +193,7 @@ TEST (VSingleBandCompressorView, APresetMovesEveryControlWithoutChangingWhatItLo
     const auto xml = stored.saveSettingsToXml();
     compressor.loadSettingsFromXml (xml.get());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (view.getSliderFor (Setting::releaseSetting)->getValue() - 420.0) < 1e-6; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (view.getSliderFor (Setting::releaseSetting)->getValue() - 420.0) < 1e-6; }));
     pumpMessages (100);
     EXPECT_NEAR (view.getSliderFor (Setting::ratioSetting)->getValue(), 6.3, 1e-6);
     EXPECT_NEAR (view.getSliderFor (Setting::thresholdSetting)->getValue(), -20.0, 1e-6);

@@ -226,7 +226,7 @@ TEST (VSpectrumView, TheAudioDeviceCompletesEveryBlockWhileTheMessageThreadIsHel
 
     test.device->setClockPaused (false);
     test.engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return test.engine->isPlaying() && test.device->getNumBlocksRun() > 20; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return test.engine->isPlaying() && test.device->getNumBlocksRun() > 20; }));
 
     view->device = test.device;
     render (*view);

@@ -44,7 +44,7 @@ struct FilterEditor
     bool waitForResponse()
     {
         pumpMessages (30);
-        return pumpMessagesUntil ([this] { return editor->isResponseUpToDate(); }, 20000);
+        return pumpMessagesUntil ([this] { return editor->isResponseUpToDate(); });
     }
 
     /** Steps a combo box to an item with the arrow keys, as a user with the box focused would. */
@@ -96,7 +96,7 @@ std::vector<double> measureToneGains (EngineWithDocument& engine)
     engine.engine->setPlayPosition (0);
     engine.device->clearCapturedOutput();
     engine.engine->startPlayback();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
     runBlocksPaced (*engine.device, 3 * toneFrames / 512 + 4);
     engine.engine->stopPlayback();
     pumpMessages (20);
@@ -440,7 +440,7 @@ TEST (VTextBookFilterView, TheAudioDeviceRunsOnWhileTheMessageThreadIsInsideAnOr
     engine.engine->setPlayPosition (0);
     engine.engine->startPlayback();
     engine.device->setClockPaused (false);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
     held->device = engine.device;
 
     // Order 100 typed, then "Elliptic" chosen: one new design, order 82.
@@ -490,7 +490,7 @@ TEST (VTextBookFilterView, ScreenshotsWithASpectrumPlaying)
         // The 1 kHz tone plays while the spectrum's timer takes in several frames.
         engine.engine->setPlayPosition (toneFrames + 1000);
         engine.engine->startPlayback();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying(); }));
         for (int i = 0; i < 10; ++i)
         {
             runBlocksPaced (*engine.device, 3);

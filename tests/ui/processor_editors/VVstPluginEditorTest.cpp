@@ -124,21 +124,21 @@ TEST (VVstPluginEditor, ThePluginsWindowOpensInTheFrameAndFollowsItUntilItCloses
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (1, 52, fixtureWidth, fixtureHeight));
     EXPECT_EQ (view.getWidth(), 381);
     EXPECT_EQ (view.getHeight(), 52 + fixtureHeight + 32);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*window); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*window); }));
 
     // The framework replaces the window's native window to change its always-on-top state, and
     // hides it while it closes: the plug-in's window goes along each time.
     for (const bool onTop : { true, false })
     {
         window->setAlwaysOnTop (onTop);
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*window); }, 5000)) << onTop;
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*window); })) << onTop;
     }
     window->setVisible (false);
     pumpMessages (50);
     EXPECT_FALSE (pluginWindowShownIn (*window));
     EXPECT_FALSE (findServerWindows (display(), fixtureWindowName).empty());
     window->setVisible (true);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*window); }, 5000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*window); }));
 
     // Size requests: from a thread of the plug-in's own on a later message, from the message
     // thread (the plug-in's idle or event handling) at once; impossible sizes are refused.
@@ -146,7 +146,7 @@ TEST (VVstPluginEditor, ThePluginsWindowOpensInTheFrameAndFollowsItUntilItCloses
     std::thread request ([&] { answer = plugin.handleHostCall (hostSizeWindow, 400, 240, nullptr); });
     request.join();
     EXPECT_EQ (answer, 1);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.getWidth() == 402 && view.getHeight() == 52 + 240 + 32; }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.getWidth() == 402 && view.getHeight() == 52 + 240 + 32; }));
     EXPECT_EQ (window->getContentComponent()->getBounds().getBottomRight(), juce::Point<int> (402, 52 + 240 + 32));
     EXPECT_EQ (plugin.handleHostCall (hostSizeWindow, 200, 100, nullptr), 1);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (90, 52, 200, 100)) << "narrower than 220: centred";
@@ -172,11 +172,11 @@ TEST (VVstPluginEditor, APluginWhoseWindowGoesFirstClosesWithoutAnXError)
     CleanPresetFolder presets (*processor);
     WindowCloser closer (openWindow (processor));
     auto* window = closer.get();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*window); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*window); }));
 
     // The fixture destroys its own window on its right button (in its idle call).
     ASSERT_TRUE (clickInPluginWindow ("3"));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return findServerWindows (display(), fixtureWindowName).empty(); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return findServerWindows (display(), fixtureWindowName).empty(); }));
     window->setAlwaysOnTop (true);
     pumpMessages (50);
     click (window->getProcessorView()->getCloseButton());
@@ -202,11 +202,11 @@ TEST (VVstPluginEditor, AClickInThePluginsWindowReachesLastUsedApplyAndTheBatchJ
     {
         WindowCloser closer (openWindow (processor));
         auto& view = *closer.get()->getProcessorView();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }));
         ASSERT_EQ (presetBox (view).getText(), "Default");
         ASSERT_TRUE (clickInPluginWindow ("1"));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return gain.getValue() == clickedGain; }, 5000));
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return presetBox (view).getText() == "Last used"; }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return gain.getValue() == clickedGain; }));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return presetBox (view).getText() == "Last used"; }));
         click (view.getCloseButton());
         pumpMessages (50);
         juce::MemoryBlock written;
@@ -222,10 +222,10 @@ TEST (VVstPluginEditor, AClickInThePluginsWindowReachesLastUsedApplyAndTheBatchJ
         auto& view = *closer.get()->getProcessorView();
         ASSERT_NE (dynamic_cast<VVstPluginEditor*> (view.getEditor()), nullptr);
         EXPECT_EQ (view.getApplyButton().getButtonText(), "Set for batch job");
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }));
         gain.setValueNotifyingHost (1.0f);
         ASSERT_TRUE (clickInPluginWindow ("1"));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return gain.getValue() == clickedGain; }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return gain.getValue() == clickedGain; }));
         click (view.getApplyButton());
         pumpMessages (50);
         EXPECT_EQ (closer.window, nullptr);
@@ -235,10 +235,10 @@ TEST (VVstPluginEditor, AClickInThePluginsWindowReachesLastUsedApplyAndTheBatchJ
     // Apply processes the document with the gain the click set.
     WindowCloser closer (openWindow (processor));
     auto& view = *closer.get()->getProcessorView();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }));
     gain.setValueNotifyingHost (1.0f);
     ASSERT_TRUE (clickInPluginWindow ("1"));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return gain.getValue() == clickedGain; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return gain.getValue() == clickedGain; }));
     click (view.getApplyButton());
     ASSERT_TRUE (waitForActions (*engine.file));
     EXPECT_EQ (closer.window, nullptr);
@@ -257,12 +257,12 @@ TEST (VVstPluginEditor, APressCountedOnThePluginsWindowLeavesItTheKeyboardAndHol
     WindowCloser closer (openWindow (processor));
     auto* editor = dynamic_cast<VVstPluginEditor*> (closer.get()->getProcessorView()->getEditor());
     ASSERT_NE (editor, nullptr);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }));
 
     // The fixture takes the keyboard focus on its left button.
     const auto pluginWindow = findServerWindows (display(), fixtureWindowName)[0].id;
     ASSERT_TRUE (clickInPluginWindow ("1"));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return getFocusWindow (display()) == pluginWindow; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return getFocusWindow (display()) == pluginWindow; }));
 
     // The framework counts a press on the plug-in's area that the plug-in got (it read the
     // pointer's buttons while the button was down there): no release of it will reach the frame.
@@ -284,7 +284,7 @@ TEST (VVstPluginEditor, TheFixturesReportReadsWholeWhileThePluginRewritesIt)
     ASSERT_NE (processor, nullptr);
     CleanPresetFolder presets (*processor);
     WindowCloser closer (openWindow (processor));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginWindowShownIn (*closer.get()); }));
     auto& plugin = instanceOf (*processor);
     constexpr int blockSize = 64;
     plugin.prepareToPlay (44100.0, blockSize);
