@@ -70,6 +70,7 @@ void VLoadAction::run()
     // the file states, an estimate for the progress only (a cut file holds less, a damaged header
     // may state terabytes). The other readers' lengths are bounded by the bytes present.
     const bool readsToEnd = VFrameCountingReader::countsFrames (*reader);
+    const bool statesCount = VFrameCountingReader::statesFrameCount (*reader);
     const auto stated = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
     const int channels = (int) reader->numChannels;
     const int blockSize = getBlockSize (reader->sampleRate);
@@ -195,7 +196,7 @@ void VLoadAction::run()
 
     // The document is the audio the file holds, whatever its header said.
     formatAfter.lengthInSamples = framesWritten;
-    if (readsToEnd && stated > 0 && framesWritten != stated)
+    if (readsToEnd && statesCount && stated > 0 && framesWritten != stated)
         VLogger::writeToLog ("Load: " + name + (framesWritten < stated ? " ends after " : " holds ") + juce::String (framesWritten)
                              + " frames where it states " + juce::String (stated) + "; opened with the frames it holds");
 }

@@ -326,7 +326,7 @@ std::unique_ptr<juce::AudioFormatReader> openWith (ReaderKind kind, const juce::
         }
         case ReaderKind::windowsMedia:
         {
-            auto wma = std::make_unique<VLibavReader> (path, VLibavReader::Kind::windowsMedia);
+            auto wma = std::make_unique<VLibavReader> (path);
             if (wma->isOpen())
                 reader = std::move (wma);
             break;

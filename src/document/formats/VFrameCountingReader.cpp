@@ -5,6 +5,12 @@ bool VFrameCountingReader::countsFrames (const juce::AudioFormatReader& reader)
     return dynamic_cast<const VFrameCountingReader*> (&reader) != nullptr;
 }
 
+bool VFrameCountingReader::statesFrameCount (const juce::AudioFormatReader& reader)
+{
+    const auto* counting = dynamic_cast<const VFrameCountingReader*> (&reader);
+    return counting == nullptr || counting->lengthIsStatedCount();
+}
+
 int VFrameCountingReader::readAudio (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, juce::int64 position,
                                      int numFrames)
 {

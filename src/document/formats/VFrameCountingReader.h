@@ -24,6 +24,10 @@ public:
     /** True when the reader's length is only an estimate that reads must go past or stop short of. */
     static bool countsFrames (const juce::AudioFormatReader& reader);
 
+    /** False when the reader's length is an estimate from a stated duration (WMA), which an intact
+        file's decode also misses by a few frames: only a stated count that is missed means damage. */
+    static bool statesFrameCount (const juce::AudioFormatReader& reader);
+
 protected:
     /** Serves a read (readSamples' arguments) from a decoder's frames in turn: `decoded` holds the
         `decodedCount` planar frames from `decodedStart`, which `decodeNext` replaces by the next
@@ -32,6 +36,9 @@ protected:
     int deliverDecoded (const juce::AudioBuffer<float>& decoded, const juce::int64& decodedStart, const int& decodedCount,
                         const std::function<bool()>& decodeNext, int* const* destChannels, int numDestChannels,
                         int startOffsetInDestBuffer, juce::int64 startSampleInFile, int numSamples);
+
+    /** The length is a count of frames the file states (true unless overridden). */
+    virtual bool lengthIsStatedCount() const noexcept { return true; }
 
     int framesLastDelivered = 0;
 };

@@ -25,10 +25,7 @@ struct Container
     bool (*acceptsCodec) (AVCodecID);
 };
 
-Container containerFor (VLibavReader::Kind)
-{
-    return { "asf", isWmaCodec };
-}
+const Container windowsMedia { "asf", isWmaCodec };
 } // namespace
 
 struct VLibavReader::Impl
@@ -189,13 +186,13 @@ struct VLibavReader::Impl
     }
 };
 
-VLibavReader::VLibavReader (const juce::String& path, Kind kind)
+VLibavReader::VLibavReader (const juce::String& path)
     : juce::AudioFormatReader (nullptr, "Windows Media Audio file")
 {
     usesFloatingPointData = true;
 
     auto candidate = std::make_unique<Impl>();
-    if (! candidate->open (path, containerFor (kind)))
+    if (! candidate->open (path, windowsMedia))
         return;
 
     sampleRate = candidate->codecContext->sample_rate;

@@ -15,9 +15,7 @@ class VLibavReader : public juce::AudioFormatReader,
                      public VFrameCountingReader
 {
 public:
-    enum class Kind { windowsMedia };
-
-    VLibavReader (const juce::String& path, Kind kind);
+    explicit VLibavReader (const juce::String& path);
     ~VLibavReader() override;
 
     /** False when the file is not a readable WMA file; the caller deletes such a reader. */
@@ -27,6 +25,8 @@ public:
                       juce::int64 startSampleInFile, int numSamples) override;
 
 private:
+    bool lengthIsStatedCount() const noexcept override { return false; }
+
     struct Impl;
     std::unique_ptr<Impl> impl;
 

@@ -15,7 +15,7 @@ TEST (VLibavReader, DecodesWmaWithItsRateChannelsAndLength)
         const auto file = temp["tone.wma"];
         ASSERT_TRUE (makeWithFfmpeg (file, 2.0, c.rate, c.channels, { "-c:a", c.codec, "-b:a", "64k" }));
 
-        VLibavReader reader (file.getFullPathName(), VLibavReader::Kind::windowsMedia);
+        VLibavReader reader (file.getFullPathName());
         ASSERT_TRUE (reader.isOpen());
         EXPECT_EQ (reader.sampleRate, (double) c.rate);
         EXPECT_EQ (reader.numChannels, (unsigned int) c.channels);
@@ -56,9 +56,9 @@ TEST (VLibavReader, RefusesWhatIsNotWma)
 
     for (auto name : { "noise.wma", "empty.wma", "mp3.wma", "wave.wma", "missing.wma" })
     {
-        VLibavReader reader (temp[name].getFullPathName(), VLibavReader::Kind::windowsMedia);
+        VLibavReader reader (temp[name].getFullPathName());
         EXPECT_FALSE (reader.isOpen()) << name;
     }
-    VLibavReader folder (temp.getFile().getFullPathName(), VLibavReader::Kind::windowsMedia);
+    VLibavReader folder (temp.getFile().getFullPathName());
     EXPECT_FALSE (folder.isOpen());
 }
