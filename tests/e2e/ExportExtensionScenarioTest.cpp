@@ -85,6 +85,10 @@ TEST_P (ExportExtension, TheNameTypedGetsTheFormatsExtensionAndTheQuestionIsAbou
     const auto typeIntoChooser = [&] (const juce::String& name, const juce::String& step) -> testing::AssertionResult
     {
         const auto isCodecBox = [&] (const ProbedComponent& c) { return c.kind == "ComboBox" && c.window == exportTitle && c.state["items"].contains ("MP3"); };
+        // The last export's dialog and chooser may still be closing: their codec box is not the
+        // new dialog's.
+        if (! app.waitFor ([&] { return app.windowBounds (exportTitle).isEmpty() && app.windowBounds (chooserTitle).isEmpty(); }))
+            return testing::AssertionFailure() << "the last export's windows stay\n" << drive.describe();
         if (! drive.focusWindow ("^Klangorn$") || ! drive.keyUntil ("ctrl+shift+s", [&] { return drive.findComponent (isCodecBox).isValid(); }))
             return testing::AssertionFailure() << "no export dialog\n" << drive.describe();
         if (! drive.waitForComponent (isCodecBox).state["selected"].startsWith ("MP3"))
