@@ -31,7 +31,7 @@ build_and_run() {
   shift 2
   echo "=== $kind: building in $build"
   KLANGORN_BUILD_DIR="$build" KLANGORN_JOBS="$jobs" KLANGORN_BUILD_TYPE=RelWithDebInfo \
-    "$top/scripts/build.sh" -DKLANGORN_BUILD_BENCH=OFF \
+    "$top/scripts/build.sh" -DKLANGORN_BUILD_BENCH=OFF -DKLANGORN_TEST_TIMEOUT=1800 \
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
       -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
   echo "=== $kind: running the tests"
