@@ -130,7 +130,10 @@ fi
 # Both builds compile their sources in batches (KLANGORN_UNITY_BUILD, see cmake/KlangornCommon.cmake):
 # most of a clean build's time is parsing the JUCE and GoogleTest headers, once per batch that way.
 unity="-DKLANGORN_UNITY_BUILD=${KLANGORN_UNITY_BUILD:-ON}"
-run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" "" -- "$unity" -DKLANGORN_TEST_FOLDERS=
+# Line tables only (-g1) instead of full debug information: a backtrace still names functions,
+# files and lines, and the batches compile about a quarter faster.
+line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" "" -- "$unity" "${line_tables[@]}" -DKLANGORN_TEST_FOLDERS=
 run_fuzz
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   [[ -n "$i386_mode" ]] || i386_mode=$(detect_i386_mode)
@@ -144,7 +147,7 @@ if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
     # A 32-bit JACK client talks to the 64-bit server, so the JACK tests run here too.
     echo "=== i386: this kernel runs 32-bit programs directly: the whole suite runs natively"
     run_build "i386" "$top/build-i386" "" "" -- \
-      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=ON "$unity" \
+      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=ON "$unity" "${line_tables[@]}" \
       -DKLANGORN_TEST_FOLDERS= -DKLANGORN_BUILD_BENCH=OFF
   else
     i386_folders="${KLANGORN_I386_TEST_FOLDERS:-document;dsp;processors;plugins;playback;batch;platform}"
@@ -154,7 +157,7 @@ if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
     echo "=== i386: this kernel does not run 32-bit programs: they run through qemu-i386, and the run"
     echo "    keeps to the folders $i386_folders (without $i386_skip)"
     KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- \
-      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=OFF "$unity" \
+      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=OFF "$unity" "${line_tables[@]}" \
       -DKLANGORN_TEST_FOLDERS="$i386_folders" -DKLANGORN_BUILD_BENCH=OFF
   fi
 fi

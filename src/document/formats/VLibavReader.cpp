@@ -205,7 +205,7 @@ VLibavReader::VLibavReader (const juce::String& path)
 VLibavReader::~VLibavReader() = default;
 
 bool VLibavReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                              juce::int64 startSampleInFile, int numSamples)
+                                juce::int64 startSampleInFile, int numSamples)
 {
     framesLastDelivered = 0;
     if (impl == nullptr || numSamples <= 0 || startSampleInFile < 0)
