@@ -8,6 +8,8 @@
 # keeps to the word-size-sensitive folders (KLANGORN_I386_TEST_FOLDERS).
 #   KLANGORN_I386=0   skip the 32-bit build
 #   KLANGORN_JOBS=N   parallel compile and test jobs (default: all cores)
+#   KLANGORN_TEST_JOBS=N  parallel tests where they run natively (default: KLANGORN_JOBS, and
+#                         two a core below four cores)
 #   KLANGORN_UNITY_BUILD=OFF  compile file by file (default ON: sources in batches)
 #   KLANGORN_I386_MODE=native|qemu  force how the 32-bit programs run (default: detected)
 #   KLANGORN_I386_TEST_FOLDERS=LIST  test folders the emulated 32-bit run builds and runs (";"-separated)
@@ -18,6 +20,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs="${KLANGORN_JOBS:-$(nproc)}"
+# The tests spend about half their time waiting (on their X servers, the sound server, the programs
+# they start): on two cores, two jobs kept the cores 55 % busy. Below four cores they run two a
+# core; under the emulator, which keeps its core busy, one a core.
+test_jobs="${KLANGORN_TEST_JOBS:-$(( jobs < 4 ? 2 * jobs : jobs ))}"
 "$top/scripts/setup.sh"
 
 # Ends every process still running from a build folder: a program or plug-in scan child that a
@@ -88,9 +94,10 @@ run_build() {
   echo "=== $label: running the tests"
   # Every test runs once: a failure fails the run. The end-to-end scenarios (ctest -L e2e) leave a
   # screenshot per step and an action log in e2e-artifacts.
-  local status=0
+  local status=0 parallel=$test_jobs
+  [[ -z "$prefix" ]] || parallel=$jobs
   ( cd "$build" && KLANGORN_E2E_ARTIFACTS="$build/e2e-artifacts" xvfb-run -a -s "-screen 0 1280x800x24" \
-      ctest --output-on-failure --timeout 900 -j "$jobs" "${exclude_args[@]}" ) || status=$?
+      ctest --output-on-failure --timeout 900 -j "$parallel" "${exclude_args[@]}" ) || status=$?
   end_leftover_processes "$build"
   [[ $status -eq 0 ]] || exit "$status"
   echo "=== $label: starting Klangorn under Xvfb (it quits by itself after 2 s)"
