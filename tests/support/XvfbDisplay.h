@@ -114,14 +114,32 @@ private:
         for (auto* child : { &keeper, &pid })
             if (*child > 0)
             {
-                kill (*child, SIGTERM);
-                int status = 0;
-                waitpid (*child, &status, 0);
+                endChild (*child);
                 *child = -1;
             }
         if (keeperOutput >= 0)
             close (keeperOutput);
         keeperOutput = -1;
+    }
+
+    /** Ends a child and reaps it. Xvfb notes a SIGTERM that comes just before it goes to sleep
+        but does not wake for it, and then sleeps until its next timer, up to 10 minutes: the
+        signal is sent again every 100 ms, which wakes it; after 30 s the child is killed. */
+    static void endChild (pid_t child)
+    {
+        int status = 0;
+        for (int tries = 0; tries < 300; ++tries)
+        {
+            kill (child, SIGTERM);
+            for (int step = 0; step < 10; ++step)
+            {
+                if (waitpid (child, &status, WNOHANG) != 0)
+                    return;
+                usleep (10000);
+            }
+        }
+        kill (child, SIGKILL);
+        waitpid (child, &status, 0);
     }
 
     pid_t pid = -1, keeper = -1;
