@@ -18,14 +18,6 @@ bool isWmaCodec (AVCodecID id)
     return id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2 || id == AV_CODEC_ID_WMAPRO
         || id == AV_CODEC_ID_WMALOSSLESS || id == AV_CODEC_ID_WMAVOICE;
 }
-
-struct Container
-{
-    const char* name;
-    bool (*acceptsCodec) (AVCodecID);
-};
-
-const Container windowsMedia { "asf", isWmaCodec };
 } // namespace
 
 struct VLibavReader::Impl
@@ -54,11 +46,11 @@ struct VLibavReader::Impl
         avformat_close_input (&formatContext);
     }
 
-    bool open (const juce::String& path, Container container)
+    bool open (const juce::String& path)
     {
         if (avformat_open_input (&formatContext, path.toRawUTF8(), nullptr, nullptr) < 0)
             return false;
-        if (formatContext->iformat == nullptr || juce::String (formatContext->iformat->name) != container.name)
+        if (formatContext->iformat == nullptr || juce::String (formatContext->iformat->name) != "asf")
             return false;
         if (avformat_find_stream_info (formatContext, nullptr) < 0)
             return false;
@@ -69,7 +61,7 @@ struct VLibavReader::Impl
             return false;
 
         auto* parameters = formatContext->streams[streamIndex]->codecpar;
-        if (! container.acceptsCodec (parameters->codec_id)
+        if (! isWmaCodec (parameters->codec_id)
             || ! VAudioFormatLimits::isValidSampleRate (parameters->sample_rate)
             || ! VAudioFormatLimits::isValidChannelCount (parameters->ch_layout.nb_channels))
             return false;
@@ -192,7 +184,7 @@ VLibavReader::VLibavReader (const juce::String& path)
     usesFloatingPointData = true;
 
     auto candidate = std::make_unique<Impl>();
-    if (! candidate->open (path, windowsMedia))
+    if (! candidate->open (path))
         return;
 
     sampleRate = candidate->codecContext->sample_rate;
