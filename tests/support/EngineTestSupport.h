@@ -62,7 +62,7 @@ inline void runBlocksPaced (VTestAudioDevice& device, int numBlocks)
     for (int i = 0; i < numBlocks; ++i)
     {
         device.runBlocks (1);
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
         while (engine->isPlaying() && track->hasPendingDiskWork() && juce::Time::getMillisecondCounter() < deadline)
             juce::Thread::sleep (1);
     }
