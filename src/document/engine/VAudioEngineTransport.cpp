@@ -144,8 +144,16 @@ void VAudioEngine::stopPlayback()
         return;
 
     if (wasPlaying)
+    {
+        // A callback holds the tracks' lock to its end and moves the position only if playback is
+        // still on after its block: once the lock is free, only this stop moves the position, and
+        // no block in flight puts it back behind the end of a take set below.
+        {
+            const juce::ScopedLock callbackEnded (tracksLock);
+        }
         if (auto* file = currentFile.load())
             file->setPlayHead (playPosition.load(), false);
+    }
 
     // The recording ends only now that playback is off: a callback that finds it ended finds
     // playback ended too, and cannot take the length from before the take for the document's end.
@@ -651,7 +659,9 @@ void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputCh
 
     auto* main = tracks.getFirst();
     auto* file = main != nullptr ? main->getFile() : nullptr;
-    if (file == nullptr)
+    // A stop that came during this block (it waits for the lock held here) has taken the position
+    // over: the block leaves it alone.
+    if (file == nullptr || ! playing.load())
         return;
 
     const auto length = main->getPreparedLength();

@@ -539,6 +539,9 @@ void VAudioEditorView::audioEngineFileStatusChanged (VAudioFile* file)
         showEditedFile (*current);
     else if (current->getNumChannels() != waveformView->getNumDisplayChannels())
         refreshAllViews();
+    else
+        // A load may announce its audio before the file is ready; the rulers' ticks need it ready.
+        updateRulerTicks();
 }
 
 void VAudioEditorView::audioEngineFileDataChanged (VAudioFile* file)
@@ -634,6 +637,7 @@ void VAudioEditorView::showCurrentFile()
         // Still loading, or failed: nothing of another file stays on show under its name.
         for (auto* view : getViews())
             view->setAudioFile (nullptr);
+        updateRulerTicks();
         repaint();
         return;
     }

@@ -42,8 +42,6 @@ void VAudioThumbnailRuler::setUnit (AmplitudeUnit newUnit)
         return;
     unit = newUnit;
     showUnit();
-    // The waveform draws its grid lines at the new ticks.
-    sendChangeMessage();
 }
 
 void VAudioThumbnailRuler::showUnit()
@@ -52,19 +50,14 @@ void VAudioThumbnailRuler::showUnit()
     updateTicks();
 }
 
-void VAudioThumbnailRuler::updateTicks()
+void VAudioThumbnailRuler::computeTicks()
 {
-    clearTicks();
-    {
-        if (canComputeTicks() && ! laneOf (0, getNumChannels()).isEmpty())
-        {
-            if (unit == VMenuItemIds::unitNormalized)
-                computeNormalizedTicks();
-            else if (unit == VMenuItemIds::unitDecibels)
-                computeDecibelTicks();
-        }
-    }
-    repaint();
+    if (laneOf (0, getNumChannels()).isEmpty())
+        return;
+    if (unit == VMenuItemIds::unitNormalized)
+        computeNormalizedTicks();
+    else if (unit == VMenuItemIds::unitDecibels)
+        computeDecibelTicks();
 }
 
 void VAudioThumbnailRuler::computeNormalizedTicks()

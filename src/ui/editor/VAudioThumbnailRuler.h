@@ -18,9 +18,8 @@ public:
     explicit VAudioThumbnailRuler (VTimeBasedFeatureView& view);
     ~VAudioThumbnailRuler() override;
 
-    void updateTicks() override;
-    /** Normalized or decibels; a change also rebuilds the waveform's grid. The ruler follows the
-        stored "Amplitude Unit" by itself. */
+    /** Normalized or decibels, with new ticks (and so a new grid in the waveform). The ruler
+        follows the stored "Amplitude Unit" by itself. */
     void setUnit (AmplitudeUnit unit);
     AmplitudeUnit getUnit() const noexcept { return unit; }
 
@@ -31,6 +30,7 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
 private:
+    void computeTicks() override;
     /** The step candidates of the unit, then the ticks. */
     void showUnit();
     void computeNormalizedTicks();

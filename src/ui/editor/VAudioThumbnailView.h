@@ -75,7 +75,8 @@ public:
     void audioDataChanged() override;
     void selectionChanged() override;
     void setPlayHeadPosition (float x) override;
-    /** The grid's vertical lines move to the time ruler's new ticks. */
+    /** The grid moves to the rulers' new ticks: its vertical lines to the time ruler's, its
+        horizontal ones to the amplitude ruler's. */
     void ticksChanged() override;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;

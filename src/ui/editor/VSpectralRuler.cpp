@@ -28,65 +28,58 @@ VSpectralRuler::VSpectralRuler (VTimeBasedFeatureView& v) : VTimeBasedViewRuler 
 
 VSpectralRuler::~VSpectralRuler() = default;
 
-void VSpectralRuler::updateTicks()
+void VSpectralRuler::computeTicks()
 {
-    clearTicks();
+    const int channels = getNumChannels();
+    const double sampleRate = view.getAudioFile()->getSampleRate();
+    const double nyquist = sampleRate * 0.5;
+    const double start = zoomRange.getStart(), end = zoomRange.getEnd();
+    const int labelRows = getHeight() / (2 * labelHeight);
+    const auto span = (double) (int) (sampleRate * (end - start) * 0.5);
+
+    int stepIndex = stepCandidates.size() - 1;
+    while (stepIndex > 0 && (int) (span / stepCandidates[stepIndex]) > labelRows)
+        --stepIndex;
+    const double s = stepCandidates[stepIndex];
+    const int k = (int) (span / s) + 1;
+    int w = k;
+    while (w > 1 && w > labelRows)
+        w /= 2;
+    const int labelEvery = juce::jmax (1, k / w);
+    const auto first = (juce::int64) std::ceil (start * nyquist / s);
+    constexpr int half = labelHeight / 2;
+
+    // Ticks run from the bottom of the shown range up to its top.
+    for (juce::int64 i = 0; end > start; ++i)
     {
-        if (canComputeTicks())
+        const double f = (double) (first + i) * s;
+        if (f / nyquist > end)
+            break;
+        bool above = false;
+        for (int c = 0; c < channels; ++c)
         {
-            const int channels = getNumChannels();
-            const double sampleRate = view.getAudioFile()->getSampleRate();
-            const double nyquist = sampleRate * 0.5;
-            const double start = zoomRange.getStart(), end = zoomRange.getEnd();
-            const int labelRows = getHeight() / (2 * labelHeight);
-            const auto span = (double) (int) (sampleRate * (end - start) * 0.5);
-
-            int stepIndex = stepCandidates.size() - 1;
-            while (stepIndex > 0 && (int) (span / stepCandidates[stepIndex]) > labelRows)
-                --stepIndex;
-            const double s = stepCandidates[stepIndex];
-            const int k = (int) (span / s) + 1;
-            int w = k;
-            while (w > 1 && w > labelRows)
-                w /= 2;
-            const int labelEvery = juce::jmax (1, k / w);
-            const auto first = (juce::int64) std::ceil (start * nyquist / s);
-            constexpr int half = labelHeight / 2;
-
-            // Ticks run from the bottom of the shown range up to its top.
-            for (juce::int64 i = 0; end > start; ++i)
+            const auto lane = laneOf (c, channels);
+            if (lane.isEmpty())
             {
-                const double f = (double) (first + i) * s;
-                if (f / nyquist > end)
-                    break;
-                bool above = false;
-                for (int c = 0; c < channels; ++c)
-                {
-                    const auto lane = laneOf (c, channels);
-                    if (lane.isEmpty())
-                    {
-                        above = true;
-                        break;
-                    }
-                    const int top = lane.getStart(), bottom = lane.getEnd();
-                    const int y = (int) (bottom - (bottom - top) * ((f / nyquist - start) / (end - start)));
-                    if (y < top)
-                    {
-                        above = true;
-                        break;
-                    }
-                    if (i % labelEvery == 0 && top <= y - half && y + half <= bottom)
-                    {
-                        majorTicks.add (y);
-                        tickLabels.add (juce::String (f));
-                    }
-                }
-                if (above)
-                    break;
+                above = true;
+                break;
+            }
+            const int top = lane.getStart(), bottom = lane.getEnd();
+            const int y = (int) (bottom - (bottom - top) * ((f / nyquist - start) / (end - start)));
+            if (y < top)
+            {
+                above = true;
+                break;
+            }
+            if (i % labelEvery == 0 && top <= y - half && y + half <= bottom)
+            {
+                majorTicks.add (y);
+                tickLabels.add (juce::String (f));
             }
         }
+        if (above)
+            break;
     }
-    repaint();
 }
 
 //==============================================================================

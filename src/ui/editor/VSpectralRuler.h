@@ -15,8 +15,6 @@ public:
     explicit VSpectralRuler (VTimeBasedFeatureView& view);
     ~VSpectralRuler() override;
 
-    void updateTicks() override;
-
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -27,6 +25,8 @@ public:
     bool isDragging() const noexcept { return dragging; }
 
 private:
+    void computeTicks() override;
+
     double dragAnchor = 0.0;
     bool dragging = false;
 

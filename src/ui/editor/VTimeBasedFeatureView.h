@@ -100,7 +100,8 @@ public:
     /** The ruler whose ticks clicks snap to and the waveform's grid stands on; the editor sets it
         on every view. The ruler tells the view (ticksChanged) when its ticks change unit. */
     void setTickSource (VTimeRulerView* ruler);
-    /** The tick source's ticks now count another time unit; a view that draws at them redraws. */
+    /** The ticks its grid stands on moved (the tick source's, now in another time unit, or its
+        vertical ruler's); a view that draws at them redraws. */
     virtual void ticksChanged() {}
 
     /** "Zoom Sensitivity", or defaultZoomSensitivity when it is not a positive finite number. */

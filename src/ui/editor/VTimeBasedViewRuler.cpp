@@ -61,11 +61,19 @@ bool VTimeBasedViewRuler::setZoomRange (juce::Range<double> range)
     return true;
 }
 
-void VTimeBasedViewRuler::clearTicks()
+void VTimeBasedViewRuler::updateTicks()
 {
+    const auto minorBefore = minorTicks;
+    const auto majorBefore = majorTicks;
+    const auto labelsBefore = tickLabels;
     minorTicks.clearQuick();
     majorTicks.clearQuick();
     tickLabels.clearQuick();
+    if (canComputeTicks())
+        computeTicks();
+    repaint();
+    if (minorTicks != minorBefore || majorTicks != majorBefore || tickLabels != labelsBefore)
+        view.ticksChanged();
 }
 
 bool VTimeBasedViewRuler::canComputeTicks() const

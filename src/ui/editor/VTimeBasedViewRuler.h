@@ -9,8 +9,10 @@ class VTimeBasedFeatureView;
 /** The vertical ruler at the right edge of a time-axis view: ticks and labels repeated for every
     channel lane of the view, a zoom range over the ruler's axis, and a double click that returns
     to the full range. Every change of the zoom range rebuilds the ticks and sends a change message,
-    which the view (registered as a listener when it is one) answers by zooming. Message thread
-    only, as the view it reads. */
+    which the view (registered as a listener when it is one) answers by zooming. The ticks are
+    computed from the view's file, the ruler's height, the unit and the zoom whenever any of them
+    changes, and a view that draws at them is told when they moved. Message thread only, as the
+    view it reads. */
 class VTimeBasedViewRuler : public juce::Component,
                             public juce::ChangeBroadcaster
 {
@@ -28,8 +30,9 @@ public:
     explicit VTimeBasedViewRuler (VTimeBasedFeatureView& view);
     ~VTimeBasedViewRuler() override;
 
-    /** Rebuilds the tick lists from the view's file and lanes, then repaints. */
-    virtual void updateTicks() = 0;
+    /** Rebuilds the tick lists from the view's file and lanes and repaints; when they changed,
+        tells the view (its grid stands on them). */
+    void updateTicks();
 
     /** Back to the full range (0, 1), with new ticks and a change message. */
     void resetZoom();
@@ -47,6 +50,8 @@ public:
     void resized() override;
 
 protected:
+    /** Fills the cleared tick lists; called only while the view's file can have ticks. */
+    virtual void computeTicks() = 0;
     /** Sets the zoom range; when it changed, new ticks and a change message. False when unchanged. */
     bool setZoomRange (juce::Range<double> range);
     /** The view's file is ready and has a sample rate and channels. */
@@ -56,7 +61,6 @@ protected:
     int getNumChannels() const;
     /** Shows a popup menu of command items at the pointer. */
     void showPopupMenu (juce::PopupMenu menu);
-    void clearTicks();
 
     VTimeBasedFeatureView& view;
     juce::Range<double> zoomRange { 0.0, 1.0 };

@@ -1,13 +1,22 @@
 // Peak buffers rebuilt on the message thread while the device without hardware records on its
 // own thread: the recording stays exact, and the refresh while recording recomputes only the
-// columns that were still open.
+// columns that were still open. After a take the play head, the readout and the views stand at
+// its end, wherever the stop falls.
 #include "EditorTestSupport.h"
 #include "EngineTestSupport.h"
 
+#include "document/VSettingKeys.h"
 #include "document/actions/VRecordAction.h"
+#include "document/engine/VAudioTrack.h"
+#include "document/settings/VSettings.h"
+#include "ui/commands/VMenuCommands.h"
+#include "ui/editor/VAudioEditorView.h"
+#include "ui/editor/VTransportView.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <utility>
 
 using namespace klangorn::test;
 
@@ -86,4 +95,84 @@ TEST (TimeAxisRecording, PeakBuildsDuringARecordingNeitherDisturbItNorRecomputeC
         for (int i = 0; i < 264600; ++i)
             ASSERT_EQ (recorded.getSample (c, i), testInput (c, i)) << "recorded frame " << i << " channel " << c;
 
+}
+
+namespace
+{
+/** Passes the blocks through; when given a task, runs it once in the middle of its next pass, on
+    the thread that runs the device's callback. */
+class TaskInPass : public VActionProcessor
+{
+public:
+    juce::String getName() const override { return "Task in pass"; }
+    void setNonRealtime (bool) override {}
+    void prepare (double, int, VAudioFile*, juce::AudioPlayHead*) override {}
+    void process (juce::AudioBuffer<float>&) override
+    {
+        if (auto run = std::exchange (task, {}))
+            run();
+    }
+    void processOffline (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&) override {}
+    bool needsOfflineProcessing() const override { return false; }
+    juce::int64 getGeneratedLength() const override { return 0; }
+    int getLatencySamples() const override { return 0; }
+    void finishOffline (juce::AudioBuffer<float>& output) override { output.setSize (output.getNumChannels(), 0); }
+
+    std::function<void()> task;
+};
+} // namespace
+
+// The stop of a take comes between two blocks, or while a block is on its way (the chain's pass
+// is where the test puts it): the block that a stop overtook must not move the play head back to
+// the document's length before the take, where the next take would then begin.
+TEST (TimeAxisRecording, AfterATakeThePlayHeadTheReadoutAndTheViewsStandAtItsEndWhereverTheStopFalls)
+{
+    for (const bool duringABlock : { false, true })
+    {
+        SCOPED_TRACE (duringABlock ? "stopped during a block" : "stopped between blocks");
+        ScopedTestEngine scoped (512, testInput);
+        auto* engine = scoped.engine;
+        auto* file = scoped.openDocument (1000);
+        ASSERT_NE (file, nullptr);
+        VSettings::getInstance()->setValue (VSettingKeys::timeUnit, VMenuItemIds::unitTime);
+        VTransportView bar { programUiContext() };
+        bar.setBounds (0, 0, 900, 150);
+        VAudioEditorView editor { programUiContext() };
+        editor.setBounds (0, 0, 900, 500);
+        bar.audioEngineCurrentFileChanged();
+        deliverPosted();
+
+        const juce::ReferenceCountedObjectPtr<TaskInPass> pass (new TaskInPass());
+        auto* track = engine->getMainTrack();
+        track->addProcessor (pass.get());
+        engine->setPlayPosition (500);
+        engine->toggleRecording();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+        runBlocksPaced (*scoped.device, 9);
+        if (duringABlock)
+        {
+            pass->task = [engine] { engine->toggleRecording(); };
+            scoped.device->runBlocks (1);
+        }
+        else
+        {
+            scoped.device->runBlocks (1);
+            engine->toggleRecording();
+        }
+        ASSERT_FALSE (engine->isRecording());
+        ASSERT_FALSE (engine->isPlaying());
+        const auto take = track->getLastTake();
+        ASSERT_EQ (take, juce::Range<juce::int64> (500, 500 + (duringABlock ? 9 : 10) * 512));
+        ASSERT_EQ (file->getLength(), 1000 + take.getLength());
+        deliverPosted();
+
+        EXPECT_EQ (engine->getPlayPosition(), take.getEnd());
+        EXPECT_EQ (file->getPlayHead(), take.getEnd());
+        EXPECT_EQ (bar.getTimeDisplay().getText(), VTransportView::formatPosition (take.getEnd(), 44100.0, true, VMenuItemIds::unitTime));
+        auto& waveform = editor.getWaveformView();
+        ASSERT_EQ (waveform.getVisibleSampleRange(), juce::Range<juce::int64> (0, file->getLength()));
+        EXPECT_EQ (waveform.getPlayHeadBounds().getX(),
+                   juce::roundToInt (waveform.getWidth() * (double) take.getEnd() / (double) file->getLength()));
+        track->removeProcessor (pass.get());
+    }
 }

@@ -1,9 +1,15 @@
-// The editor: its layout, the container's split, the empty state, the clamped view range and the
-// following of the play head during playback, on the device without hardware.
+// The editor: its layout, the container's split, the empty state, the clamped view range, the
+// following of the play head during playback and the amplitude ruler's ticks whatever order what
+// they need arrives in, on the device without hardware.
 #include "EditorViewTestSupport.h"
 #include "DocumentTestHelpers.h"
 #include "EngineTestSupport.h"
+#include "document/VPropertyNames.h"
 #include "document/VSettingKeys.h"
+#include "ui/editor/VAudioThumbnailRuler.h"
+
+#include <algorithm>
+#include <array>
 
 using namespace klangorn::test;
 
@@ -258,4 +264,86 @@ TEST_F (AudioEditorView, FilesDroppedFromTheDesktopOpenAndTheLastBecomesCurrent)
     for (int i = 0; i < 3; ++i)
         if (auto* file = engine.engine->getFile (i))
             waitForActions (*file);
+}
+
+namespace
+{
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+// The ruler's ticks need the file ready, the ruler's height and the unit. A load announces its audio
+// before or after the file is ready, and the window's size and the stored unit come when they come:
+// every order ends with the ticks, and the waveform's grid on them, of an editor that found
+// everything there when it was made.
+TEST (AudioEditorRulers, AmplitudeTicksComeWhateverOrderTheFileItsHeightAndTheUnitArriveIn)
+{
+    ScopedTestEngine engine;
+    auto* file = engine.openDocument (44100);
+    ASSERT_NE (file, nullptr);
+    auto& commands = programUiContext().commands;
+    const juce::Rectangle<int> size (900, 500);
+
+    commands.setAmplitudeUnit (VMenuItemIds::unitDecibels);
+    deliverPosted();
+    juce::StringArray settledLabels;
+    juce::Array<int> settledTicks;
+    juce::Image settledGrid;
+    {
+        VAudioEditorView settled { programUiContext() };
+        settled.setBounds (size);
+        deliverPosted();
+        settledLabels = settled.getAmplitudeRuler().getTickLabels();
+        settledTicks = settled.getAmplitudeRuler().getMajorTicks();
+        settledGrid = settled.getWaveformView().getImage (0).createCopy();
+    }
+    ASSERT_TRUE (settledLabels.contains ("-inf.") && settledLabels.contains ("-6")) << settledLabels.joinIntoString ("|");
+
+    enum Arrival
+    {
+        audioAnnounced,   // the load's audio, while the file is still loading
+        fileReady,
+        height,
+        unit
+    };
+    const char* names[] = { "audio announced", "file ready", "height", "unit" };
+    std::array<int, 4> order { audioAnnounced, fileReady, height, unit };
+    do
+    {
+        juce::StringArray described;
+        for (const int arrival : order)
+            described.add (names[arrival]);
+        SCOPED_TRACE (described.joinIntoString (", "));
+
+        commands.setAmplitudeUnit (VMenuItemIds::unitNormalized);
+        file->setStatus (statusLoading);
+        deliverPosted();
+        VAudioEditorView editor { programUiContext() };
+        editor.setBounds (size.withHeight (0));
+        deliverPosted();
+        for (const int arrival : order)
+        {
+            switch (arrival)
+            {
+                case audioAnnounced: file->sendChangeMessage (VPropertyNames::data); break;
+                case fileReady: file->setStatus (statusReady); break;
+                case height: editor.setBounds (size); break;
+                case unit: commands.setAmplitudeUnit (VMenuItemIds::unitDecibels); break;
+            }
+            deliverPosted();
+        }
+        EXPECT_EQ (editor.getAmplitudeRuler().getTickLabels().joinIntoString ("|"), settledLabels.joinIntoString ("|"));
+        EXPECT_EQ (editor.getAmplitudeRuler().getMajorTicks(), settledTicks) << "the ticks stand elsewhere";
+        EXPECT_TRUE (samePixels (editor.getWaveformView().getImage (0), settledGrid)) << "the waveform's grid";
+    } while (std::next_permutation (order.begin(), order.end()));
+    commands.setAmplitudeUnit (VMenuItemIds::unitNormalized);
+    deliverPosted();
 }
