@@ -114,7 +114,7 @@ if [[ -z "$names" ]]; then
 fi
 report "a property name written as a literal outside VPropertyNames.h" \
   "$(code_lines "$src" | grep -v "^$src/document/VPropertyNames.h:" | grep -E "\"($names)\"" \
-     | grep -vE '^[^:]*/formats/VAudioFileIO\.cpp:[0-9]+:.*chunk\.is \("data"\)' \
+     | grep -vE '^[^:]*/formats/(VAudioFileIO|VChunkWalker)\.cpp:[0-9]+:.*chunk\.is \("data"\)' \
      | grep -vE '^[^:]*/ui/lookandfeel/VInterfaceHelpers\.cpp:[0-9]+:.*\{ "saveAs", "Save As" \}' \
      | grep -vE '^[^:]*/ui/processor_editors/VToolbar\.h:[0-9]+:.*saveAsKey = "saveAs"')"
 

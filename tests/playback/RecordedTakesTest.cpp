@@ -5,6 +5,7 @@
 
 #include "EngineTestSupport.h"
 
+#include "document/actions/VRecordAction.h"
 #include "document/conversion/VSampleTypeConverter.h"
 
 #include <cmath>
@@ -109,7 +110,7 @@ static std::vector<int> allTakeLengths (const TakesCase& c)
 {
     std::vector<int> lengths (juce::jmax (2, conversionPeriod (c)));
     std::iota (lengths.begin(), lengths.end(), 1);
-    const int switchBlocks = (int) std::ceil (VAudioTrack::diskBufferSeconds * c.deviceRate / c.blockSize);
+    const int switchBlocks = (int) std::ceil (VRecordAction::getBlockSeconds() * c.deviceRate / c.blockSize);
     for (const int around : { -2, -1, 0, 1, 2 })
         lengths.push_back (switchBlocks + around);
     return lengths;

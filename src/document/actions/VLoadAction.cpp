@@ -2,7 +2,6 @@
 
 #include "document/VAudioFile.h"
 #include "document/formats/VAudioFormatManager.h"
-#include "document/formats/VFrameCountingReader.h"
 #include "document/settings/VLogger.h"
 
 #include <condition_variable>
@@ -18,18 +17,7 @@ VLoadAction::VLoadAction (VAudioFile* owner)
     wholeFile = true;
 }
 
-namespace
-{
-// JUCE's WAV and AIFF readers seek to each block, write every frame asked of them (silence where
-// the file runs short) and carry nothing over from one block to the next.
-bool decodesBlocksIndependently (const juce::AudioFormatReader& reader)
-{
-    const auto name = reader.getFormatName();
-    return name == "WAV file" || name == "AIFF file";
-}
-} // namespace
-
-std::unique_ptr<juce::AudioFormatReader> VLoadAction::createReader()
+std::unique_ptr<VAudioFileReader> VLoadAction::createReader()
 {
     return VAudioFormatManager().createReaderFor (*file);
 }
@@ -66,15 +54,14 @@ void VLoadAction::run()
     }
 
     formatAfter = file->getInfo();
-    // A reader that counts the frames it delivers is read until it runs out: its length is what
-    // the file states, an estimate for the progress only (a cut file holds less, a damaged header
-    // may state terabytes). The other readers' lengths are bounded by the bytes present.
-    const bool readsToEnd = VFrameCountingReader::countsFrames (*reader);
-    const bool statesCount = VFrameCountingReader::statesFrameCount (*reader);
-    const auto stated = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
+    // Every reader is read until its audio ends: its length, what the file states bounded by the
+    // bytes present, is an estimate for the progress only (a cut file holds less, a damaged header
+    // may state terabytes, a header may state less than the file holds).
+    const auto estimate = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
+    const auto stated = reader->getStatedLength();
     const int channels = (int) reader->numChannels;
     const int blockSize = getBlockSize (reader->sampleRate);
-    const int numBlocks = getNumBlocks (juce::jmin (stated, (juce::int64) blockSize * std::numeric_limits<int>::max()), blockSize);
+    const int numBlocks = getNumBlocks (juce::jmin (estimate, (juce::int64) blockSize * std::numeric_limits<int>::max()), blockSize);
 
     if (! openOutputCache (channels, formatAfter.sampleRate))
     {
@@ -87,11 +74,10 @@ void VLoadAction::run()
     // writes block i in order, decoders fill the blocks after it, each into buffers of its own.
     // A file whose blocks decode independently gets a second decoder, with a reader of its own,
     // on the blocks of the other parity (short files are not worth the second reader).
-    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    std::vector<std::unique_ptr<VAudioFileReader>> readers;
     readers.push_back (std::move (reader));
-    const bool independentBlocks = ! readsToEnd && decodesBlocksIndependently (*readers.front());
-    if (independentBlocks && numBlocks >= 4 && juce::SystemStats::getNumCpus() > 2)
-        if (auto second = createReader(); second != nullptr && second->lengthInSamples == stated
+    if (readers.front()->readsBlocksIndependently() && numBlocks >= 4 && juce::SystemStats::getNumCpus() > 2)
+        if (auto second = createReader(); second != nullptr && second->lengthInSamples == estimate
                                               && (int) second->numChannels == channels)
             readers.push_back (std::move (second));
     const int numDecoders = (int) readers.size();
@@ -140,7 +126,7 @@ void VLoadAction::run()
     const auto decode = [&] (int decoder)
     {
         auto& source = *readers[(size_t) decoder];
-        for (int i = decoder; readsToEnd || i < numBlocks; i += numDecoders)
+        for (int i = decoder;; i += numDecoders)
         {
             auto& slot = slots[(size_t) (i % (int) slots.size())];
             {
@@ -150,13 +136,9 @@ void VLoadAction::run()
                     break;
             }
             const auto position = (juce::int64) i * blockSize;
-            const int n = readsToEnd ? blockSize : (int) juce::jmin ((juce::int64) blockSize, stated - position);
-            slot.block.setSize (channels, n, false, false, true);
-            // JUCE's MP3 reader may deliver fewer frames than it announced: they stay silence.
-            if (! independentBlocks && ! readsToEnd)
-                slot.block.clear();
-            const int delivered = VFrameCountingReader::readAudio (source, slot.block, position, n);
-            const bool last = readsToEnd ? delivered < n : i + 1 >= numBlocks;
+            slot.block.setSize (channels, blockSize, false, false, true);
+            const int delivered = source.readAudio (slot.block, position, blockSize);
+            const bool last = delivered < blockSize || source.endsBy (position + delivered);
             {
                 const std::lock_guard<std::mutex> l (mutex);
                 slot.full = true;
@@ -196,7 +178,7 @@ void VLoadAction::run()
 
     // The document is the audio the file holds, whatever its header said.
     formatAfter.lengthInSamples = framesWritten;
-    if (readsToEnd && statesCount && stated > 0 && framesWritten != stated)
+    if (stated >= 0 && framesWritten != stated && ! cancelled)
         VLogger::writeToLog ("Load: " + name + (framesWritten < stated ? " ends after " : " holds ") + juce::String (framesWritten)
                              + " frames where it states " + juce::String (stated) + "; opened with the frames it holds");
 }

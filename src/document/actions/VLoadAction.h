@@ -1,16 +1,16 @@
 #pragma once
 
 #include "document/actions/VAction.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "document/formats/VAudioFileReader.h"
 
 #include <memory>
 
 /** The first entry of a document opened from disk: decodes the file once into its cache, in
     blocks of three seconds, so every later read of the audio as loaded comes from the cache.
-    The document is the audio the file decodes to: a reader's stated length only paces the
-    progress, and a file that holds less than it states opens with what it holds (a line in the
-    log, no message). A whole-file entry of kind load. */
+    The document is the audio the file decodes to: every reader is read until its audio ends, its
+    length only paces the progress, and a file that holds fewer or more frames than its header
+    states opens with those it holds (a line in the log naming both counts, no message). A
+    whole-file entry of kind load. */
 class VLoadAction : public VAction
 {
 public:
@@ -21,5 +21,5 @@ protected:
 
     /** Opens a reader for the document's file and fills the document's format record from it;
         null when no reader accepts the file. */
-    virtual std::unique_ptr<juce::AudioFormatReader> createReader();
+    virtual std::unique_ptr<VAudioFileReader> createReader();
 };

@@ -25,8 +25,6 @@ class VSampleTypeConverter;
 class VAudioTrack
 {
 public:
-    static constexpr double diskBufferSeconds = 3.0;
-
     VAudioTrack();
     virtual ~VAudioTrack();
 

@@ -5,14 +5,13 @@
 #include "document/formats/VChunkWalker.h"
 #include "document/formats/VFlacReader.h"
 #include "document/formats/VFlacWriter.h"
-#include "document/formats/VLibavReader.h"
 #include "document/formats/VMP3Encoder.h"
 #include "document/formats/VMpegAudioFrames.h"
 #include "document/formats/VMpegAudioReader.h"
 #include "document/formats/VSoundFileReader.h"
 #include "document/formats/VTagFile.h"
 #include "document/formats/VVorbisReader.h"
-#include "document/settings/VLogger.h"
+#include "document/formats/VWmaReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +30,7 @@ bool isExplicitRawImport (const VAudioFileInfo& info)
 bool hasSaneHeader (const juce::AudioFormatReader& reader)
 {
     return VAudioFormatLimits::isValidSampleRate (reader.sampleRate)
-        && VAudioFormatLimits::isValidChannelCount ((int) reader.numChannels) && reader.lengthInSamples >= 0;
+        && VAudioFormatLimits::isValidChannelCount ((int) reader.numChannels);
 }
 
 // JUCE's WAV and AIFF readers convert 8, 16, 24 and 32-bit samples only: other depths read as
@@ -152,29 +151,50 @@ bool statedHeaderWithinLimits (juce::InputStream& stream)
     });
 }
 
-// A writer streaming to a pipe cannot go back to fill in the sizes and leaves 0xFFFFFFFF in
-// them; JUCE's readers take that as the length (a billion frames for a second of audio). Sample
-// data that claims more than the file holds ends with the file's last whole frame.
-void boundLengthByFile (juce::AudioFormatReader& reader)
+// JUCE's WAV or AIFF reader, read up to the last whole frame of the sample data the file holds.
+// JUCE's readers take the header's claim for their length and read silence past the data: a
+// writer streaming to a pipe leaves 0xFFFFFFFF in the sizes (a billion frames for a second of
+// audio), a cut file claims what it lost. JUCE's AIFF reader also ends at the "COMM" count where
+// other decoders read the whole "SSND" chunk, and reads the header as sound when the FORM ends
+// before any "SSND" chunk. The frames held are counted from the chunks, so the length is exact.
+// JUCE's readers seek to each block and carry nothing over from one block to the next.
+class JucePcmFileReader final : public VAudioFileReader
 {
-    auto& stream = *reader.input;
-    const int bytesPerFrame = (int) (reader.numChannels * reader.bitsPerSample / 8);
-    if (VChunkWalker::containerOf (stream) == VChunkWalker::Container::other)
-        return;
-    // JUCE's AIFF reader keeps the "COMM" count when the FORM ends before any "SSND" chunk, and
-    // then reads the header as sound: chunks that hold no sample data hold no frames.
-    juce::int64 held = 0;
-    VChunkWalker::walkFile (stream, [&] (const VChunkWalker::Chunk& chunk) {
-        if (chunk.is ("data"))
-            held = VChunkWalker::framesInFile (stream, chunk, 0, bytesPerFrame);
-        else if (chunk.is ("SSND"))
-            held = VChunkWalker::framesInFile (stream, chunk, 8 + (juce::int64) (juce::uint32) stream.readIntBigEndian(), bytesPerFrame);
-        else
-            return true;
-        return false; // the first sample data is the one the readers play
-    });
-    reader.lengthInSamples = juce::jmin (reader.lengthInSamples, held);
-}
+public:
+    explicit JucePcmFileReader (std::unique_ptr<juce::AudioFormatReader> framework)
+        : VAudioFileReader (nullptr, framework->getFormatName()), inner (std::move (framework))
+    {
+        sampleRate = inner->sampleRate;
+        bitsPerSample = inner->bitsPerSample;
+        numChannels = inner->numChannels;
+        usesFloatingPointData = inner->usesFloatingPointData;
+        metadataValues = inner->metadataValues;
+
+        auto& stream = *inner->input;
+        const auto data = VChunkWalker::sampleData (stream, (int) (numChannels * bitsPerSample / 8));
+        // A RIFF chunk's claim is also JUCE's (it reads from the chunk it found); an AIFF's is not.
+        const bool riff = VChunkWalker::containerOf (stream) == VChunkWalker::Container::riff;
+        inner->lengthInSamples = riff ? juce::jmin (inner->lengthInSamples, data.held) : data.held;
+        lengthInSamples = inner->lengthInSamples;
+        statedLength = data.stated;
+        lengthHeld = true;
+        blocksIndependent = true;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        const bool read = inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
+                                              numSamples);
+        framesLastDelivered = read ? (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples,
+                                                         lengthInSamples - startSampleInFile)
+                                   : 0;
+        return read;
+    }
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> inner;
+};
 
 // JUCE's WAV reader walks a RIFF "INFO" list without skipping the pad byte after an entry of odd
 // length (as ffmpeg and sox write them), so every entry after such one is lost or read as
@@ -249,9 +269,9 @@ using ReaderKind = VAudioFileIO::ReaderKind;
 // MPEG audio of every version and layer is decoded by the decoders ffmpeg runs, from the frames
 // the file holds: a header's frame count is only a claim (a file cut short, a damaged count). An
 // information frame's encoder delay is trimmed at the start as the reference decoders trim it;
-// its padding at the end only when its count is the frames the file holds.
-std::unique_ptr<juce::AudioFormatReader> openMpegAudio (const juce::String& path, std::unique_ptr<juce::InputStream>& stream,
-                                                        VAudioFileInfo& info)
+// its padding at the end only when its count is the frames the file holds. The length it states
+// is its count of frames trimmed the same way.
+std::unique_ptr<VAudioFileReader> openMpegAudio (std::unique_ptr<juce::InputStream>& stream, VAudioFileInfo& info)
 {
     const auto firstFrame = VMpegAudioFrames::findFrames (*stream);
     if (! firstFrame.isValid())
@@ -264,15 +284,15 @@ std::unique_ptr<juce::AudioFormatReader> openMpegAudio (const juce::String& path
     const int samplesPerFrame = firstFrame.header.samplesPerFrame();
     const auto present = (juce::int64) frames.size();
     const auto skip = information.gapRead ? information.gap.startInDecoded() : 0;
-    const auto length = information.gapRead && information.frames == present
-                            ? information.gap.audioLength (present, samplesPerFrame)
-                            : present * samplesPerFrame - skip;
-    if (information.frames > present)
-        VLogger::writeToLog (juce::File (path).getFileName() + " holds fewer frames than its header says: "
-                             + juce::String (present) + " of " + juce::String (information.frames)
-                             + ", which open as they are");
+    const auto trimmed = [&] (juce::int64 count) {
+        return information.gapRead ? information.gap.audioLength (count, samplesPerFrame) : count * samplesPerFrame;
+    };
+    const auto length = information.gapRead && information.frames == present ? trimmed (present)
+                                                                             : present * samplesPerFrame - skip;
+    const auto stated = information.frames >= 0 ? trimmed (information.frames) : (juce::int64) -1;
 
-    auto reader = std::make_unique<VMpegAudioReader> (stream.get(), firstFrame.header, std::move (frames), skip, length);
+    auto reader = std::make_unique<VMpegAudioReader> (stream.get(), firstFrame.header, std::move (frames), skip, length,
+                                                      stated);
     if (! reader->isOpen())
     {
         reader->input = nullptr; // the stream stays ours
@@ -286,22 +306,23 @@ std::unique_ptr<juce::AudioFormatReader> openMpegAudio (const juce::String& path
     return reader;
 }
 
-std::unique_ptr<juce::AudioFormatReader> openWith (ReaderKind kind, const juce::String& path,
-                                                   std::unique_ptr<juce::InputStream>& stream, VAudioFileInfo& info)
+std::unique_ptr<VAudioFileReader> openWith (ReaderKind kind, const juce::String& path,
+                                            std::unique_ptr<juce::InputStream>& stream, VAudioFileInfo& info)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<VAudioFileReader> reader;
     switch (kind)
     {
         case ReaderKind::wav:
         {
             juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> framework;
             if (wavChunksFitInFile (*stream))
-                reader = tryFormat (wav, stream, juceReadsSampleDepth);
-            if (reader != nullptr)
+                framework = tryFormat (wav, stream, juceReadsSampleDepth);
+            if (framework != nullptr)
             {
-                boundLengthByFile (*reader);
-                readInfoEntries (*reader->input, reader->metadataValues);
-                VTagFile::addWavId3Keys (path, reader->metadataValues);
+                readInfoEntries (*framework->input, framework->metadataValues);
+                VTagFile::addWavId3Keys (path, framework->metadataValues);
+                reader = std::make_unique<JucePcmFileReader> (std::move (framework));
             }
             break;
         }
@@ -309,9 +330,8 @@ std::unique_ptr<juce::AudioFormatReader> openWith (ReaderKind kind, const juce::
         {
             juce::AiffAudioFormat aiff;
             if (aiffChunksFitInFile (*stream))
-                reader = tryFormat (aiff, stream, juceReadsSampleDepth);
-            if (reader != nullptr)
-                boundLengthByFile (*reader);
+                if (auto framework = tryFormat (aiff, stream, juceReadsSampleDepth))
+                    reader = std::make_unique<JucePcmFileReader> (std::move (framework));
             break;
         }
         case ReaderKind::ogg:
@@ -326,13 +346,13 @@ std::unique_ptr<juce::AudioFormatReader> openWith (ReaderKind kind, const juce::
         }
         case ReaderKind::windowsMedia:
         {
-            auto wma = std::make_unique<VLibavReader> (path);
+            auto wma = std::make_unique<VWmaReader> (path);
             if (wma->isOpen())
                 reader = std::move (wma);
             break;
         }
         case ReaderKind::mpegAudio:
-            reader = openMpegAudio (path, stream, info);
+            reader = openMpegAudio (stream, info);
             break;
         case ReaderKind::soundFile:
         {
@@ -349,8 +369,8 @@ std::unique_ptr<juce::AudioFormatReader> openWith (ReaderKind kind, const juce::
 }
 } // namespace
 
-std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce::String& path, VAudioFileInfo& info,
-                                                                     VAudioFileTags& tags)
+std::unique_ptr<VAudioFileReader> VAudioFileIO::createReader (const juce::String& path, VAudioFileInfo& info,
+                                                             VAudioFileTags& tags)
 {
     if (! juce::File::isAbsolutePath (path))
         return nullptr;
@@ -382,7 +402,7 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
         readers = &row.readers;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<VAudioFileReader> reader;
     for (auto kind : *readers)
     {
         if (kind == ReaderKind::soundFile)
@@ -398,6 +418,10 @@ std::unique_ptr<juce::AudioFormatReader> VAudioFileIO::createReader (const juce:
 
     if (! hasSaneHeader (*reader))
         return nullptr;
+
+    // The one bound of every reader's length: what the file states, up to what its bytes can
+    // decode to. A load reads to the decoder's end whatever the length says.
+    reader->lengthInSamples = VAudioFormatLimits::boundedLength (reader->lengthInSamples, info.codec, file.getSize());
 
     info.numChannels = (juce::int32) reader->numChannels;
     info.lengthInSamples = reader->lengthInSamples;

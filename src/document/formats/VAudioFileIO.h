@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/formats/VAudioFileInfo.h"
+#include "document/formats/VAudioFileReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -19,16 +20,17 @@ enum class ReaderKind { wav, aiff, ogg, flac, windowsMedia, mpegAudio, soundFile
     ignoring case) gives the readers tried in order: WAV, AIFF, Ogg through libvorbisfile, FLAC
     through libFLAC, WMA; the search for MPEG audio frames for ".mp3", ".mp2", ".pcm" and
     extensions the table does not know; libsndfile last. The length is what the file states,
-    bounded by what its bytes can hold: the readers that count the frames they deliver
-    (VFrameCountingReader) are read until their audio ends; an MP3 is as long as the frames it
-    holds, and one whose information frame states the encoder's delay and padding reads without
-    them, as the reference decoders read it. A record that arrives with codec 1 and format 1 is an
-    explicit raw import: the data is read as raw samples with the record's rate, channels, bits and
-    data offset, and no other reader is tried. On success the record receives codec, format, rate,
-    bits, channels and length, and the tags the title, artist and album. Headers outside sane
-    bounds (rate above 0 and at most 768000, 1 to 32 channels) give no reader. */
-std::unique_ptr<juce::AudioFormatReader> createReader (const juce::String& path, VAudioFileInfo& info,
-                                                       VAudioFileTags& tags);
+    bounded here, for every reader, by what its bytes can hold (VAudioFormatLimits): an estimate,
+    as the reader is read until its audio ends (VAudioFileReader). WAV, AIFF and MP3 count the
+    frames they hold before decoding, so their length is exact: WAV and AIFF the whole frames of
+    their sample data, an MP3 the frames it holds, without the encoder's delay and padding where
+    its information frame states them, as the reference decoders read it. A record that arrives
+    with codec 1 and format 1 is an explicit raw import: the data is read as raw samples with the
+    record's rate, channels, bits and data offset, and no other reader is tried. On success the
+    record receives codec, format, rate, bits, channels and length, and the tags the title, artist
+    and album. Headers outside sane bounds (rate above 0 and at most 768000, 1 to 32 channels) give
+    no reader. */
+std::unique_ptr<VAudioFileReader> createReader (const juce::String& path, VAudioFileInfo& info, VAudioFileTags& tags);
 
 /** True when the record names a codec and file format that have a writer and parameters that
     writer takes: WAV or AIFF for PCM, FLAC, Ogg Vorbis or MP3, with rate, channel count, bit depth

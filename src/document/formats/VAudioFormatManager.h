@@ -112,8 +112,8 @@ public:
 
     /** Opens the file at the path; fills the record's codec, format, rate, bits, channels and
         length and the tags. A record with codec 1 and format 1 is an explicit raw import. */
-    std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::String& path, VAudioFileInfo& info,
-                                                              VAudioFileTags& tags) const;
+    std::unique_ptr<VAudioFileReader> createReaderFor (const juce::String& path, VAudioFileInfo& info,
+                                                       VAudioFileTags& tags) const;
 
     /** True when a writer exists for the record and takes its parameters: those of the format's
         lists (for MP3 also the sample rate and bit rate lists). */
@@ -132,7 +132,7 @@ public:
     bool writeTags (const juce::String& path, const VAudioFileTags& tags) const;
 
     /** The same for a document: its path in, its format record and tags out. */
-    std::unique_ptr<juce::AudioFormatReader> createReaderFor (VAudioFile& file) const;
+    std::unique_ptr<VAudioFileReader> createReaderFor (VAudioFile& file) const;
 
     /** A writer for a document's audio with its tags; an empty path means the document's own.
         This writes straight into the target: saving goes through VSaveAction, which writes a

@@ -4,7 +4,7 @@
 
 #include "document/VAudioFile.h"
 
-std::unique_ptr<juce::AudioFormatReader> VAudioFormatManager::createReaderFor (VAudioFile& file) const
+std::unique_ptr<VAudioFileReader> VAudioFormatManager::createReaderFor (VAudioFile& file) const
 {
     auto info = file.getInfo();
     auto tags = file.getTags();

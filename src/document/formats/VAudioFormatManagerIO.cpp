@@ -2,8 +2,8 @@
 
 #include "document/formats/VTagFile.h"
 
-std::unique_ptr<juce::AudioFormatReader> VAudioFormatManager::createReaderFor (const juce::String& path, VAudioFileInfo& info,
-                                                                               VAudioFileTags& tags) const
+std::unique_ptr<VAudioFileReader> VAudioFormatManager::createReaderFor (const juce::String& path, VAudioFileInfo& info,
+                                                                       VAudioFileTags& tags) const
 {
     return VAudioFileIO::createReader (path, info, tags);
 }

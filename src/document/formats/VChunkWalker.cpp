@@ -4,6 +4,7 @@ namespace
 {
 constexpr juce::int64 headerSize = 8;
 constexpr juce::int64 firstChunk = 12; // after the container id, its size and the form type
+constexpr juce::int64 unknownLength = 0xffffffff;
 } // namespace
 
 bool VChunkWalker::walk (juce::InputStream& stream, juce::int64 begin, juce::int64 end, ByteOrder order, const Visitor& visit)
@@ -19,6 +20,10 @@ bool VChunkWalker::walk (juce::InputStream& stream, juce::int64 begin, juce::int
         chunk.start = position + headerSize;
         if (! visit (chunk))
             return false;
+        // A length left at 0xFFFFFFFF is no length (a streaming writer's, or an RF64 file's, whose
+        // sizes are in its "ds64" chunk): where the chunk ends, and any chunk after it, is unknown.
+        if (chunk.length == unknownLength)
+            break;
         position = chunk.start + chunk.length + (chunk.length & 1);
     }
     return true;
@@ -68,4 +73,45 @@ juce::int64 VChunkWalker::framesInFile (juce::InputStream& stream, const Chunk& 
     const auto first = data.start + dataOffset;
     const auto bytes = juce::jmin (data.length - dataOffset, stream.getTotalLength() - first);
     return juce::jmax ((juce::int64) 0, bytes) / bytesPerFrame;
+}
+
+VChunkWalker::SampleData VChunkWalker::sampleData (juce::InputStream& stream, int bytesPerFrame)
+{
+    SampleData data;
+    if (bytesPerFrame <= 0)
+        return data;
+
+    juce::int64 rf64Size = -1;
+    bool soundFound = false;
+    walkFile (stream, [&] (const Chunk& chunk) {
+        if (chunk.is ("ds64"))
+        {
+            stream.skipNextBytes (8); // the RIFF size
+            rf64Size = stream.readInt64();
+        }
+        else if (chunk.is ("data"))
+        {
+            // The claim past which the chunk holds nothing: to the end of the file when unstated.
+            auto claimed = chunk;
+            if (chunk.length == unknownLength)
+                claimed.length = rf64Size >= 0 ? rf64Size : stream.getTotalLength() - chunk.start;
+            if (chunk.length != unknownLength || rf64Size >= 0)
+                data.stated = claimed.length / bytesPerFrame;
+            data.held = framesInFile (stream, claimed, 0, bytesPerFrame);
+            return false; // the first sample data is the one the readers play
+        }
+        else if (chunk.is ("COMM") && data.stated < 0)
+        {
+            stream.skipNextBytes (2); // channels
+            data.stated = (juce::int64) (juce::uint32) stream.readIntBigEndian();
+        }
+        else if (chunk.is ("SSND") && ! soundFound)
+        {
+            soundFound = true;
+            const auto offset = (juce::int64) (juce::uint32) stream.readIntBigEndian();
+            data.held = framesInFile (stream, chunk, 8 + offset, bytesPerFrame);
+        }
+        return true;
+    });
+    return data;
 }

@@ -32,7 +32,9 @@ struct Chunk
 using Visitor = std::function<bool (const Chunk&)>;
 
 /** Visits each chunk whose header lies between begin and end (never beyond the stream's length),
-    in file order. A visitor may read from the stream. Returns false as soon as a visitor does. */
+    in file order, up to one whose length is 0xFFFFFFFF (left unknown: it runs to the end of the
+    file, or an RF64 file's "ds64" chunk holds its size). A visitor may read from the stream.
+    Returns false as soon as a visitor does. */
 bool walk (juce::InputStream& stream, juce::int64 begin, juce::int64 end, ByteOrder order, const Visitor& visit);
 
 /** "RIFF" or "RF64" (little-endian) and "FORM" (big-endian) files; anything else is other. */
@@ -49,4 +51,20 @@ bool walkList (juce::InputStream& stream, const Chunk& list, const Visitor& visi
 /** The frames the sample data holds: the chunk's claimed length bounded by the end of the file,
     in whole frames. dataOffset skips bytes at the start of the body (AIFF's SSND header). */
 juce::int64 framesInFile (juce::InputStream& stream, const Chunk& data, juce::int64 dataOffset, int bytesPerFrame);
+
+/** A RIFF or AIFF file's sample data in frames of a size: what its header states and what the
+    file holds. */
+struct SampleData
+{
+    /** A RIFF file's first "data" chunk's length (an RF64 file's "ds64" size), an AIFF file's
+        "COMM" count; -1 when there is none, or a streaming writer left the length at 0xFFFFFFFF. */
+    juce::int64 stated = -1;
+    /** The frames of that RIFF chunk present in the file, or of the AIFF file's first "SSND" chunk
+        inside its FORM (other decoders read those, whatever "COMM" states); 0 without either. */
+    juce::int64 held = 0;
+};
+
+/** Reads the sample data's stated and held frames; nothing stated and nothing held for any other
+    file. The stream is rewound afterwards. */
+SampleData sampleData (juce::InputStream& stream, int bytesPerFrame);
 } // namespace VChunkWalker

@@ -109,7 +109,7 @@ struct VFlacReader::Impl
 };
 
 VFlacReader::VFlacReader (const juce::String& path)
-    : juce::AudioFormatReader (nullptr, "FLAC file")
+    : VAudioFileReader (nullptr, "FLAC file")
 {
     usesFloatingPointData = true;
     auto candidate = std::make_unique<Impl>();
@@ -120,8 +120,9 @@ VFlacReader::VFlacReader (const juce::String& path)
     numChannels = candidate->streamInfo.channels;
     // A depth between the whole bytes (12, 20 bits) is reported as the next of 8, 16, 24 and 32.
     bitsPerSample = (candidate->streamInfo.bits_per_sample + 7) / 8 * 8;
-    lengthInSamples = VAudioFormatLimits::boundedLength ((juce::int64) candidate->streamInfo.total_samples, codecFLAC,
-                                                        juce::File (path).getSize());
+    // 36 bits: a stated count of any size fits.
+    lengthInSamples = (juce::int64) candidate->streamInfo.total_samples;
+    statedLength = lengthInSamples > 0 ? lengthInSamples : -1;
     impl = std::move (candidate);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/formats/VFrameCountingReader.h"
+#include "document/formats/VAudioFileReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,11 +8,10 @@
 
 /** FLAC through libFLAC's decoder, which reads what libsndfile does not: 32-bit samples (as
     flac 1.4 writes them) and the frames past a STREAMINFO count too small. Samples become floats
-    scaled by their frame's depth. The length is STREAMINFO's count; reads deliver the frames the
-    stream decodes to, so a cut file ends where its last whole frame ends. Decodes forward,
-    seeking through libFLAC for a read elsewhere. */
-class VFlacReader : public juce::AudioFormatReader,
-                    public VFrameCountingReader
+    scaled by their frame's depth. The stated length is STREAMINFO's count (none when it is 0);
+    reads deliver the frames the stream decodes to, so a cut file ends where its last whole frame
+    ends. Decodes forward, seeking through libFLAC for a read elsewhere. */
+class VFlacReader : public VAudioFileReader
 {
 public:
     explicit VFlacReader (const juce::String& path);

@@ -135,9 +135,12 @@ struct VMpegAudioReader::Impl
 };
 
 VMpegAudioReader::VMpegAudioReader (juce::InputStream* stream, const VMpegAudioFrames::Header& header,
-                                    std::vector<VMpegAudioFrames::Frame> frames, juce::int64 skip, juce::int64 length)
-    : juce::AudioFormatReader (stream, "MP3 file")
+                                    std::vector<VMpegAudioFrames::Frame> frames, juce::int64 skip, juce::int64 length,
+                                    juce::int64 stated)
+    : VAudioFileReader (stream, "MP3 file")
 {
+    statedLength = stated;
+    lengthHeld = true;
     usesFloatingPointData = true;
     bitsPerSample = 32;
     sampleRate = header.sampleRate;
@@ -157,6 +160,7 @@ VMpegAudioReader::~VMpegAudioReader() = default;
 bool VMpegAudioReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                     juce::int64 startSampleInFile, int numSamples)
 {
+    framesLastDelivered = 0;
     if (impl == nullptr || numSamples <= 0)
         return false;
 
@@ -181,5 +185,6 @@ bool VMpegAudioReader::readSamples (int* const* destChannels, int numDestChannel
                                                    impl->decoded.getReadPointer (c, from), count);
         position += count;
     }
+    framesLastDelivered = (int) juce::jmax ((juce::int64) 0, end - startSampleInFile);
     return true;
 }

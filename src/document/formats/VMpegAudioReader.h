@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/formats/VAudioFileReader.h"
 #include "document/formats/VMpegAudioFrames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,15 +12,17 @@
     decoders, those ffmpeg runs, fed the frames the file holds (VMpegAudioFrames::audioFrames) one
     by one. Every frame gives its full count of samples (silence where a damaged frame does not
     decode, or has other channels than the first), so the length is exact: the frames' samples
-    less `skip` at the start, cut to `length`. A read elsewhere than where the last one ended
+    less `skip` at the start, cut to `length`: the frames the file holds. A read elsewhere than where the last one ended
     starts decoding a few frames earlier, enough for the decoder to deliver the samples it
     delivers when decoding from the start. Delivers 32-bit floats. */
-class VMpegAudioReader : public juce::AudioFormatReader
+class VMpegAudioReader : public VAudioFileReader
 {
 public:
-    /** Takes the stream. `header` is the stream's first frame's. */
+    /** Takes the stream. `header` is the stream's first frame's; `stated` the length an
+        information frame states, -1 without one. */
     VMpegAudioReader (juce::InputStream* stream, const VMpegAudioFrames::Header& header,
-                      std::vector<VMpegAudioFrames::Frame> frames, juce::int64 skip, juce::int64 length);
+                      std::vector<VMpegAudioFrames::Frame> frames, juce::int64 skip, juce::int64 length,
+                      juce::int64 stated);
     ~VMpegAudioReader() override;
 
     /** False when no decoder could be opened; the caller deletes such a reader. */

@@ -36,6 +36,24 @@ unsigned int bitsForSubType (int subType)
     }
 }
 
+// The bytes of one sample of a sub-type whose frames are whole bytes; 0 for the others (ADPCM, GSM).
+int bytesForSubType (int subType)
+{
+    switch (subType)
+    {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW:    return 1;
+        case SF_FORMAT_PCM_16:  return 2;
+        case SF_FORMAT_PCM_24:  return 3;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:   return 4;
+        case SF_FORMAT_DOUBLE:  return 8;
+        default:                return 0;
+    }
+}
+
 // libsndfile 1.2.0 loops forever on a RIFF "LIST" chunk holding a sub-chunk whose length is a
 // small negative number as a signed value (0xfffffff3 in a file found by fuzz_reader_wav), so
 // such a file is not handed to it: every sub-chunk of a list must fit in the list and the file.
@@ -54,7 +72,7 @@ bool riffListsFit (const juce::File& file)
 } // namespace
 
 VSoundFileReader::VSoundFileReader (const juce::String& path, VAudioFileInfo info)
-    : juce::AudioFormatReader (nullptr, "libsoundfile")
+    : VAudioFileReader (nullptr, "libsoundfile")
 {
     usesFloatingPointData = true;
 
@@ -99,14 +117,23 @@ VSoundFileReader::VSoundFileReader (const juce::String& path, VAudioFileInfo inf
 
     sampleRate = soundInfo.samplerate;
     numChannels = (unsigned int) soundInfo.channels;
-    // A stated count is an estimate, bounded by what the file can hold; reads end where the data
-    // ends. A stream that does not state its length (a FLAC whose header says 0 samples) reads as
-    // SF_COUNT_MAX frames: its estimate is 0.
-    if (raw)
-        lengthInSamples = rawFrames;
-    else if (soundInfo.frames != SF_COUNT_MAX)
-        lengthInSamples = VAudioFormatLimits::boundedLength (soundInfo.frames, codecOfFile(), juce::File (path).getSize());
     bitsPerSample = bitsForSubType (soundInfo.format & SF_FORMAT_SUBMASK);
+    if (raw)
+    {
+        lengthInSamples = rawFrames;
+        lengthHeld = true;
+    }
+    else
+    {
+        // A stream that does not state its length (a FLAC whose header says 0 samples) reads as
+        // SF_COUNT_MAX frames: it states none, and its estimate is 0.
+        lengthInSamples = soundInfo.frames != SF_COUNT_MAX ? soundInfo.frames : 0;
+        statedLength = soundInfo.frames != SF_COUNT_MAX ? soundInfo.frames : -1;
+        const int frameBytes = bytesForSubType (soundInfo.format & SF_FORMAT_SUBMASK) * soundInfo.channels;
+        juce::FileInputStream in { juce::File (path) };
+        if (frameBytes > 0 && in.openedOk() && VChunkWalker::containerOf (in) != VChunkWalker::Container::other)
+            statedLength = VChunkWalker::sampleData (in, frameBytes).stated;
+    }
     opened = true;
 }
 

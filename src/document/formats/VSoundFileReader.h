@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/formats/VAudioFileInfo.h"
-#include "document/formats/VFrameCountingReader.h"
+#include "document/formats/VAudioFileReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <sndfile.h>
@@ -9,9 +9,10 @@
 /** Reader over libsndfile: the last resort for files the other readers decline, and the reader of
     headerless raw sample data, whose rate, channels, bit depth and data offset come from the
     caller's record (codec 1 and format 1). Opens the file by path; holds no input stream. Its
-    length is the header's count: a cut file delivers fewer frames. */
-class VSoundFileReader : public juce::AudioFormatReader,
-                         public VFrameCountingReader
+    length is the count libsndfile reads from the header (the stated count of a WAV or AIFF file
+    of whole-byte samples is its chunks' own, which libsndfile bounds by the bytes present): a cut
+    file delivers fewer frames. Raw data's length is the whole frames after the offset. */
+class VSoundFileReader : public VAudioFileReader
 {
 public:
     VSoundFileReader (const juce::String& path, VAudioFileInfo info);

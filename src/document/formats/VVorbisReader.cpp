@@ -46,7 +46,7 @@ struct VVorbisReader::Impl
 };
 
 VVorbisReader::VVorbisReader (juce::InputStream* stream)
-    : juce::AudioFormatReader (stream, "Ogg-Vorbis file"), impl (std::make_unique<Impl>())
+    : VAudioFileReader (stream, "Ogg-Vorbis file"), impl (std::make_unique<Impl>())
 {
     usesFloatingPointData = true;
     const ov_callbacks callbacks { readCallback, seekCallback, nullptr, tellCallback };
@@ -62,7 +62,9 @@ VVorbisReader::VVorbisReader (juce::InputStream* stream)
     sampleRate = (double) info->rate;
     numChannels = (unsigned int) info->channels;
     bitsPerSample = 16;
-    lengthInSamples = VAudioFormatLimits::boundedLength (ov_pcm_total (&impl->file, -1), codecVorbis, stream->getTotalLength());
+    // Negative when the stream cannot tell (not seekable): no count stated.
+    statedLength = juce::jmax ((juce::int64) -1, (juce::int64) ov_pcm_total (&impl->file, -1));
+    lengthInSamples = juce::jmax ((juce::int64) 0, statedLength);
 
     struct Key { const char* comment; const char* metadata; };
     static const Key keys[] = { { "ENCODER", juce::OggVorbisAudioFormat::encoderName },

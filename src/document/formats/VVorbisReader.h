@@ -1,17 +1,16 @@
 #pragma once
 
-#include "document/formats/VFrameCountingReader.h"
+#include "document/formats/VAudioFileReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
 
 /** Ogg Vorbis through libvorbisfile, decoding as JUCE's reader does, with the comments read as
-    UTF-8 under JUCE's metadata keys. The length is what the last page's granule position states;
-    reads deliver what the stream decodes to, so a damaged last page (a granule of gigabytes) costs
-    no audio. Delivers 32-bit floats. */
-class VVorbisReader : public juce::AudioFormatReader,
-                      public VFrameCountingReader
+    UTF-8 under JUCE's metadata keys. The stated length is what the last page's granule position
+    states; reads deliver what the stream decodes to, so a damaged last page (a granule of
+    gigabytes) costs no audio. Delivers 32-bit floats. */
+class VVorbisReader : public VAudioFileReader
 {
 public:
     /** Takes the stream when it holds a Vorbis stream; otherwise null, the stream left with the

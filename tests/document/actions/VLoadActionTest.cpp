@@ -14,17 +14,13 @@ struct ReadLog
 };
 
 /** Passes reads through to a real reader and logs their sizes. */
-class CountingReader : public juce::AudioFormatReader
+class CountingReader : public VAudioFileReader
 {
 public:
-    CountingReader (std::unique_ptr<juce::AudioFormatReader> source, ReadLog& l)
-        : juce::AudioFormatReader (nullptr, source->getFormatName()), inner (std::move (source)), log (l)
+    CountingReader (std::unique_ptr<VAudioFileReader> source, ReadLog& l)
+        : VAudioFileReader (nullptr, source->getFormatName()), inner (std::move (source)), log (l)
     {
-        sampleRate = inner->sampleRate;
-        bitsPerSample = inner->bitsPerSample;
-        lengthInSamples = inner->lengthInSamples;
-        numChannels = inner->numChannels;
-        usesFloatingPointData = inner->usesFloatingPointData;
+        describeAs (*inner);
     }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
@@ -32,11 +28,13 @@ public:
     {
         log.largestRead = juce::jmax (log.largestRead.load(), numSamples);
         ++log.reads;
-        return inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+        const bool read = inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+        framesLastDelivered = inner->getFramesLastDelivered();
+        return read;
     }
 
 private:
-    std::unique_ptr<juce::AudioFormatReader> inner;
+    std::unique_ptr<VAudioFileReader> inner;
     ReadLog& log;
 };
 
@@ -46,7 +44,7 @@ public:
     CountingLoadAction (VAudioFile* owner, ReadLog& l) : VLoadAction (owner), log (l) {}
 
 protected:
-    std::unique_ptr<juce::AudioFormatReader> createReader() override
+    std::unique_ptr<VAudioFileReader> createReader() override
     {
         auto real = VLoadAction::createReader();
         if (real == nullptr)

@@ -6,6 +6,7 @@
 
 #include <taglib/id3v2tag.h>
 #include <taglib/wavfile.h>
+#include <unistd.h>
 
 using namespace klangorn::test;
 
@@ -342,4 +343,50 @@ TEST (VAudioFileIORead, MalformedInputsOpenNothing)
     auto missing = open (temp["missing.wav"]);
     EXPECT_EQ (missing.reader, nullptr);
     EXPECT_EQ (missing.info, before);
+}
+
+// An RF64 file states its sample data's size in its "ds64" chunk and leaves 0xFFFFFFFF in the
+// "data" chunk's: one past 4 GiB holds what "ds64" states, not the 4 GiB the 32-bit field can.
+// The file is sparse: none of its 4.3 GB of samples is written.
+TEST (VAudioFileIORead, Rf64PastFourGibibytesHoldsWhatItsDs64ChunkStates)
+{
+    constexpr int rate = 96000, channels = 8, bits = 24, frameBytes = channels * bits / 8;
+    constexpr juce::int64 frames = 180'000'000, dataBytes = frames * frameBytes;
+    juce::MemoryOutputStream header;
+    header.write ("RF64", 4);
+    header.writeInt (-1);
+    header.write ("WAVE", 4);
+    header.write ("ds64", 4);
+    header.writeInt (28);
+    header.writeInt64 (4 + 36 + 24 + 8 + dataBytes); // the RIFF size
+    header.writeInt64 (dataBytes);
+    header.writeInt64 (frames);
+    header.writeInt (0); // no table
+    header.write ("fmt ", 4);
+    header.writeInt (16);
+    header.writeShort (1);
+    header.writeShort (channels);
+    header.writeInt (rate);
+    header.writeInt (rate * frameBytes);
+    header.writeShort (frameBytes);
+    header.writeShort (bits);
+    header.write ("data", 4);
+    header.writeInt (-1);
+
+    TempFolder temp;
+    const auto file = temp["large.wav"];
+    ASSERT_TRUE (file.replaceWithData (header.getData(), header.getDataSize()));
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) ((juce::int64) header.getDataSize() + dataBytes)), 0);
+
+    VAudioFileInfo info;
+    VAudioFileTags tags;
+    auto reader = VAudioFileIO::createReader (file.getFullPathName(), info, tags);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->getFormatName(), "WAV file");
+    EXPECT_EQ (reader->lengthInSamples, frames);
+    EXPECT_EQ (reader->getStatedLength(), frames);
+    // The last frames are there, and the audio ends after them.
+    juce::AudioBuffer<float> block (channels, 100);
+    EXPECT_EQ (reader->readAudio (block, frames - 10, 100), 10);
+    EXPECT_TRUE (reader->endsBy (frames));
 }

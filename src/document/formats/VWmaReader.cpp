@@ -1,4 +1,4 @@
-#include "document/formats/VLibavReader.h"
+#include "document/formats/VWmaReader.h"
 
 #include "document/formats/VAudioFormatLimits.h"
 
@@ -20,7 +20,7 @@ bool isWmaCodec (AVCodecID id)
 }
 } // namespace
 
-struct VLibavReader::Impl
+struct VWmaReader::Impl
 {
     AVFormatContext* formatContext = nullptr;
     AVCodecContext* codecContext = nullptr;
@@ -110,9 +110,9 @@ struct VLibavReader::Impl
 
     bool convertFrame()
     {
-        // A damaged MPEG stream may switch between mono and stereo (or rate, or sample format)
-        // from one frame to the next; the converter is set up for the first, so such a frame
-        // becomes silence of its length.
+        // A damaged stream may switch between mono and stereo (or rate, or sample format) from
+        // one frame to the next; the converter is set up for the first, so such a frame becomes
+        // silence of its length.
         if (frame->ch_layout.nb_channels != channels || frame->sample_rate != codecContext->sample_rate
             || frame->format != codecContext->sample_fmt)
         {
@@ -178,8 +178,8 @@ struct VLibavReader::Impl
     }
 };
 
-VLibavReader::VLibavReader (const juce::String& path)
-    : juce::AudioFormatReader (nullptr, "Windows Media Audio file")
+VWmaReader::VWmaReader (const juce::String& path)
+    : VAudioFileReader (nullptr, "Windows Media Audio file")
 {
     usesFloatingPointData = true;
 
@@ -189,14 +189,14 @@ VLibavReader::VLibavReader (const juce::String& path)
 
     sampleRate = candidate->codecContext->sample_rate;
     numChannels = (unsigned int) candidate->channels;
-    lengthInSamples = VAudioFormatLimits::boundedLength (candidate->lengthInFrames(), codecWMA, juce::File (path).getSize());
+    lengthInSamples = candidate->lengthInFrames();
     bitsPerSample = 16;
     impl = std::move (candidate);
 }
 
-VLibavReader::~VLibavReader() = default;
+VWmaReader::~VWmaReader() = default;
 
-bool VLibavReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+bool VWmaReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                 juce::int64 startSampleInFile, int numSamples)
 {
     framesLastDelivered = 0;

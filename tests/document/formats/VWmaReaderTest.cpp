@@ -1,11 +1,11 @@
 #include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
 
-#include "document/formats/VLibavReader.h"
+#include "document/formats/VWmaReader.h"
 
 using namespace klangorn::test;
 
-TEST (VLibavReader, DecodesWmaWithItsRateChannelsAndLength)
+TEST (VWmaReader, DecodesWmaWithItsRateChannelsAndLength)
 {
     TempFolder temp;
     struct Case { int rate, channels; const char* codec; };
@@ -15,7 +15,7 @@ TEST (VLibavReader, DecodesWmaWithItsRateChannelsAndLength)
         const auto file = temp["tone.wma"];
         ASSERT_TRUE (makeWithFfmpeg (file, 2.0, c.rate, c.channels, { "-c:a", c.codec, "-b:a", "64k" }));
 
-        VLibavReader reader (file.getFullPathName());
+        VWmaReader reader (file.getFullPathName());
         ASSERT_TRUE (reader.isOpen());
         EXPECT_EQ (reader.sampleRate, (double) c.rate);
         EXPECT_EQ (reader.numChannels, (unsigned int) c.channels);
@@ -46,7 +46,7 @@ TEST (VLibavReader, DecodesWmaWithItsRateChannelsAndLength)
     }
 }
 
-TEST (VLibavReader, RefusesWhatIsNotWma)
+TEST (VWmaReader, RefusesWhatIsNotWma)
 {
     TempFolder temp;
     ASSERT_TRUE (writeBytes (temp["noise.wma"], randomBytes (20000, 11)));
@@ -56,9 +56,9 @@ TEST (VLibavReader, RefusesWhatIsNotWma)
 
     for (auto name : { "noise.wma", "empty.wma", "mp3.wma", "wave.wma", "missing.wma" })
     {
-        VLibavReader reader (temp[name].getFullPathName());
+        VWmaReader reader (temp[name].getFullPathName());
         EXPECT_FALSE (reader.isOpen()) << name;
     }
-    VLibavReader folder (temp.getFile().getFullPathName());
+    VWmaReader folder (temp.getFile().getFullPathName());
     EXPECT_FALSE (folder.isOpen());
 }
