@@ -77,7 +77,7 @@ int saveBatchShots (const juce::File& out, float scale)
         gone.name = "Room Reverb";
         gone.fileOrIdentifier = "/home/user/.vst/RoomReverb.so";
         std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-            TRANS ("Batch"), VBatchView::describeRefusal ({ VAudioProcessorFactory::describeUnavailablePlugin (gone) }), TRANS ("OK"), {}, {},
+            TRANS ("Batch"), VBatchView::describeRefusal ({ shotUiContext().processorFactory.describeUnavailablePlugin (gone) }), TRANS ("OK"), {}, {},
             juce::MessageBoxIconType::WarningIcon, 1, nullptr));
         ok &= save (*box, scale, out.getChildFile ("batch-refused-" + suffix));
     }

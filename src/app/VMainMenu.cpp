@@ -56,9 +56,14 @@ void VMainMenu::addProcessorItems (juce::PopupMenu& menu, bool enableAlways)
     }
     menu.addSeparator();
 
+    // Items are numbered by their place in the whole list; only usable plug-ins are offered.
     const auto types = processorFactory.getKnownPlugins().getTypes();
+    juce::Array<juce::PluginDescription> offered;
+    for (const auto& type : types)
+        if (processorFactory.findAvailablePlugin (type) != nullptr)
+            offered.add (type);
     juce::PopupMenu plugins;
-    if (auto tree = juce::KnownPluginList::createTree (types, juce::KnownPluginList::sortByManufacturer))
+    if (auto tree = juce::KnownPluginList::createTree (offered, juce::KnownPluginList::sortByManufacturer))
         addPluginFolder (plugins, *tree, types, enabled);
     // An empty sub-menu is shown disabled.
     menu.addSubMenu (TRANS ("VST"), plugins, plugins.getNumItems() > 0);

@@ -27,7 +27,8 @@ public:
 
     //==============================================================================
     /** The built-in processors the factory offers as items, in its groups, then the "VST"
-        sub-menu; enabled when enableAlways is set or the engine has a current file. */
+        sub-menu of the usable plug-ins (VAudioProcessorFactory::findAvailablePlugin); enabled
+        when enableAlways is set or the engine has a current file. */
     void addProcessorItems (juce::PopupMenu&, bool enableAlways);
 
     /** The processor identifier of a processor or plug-in item, or empty. For a plug-in item

@@ -17,14 +17,14 @@
 
 namespace
 {
-juce::String describeUnavailable (const VProcessorBatchJob& job)
+juce::String describeUnavailable (const VAudioProcessorFactory& factory, const VProcessorBatchJob& job)
 {
     juce::PluginDescription plugin;
     if (job.pluginDescription != nullptr)
         plugin = *job.pluginDescription;
     else
         plugin.name = job.processorName;
-    return VAudioProcessorFactory::describeUnavailablePlugin (plugin);
+    return factory.describeUnavailablePlugin (plugin);
 }
 } // namespace
 
@@ -137,7 +137,7 @@ bool VBatchEngine::startBatch()
         if (auto* processorJob = VProcessorBatchJob::cast (job.get()); processorJob != nullptr && processorJob->isPlugin())
             if (processorJob->pluginDescription == nullptr
                 || processorFactory.findAvailablePlugin (*processorJob->pluginDescription) == nullptr)
-                refusal.addIfNotAlreadyThere (describeUnavailable (*processorJob));
+                refusal.addIfNotAlreadyThere (describeUnavailable (processorFactory, *processorJob));
     if (! refusal.isEmpty())
     {
         batchJobs.clear();
@@ -160,6 +160,7 @@ bool VBatchEngine::startBatch()
     {
         const juce::ScopedLock sl (collected->lock);
         collected->lines.clear();
+        collected->failedFiles.clear();
     }
 
     // Every file waits; only the ones this batch starts get a position to return to.
@@ -255,12 +256,15 @@ void VBatchEngine::startJobsOnFile (VAudioFile* file)
     {
         handlersSet[file] = fileId;
         std::weak_ptr<ProblemList> list = collected;
-        file->setErrorHandler ([list, name = file->getFileName()] (const juce::String&, const juce::String& message)
+        // A document reports a failed action before the action stops counting as pending, so the
+        // file is marked failed by the time the batch finds it done.
+        file->setErrorHandler ([list, name = file->getFileName(), fileId] (const juce::String&, const juce::String& message)
         {
             if (auto problemsList = list.lock())
             {
                 const juce::ScopedLock sl (problemsList->lock);
                 problemsList->lines.add (name + ": " + message);
+                problemsList->failedFiles.insert (fileId);
             }
         });
     }
@@ -280,7 +284,7 @@ void VBatchEngine::queueJobs (VAudioFile* file, FileRun& run)
         auto job = batchJobs[run.nextJob++];
 
         if (auto* exportJob = dynamic_cast<VExportBatchJob*> (job.get()))
-            queueExport (*file, *exportJob);
+            queueExport (*file, run, *exportJob);
         else if (auto* normalizeJob = dynamic_cast<VNormalizeBatchJob*> (job.get()))
         {
             if (normalizeJob->targetMaximum > 0.0f)
@@ -313,14 +317,15 @@ juce::File VBatchEngine::makeExportTarget (const juce::File& folder, const juce:
     }
 }
 
-void VBatchEngine::queueExport (VAudioFile& file, const VExportBatchJob& job)
+void VBatchEngine::queueExport (VAudioFile& file, const FileRun& run, const VExportBatchJob& job)
 {
     if (job.outputFormat.codec == codecNone)
         return;
     if (! job.outputFolder.isDirectory())
     {
         addProblem (file.getFileName() + ": "
-                    + TRANS ("the export folder FOLDER does not exist.").replace ("FOLDER", job.outputFolder.getFullPathName().quoted()));
+                        + TRANS ("the export folder FOLDER does not exist.").replace ("FOLDER", job.outputFolder.getFullPathName().quoted()),
+                    run.fileId);
         return;
     }
 
@@ -357,7 +362,7 @@ void VBatchEngine::queueProcessor (VAudioFile& file, FileRun& run, VProcessorBat
         const auto plugin = job.pluginDescription != nullptr ? factory->findAvailablePlugin (*job.pluginDescription) : nullptr;
         if (plugin == nullptr)
         {
-            failFile (file, run, job, describeUnavailable (job));
+            failFile (file, run, job, describeUnavailable (*factory, job));
             return;
         }
         run.waitingForPlugin = true;
@@ -425,9 +430,8 @@ void VBatchEngine::pluginReady (VAudioFile* file, const juce::String& fileId, ju
 
 void VBatchEngine::failFile (VAudioFile& file, FileRun& run, const VProcessorBatchJob& job, const juce::String& reason)
 {
-    run.failed = true;
     run.nextJob = batchJobs.size();
-    addProblem (describeFailure (file.getFileName(), job, reason));
+    addProblem (describeFailure (file.getFileName(), job, reason), run.fileId);
 }
 
 juce::String VBatchEngine::describeFailure (const juce::String& fileName, const VBatchJob& job, const juce::String& reason)
@@ -446,7 +450,7 @@ bool VBatchEngine::isFileDone (VAudioFile* file, const FileRun& run) const
 void VBatchEngine::fileDone (VAudioFile* file, const FileRun& run)
 {
     file->setBatchState (VAudioFile::batchDone);
-    if (! run.failed)
+    if (! hasFailed (run.fileId))
         summary.completed.add (file->getFileName());
 }
 
@@ -538,10 +542,18 @@ void VBatchEngine::finishBatch (bool cancelled)
                                           TRANS ("The batch ended with these problems:") + "\n\n" + problems.joinIntoString ("\n"));
 }
 
-void VBatchEngine::addProblem (const juce::String& problem)
+void VBatchEngine::addProblem (const juce::String& problem, const juce::String& failedFileId)
 {
     const juce::ScopedLock sl (collected->lock);
     collected->lines.add (problem);
+    if (failedFileId.isNotEmpty())
+        collected->failedFiles.insert (failedFileId);
+}
+
+bool VBatchEngine::hasFailed (const juce::String& fileId) const
+{
+    const juce::ScopedLock sl (collected->lock);
+    return collected->failedFiles.count (fileId) > 0;
 }
 
 void VBatchEngine::releaseErrorHandlers()

@@ -27,10 +27,11 @@ class VProcessorBatchJob;
 
     Nothing here waits: the engine's "action", "loaded" and status notices drive the batch. The
     problems of a batch (failed saves, skipped processors, plug-ins that did not load) are
-    collected and reported once when it ends. A plug-in job whose plug-in is no longer usable keeps
-    the whole batch from starting; one whose plug-in fails to load fails that file, whose later jobs
-    then do not run: no output is named for a chain that did not run. Message thread only; jobLock guards the list
-    against readers that hold a job across calls. */
+    collected and reported once when it ends; a file any job failed on is failed, not completed.
+    A plug-in job whose plug-in is no longer usable keeps the whole batch from starting; one whose
+    plug-in fails to load fails that file, whose later jobs then do not run: no output is named for
+    a chain that did not run. Message thread only; jobLock guards the list against readers that
+    hold a job across calls. */
 class VBatchEngine : public VAudioEngineObserver,
                      public juce::ChangeBroadcaster
 {
@@ -88,10 +89,10 @@ public:
     using ProblemReporter = std::function<void (const juce::StringArray& problems)>;
     void setProblemReporter (ProblemReporter reporter) { problemReporter = std::move (reporter); }
 
-    /** What the last batch did, by display name: the files all its jobs ran on, those a cancel
-        stopped halfway (taken back to where they were before the batch) and those it never
-        started; the files its export jobs wrote (full paths), its problems, and whether it was
-        cancelled. */
+    /** What the last batch did, by display name: the files all its jobs ran on without a
+        failure, those a cancel stopped halfway (taken back to where they were before the batch)
+        and those it never started; the files its export jobs wrote (full paths), its problems
+        (one line per failure, naming the file), and whether it was cancelled. */
     struct Summary
     {
         juce::StringArray completed, interrupted, notStarted, written, failed;
@@ -128,9 +129,6 @@ private:
         juce::String fileId;
         size_t nextJob = 0;
         bool waitingForPlugin = false;
-        /** A plug-in job failed on the file: the jobs after it do not run and the file is not
-            completed. */
-        bool failed = false;
     };
 
     bool isOpen (VAudioFile* file, const juce::String& fileId) const;
@@ -138,12 +136,13 @@ private:
     /** Queues the jobs from the run's next one on, stopping at a plug-in job until its instance
         is ready. */
     void queueJobs (VAudioFile* file, FileRun& run);
-    void queueExport (VAudioFile& file, const VExportBatchJob& job);
+    void queueExport (VAudioFile& file, const FileRun& run, const VExportBatchJob& job);
     void queueProcessor (VAudioFile& file, FileRun& run, VProcessorBatchJob& job);
     void pluginReady (VAudioFile* file, const juce::String& fileId, juce::uint32 batchNumber,
                       std::weak_ptr<VProcessorBatchJob> job, std::unique_ptr<juce::AudioPluginInstance> instance,
                       const juce::String& error);
-    /** Lists the file under Failed with the job and the reason, and drops its remaining jobs. */
+    /** Lists the file under Failed with the job and the reason, and drops its remaining jobs
+        (a plug-in that did not load). */
     void failFile (VAudioFile& file, FileRun& run, const VProcessorBatchJob& job, const juce::String& reason);
     bool isFileDone (VAudioFile* file, const FileRun& run) const;
     void fileDone (VAudioFile* file, const FileRun& run);
@@ -152,7 +151,10 @@ private:
     void startReadyFiles();
     void finishBatch (bool cancelled);
     void applyPendingUndos();
-    void addProblem (const juce::String& problem);
+    /** A line under Failed; with a file's identifier the file is failed, never completed. */
+    void addProblem (const juce::String& problem, const juce::String& failedFileId = {});
+    /** True once a job failed on the file in this batch (its line is collected by then). */
+    bool hasFailed (const juce::String& fileId) const;
     void releaseErrorHandlers();
 
     VAudioEngine& engine;
@@ -178,6 +180,7 @@ private:
     {
         juce::CriticalSection lock;
         juce::StringArray lines;
+        std::set<juce::String> failedFiles;   // identifiers of the files a job failed on
     };
     std::shared_ptr<ProblemList> collected;
     juce::StringArray problems;

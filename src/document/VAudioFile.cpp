@@ -437,14 +437,22 @@ void VAudioFile::exportTo (const juce::String& path, const VAudioFileInfo& forma
 //==============================================================================
 void VAudioFile::actionFinished (VAction* action)
 {
+    // The failure is told before the action stops counting as pending: whoever then finds the
+    // document's work done (a batch that ends) has it already.
+    const bool failed = action->hasFailed();
+    if (failed)
+        reportError (action->getType() == actionSave || action->getType() == actionExport ? TRANS (errorTitle) : juce::String (VPlatform::makerName),
+                     action->getFailureMessage().isNotEmpty() ? action->getFailureMessage()
+                                                              : TRANS ("NAME failed.").replace ("NAME", TRANS (action->getJobName())));
+    if (actionEndingHook)
+        actionEndingHook (*action);
+
     bool closeNow = false;
-    bool failed = false;
     {
         const juce::ScopedLock sl (stateLock);
         const bool owned = queued.contains (action), stopped = action->shouldExit();
         queued.removeObject (action, false);
         ownedPending.removeFirstMatchingValue (action);
-        failed = action->hasFailed();
 
         if (stopped || failed)
         {
@@ -493,10 +501,6 @@ void VAudioFile::actionFinished (VAction* action)
         }
     }
 
-    if (failed)
-        reportError (action->getType() == actionSave || action->getType() == actionExport ? TRANS (errorTitle) : juce::String (VPlatform::makerName),
-                     action->getFailureMessage().isNotEmpty() ? action->getFailureMessage()
-                                                              : TRANS ("NAME failed.").replace ("NAME", TRANS (action->getJobName())));
     if (closeNow)
         triggerAsyncUpdate();
     if (getStatus() != statusLoadFailed)

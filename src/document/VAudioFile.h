@@ -148,12 +148,17 @@ public:
         const void* const previous;
         JUCE_DECLARE_NON_COPYABLE (ScopedActionOwner)
     };
-    /** Actions of the owner that wait or run; an action stops counting before its "action"
-        notice is sent. Any thread. */
+    /** Actions of the owner that wait or run; an action stops counting after its failure, if
+        any, was reported and before its "action" notice is sent. Any thread. */
     int getNumPendingActionsOf (const void* owner) const;
     /** Stops the owner's running action between blocks and drops its waiting ones; the others
         are left alone. */
     void cancelActionsOf (const void* owner);
+
+    /** For tests: called on the pool thread as each action ends, after its failure was reported
+        and before it stops counting as pending, so a test can hold the thread there. Set it while
+        no action of the document runs. */
+    void setActionEndingHook (std::function<void (const VAction&)> hook) { actionEndingHook = std::move (hook); }
 
     /** Writes the audio, converted when the format asks for it, to a new file at path (its
         extension made the format's, as for saveAs); the document keeps its path, format, history
@@ -369,6 +374,7 @@ private:
     juce::OwnedArray<VAction> queued;   // queued actions that will enter the history
     juce::Array<VAction*> ownedPending; // tagged actions not yet finished (not owned)
     const void* actionOwner = nullptr;  // message thread: the tag for actions queued now
+    std::function<void (const VAction&)> actionEndingHook;
     int historyIndex = 0;
 
     std::unique_ptr<juce::ThreadPool> pool;

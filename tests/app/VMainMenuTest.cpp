@@ -17,6 +17,9 @@
 #include "ui/commands/VProcessorOpener.h"
 #include "ui/processor_editors/VProcessorEditorRegistry.h"
 
+#include <functional>
+#include <memory>
+
 using namespace klangorn::test;
 
 namespace
@@ -50,17 +53,41 @@ juce::Array<int> layoutOf (const juce::Array<Item>& items)
     return ids;
 }
 
+/** A plug-in entry whose file is present (the menu offers only plug-ins whose file is there; it
+    never loads one to build itself). */
 juce::PluginDescription pluginDescription (const juce::String& name, const juce::String& maker,
                                            const juce::String& format, bool instrument, int uid)
 {
+    static TempFolder files;
+    const auto file = files["plugins/" + name + juce::String (uid) + ".so"];
+    EXPECT_TRUE (file.getParentDirectory().createDirectory() && file.create());
     juce::PluginDescription d;
     d.name = name;
     d.manufacturerName = maker;
     d.pluginFormatName = format;
     d.isInstrument = instrument;
-    d.fileOrIdentifier = "/plugins/" + name + juce::String (uid) + ".so";
+    d.fileOrIdentifier = file.getFullPathName();
     d.uniqueId = uid;
     return d;
+}
+
+/** The ids of the items of every sub-menu of the "VST" sub-menu of a processor menu. */
+juce::Array<int> pluginItemIds (VMainMenu& mainMenu)
+{
+    juce::PopupMenu m;
+    mainMenu.addProcessorItems (m, true);
+    juce::Array<int> ids;
+    std::function<void (const juce::PopupMenu&)> collect = [&] (const juce::PopupMenu& menu)
+    {
+        for (const auto& item : itemsOf (menu))
+            if (item.subMenu != nullptr)
+                collect (*item.subMenu);
+            else if (! item.separator)
+                ids.add (item.id);
+    };
+    if (auto* vst = itemsOf (m).getLast().subMenu)
+        collect (*vst);
+    return ids;
 }
 
 /** Replaces the known plug-ins for the lifetime of the object. */
@@ -288,27 +315,46 @@ TEST (VMainMenu, ProcessorLookUpsAndOpeningThroughTheProcessorOpener)
     EXPECT_EQ (host.opened, juce::StringArray ({ "com.quellmooraudio.processor.Chorus" }));
 }
 
-// A plug-in item whose file was removed after the scan: one box names the plug-in and its file,
-// and nothing is loaded or opened.
+// A plug-in whose file was removed after the scan, or that a later scan excluded, leaves the menu;
+// its item picked from a menu built before: one box names the plug-in and its file, and nothing is
+// loaded or opened.
 TEST (VMainMenu, PluginItemWhoseFileIsGoneNamesItAndOpensNothing)
 {
     TempFolder folder;
     const auto copy = folder["plugins/Pass.so"];
-    ASSERT_TRUE (copy.getParentDirectory().createDirectory() && fixturePlugin ("pass").copyFileTo (copy));
-    ScopedKnownPlugins listed ({});
-    listPlugin (copy);
-    ASSERT_TRUE (copy.deleteFile());
-    VMainMenu mainMenu (programUiContext());
-    RecordingHost host;
-    programUiContext().processorOpener.setHost (&host);
-    MessageRecorder messages;
-    mainMenu.menuItemSelected (VMainMenu::pluginFirst, 0);
-    EXPECT_TRUE (pumpMessagesUntil ([&messages] { return messages.count() > 0; }));
-    programUiContext().processorOpener.setHost (nullptr);
-    EXPECT_EQ (messages.texts, juce::StringArray ("Fixture Pass (" + copy.getFullPathName()
-                                                  + ") is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences."))
-        << messages.texts.joinIntoString ("\n");
-    EXPECT_TRUE (host.opened.isEmpty());
+    const auto named = "Fixture Pass (" + copy.getFullPathName() + ")";
+    const struct
+    {
+        const char* name;
+        std::function<std::shared_ptr<void>()> takeAway;
+        juce::String message;
+    } cases[] = {
+        { "file removed", [&] { EXPECT_TRUE (copy.deleteFile()); return nullptr; },
+          named + " is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences." },
+        { "excluded by a later scan", [&] { return std::make_shared<ScopedExcludedFile> (copy); },
+          named + " was excluded by a plug-in scan. To try it again, select its red row in the plug-in list in "
+                  "Preferences and remove it from the list." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (copy.getParentDirectory().createDirectory() && fixturePlugin ("pass").copyFileTo (copy));
+        ScopedKnownPlugins listed ({});
+        listPlugin (copy);
+        VMainMenu mainMenu (programUiContext());
+        ASSERT_EQ (pluginItemIds (mainMenu), juce::Array<int> ({ VMainMenu::pluginFirst }));
+
+        const auto gone = c.takeAway();
+        EXPECT_EQ (pluginItemIds (mainMenu), juce::Array<int>());
+        RecordingHost host;
+        programUiContext().processorOpener.setHost (&host);
+        MessageRecorder messages;
+        mainMenu.menuItemSelected (VMainMenu::pluginFirst, 0);
+        EXPECT_TRUE (pumpMessagesUntil ([&messages] { return messages.count() > 0; }));
+        programUiContext().processorOpener.setHost (nullptr);
+        EXPECT_EQ (messages.texts, juce::StringArray (c.message)) << messages.texts.joinIntoString ("\n");
+        EXPECT_TRUE (host.opened.isEmpty());
+    }
 }
 
 TEST (VMainMenu, EveryProcessorTheFactoryMakesOpensTheEditorRegisteredForItsIdentifier)

@@ -1,8 +1,13 @@
 #include "BatchTestSupport.h"
+#include "EditTestHelpers.h"
 #include "KlangornChildProcess.h"
+#include "../plugins/PluginTestSupport.h"
 
 #include "batch/VSampleTypeBatchJob.h"
+#include "document/settings/VSettings.h"
+#include "processors/core/VProcessorIds.h"
 
+#include <functional>
 #include <optional>
 
 using namespace klangorn::test;
@@ -17,6 +22,65 @@ juce::int64 readWavHeaderBits (const juce::File& file, double& sampleRate)
         return 0;
     sampleRate = reader->sampleRate;
     return reader->bitsPerSample;
+}
+
+/** Holds a document's pool thread where a failed action was reported and has not yet stopped
+    counting as pending, until released (at the latest when this goes). */
+class HeldFailure
+{
+public:
+    explicit HeldFailure (VAudioFile& fileToHold) : file (fileToHold)
+    {
+        file.setActionEndingHook ([this] (const VAction& action)
+        {
+            if (! action.hasFailed())
+                return;
+            reached.signal();
+            released.wait();
+        });
+    }
+
+    ~HeldFailure()
+    {
+        release();
+        waitForActionsQuietly (file, 60000);
+        file.setActionEndingHook (nullptr);
+    }
+
+    bool isHolding() const { return reached.wait (0); }
+    void release() { released.signal(); }
+
+private:
+    VAudioFile& file;
+    juce::WaitableEvent reached { true }, released { true };
+};
+
+/** Makes the cache of the document's action that takes the (skip + 1)-th cache name from now
+    unwritable: a folder stands at its path. The folder goes with the object. */
+class BlockedCache
+{
+public:
+    BlockedCache (VAudioFile& file, int skip)
+    {
+        const auto taken = file.makeCacheName().fromLastOccurrenceOf ("_", false, false).getIntValue();
+        blocker = VSettings::getCacheFolder().getChildFile (file.getIdentifier() + "_" + juce::String (taken + 1 + skip) + ".pcm");
+        EXPECT_TRUE (blocker.createDirectory());
+    }
+    ~BlockedCache() { blocker.deleteRecursively(); }
+
+private:
+    juce::File blocker;
+    JUCE_DECLARE_NON_COPYABLE (BlockedCache)
+};
+
+/** A file name and every line of the list about it. */
+juce::StringArray linesAbout (const juce::StringArray& lines, const juce::String& fileName)
+{
+    juce::StringArray about;
+    for (const auto& line : lines)
+        if (line.startsWith (fileName + ": "))
+            about.add (line);
+    return about;
 }
 } // namespace
 
@@ -380,6 +444,147 @@ TEST_F (BatchTest, FailuresAreReportedOnceAtTheEnd)
     EXPECT_TRUE (reports[0].contains ("x.wav"));
     EXPECT_TRUE (reports[0].contains ("y.wav"));
     EXPECT_TRUE (folder["bad out"].findChildFiles (juce::File::findFiles, false).isEmpty());
+}
+
+// A file a job failed on is listed under Failed once, with the reason, and not under Completed,
+// whether the failing job is the last one or others follow it; the other file, run at the same
+// time, completes when no job failed on it.
+TEST_F (BatchTest, AFileAJobFailedOnIsFailedOnceAndNeverCompleted)
+{
+    ScopedEmptyPluginList plugins;
+    auto brokenPlugin = listPlugin (fixturePlugin ("pass"));
+    processorFactory().getKnownPlugins().removeType (brokenPlugin);
+    const auto broken = folder["plugins/Broken.so"];
+    ASSERT_TRUE (broken.getParentDirectory().createDirectory() && broken.replaceWithText ("not a shared object"));
+    brokenPlugin.fileOrIdentifier = broken.getFullPathName();
+    brokenPlugin.name = "Fixture Broken";
+    processorFactory().getKnownPlugins().addType (brokenPlugin);
+
+    const auto addProcessorJob = [this] (const juce::String& identifier, const juce::PluginDescription* plugin)
+    {
+        auto job = std::make_shared<VProcessorBatchJob>();
+        job->processorIdentifier = identifier;
+        job->processorName = plugin != nullptr ? plugin->name : VAudioProcessorFactory::getLongNameFor (identifier);
+        if (plugin != nullptr)
+            job->pluginDescription = std::make_unique<juce::PluginDescription> (*plugin);
+        batch->addJob (job);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> addFailingJob;
+        bool firstFileOnly;   // its cache blocked, the job fails on one.wav only
+        const char* reason;
+    } cases[] = {
+        { "export into a folder that is gone",
+          [&] { addExport (folder["gone"], "_g"); folder["gone"].deleteRecursively(); }, false,
+          "the export folder" },
+        { "export whose copy cannot be saved in its format",
+          [&] { addExport (folder["out"], "_z")->outputFormat = VAudioFileInfo::make (codecPCM, formatMP3, 44100, 2, 16); }, false,
+          "cannot be saved in this format" },
+        { "processor whose result cannot be written",
+          [&] { addProcessorJob (VProcessorIds::amplification, nullptr); }, true,
+          "cannot be written" },
+        { "plug-in that does not load",
+          [&] { addProcessorJob (VAudioProcessorFactory::getExternalIdentifier (brokenPlugin.name), &brokenPlugin); }, false,
+          "failed, the jobs after it did not run: the plug-in did not load" },
+    };
+    for (const auto& c : cases)
+        for (const bool last : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (last ? ", the last job" : ", a job with another after it"));
+            auto& engineUnderTest = makeBatch (2);
+            std::optional<VBatchEngine::Summary> summary;
+            engineUnderTest.setSummaryReporter ([&summary] (const VBatchEngine::Summary& s) { summary = s; });
+            MessageRecorder boxes;
+            auto* one = openDocument ("one.wav");
+            auto* two = openDocument ("two.wav");
+            ASSERT_TRUE (one != nullptr && two != nullptr);
+
+            std::unique_ptr<BlockedCache> blocked;
+            if (c.firstFileOnly)
+                blocked = std::make_unique<BlockedCache> (*one, last ? 1 : 0);
+            if (last)
+                addNormalize (0.5f);
+            c.addFailingJob();
+            if (! last)
+                addNormalize (0.5f);
+
+            ASSERT_TRUE (engineUnderTest.startBatch());
+            ASSERT_TRUE (waitForBatchEnd());
+            ASSERT_TRUE (summary.has_value());
+            const juce::StringArray failing = c.firstFileOnly ? juce::StringArray ("one.wav") : juce::StringArray ("one.wav", "two.wav");
+            for (const auto* name : { "one.wav", "two.wav" })
+            {
+                const auto about = linesAbout (summary->failed, name);
+                if (failing.contains (name))
+                {
+                    EXPECT_EQ (about.size(), 1) << name << ":\n" << summary->failed.joinIntoString ("\n");
+                    EXPECT_TRUE (about[0].contains (c.reason)) << about[0];
+                }
+                else
+                    EXPECT_TRUE (about.isEmpty()) << about.joinIntoString ("\n");
+            }
+            EXPECT_EQ (summary->failed.size(), failing.size()) << summary->failed.joinIntoString ("\n");
+            auto completed = summary->completed;
+            completed.sort (false);
+            EXPECT_EQ (completed, c.firstFileOnly ? juce::StringArray ("two.wav") : juce::StringArray())
+                << completed.joinIntoString (", ");
+            EXPECT_EQ (boxes.count(), 0) << boxes.texts.joinIntoString ("\n");
+
+            for (auto* file : { one, two })
+            {
+                ASSERT_TRUE (waitForActions (*file));
+                engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+            }
+        }
+}
+
+// The last job of a file fails while another file's notice ends the batch, or while the batch is
+// cancelled: the pool thread is held after the failure was reported and before the action stops
+// counting as pending, and the batch is driven meanwhile. The summary has every failure once, the
+// file is not completed, and no failure reaches a box.
+TEST_F (BatchTest, TheLastFailureOfAFileIsInTheSummaryWhateverEndsTheBatch)
+{
+    for (const bool cancel : { false, true })
+    {
+        SCOPED_TRACE (cancel ? "cancelled" : "another file's notice");
+        auto& engineUnderTest = makeBatch (2);
+        std::optional<VBatchEngine::Summary> summary;
+        engineUnderTest.setSummaryReporter ([&summary] (const VBatchEngine::Summary& s) { summary = s; });
+        MessageRecorder boxes;
+        auto* x = openDocument ("x.wav");
+        auto* y = openDocument ("y.wav");
+        ASSERT_TRUE (x != nullptr && y != nullptr);
+        addNormalize (0.5f);
+        addExport (folder["out"], "_z")->outputFormat = VAudioFileInfo::make (codecPCM, formatMP3, 44100, 2, 16);
+
+        {
+            HeldFailure held (*y);
+            ASSERT_TRUE (engineUnderTest.startBatch());
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return held.isHolding() && x->getBatchState() == VAudioFile::batchDone; }, 60000));
+            if (cancel)
+                engineUnderTest.cancelBatch();
+            else
+                engineUnderTest.audioEngineActionFinished (x);   // as a late notice of x's would
+        }
+        ASSERT_TRUE (waitForBatchEnd());
+        ASSERT_TRUE (waitForActions (*y));
+        ASSERT_TRUE (summary.has_value());
+        EXPECT_EQ (summary->cancelled, cancel);
+        auto failed = summary->failed;
+        failed.sort (false);
+        EXPECT_EQ (failed, juce::StringArray ("x.wav: The file \"x_z.mp3\" cannot be saved in this format with these settings.",
+                                              "y.wav: The file \"y_z.mp3\" cannot be saved in this format with these settings."))
+            << summary->failed.joinIntoString ("\n");
+        EXPECT_EQ (summary->completed, juce::StringArray()) << summary->completed.joinIntoString (", ");
+        EXPECT_EQ (summary->interrupted, cancel ? juce::StringArray ("y.wav") : juce::StringArray())
+            << summary->interrupted.joinIntoString (", ");
+        EXPECT_EQ (boxes.count(), 0) << boxes.texts.joinIntoString ("\n");
+
+        for (auto* file : { x, y })
+            engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+    }
 }
 
 TEST_F (BatchTest, SampleTypeJobConvertsEachFile)

@@ -5,6 +5,7 @@
 #include "processors/core/VAudioProcessorFactory.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace klangorn::test;
@@ -93,29 +94,37 @@ TEST_F (BatchTest, PluginJobRunsItsOwnPluginWhereverTheListNowShowsIt)
     }
 }
 
-// Go with a plug-in job whose plug-in the list no longer has, or whose file was removed: nothing
-// starts, no file is touched or written, and the refusal names the plug-in (and its file).
+// Go with a plug-in job whose plug-in the list no longer has, whose file was removed, or whose
+// file a later scan excluded: nothing starts, no file is touched or written, and the refusal names
+// the plug-in (and its file).
 TEST_F (BatchTest, GoWithAPluginThatIsGoneStartsNothingAndNamesIt)
 {
     ScopedEmptyPluginList plugins;
     const auto copy = folder["plugins/Gone.so"];
     copy.getParentDirectory().createDirectory();
-    ASSERT_TRUE (fixturePlugin ("pass").copyFileTo (copy));
-    const auto description = listPlugin (copy);
-    ASSERT_EQ (description.name, "Fixture Pass");
     auto& list = processorFactory().getKnownPlugins();
+    const auto named = "Fixture Pass (" + copy.getFullPathName() + ")";
+    const auto gone = named + " is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences.";
 
     const struct
     {
         const char* name;
-        std::function<void()> takeAway;
+        std::function<std::shared_ptr<void> (const juce::PluginDescription&)> takeAway;
+        juce::String refusal;
     } cases[] = {
-        { "file removed", [&] { EXPECT_TRUE (copy.deleteFile()); } },
-        { "not in the list", [&] { list.removeType (description); } },
+        { "file removed", [&] (const juce::PluginDescription&) { EXPECT_TRUE (copy.deleteFile()); return nullptr; }, gone },
+        { "not in the list", [&] (const juce::PluginDescription& description) { list.removeType (description); return nullptr; }, gone },
+        { "excluded by a later scan", [&] (const juce::PluginDescription&) { return std::make_shared<ScopedExcludedFile> (copy); },
+          named + " was excluded by a plug-in scan. To try it again, select its red row in the plug-in list in Preferences "
+                  "and remove it from the list." },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        ASSERT_TRUE (fixturePlugin ("pass").copyFileTo (copy));
+        list.clear();
+        const auto description = listPlugin (copy);
+        ASSERT_EQ (description.name, "Fixture Pass");
         auto& engineUnderTest = makeBatch (2);
         bool reported = false;
         engineUnderTest.setSummaryReporter ([&reported] (const VBatchEngine::Summary&) { reported = true; });
@@ -125,14 +134,11 @@ TEST_F (BatchTest, GoWithAPluginThatIsGoneStartsNothingAndNamesIt)
         addExport (output, "_eq");
         engineUnderTest.addJob (makePluginJob (description));
         addExport (output, "_room");
-        c.takeAway();
+        const auto takenAway = c.takeAway (description);
 
         EXPECT_FALSE (engineUnderTest.startBatch());
         EXPECT_FALSE (engineUnderTest.isRunning());
-        ASSERT_EQ (engineUnderTest.getRefusal().size(), 1);
-        EXPECT_EQ (engineUnderTest.getRefusal()[0],
-                   "Fixture Pass (" + copy.getFullPathName()
-                       + ") is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences.");
+        EXPECT_EQ (engineUnderTest.getRefusal(), juce::StringArray (c.refusal));
         EXPECT_FALSE (reported);
         EXPECT_EQ (output.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
         EXPECT_EQ (file->getNumHistoryEntries(), 1);

@@ -196,6 +196,19 @@ struct ScopedEmptyPluginList
     JUCE_DECLARE_NON_COPYABLE (ScopedEmptyPluginList)
 };
 
+/** A listed plug-in's file excluded, as a later scan excludes one that crashed or hung, for the
+    lifetime of the object: the list keeps the file's entries. */
+struct ScopedExcludedFile
+{
+    explicit ScopedExcludedFile (const juce::File& plugin) : file (plugin.getFullPathName())
+    {
+        processorFactory().getKnownPlugins().addToBlacklist (file);
+    }
+    ~ScopedExcludedFile() { processorFactory().getKnownPlugins().removeFromBlacklist (file); }
+    const juce::String file;
+    JUCE_DECLARE_NON_COPYABLE (ScopedExcludedFile)
+};
+
 /** The state of a new instance of the plug-in with its first parameter at a normalised value;
     empty when the plug-in does not load or has no parameter. */
 inline juce::MemoryBlock pluginStateWithFirstParameter (const juce::PluginDescription& description, float value)

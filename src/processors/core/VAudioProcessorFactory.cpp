@@ -191,17 +191,29 @@ int VAudioProcessorFactory::getInitialBlockSize()
 
 std::unique_ptr<juce::PluginDescription> VAudioProcessorFactory::findAvailablePlugin (const juce::PluginDescription& plugin) const
 {
+    // A scan may exclude a file after an earlier one listed it: its entry stays, unusable.
+    if (isExcludedFile (plugin.fileOrIdentifier))
+        return nullptr;
     for (const auto& type : knownPlugins.getTypes())
         if (type.pluginFormatName == plugin.pluginFormatName && type.isDuplicateOf (plugin))
             return formatManager.doesPluginStillExist (type) ? std::make_unique<juce::PluginDescription> (type) : nullptr;
     return nullptr;
 }
 
-juce::String VAudioProcessorFactory::describeUnavailablePlugin (const juce::PluginDescription& plugin)
+bool VAudioProcessorFactory::isExcludedFile (const juce::String& fileOrIdentifier) const
+{
+    return knownPlugins.getBlacklistedFiles().contains (fileOrIdentifier);
+}
+
+juce::String VAudioProcessorFactory::describeUnavailablePlugin (const juce::PluginDescription& plugin) const
 {
     auto named = plugin.name;
     if (plugin.fileOrIdentifier.isNotEmpty())
         named << " (" << plugin.fileOrIdentifier << ")";
+    if (isExcludedFile (plugin.fileOrIdentifier))
+        return TRANS ("PLUGIN was excluded by a plug-in scan. To try it again, select its red row in the plug-in list "
+                      "in Preferences and remove it from the list.")
+            .replace ("PLUGIN", named);
     return TRANS ("PLUGIN is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences.")
         .replace ("PLUGIN", named);
 }
@@ -238,16 +250,17 @@ void VAudioProcessorFactory::createPluginInstance (const juce::PluginDescription
     if (completion == nullptr)
         return;
 
-    // A file that crashed a scan, or that no scan listed, is never loaded into the editor.
-    const auto& file = description->fileOrIdentifier;
-    if (knownPlugins.getBlacklistedFiles().contains (file) || knownPlugins.getTypeForFile (file) == nullptr)
+    // Only a usable plug-in is loaded into the editor: never a file no scan listed, nor one a
+    // scan excluded because it crashed or hung the scan.
+    const auto available = findAvailablePlugin (*description);
+    if (available == nullptr)
     {
         juce::MessageManager::callAsync ([completion]
                                          { completion (nullptr, "the plug-in is not among the scanned plug-ins"); });
         return;
     }
 
-    formatManager.createPluginInstanceAsync (*description, getInitialSampleRate(), getInitialBlockSize(), std::move (completion));
+    formatManager.createPluginInstanceAsync (*available, getInitialSampleRate(), getInitialBlockSize(), std::move (completion));
 }
 
 juce::AudioPluginFormat::PluginCreationCallback VAudioProcessorFactory::makeBatchCompletion (VAudioFile* file,

@@ -58,19 +58,21 @@ public:
     static juce::String getExternalIdentifier (const juce::String& instanceName);
 
     /** The known list's entry for a plug-in (the same format, file and unique id, wherever the list
-        now keeps it) when its file is still there; null for one the list no longer has or whose file
-        is gone. The one rule by which menus, Configure and the batch decide a plug-in is usable. */
+        now keeps it) when its file is still there and no scan excluded it; null for one the list no
+        longer has, whose file is gone or was excluded. The one rule by which the menus, the opener,
+        the batch and the load decide a plug-in is usable. */
     std::unique_ptr<juce::PluginDescription> findAvailablePlugin (const juce::PluginDescription& plugin) const;
-    /** The message that names a plug-in findAvailablePlugin does not find, by its name and file. */
-    static juce::String describeUnavailablePlugin (const juce::PluginDescription& plugin);
+    /** The message that names a plug-in findAvailablePlugin does not find, by its name and file,
+        and says what to do: scan, or take an excluded file off the excluded ones. */
+    juce::String describeUnavailablePlugin (const juce::PluginDescription& plugin) const;
 
     /** Creates the plug-in and hands it to openProcessor; a failed load shows the
         maker's box instead. Nothing for a null description. */
     void createExternalProcessorAndOpenUI (const juce::PluginDescription* description, OpenProcessorFunction openProcessor);
 
     /** Creates the plug-in and calls the completion with it (or with null and an error). Nothing
-        for a null description or completion. Only files of the known list that are not excluded
-        are loaded into this process. */
+        for a null description or completion. Only plug-ins findAvailablePlugin finds are loaded
+        into this process. */
     void createPluginInstance (const juce::PluginDescription* description,
                                juce::AudioPluginFormat::PluginCreationCallback completion);
 
@@ -91,6 +93,8 @@ public:
     juce::KnownPluginList& getKnownPlugins() noexcept { return knownPlugins; }
 
 private:
+    bool isExcludedFile (const juce::String& fileOrIdentifier) const;
+
     juce::StringArray offeredIdentifiers;
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;

@@ -24,7 +24,7 @@ bool VProcessorOpener::open (const juce::PluginDescription& plugin, VProcessorBa
     if (available == nullptr)
     {
         VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
-                                          VAudioProcessorFactory::describeUnavailablePlugin (plugin));
+                                          factory.describeUnavailablePlugin (plugin));
         return false;
     }
 

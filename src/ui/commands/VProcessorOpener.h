@@ -11,8 +11,8 @@ class VProcessorBatchJob;
     and plug-in items, the transport bar's quick buttons, Generate Noise, a batch job's Configure):
     a built-in processor by its identifier, a plug-in by its description. A plug-in opens only when
     it is usable (VAudioProcessorFactory::findAvailablePlugin: the known list's entry of that
-    identity, wherever the list now keeps it, with its file present); otherwise one box names it and
-    no window opens. A plug-in loads asynchronously and its window opens when it is ready, unless the
+    identity, wherever the list now keeps it, with its file present and not excluded by a scan);
+    otherwise one box names it and no window opens. A plug-in loads asynchronously and its window opens when it is ready, unless the
     host or the batch job went meanwhile. The window itself is its host's. The application owns the
     opener and hands it to the views in VUiContext. Message thread only. */
 class VProcessorOpener

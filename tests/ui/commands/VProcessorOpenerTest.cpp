@@ -104,28 +104,35 @@ TEST (VProcessorOpener, DescribedPluginOpensAfterTheListIsResorted)
     EXPECT_EQ (f.messages.count(), 0) << f.messages.texts.joinIntoString ("\n");
 }
 
-// A plug-in whose file was removed, or that the list no longer has: one box names it (and its
-// file), and nothing is loaded or opened.
+// A plug-in whose file was removed, that the list no longer has, or whose file a later scan
+// excluded: one box names it (and its file) and says what to do, and nothing is loaded or opened.
 TEST (VProcessorOpener, PluginThatIsGoneGivesOneBoxNamingItAndNoWindow)
 {
     OpenerFixture f;
+    const auto excludedFile = f.folder["plugins/Excluded.so"];
+    ASSERT_TRUE (fixturePlugin ("pass").copyFileTo (excludedFile));
+    const auto excluded = listPlugin (excludedFile);
+    const ScopedExcludedFile laterScan (excludedFile);
     ASSERT_TRUE (f.copy.deleteFile());
     processorFactory().getKnownPlugins().removeType (f.other);
-    const juce::String message ("PLUGIN is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences.");
+    const juce::String goneMessage ("PLUGIN is no longer among the known plug-ins or its file is gone. Scan for plug-ins in Preferences.");
+    const juce::String excludedMessage ("PLUGIN was excluded by a plug-in scan. To try it again, select its red row in the "
+                                        "plug-in list in Preferences and remove it from the list.");
     const struct
     {
         const juce::PluginDescription& plugin;
-        juce::String named;
+        juce::String message;
     } cases[] = {
-        { f.pass, "Fixture Pass (" + f.copy.getFullPathName() + ")" },
-        { f.other, "Fixture Editor Refuses (" + fixturePlugin ("editorrefuses").getFullPathName() + ")" },
+        { f.pass, goneMessage.replace ("PLUGIN", "Fixture Pass (" + f.copy.getFullPathName() + ")") },
+        { f.other, goneMessage.replace ("PLUGIN", "Fixture Editor Refuses (" + fixturePlugin ("editorrefuses").getFullPathName() + ")") },
+        { excluded, excludedMessage.replace ("PLUGIN", "Fixture Pass (" + excludedFile.getFullPathName() + ")") },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.named);
+        SCOPED_TRACE (c.message);
         f.messages.texts.clear();
         EXPECT_FALSE (f.opener.open (c.plugin));
-        EXPECT_EQ (f.messages.texts, juce::StringArray (message.replace ("PLUGIN", c.named)));
+        EXPECT_EQ (f.messages.texts, juce::StringArray (c.message));
         EXPECT_TRUE (f.host.opened.empty());
     }
 }
