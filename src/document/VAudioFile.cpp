@@ -774,10 +774,10 @@ VPeak VAudioFile::getPeak (juce::int64 entry, int channel) const
 }
 
 juce::int64 VAudioFile::getSamples (juce::AudioBuffer<float>& buffer, juce::int64 position,
-                                    juce::int64* nextPosition, bool shouldLoop)
+                                    juce::int64* nextPosition, bool shouldLoop, juce::Range<juce::int64>* loopedInside)
 {
     juce::int64 missing = 0;
-    const auto framesRead = readRange (buffer, position, nextPosition, shouldLoop, missing);
+    const auto framesRead = readRange (buffer, position, nextPosition, shouldLoop, missing, loopedInside);
 
     // Playback goes on with silence there; the user hears why once per document.
     if (missing > 0 && ! missingAudioReported.exchange (true))
@@ -803,11 +803,15 @@ juce::String VAudioFile::getMissingAudioMessage() const
 }
 
 juce::int64 VAudioFile::readRange (juce::AudioBuffer<float>& buffer, juce::int64 position,
-                                   juce::int64* nextPosition, bool shouldLoop, juce::int64& framesMissing)
+                                   juce::int64* nextPosition, bool shouldLoop, juce::int64& framesMissing,
+                                   juce::Range<juce::int64>* loopedInside)
 {
     const juce::int64 n = buffer.getNumSamples();
     const auto editRange = getEditRange();
     const auto ls = editRange.getStart(), le = editRange.getEnd();
+    const bool wraps = shouldLoop && loop && le > ls && position <= le;
+    if (loopedInside != nullptr)
+        *loopedInside = wraps ? editRange : juce::Range<juce::int64>();
 
     auto readInto = [this, &buffer, &framesMissing] (juce::int64 from, juce::int64 offset, juce::int64 count) -> juce::int64
     {
@@ -818,7 +822,7 @@ juce::int64 VAudioFile::readRange (juce::AudioBuffer<float>& buffer, juce::int64
         return cacheMap->readSamples (part, from, &framesMissing);
     };
 
-    if (shouldLoop && loop && le > ls && position <= le && le < position + n)
+    if (wraps && le < position + n)
     {
         const auto loopLength = le - ls;
         const auto wraps = (position + n - le) / loopLength;

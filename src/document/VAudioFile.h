@@ -267,9 +267,12 @@ public:
     ShownLayout readShownFrames (juce::AudioBuffer<float>& buffer, juce::int64 position);
 
     /** Reads the current audio at a position into the buffer. With loop on, reads wrap inside the
-        edit range. Returns the frames read; nextPosition (optional) is where the next read starts. */
+        edit range. Returns the frames read; nextPosition (optional) is where the next read starts,
+        loopedInside (optional) the range this read and the next wrap inside (empty when they do
+        not). */
     juce::int64 getSamples (juce::AudioBuffer<float>& buffer, juce::int64 position,
-                            juce::int64* nextPosition = nullptr, bool loop = false);
+                            juce::int64* nextPosition = nullptr, bool loop = false,
+                            juce::Range<juce::int64>* loopedInside = nullptr);
     /** getSamples without looping for an action that copies the audio: false when a cache could
         not deliver some of the frames (its files vanished or were cut short), which the action
         must treat as a failure. framesRead (optional) receives the frames placed. */
@@ -355,7 +358,8 @@ private:
     void deleteFinishedCancelledActions();
     juce::Array<VAction*> getHistoryArray() const;
     juce::int64 readRange (juce::AudioBuffer<float>& buffer, juce::int64 position,
-                           juce::int64* nextPosition, bool loop, juce::int64& framesMissing);
+                           juce::int64* nextPosition, bool loop, juce::int64& framesMissing,
+                           juce::Range<juce::int64>* loopedInside = nullptr);
 
     mutable juce::CriticalSection stateLock;
 

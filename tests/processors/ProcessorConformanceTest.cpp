@@ -333,7 +333,11 @@ TEST (ProcessorConformance, PreviewInTheMainTrackEqualsTheProcessorRunBlockByBlo
         device->clearCapturedOutput();
         engine->startPlayback();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+        // Playback ends with the processed sound: a preview late by a latency of its own (Time
+        // and Pitch) ends that much after the document.
         runBlocksPaced (*device, numFrames / testBlock + 2);
+        for (int extra = 0; extra < 16 && engine->isPlaying(); ++extra)
+            runBlocksPaced (*device, 1);
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying(); }));
         track->removeProcessor (previewed.get());
 

@@ -215,11 +215,12 @@ void VAudioEngine::setLooping (bool shouldLoop)
         restart = true;
     }
 
+    // Before the start: the processors prepared for it see the loop.
     file->setLoop (shouldLoop);
+    positionLooping = shouldLoop;
     if (restart)
         startPlayback();
 
-    positionLooping = shouldLoop;
     sendChangeMessage (VPropertyNames::playbackState);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -76,6 +77,7 @@ void VAudioTrack::prepare (double newDeviceRate, int newBlockSize, int numChanne
     const juce::ScopedLock sl (trackLock);
     deviceSampleRate = newDeviceRate;
     previewPosition = -1;
+    previewedTo = -1;
     readIndex = 0;
     fillIndex = 0;
     diskPosition = 0;
@@ -169,6 +171,8 @@ void VAudioTrack::switchReadBuffer()
 bool VAudioTrack::pullBlock()
 {
     bool switched = false;
+    if (previewedTo >= 0)
+        switched = moveReadPointTo (std::exchange (previewedTo, (juce::int64) -1));
     block.clear();
     const int channels = block.getNumChannels();
 
@@ -191,7 +195,65 @@ bool VAudioTrack::pullBlock()
     }
 
     processChain (block);
+    previewedTo = findPreviewPosition (block.getNumSamples());
     blockPosition = 0;
+    return switched;
+}
+
+bool VAudioTrack::moveReadPointTo (juce::int64 frame)
+{
+    const auto& span = diskSpans[readIndex.load()];
+    const auto start = span.start.load(), loopStart = span.loopStart.load(), loopEnd = span.loopEnd.load();
+    const auto loopLength = loopEnd - loopStart;
+    const int length = diskBuffers[readIndex.load()].getNumSamples();
+    if (loopLength > 0 && frame == loopEnd)
+        frame = loopStart;
+
+    // Offsets from the buffer's start: the frame where it is read before the loop's end, and
+    // where it is read again after each wrap.
+    juce::int64 ahead = -1, behind = -1;
+    const auto consider = [&] (juce::int64 offset)
+    {
+        if (offset >= diskPosition && (ahead < 0 || offset < ahead))
+            ahead = offset;
+        if (offset < diskPosition && offset > behind)
+            behind = offset;
+    };
+    if (frame >= start && (loopLength <= 0 || frame < loopEnd))
+        consider (frame - start);
+    if (loopLength > 0 && frame >= loopStart && frame < loopEnd)
+    {
+        const auto firstWrap = loopEnd - start + frame - loopStart;
+        if (firstWrap < diskPosition)
+            consider (firstWrap + (diskPosition - 1 - firstWrap) / loopLength * loopLength);
+        consider (firstWrap + juce::jmax ((juce::int64) 0, (diskPosition - firstWrap + loopLength - 1) / loopLength) * loopLength);
+    }
+
+    if (behind >= 0 && (ahead < 0 || diskPosition - behind < ahead - diskPosition))
+    {
+        diskPosition = (int) behind;
+        return false;
+    }
+    // More than a buffer ahead is no frame a preview came to from here.
+    if (ahead < 0 || ahead - diskPosition > length)
+        return false;
+
+    bool switched = false;
+    auto skip = ahead - diskPosition;
+    while (skip > 0)
+    {
+        const auto available = (juce::int64) diskBuffers[readIndex.load()].getNumSamples() - diskPosition;
+        if (skip < available)
+        {
+            diskPosition += (int) skip;
+            break;
+        }
+        skip -= available;
+        switchReadBuffer();
+        switched = true;
+        if (diskBuffers[readIndex.load()].getNumSamples() == 0)
+            break;
+    }
     return switched;
 }
 
@@ -222,7 +284,7 @@ bool VAudioTrack::renderPlayback (juce::AudioBuffer<float>& output)
         frame += n;
     }
 
-    previewPosition = findPreviewPosition();
+    previewPosition = findPreviewPosition (blockPosition);
     held = juce::jlimit (0, length, playConverter->process (staging, output));
     moveTailToStart (staging, held);
     return switched;
@@ -330,7 +392,12 @@ void VAudioTrack::fillBuffer (juce::int64& readPosition)
         if (document != nullptr)
         {
             juce::int64 next = readPosition;
-            document->getSamples (buffer, readPosition, &next, true);
+            juce::Range<juce::int64> loop;
+            auto& span = diskSpans[index];
+            span.start = readPosition;
+            document->getSamples (buffer, readPosition, &next, true, &loop);
+            span.loopStart = loop.getStart();
+            span.loopEnd = loop.getEnd();
             readPosition = next;
             preparedLength = document->getLength();
         }
@@ -427,13 +494,13 @@ void VAudioTrack::processChain (juce::AudioBuffer<float>& buffer)
     passes.fetch_add (1);
 }
 
-juce::int64 VAudioTrack::findPreviewPosition()
+juce::int64 VAudioTrack::findPreviewPosition (int frame)
 {
     juce::int64 heard = -1;
     passes.fetch_add (1);
     if (auto* current = audioChain.load())
         for (auto* processor : *current)
-            if (const auto position = processor->getPreviewSourcePosition (blockPosition); position >= 0)
+            if (const auto position = processor->getPreviewSourcePosition (frame); position >= 0)
                 heard = position;
     passes.fetch_add (1);
     return heard;

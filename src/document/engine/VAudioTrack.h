@@ -39,7 +39,10 @@ public:
     void prepare (double deviceSampleRate, int blockSize, int numChannels);
 
     /** Audio thread: the next block from the read buffer through the chain; true when the read
-        buffer was used up and the other one taken. Called with the track's lock held. */
+        buffer was used up and the other one taken. Called with the track's lock held. After a
+        block that a processor previewed at a pace of its own, the buffers are read on from the
+        document frame it had come to: when its preview stops, playback goes on from the frame
+        heard. */
     bool pullBlock();
     /** Audio thread: renders into the device's output (added to it); true when a disk buffer was
         used up. */
@@ -130,8 +133,12 @@ private:
     /** Audio thread: runs every processor of the published chain over the buffer, in order. */
     void processChain (juce::AudioBuffer<float>& buffer);
     /** Audio thread: what the chain's last processor with a pace of its own says is heard at
-        frame blockPosition of the block; -1 when none. */
-    juce::int64 findPreviewPosition();
+        that frame of the block; -1 when none. */
+    juce::int64 findPreviewPosition (int frame);
+    /** Audio thread: moves the read point of the disk buffers to a document frame they hold, the
+        nearest way: ahead (over a loop's wrap, into the next buffer) or back within the read
+        buffer. True when the read buffer was used up on the way. */
+    bool moveReadPointTo (juce::int64 frame);
     /** Publishes a new chain (chain lock held) and frees the old one once the audio thread has
         left it. */
     void publishChain (Chain newChain);
@@ -160,6 +167,14 @@ private:
     std::atomic<int> readIndex { 0 };
     std::atomic<int> fillIndex { 0 };
     int diskPosition = 0;
+    // The document frames each disk buffer holds: from start on, wrapping inside [loopStart,
+    // loopEnd) when that is not empty, as its fill read them; set before the buffer is handed over.
+    struct DiskSpan
+    {
+        std::atomic<juce::int64> start { 0 }, loopStart { 0 }, loopEnd { 0 };
+    };
+    DiskSpan diskSpans[2];
+    juce::int64 previewedTo = -1;   // audio thread: where the last block's preview had come to
     int blockPosition = -1;
     juce::AudioBuffer<float> block;
     juce::AudioBuffer<float> staging;

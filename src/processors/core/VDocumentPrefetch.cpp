@@ -25,10 +25,12 @@ VDocumentPrefetch::~VDocumentPrefetch()
     thread->removeTimeSliceClient (this);
 }
 
-void VDocumentPrefetch::setSource (VAudioFile* newFile, int numChannels, juce::int64 position, bool prime)
+void VDocumentPrefetch::setSource (VAudioFile* newFile, int numChannels, juce::int64 position, bool prime,
+                                   juce::Range<juce::int64> newLoop)
 {
     const juce::ScopedLock sl (sourceLock);
     file = newFile;
+    loop = newLoop.getStart() >= 0 ? newLoop : juce::Range<juce::int64>();
     numChannels = juce::jmax (1, numChannels);
     if (ring.getNumChannels() != numChannels)
     {
@@ -36,7 +38,7 @@ void VDocumentPrefetch::setSource (VAudioFile* newFile, int numChannels, juce::i
         scratch.setSize (numChannels, fillChunk);
     }
     fifo.reset();
-    fillPosition = juce::jmax ((juce::int64) 0, position);
+    fillPosition = wrapped (juce::jmax ((juce::int64) 0, position));
     readerPosition = ringPosition = pendingPosition = fillPosition;
     requestedPosition.store (fillPosition);
     servedPosition.store (fillPosition);
@@ -50,14 +52,30 @@ void VDocumentPrefetch::setSource (VAudioFile* newFile, int numChannels, juce::i
         }
 }
 
+juce::int64 VDocumentPrefetch::wrapped (juce::int64 position) const noexcept
+{
+    return ! loop.isEmpty() && position == loop.getEnd() ? loop.getStart() : position;
+}
+
+juce::int64 VDocumentPrefetch::distanceAhead (juce::int64 from, juce::int64 to) const noexcept
+{
+    const bool inLoop = ! loop.isEmpty() && from >= loop.getStart() && from < loop.getEnd();
+    if (to >= from && (! inLoop || to < loop.getEnd()))
+        return to - from;
+    if (inLoop && to >= loop.getStart() && to < loop.getEnd())
+        return loop.getEnd() - from + to - loop.getStart();
+    return -1;
+}
+
 void VDocumentPrefetch::seek (juce::int64 position) noexcept
 {
+    position = wrapped (position);
     readerPosition = position;
     // A position a little ahead of what is (or will be) in the ring is reached by skipping, so a
     // play head that moves on while the ring is being filled does not restart the filling.
     const auto base = syncedSeek == servedSeek.load (std::memory_order_acquire) && isServed() ? ringPosition
                                                                                                : pendingPosition;
-    if (position >= base && position < base + capacity)
+    if (const auto ahead = distanceAhead (base, position); ahead >= 0 && ahead < capacity)
         return;
 
     pendingPosition = position;
@@ -84,20 +102,26 @@ int VDocumentPrefetch::read (float* const* channels, int numChannels, int numFra
         syncedSeek = served;
         ringPosition = servedPosition.load();
     }
-    if (readerPosition < ringPosition)
+    const auto ahead = distanceAhead (ringPosition, readerPosition);
+    if (ahead < 0)
     {
         seek (readerPosition);
         return 0;
     }
-    if (readerPosition > ringPosition)
+    if (ahead > 0)
     {
-        const auto skip = (int) juce::jmin (readerPosition - ringPosition, (juce::int64) fifo.getNumReady());
+        // Skipped frames may run over the loop's end; the ring's position follows the reading.
+        const auto skip = (int) juce::jmin (ahead, (juce::int64) fifo.getNumReady());
         fifo.finishedRead (skip);
         ringPosition += skip;
-        if (readerPosition > ringPosition)
+        if (! loop.isEmpty() && ringPosition >= loop.getEnd() && ringPosition - skip < loop.getEnd())
+            ringPosition = loop.getStart() + (ringPosition - loop.getEnd());
+        if (skip < ahead)
             return 0;
     }
 
+    if (! loop.isEmpty() && readerPosition < loop.getEnd())
+        numFrames = (int) juce::jmin ((juce::int64) numFrames, loop.getEnd() - readerPosition);
     int start1, size1, start2, size2;
     fifo.prepareToRead (numFrames, start1, size1, start2, size2);
     const int got = size1 + size2;
@@ -114,8 +138,8 @@ int VDocumentPrefetch::read (float* const* channels, int numChannels, int numFra
             juce::FloatVectorOperations::copy (channels[c] + size1, ring.getReadPointer (c, start2), size2);
     }
     fifo.finishedRead (got);
-    readerPosition += got;
-    ringPosition += got;
+    readerPosition = wrapped (readerPosition + got);
+    ringPosition = readerPosition;
     return got;
 }
 
@@ -127,7 +151,8 @@ bool VDocumentPrefetch::isShortOf (int numFrames) const noexcept
         return false;
     const auto served = servedSeek.load (std::memory_order_acquire);
     const auto ringStart = syncedSeek == served ? ringPosition : servedPosition.load();
-    return readerPosition < ringStart || ringStart + fifo.getNumReady() - readerPosition < numFrames;
+    const auto ahead = distanceAhead (ringStart, readerPosition);
+    return ahead < 0 || fifo.getNumReady() - ahead < numFrames;
 }
 
 bool VDocumentPrefetch::isExhausted() const noexcept
@@ -138,8 +163,10 @@ bool VDocumentPrefetch::isExhausted() const noexcept
 bool VDocumentPrefetch::fill (int maximumFrames)
 {
     const auto length = file->getLength();
+    const bool looping = ! loop.isEmpty() && fillPosition < loop.getEnd() && loop.getEnd() <= length;
+    const auto end = looping ? loop.getEnd() : length;
     const auto frames = (int) juce::jmin ((juce::int64) juce::jmin (maximumFrames, fifo.getFreeSpace(), fillChunk),
-                                          length - fillPosition);
+                                          end - fillPosition);
     if (frames <= 0)
     {
         exhausted.store (fillPosition >= length, std::memory_order_release);
@@ -161,7 +188,9 @@ bool VDocumentPrefetch::fill (int maximumFrames)
     }
     fifo.finishedWrite (size1 + size2);
     fillPosition += size1 + size2;
-    exhausted.store (fillPosition >= length, std::memory_order_release);
+    if (looping && fillPosition >= loop.getEnd())
+        fillPosition = loop.getStart();
+    exhausted.store (! looping && fillPosition >= length, std::memory_order_release);
     return true;
 }
 
@@ -176,7 +205,7 @@ int VDocumentPrefetch::useTimeSlice()
     if (seekId != servedSeek.load (std::memory_order_relaxed))
     {
         fifo.reset();
-        fillPosition = juce::jmax ((juce::int64) 0, requestedPosition.load());
+        fillPosition = wrapped (juce::jmax ((juce::int64) 0, requestedPosition.load()));
         exhausted.store (false);
         servedPosition.store (fillPosition);
         fill (fillChunk);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -40,6 +41,8 @@ VPhaseVocoder::~VPhaseVocoder()
 void VPhaseVocoder::createVocoders()
 {
     vocoders = ChannelVocoders::create (channelCount, hopSize, blockSize, padLength, false);
+    nextVocoders = ChannelVocoders::create (channelCount, hopSize, blockSize, padLength, false);
+    priming = false;
     fillPositions.assign ((size_t) channelCount, 0);
     readBuffer.setSize (channelCount, initialReadFrames);
     offlinePending.assign ((size_t) channelCount, {});
@@ -91,13 +94,14 @@ void VPhaseVocoder::parameterChanged (int index, double plainValue)
         return;
 
     const auto v = (float) plainValue;
-    for (auto& vocoder : vocoders)
-    {
-        if (index == 0)
-            vocoder->setTimeAndPitchRatio ((float) (1.0 / (double) v), vocoder->getPitchRatio());
-        else
-            vocoder->setTimeAndPitchRatio (vocoder->getTimeRatio(), v);
-    }
+    for (auto* set : { &vocoders, &nextVocoders })
+        for (auto& vocoder : *set)
+        {
+            if (index == 0)
+                vocoder->setTimeAndPitchRatio ((float) (1.0 / (double) v), vocoder->getPitchRatio());
+            else
+                vocoder->setTimeAndPitchRatio (vocoder->getTimeRatio(), v);
+        }
 }
 
 void VPhaseVocoder::setAudioFile (VAudioFile* file)
@@ -171,15 +175,22 @@ void VPhaseVocoder::prepareToPlay (double sampleRate, int maximumExpectedSamples
         followEditRange (*audioFile);
 
     juce::int64 start = 0;
+    bool looping = false;
     if (auto* head = getPlayHead())
         if (auto position = head->getPosition())
+        {
             start = position->getTimeInSamples().orFallback (0);
+            looping = position->getIsLooping();
+        }
     startPass (start);
     lastPlayPosition = playPositionBound = readPosition;
     offlineStarted = false;
     // The first part is read here, so the preview starts without a gap; applying reads nothing
-    // ahead (the range comes in the blocks).
-    prefetch.setSource (isNonRealtime() ? nullptr : audioFile, channelCount, readPosition, true);
+    // ahead (the range comes in the blocks). A loop's start is read on after its end (the whole
+    // document's, should a loop without a selection be switched on while playing).
+    const auto loop = looping ? juce::Range<juce::int64> (loopStart.load(), loopEnd.load())
+                              : juce::Range<juce::int64> (0, documentLength.load());
+    prefetch.setSource (isNonRealtime() ? nullptr : audioFile, channelCount, readPosition, true, loop);
 }
 
 void VPhaseVocoder::startPass (juce::int64 position)
@@ -189,11 +200,69 @@ void VPhaseVocoder::startPass (juce::int64 position)
     readPosition = position;
     passStart = position;
     passEmitted = 0;
+    priming = false;
     passTimeRatio = vocoders.empty() ? 1.0f : vocoders.front()->getTimeRatio();
     passPitchRatio = vocoders.empty() ? 1.0f : vocoders.front()->getPitchRatio();
     // As Apply drops it: half a block less a hop, stretched, and half a block, resampled.
     passHead = (juce::int64) std::llround ((blockSize / 2 - hopSize) * (double) passTimeRatio
                                            + (blockSize / 2) / (double) passPitchRatio);
+}
+
+void VPhaseVocoder::beginNextPass()
+{
+    for (auto& vocoder : nextVocoders)
+        vocoder->reset();
+    primeRead = 0;
+    primeDropped = 0;
+    priming = true;
+}
+
+bool VPhaseVocoder::primeNextPass (juce::int64 start, juce::int64 end, int numChannels, juce::int64 budget)
+{
+    if (! priming)
+        beginNextPass();
+    auto& first = *nextVocoders.front();
+    const int numVocoders = juce::jmin (numChannels, (int) nextVocoders.size());
+    for (;;)
+    {
+        const auto drop = juce::jmin ((juce::int64) first.getNumOutputSamples(), passHead - primeDropped);
+        for (int c = 0; c < numVocoders; ++c)
+            for (juce::int64 i = 0; i < drop; ++i)
+                nextVocoders[(size_t) c]->popOutput();
+        primeDropped += drop;
+        if (primeDropped >= passHead && first.getNumOutputSamples() > 0)
+            return true;
+        if (budget <= 0)
+            return false;
+
+        int r = readBuffer.getNumSamples();
+        const auto position = start + primeRead;
+        if (position >= end)
+        {
+            readBuffer.clear();
+        }
+        else
+        {
+            if (prefetch.getPosition() != position)
+                prefetch.seek (position);
+            r = prefetch.read (readBuffer.getArrayOfWritePointers(), numChannels,
+                               (int) juce::jmin ((juce::int64) r, end - position));
+            if (r == 0)
+                return false;
+            primeRead += r;
+        }
+        for (int c = 0; c < numVocoders; ++c)
+        {
+            auto& vocoder = *nextVocoders[(size_t) c];
+            const auto* in = readBuffer.getReadPointer (c);
+            for (int i = 0; i < r; ++i)
+            {
+                vocoder.writeInput (0, in[i]);
+                vocoder.processSample();
+            }
+        }
+        budget -= r;
+    }
 }
 
 juce::int64 VPhaseVocoder::heardAt (juce::int64 emitted, juce::int64 passEnd, juce::int64 passLength) const
@@ -255,9 +324,9 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     // hold, at any ratio. Playback moves the play head forward by at most the frames processed
     // since (less while a rate converter gathers a block, not at all between two blocks of one
     // device callback), or reports the frames this preview said it played; a move back, or
-    // forward past both, is a jump (a loop's return, a seek) and a new pass starts at the play
-    // head. At unchanged speed reading keeps up with the play head: blocks that found nothing to
-    // read do not leave it behind.
+    // forward past both, is a jump (a seek) and a new pass starts at the play head. At unchanged
+    // speed reading keeps up with a play head that moves on by itself (one that does not follow
+    // what this preview reports): blocks that found nothing to read do not leave it behind.
     const bool reportedHere = wasHeardRecently (playPosition);
     if (! reportedHere && (playPosition < lastPlayPosition || playPosition > playPositionBound))
     {
@@ -265,10 +334,11 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         recentlyHeard.fill ({});
         playPositionBound = playPosition;
     }
-    else if (vocoders.front()->getTimeRatio() == 1.0f && readPosition < playPosition)
+    else if (! reportedHere && vocoders.front()->getTimeRatio() == 1.0f && readPosition < playPosition)
     {
         passStart += playPosition - readPosition;
         readPosition = playPosition;
+        priming = false;
     }
     lastPlayPosition = playPosition;
     playPositionBound = juce::jmax (playPositionBound, playPosition) + n;
@@ -288,6 +358,7 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         passHead = (juce::int64) std::llround ((blockSize / 2 - hopSize) * (double) timeRatio + (blockSize / 2) / (double) pitchRatio);
         passStart = heard;
         passEmitted = passHead;
+        priming = false;
     }
 
     const int numChannels = buffer.getNumChannels();
@@ -298,13 +369,13 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     // The document comes only through the prefetch ring: where it has nothing (after a seek) the
     // rest of the block is silent, and the next block tries again. The document (or the loop) is
     // read up to its end only; silence then brings out what the vocoders hold, as at the end of
-    // Apply, until the pass has put out all of Apply's result. Then the loop starts a new pass at
-    // its start (the ring is already filled from there), or the preview has ended.
+    // Apply, until the pass has put out all of Apply's result. Meanwhile the loop's next pass is
+    // primed from its start (the ring goes on there), and it follows at once; otherwise the
+    // preview has ended.
     const auto start = loopStart.load();
     const bool loopPlayable = looping && start < sourceEnd;
     auto passLength = getStretchedLength (juce::jmax ((juce::int64) 0, sourceEnd - passStart));
     const int numVocoders = juce::jmin (numChannels, (int) vocoders.size());
-    auto& first = *vocoders.front();
     auto pieceStart = heardAt (passEmitted, sourceEnd, passLength);
     if (recordsHeard)
         heardPositions[0] = pieceStart;
@@ -315,13 +386,18 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         const auto remaining = passHead + passLength - passEmitted;
         if (remaining <= 0)
         {
-            if (! loopPlayable)
+            // What priming has not done yet is done now; silence while the ring has nothing.
+            if (! loopPlayable || ! primeNextPass (start, sourceEnd, numChannels, std::numeric_limits<juce::int64>::max()))
             {
                 silentToTheEnd = true;
                 break;
             }
             rememberHeard (pieceStart, heardAt (passEmitted, sourceEnd, passLength));
-            startPass (start);
+            std::swap (vocoders, nextVocoders);
+            priming = false;
+            passStart = start;
+            passEmitted = primeDropped;
+            readPosition = start + primeRead;
             passLength = getStretchedLength (sourceEnd - start);
             pieceStart = start;
             if (recordsHeard)
@@ -329,7 +405,7 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
             continue;
         }
 
-        if (const int ready = first.getNumOutputSamples(); ready > 0)
+        if (const int ready = (int) vocoders.front()->getNumOutputSamples(); ready > 0)
         {
             const int k = (int) juce::jmin ((juce::int64) ready, (juce::int64) (n - fill), remaining);
             for (int c = 0; c < numVocoders; ++c)
@@ -360,9 +436,6 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
             r = prefetch.read (readBuffer.getArrayOfWritePointers(), numChannels, wanted);
             readPosition += r;
             silentToTheEnd = r == 0;
-            // The pass has read all it plays: the ring fills from the loop's start meanwhile.
-            if (loopPlayable && readPosition >= sourceEnd)
-                prefetch.seek (start);
         }
         for (int c = 0; c < numVocoders; ++c)
         {
@@ -376,6 +449,11 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         }
     }
 
+    // Once this pass has read all it plays, its tail comes out while the next one is primed, a
+    // few blocks' reading at a time: enough to be ready when the tail ends.
+    if (loopPlayable && readPosition >= sourceEnd)
+        primeNextPass (start, sourceEnd, numChannels, 4 * (juce::int64) std::ceil (n / (double) passTimeRatio) + n);
+
     // Nothing more this block: silence, heard at the frame where it stopped.
     if (fill < n)
     {
@@ -387,9 +465,7 @@ void VPhaseVocoder::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (recordsHeard)
     {
         rememberHeard (pieceStart, heardPositions[(size_t) n]);
-        // At unchanged speed the length stays: playback keeps its own position and end.
-        if (passTimeRatio != 1.0f)
-            heardFrames = n;
+        heardFrames = n;
     }
 }
 

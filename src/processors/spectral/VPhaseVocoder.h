@@ -18,8 +18,9 @@
     block it is given and plays the bound document at the stretched speed, read ahead for it by
     a background thread (the audio thread never reads the document). Each pass of the preview
     plays Apply's result of the document (or the loop) from where it started, after the
-    vocoder's latency: a loop starts again only once the whole processed loop has played, and
-    the preview tells playback which document frame is being heard. */
+    vocoder's latency: a loop starts again only once the whole processed loop has played, with
+    the next pass's vocoders primed from the loop's start meanwhile, so it follows without a gap,
+    and the preview tells playback which document frame is being heard. */
 class AnalysisAhead;
 
 class VPhaseVocoder : public VInternalAudioProcessor,
@@ -46,8 +47,7 @@ public:
     void setAudioFile (VAudioFile* file) override;
 
     /** Audio thread, after a block: the document frame heard at frame `frame` of the block (its
-        length: the frame after it); -1 when the last block was not previewed, or was at unchanged
-        speed. */
+        length: the frame after it); -1 when the last block was not previewed. */
     juce::int64 getPreviewSourcePosition (int frame) const override;
     /** True while the read-ahead has fewer than frames frames ready where the preview reads next
         (and the document goes on there): a block now might find nothing to read. The audio
@@ -77,6 +77,13 @@ private:
     void followEditRange (VAudioFile& file);
     /** A new pass of the preview from position: the vocoders start empty. */
     void startPass (juce::int64 position);
+    /** Starts priming the loop's next pass: its vocoders start empty, at the pass's ratios. */
+    void beginNextPass();
+    /** Audio thread: feeds the next pass's vocoders the loop [start, end) from where they got
+        to, at most budget frames (silence past the end, as Apply flushes), dropping the head
+        Apply drops; true once its first frame of Apply's result is ready. False when the budget
+        is spent or the read-ahead has nothing yet. */
+    bool primeNextPass (juce::int64 start, juce::int64 end, int numChannels, juce::int64 budget);
     /** The document frame heard when the pass has put out `emitted` frames. */
     juce::int64 heardAt (juce::int64 emitted, juce::int64 passEnd, juce::int64 passLength) const;
     /** Whether a play head was reported from the preview's own recent blocks. */
@@ -92,6 +99,11 @@ private:
     juce::int64 getStretchedLength (juce::int64 frames) const;
 
     std::vector<std::unique_ptr<Orbalune::SignalProcessing::PhaseVocoder>> vocoders;
+    // The loop's next pass, fed from the loop's start while the playing pass's tail comes out:
+    // primeRead frames of the loop in, primeDropped frames of its head dropped.
+    std::vector<std::unique_ptr<Orbalune::SignalProcessing::PhaseVocoder>> nextVocoders;
+    bool priming = false;
+    juce::int64 primeRead = 0, primeDropped = 0;
     std::vector<int> fillPositions;
     juce::int64 readPosition = 0;
     juce::int64 lastPlayPosition = 0;
