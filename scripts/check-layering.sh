@@ -56,6 +56,16 @@ code_lines() {
     }'
 }
 
+# The whole of src/ is read once; the rules take the folders they look at from it.
+all_lines=$(mktemp)
+trap 'rm -f "$all_lines"' EXIT
+[[ -d "$src" ]] && code_lines "$src" > "$all_lines"
+lines_in() {
+  awk -v folders="$(printf '%s/\n' "$@")" '
+    BEGIN { n = split (folders, prefix, "\n") }
+    { for (i = 1; i <= n; ++i) if (prefix[i] != "" && index ($0, prefix[i]) == 1) { print; next } }' "$all_lines"
+}
+
 report() {
   local rule=$1 found=$2
   if [[ -n "$found" ]]; then
@@ -66,19 +76,19 @@ report() {
 }
 
 report "src/document includes a header from a folder above it" \
-  "$(code_lines "$src/document" | grep -E '#[[:space:]]*include[[:space:]]*"(processors|ui|app|batch)/')"
+  "$(lines_in "$src/document" | grep -E '#[[:space:]]*include[[:space:]]*"(processors|ui|app|batch)/')"
 
 report "a document class calls the engine singleton" \
-  "$(code_lines "$src/document" | grep -v "^$src/document/engine/" | grep -E 'VAudioEngine::getInstance')"
+  "$(lines_in "$src/document" | grep -v "^$src/document/engine/" | grep -E 'VAudioEngine::getInstance')"
 
 report "src/ui includes a header of the application shell" \
-  "$(code_lines "$src/ui" | grep -E '#[[:space:]]*include[[:space:]]*"app/')"
+  "$(lines_in "$src/ui" | grep -E '#[[:space:]]*include[[:space:]]*"app/')"
 
 report "a processor calls the engine singleton" \
-  "$(code_lines "$src/processors" | grep -v "^$src/processors/core/VAudioProcessorFactory\.cpp:" | grep -E 'VAudioEngine::getInstance')"
+  "$(lines_in "$src/processors" | grep -v "^$src/processors/core/VAudioProcessorFactory\.cpp:" | grep -E 'VAudioEngine::getInstance')"
 
 report "the batch or the interface fetches the engine, settings, menu or processor factory singleton instead of being handed it" \
-  "$(code_lines "$src/batch" "$src/ui" "$src/app" | grep -v "^$src/app/CalderwickApplication\.cpp:" \
+  "$(lines_in "$src/batch" "$src/ui" "$src/app" | grep -v "^$src/app/CalderwickApplication\.cpp:" \
      | grep -E '\b(VAudioEngine|VSettings|VMenuCommands|VMainMenu|VAudioProcessorFactory)::getInstance')"
 
 # The interface's folders by level, as CMakeLists.txt builds them: each sees the levels below it
@@ -95,7 +105,7 @@ for level in $levels; do
   for folder in "${siblings[@]}"; do
     [[ -d "$src/ui/$folder" ]] || continue
     seen=$(IFS='|'; echo "${below[*]}${below[*]:+|}$folder")
-    upward+=$(code_lines "$src/ui/$folder" | grep -E '#[[:space:]]*include[[:space:]]*"ui/' \
+    upward+=$(lines_in "$src/ui/$folder" | grep -E '#[[:space:]]*include[[:space:]]*"ui/' \
               | grep -vE "#[[:space:]]*include[[:space:]]*\"ui/($seen)/")$'\n'
   done
   below+=("${siblings[@]}")
@@ -103,7 +113,7 @@ done
 report "an interface folder includes a header of a folder its library does not see" "$(echo "$upward" | sed '/^$/d')"
 
 report "an include climbs out of its folder" \
-  "$(code_lines "$src" | grep -E '#[[:space:]]*include[[:space:]]*"[^"]*\.\./')"
+  "$(lines_in "$src" | grep -E '#[[:space:]]*include[[:space:]]*"[^"]*\.\./')"
 
 # The names VPropertyNames.h defines; a literal that merely spells one of them for another purpose
 # (a RIFF chunk id, an icon name, the preset bar's event key) is listed here with the file it stands in.
@@ -113,7 +123,7 @@ if [[ -z "$names" ]]; then
   exit 1
 fi
 report "a property name written as a literal outside VPropertyNames.h" \
-  "$(code_lines "$src" | grep -v "^$src/document/VPropertyNames.h:" | grep -E "\"($names)\"" \
+  "$(lines_in "$src" | grep -v "^$src/document/VPropertyNames.h:" | grep -E "\"($names)\"" \
      | grep -vE '^[^:]*/formats/(VAudioFileIO|VChunkWalker)\.cpp:[0-9]+:.*chunk\.is \("data"\)' \
      | grep -vE '^[^:]*/ui/lookandfeel/VInterfaceHelpers\.cpp:[0-9]+:.*\{ "saveAs", "Save As" \}' \
      | grep -vE '^[^:]*/ui/processor_editors/VToolbar\.h:[0-9]+:.*saveAsKey = "saveAs"')"
@@ -127,7 +137,7 @@ if [[ -z "$keys" ]]; then
   exit 1
 fi
 report "a settings key written as a literal outside VSettingKeys.h" \
-  "$(code_lines "$src" | grep -v "^$src/document/VSettingKeys.h:" | sed -E 's/TRANS \("[^"]*"\)/TRANS (...)/g' \
+  "$(lines_in "$src" | grep -v "^$src/document/VSettingKeys.h:" | sed -E 's/TRANS \("[^"]*"\)/TRANS (...)/g' \
      | grep -F -- "$keys" \
      | grep -vE '^[^:]*/VPluginListSettings\.cpp:[0-9]+:.*makeOptions \("PluginList"\)' \
      | grep -vE '^[^:]*/ui/dialogs/VDialogFactory\.cpp:[0-9]+:.*chooseFile \(\{ "Import Raw Data File Path", ')"
@@ -135,17 +145,17 @@ report "a settings key written as a literal outside VSettingKeys.h" \
 # Eight hex digits in src/ui or src/app are a colour. The peak meter's gradient stops and the
 # multi-band compressor's crossover colours stay beside the code that draws them.
 report "a colour written as a literal outside VPalette.h" \
-  "$(code_lines "$src/ui" "$src/app" | grep -v "^$src/ui/lookandfeel/VPalette\.h:" | grep -E '0[xX][0-9a-fA-F]{8}' \
+  "$(lines_in "$src/ui" "$src/app" | grep -v "^$src/ui/lookandfeel/VPalette\.h:" | grep -E '0[xX][0-9a-fA-F]{8}' \
      | grep -vE '^[^:]*/ui/processor_editors/VPeakMeterStrip\.cpp:[0-9]+:.*gradient(Bottom|Top) = ' \
      | grep -vE '^[^:]*/ui/processor_editors/VMultiBandCompressorView\.h:[0-9]+:.*crossoverColours\[numCrossovers\] = ')"
 
 report "a source uses a namespace's name it never opens, so it compiles only in a batch" \
-  "$(python3 "$(dirname "$0")/check-standalone-names.py" "$top" 2>&1)"
+  "$(/usr/bin/python3 "$(dirname "$0")/check-standalone-names.py" "$top" 2>&1)"
 
 # A class's header and source together: one of them names the count of its box.
-box_functions=$(code_lines "$src" | grep -v "^$src/platform/VMessageBox\.cpp:" | grep -E '\b(AlertWindow|NativeMessageBox)::show')
+box_functions=$(lines_in "$src" | grep -v "^$src/platform/VMessageBox\.cpp:" | grep -E '\b(AlertWindow|NativeMessageBox)::show')
 own_boxes=""
-for file in $(code_lines "$src" | grep -v "^$src/platform/VMessageBox\.cpp:" \
+for file in $(lines_in "$src" | grep -v "^$src/platform/VMessageBox\.cpp:" \
                 | grep -E 'juce::AlertWindow[[:space:]]+[A-Za-z_]+[[:space:]]*[;({]|<[^>*]*AlertWindow>|new [A-Za-z_:]*AlertWindow\b|public juce::AlertWindow' \
                 | grep -v "^$src/ui/preferences/VPluginScanWindows\.\(h\|cpp\):" | cut -d: -f1 | sort -u); do
   base="${file%.*}"

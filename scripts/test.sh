@@ -139,8 +139,10 @@ fi
 unity="-DKLANGORN_UNITY_BUILD=${KLANGORN_UNITY_BUILD:-ON}"
 # Line tables only (-g1) instead of full debug information: a backtrace still names functions,
 # files and lines, and the batches compile about a quarter faster.
-line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
-run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" "" -- "$unity" "${line_tables[@]}" -DKLANGORN_TEST_FOLDERS=
+build_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+# The test sources at -O1: they compile about a third faster, and the code they test stays at -O2.
+build_flags+=(-DKLANGORN_TEST_OPTIMIZATION=-O1)
+run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" "" -- "$unity" "${build_flags[@]}" -DKLANGORN_TEST_FOLDERS=
 run_fuzz
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   [[ -n "$i386_mode" ]] || i386_mode=$(detect_i386_mode)
@@ -154,17 +156,19 @@ if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
     # A 32-bit JACK client talks to the 64-bit server, so the JACK tests run here too.
     echo "=== i386: this kernel runs 32-bit programs directly: the whole suite runs natively"
     run_build "i386" "$top/build-i386" "" "" -- \
-      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=ON "$unity" "${line_tables[@]}" \
+      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=ON "$unity" "${build_flags[@]}" \
       -DKLANGORN_TEST_FOLDERS= -DKLANGORN_BUILD_BENCH=OFF
   else
     i386_folders="${KLANGORN_I386_TEST_FOLDERS:-document;dsp;processors;plugins;playback;batch;platform}"
-    i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance}"
+    # Left out as well: the loudness meter's EBU cases at 44.1 kHz. The 48 kHz row runs the same
+    # code through the same cases, and each row takes about five minutes under the emulator.
+    i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VMeterEngineLoudness\..*/44100}"
     # Under the emulator the JACK tests skip (they say so); playback and recording on the device
     # without hardware still run.
     echo "=== i386: this kernel does not run 32-bit programs: they run through qemu-i386, and the run"
     echo "    keeps to the folders $i386_folders (without $i386_skip)"
     KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- \
-      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=OFF "$unity" "${line_tables[@]}" \
+      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=OFF "$unity" "${build_flags[@]}" \
       -DKLANGORN_TEST_FOLDERS="$i386_folders" -DKLANGORN_BUILD_BENCH=OFF
   fi
 fi
