@@ -5,12 +5,15 @@
 #include "platform/VTestAudioDevice.h"
 #include "ui/controls/VResizableBorderManager.h"
 #include "ui/editor/VSpectralView.h"
+#include "ui/editor/VTimeBasedFeatureView.h"
 #include "ui/editor/VTimeBasedViewRuler.h"
 #include "ui/editor/VTimeRulerView.h"
 #include "ui/preferences/SimpleDeviceManagerInputLevelMeter.h"
 #include "ui/processor_editors/VLevelMeterView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
 
 namespace
 {
@@ -51,16 +54,29 @@ juce::String rulerLabels (juce::StringArray labels)
     return "Ruler\tlabels=" + field (labels.joinIntoString ("|"));
 }
 
+/** The frames of the file a time view draws as selected ("start-end"). */
+juce::String drawnSelection (const VTimeBasedFeatureView& view)
+{
+    auto* file = view.getAudioFile();
+    const auto length = file != nullptr ? (double) file->getLength() : 0.0;
+    const auto fractions = view.getSelection();
+    return "\tselection=" + juce::String ((juce::int64) std::llround (fractions.getStart() * length)) + "-"
+         + juce::String ((juce::int64) std::llround (fractions.getEnd() * length));
+}
+
 /** The kind of control and, for the ones a test reads or chooses from, its state. */
 juce::String kindAndState (juce::Component& c)
 {
     if (auto* ruler = dynamic_cast<VTimeRulerView*> (&c))
-        return rulerLabels (ruler->getTickLabels());
+        return rulerLabels (ruler->getTickLabels()) + drawnSelection (*ruler);
     if (auto* ruler = dynamic_cast<VTimeBasedViewRuler*> (&c))
         return rulerLabels (ruler->getTickLabels());
     if (auto* spectral = dynamic_cast<VSpectralView*> (&c))
         return "Spectrogram\tfftSize=" + juce::String (spectral->getFftSize()) + "\tdrawn="
-             + juce::String ((int) spectral->isPictureCurrent()) + "\tpasses=" + juce::String (spectral->getNumPassesRun());
+             + juce::String ((int) spectral->isPictureCurrent()) + "\tpasses=" + juce::String (spectral->getNumPassesRun())
+             + drawnSelection (*spectral);
+    if (auto* view = dynamic_cast<VTimeBasedFeatureView*> (&c))
+        return "Component" + drawnSelection (*view);
     if (auto* meter = dynamic_cast<VLevelMeterView*> (&c))
     {
         // What the bars show (linear) and which clip indicators are lit.

@@ -471,11 +471,24 @@ void VAudioFile::actionFinished (VAction* action)
             const auto kind = action->getType();
             if (owned)
             {
+                // The entry the step was made on keeps the selection it was made on.
+                if (auto* previous = history[historyIndex])
+                    previous->setSavedSelection (selection);
                 while (history.size() > historyIndex + 1)
                 {
                     if (history.getLast() == savedEntry)
                         savedEntry = nullptr;   // the file holds a state no step reaches any more
                     history.removeLast();
+                }
+                // A whole-file step keeps the selection it was made on, at the rate it leaves.
+                if (kind == actionProcess && action->isWholeFile())
+                {
+                    const int rateBefore = info.sampleRate, rateAfter = action->getFormatAfter().sampleRate;
+                    const auto atRateAfter = [rateBefore, rateAfter] (juce::int64 frame)
+                    {
+                        return rateBefore > 0 && rateAfter > 0 ? (juce::int64) std::llround ((double) frame * rateAfter / rateBefore) : frame;
+                    };
+                    action->setSavedSelection ({ atRateAfter (selection.getStart()), atRateAfter (selection.getEnd()) });
                 }
                 history.add (action);
                 historyIndex = history.size() - 1;
@@ -543,14 +556,15 @@ void VAudioFile::updateFromHistory()
     if (rateChanged)
         setPlayHead (atNewRate (playHead.load()), true);
 
+    // What the entry leaves selected once it is done or redone (an undo then brings back the
+    // selection the undone step was made on, see setHistoryIndex).
     switch (entry->getType())
     {
         case actionProcess:
         case actionInsert:
-            if (rateChanged && entry->isWholeFile())
-                setSelection ({ atNewRate (selection.getStart()), atNewRate (selection.getEnd()) }, true);
-            else
-                setSelection (entry->getRange(), true);
+            // A whole-file step (normalise, conversion) shows the selection stored with it, at
+            // first the one it was made on (see actionFinished).
+            setSelection (entry->isWholeFile() ? entry->getSavedSelection() : entry->getRange(), true);
             break;
         case actionRemove:
             // The entry's range reaches a crossfade's length before the removed frames; its
@@ -595,9 +609,18 @@ bool VAudioFile::setHistoryIndex (int index)
     const juce::ScopedLock sl (stateLock);
     if (! isValid())   // an action finished meanwhile and cut the redo entries
         return false;
+    // The entry that becomes current kept the last selection made while it was current, which is
+    // the one the next step was made on: stepping back over that step brings it back, and a redo
+    // that passes the entry keeps it there for a later undo.
+    const bool back = index < historyIndex;
+    const auto madeOn = history[index]->getSavedSelection();
     historyIndex = index;
     updateModified();
     updateFromHistory();
+    if (back)
+        setSelection (madeOn, true);
+    else
+        history[index]->setSavedSelection (madeOn);
     return true;
 }
 
@@ -634,6 +657,10 @@ void VAudioFile::setSelection (juce::Range<juce::int64> range, bool isUpdate)
 
     {
         const juce::ScopedLock sl (stateLock);
+        // Undo and redo bring the selection back with the entry, also one that a step left as it
+        // was; there is no entry before the first.
+        if (auto* entry = history[historyIndex])
+            entry->setSavedSelection (clamped);
         if (clamped == selection)
             return;
         selection = clamped;
@@ -641,9 +668,6 @@ void VAudioFile::setSelection (juce::Range<juce::int64> range, bool isUpdate)
         selectionStartCopy.store (clamped.getStart(), std::memory_order_relaxed);
         selectionEndCopy.store (clamped.getEnd(), std::memory_order_relaxed);
         selectionVersion.fetch_add (1, std::memory_order_release);
-        // Undo and redo bring the selection back with the entry; there is none before the first.
-        if (auto* entry = history[historyIndex])
-            entry->setSavedSelection (clamped);
     }
     sendChangeMessage (isUpdate ? VPropertyNames::selectionUpdate : VPropertyNames::selection);
 

@@ -3,6 +3,8 @@
 #include "ProcessorTestHelpers.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "processors/effects/VAmplification.h"
+#include "document/engine/VClipboard.h"
+#include "processors/core/VProcessorIds.h"
 
 using namespace klangorn::test;
 
@@ -80,4 +82,83 @@ TEST (ProcessorApply, PreviewDoesNotWaitForARebuildingDocument)
     ASSERT_TRUE (finished);
     EXPECT_NE (block.getSample (0, 48), 0.5f);
     EXPECT_EQ (block.getSample (0, 49), 0.5f);   // the file's last frame stays outside
+}
+
+TEST (ProcessorApply, UndoBringsBackTheSelectionEachStepWasMadeOnAndRedoWhatItLeft)
+{
+    using Range = juce::Range<juce::int64>;
+    LoadedDocument doc (2, 44100.0, 40000, [] (int c, int i) { return 0.25f * std::sin (0.01f * (float) i + (float) c); });
+    auto& file = *doc;
+    const auto apply = [&file] (const char* identifier)
+    {
+        return [&file, identifier]
+        {
+            VAudioProcessor::Ptr processor (processorFactory().createProcessor (identifier));
+            ASSERT_NE (processor, nullptr);
+            file.process (processor.get(), file.getSelection());
+        };
+    };
+    VClipboard clipboard;
+
+    // Each row is one history entry: the selection its step is made on and the one it leaves. A
+    // paste over a selection enters two: the cut, then the insert made at its join. A whole-file
+    // step (normalize) leaves the selection it was made on, and redone shows the one last made on
+    // its result, as a load does: here the same, as it is the newest step.
+    struct Entry { const char* step; std::function<void()> make; Range madeOn; Range leaves; };
+    const Entry entries[] = {
+        { "Amplification", apply (VProcessorIds::amplification), { 1000, 5000 }, { 1000, 5000 } },
+        { "fade", apply (VProcessorIds::fadeEnvelope), { 8000, 12000 }, { 8000, 12000 } },
+        { "delete", [&] { file.removeRange (file.getSelection()); }, { 2000, 3000 }, {} },
+        { "paste over a selection: the cut",
+          [&]
+          {
+              file.setSelection ({ 4000, 6000 });
+              clipboard.copy (file);
+              ASSERT_TRUE (waitForActions (file));
+              file.setSelection ({ 10000, 10500 });
+              clipboard.paste (file);
+          },
+          { 10000, 10500 }, {} },
+        { "paste over a selection: the insert", nullptr, {}, { 10000, 12000 } },
+        { "paste at the play head",
+          [&]
+          {
+              file.setPlayHead (30000, false);
+              clipboard.paste (file);
+          },
+          {}, { 30000, 32000 } },
+        { "Amplification of the whole file", apply (VProcessorIds::amplification), {}, { 0, 42500 } },
+        { "normalize", [&] { file.normalize (false, false, 0.5f); }, { 500, 700 }, { 500, 700 } },
+    };
+
+    const auto text = [] (Range r) { return juce::String (r.getStart()) + "-" + juce::String (r.getEnd()); };
+    const int count = (int) std::size (entries);
+    for (int i = 0; i < count; ++i)
+    {
+        if (entries[i].make == nullptr)
+            continue;
+        file.setSelection (entries[i].madeOn);
+        entries[i].make();
+        ASSERT_TRUE (waitForActions (file));
+        int last = i;
+        while (last + 1 < count && entries[last + 1].make == nullptr)
+            ++last;
+        EXPECT_EQ (text (file.getSelection()), text (entries[last].leaves)) << "after " << entries[i].step;
+    }
+    ASSERT_EQ (file.getHistoryIndex(), count);
+
+    // Twice: a redo leaves each entry's selection for the undo after it.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int i = count - 1; i >= 0; --i)
+        {
+            ASSERT_TRUE (file.undo());
+            EXPECT_EQ (text (file.getSelection()), text (entries[i].madeOn)) << "undone " << entries[i].step << ", pass " << pass;
+        }
+        for (const auto& entry : entries)
+        {
+            ASSERT_TRUE (file.redo());
+            EXPECT_EQ (text (file.getSelection()), text (entry.leaves)) << "redone " << entry.step << ", pass " << pass;
+        }
+    }
 }
