@@ -27,6 +27,22 @@ void VEditableLabel::mouseDown (const juce::MouseEvent& e)
         juce::Rectangle<int> (1, 1).withPosition (e.getScreenPosition())));
 }
 
+void VEditableLabel::mouseUp (const juce::MouseEvent& e)
+{
+    if (! isEditableOnSingleClick() || ! isEnabled() || ! contains (e.getPosition()) || e.mouseWasDraggedSinceMouseDown()
+        || e.mods.isPopupMenu())
+        return;
+    // The editor opens after the X events that came with the click. A click into a window without
+    // the keyboard focus asks the server for it, and when JUCE 7.0.5 reads the focus-in it hands the
+    // focus back to the component that had it when the window lost it: read after the release, it
+    // took the keys from an editor opened at once, which stayed open without them.
+    juce::MessageManager::callAsync ([label = juce::Component::SafePointer<VEditableLabel> (this)]
+                                     {
+                                         if (label != nullptr && label->isShowing())
+                                             label->showEditor();
+                                     });
+}
+
 juce::TextEditor* VEditableLabel::createEditorComponent()
 {
     // The framework label's editor, as a field that leaves Ctrl and Alt shortcuts to the commands.

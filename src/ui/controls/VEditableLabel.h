@@ -15,6 +15,8 @@ public:
 
     /** A pop-up click shows the time-unit menu; other clicks are the label's. */
     void mouseDown (const juce::MouseEvent&) override;
+    /** A single click opens the editor once the window has taken in the focus the click gave it. */
+    void mouseUp (const juce::MouseEvent&) override;
 
 protected:
     /** The label's editor in the program's dark field colours. */
