@@ -19,6 +19,8 @@
 #include "ui/lookandfeel/VPalette.h"
 #include "ui/processor_editors/VAudioProcessorWindow.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr juce::uint32 floatingBackground = VPalette::windowBackground;
@@ -79,6 +81,7 @@ void VFloatingWindows::registerFloatingWindow (juce::Component* window, WindowKi
 void VFloatingWindows::ownFloatingWindow (std::unique_ptr<juce::Component> window, WindowKind kind, VAudioProcessor::Ptr processor)
 {
     juce::Component::SafePointer<juce::Component> followed (window.get());
+    window->addComponentListener (this);
     floatingWindows.push_back ({ std::move (window), followed, kind, std::move (processor) });
     startKeepingOnTop();
 }
@@ -281,8 +284,8 @@ void VFloatingWindows::closeProcessorWindows (bool includeAnalysers)
 void VFloatingWindows::componentBeingDeleted (juce::Component& window)
 {
     window.removeComponentListener (this);
-    // Only dialogs are followed this way; their own part is gone by now, so the entry is found by
-    // the window's address.
+    // Only a dialog's entry goes here (an owned window's left the list before it was deleted); the
+    // dialog's own part is gone by now, so the entry is found by the window's address.
     for (auto it = floatingWindows.begin(); it != floatingWindows.end();)
     {
         if (it->owned == nullptr && (it->window.getComponent() == &window || it->window == nullptr))
@@ -292,6 +295,25 @@ void VFloatingWindows::componentBeingDeleted (juce::Component& window)
     }
     if (floatingWindows.empty())
         stopTimer();
+}
+
+void VFloatingWindows::componentBroughtToFront (juce::Component& window)
+{
+    const auto isOwned = [&window] (const FloatingWindow& entry) { return entry.owned != nullptr && entry.owned.get() == &window; };
+    auto* mainWindow = mainView.getTopLevelComponent();
+    if (mainWindow == nullptr || std::none_of (floatingWindows.begin(), floatingWindows.end(), isOwned))
+        return;
+    // The window puts the main window directly behind itself; a second analyser did so above the
+    // first, which was left out of sight behind the main window. The others that show follow it
+    // down, the newest first, and the main window goes behind them all.
+    auto* upper = &window;
+    for (auto it = floatingWindows.rbegin(); it != floatingWindows.rend(); ++it)
+        if (auto* other = it->owned.get(); other != nullptr && other != &window && isWindowShowingNow (*other))
+        {
+            keepOwnerBehind (*upper, other);
+            upper = other;
+        }
+    keepOwnerBehind (*upper, mainWindow);
 }
 
 void VFloatingWindows::setFloatingWindowsOnTop (bool onTop)

@@ -70,6 +70,9 @@ private:
     struct FloatingWindow;
 
     void componentBeingDeleted (juce::Component&) override;
+    /** A processor or batch window brought to the front keeps the others that are showing directly
+        behind it, and the main window behind them all. */
+    void componentBroughtToFront (juce::Component&) override;
     void timerCallback() override;
     /** The windows step aside while a box is up and come back when the last one has gone. */
     void boxesShownChanged (bool anyBoxUp) override;

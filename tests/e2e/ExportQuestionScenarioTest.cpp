@@ -15,23 +15,9 @@ using namespace klangorn::test::e2e;
 
 namespace
 {
-/** The names of the viewable top-level windows on the X server, from the lowest to the highest. */
-juce::StringArray stackedWindows (const juce::String& display)
-{
-    const auto windows = listServerWindows (display);
-    juce::StringArray names;
-    if (windows.empty())
-        return names;
-    const auto root = windows.front().parent;
-    for (auto& w : windows)
-        if (w.parent == root && w.viewable)
-            names.add (w.name);
-    return names;
-}
-
 testing::AssertionResult isStackedAbove (const juce::String& display, const juce::String& upper, const juce::String& lower)
 {
-    const auto names = stackedWindows (display);
+    const auto names = listStackedWindowNames (display);
     const int u = names.indexOf (upper), l = names.indexOf (lower);
     if (u < 0 || l < 0 || u < l)
         return testing::AssertionFailure() << upper << " is not above " << lower << ", bottom to top: "
@@ -41,7 +27,7 @@ testing::AssertionResult isStackedAbove (const juce::String& display, const juce
 
 testing::AssertionResult isTopmost (const juce::String& display, const juce::String& window)
 {
-    const auto names = stackedWindows (display);
+    const auto names = listStackedWindowNames (display);
     if (names.isEmpty() || names[names.size() - 1] != window)
         return testing::AssertionFailure() << window << " is not on top, bottom to top: " << names.joinIntoString (" | ");
     return testing::AssertionSuccess();

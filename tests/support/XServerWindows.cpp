@@ -144,6 +144,20 @@ std::vector<XServerWindow> findServerWindows (const juce::String& display, const
     return found;
 }
 
+juce::StringArray listStackedWindowNames (const juce::String& display)
+{
+    // Siblings are listed from the lowest up, as the server keeps them.
+    const auto windows = listServerWindows (display);
+    juce::StringArray names;
+    if (windows.empty())
+        return names;
+    const auto root = windows.front().parent;
+    for (auto& w : windows)
+        if (w.parent == root && w.viewable)
+            names.add (w.name);
+    return names;
+}
+
 unsigned long getFocusWindow (const juce::String& display)
 {
     DisplayConnection connection (display);

@@ -26,6 +26,10 @@ std::vector<XServerWindow> listServerWindows (const juce::String& display);
 /** The windows whose name or class name is the text. */
 std::vector<XServerWindow> findServerWindows (const juce::String& display, const juce::String& nameOrClass);
 
+/** The names of the viewable top-level windows, from the lowest to the highest in the stacking
+    order. */
+juce::StringArray listStackedWindowNames (const juce::String& display);
+
 /** The window that has the keyboard focus (0 for none or the pointer's window). */
 unsigned long getFocusWindow (const juce::String& display);
 
