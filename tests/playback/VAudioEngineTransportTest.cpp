@@ -13,11 +13,38 @@
 #include <cstdlib>
 #include <thread>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace klangorn::test;
+
+/** Reaches the engine's test-only seams. */
+struct VAudioEngineTestSeam
+{
+    static void setStartClaimedHook (VAudioEngine& engine, std::function<void()> hook)
+    {
+        engine.startClaimedHook = std::move (hook);
+    }
+};
 
 namespace
 {
 constexpr int blockSize = 512;
+
+/** The calling thread's id in the kernel. */
+long currentKernelThreadId()
+{
+    return (long) ::syscall (SYS_gettid);
+}
+
+/** Whether a thread of this process sleeps, as one waiting for a lock does. */
+bool isKernelThreadAsleep (long threadId)
+{
+    const auto stat = juce::File ("/proc/self/task/" + juce::String (threadId) + "/stat").loadFileAsString();
+    // The state follows the command name, which is in parentheses and may hold spaces.
+    const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+    return state.startsWithChar ('S') || state.startsWithChar ('D');
+}
 
 class TransportTest : public ::testing::Test
 {
@@ -212,25 +239,30 @@ TEST_F (TransportTest, PlayAtTheEndPlaysNothingAndReturnsToTheStart)
 
 // The disk thread claimed a prepared start and then switched playback on: a stop in between found
 // neither a start to cancel nor playback to stop, and playback came on after the user stopped it.
+// The stop comes exactly there; the disk thread goes on once the stop has ended or waits for it.
 TEST_F (TransportTest, AStopAsTheStartSwitchesPlaybackOnStopsIt)
 {
     startEngine ("48000");
     auto* file = openDocument (48000.0, 20000);
     ASSERT_NE (file, nullptr);
+    TransportRecorder recorder;
 
-    std::atomic<bool> atSwitch { false }, stopped { false }, switched { false };
-    engine->setStartCommitHooks ({ [&] {
-                                      atSwitch = true;
-                                      while (! stopped.load())
-                                          std::this_thread::yield();
-                                  },
-                                   [&] { switched = true; } });
+    const auto stoppingThread = currentKernelThreadId();
+    std::atomic<bool> claimed { false }, stopping { false }, stopped { false };
+    VAudioEngineTestSeam::setStartClaimedHook (*engine, [&]
+    {
+        claimed = true;
+        while (! stopped.load() && ! (stopping.load() && isKernelThreadAsleep (stoppingThread)))
+            std::this_thread::yield();
+    });
     engine->startPlayback();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return atSwitch.load(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return claimed.load(); }));
+    stopping = true;
     engine->stopPlayback();
     stopped = true;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return switched.load(); }));
-    engine->setStartCommitHooks ({});
+    // The start announces itself once playing is on.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("playbackState") > 0; }));
+    VAudioEngineTestSeam::setStartClaimedHook (*engine, {});
 
     EXPECT_FALSE (engine->isPlaying());
     EXPECT_FALSE (engine->isStartPending());

@@ -129,13 +129,6 @@ public:
     /** Any thread: stops playback (ending a recording) and cancels a start being prepared. */
     void stopPlayback();
     void togglePlayback();
-    /** Tests only: the disk thread calls before just as a prepared start is about to switch
-        playback on, and after once it has switched it on or found the start cancelled. */
-    struct StartCommitHooks
-    {
-        std::function<void()> before, after;
-    };
-    void setStartCommitHooks (StartCommitHooks hooks) { startCommitHooks = std::move (hooks); }
     /** A current document with its loop switch on and a non-empty edit range. */
     bool isLooping() const;
     void setLooping (bool shouldLoop);
@@ -269,7 +262,10 @@ private:
     // A stop and the disk thread's switching a prepared start on exclude each other: a stop that
     // came between the start's claim and playing going on would otherwise be lost.
     juce::CriticalSection startCommitLock;
-    StartCommitHooks startCommitHooks;
+    // Tests only (through VAudioEngineTestSeam): called on the disk thread between a start's
+    // claim and playing going on.
+    std::function<void()> startClaimedHook;
+    friend struct VAudioEngineTestSeam;
     std::atomic<bool> refillRequested { false };
     std::atomic<double> callbackSampleRate { 0.0 };
 

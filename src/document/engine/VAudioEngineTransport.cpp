@@ -533,18 +533,18 @@ void VAudioEngine::runFirstStep (juce::uint32 startId)
     }
 
     // Unless a stop (or a newer start) came meanwhile, playback is on.
-    if (startCommitHooks.before)
-        startCommitHooks.before();
     bool started = false;
     {
         const juce::ScopedLock sl (startCommitLock);
         auto expected = startId;
         started = pendingStart.compare_exchange_strong (expected, 0);
         if (started)
+        {
+            if (startClaimedHook)
+                startClaimedHook();
             playing = true;
+        }
     }
-    if (startCommitHooks.after)
-        startCommitHooks.after();
     if (started)
         sendChangeMessage (VPropertyNames::playbackState);
 }
