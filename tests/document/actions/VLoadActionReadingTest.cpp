@@ -23,6 +23,8 @@ TEST (VLoadActionReading, DocumentsOpenWithTheirFormatAndTags)
     TempFolder temp;
     ASSERT_TRUE (makeWithFfmpeg (temp["song.mp3"], 1.0, 44100, 2, { "-c:a", "libmp3lame", "-metadata", "title=abc", "-metadata", "artist=def" }));
     ASSERT_TRUE (makeWithFfmpeg (temp["song.wma"], 1.0, 22050, 1, { "-c:a", "wmav2" }));
+    ASSERT_TRUE (makeWithFfmpeg (temp["song.mp2"], 1.0, 48000, 2, { "-c:a", "mp2" }));
+    ASSERT_TRUE (makeWithFfmpeg (temp["layer2.mp3"], 1.0, 44100, 1, { "-c:a", "mp2", "-f", "mp2" }));
     ASSERT_TRUE (makeWithFfmpeg (temp["song.ogg"], 1.0, 48000, 2, { "-c:a", "libvorbis", "-metadata", "title=ogg title" }));
     ASSERT_TRUE (writeSineWav (temp["song.wav"], 96000, 3, 24, 5000));
     ASSERT_TRUE (writeBytes (temp["data.pcm"], randomBytes (4000 + 44, 9)));
@@ -33,6 +35,9 @@ TEST (VLoadActionReading, DocumentsOpenWithTheirFormatAndTags)
     const Case cases[] = {
         { "song.mp3", {}, formatMP3, codecMP3, 44100, 2, 44100, 44100 + 2400, { "abc", "def", "" } },
         { "song.wma", {}, formatWMA, codecWMA, 22050, 1, 22050 - 1100, 22050 + 2048, {} },
+        // Layer II is MP2 whatever the name says.
+        { "song.mp2", {}, formatMP2, codecMP2, 48000, 2, 48000, 48000 + 1152, {} },
+        { "layer2.mp3", {}, formatMP2, codecMP2, 44100, 1, 44100, 44100 + 1152, {} },
         { "song.ogg", {}, formatOgg, codecVorbis, 48000, 2, 48000, 48000, { "ogg title", "", "" } },
         { "song.wav", {}, formatWAV, codecPCM, 96000, 3, 5000, 5000, {} },
         { "data.pcm", rawImport, formatRawPCM, codecPCM, 8000, 2, 1000, 1000, {} },
