@@ -212,6 +212,7 @@ juce::String VAudioFormatManager::getCodecName (int codec) const
         case codecALAC:   return "Apple Lossless Audio Codec";
         case codecVorbis: return "Vorbis";
         case codecWMA:    return "Windows Media Audio";
+        case codecMP2:    return "MPEG Audio Layer 2";
         default:          return {};
     }
 }
@@ -226,6 +227,7 @@ juce::String VAudioFormatManager::getCodecShortName (int codec) const
         case codecFLAC:   return "flac";
         case codecALAC:   return "alac";
         case codecVorbis: return "vorbis";
+        case codecMP2:    return "mp2";
         default:          return {}; // WMA has no short name
     }
 }

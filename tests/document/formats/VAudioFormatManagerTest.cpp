@@ -31,7 +31,7 @@ TEST (VAudioFormatManager, CodecTable)
         { 5, "Apple Lossless Audio Codec", "alac", false, { formatM4A } },
         { 6, "Vorbis", "vorbis", true, { formatOgg } },
         { 7, "Windows Media Audio", "", false, { formatWMA } },
-        { 8, "", "", false, { formatMP2 } },
+        { 8, "MPEG Audio Layer 2", "mp2", false, { formatMP2 } },
         { 9, "", "", false, {} },
         { 100, "", "", false, {} },
         { -1, "", "", false, {} },
