@@ -61,6 +61,52 @@ TEST (VLoadActionReading, DocumentsOpenWithTheirFormatAndTags)
     }
 }
 
+// Raw sample data opened as any file is opened (the Open chooser, a drop, the command line) has
+// nothing to state its rate, channels and depth: the box sends the user to the import that asks
+// for them. Other unreadable files, and a raw import that fails, say only that they cannot be read.
+TEST (VLoadActionReading, RawDataOpenedAsAFilePointsToTheRawImport)
+{
+    juce::CriticalSection lock;
+    juce::StringArray texts;
+    const auto shown = [&] { const juce::ScopedLock sl (lock); return texts; };
+    VMessageBox::setHook ([&] (int, const juce::String&, const juce::String& text)
+                          {
+                              const juce::ScopedLock sl (lock);
+                              texts.add (text);
+                              return true;
+                          });
+    TempFolder temp;
+    const juce::String importHint ("raw sample data has no header that gives its sample rate, channels and bit depth. "
+                                   "Use File > Import Raw Data... to open it with them.");
+    // The import dialog gives the rate, channels and depth (and an offset) only.
+    const auto fromImportDialog = VAudioFileInfo::make (codecNone, formatNone, 44100, 2, 16);
+    struct Case { const char* name; size_t bytes; VAudioFileInfo given; juce::String says; };
+    const Case cases[] = {
+        { "take.pcm", 30000, {}, "The file \"take.pcm\" cannot be opened as it is: " + importHint },
+        { "TAKE2.PCM", 30000, {}, "The file \"TAKE2.PCM\" cannot be opened as it is: " + importHint },
+        { "take.raw", 30000, {}, "The file \"take.raw\" cannot be read." },
+        { "empty.pcm", 0, fromImportDialog, "The file \"empty.pcm\" cannot be read." },
+        { "short.pcm", 100, rawImportRecord (44100, 2, 16, 4096), "The file \"short.pcm\" cannot be read." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (writeBytes (temp[c.name], randomBytes (c.bytes, 7)));
+        {
+            const juce::ScopedLock sl (lock);
+            texts.clear();
+        }
+        VAudioFile file (temp[c.name].getFullPathName());
+        file.setInfo (c.given);
+        file.load();
+        ASSERT_TRUE (waitForActions (file));
+        EXPECT_EQ (file.getStatus(), statusLoadFailed);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shown().isEmpty(); }));
+        EXPECT_EQ (shown(), juce::StringArray (c.says));
+    }
+    VMessageBox::setHook (nullptr);
+}
+
 TEST (VLoadActionReading, MalformedInputsFailCleanlyAndLeaveNoCache)
 {
     // Each failure tells the user once, with a warning box.
