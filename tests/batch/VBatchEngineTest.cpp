@@ -1,3 +1,4 @@
+#include "AudioFixtures.h"
 #include "BatchTestSupport.h"
 #include "EditTestHelpers.h"
 #include "KlangornChildProcess.h"
@@ -585,6 +586,32 @@ TEST_F (BatchTest, TheLastFailureOfAFileIsInTheSummaryWhateverEndsTheBatch)
         for (auto* file : { x, y })
             engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
     }
+}
+
+// The batch writes MP2 no more than a save does: an export into the format of an MP2 source (the
+// numbers a job keeping the source's format would carry) fails that file with the reason, and
+// nothing is written in its place.
+TEST_F (BatchTest, ExportIntoAFormatThatIsOnlyReadFailsTheFileWithTheReason)
+{
+    auto& engineUnderTest = makeBatch();
+    const auto source = folder["broadcast.mp2"];
+    ASSERT_TRUE (makeWithFfmpeg (source, 0.5, 44100, 2, { "-c:a", "mp2" }));
+    auto* file = engine->openFile (source.getFullPathName());
+    ASSERT_NE (file, nullptr);
+    ASSERT_TRUE (waitForActions (*file));
+    ASSERT_EQ (file->getInfo().format, formatMP2);
+    const auto before = contentsOf (source);
+    auto job = addExport (folder["out"], "_kept");
+    job->outputFormat = VAudioFileInfo::make (file->getInfo().codec, file->getInfo().format, 44100, 2, 0);
+
+    ASSERT_TRUE (engineUnderTest.startBatch());
+    ASSERT_TRUE (waitForBatchEnd());
+    ASSERT_EQ (engineUnderTest.getProblems().size(), 1);
+    EXPECT_TRUE (engineUnderTest.getProblems()[0].contains ("broadcast.mp2")) << engineUnderTest.getProblems()[0];
+    EXPECT_TRUE (engineUnderTest.getProblems()[0].contains ("files of its format (.mp2) are read but not written"))
+        << engineUnderTest.getProblems()[0];
+    EXPECT_TRUE (folder["out"].findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty());
+    EXPECT_EQ (contentsOf (source), before);
 }
 
 TEST_F (BatchTest, SampleTypeJobConvertsEachFile)

@@ -55,7 +55,13 @@ TEST (KlangornEndToEnd, FileThatFailsToLoadIsClosedAndLeavesNothingBehind)
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
 
-    const BadFile cases[] = { { "x.mp3", writeRandomBytes }, { "x.wav", writeEmpty } };
+    // Raw sample data, which the chooser offers, sends the user to the raw import.
+    const struct { const char* name; std::function<bool (const juce::File&)> write; const char* says; } cases[] = {
+        { "x.mp3", writeRandomBytes, "\"x.mp3\" cannot be read." },
+        { "x.wav", writeEmpty, "\"x.wav\" cannot be read." },
+        { "x.pcm", writeRandomBytes, "\"x.pcm\" cannot be opened as it is: raw sample data has no header that gives its sample rate, "
+                                     "channels and bit depth. Use File > Import Raw Data... to open it with them." },
+    };
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -63,6 +69,8 @@ TEST (KlangornEndToEnd, FileThatFailsToLoadIsClosedAndLeavesNothingBehind)
         ASSERT_TRUE (c.write (bad));
         ASSERT_TRUE (openThroughChooser (app, drive, bad)) << drive.describe();
         ASSERT_TRUE (drive.waitForComponent (isErrorBoxButton).isValid()) << drive.describe();
+        EXPECT_TRUE (app.waitFor ([&] { return boxTexts (app).joinIntoString ("\n").contains (c.says); }))
+            << boxTexts (app).joinIntoString ("\n");
         drive.screenshot (juce::String ("error-box-") + c.name);
         ASSERT_TRUE (drive.clickUntil (isErrorBoxButton, [&] { return ! drive.findComponent (isErrorBoxButton).isValid(); }))
             << drive.describe();

@@ -289,6 +289,7 @@ TEST (VExportFileView, StartsWithinWhatTheCodecOffers)
     for (auto t : { Case { codecPCM, formatWAV, 12, "PCM (.wav; .aiff)", ".wav", "9" },
                     Case { codecMP3, formatMP3, 12, "MP3 (.mp3)", ".mp3", "2" },
                     Case { codecWMA, formatWMA, 2, "PCM (.wav; .aiff)", ".wav", "2" },
+                    Case { codecMP2, formatMP2, 2, "PCM (.wav; .aiff)", ".wav", "2" },
                     Case { codecPCM, formatAIFF, 1, "PCM (.wav; .aiff)", ".aiff", "1" },
                     Case { codecAAC, formatM4A, 6, "PCM (.wav; .aiff)", ".wav", "6" } })
     {

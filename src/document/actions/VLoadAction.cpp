@@ -37,11 +37,19 @@ void VLoadAction::run()
         return;
     }
 
+    // A raw import comes with the data's rate, channels and depth; a file opened as any other
+    // with no record at all.
+    const bool rawImport = file->getInfo() != VAudioFileInfo();
     auto reader = createReader();
     if (reader == nullptr)
     {
         file->setStatus (statusLoadFailed);
-        fail (TRANS ("The file NAME cannot be read.").replace ("NAME", name.quoted()));
+        // Raw sample data states no rate, channels or depth: the import asks for them.
+        const auto extension = juce::File (file->getFilePath()).getFileExtension();
+        const bool rawData = ! rawImport && VAudioFormatManager::findFormatRow (extension).format == formatRawPCM;
+        fail (rawData ? TRANS ("The file NAME cannot be opened as it is: raw sample data has no header that gives its sample rate, "
+                               "channels and bit depth. Use File > Import Raw Data... to open it with them.").replace ("NAME", name.quoted())
+                      : TRANS ("The file NAME cannot be read.").replace ("NAME", name.quoted()));
         return;
     }
 

@@ -98,7 +98,26 @@ void VSaveAction::run()
         failWith (TRANS ("The file NAME is read-only.").replace ("NAME", name));
         return;
     }
-    if (! VAudioFormatManager().canWrite (format))
+    const VAudioFormatManager formats;
+    const auto extension = "." + juce::StringArray::fromLines (formats.getFileExtension (format.format))[0];
+    if (formats.getReadableFormats().contains (format.format) && ! formats.isWrittenFormat (format.format))
+    {
+        failWith (TRANS ("The file NAME cannot be saved: files of its format (FORMAT) are read but not written. "
+                         "Use File > Export... to save the audio in another format.")
+                      .replace ("NAME", name).replace ("FORMAT", extension));
+        return;
+    }
+    // A save to the document's own path writes under the name it has: Layer III data never goes
+    // into an ".mp2" file, nor MPEG audio into a ".pcm" one.
+    const auto named = formats.getFormatNamedBy (target.getFullPathName());
+    if (named != formatNone && named != format.format)
+    {
+        failWith (TRANS ("The file NAME cannot be saved: its extension names another format than its audio's (FORMAT). "
+                         "Use File > Export... to save it under another name.")
+                      .replace ("NAME", name).replace ("FORMAT", extension));
+        return;
+    }
+    if (! formats.canWrite (format))
     {
         failWith (TRANS ("The file NAME cannot be saved in this format with these settings.").replace ("NAME", name));
         return;

@@ -299,8 +299,10 @@ std::unique_ptr<VAudioFileReader> openMpegAudio (std::unique_ptr<juce::InputStre
         return nullptr;
     }
     stream.release(); // the reader owns it now
-    info.format = formatMP3;
-    info.codec = codecMP3;
+    // The stream says what it is, whatever the name: only layer III is written back.
+    const bool layer3 = firstFrame.header.layer == 3;
+    info.format = layer3 ? formatMP3 : formatMP2;
+    info.codec = layer3 ? codecMP3 : codecMP2;
     // The first frame's rate: a save to the file's own path encodes at it again.
     info.bitRate = firstFrame.header.bitRate;
     return reader;
@@ -451,9 +453,10 @@ WriterKind writerKindFor (const VAudioFileInfo& info)
             if (info.format == formatWAV)  return WriterKind::wav;
             if (info.format == formatAIFF) return WriterKind::aiff;
             return WriterKind::none;
-        case codecVorbis: return WriterKind::ogg;
-        case codecFLAC:   return WriterKind::flac;
-        case codecMP3:    return WriterKind::mp3;
+        // Each writer writes its own format only, so that no format is written under another's name.
+        case codecVorbis: return info.format == formatOgg ? WriterKind::ogg : WriterKind::none;
+        case codecFLAC:   return info.format == formatFLAC ? WriterKind::flac : WriterKind::none;
+        case codecMP3:    return info.format == formatMP3 ? WriterKind::mp3 : WriterKind::none;
         default:          return WriterKind::none;
     }
 }

@@ -24,7 +24,8 @@ enum class ReaderKind { wav, aiff, ogg, flac, windowsMedia, mpegAudio, soundFile
     as the reader is read until its audio ends (VAudioFileReader). WAV, AIFF and MP3 count the
     frames they hold before decoding, so their length is exact: WAV and AIFF the whole frames of
     their sample data, an MP3 the frames it holds, without the encoder's delay and padding where
-    its information frame states them, as the reference decoders read it. A record that arrives
+    its information frame states them, as the reference decoders read it. MPEG audio is MP3 or
+    MP2 by the layer of its first frame, whatever its name says. A record that arrives
     with codec 1 and format 1 is an explicit raw import: the data is read as raw samples with the
     record's rate, channels, bits and data offset, and no other reader is tried. On success the
     record receives codec, format, rate, bits, channels and length, and the tags the title, artist
@@ -33,8 +34,8 @@ enum class ReaderKind { wav, aiff, ogg, flac, windowsMedia, mpegAudio, soundFile
 std::unique_ptr<VAudioFileReader> createReader (const juce::String& path, VAudioFileInfo& info, VAudioFileTags& tags);
 
 /** True when the record names a codec and file format that have a writer and parameters that
-    writer takes: WAV or AIFF for PCM, FLAC, Ogg Vorbis or MP3, with rate, channel count, bit depth
-    (and for MP3 bit rate) that the format offers. */
+    writer takes: WAV or AIFF for PCM, FLAC, Ogg Vorbis or MP3 (each codec in its own format only),
+    with rate, channel count, bit depth (and for MP3 bit rate) that the format offers. */
 bool canWrite (const VAudioFileInfo& info);
 
 /** Raised when any write into the file fails, up to the last flush when the writer is deleted.

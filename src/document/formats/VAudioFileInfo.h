@@ -2,7 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-/** Codec of an audio file's samples. */
+/** Codec of an audio file's samples. The numbers are stored in settings, presets and batch jobs:
+    a new codec takes the next free number. */
 enum VCodecType : int
 {
     codecNone = 0,
@@ -12,10 +13,12 @@ enum VCodecType : int
     codecFLAC = 4,
     codecALAC = 5,
     codecVorbis = 6,
-    codecWMA = 7
+    codecWMA = 7,
+    codecMP2 = 8     // MPEG audio layer II, and the rare layer I with it
 };
 
-/** Container format of an audio file. */
+/** Container format of an audio file. Stored as the codecs are: a new format takes the next free
+    number. */
 enum VFileFormatType : int
 {
     formatNone = 0,
@@ -26,7 +29,8 @@ enum VFileFormatType : int
     formatM4A = 5,
     formatOgg = 6,
     formatFLAC = 7,
-    formatWMA = 8
+    formatWMA = 8,
+    formatMP2 = 9
 };
 
 /** The format of one audio file, copied by value between dialogs, the engine, files, actions and

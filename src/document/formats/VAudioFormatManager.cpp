@@ -23,18 +23,20 @@ const std::vector<VAudioFormatManager::FormatRow>& VAudioFormatManager::getForma
     using R = VAudioFileIO::ReaderKind;
     static const std::vector<FormatRow> table {
         // Raw sample data has no header to tell it from MPEG audio; the raw-data import reads it.
-        { formatRawPCM, codecPCM, { "pcm" }, {}, true, { R::mpegAudio, R::soundFile } },
-        { formatWAV, codecPCM, { "wav" }, { "wave" }, true, { R::wav, R::soundFile } },
-        // Layer II is read, layer III written.
-        { formatMP3, codecMP3, { "mp3" }, { "mp2" }, true, { R::mpegAudio, R::soundFile } },
-        { formatOgg, codecVorbis, { "ogg" }, {}, true, { R::ogg, R::soundFile } },
-        { formatAIFF, codecPCM, { "aiff", "aif" }, { "aifc" }, true, { R::aiff, R::soundFile } },
+        { formatRawPCM, codecPCM, { "pcm" }, {}, true, false, { R::mpegAudio, R::soundFile } },
+        { formatWAV, codecPCM, { "wav" }, { "wave" }, true, true, { R::wav, R::soundFile } },
+        // The stream's layer decides between these two, whichever of them the name promises:
+        // layer III is written, layer II only read (the encoder writes layer III alone).
+        { formatMP3, codecMP3, { "mp3" }, {}, true, true, { R::mpegAudio, R::soundFile } },
+        { formatMP2, codecMP2, { "mp2" }, {}, true, false, { R::mpegAudio, R::soundFile } },
+        { formatOgg, codecVorbis, { "ogg" }, {}, true, true, { R::ogg, R::soundFile } },
+        { formatAIFF, codecPCM, { "aiff", "aif" }, { "aifc" }, true, true, { R::aiff, R::soundFile } },
         // JUCE's FLAC reader indexes a frame's channels by the count the stream header states, so
         // a frame with fewer channels made it read wild pointers. libsndfile ends a stream at the
         // count STREAMINFO states and declines 32-bit samples; libFLAC's decoder does neither.
-        { formatFLAC, codecFLAC, { "flac" }, {}, true, { R::flac, R::soundFile } },
-        { formatWMA, codecWMA, { "wma" }, {}, true, { R::windowsMedia, R::soundFile } },
-        { formatM4A, codecNone, { "m4a" }, {}, false, {} },
+        { formatFLAC, codecFLAC, { "flac" }, {}, true, true, { R::flac, R::soundFile } },
+        { formatWMA, codecWMA, { "wma" }, {}, true, false, { R::windowsMedia, R::soundFile } },
+        { formatM4A, codecNone, { "m4a" }, {}, false, true, {} },
     };
     return table;
 }
@@ -42,7 +44,7 @@ const std::vector<VAudioFormatManager::FormatRow>& VAudioFormatManager::getForma
 const VAudioFormatManager::FormatRow& VAudioFormatManager::findFormatRow (const juce::String& extension)
 {
     using R = VAudioFileIO::ReaderKind;
-    static const FormatRow unknown { formatNone, codecNone, {}, {}, false, { R::mpegAudio, R::soundFile } };
+    static const FormatRow unknown { formatNone, codecNone, {}, {}, false, false, { R::mpegAudio, R::soundFile } };
 
     const auto name = extension.startsWithChar ('.') ? extension.substring (1) : extension;
     for (const auto& row : getFormatTable())
@@ -69,6 +71,25 @@ juce::Array<int> VAudioFormatManager::getReadableFormats() const
         if (! row.readers.empty())
             formats.add (row.format);
     return formats;
+}
+
+bool VAudioFormatManager::isWrittenFormat (int fileFormat) const
+{
+    const auto* row = rowOfFormat (fileFormat);
+    return row != nullptr && row->written;
+}
+
+int VAudioFormatManager::getFormatNamedBy (const juce::String& path) const
+{
+    const auto name = path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
+    const auto dot = name.lastIndexOfChar ('.');
+    if (dot < 0)
+        return formatNone;
+    const auto extension = name.substring (dot + 1);
+    for (const auto& row : getFormatTable())
+        if (row.extensions.contains (extension, true) || row.readOnlyExtensions.contains (extension, true))
+            return row.format;
+    return formatNone;
 }
 
 juce::String VAudioFormatManager::getFileExtension (int fileFormat) const
@@ -139,6 +160,7 @@ juce::Array<int> VAudioFormatManager::getFormatsForCodec (int codec) const
         case codecALAC:   return { formatM4A };
         case codecVorbis: return { formatOgg };
         case codecWMA:    return { formatWMA };
+        case codecMP2:    return { formatMP2 };
         default:          return {};
     }
 }
@@ -190,6 +212,7 @@ juce::String VAudioFormatManager::getCodecName (int codec) const
         case codecALAC:   return "Apple Lossless Audio Codec";
         case codecVorbis: return "Vorbis";
         case codecWMA:    return "Windows Media Audio";
+        case codecMP2:    return "MPEG Audio Layer 2";
         default:          return {};
     }
 }
@@ -204,6 +227,7 @@ juce::String VAudioFormatManager::getCodecShortName (int codec) const
         case codecFLAC:   return "flac";
         case codecALAC:   return "alac";
         case codecVorbis: return "vorbis";
+        case codecMP2:    return "mp2";
         default:          return {}; // WMA has no short name
     }
 }

@@ -29,8 +29,8 @@ public:
     //==============================================================================
     // Format tables
 
-    /** A file format: its extensions, whether the places where paths come in offer it, and the
-        readers a file of it is tried with. */
+    /** A file format: its extensions, whether the places where paths come in offer it, whether
+        it is written, and the readers a file of it is tried with. */
     struct FormatRow
     {
         int format;
@@ -44,6 +44,9 @@ public:
             take files of these extensions; otherwise only a name typed into the open dialog
             opens one. */
         bool offered;
+        /** False for a format that is only read: no save or export writes it, and a document of
+            it is saved only into another format, under another name (File > Export). */
+        bool written;
         /** Tried in order; none for a format that is only written. */
         std::vector<VAudioFileIO::ReaderKind> readers;
     };
@@ -58,8 +61,16 @@ public:
         search for MPEG audio frames and libsndfile. */
     static const FormatRow& findFormatRow (const juce::String& extension);
 
-    /** Raw PCM, WAV, MP3, Ogg, AIFF, FLAC, WMA. */
+    /** Raw PCM, WAV, MP3, MP2, Ogg, AIFF, FLAC, WMA. */
     juce::Array<int> getReadableFormats() const;
+
+    /** False for the formats that are only read (raw PCM, MP2, WMA) and for unknown ones. */
+    bool isWrittenFormat (int fileFormat) const;
+
+    /** The format whose extensions or read-only extensions hold the path's extension, ignoring
+        case ("take.MP2": MP2, "take.wave": WAV); formatNone for any other. A file of one format is
+        never written under a name that names another. */
+    int getFormatNamedBy (const juce::String& path) const;
 
     /** Extension without a dot; several are separated by "\n" (AIFF: "aiff\naif"). Read-only
         extensions are not among them. */

@@ -23,6 +23,8 @@ TEST (VLoadActionReading, DocumentsOpenWithTheirFormatAndTags)
     TempFolder temp;
     ASSERT_TRUE (makeWithFfmpeg (temp["song.mp3"], 1.0, 44100, 2, { "-c:a", "libmp3lame", "-metadata", "title=abc", "-metadata", "artist=def" }));
     ASSERT_TRUE (makeWithFfmpeg (temp["song.wma"], 1.0, 22050, 1, { "-c:a", "wmav2" }));
+    ASSERT_TRUE (makeWithFfmpeg (temp["song.mp2"], 1.0, 48000, 2, { "-c:a", "mp2" }));
+    ASSERT_TRUE (makeWithFfmpeg (temp["layer2.mp3"], 1.0, 44100, 1, { "-c:a", "mp2", "-f", "mp2" }));
     ASSERT_TRUE (makeWithFfmpeg (temp["song.ogg"], 1.0, 48000, 2, { "-c:a", "libvorbis", "-metadata", "title=ogg title" }));
     ASSERT_TRUE (writeSineWav (temp["song.wav"], 96000, 3, 24, 5000));
     ASSERT_TRUE (writeBytes (temp["data.pcm"], randomBytes (4000 + 44, 9)));
@@ -33,6 +35,9 @@ TEST (VLoadActionReading, DocumentsOpenWithTheirFormatAndTags)
     const Case cases[] = {
         { "song.mp3", {}, formatMP3, codecMP3, 44100, 2, 44100, 44100 + 2400, { "abc", "def", "" } },
         { "song.wma", {}, formatWMA, codecWMA, 22050, 1, 22050 - 1100, 22050 + 2048, {} },
+        // Layer II is MP2 whatever the name says.
+        { "song.mp2", {}, formatMP2, codecMP2, 48000, 2, 48000, 48000 + 1152, {} },
+        { "layer2.mp3", {}, formatMP2, codecMP2, 44100, 1, 44100, 44100 + 1152, {} },
         { "song.ogg", {}, formatOgg, codecVorbis, 48000, 2, 48000, 48000, { "ogg title", "", "" } },
         { "song.wav", {}, formatWAV, codecPCM, 96000, 3, 5000, 5000, {} },
         { "data.pcm", rawImport, formatRawPCM, codecPCM, 8000, 2, 1000, 1000, {} },
@@ -54,6 +59,52 @@ TEST (VLoadActionReading, DocumentsOpenWithTheirFormatAndTags)
         EXPECT_LE (file.getLength(), c.maxLength);
         EXPECT_EQ (file.getTags(), c.tags);
     }
+}
+
+// Raw sample data opened as any file is opened (the Open chooser, a drop, the command line) has
+// nothing to state its rate, channels and depth: the box sends the user to the import that asks
+// for them. Other unreadable files, and a raw import that fails, say only that they cannot be read.
+TEST (VLoadActionReading, RawDataOpenedAsAFilePointsToTheRawImport)
+{
+    juce::CriticalSection lock;
+    juce::StringArray texts;
+    const auto shown = [&] { const juce::ScopedLock sl (lock); return texts; };
+    VMessageBox::setHook ([&] (int, const juce::String&, const juce::String& text)
+                          {
+                              const juce::ScopedLock sl (lock);
+                              texts.add (text);
+                              return true;
+                          });
+    TempFolder temp;
+    const juce::String importHint ("raw sample data has no header that gives its sample rate, channels and bit depth. "
+                                   "Use File > Import Raw Data... to open it with them.");
+    // The import dialog gives the rate, channels and depth (and an offset) only.
+    const auto fromImportDialog = VAudioFileInfo::make (codecNone, formatNone, 44100, 2, 16);
+    struct Case { const char* name; size_t bytes; VAudioFileInfo given; juce::String says; };
+    const Case cases[] = {
+        { "take.pcm", 30000, {}, "The file \"take.pcm\" cannot be opened as it is: " + importHint },
+        { "TAKE2.PCM", 30000, {}, "The file \"TAKE2.PCM\" cannot be opened as it is: " + importHint },
+        { "take.raw", 30000, {}, "The file \"take.raw\" cannot be read." },
+        { "empty.pcm", 0, fromImportDialog, "The file \"empty.pcm\" cannot be read." },
+        { "short.pcm", 100, rawImportRecord (44100, 2, 16, 4096), "The file \"short.pcm\" cannot be read." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (writeBytes (temp[c.name], randomBytes (c.bytes, 7)));
+        {
+            const juce::ScopedLock sl (lock);
+            texts.clear();
+        }
+        VAudioFile file (temp[c.name].getFullPathName());
+        file.setInfo (c.given);
+        file.load();
+        ASSERT_TRUE (waitForActions (file));
+        EXPECT_EQ (file.getStatus(), statusLoadFailed);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shown().isEmpty(); }));
+        EXPECT_EQ (shown(), juce::StringArray (c.says));
+    }
+    VMessageBox::setHook (nullptr);
 }
 
 TEST (VLoadActionReading, MalformedInputsFailCleanlyAndLeaveNoCache)

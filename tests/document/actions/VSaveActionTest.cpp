@@ -279,12 +279,70 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
     EXPECT_FALSE (temp["missing"].exists());
 }
 
+// Save writes a document back under its own name only in the format that name promises and only
+// when that format is written: MP2, Windows Media and raw data are only read, and MPEG audio whose
+// layer differs from its name's (layer III in an ".mp2", MP3 frames in a ".pcm") would be written
+// as another format under that name. The file stays byte for byte, and the box says why and where
+// to go instead.
+TEST (VSaveAction, SaveNeverWritesAnotherFormatUnderTheDocumentsName)
+{
+    RecordedBoxes boxes;
+    TempFolder temp;
+    struct Case { const char* name; std::function<bool (const juce::File&)> make; VAudioFileInfo given; int format; const char* reason; };
+    const Case cases[] = {
+        { "song.mp2", [] (auto& f) { return makeWithFfmpeg (f, 1.0, 44100, 2, { "-c:a", "mp2", "-b:a", "192k" }); }, {}, formatMP2,
+          "files of its format (.mp2) are read but not written" },
+        { "song.wma", [] (auto& f) { return makeWithFfmpeg (f, 1.0, 44100, 2, { "-c:a", "wmav2" }); }, {}, formatWMA,
+          "files of its format (.wma) are read but not written" },
+        { "data.pcm", [] (auto& f) { return writeSineWav (f, 44100, 2, 16, 20000); }, rawImportRecord (44100, 2, 16, 44), formatRawPCM,
+          "files of its format (.pcm) are read but not written" },
+        { "layer3.mp2", [] (auto& f) { return makeWithFfmpeg (f, 1.0, 44100, 2, { "-f", "mp3", "-c:a", "libmp3lame" }); }, {}, formatMP3,
+          "its extension names another format than its audio's (.mp3)" },
+        { "mpeg.pcm", [] (auto& f) { return makeWithFfmpeg (f, 1.0, 44100, 2, { "-f", "mp3", "-c:a", "libmp3lame" }); }, {}, formatMP3,
+          "its extension names another format than its audio's (.mp3)" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto path = temp[c.name];
+        ASSERT_TRUE (c.make (path));
+        VAudioFile file (path.getFullPathName());
+        file.setInfo (c.given);
+        file.load();
+        ASSERT_TRUE (waitForActions (file));
+        ASSERT_EQ (file.getStatus(), statusReady);
+        ASSERT_EQ (file.getInfo().format, c.format);
+        file.removeRange ({ 1000, 2000 });
+        ASSERT_TRUE (waitForActions (file));
+        ASSERT_TRUE (file.isModified());
+
+        const auto before = contentsOf (path);
+        const auto infoBefore = file.getInfo();
+        const int boxesBefore = boxes.getTitles().size();
+        ASSERT_TRUE (file.save (false));
+        ASSERT_TRUE (waitForActions (file));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return boxes.getTitles().size() > boxesBefore; }));
+
+        EXPECT_EQ (contentsOf (path), before);
+        EXPECT_TRUE (file.isModified());
+        EXPECT_EQ (file.getInfo(), infoBefore);
+        EXPECT_EQ (file.getFilePath(), path.getFullPathName());
+        EXPECT_EQ (temp.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
+        const juce::ScopedLock sl (boxes.lock);
+        EXPECT_EQ (boxes.titles[boxesBefore], "Error");
+        EXPECT_EQ (boxes.texts[boxesBefore], "The file \"" + juce::String (c.name) + "\" cannot be saved: " + c.reason
+                                                 + (juce::String (c.reason).startsWith ("files") ? ". Use File > Export... to save the audio in another format."
+                                                                                                 : ". Use File > Export... to save it under another name."));
+    }
+}
+
 TEST (VSaveAction, StoppedSaveKeepsTheTarget)
 {
     TempFolder temp;
     SineDocument doc (temp["source.wav"], 2, 44100, 44100 * 60);
     ASSERT_TRUE (doc.ok);
-    const auto target = temp["source.wav"];
+    const auto target = temp["source.flac"];
+    ASSERT_TRUE (doc.saveAs (target, VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16)));
     const auto before = contentsOf (target);
 
     // A save over the document's own file, stopped as soon as it runs.
@@ -293,7 +351,8 @@ TEST (VSaveAction, StoppedSaveKeepsTheTarget)
     doc.file->cancelAllActions();
     ASSERT_TRUE (waitForActions (*doc.file));
     EXPECT_EQ (contentsOf (target), before);
-    EXPECT_EQ (doc.file->getInfo().format, formatWAV);
+    EXPECT_EQ (doc.file->getInfo().format, formatFLAC);
+    EXPECT_EQ (doc.file->getInfo().bitsPerSample, 16);
     EXPECT_EQ (temp.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
 }
 

@@ -279,6 +279,11 @@ TEST (VAudioFileIOWrite, RecordsWithoutAWriterAreRefused)
         { "ALAC", VAudioFileInfo::make (codecALAC, formatM4A, 44100, 2, 16) },
         { "AAC", VAudioFileInfo::make (codecAAC, formatM4A, 44100, 2, 16, 128000) },
         { "WMA", VAudioFileInfo::make (codecWMA, formatWMA, 44100, 2, 16) },
+        { "MP2", VAudioFileInfo::make (codecMP2, formatMP2, 44100, 2, 16, 128000) },
+        // A codec is written in its own format only, never under another's name.
+        { "MP3 into MP2", VAudioFileInfo::make (codecMP3, formatMP2, 44100, 2, 16, 128000) },
+        { "Vorbis into WAV", VAudioFileInfo::make (codecVorbis, formatWAV, 44100, 2, 16, 128000) },
+        { "FLAC into AIFF", VAudioFileInfo::make (codecFLAC, formatAIFF, 44100, 2, 16) },
         { "none", VAudioFileInfo::make (codecNone, formatNone, 44100, 2, 16) },
         { "32-bit AIFF", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 32) },
         { "12-bit WAV", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 12) },

@@ -31,7 +31,8 @@ TEST (VAudioFormatManager, CodecTable)
         { 5, "Apple Lossless Audio Codec", "alac", false, { formatM4A } },
         { 6, "Vorbis", "vorbis", true, { formatOgg } },
         { 7, "Windows Media Audio", "", false, { formatWMA } },
-        { 8, "", "", false, {} },
+        { 8, "MPEG Audio Layer 2", "mp2", false, { formatMP2 } },
+        { 9, "", "", false, {} },
         { 100, "", "", false, {} },
         { -1, "", "", false, {} },
     };
@@ -49,18 +50,20 @@ TEST (VAudioFormatManager, CodecTable)
 TEST (VAudioFormatManager, FileFormatTable)
 {
     const VAudioFormatManager manager;
-    struct Case { int format; const char* extension; bool readable; bool tagLib; };
+    // Raw data, MP2 and WMA are only read: a save of such a document is refused.
+    struct Case { int format; const char* extension; bool readable; bool written; bool tagLib; };
     const Case cases[] = {
-        { 0, "", false, false },
-        { 1, "pcm", true, false },
-        { 2, "wav", true, false },
-        { 3, "aiff\naif", true, true },
-        { 4, "mp3", true, true },
-        { 5, "m4a", false, true },
-        { 6, "ogg", true, false },
-        { 7, "flac", true, true },
-        { 8, "wma", true, true },
-        { 9, "", false, false },
+        { 0, "", false, false, false },
+        { 1, "pcm", true, false, false },
+        { 2, "wav", true, true, false },
+        { 3, "aiff\naif", true, true, true },
+        { 4, "mp3", true, true, true },
+        { 5, "m4a", false, true, true },
+        { 6, "ogg", true, true, false },
+        { 7, "flac", true, true, true },
+        { 8, "wma", true, false, true },
+        { 9, "mp2", true, false, false },
+        { 10, "", false, false, false },
     };
     const auto readable = manager.getReadableFormats();
     for (const auto& c : cases)
@@ -68,9 +71,28 @@ TEST (VAudioFormatManager, FileFormatTable)
         SCOPED_TRACE (c.format);
         EXPECT_EQ (manager.getFileExtension (c.format), juce::String (c.extension));
         EXPECT_EQ (readable.contains (c.format), c.readable);
+        EXPECT_EQ (manager.isWrittenFormat (c.format), c.written);
         EXPECT_EQ (manager.needsTagLibTags (c.format), c.tagLib);
+        // Only a written format has a writer, and then only for the codecs it is written with.
+        for (int codec = codecNone; codec <= codecMP2; ++codec)
+            if (manager.canWrite (VAudioFileInfo::make (codec, c.format, 44100, 2, 16, 128000)))
+                EXPECT_TRUE (c.written && manager.getFormatsForCodec (codec).contains (c.format)) << "codec " << codec;
     }
-    EXPECT_EQ (toVector (readable), (Ints { 1, 2, 4, 6, 3, 7, 8 }));
+    EXPECT_EQ (toVector (readable), (Ints { 1, 2, 4, 9, 6, 3, 7, 8 }));
+}
+
+TEST (VAudioFormatManager, FormatNamedByAPathsExtension)
+{
+    const VAudioFormatManager manager;
+    struct Case { const char* path; int format; };
+    const Case cases[] = {
+        { "/d/take.mp2", formatMP2 },   { "/d/take.MP2", formatMP2 }, { "/d/take.mp3", formatMP3 },
+        { "/d/a.wave", formatWAV },     { "/d/a.aifc", formatAIFF },  { "/d/a.m4a", formatM4A },
+        { "/d/a.pcm", formatRawPCM },   { "/d/a.wma", formatWMA },    { "/d/a.mp2.bak", formatNone },
+        { "/d/take", formatNone },      { "/d/take.", formatNone },   { "/d/x.wav/take", formatNone },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (manager.getFormatNamedBy (c.path), c.format) << c.path;
 }
 
 TEST (VAudioFormatManager, ReadableExtensionsAndWildcard)
@@ -96,6 +118,8 @@ TEST (VAudioFormatManager, PathToWriteEndsInAnExtensionOfItsFormat)
         { "/d/a.m4a", formatFLAC, "/d/a.flac" },
         { "/d/a.pcm", formatWAV, "/d/a.wav" },
         { "/d/a.wma", formatMP3, "/d/a.mp3" },
+        { "/d/a.mp2", formatMP3, "/d/a.mp3" },
+        { "/d/a.MP3", formatWAV, "/d/a.wav" },
         { "/d/a.Aif", formatWAV, "/d/a.wav" },
         // Any of the format's own extensions stays as typed.
         { "/d/mp3dec.mp3", formatMP3, "/d/mp3dec.mp3" },
@@ -108,7 +132,6 @@ TEST (VAudioFormatManager, PathToWriteEndsInAnExtensionOfItsFormat)
         { "/d/a.wav.bak", formatWAV, "/d/a.wav.bak.wav" },
         // Extensions only read under are never written under.
         { "/d/a.wave", formatWAV, "/d/a.wave.wav" },
-        { "/d/a.mp2", formatMP3, "/d/a.mp2.mp3" },
         { "/d/a.aifc", formatAIFF, "/d/a.aifc.aiff" },
         { "/d/take.", formatWAV, "/d/take.wav" },
         { "/d/x.wav/take", formatMP3, "/d/x.wav/take.mp3" },

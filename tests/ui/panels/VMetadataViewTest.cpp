@@ -154,6 +154,17 @@ TEST (VMetadataView, ValuesFollowTheCurrentFile)
     EXPECT_EQ (textOf (view.getHolder().formatValue), ".aiff");
     EXPECT_EQ (textOf (view.getHolder().sampleRateValue), "22050 Hz");
 
+    // MPEG audio is named by its layer: layer II is MP2 under either name.
+    ASSERT_TRUE (makeWithFfmpeg (folder["d.mp2"], 0.2, 32000, 2, { "-c:a", "mp2" }));
+    ASSERT_TRUE (makeWithFfmpeg (folder["e.mp3"], 0.2, 32000, 2, { "-c:a", "mp2", "-f", "mp2" }));
+    for (auto* name : { "d.mp2", "e.mp3" })
+    {
+        ASSERT_NE (openAndWait (folder[name]), nullptr) << name;
+        EXPECT_EQ (textOf (view.getHolder().codecValue), "MPEG Audio Layer 2") << name;
+        EXPECT_EQ (textOf (view.getHolder().formatValue), ".mp2") << name;
+        EXPECT_EQ (textOf (view.getHolder().sampleRateValue), "32000 Hz") << name;
+    }
+
     // A new file: its untitled name, no location.
     auto* untitled = engine->newFile ("Untitled 1", 44100.0, 2);
     ASSERT_NE (untitled, nullptr);
@@ -347,6 +358,12 @@ TEST (VMetadataView, SnapshotsOfBothPanels)
     ASSERT_TRUE (waitForActions (*file));
     ASSERT_TRUE (file->undo());
     ASSERT_TRUE (waitForActions (*file));
+    // Shown alone, at the end: an MP2, named by its layer.
+    ASSERT_TRUE (makeWithFfmpeg (folder["broadcast.mp2"], 0.5, 48000, 2, { "-c:a", "mp2" }));
+    auto* mp2 = VAudioEngine::getInstance()->openFile (folder["broadcast.mp2"].getFullPathName());
+    ASSERT_NE (mp2, nullptr);
+    ASSERT_TRUE (waitForActions (*mp2));
+    VAudioEngine::getInstance()->setCurrentFile (file);
 
     for (auto* lang : { "en_GB.UTF-8", "zh_CN.UTF-8" })
     {
@@ -380,6 +397,23 @@ TEST (VMetadataView, SnapshotsOfBothPanels)
                                                + "-scale" + juce::String ((int) scale));
                 }
             }
+
+            tabs.setCurrentTabIndex (0);
+            VAudioEngine::getInstance()->setCurrentFile (mp2);
+            pumpMessages (100);
+            auto& holder = dynamic_cast<VMetadataView*> (tabs.getTabContentComponent (0))->getHolder();
+            EXPECT_EQ (holder.codecValue.getText(), chinese ? juce::String::fromUTF8 ("MPEG \xe9\x9f\xb3\xe9\xa2\x91\xe7\xac\xac\xe4\xba\x8c\xe5\xb1\x82")
+                                                            : juce::String ("MPEG Audio Layer 2"));
+            EXPECT_EQ (holder.formatValue.getText(), ".mp2");
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+                pumpMessages (100);
+                saveShotIfAsked (renderComponentAt (tabs, scale),
+                                 juce::String ("metadata-mp2") + (chinese ? "-zh" : "-en") + "-scale" + juce::String ((int) scale));
+            }
+            VAudioEngine::getInstance()->setCurrentFile (file);
+            pumpMessages (50);
         }
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         juce::LocalisedStrings::setCurrentMappings (nullptr);
