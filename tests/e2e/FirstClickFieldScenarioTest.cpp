@@ -12,7 +12,7 @@ using namespace klangorn::test::e2e;
 
 namespace
 {
-constexpr int toneFrames = 5 * sampleRate;
+constexpr int heldToneFrames = 5 * sampleRate;
 
 /** Clicks once at the point while the program is stopped. */
 bool clickWhileHeld (KlangornProcess& app, KlangornDriver& drive, juce::Point<int> point)
@@ -25,7 +25,7 @@ bool clickWhileHeld (KlangornProcess& app, KlangornDriver& drive, juce::Point<in
 
 bool selectAll (KlangornProcess& app, KlangornDriver& drive)
 {
-    return drive.keyUntil ("ctrl+a", [&] { return selection (app) == "0-" + juce::String (toneFrames); });
+    return drive.keyUntil ("ctrl+a", [&] { return selection (app) == "0-" + juce::String (heldToneFrames); });
 }
 
 struct FocusElsewhere
@@ -42,7 +42,7 @@ TEST (KlangornEndToEnd, OneClickIntoASelectionFieldTakesTheTypedTime)
         { "a menu command chosen with the mouse",
           [] (KlangornProcess& app, KlangornDriver& drive) -> testing::AssertionResult
           {
-              if (! drive.chooseMenuItem ("Edit", "Select All") || ! app.waitFor ([&] { return selection (app) == "0-" + juce::String (toneFrames); }))
+              if (! drive.chooseMenuItem ("Edit", "Select All") || ! app.waitFor ([&] { return selection (app) == "0-" + juce::String (heldToneFrames); }))
                   return testing::AssertionFailure() << "Edit > Select All did not select the tone:\n" << drive.describe();
               return testing::AssertionSuccess();
           } },
@@ -76,7 +76,7 @@ TEST (KlangornEndToEnd, OneClickIntoASelectionFieldTakesTheTypedTime)
         const auto& c = cases[i];
         SCOPED_TRACE (c.name);
         Scenario scenario ("first-click-field-" + juce::String (i + 1));
-        ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], toneFrames, -12.0));
+        ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], heldToneFrames, -12.0));
         auto& app = *scenario.app;
         auto& drive = *scenario.drive;
         ASSERT_TRUE (c.leave (app, drive));
