@@ -73,8 +73,11 @@ TEST (VMessageBox, LongMessagesStayInsideTheirBox)
             EXPECT_EQ (box.getDescription().fromFirstOccurrenceOf ("Error. ", false, false).removeCharacters (" \n"),
                        c.text.removeCharacters (" "));
             saveShotIfAsked (renderComponentAt (box, scale), juce::String ("message-box-") + c.language + "-scale" + juce::String (scale));
+            // The box is deleted when the modal manager next tidies up: wait for that, so that no box
+            // outlives its look and feel or the message thread's timers at shut-down.
+            juce::Component::SafePointer<juce::AlertWindow> shown (&box);
             box.exitModalState (0);
-            ASSERT_TRUE (pumpMessagesUntil ([] { return shownAlert() == nullptr; }));
+            ASSERT_TRUE (pumpMessagesUntil ([&shown] { return shown == nullptr; }));
         }
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
