@@ -425,13 +425,29 @@ void VAudioEditorView::timerCallback (int timerId)
     auto* file = engine->getCurrentFile();
     if (! engine->isRecording() || file == nullptr)
         return;
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    const auto length = file->getLength();
+    const auto peaks = file->getNumPeaks();
+    if ((length == refreshedRecordingLength && peaks == refreshedRecordingPeaks) || startMs < nextRecordingRefreshMs)
+        return;
+    refreshedRecordingLength = length;
+    refreshedRecordingPeaks = peaks;
+    refreshRecordingViews (*file);
+    // A refresh longer than the period would have the next tick's message waiting as it ends,
+    // and the loop would handle timer messages only.
+    const auto endMs = juce::Time::getMillisecondCounterHiRes();
+    nextRecordingRefreshMs = endMs - startMs > recordingTimerMs ? endMs + recordingTimerMs : 0.0;
+}
+
+void VAudioEditorView::refreshRecordingViews (VAudioFile& file)
+{
     timeRuler->refreshIfReady();
     waveformView->refreshIfReady();
     overview->refreshIfReady();
-    const double rate = (double) file->getSampleRate();
+    const double rate = (double) file.getSampleRate();
     if (rate > 0.0)
     {
-        const double recordedSeconds = (double) file->getNumPeaks() * VUiPeakBuffer::framesPerPeak / rate;
+        const double recordedSeconds = (double) file.getNumPeaks() * VUiPeakBuffer::framesPerPeak / rate;
         if ((double) rangeUpdateManager.getTotalLength() / rate - recordedSeconds < recordingHeadroomSeconds)
         {
             // Every view measures against the longer recording.
@@ -456,6 +472,8 @@ void VAudioEditorView::startRecordingRange()
     const auto length = file->getLength();
     rangeUpdateManager.setRecordingLength (length > 0 ? length : (juce::int64) file->getSampleRate() * emptyRecordingSeconds);
     recordingIntoFile = length > 0;
+    refreshedRecordingLength = refreshedRecordingPeaks = -1;
+    nextRecordingRefreshMs = 0.0;
     for (auto* view : getViews())
         view->updateRecordingRange();
     storeViewRange();

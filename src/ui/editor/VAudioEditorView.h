@@ -151,6 +151,8 @@ private:
     juce::Range<double> toFractions (VAudioFile& file, juce::Range<juce::int64> frames) const;
     void storeViewRange();
     void startRecordingRange();
+    /** The views show the recording as far as it got; the range grows when it nears its end. */
+    void refreshRecordingViews (VAudioFile& file);
     void showCurrentFile();
     /** After an edit, undo or redo of the current file: every view measures against the file's
         length now and shows its selection and play head; the title its modified mark. */
@@ -178,6 +180,12 @@ private:
     VSpectralView* spectralView = nullptr;
     double lastPlayFraction = 0.0;
     bool recordingIntoFile = false;
+    /** The recording's length and peaks at the views' last refresh while recording: a tick
+        refreshes only when they changed. */
+    juce::int64 refreshedRecordingLength = -1, refreshedRecordingPeaks = -1;
+    /** After a refresh that outlasted the timer's period, none comes before this millisecond
+        counter time, so that the ticks leave the message loop time for the window's events. */
+    double nextRecordingRefreshMs = 0.0;
     /** The current file changed while it was busy: shown again once it is ready. */
     bool editPendingDisplay = false;
     juce::Image logo;

@@ -259,6 +259,7 @@ void VAudioThumbnailView::renderImage (int index)
     const int w = getWidth(), h = getHeight();
     if (audioFile == nullptr || w <= 0 || h <= 0)
         return;
+    ++rendersRun;
     const int iw = juce::jmax (1, (int) ((float) w * scale));
     const int ih = juce::jmax (1, (int) ((float) h * scale));
     juce::Image image (juce::Image::ARGB, iw, ih, true);

@@ -97,6 +97,8 @@ public:
     int getNumSampleHandles() const noexcept { return sampleHandles.size(); }
     VSampleHandle* getSampleHandle (int index) const noexcept { return sampleHandles[index]; }
     const juce::Image& getImage (int index) const noexcept { return images[index]; }
+    /** How many images were rendered since the view was made. */
+    int getNumRendersRun() const noexcept { return rendersRun; }
     juce::Rectangle<int> getPlayHeadBounds() const;
     bool isPlayHeadShown() const;
 
@@ -116,6 +118,7 @@ protected:
     void placePlayHead (float x);
 
     juce::Image images[2];
+    int rendersRun = 0;
     VQuickAmpNumberSlider quickAmpSlider;
     VAudioProcessor::Ptr quickAmpProcessor;
     std::unique_ptr<VUiPeakBuffer> peakBuffer;

@@ -176,3 +176,55 @@ TEST (TimeAxisRecording, AfterATakeThePlayHeadTheReadoutAndTheViewsStandAtItsEnd
         track->removeProcessor (pass.get());
     }
 }
+
+// The recording timer ticks whether or not audio came in: a tick that finds the recording as long
+// as at the last refresh leaves the views as they are (rendering them again on every tick kept a
+// slow machine's message loop busy with the ticks alone), and the waveform follows new audio.
+TEST (TimeAxisRecording, ATickWithoutNewAudioRendersNothingAndTheWaveformFollowsTheAudio)
+{
+    for (const bool intoAudio : { false, true })
+    {
+        SCOPED_TRACE (intoAudio ? "recording into audio" : "recording into an empty document");
+        ScopedTestEngine scoped (512, testInput);
+        auto* engine = scoped.engine;
+        auto* file = intoAudio ? scoped.openDocument (1000) : engine->newFile ("Recording", 44100.0, 2);
+        ASSERT_NE (file, nullptr);
+        ASSERT_TRUE (waitForActions (*file));
+        engine->setCurrentFile (file);
+        VAudioEditorView editor { programUiContext() };
+        editor.setBounds (0, 0, 900, 500);
+        deliverPosted();
+
+        engine->setPlayPosition (intoAudio ? 500 : 0);
+        engine->toggleRecording();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+        auto& waveform = editor.getWaveformView();
+        auto& overview = editor.getOverview();
+        const auto renderedOnceAudioCame = [&] (int renders)
+        {
+            const auto peaks = file->getNumPeaks();
+            runBlocksPaced (*scoped.device, 4);
+            EXPECT_GT (file->getNumPeaks(), peaks);
+            return pumpMessagesUntil ([&] { return waveform.getNumRendersRun() > renders; });
+        };
+        ASSERT_TRUE (renderedOnceAudioCame (waveform.getNumRendersRun()));
+        // That render may have come before the timer's: the timer catches up with the new audio.
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+        {
+            const int renders = waveform.getNumRendersRun();
+            editor.timerCallback (VAudioEditorView::recordingTimer);
+            return waveform.getNumRendersRun() == renders;
+        })) << "a tick after the timer caught up renders nothing";
+
+        const int waveformRenders = waveform.getNumRendersRun(), overviewRenders = overview.getNumRendersRun();
+        for (int tick = 0; tick < 10; ++tick)
+            editor.timerCallback (VAudioEditorView::recordingTimer);
+        EXPECT_EQ (waveform.getNumRendersRun(), waveformRenders) << "no audio came in";
+        EXPECT_EQ (overview.getNumRendersRun(), overviewRenders) << "no audio came in";
+
+        EXPECT_TRUE (renderedOnceAudioCame (waveformRenders)) << "the waveform follows the recording";
+        engine->toggleRecording();
+        ASSERT_FALSE (engine->isRecording());
+        ASSERT_TRUE (waitForActions (*file));
+    }
+}
