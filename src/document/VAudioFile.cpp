@@ -544,7 +544,18 @@ void VAudioFile::updateFromHistory()
         return;
 
     const int rateBefore = info.sampleRate;
+    // The entry gives the audio's rate, channels and sample type. The file's own format and codec
+    // stay those it was last loaded or saved as: after a Save As into another format, an undo must
+    // not make Save write the old format under the new name.
+    const auto fileFormat = info;
     info = entry->getFormatAfter();
+    if (fileFormat.format != formatNone && fileFormat.codec != codecNone)
+    {
+        info.format = fileFormat.format;
+        info.codec = fileFormat.codec;
+        info.bitRate = fileFormat.bitRate;
+        info.bitRateMode = fileFormat.bitRateMode;
+    }
     cacheMap->rebuild (getHistoryArray(), historyIndex, info.numChannels);
 
     // Positions are frames: across a change of rate they are scaled so that they keep their time.

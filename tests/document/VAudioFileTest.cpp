@@ -571,6 +571,10 @@ TEST (VAudioFile, ModifiedWhileTheHistoryPositionDiffersFromTheSavedOne)
         EXPECT_EQ (file.isModified(), step.modified) << step.name;
         EXPECT_EQ (file.getFileName (true).endsWith ("*"), step.modified) << step.name;
     }
+    // The saves after the undo wrote the format the copy was saved as, not the one before it.
+    juce::MemoryBlock head;
+    ASSERT_EQ (copy.createInputStream()->readIntoMemoryBlock (head, 4), 4u);
+    EXPECT_EQ (head.toString(), "fLaC");
 }
 
 TEST (VCacheMap, ClipsWhoseCacheIsGoneReadAsSilenceOfTheirLength)
