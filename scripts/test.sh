@@ -96,7 +96,10 @@ run_build() {
   # screenshot per step and an action log in e2e-artifacts.
   local status=0 parallel=$test_jobs
   [[ -z "$prefix" ]] || parallel=$jobs
-  ( cd "$build" && KLANGORN_E2E_ARTIFACTS="$build/e2e-artifacts" xvfb-run -a -s "-screen 0 1280x800x24" \
+  # -noreset: the tests that share this server connect and leave all the time; without it the
+  # server resets whenever its last client leaves, and a test connecting just then loses its
+  # connection (the 32-bit run once ended a test with SIGPIPE that way).
+  ( cd "$build" && KLANGORN_E2E_ARTIFACTS="$build/e2e-artifacts" xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
       ctest --output-on-failure --timeout 900 -j "$parallel" "${exclude_args[@]}" ) || status=$?
   end_leftover_processes "$build"
   [[ $status -eq 0 ]] || exit "$status"
@@ -105,7 +108,7 @@ run_build() {
   # shut-down).
   rm -rf "${apphome:?}"/.config
   HOME="$apphome" XDG_CONFIG_HOME="$apphome/.config" XDG_RUNTIME_DIR="$apphome" KLANGORN_AUTOQUIT_MS=2000 \
-    timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" $prefix "$build/bin/Klangorn"
+    timeout 120 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" $prefix "$build/bin/Klangorn"
   local settings="$apphome/.config/Quellmoor/Klangorn/Settings.xml"
   if ! grep -q '<VALUE name="Version" val="1.1.5"/>' "$settings" 2>/dev/null; then
     echo "=== $label: Klangorn quit without writing its settings ($settings)"
