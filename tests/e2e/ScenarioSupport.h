@@ -379,6 +379,26 @@ inline double timeAndPitchRatio (const KlangornProcess& app)
     return knob.state["value"].getDoubleValue();
 }
 
+/** Opens Time and Pitch with the transport bar's button of that name; true once its Target Time
+    field shows. */
+inline bool openTimeAndPitch (KlangornDriver& drive)
+{
+    return drive.clickUntil ([] (const ProbedComponent& c) { return c.label == timeAndPitchWindow && c.kind == "Button" && c.window == "Klangorn"; },
+                             [&] { return drive.findComponent (isTimeAndPitchTarget).isValid(); });
+}
+
+/** Opens Time and Pitch and types `seconds` as the target time; succeeds once the Ratio reads `ratio`. */
+inline testing::AssertionResult stretchTo (KlangornProcess& app, KlangornDriver& drive, const juce::String& seconds, double ratio)
+{
+    if (! openTimeAndPitch (drive))
+        return testing::AssertionFailure() << "Time and Pitch did not open:\n" << drive.describe();
+    if (! typeIntoField (app, drive, isTimeAndPitchTarget, timeAndPitchWindow, seconds))
+        return testing::AssertionFailure() << seconds << " s was not typed:\n" << drive.describe();
+    if (! app.waitFor ([&] { return std::abs (timeAndPitchRatio (app) - ratio) < 1.0e-6; }))
+        return testing::AssertionFailure() << seconds << " s gives the ratio " << timeAndPitchRatio (app) << ", not " << ratio;
+    return testing::AssertionSuccess();
+}
+
 /** One scenario: its own X server and folder; start() runs the program and makes the driver. */
 struct Scenario
 {

@@ -64,13 +64,7 @@ TEST (KlangornEndToEnd, TimeAndPitchPreviewShowsThePositionHeard)
 
     // Time and Pitch from the transport bar's button; 10 s typed as the whole file's target.
     constexpr const char* window = timeAndPitchWindow;
-    const auto isTarget = isTimeAndPitchTarget;
-    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == window && c.kind == "Button" && c.window == "Klangorn"; },
-                                   [&] { return drive.findComponent (isTarget).isValid(); }))
-        << drive.describe();
-    ASSERT_TRUE (typeIntoField (app, drive, isTarget, window, "10")) << drive.describe();
-    const auto ratio = [&] { return timeAndPitchRatio (app); };
-    ASSERT_TRUE (app.waitFor ([&] { return std::abs (ratio() - 0.8) < 1.0e-6; })) << "the ratio is " << ratio();
+    ASSERT_TRUE (stretchTo (app, drive, "10", 0.8));
     ASSERT_EQ (app.component (juce::String ("Live Preview"), window).state["toggled"], "1") << drive.describe();
 
     // Played from the start with the main window's play button.
@@ -127,13 +121,7 @@ TEST (KlangornEndToEnd, ClosingAStretchedPreviewGoesOnFromTheFrameHeard)
     auto& drive = *scenario.drive;
 
     constexpr const char* window = timeAndPitchWindow;
-    const auto isTarget = isTimeAndPitchTarget;
-    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == window && c.kind == "Button" && c.window == "Klangorn"; },
-                                   [&] { return drive.findComponent (isTarget).isValid(); }))
-        << drive.describe();
-    ASSERT_TRUE (typeIntoField (app, drive, isTarget, window, "16")) << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return std::abs (timeAndPitchRatio (app) - 0.5) < 1.0e-6; }))
-        << "the ratio is " << timeAndPitchRatio (app);
+    ASSERT_TRUE (stretchTo (app, drive, "16", 0.5));
 
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
     const auto play = drive.waitForComponent ("play", "Klangorn");
@@ -142,7 +130,7 @@ TEST (KlangornEndToEnd, ClosingAStretchedPreviewGoesOnFromTheFrameHeard)
         << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return readOutput (app).position > sampleRate; }, 60000)) << drive.describe();
 
-    const auto windowOpen = [&] { return drive.findComponent (isTarget).isValid(); };
+    const auto windowOpen = [&] { return drive.findComponent (isTimeAndPitchTarget).isValid(); };
     ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return c.label == "Close" && c.window == window; },
                                    [&] { return ! windowOpen(); }))
         << drive.describe();

@@ -20,9 +20,7 @@ TEST (KlangornEndToEnd, TimeAndPitchTargetIsTheSelectionsLength)
     const auto timeRatio = [&] { return timeAndPitchRatio (app); };
     // Opened with the transport bar's button of that name.
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
-    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == window && c.kind == "Button" && c.window == "Klangorn"; },
-                                   [&] { return drive.findComponent (isTarget).isValid(); }))
-        << drive.describe();
+    ASSERT_TRUE (openTimeAndPitch (drive)) << drive.describe();
     const auto target = [&] { return drive.waitForComponent (isTarget).state["value"].getDoubleValue(); };
     EXPECT_NEAR (target(), 4.0, 0.005) << "the field does not read the selection's length";
     drive.screenshot ("four-seconds-selected");

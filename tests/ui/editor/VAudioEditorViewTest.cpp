@@ -4,6 +4,7 @@
 #include "EditorViewTestSupport.h"
 #include "DocumentTestHelpers.h"
 #include "EngineTestSupport.h"
+#include "UiTestSupport.h"
 #include "document/VPropertyNames.h"
 #include "document/VSettingKeys.h"
 #include "ui/editor/VAudioThumbnailRuler.h"
@@ -266,20 +267,6 @@ TEST_F (AudioEditorView, FilesDroppedFromTheDesktopOpenAndTheLastBecomesCurrent)
             waitForActions (*file);
 }
 
-namespace
-{
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-} // namespace
-
 // The ruler's ticks need the file ready, the ruler's height and the unit. A load announces its audio
 // before or after the file is ready, and the window's size and the stored unit come when they come:
 // every order ends with the ticks, and the waveform's grid on them, of an editor that found
@@ -342,7 +329,7 @@ TEST (AudioEditorRulers, AmplitudeTicksComeWhateverOrderTheFileItsHeightAndTheUn
         }
         EXPECT_EQ (editor.getAmplitudeRuler().getTickLabels().joinIntoString ("|"), settledLabels.joinIntoString ("|"));
         EXPECT_EQ (editor.getAmplitudeRuler().getMajorTicks(), settledTicks) << "the ticks stand elsewhere";
-        EXPECT_TRUE (samePixels (editor.getWaveformView().getImage (0), settledGrid)) << "the waveform's grid";
+        EXPECT_TRUE (imagesEqual (editor.getWaveformView().getImage (0), settledGrid)) << "the waveform's grid";
     } while (std::next_permutation (order.begin(), order.end()));
     commands.setAmplitudeUnit (VMenuItemIds::unitNormalized);
     deliverPosted();
