@@ -96,9 +96,18 @@ run_build() {
   # screenshot per step and an action log in e2e-artifacts.
   local status=0 parallel=$test_jobs
   [[ -z "$prefix" ]] || parallel=$jobs
+  # Emulated, a few tests take minutes each; without costs ctest starts them in name order, and
+  # the last (the loudness meter's, four minutes) ran alone at the end. The costs, in ctest's own
+  # format (name, runs, seconds; taken from an emulated run's log), start them first. A build
+  # folder that already has its own costs keeps them.
+  local costs="$build/Testing/Temporary/CTestCostData.txt"
+  if [[ -n "$prefix" && ! -e "$costs" ]]; then
+    mkdir -p "$(dirname "$costs")"
+    cp "$top/scripts/i386-qemu-test-costs.txt" "$costs"
+  fi
   # -noreset: the tests that share this server connect and leave all the time; without it the
   # server resets whenever its last client leaves, and a test connecting just then loses its
-  # connection (the 32-bit run once ended a test with SIGPIPE that way).
+  # connection (the likeliest cause of a 32-bit test once ending with SIGPIPE before any output).
   ( cd "$build" && KLANGORN_E2E_ARTIFACTS="$build/e2e-artifacts" xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
       ctest --output-on-failure --timeout 900 -j "$parallel" "${exclude_args[@]}" ) || status=$?
   end_leftover_processes "$build"
