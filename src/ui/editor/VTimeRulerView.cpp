@@ -346,7 +346,9 @@ void VTimeRulerView::setPlayHeadPosition (float x)
     outline.lineTo (0.0f, 7.0f);
     outline.closeSubPath();
     outline.applyTransform (juce::AffineTransform::translation (x - markerHalfWidth, (float) getHeight() - markerHeight));
-    marker->setPath (outline);
+    // Setting a path repaints: the play timer places the marker at every tick, mostly where it is.
+    if (marker->getPath() != outline)
+        marker->setPath (outline);
     if (! marker->isVisible())
         marker->setVisible (true);
 }

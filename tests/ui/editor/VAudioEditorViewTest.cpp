@@ -8,6 +8,7 @@
 #include "document/VPropertyNames.h"
 #include "document/VSettingKeys.h"
 #include "ui/editor/VAudioThumbnailRuler.h"
+#include "ui/editor/VSpectralView.h"
 
 #include <algorithm>
 #include <array>
@@ -235,6 +236,47 @@ TEST_F (AudioEditorView, AZoomDuringPlaybackStopsFollowingUntilThePlayHeadIsBack
     EXPECT_FALSE (manager.isFollowingPlayback());
     showRange ({ 0.25, 0.45 });   // a range holding the play head
     EXPECT_TRUE (manager.isFollowingPlayback());
+}
+
+namespace
+{
+/** Counts the paints of the area it covers: on top of the views, it is painted with whatever part
+    of them is repainted. */
+class PaintCounter : public juce::Component
+{
+public:
+    PaintCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+} // namespace
+
+TEST_F (AudioEditorView, APlayHeadThatStaysPutRepaintsNothingAtTheTimersTicks)
+{
+    // On the paused device the play position stands still, as it does for several ticks where a
+    // pixel holds many frames: the ticks place every view's play head where it already is.
+    ASSERT_NE (open (441000), nullptr);
+    editor.setSpectralViewVisible (true);
+    auto& spectral = editor.getSpectralView();
+    PaintCounter counter;
+    editor.addAndMakeVisible (counter);
+    counter.setBounds (editor.getLocalBounds());
+    // Paints now whatever the window has been asked to repaint so far.
+    const auto paintPending = [this] { editor.getPeer()->performAnyPendingRepaintsNow(); };
+    for (const juce::int64 position : { (juce::int64) 110250, (juce::int64) 330750 })
+    {
+        counter.paints = 0;
+        playFrom (position);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return spectral.isPictureCurrent(); }));
+        paintPending();
+        EXPECT_GT (counter.paints, 0) << "the play head moved to " << position;
+        counter.paints = 0;
+        pumpMessages (20 * VAudioEditorView::playbackTimerMs);
+        paintPending();
+        EXPECT_EQ (counter.paints, 0) << "playing at " << position;
+        engine.engine->stopPlayback();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine.engine->isPlaying(); }));
+    }
 }
 
 TEST_F (AudioEditorView, FilesDroppedFromTheDesktopOpenAndTheLastBecomesCurrent)
