@@ -56,6 +56,13 @@ juce::String probedCodec (const juce::File& file)
     return probe.readAllProcessOutput().trim();
 }
 
+// The setting's name ends the test's name in ctest ("EnglishAtScale1"); gtest would print the
+// bytes of the texts' pointers.
+void PrintTo (const Setting& setting, std::ostream* os)
+{
+    *os << setting.name;
+}
+
 class ExportExtension : public testing::TestWithParam<Setting>
 {
 };
@@ -156,5 +163,4 @@ TEST_P (ExportExtension, TheNameTypedGetsTheFormatsExtensionAndTheQuestionIsAbou
     EXPECT_EQ (probedCodec (otherWritten), "mp3");
 }
 
-INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, ExportExtension, testing::ValuesIn (settings),
-                          [] (const testing::TestParamInfo<Setting>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, ExportExtension, testing::ValuesIn (settings));

@@ -227,5 +227,4 @@ TEST_P (ExportQuestion, WithoutTheChoosersButtonTheQuestionComesAfterTheChooser)
     EXPECT_NE (kept.getSize(), bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, ExportQuestion, testing::ValuesIn (everyLanguageAndScale),
-                          [] (const testing::TestParamInfo<LanguageAndScale>& info) { return info.param.name(); });
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, ExportQuestion, testing::ValuesIn (everyLanguageAndScale));

@@ -73,5 +73,4 @@ TEST_P (FloatingWindowStack, WindowsOpenedFromTheMenuStayAboveTheMainWindow)
     drive.screenshot ("opened-effect");
 }
 
-INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, FloatingWindowStack, testing::ValuesIn (everyLanguageAndScale),
-                          [] (const testing::TestParamInfo<LanguageAndScale>& info) { return info.param.name(); });
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, FloatingWindowStack, testing::ValuesIn (everyLanguageAndScale));

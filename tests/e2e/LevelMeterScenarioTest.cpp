@@ -73,5 +73,4 @@ TEST_P (LevelMeterScenario, TheHeadingNamesWhatIsMeasuredAndAClickOnTheWaveformM
     drive.screenshot ("recorded");
 }
 
-INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, LevelMeterScenario, ::testing::ValuesIn (everyLanguageAndScale),
-                          [] (const auto& info) { return info.param.name(); });
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, LevelMeterScenario, ::testing::ValuesIn (everyLanguageAndScale));

@@ -272,5 +272,4 @@ TEST_P (NestedBordersScenario, TheWaveformKeepsItsMinimumAndGetsItsSpaceBack)
 }
 
 INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, NestedBordersScenario,
-                          ::testing::Values (ScreenAtScale { 1.0, "1280x800x24" }, ScreenAtScale { 2.0, "1600x1000x24" }),
-                          [] (const auto& info) { return info.param.name(); });
+                          ::testing::Values (ScreenAtScale { 1.0, "1280x800x24" }, ScreenAtScale { 2.0, "1600x1000x24" }));

@@ -76,5 +76,4 @@ TEST_P (PanelContentScenario, EachSideOfTheBorderKeepsARowAndItsControls)
     drive.screenshot ("panels-at-bottom-history");
 }
 
-INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, PanelContentScenario, ::testing::ValuesIn (everyLanguageAndScale),
-                          [] (const auto& info) { return info.param.name(); });
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, PanelContentScenario, ::testing::ValuesIn (everyLanguageAndScale));

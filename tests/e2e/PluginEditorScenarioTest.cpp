@@ -565,8 +565,7 @@ TEST_P (PluginEditorLook, DebianPluginsAndTheFixtureShowTheirOwnDrawingAtTheirOw
 }
 
 INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, PluginEditorLook,
-                          testing::Values (LookCase { false, 1.0 }, LookCase { true, 1.0 }, LookCase { false, 2.0 }, LookCase { true, 2.0 }),
-                          [] (const testing::TestParamInfo<LookCase>& info) { return info.param.name(); });
+                          testing::Values (LookCase { false, 1.0 }, LookCase { true, 1.0 }, LookCase { false, 2.0 }, LookCase { true, 2.0 }));
 
 //==============================================================================
 namespace plugin_preview_scenario

@@ -101,5 +101,4 @@ TEST_P (ReadOnlyFormatSave, SaveOfAnEditedMp2LeavesTheFileAndPointsToExport)
     EXPECT_EQ (app.currentFileField ("path"), mp2.getFullPathName());
 }
 
-INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, ReadOnlyFormatSave, testing::ValuesIn (everyLanguageAndScale),
-                          [] (const auto& info) { return info.param.name(); });
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, ReadOnlyFormatSave, testing::ValuesIn (everyLanguageAndScale));

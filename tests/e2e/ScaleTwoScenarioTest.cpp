@@ -164,5 +164,4 @@ TEST_P (SidePanelAtScaleTwo, AllTabsShowAndTheTagFieldsAreInReach)
 INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, SidePanelAtScaleTwo,
                           ::testing::Values (SidePanelLanguage { "en_GB.UTF-8", { "Metadata", "Browser", "History" } },
                                              SidePanelLanguage { "zh_CN.UTF-8", { "\xe5\x85\x83\xe6\x95\xb0\xe6\x8d\xae", "\xe6\xb5\x8f\xe8\xa7\x88",
-                                                                                  "\xe5\x8e\x86\xe5\x8f\xb2" } }),
-                          [] (const auto& info) { return info.param.name(); });
+                                                                                  "\xe5\x8e\x86\xe5\x8f\xb2" } }));

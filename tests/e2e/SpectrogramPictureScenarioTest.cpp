@@ -210,5 +210,4 @@ TEST_P (SpectrogramScenario, WhileRecordingTheColumnsShowWhatIsAtTheirTime)
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) > frames; })) << drive.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, SpectrogramScenario, ::testing::ValuesIn (everyLanguageAndScale),
-                          [] (const auto& info) { return info.param.name(); });
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, SpectrogramScenario, ::testing::ValuesIn (everyLanguageAndScale));

@@ -53,5 +53,4 @@ TEST_P (TypedSelectionStart, AStartPastTheEndIsKeptAndTheEndMovesWithIt)
     screenshotUntil (drive, "length-typed", [&] (const juce::Image& shot) { return changedShare (started, shot, endField) > 0.0; });
 }
 
-INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, TypedSelectionStart, testing::ValuesIn (everyLanguageAndScale),
-                          [] (const testing::TestParamInfo<LanguageAndScale>& info) { return info.param.name(); });
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, TypedSelectionStart, testing::ValuesIn (everyLanguageAndScale));

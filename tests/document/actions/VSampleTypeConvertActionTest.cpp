@@ -86,6 +86,12 @@ struct MappingCase
     std::vector<std::vector<float>> weights; // target channel d = sum of weights[d][s] x source s
 };
 
+// The case in the test's name ("2to1"): gtest would print the bytes, pointers included.
+void PrintTo (const MappingCase& c, std::ostream* os)
+{
+    *os << c.sourceChannels << "to" << c.targetChannels;
+}
+
 class ConversionMapping : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P (ConversionMapping, MapsChannelsAtTheSameRate)
@@ -185,6 +191,11 @@ struct DitherCase
     int dither;
     double largestNoise; // 0: no dither stage
 };
+
+void PrintTo (const DitherCase& c, std::ostream* os)
+{
+    *os << c.targetBits << "bit-dither" << c.dither;
+}
 
 class ConversionDither : public ::testing::TestWithParam<DitherCase> {};
 

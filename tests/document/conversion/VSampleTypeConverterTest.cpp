@@ -25,6 +25,12 @@ struct MappingCase
     std::vector<std::vector<float>> weights;
 };
 
+// The case in the test's name ("2to1"): gtest would print the bytes, pointers included.
+void PrintTo (const MappingCase& c, std::ostream* os)
+{
+    *os << c.sourceChannels << "to" << c.destinationChannels;
+}
+
 class ChannelMapping : public ::testing::TestWithParam<MappingCase> {};
 
 // At one rate every sample stays as it is, so the mapping shows exactly.
@@ -66,6 +72,11 @@ struct RateCase
     double sourceRate;
     double destinationRate;
 };
+
+void PrintTo (const RateCase& c, std::ostream* os)
+{
+    *os << (int) c.sourceRate << "to" << (int) c.destinationRate;
+}
 
 class RateChange : public ::testing::TestWithParam<RateCase> {};
 

@@ -70,6 +70,12 @@ struct ConversionCase
     double source, target;
 };
 
+// The rates in the test's name ("44100to48000"), where gtest would print the bytes.
+void PrintTo (const ConversionCase& c, std::ostream* os)
+{
+    *os << (int) c.source << "to" << (int) c.target;
+}
+
 class RateConversion : public ::testing::TestWithParam<std::tuple<ConversionCase, int>> {};
 
 // Every rate pair at every quality: exactly the expected number of frames, and a tone comes out at
