@@ -155,11 +155,6 @@ bool VDocumentPrefetch::isShortOf (int numFrames) const noexcept
     return ahead < 0 || fifo.getNumReady() - ahead < numFrames;
 }
 
-bool VDocumentPrefetch::isExhausted() const noexcept
-{
-    return isServed() && exhausted.load (std::memory_order_acquire) && fifo.getNumReady() == 0;
-}
-
 bool VDocumentPrefetch::fill (int maximumFrames)
 {
     const auto length = file->getLength();

@@ -13,8 +13,8 @@ class VAudioFile;
     start when it reaches its end, so a reader that has read the loop's last frame finds its
     first ready next.
 
-    The reading side (seek, read, isExhausted, getPosition) and setSource are called under the
-    owner's lock, so they never run at the same time; only the filling runs beside them. */
+    The reading side (seek, read, getPosition) and setSource are called under the owner's lock,
+    so they never run at the same time; only the filling runs beside them. */
 class VDocumentPrefetch : private juce::TimeSliceClient
 {
 public:
@@ -37,8 +37,6 @@ public:
         ring does not hold are cleared), never past the loop's end; returns the frames given, 0
         while nothing is ready. Having read the loop's last frame, the position is its start. */
     int read (float* const* channels, int numChannels, int numFrames) noexcept;
-    /** Audio thread: the filling reached the document's end and everything filled was read. */
-    bool isExhausted() const noexcept;
     /** The reading side's thread, or while it is idle: fewer than numFrames frames are ready
         from the reading position on, and the document goes on there. */
     bool isShortOf (int numFrames) const noexcept;
