@@ -16,6 +16,16 @@
 
 #include <cmath>
 
+namespace
+{
+/** The frame at rateAfter that stands at the same time as frame does at rateBefore; the frame
+    itself when either rate is unknown. */
+juce::int64 atRate (juce::int64 frame, int rateBefore, int rateAfter) noexcept
+{
+    return rateBefore > 0 && rateAfter > 0 ? (juce::int64) std::llround ((double) frame * rateAfter / rateBefore) : frame;
+}
+} // namespace
+
 bool VAudioFile::isUsableFormat (double sampleRate, int numChannels) noexcept
 {
     return VAudioFormatLimits::isValidSampleRate (sampleRate) && VAudioFormatLimits::isValidChannelCount (numChannels);
@@ -484,11 +494,8 @@ void VAudioFile::actionFinished (VAction* action)
                 if (kind == actionProcess && action->isWholeFile())
                 {
                     const int rateBefore = info.sampleRate, rateAfter = action->getFormatAfter().sampleRate;
-                    const auto atRateAfter = [rateBefore, rateAfter] (juce::int64 frame)
-                    {
-                        return rateBefore > 0 && rateAfter > 0 ? (juce::int64) std::llround ((double) frame * rateAfter / rateBefore) : frame;
-                    };
-                    action->setSavedSelection ({ atRateAfter (selection.getStart()), atRateAfter (selection.getEnd()) });
+                    action->setSavedSelection ({ atRate (selection.getStart(), rateBefore, rateAfter),
+                                                 atRate (selection.getEnd(), rateBefore, rateAfter) });
                 }
                 history.add (action);
                 historyIndex = history.size() - 1;
@@ -497,6 +504,16 @@ void VAudioFile::actionFinished (VAction* action)
             {
                 info = action->getFormatAfter();
             }
+
+            // What a save wrote describes the file whichever entry is current: undo and redo keep
+            // it and take only the audio's rate and channels from the history.
+            if (kind == actionSave)
+                for (auto* entry : history)
+                {
+                    auto format = entry->getFormatAfter();
+                    format.takeFileDescriptionFrom (info);
+                    entry->setFormatAfter (format);
+                }
 
             // Only a completed load, new or save makes the document match its file.
             if (kind == actionLoad || kind == actionSave)
@@ -544,28 +561,15 @@ void VAudioFile::updateFromHistory()
         return;
 
     const int rateBefore = info.sampleRate;
-    // The entry gives the audio's rate, channels and sample type. The file's own format and codec
-    // stay those it was last loaded or saved as: after a Save As into another format, an undo must
-    // not make Save write the old format under the new name.
-    const auto fileFormat = info;
+    // The entry gives the audio's rate and channels. The file's description (format, codec, bit
+    // depth, bit rate) is in every entry as the last save wrote it (actionFinished stamps it on all
+    // of them); an entry made later took it from the document, a conversion with its own depth.
     info = entry->getFormatAfter();
-    if (fileFormat.format != formatNone && fileFormat.codec != codecNone)
-    {
-        info.format = fileFormat.format;
-        info.codec = fileFormat.codec;
-        info.bitRate = fileFormat.bitRate;
-        info.bitRateMode = fileFormat.bitRateMode;
-    }
     cacheMap->rebuild (getHistoryArray(), historyIndex, info.numChannels);
 
     // Positions are frames: across a change of rate they are scaled so that they keep their time.
-    const bool rateChanged = rateBefore > 0 && info.sampleRate > 0 && rateBefore != info.sampleRate;
-    const auto atNewRate = [&] (juce::int64 frame)
-    {
-        return (juce::int64) std::llround ((double) frame * info.sampleRate / rateBefore);
-    };
-    if (rateChanged)
-        setPlayHead (atNewRate (playHead.load()), true);
+    if (rateBefore > 0 && info.sampleRate > 0 && rateBefore != info.sampleRate)
+        setPlayHead (atRate (playHead.load(), rateBefore, info.sampleRate), true);
 
     // What the entry leaves selected once it is done or redone (an undo then brings back the
     // selection the undone step was made on, see setHistoryIndex).
@@ -620,18 +624,14 @@ bool VAudioFile::setHistoryIndex (int index)
     const juce::ScopedLock sl (stateLock);
     if (! isValid())   // an action finished meanwhile and cut the redo entries
         return false;
-    // The entry that becomes current kept the last selection made while it was current, which is
-    // the one the next step was made on: stepping back over that step brings it back, and a redo
-    // that passes the entry keeps it there for a later undo.
+    // An entry with a step after it keeps the selection that step was made on (setSelection
+    // leaves it alone): stepping back over the step brings it back.
     const bool back = index < historyIndex;
-    const auto madeOn = history[index]->getSavedSelection();
     historyIndex = index;
     updateModified();
     updateFromHistory();
     if (back)
-        setSelection (madeOn, true);
-    else
-        history[index]->setSavedSelection (madeOn);
+        setSelection (history[index]->getSavedSelection(), true);
     return true;
 }
 
@@ -668,10 +668,12 @@ void VAudioFile::setSelection (juce::Range<juce::int64> range, bool isUpdate)
 
     {
         const juce::ScopedLock sl (stateLock);
-        // Undo and redo bring the selection back with the entry, also one that a step left as it
-        // was; there is no entry before the first.
-        if (auto* entry = history[historyIndex])
-            entry->setSavedSelection (clamped);
+        // The newest entry keeps the last selection, which the next step is made on (actionFinished
+        // stores it once more then); an entry with steps after it keeps the one the next step was
+        // made on, whatever is selected while it is current. There is no entry before the first.
+        if (historyIndex == history.size() - 1)
+            if (auto* entry = history[historyIndex])
+                entry->setSavedSelection (clamped);
         if (clamped == selection)
             return;
         selection = clamped;

@@ -155,11 +155,6 @@ public:
         are left alone. */
     void cancelActionsOf (const void* owner);
 
-    /** For tests: called on the pool thread as each action ends, after its failure was reported
-        and before it stops counting as pending, so a test can hold the thread there. Set it while
-        no action of the document runs. */
-    void setActionEndingHook (std::function<void (const VAction&)> hook) { actionEndingHook = std::move (hook); }
-
     /** Writes the audio, converted when the format asks for it, to a new file at path (its
         extension made the format's, as for saveAs); the document keeps its path, format, history
         and "modified" flag. Never replaces an existing file: the export fails instead. */
@@ -378,7 +373,11 @@ private:
     juce::OwnedArray<VAction> queued;   // queued actions that will enter the history
     juce::Array<VAction*> ownedPending; // tagged actions not yet finished (not owned)
     const void* actionOwner = nullptr;  // message thread: the tag for actions queued now
+    // Tests only (through VAudioFileTestSeam): called on the pool thread as each action ends,
+    // after its failure was reported and before it stops counting as pending, so a test can hold
+    // the thread there. Set while no action of the document runs.
     std::function<void (const VAction&)> actionEndingHook;
+    friend struct VAudioFileTestSeam;
     int historyIndex = 0;
 
     std::unique_ptr<juce::ThreadPool> pool;

@@ -13,6 +13,15 @@
 
 using namespace klangorn::test;
 
+/** Reaches the document's test-only seams. */
+struct VAudioFileTestSeam
+{
+    static void setActionEndingHook (VAudioFile& file, std::function<void (const VAction&)> hook)
+    {
+        file.actionEndingHook = std::move (hook);
+    }
+};
+
 namespace
 {
 juce::int64 readWavHeaderBits (const juce::File& file, double& sampleRate)
@@ -32,7 +41,7 @@ class HeldFailure
 public:
     explicit HeldFailure (VAudioFile& fileToHold) : file (fileToHold)
     {
-        file.setActionEndingHook ([this] (const VAction& action)
+        VAudioFileTestSeam::setActionEndingHook (file, [this] (const VAction& action)
         {
             if (! action.hasFailed())
                 return;
@@ -45,7 +54,7 @@ public:
     {
         release();
         waitForActionsQuietly (file, 60000);
-        file.setActionEndingHook (nullptr);
+        VAudioFileTestSeam::setActionEndingHook (file, nullptr);
     }
 
     bool isHolding() const { return reached.wait (0); }

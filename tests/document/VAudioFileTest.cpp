@@ -437,6 +437,51 @@ TEST (VAudioFile, SelectionViewAndPlayHeadRules)
     file.removeChangeListener (&listener);
 }
 
+// An undo brings back the selection the undone step was made on, however the selection changed
+// while the history stood before that step: after a redo, after an undo, or until a new edit.
+TEST (VAudioFile, UndoBringsBackTheSelectionTheUndoneStepWasMadeOn)
+{
+    using R = juce::Range<juce::int64>;
+    RampDocument doc (1, 1000);
+    auto& file = *doc.file;
+    const auto select = [&] (R range) { return [&file, range] { file.setSelection (range); return true; }; };
+    const auto insertAt = [&] (juce::int64 position)
+    {
+        return [&doc, position] { doc.apply (new TestInsertAction (doc.file.get(), position, 10, 0.5f)); return true; };
+    };
+    const auto undo = [&] { return file.undo(); };
+    const auto redo = [&] { return file.redo(); };
+
+    struct Step { const char* name; std::function<bool()> run; R selection; };
+    const Step steps[] = {
+        { "first selection", select ({ 100, 200 }), { 100, 200 } },
+        { "first edit", insertAt (100), { 100, 110 } },
+        { "second selection", select ({ 300, 400 }), { 300, 400 } },
+        { "second edit", insertAt (300), { 300, 310 } },
+        { "undo the second edit", undo, { 300, 400 } },
+        { "undo the first edit", undo, { 100, 200 } },
+        { "redo the first edit", redo, { 100, 110 } },
+        { "selection after the redo", select ({ 500, 600 }), { 500, 600 } },
+        { "redo the second edit", redo, { 300, 310 } },
+        { "undo the second edit again", undo, { 300, 400 } },
+        { "selection after the undo", select ({ 20, 30 }), { 20, 30 } },
+        { "undo after undo", undo, { 100, 200 } },
+        { "selection before the redo", select ({ 50, 60 }), { 50, 60 } },
+        { "redo after the selection change", redo, { 100, 110 } },
+        { "undo once more", undo, { 100, 200 } },
+        { "selection for a new edit", select ({ 700, 800 }), { 700, 800 } },
+        { "new edit after undo", insertAt (700), { 700, 710 } },
+        { "undo the new edit", undo, { 700, 800 } },
+    };
+    const auto text = [] (R range) { return juce::String (range.getStart()) + "-" + juce::String (range.getEnd()); };
+    for (const auto& step : steps)
+    {
+        ASSERT_TRUE (step.run()) << step.name;
+        EXPECT_EQ (text (file.getSelection()), text (step.selection)) << step.name;
+    }
+    EXPECT_EQ (file.getNumHistoryEntries(), 2);   // the new edit dropped the two undone ones
+}
+
 TEST (VAudioFile, ClosingWhileAnActionRunsStopsItBetweenBlocks)
 {
     RampDocument doc (1, 1000);

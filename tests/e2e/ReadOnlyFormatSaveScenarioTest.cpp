@@ -3,7 +3,8 @@
 // never written: opened, it is named by its layer in the Metadata panel; edited with the mouse and
 // saved with Ctrl+S, a box says that its format is only read and points to File > Export, and the
 // file keeps every byte (it was once rewritten as MP3 under its own name without a word). The
-// document stays modified, so nothing is lost either.
+// document stays modified, so nothing is lost either. Ogg Opus, which no format of ours
+// describes, is refused the same way.
 #include "AudioFixtures.h"
 #include "ScenarioSupport.h"
 
@@ -99,6 +100,54 @@ TEST_P (ReadOnlyFormatSave, SaveOfAnEditedMp2LeavesTheFileAndPointsToExport)
     EXPECT_EQ (mp2.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
         << "a file was written beside it";
     EXPECT_EQ (app.currentFileField ("path"), mp2.getFullPathName());
+}
+
+// Ogg Opus under ".ogg": only libsndfile reads it, and no row of the format table describes it.
+// Edited and saved with Ctrl+S, the box says that its audio's format is only read (there is no
+// extension of ours to name it by), and the file keeps every byte.
+TEST_P (ReadOnlyFormatSave, SaveOfAnEditedOggOpusSaysItsFormatIsOnlyRead)
+{
+    const auto shown = GetParam();
+    Scenario scenario ("opus-save-" + juce::String (shown.name()), shown.screen);
+    const auto opus = scenario.folder["media/opus.ogg"];
+    ASSERT_TRUE (opus.getParentDirectory().createDirectory());
+    ASSERT_TRUE (makeWithFfmpeg (opus, 3.0, 48000, 2, { "-f", "ogg", "-c:a", "libopus" }));
+    scenario.start ({ opus.getFullPathName() }, shown.environment());
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    drive.setDisplayScale (shown.scale);
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && app.currentFileField ("path") == opus.getFullPathName() && length (app) > 0; }))
+        << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+
+    const auto frames = length (app);
+    const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
+    ASSERT_TRUE (waveform.isValid()) << drive.describe();
+    const juce::Point<int> from (waveform.bounds.getX() + waveform.bounds.getWidth() / 4, waveform.bounds.getCentreY());
+    ASSERT_TRUE (drive.dragUntil (from, from.translated (60, 0), [&] { return selectionLength (app) > 0; })) << drive.describe();
+    const auto cut = frames - selectionLength (app);
+    ASSERT_TRUE (drive.key ("Delete"));
+    ASSERT_TRUE (app.waitFor ([&] { return length (app) == cut && isIdle (app) && isModified (app); })) << drive.describe();
+
+    const auto before = contentsOf (opus);
+    ASSERT_TRUE (drive.keyUntil ("ctrl+s", [&] { return isBoxUp (app); })) << drive.describe();
+    const auto says = shown.text ("The file \"opus.ogg\" cannot be saved: its audio is in a format that is read but not written. "
+                                  "Use File > Export... to save the audio in another format.",
+                                  "\xe6\x97\xa0\xe6\xb3\x95\xe4\xbf\x9d\xe5\xad\x98\xe6\x96\x87\xe4\xbb\xb6 \"opus.ogg\"\xef\xbc\x9a"
+                                  "\xe5\x85\xb6\xe9\x9f\xb3\xe9\xa2\x91\xe7\x9a\x84\xe6\xa0\xbc\xe5\xbc\x8f\xe5\x8f\xaa\xe8\x83\xbd"
+                                  "\xe8\xaf\xbb\xe5\x8f\x96\xef\xbc\x8c\xe4\xb8\x8d\xe8\x83\xbd\xe5\x86\x99\xe5\x85\xa5\xe3\x80\x82"
+                                  "\xe8\xaf\xb7\xe4\xbd\xbf\xe7\x94\xa8\xe2\x80\x9c\xe6\x96\x87\xe4\xbb\xb6 > \xe5\xaf\xbc\xe5\x87\xba...\xe2\x80\x9d"
+                                  "\xe5\xb0\x86\xe9\x9f\xb3\xe9\xa2\x91\xe4\xbf\x9d\xe5\xad\x98\xe4\xb8\xba\xe5\x85\xb6\xe4\xbb\x96"
+                                  "\xe6\xa0\xbc\xe5\xbc\x8f\xe3\x80\x82");
+    EXPECT_EQ (unbroken (boxText (app)), unbroken (shown.text ("Error", "\xe9\x94\x99\xe8\xaf\xaf") + ". " + says));
+    ASSERT_TRUE (drive.waitForWindowMapped (juce::StringArray::fromTokens (app.lines ("modal")[0], "\t", {})[1]));
+    drive.screenshot ("save-refused");
+    ASSERT_TRUE (drive.keyUntil ("Return", [&] { return app.lines ("modal").isEmpty(); })) << drive.describe();
+
+    EXPECT_TRUE (app.waitFor ([&] { return isIdle (app) && isModified (app) && length (app) == cut; })) << drive.describe();
+    EXPECT_EQ (contentsOf (opus), before) << "the Opus file was rewritten";
+    EXPECT_EQ (opus.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
+        << "a file was written beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, ReadOnlyFormatSave, testing::ValuesIn (everyLanguageAndScale));

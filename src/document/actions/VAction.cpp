@@ -13,6 +13,10 @@ VAction::~VAction() = default;
 
 juce::ThreadPoolJob::JobStatus VAction::runJob()
 {
+    // The document's format as the action starts, not as it was queued: a save or conversion
+    // queued before it has finished by now. A save or export carries the format it writes.
+    if (file != nullptr && type != actionSave && type != actionExport)
+        formatAfter = file->getInfo();
     run();
     if (file != nullptr)
         file->actionFinished (this);

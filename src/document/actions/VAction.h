@@ -60,13 +60,19 @@ public:
     VAudioCache& getOutputCache() noexcept { return outputCache; }
     const VAudioCache& getOutputCache() const noexcept { return outputCache; }
 
-    /** The document's format after this action; the document adopts it when the action finishes. */
+    /** The document's format after this action, from the document's as the action starts (a save
+        or export: the format it writes); the document adopts it when the action finishes, and again
+        when undo or redo make the entry current. A completed save writes its file's description
+        (VAudioFileInfo::takeFileDescriptionFrom) into every history entry. */
     const VAudioFileInfo& getFormatAfter() const noexcept { return formatAfter; }
     void setFormatAfter (const VAudioFileInfo& info) noexcept { formatAfter = info; }
 
     bool shouldAddToHistory() const noexcept { return addToHistory; }
 
-    /** Selection restored when the history steps onto an entry that is not a remove, process or insert. */
+    /** While the entry is the newest, the last selection; once a step follows it, the selection
+        that step was made on, which later selections leave alone. An undo onto the entry brings
+        it back; so does any step onto a load or record entry, and onto a whole-file process
+        (which first keeps the selection it was made on, at the rate it leaves). */
     juce::Range<juce::int64> getSavedSelection() const noexcept { return savedSelection; }
     void setSavedSelection (juce::Range<juce::int64> selection) noexcept { savedSelection = selection; }
 

@@ -100,11 +100,20 @@ void VSaveAction::run()
     }
     const VAudioFormatManager formats;
     const auto extension = "." + juce::StringArray::fromLines (formats.getFileExtension (format.format))[0];
-    if (formats.getReadableFormats().contains (format.format) && ! formats.isWrittenFormat (format.format))
+    if (formats.isOnlyRead (format.format))
     {
         failWith (TRANS ("The file NAME cannot be saved: files of its format (FORMAT) are read but not written. "
                          "Use File > Export... to save the audio in another format.")
                       .replace ("NAME", name).replace ("FORMAT", extension));
+        return;
+    }
+    // Audio no row of the format table describes (Ogg Opus, or another stream only libsndfile
+    // reads) has no extension to name and no writer.
+    if (format.format == formatNone)
+    {
+        failWith (TRANS ("The file NAME cannot be saved: its audio is in a format that is read but not written. "
+                         "Use File > Export... to save the audio in another format.")
+                      .replace ("NAME", name));
         return;
     }
     // A save to the document's own path writes under the name it has: Layer III data never goes

@@ -408,9 +408,7 @@ std::unique_ptr<VAudioFileReader> VAudioFileIO::createReader (const juce::String
     for (auto kind : *readers)
     {
         if (kind == ReaderKind::soundFile)
-            stream.reset(); // libsndfile opens the path itself
-        else if (stream == nullptr && kind != ReaderKind::flac)
-            break;
+            stream.reset(); // libsndfile opens the path itself; it comes last in every row
         reader = openWith (kind, path, stream, info);
         if (reader != nullptr)
             break;

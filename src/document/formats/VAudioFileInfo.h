@@ -62,6 +62,19 @@ struct VAudioFileInfo
         return info;
     }
 
+    /** Takes what describes a file on disk from another record: format, codec, bits per sample,
+        bit rate, bit-rate mode and where the samples start. What the audio is (rate, channels,
+        length) stays. */
+    void takeFileDescriptionFrom (const VAudioFileInfo& file) noexcept
+    {
+        codec = file.codec;
+        format = file.format;
+        bitsPerSample = file.bitsPerSample;
+        bitRate = file.bitRate;
+        bitRateMode = file.bitRateMode;
+        rawDataOffset = file.rawDataOffset;
+    }
+
     bool operator== (const VAudioFileInfo& other) const noexcept
     {
         return codec == other.codec && format == other.format && sampleRate == other.sampleRate

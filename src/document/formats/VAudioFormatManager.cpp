@@ -21,6 +21,7 @@ const std::vector<VAudioFormatManager::FormatRow>& VAudioFormatManager::getForma
     // only where the extension promises no other format (a WAV, AIFF, Ogg or FLAC stream can hold
     // bytes that look like a chain of MP3 frames); libsndfile is the last resort everywhere.
     using R = VAudioFileIO::ReaderKind;
+    // { format, codec, extensions, read-only extensions, offered, offeredForExport, readers }
     static const std::vector<FormatRow> table {
         // Raw sample data has no header to tell it from MPEG audio; the raw-data import reads it.
         { formatRawPCM, codecPCM, { "pcm" }, {}, true, false, { R::mpegAudio, R::soundFile } },
@@ -36,6 +37,7 @@ const std::vector<VAudioFormatManager::FormatRow>& VAudioFormatManager::getForma
         // count STREAMINFO states and declines 32-bit samples; libFLAC's decoder does neither.
         { formatFLAC, codecFLAC, { "flac" }, {}, true, true, { R::flac, R::soundFile } },
         { formatWMA, codecWMA, { "wma" }, {}, true, false, { R::windowsMedia, R::soundFile } },
+        // Offered for ALAC, which no writer writes (the export fails); never read.
         { formatM4A, codecNone, { "m4a" }, {}, false, true, {} },
     };
     return table;
@@ -73,10 +75,10 @@ juce::Array<int> VAudioFormatManager::getReadableFormats() const
     return formats;
 }
 
-bool VAudioFormatManager::isWrittenFormat (int fileFormat) const
+bool VAudioFormatManager::isOnlyRead (int fileFormat) const
 {
     const auto* row = rowOfFormat (fileFormat);
-    return row != nullptr && row->written;
+    return row != nullptr && ! row->readers.empty() && ! row->offeredForExport;
 }
 
 int VAudioFormatManager::getFormatNamedBy (const juce::String& path) const

@@ -30,7 +30,7 @@ public:
     // Format tables
 
     /** A file format: its extensions, whether the places where paths come in offer it, whether
-        it is written, and the readers a file of it is tried with. */
+        File > Export offers it, and the readers a file of it is tried with. */
     struct FormatRow
     {
         int format;
@@ -44,10 +44,13 @@ public:
             take files of these extensions; otherwise only a name typed into the open dialog
             opens one. */
         bool offered;
-        /** False for a format that is only read: no save or export writes it, and a document of
-            it is saved only into another format, under another name (File > Export). */
-        bool written;
-        /** Tried in order; none for a format that is only written. */
+        /** File > Export offers the format, as that of a codec of getWritableCodecs(); whether
+            a writer exists for it is canWrite()'s answer (none for ALAC in M4A). False for a
+            format that is only read: a document of it is saved only into another format, under
+            another name. */
+        bool offeredForExport;
+        /** Tried in order; libsndfile, which opens the path itself, comes last. None for a
+            format that is never read. */
         std::vector<VAudioFileIO::ReaderKind> readers;
     };
 
@@ -57,15 +60,16 @@ public:
 
     /** The readable row whose extensions or read-only extensions hold the extension (with or
         without its dot), compared exactly, ignoring case; for any other extension (one only
-        written under, such as "m4a", too) a row of no format, not offered, whose readers are the
-        search for MPEG audio frames and libsndfile. */
+        offered by File > Export, such as "m4a", too) a row of no format, not offered, whose
+        readers are the search for MPEG audio frames and libsndfile. */
     static const FormatRow& findFormatRow (const juce::String& extension);
 
     /** Raw PCM, WAV, MP3, MP2, Ogg, AIFF, FLAC, WMA. */
     juce::Array<int> getReadableFormats() const;
 
-    /** False for the formats that are only read (raw PCM, MP2, WMA) and for unknown ones. */
-    bool isWrittenFormat (int fileFormat) const;
+    /** True for the formats that are read but never written: raw PCM, MP2, WMA. False for the
+        others, for M4A (offered by File > Export, never read) and for unknown ones. */
+    bool isOnlyRead (int fileFormat) const;
 
     /** The format whose extensions or read-only extensions hold the path's extension, ignoring
         case ("take.MP2": MP2, "take.wave": WAV); formatNone for any other. A file of one format is

@@ -4,10 +4,12 @@
 #include "FileSizeLimit.h"
 
 #include "document/formats/VAudioFormatManager.h"
+#include "document/formats/VMpegAudioFrames.h"
 #include "document/actions/VSaveAction.h"
 #include "platform/VMessageBox.h"
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,6 +61,46 @@ struct SineDocument
     bool ok = false;
     std::unique_ptr<VAudioFile> file;
 };
+
+/** How a written file is encoded, as its bytes tell it: format, codec and sample depth for PCM
+    and FLAC, the rates of its frames for MP3, the nominal rate of its header for Ogg Vorbis. */
+juce::String describeWritten (const juce::File& file)
+{
+    VAudioFileInfo info;
+    VAudioFileTags tags;
+    if (VAudioFormatManager().createReaderFor (file.getFullPathName(), info, tags) == nullptr)
+        return "unreadable";
+    juce::String text;
+    text << "format " << info.format << " codec " << info.codec;
+    const auto bytes = contentsOf (file);
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    const auto size = (juce::int64) bytes.getSize();
+    if (info.codec == codecMP3)
+    {
+        juce::MemoryInputStream stream (bytes, false);
+        const auto first = VMpegAudioFrames::findFrames (stream);
+        juce::Array<int> rates;
+        for (auto position = first.position; first.isValid() && position + 4 <= size;)
+        {
+            const auto header = VMpegAudioFrames::Header::parse (data + position);
+            if (! header.isValid())
+                break;
+            rates.addIfNotAlreadyThere (header.bitRate);
+            position += header.length;
+        }
+        return text << (rates.size() == 1 ? ", constant " + juce::String (rates[0]) : ", variable");
+    }
+    if (info.codec == codecVorbis)
+    {
+        // The identification header: packet type 1, "vorbis", version, channels, rate, then the
+        // maximum, nominal and minimum bit rates, little-endian.
+        for (juce::int64 at = 0; at + 27 <= size; ++at)
+            if (std::memcmp (data + at, "\x01vorbis", 7) == 0)
+                return text << ", nominal " << (int) juce::ByteOrder::littleEndianInt (data + at + 20);
+        return text << ", no header";
+    }
+    return text << ", " << info.bitsPerSample << " bits";
+}
 
 } // namespace
 
@@ -175,6 +217,80 @@ TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
     }
 }
 
+// What describes the file on disk (format, codec, bit depth, bit rate and its mode) stays what the
+// last save wrote through undo and redo: Save after either writes the settings of the Save As
+// before it, not those of the entry the history stands on. The source is 8-bit, which no case
+// writes.
+TEST (VSaveAction, UndoAndRedoKeepTheSettingsTheFileWasWrittenWith)
+{
+    TempFolder temp;
+    const auto source = temp["source.wav"];
+    ASSERT_TRUE (writeSineWav (source, 44100, 2, 8, 30000));
+
+    struct Case { const char* name; VAudioFileInfo format; const char* written; };
+    const Case cases[] = {
+        { "16.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), "format 2 codec 1, 16 bits" },
+        { "24.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 24), "format 2 codec 1, 24 bits" },
+        { "32f.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 32), "format 2 codec 1, 32 bits" },
+        { "24.aiff", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 24), "format 3 codec 1, 24 bits" },
+        { "16.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), "format 7 codec 4, 16 bits" },
+        { "24.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 24), "format 7 codec 4, 24 bits" },
+        { "256k.ogg", VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 32, 256000), "format 6 codec 6, nominal 256000" },
+        { "cbr.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 96000), "format 4 codec 2, constant 96000" },
+        { "abr.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 192000, 1), "format 4 codec 2, variable" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VAudioFile file (source.getFullPathName());
+        file.load();
+        ASSERT_TRUE (waitForActions (file));
+        const auto target = temp[c.name];
+        const auto save = [&] { return file.save (false) && waitForActions (file) && ! file.isModified(); };
+
+        file.saveAs (target.getFullPathName(), c.format, conversionQualityHigh, ditherOff);
+        ASSERT_TRUE (waitForActions (file));
+        ASSERT_EQ (file.getFilePath(), target.getFullPathName());
+        ASSERT_EQ (describeWritten (target), juce::String (c.written)) << "Save As";
+
+        file.removeRange ({ 1000, 2000 });
+        ASSERT_TRUE (waitForActions (file));
+        ASSERT_TRUE (file.undo());
+        ASSERT_TRUE (save());
+        EXPECT_EQ (describeWritten (target), juce::String (c.written)) << "Save after an undo";
+        ASSERT_TRUE (file.redo());
+        ASSERT_TRUE (save());
+        EXPECT_EQ (describeWritten (target), juce::String (c.written)) << "Save after a redo";
+    }
+}
+
+// An edit queued while a Save As waits takes the format the save wrote, not the one the document
+// had when the edit was queued.
+TEST (VSaveAction, EditQueuedBehindASaveKeepsTheWrittenSettings)
+{
+    TempFolder temp;
+    const auto source = temp["source.wav"];
+    ASSERT_TRUE (writeSineWav (source, 44100, 2, 8, 30000));
+    VAudioFile file (source.getFullPathName());
+    file.load();
+    ASSERT_TRUE (waitForActions (file));
+
+    // The pool thread waits in a first edit until the save and the edit behind it are queued.
+    juce::WaitableEvent queued;
+    auto* gate = new TestInsertAction (&file, 0, 10, 0.25f);
+    gate->beforeEachBlock = [&queued] { queued.wait(); };
+    file.addAction (std::unique_ptr<VAction> (gate));
+    const auto target = temp["24.wav"];
+    file.saveAs (target.getFullPathName(), VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 24), conversionQualityHigh, ditherOff);
+    file.removeRange ({ 1000, 2000 });
+    queued.signal();
+    ASSERT_TRUE (waitForActions (file));
+
+    EXPECT_EQ (file.getInfo().bitsPerSample, 24);
+    ASSERT_TRUE (file.save (false) && waitForActions (file));
+    EXPECT_EQ (describeWritten (target), juce::String ("format 2 codec 1, 24 bits"));
+}
+
 TEST (VSaveAction, WritesUnderTheExtensionOfItsFormat)
 {
     TempFolder temp;
@@ -282,8 +398,8 @@ TEST (VSaveAction, RefusedOrFailedSavesLeaveTheTargetAndTheDocumentAsTheyWere)
 // Save writes a document back under its own name only in the format that name promises and only
 // when that format is written: MP2, Windows Media and raw data are only read, and MPEG audio whose
 // layer differs from its name's (layer III in an ".mp2", MP3 frames in a ".pcm") would be written
-// as another format under that name. The file stays byte for byte, and the box says why and where
-// to go instead.
+// as another format under that name; audio of no format of ours (Ogg Opus) has no writer at all.
+// The file stays byte for byte, and the box says why and where to go instead.
 TEST (VSaveAction, SaveNeverWritesAnotherFormatUnderTheDocumentsName)
 {
     RecordedBoxes boxes;
@@ -300,6 +416,11 @@ TEST (VSaveAction, SaveNeverWritesAnotherFormatUnderTheDocumentsName)
           "its extension names another format than its audio's (.mp3)" },
         { "mpeg.pcm", [] (auto& f) { return makeWithFfmpeg (f, 1.0, 44100, 2, { "-f", "mp3", "-c:a", "libmp3lame" }); }, {}, formatMP3,
           "its extension names another format than its audio's (.mp3)" },
+        // Ogg Opus, which only libsndfile reads: under a name of a written format and under its own.
+        { "opus.ogg", [] (auto& f) { return makeWithFfmpeg (f, 1.0, 48000, 2, { "-f", "ogg", "-c:a", "libopus" }); }, {}, formatNone,
+          "its audio is in a format that is read but not written" },
+        { "voice.opus", [] (auto& f) { return makeWithFfmpeg (f, 1.0, 48000, 2, { "-c:a", "libopus" }); }, {}, formatNone,
+          "its audio is in a format that is read but not written" },
     };
     for (const auto& c : cases)
     {
@@ -331,7 +452,7 @@ TEST (VSaveAction, SaveNeverWritesAnotherFormatUnderTheDocumentsName)
         const juce::ScopedLock sl (boxes.lock);
         EXPECT_EQ (boxes.titles[boxesBefore], "Error");
         EXPECT_EQ (boxes.texts[boxesBefore], "The file \"" + juce::String (c.name) + "\" cannot be saved: " + c.reason
-                                                 + (juce::String (c.reason).startsWith ("files") ? ". Use File > Export... to save the audio in another format."
+                                                 + (! juce::String (c.reason).startsWith ("its extension") ? ". Use File > Export... to save the audio in another format."
                                                                                                  : ". Use File > Export... to save it under another name."));
     }
 }

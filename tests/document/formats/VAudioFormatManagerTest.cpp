@@ -3,6 +3,7 @@
 #include "document/formats/Mp3EncoderTables.h"
 #include "document/formats/VAudioFormatManager.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -50,20 +51,21 @@ TEST (VAudioFormatManager, CodecTable)
 TEST (VAudioFormatManager, FileFormatTable)
 {
     const VAudioFormatManager manager;
-    // Raw data, MP2 and WMA are only read: a save of such a document is refused.
-    struct Case { int format; const char* extension; bool readable; bool written; bool tagLib; };
+    // Raw data, MP2 and WMA are only read: a save of such a document is refused. Export offers
+    // M4A (for ALAC), which has no writer and is never read.
+    struct Case { int format; const char* extension; bool readable; bool offeredForExport; bool onlyRead; bool hasWriter; bool tagLib; };
     const Case cases[] = {
-        { 0, "", false, false, false },
-        { 1, "pcm", true, false, false },
-        { 2, "wav", true, true, false },
-        { 3, "aiff\naif", true, true, true },
-        { 4, "mp3", true, true, true },
-        { 5, "m4a", false, true, true },
-        { 6, "ogg", true, true, false },
-        { 7, "flac", true, true, true },
-        { 8, "wma", true, false, true },
-        { 9, "mp2", true, false, false },
-        { 10, "", false, false, false },
+        { 0, "", false, false, false, false, false },
+        { 1, "pcm", true, false, true, false, false },
+        { 2, "wav", true, true, false, true, false },
+        { 3, "aiff\naif", true, true, false, true, true },
+        { 4, "mp3", true, true, false, true, true },
+        { 5, "m4a", false, true, false, false, true },
+        { 6, "ogg", true, true, false, true, false },
+        { 7, "flac", true, true, false, true, true },
+        { 8, "wma", true, false, true, false, true },
+        { 9, "mp2", true, false, true, false, false },
+        { 10, "", false, false, false, false, false },
     };
     const auto readable = manager.getReadableFormats();
     for (const auto& c : cases)
@@ -71,14 +73,43 @@ TEST (VAudioFormatManager, FileFormatTable)
         SCOPED_TRACE (c.format);
         EXPECT_EQ (manager.getFileExtension (c.format), juce::String (c.extension));
         EXPECT_EQ (readable.contains (c.format), c.readable);
-        EXPECT_EQ (manager.isWrittenFormat (c.format), c.written);
+        EXPECT_EQ (manager.isOnlyRead (c.format), c.onlyRead);
         EXPECT_EQ (manager.needsTagLibTags (c.format), c.tagLib);
-        // Only a written format has a writer, and then only for the codecs it is written with.
+
+        // The column agrees with the formats Export lists for its codecs.
+        bool listedByExport = false;
+        for (auto codec : manager.getWritableCodecs())
+            listedByExport = listedByExport || manager.getFormatsForCodec (codec).contains (c.format);
+        EXPECT_EQ (listedByExport, c.offeredForExport);
+        for (const auto& row : VAudioFormatManager::getFormatTable())
+            if (row.format == c.format)
+                EXPECT_EQ (row.offeredForExport, c.offeredForExport);
+
+        // A writer exists only for the codecs a format is written with.
+        bool hasWriter = false;
         for (int codec = codecNone; codec <= codecMP2; ++codec)
             if (manager.canWrite (VAudioFileInfo::make (codec, c.format, 44100, 2, 16, 128000)))
-                EXPECT_TRUE (c.written && manager.getFormatsForCodec (codec).contains (c.format)) << "codec " << codec;
+            {
+                hasWriter = true;
+                EXPECT_TRUE (manager.getFormatsForCodec (codec).contains (c.format)) << "codec " << codec;
+            }
+        EXPECT_EQ (hasWriter, c.hasWriter);
     }
     EXPECT_EQ (toVector (readable), (Ints { 1, 2, 4, 9, 6, 3, 7, 8 }));
+}
+
+TEST (VAudioFormatManager, LibsndfileIsTheLastReaderOfEveryRow)
+{
+    // It opens the path itself: the stream the readers before it share is gone once it was tried.
+    using R = VAudioFileIO::ReaderKind;
+    auto rows = VAudioFormatManager::getFormatTable();
+    rows.push_back (VAudioFormatManager::findFormatRow ("unknown"));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.format);
+        const auto soundFile = std::find (row.readers.begin(), row.readers.end(), R::soundFile);
+        EXPECT_TRUE (soundFile == row.readers.end() || soundFile + 1 == row.readers.end());
+    }
 }
 
 TEST (VAudioFormatManager, FormatNamedByAPathsExtension)
