@@ -21,10 +21,11 @@
 #      unqualified in a source that never opens that namespace, which compiles only in a batch of
 #      the unity build (KLANGORN_UNITY_BUILD) where an earlier source opened it
 #      (scripts/check-standalone-names.py, which covers tests/, tools/, bench/ and fuzz/ too).
-#  12. every message box goes through src/platform/VMessageBox, which counts it for the windows that
-#      must not cover it: no other file calls the framework's box functions, and a class that makes
-#      an alert window of its own counts it with VMessageBox::ShownBox (the plug-in page's folder
-#      choice and scan progress, windows of the Preferences window and above it, excepted).
+#  12. every message box goes through src/platform/VMessageBox (its window: VMessageBoxWindow),
+#      which counts it for the windows that must not cover it: no other file calls the framework's
+#      box functions, and a class that makes an alert window of its own counts it with
+#      VMessageBox::ShownBox (the plug-in page's folder choice and scan progress, windows of the
+#      Preferences window and above it, excepted).
 # The per-layer libraries and the interface's libraries (CMakeLists.txt) make every other upward
 # include fail to compile.
 #   scripts/check-layering.sh [TOP]   (TOP defaults to this checkout)
@@ -155,7 +156,7 @@ report "a source uses a namespace's name it never opens, so it compiles only in 
 # A class's header and source together: one of them names the count of its box.
 box_functions=$(lines_in "$src" | grep -v "^$src/platform/VMessageBox\.cpp:" | grep -E '\b(AlertWindow|NativeMessageBox)::show')
 own_boxes=""
-for file in $(lines_in "$src" | grep -v "^$src/platform/VMessageBox\.cpp:" \
+for file in $(lines_in "$src" | grep -vE "^$src/platform/VMessageBox(Window)?\.(h|cpp):" \
                 | grep -E 'juce::AlertWindow[[:space:]]+[A-Za-z_]+[[:space:]]*[;({]|<[^>*]*AlertWindow>|new [A-Za-z_:]*AlertWindow\b|public juce::AlertWindow' \
                 | grep -v "^$src/ui/preferences/VPluginScanWindows\.\(h\|cpp\):" | cut -d: -f1 | sort -u); do
   base="${file%.*}"

@@ -44,10 +44,12 @@ VFileQuestions::VFileQuestions (VUiContext& contextToUse, VMainView& mainViewToU
         }
 
     engine->addObserver (this);
+    VMessageBox::addWatcher (this);
 }
 
 VFileQuestions::~VFileQuestions()
 {
+    VMessageBox::removeWatcher (this);
     engine->removeObserver (this);
     if (auto* file = std::exchange (questionFile, nullptr))
     {
@@ -107,8 +109,13 @@ void VFileQuestions::audioEngineActionFinished (VAudioFile* file)
 void VFileQuestions::audioEngineFilesChanged()
 {
     // The document of the open question has closed: the question goes with it.
-    if (questionFile != nullptr && ! context.engine.isOpen (questionFile) && saveAlertWindow.isCurrentlyModal())
-        saveAlertWindow.exitModalState (noAnswer);
+    if (questionFile != nullptr && ! context.engine.isOpen (questionFile))
+    {
+        if (saveAlertWindow.isCurrentlyModal())
+            saveAlertWindow.exitModalState (noAnswer);
+        else
+            questionFile = nullptr;   // it was still waiting for a box
+    }
     saveAsFlow->filesChanged();
 }
 
@@ -117,6 +124,32 @@ int VFileQuestions::audioEngineFileModifiedAlert (VAudioFile* file)
     if (file == nullptr || questionFile != nullptr)
         return noAnswer;
     questionFile = file;
+    showSaveQuestion();
+    return answerLater;
+}
+
+void VFileQuestions::boxesShownChanged (bool anyBoxUp)
+{
+    if (anyBoxUp || questionFile == nullptr || saveAlertWindow.isCurrentlyModal())
+        return;
+    // After the closed box's own callback: a box waiting behind it comes up first, and the
+    // question waits for that one too.
+    juce::MessageManager::callAsync ([safe = juce::WeakReference<VFileQuestions> (this)]
+                                     {
+                                         if (safe != nullptr && safe->questionFile != nullptr && ! safe->saveAlertWindow.isCurrentlyModal())
+                                             safe->showSaveQuestion();
+                                     });
+}
+
+void VFileQuestions::showSaveQuestion()
+{
+    // Two modal windows at once end up stacked the wrong way round on X11 (see
+    // VMessageBox::stackModalWindows): the box would be hidden under the question that refuses
+    // the clicks while the box is up. A box still on its way (the failure of a save that has
+    // just ended) comes first too.
+    if (VMessageBox::isAnyBoxUp() || VMessageBox::isAnyBoxComing())
+        return;
+    auto* file = questionFile;
     saveAlertWindow.setMessage (file->getFileName (false) + TRANS (" has been modified. Do you want to save the changes?"));
 
     questionShown = std::make_unique<VMessageBox::ShownBox>();
@@ -139,7 +172,6 @@ int VFileQuestions::audioEngineFileModifiedAlert (VAudioFile* file)
                                                    if (safe != nullptr)
                                                        safe->saveQuestionAnswered (answer);
                                                }));
-    return answerLater;
 }
 
 void VFileQuestions::saveQuestionAnswered (int answer)

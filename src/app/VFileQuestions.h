@@ -18,8 +18,11 @@ class VSaveAsFlow;
     dialog of a save without a path (VSaveAsFlow), the progress overlay over the editor while the
     current file is busy, and the level meter fitted to the current file's channels and running
     while the engine plays or records. A new or newly loaded current file closes the processor
-    windows. The main view's engine observer; the main view owns it. Message thread only. */
-class VFileQuestions : public VAudioEngineObserver
+    windows. The save question waits while a box is up or on its way (a save refused or failed
+    just before): the box is answered first. The main view's engine observer; the main view owns it. Message
+    thread only. */
+class VFileQuestions : public VAudioEngineObserver,
+                      private VMessageBox::Watcher
 {
 public:
     /** Shows the question and the overlay over the main view, whose editor-and-meter composite it
@@ -57,6 +60,10 @@ public:
     void audioEngineFilesChanged() override;
 
 private:
+    /** Puts the question about questionFile up, unless a box is up or coming: then
+        boxesShownChanged does once the last box has gone. */
+    void showSaveQuestion();
+    void boxesShownChanged (bool anyBoxUp) override;
     void saveQuestionAnswered (int answer);
     void showOrUpdateProgress (VAudioFile&);
     void removeProgress();
@@ -71,7 +78,7 @@ private:
     std::unique_ptr<VProgressView> progressView;
     std::unique_ptr<VSaveAsFlow> saveAsFlow;
     VAudioFile* saveWithoutPath = nullptr;
-    /** The document the open save question is about, or null. */
+    /** The document the open (or waiting) save question is about, or null. */
     VAudioFile* questionFile = nullptr;
     /** Counts the save question among the boxes while it is up. */
     std::unique_ptr<VMessageBox::ShownBox> questionShown;

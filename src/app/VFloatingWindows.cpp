@@ -122,10 +122,26 @@ void VFloatingWindows::releaseEntry (FloatingWindow& entry)
 
 bool VFloatingWindows::isWindowShowing (const juce::String& identifier) const
 {
+    return findShowingWindow (identifier) != nullptr;
+}
+
+juce::Component* VFloatingWindows::findShowingWindow (const juce::String& identifier) const
+{
     for (auto& entry : floatingWindows)
         if (entry.window != nullptr && entry.window->getComponentID() == identifier && isWindowShowingNow (*entry.window))
-            return true;
-    return false;
+            return entry.window.getComponent();
+    return nullptr;
+}
+
+bool VFloatingWindows::bringShowingWindowToFront (const juce::String& identifier)
+{
+    auto* window = findShowingWindow (identifier);
+    if (window == nullptr)
+        return false;
+    // Asked for again, whether by the menu, a quick button or the Files panel's Batch button: it
+    // comes out from under the windows opened since.
+    VForegroundWindow::bringToFront (*window);
+    return true;
 }
 
 int VFloatingWindows::getNumFloatingWindows() const
@@ -182,7 +198,7 @@ struct BatchViewHost : VBatchView::Host
 
 juce::Component* VFloatingWindows::openBatchWindow()
 {
-    if (isWindowShowing (VBatchWindow::componentId))
+    if (bringShowingWindowToFront (VBatchWindow::componentId))
         return nullptr;
     auto window = std::make_unique<VBatchWindow> (TRANS ("Batch"), juce::Colour (VBatchWindow::backgroundColour), mainView.getTopLevelComponent(),
                                                   context.commands.commandManager);
@@ -213,7 +229,7 @@ juce::Point<int> VFloatingWindows::getFloatingWindowPosition (const juce::Compon
 void VFloatingWindows::openProcessorWindow (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob)
 {
     // A processor handed in is only referenced here; the last reference releases it.
-    if (isWindowShowing (identifier))
+    if (bringShowingWindowToFront (identifier))
         return;
 
     auto* file = context.engine.getCurrentFile();

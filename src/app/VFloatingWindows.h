@@ -49,10 +49,12 @@ public:
     bool isWindowShowing (const juce::String& identifier) const;
     /** Opens a dialog unless one with the identifier is showing; the window, or null. */
     juce::Component* openDialog (const juce::String& identifier, VDialogResultListener* listener);
-    /** Opens the batch window unless it is showing; the window, or null. */
+    /** Opens the batch window, or brings it to the front when it is showing; the window it opened,
+        or null. */
     juce::Component* openBatchWindow();
     /** Opens the editor window of a processor on the current file (one effect at a time; analysers
-        beside it). A processor passed in is released when nothing opens. */
+        beside it), or brings its window to the front when it is showing. A processor passed in is
+        released when nothing opens. */
     void openProcessorWindow (const juce::String& identifier, VAudioProcessor::Ptr processor, VProcessorBatchJob* batchJob) override;
     /** Closes the processor windows (analysers only when asked) and takes their processors out of
         the playback chain. */
@@ -68,6 +70,11 @@ public:
 
 private:
     struct FloatingWindow;
+
+    juce::Component* findShowingWindow (const juce::String& identifier) const;
+    /** Brings the window of that identifier to the front, with the keyboard focus; false when none
+        is showing. */
+    bool bringShowingWindowToFront (const juce::String& identifier);
 
     void componentBeingDeleted (juce::Component&) override;
     /** A processor or batch window brought to the front keeps the others that are showing directly

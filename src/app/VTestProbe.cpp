@@ -64,6 +64,20 @@ juce::String drawnSelection (const VTimeBasedFeatureView& view)
          + juce::String ((juce::int64) std::llround (fractions.getEnd() * length));
 }
 
+/** For a text of many lines: which of its characters are in view, from the first line shown to
+    the end of the last line shown whole (a text taller than its field scrolls). */
+juce::String shownText (const juce::TextEditor& editor)
+{
+    if (! editor.isMultiLine())
+        return {};
+    const auto view = editor.getBorder().subtractedFrom (editor.getLocalBounds());
+    const int first = editor.getTextIndexAt (view.getX(), view.getY());
+    int last = editor.getTextIndexAt (view.getRight() - 1, view.getBottom() - 1);
+    if (const auto line = editor.getCaretRectangleForCharIndex (last); line.getBottom() > view.getBottom())
+        last = editor.getTextIndexAt (view.getRight() - 1, line.getY() - 1);
+    return "\tshown=" + juce::String (first) + "-" + juce::String (last);
+}
+
 /** The kind of control and, for the ones a test reads or chooses from, its state. */
 juce::String kindAndState (juce::Component& c)
 {
@@ -106,7 +120,7 @@ juce::String kindAndState (juce::Component& c)
         return "ComboBox\tselected=" + field (box->getText()) + "\titems=" + field (items.joinIntoString ("|"));
     }
     if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
-        return "TextEditor\ttext=" + field (editor->getText());
+        return "TextEditor\ttext=" + field (editor->getText()) + shownText (*editor);
     if (auto* slider = dynamic_cast<juce::Slider*> (&c))
         return "Slider\tvalue=" + juce::String (slider->getValue());
     if (auto* button = dynamic_cast<juce::Button*> (&c))
@@ -215,6 +229,9 @@ juce::String VTestProbe::describe (VAudioEngine& engine)
 
     // The position playback starts from and the cursor is drawn at.
     lines.add ("transport\tposition=" + juce::String (engine.getPlayPosition()));
+    // When the report was taken (milliseconds since 1970): a test that changed something outside
+    // the program (the X focus) waits for a report taken after it.
+    lines.add ("taken\t" + juce::String (juce::Time::currentTimeMillis()));
 
     // The controls of every window, for tests that click and type like a user.
     for (int i = 0; i < desktop.getNumComponents(); ++i)

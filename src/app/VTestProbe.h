@@ -7,8 +7,8 @@
     wait on instead of sleeping: the top-level windows with their screen bounds, the modal
     component, the main view's screen bounds, the open files with their status, length, selection,
     modified flag and history position, and the peak the device without hardware played since the
-    last report and how many loud frames it played since the start. One record per line, fields
-    separated by tabs. */
+    last report and how many loud frames it played since the start, and when the report was taken.
+    One record per line, fields separated by tabs. */
 class VAudioEngine;
 
 class VTestProbe : private juce::Timer

@@ -65,4 +65,61 @@ void raise (void* nativeWindowHandle)
     x->xMapRaised (display, (::Window) (juce::pointer_sized_uint) nativeWindowHandle);
     x->xFlush (display);
 }
+
+bool hasWindowManager()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    unsigned long checkWindow = 0;
+    return readFirstItem (display, juce::X11Symbols::getInstance()->xDefaultRootWindow (display), "_NET_SUPPORTING_WM_CHECK", checkWindow)
+        && checkWindow != 0;
+}
+
+void raiseIfCoveredWithoutWindowManager (void* nativeWindowHandle)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr || nativeWindowHandle == nullptr || hasWindowManager())
+        return;
+
+    const auto window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;
+    bool onTop = false;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        auto* x = juce::X11Symbols::getInstance();
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (x->xQueryTree (display, x->xDefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return;
+        // The highest viewable window of the screen, the children listed from the lowest up.
+        for (auto i = (int) count; --i >= 0;)
+        {
+            ::XWindowAttributes attributes {};
+            if (x->xGetWindowAttributes (display, children[i], &attributes) && attributes.map_state == IsViewable)
+            {
+                onTop = children[i] == window;
+                break;
+            }
+        }
+        if (children != nullptr)
+            x->xFree (children);
+    }
+    if (! onTop)
+        raise (nativeWindowHandle);
+}
+
+void bringToFront (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    raiseIfCoveredWithoutWindowManager (peer->getNativeHandle());
+    // Asks a window manager to activate it; in any case the window hears broughtToFront and its
+    // listeners restack what belongs behind it.
+    window.toFront (window.getWantsKeyboardFocus());
+}
 } // namespace VForegroundWindow

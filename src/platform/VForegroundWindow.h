@@ -1,5 +1,10 @@
 #pragma once
 
+namespace juce
+{
+class Component;
+}
+
 /** Which program is in front: the window manager's active window (the root window's
     _NET_ACTIVE_WINDOW) and the process that owns it (that window's _NET_WM_PID). Floating windows
     drop their always-on-top state while another program is in front. Message thread only. */
@@ -18,4 +23,17 @@ Owner getOwner();
     also under an X server without window manager, where the framework's "bring to front" is a
     request nobody answers. */
 void raise (void* nativeWindowHandle);
+
+/** Whether a window manager runs (the root window names one in _NET_SUPPORTING_WM_CHECK). */
+bool hasWindowManager();
+
+/** Raises the top-level window when another covers it and no window manager runs: there a click
+    raises nothing, and the framework's "bring to front" is a request nobody answers. With a
+    window manager nothing happens here; it raises what the framework asks it to. Raising only a
+    covered window keeps a caller in broughtToFront from being called again without end. */
+void raiseIfCoveredWithoutWindowManager (void* nativeWindowHandle);
+
+/** Brings a showing top-level window in front of the others, with the keyboard focus when it
+    takes keys: the framework's request, which a window manager answers, and the raise above. */
+void bringToFront (juce::Component& window);
 } // namespace VForegroundWindow

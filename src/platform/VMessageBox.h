@@ -37,8 +37,8 @@ bool showOkCancelBox (const juce::String& title, const juce::String& message);
     JUCE 7.0.5 restacks them the wrong way round on X11 whenever it brings them to the front (when
     one ends, or a window under them is clicked): XWindowSystem::toBehind puts the window passed in
     under the one asked to go behind it, so each one ends above the one it was shown from. Modal
-    windows that show others call it after the framework has brought them to the front. Message
-    thread only. */
+    windows that show others call it after the framework has brought them to the front, and
+    when one ends. The uppermost is raised where no window manager does. Message thread only. */
 void stackModalWindows();
 
 /** Hears the program's boxes: called with true when the first box comes up and with false when
@@ -52,6 +52,10 @@ public:
 void addWatcher (Watcher*);
 void removeWatcher (Watcher*);
 bool isAnyBoxUp();
+/** Whether a box asked for has not come up yet: on its way to the message thread, or waiting for
+    the one up. A box asked for before something the caller has seen happen (a document's failure,
+    reported before the document announces it) counts. Message thread only. */
+bool isAnyBoxComing();
 
 /** A box of the program's own making (the save question, an alert panel) counts as up while this
     lives: it is the one way a box tells the watchers, which the functions above take for theirs.

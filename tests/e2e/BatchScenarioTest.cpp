@@ -307,3 +307,93 @@ TEST (KlangornEndToEnd, BatchGoWithAPluginWhoseFileWasRemovedNamesItAndWritesNot
         EXPECT_EQ (fileField (app, path, "history"), "0/1") << path;
     EXPECT_TRUE (written().isEmpty()) << written().size() << " files written";
 }
+
+// A batch whose export fails for each of twenty files (ALAC, which no writer writes), at display
+// scale 2: the summary is longer than 2048 characters and taller than the screen. The box holds
+// every failure in a text that scrolls, with its OK button below it: the scroll bar's thumb
+// dragged down brings the last failure into view, the wheel over the text scrolls back, and OK
+// clicked with the mouse closes the box. The alert window once kept the first 2048 characters, cut
+// the rest off at the screen's bottom and drew OK over the list, which the wheel did not scroll.
+TEST (KlangornEndToEnd, BatchSummaryOfManyFailuresScrollsToTheLastOneAndClosesWithOk)
+{
+    constexpr double scale = 2.0;
+    Scenario scenario ("batch-many-failures");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    juce::StringArray names, paths;
+    for (int i = 1; i <= 20; ++i)
+    {
+        names.add ("a-take-with-a-long-name-" + juce::String (i).paddedLeft ('0', 2) + ".wav");
+        const auto file = scenario.folder["media/" + names[i - 1]];
+        ASSERT_TRUE (writeTone (file, sampleRate / 10, -12.0));
+        paths.add (file.getFullPathName());
+    }
+    scenario.start (paths, { "KLANGORN_DISPLAY_SCALE=2" });
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    drive.setDisplayScale (scale);
+    ASSERT_TRUE (app.waitFor ([&] { return (int) app.files().size() == paths.size() && isIdle (app); }, 120000)) << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$")) << drive.describe();
+    ASSERT_TRUE (openBatchWithJobs (app, drive, { "Export" }));
+
+    const auto inSettings = [] (const ProbedComponent& c) { return c.window == "Batch Export Settings"; };
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return isBatchButton (c, "ConfigureButton"); },
+                                   [&] { return drive.findComponent (inSettings).isValid(); }))
+        << drive.describe();
+    const auto isCodecBox = [&] (const ProbedComponent& c) { return inSettings (c) && c.kind == "ComboBox" && c.state["items"].contains ("ALAC"); };
+    ASSERT_TRUE (drive.chooseFromPopup (isCodecBox, [] (const ProbedComponent& c) { return c.label.startsWith ("ALAC") && c.window == "menu"; }))
+        << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (isCodecBox).state["selected"].startsWith ("ALAC"); })) << drive.describe();
+    ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return inSettings (c) && c.label == "OK"; },
+                                   [&] { return ! drive.findComponent (inSettings).isValid(); }))
+        << drive.describe();
+
+    // The summary's text, as the probe lists it (line breaks as blanks), and which of it is in view.
+    const auto summaryText = [] (const ProbedComponent& c)
+    { return c.window == "Batch" && c.kind == "TextEditor" && c.state["text"].startsWith ("The batch has ended."); };
+    const auto shown = [&]
+    {
+        const auto range = drive.findComponent (summaryText).state["shown"];
+        return juce::Range<int> (range.upToFirstOccurrenceOf ("-", false, false).getIntValue(),
+                                 range.fromFirstOccurrenceOf ("-", false, false).getIntValue());
+    };
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return isBatchButton (c, "Go"); },
+                                   [&] { return drive.findComponent (summaryText).isValid(); }, 60000))
+        << drive.describe();
+    ASSERT_TRUE (drive.isModalWindowMapped() || drive.waitForWindowMapped ("Batch")) << drive.describe();
+    drive.screenshot ("summary");
+
+    const auto text = drive.findComponent (summaryText);
+    const auto all = text.state["text"];
+    EXPECT_GT (all.length(), 2048);
+    EXPECT_TRUE (all.contains ("Failed (20):")) << all;
+    for (const auto& name : names)
+        EXPECT_TRUE (all.contains (name + ": ")) << name << " is missing from " << all;
+    const auto ok = drive.findComponent ([] (const ProbedComponent& c) { return c.label == "OK" && c.kind == "Button" && c.window == "Batch"; });
+    ASSERT_TRUE (ok.isValid()) << drive.describe();
+    EXPECT_GE (ok.bounds.getY(), text.bounds.getBottom()) << "OK at " << ok.bounds.toString() << ", the text at " << text.bounds.toString();
+
+    // The text starts at its top; its last failure, at the text's end, is out of view.
+    const int lastEnd = all.trimEnd().length();
+    ASSERT_TRUE (app.waitFor ([&] { return shown().getStart() == 0 && shown().getEnd() > 0; })) << drive.describe();
+    ASSERT_LT (shown().getEnd(), lastEnd) << "the whole summary fits: nothing to scroll";
+
+    // The scroll bar runs down the text's right edge, its thumb as long as the share in view: drag it
+    // from its middle to below the text's bottom.
+    const int barX = text.bounds.getRight() - 5;
+    const int thumbMiddle = text.bounds.getY() + text.bounds.getHeight() * shown().getEnd() / (2 * all.length());
+    ASSERT_TRUE (drive.drag ({ barX, thumbMiddle }, { barX, text.bounds.getBottom() + 40 })) << drive.describe();
+    EXPECT_TRUE (app.waitFor ([&] { return shown().getEnd() >= lastEnd; })) << "shown " << shown().getStart() << "-" << shown().getEnd()
+                                                                           << " of " << all.length();
+    drive.screenshot ("dragged-to-the-end");
+
+    // The wheel over the text scrolls it back towards its start.
+    const auto atEnd = shown();
+    ASSERT_TRUE (drive.wheel (text.bounds.getCentre(), -3));
+    EXPECT_TRUE (app.waitFor ([&] { return shown().getStart() < atEnd.getStart(); })) << "the wheel did not scroll:\n" << drive.describe();
+    drive.screenshot ("wheeled-back");
+
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "OK" && c.kind == "Button" && c.window == "Batch"; },
+                                   [&] { return ! drive.findComponent (summaryText).isValid(); }))
+        << drive.describe();
+    EXPECT_EQ (boxText (app), juce::String()) << drive.describe();
+}

@@ -1,11 +1,18 @@
 // Quitting with unsaved work, end to end: "Yes" to the save question lets the save finish before
 // the program ends; a save that fails ends the quit with a box and leaves everything open; "No to
-// All" over two modified files ends the program every time, with no input after the answer.
+// All" over two modified files ends the program every time, with no input after the answer. Saves
+// refused or failed beside another modified file: each box comes alone, before the next question,
+// one box names every file left unsaved, and the next Exit or close asks again and can end.
+#include "AudioFixtures.h"
 #include "ScenarioSupport.h"
 
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/panels/VFileView.h"
 
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace klangorn::test;
 using namespace klangorn::test::e2e;
@@ -13,6 +20,7 @@ using namespace klangorn::test::e2e;
 namespace
 {
 constexpr int toneFrames = 20 * sampleRate;
+constexpr const char* saveQuestionId = "SaveAlertWindow";
 
 /** Deletes a short stretch with the mouse: the file is modified, its new length returned. */
 juce::int64 cutWithTheMouse (KlangornProcess& app, KlangornDriver& drive)
@@ -36,8 +44,9 @@ bool answerSaveQuestion (KlangornProcess& app, KlangornDriver& drive, const juce
                              [&] { return ! app.isRunning() || ! saveQuestionShown (app); });
 }
 
-/** Double-clicks the Files list's row of that file until it is the current one. */
-bool makeCurrent (KlangornProcess& app, KlangornDriver& drive, const juce::String& path)
+/** Double-clicks the Files list's row of that file until it is the current one (at the display
+    scale the program runs at). */
+bool makeCurrent (KlangornProcess& app, KlangornDriver& drive, const juce::String& path, double scale = 1.0)
 {
     const auto name = juce::File (path).getFileName();
     const auto isCurrent = [&] { return fileField (app, path, "current") == "1"; };
@@ -52,7 +61,8 @@ bool makeCurrent (KlangornProcess& app, KlangornDriver& drive, const juce::Strin
         if (row == rows.size())
             return false;
         const juce::Point<int> p (list.bounds.getCentreX(), list.bounds.getY() + row * VFileView::rowHeight + VFileView::rowHeight / 2);
-        drive.xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y), "click", "--repeat", "2", "1" });
+        drive.xdotool ({ "mousemove", juce::String (juce::roundToInt (p.x * scale)), juce::String (juce::roundToInt (p.y * scale)),
+                         "click", "--repeat", "2", "1" });
         app.waitFor (isCurrent, 2000);
     }
     return isCurrent();
@@ -91,6 +101,62 @@ testing::AssertionResult answerEndsTheProgram (KlangornProcess& app, KlangornDri
     return testing::AssertionFailure() << "\"" << answer << "\" was never taken:\n" << drive.describe();
 }
 
+
+/** The save question's window is shown, whether or not it is the modal one. */
+bool isQuestionVisible (const KlangornProcess& app)
+{
+    for (auto& line : app.lines ("window"))
+        if (juce::StringArray::fromTokens (line, "\t", {})[2] == saveQuestionId)
+            return true;
+    return false;
+}
+
+/** The text of the box of that title that is up (its lines joined by blanks), or empty. */
+juce::String textOfBox (const KlangornProcess& app, const juce::String& title)
+{
+    for (auto& line : app.lines ("window"))
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", {});
+        if (fields[1] != title || fields[2] == saveQuestionId)
+            continue;
+        for (auto& field : fields)
+            if (field.startsWith ("description="))
+            {
+                auto words = juce::StringArray::fromTokens (field.fromFirstOccurrenceOf ("=", false, false), " ", {});
+                words.removeEmptyStrings();
+                return words.joinIntoString (" ");
+            }
+    }
+    return {};
+}
+
+/** The text of the save question when it is up (its title and message), or empty. */
+juce::String textOfBoxWithQuestion (const KlangornProcess& app)
+{
+    for (auto& line : app.lines ("window"))
+        if (juce::StringArray::fromTokens (line, "\t", {})[2] == saveQuestionId)
+            return line.fromFirstOccurrenceOf ("\tdescription=", false, false);
+    return {};
+}
+
+/** Waits for the box of that title, checks that it is up alone (no save question beside or over
+    it), takes a screenshot and presses its button with the mouse until it has gone. Returns the
+    box's text through `text`. */
+testing::AssertionResult answerBoxWithTheMouse (KlangornProcess& app, KlangornDriver& drive, const juce::String& title,
+                                                const juce::String& step, juce::String& text)
+{
+    if (! app.waitFor ([&] { return textOfBox (app, title).isNotEmpty() && drive.isWindowMapped (title); }))
+        return testing::AssertionFailure() << "no box \"" << title << "\":\n" << drive.describe();
+    text = textOfBox (app, title);
+    if (isQuestionVisible (app))
+        return testing::AssertionFailure() << "the save question is up beside the box \"" << title << "\":\n" << drive.describe();
+    drive.screenshot (step);
+    if (! drive.clickUntil ([&] (const ProbedComponent& c) { return c.window == title && c.kind == "Button" && ! isQuestionVisible (app); },
+                            [&] { return textOfBox (app, title).isEmpty(); }))
+        return testing::AssertionFailure() << "the box \"" << title << "\" takes no click:\n" << drive.describe();
+    return testing::AssertionSuccess();
+}
+
 /** Makes a folder immutable (chattr +i: not even root may create a file in it) while it lives. */
 struct ImmutableFolder
 {
@@ -106,6 +172,29 @@ struct ImmutableFolder
 
     juce::File folder;
     bool locked = false;
+};
+
+/** A folder where no file can be made while this lives: immutable as root (whom permissions do not
+    stop), without write permission otherwise. */
+struct LockedFolder
+{
+    explicit LockedFolder (const juce::File& f) : folder (f)
+    {
+        if (::getuid() == 0)
+            immutable = std::make_unique<ImmutableFolder> (f);
+        else
+            permissionsRemoved = ::chmod (f.getFullPathName().toRawUTF8(), 0555) == 0;
+        locked = permissionsRemoved || (immutable != nullptr && immutable->locked);
+    }
+    ~LockedFolder()
+    {
+        if (permissionsRemoved)
+            ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    }
+
+    juce::File folder;
+    std::unique_ptr<ImmutableFolder> immutable;
+    bool permissionsRemoved = false, locked = false;
 };
 } // namespace
 
@@ -231,4 +320,175 @@ TEST (KlangornEndToEnd, ExitAnsweredNoToAllOverTwoModifiedFilesEndsTheProgramEve
     }
     for (auto& path : paths)
         EXPECT_EQ (readBack (juce::File (path)).frames, before.frames) << "unsaved: " << path;
+}
+
+namespace
+{
+class QuitAfterRefusedSaves : public ::testing::TestWithParam<LanguageAndScale> {};
+
+/** Starts the program on the files and cuts a stretch of each with the mouse, the last one
+    current at the end. */
+testing::AssertionResult startAndEditEach (Scenario& scenario, const juce::StringArray& paths, const LanguageAndScale& shown)
+{
+    scenario.start (paths, shown.environment());
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    drive.setDisplayScale (shown.scale);
+    const auto allLoaded = [&]
+    {
+        for (auto& path : paths)
+            if (fileField (app, path, "status") != "5")
+                return false;
+        return true;
+    };
+    if (! app.waitFor (allLoaded))
+        return testing::AssertionFailure() << "not all loaded:\n" << drive.describe();
+    for (auto& path : paths)
+        if (! makeCurrent (app, drive, path, shown.scale) || cutWithTheMouse (app, drive) <= 0)
+            return testing::AssertionFailure() << "no edit of " << path << ":\n" << drive.describe();
+    return testing::AssertionSuccess();
+}
+} // namespace
+
+// Exit over an edited MP2 and WMA (both read, never written), "Yes" for each: each refusal's box
+// comes alone and is answered with the mouse before the next question, one box names both files,
+// and the next Exit asks again and "No to All" ends the program. (The question for the second
+// file once came up over the first box, which then took no click, and the quit stayed under way
+// for good.)
+TEST_P (QuitAfterRefusedSaves, EachBoxComesAloneOneBoxNamesBothAndTheNextExitEnds)
+{
+    const auto shown = GetParam();
+    Scenario scenario ("quit-refused-saves-" + juce::String (shown.name()), shown.screen);
+    const auto mp2 = scenario.folder["media/a.mp2"], wma = scenario.folder["media/b.wma"];
+    ASSERT_TRUE (mp2.getParentDirectory().createDirectory());
+    ASSERT_TRUE (makeWithFfmpeg (mp2, 3.0, sampleRate, 2, { "-c:a", "mp2", "-b:a", "192k" }));
+    ASSERT_TRUE (makeWithFfmpeg (wma, 3.0, sampleRate, 2, { "-c:a", "wmav2" }));
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    ASSERT_TRUE (startAndEditEach (scenario, { mp2.getFullPathName(), wma.getFullPathName() }, shown));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    const auto mp2Bytes = contentsOf (mp2), wmaBytes = contentsOf (wma);
+
+    const auto file = shown.text ("File", "\xe6\x96\x87\xe4\xbb\xb6"), exit = shown.text ("Exit", "\xe9\x80\x80\xe5\x87\xba");
+    const auto yes = shown.text ("Yes", "\xe6\x98\xaf"), noToAll = shown.text ("No to All", "\xe5\x85\xa8\xe9\x83\xa8\xe5\x90\xa6");
+    const auto error = shown.text ("Error", "\xe9\x94\x99\xe8\xaf\xaf");
+    const auto questionAbout = [&] (const juce::String& name)
+    {
+        return app.waitFor ([&] { return saveQuestionShown (app) && textOfBoxWithQuestion (app).contains (name); });
+    };
+
+    ASSERT_TRUE (drive.chooseMenuItem (file, exit)) << drive.describe();
+    juce::String said;
+    for (auto* name : { "b.wma", "a.mp2" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (questionAbout (name)) << drive.describe();
+        drive.screenshot (juce::String ("question-") + name);
+        ASSERT_TRUE (answerSaveQuestion (app, drive, yes)) << drive.describe();
+        ASSERT_TRUE (answerBoxWithTheMouse (app, drive, error, juce::String ("refused-") + name, said));
+        EXPECT_TRUE (said.contains (juce::String ("\"") + name + "\"")) << said;
+    }
+    ASSERT_TRUE (answerBoxWithTheMouse (app, drive, "Quellmoor", "not-saved-summary", said));
+    EXPECT_TRUE (said.contains ("\"b.wma\"") && said.contains ("\"a.mp2\"")) << said;
+    EXPECT_TRUE (app.isRunning());
+    EXPECT_EQ (fileField (app, mp2.getFullPathName(), "modified") + fileField (app, wma.getFullPathName(), "modified"), "11");
+    EXPECT_EQ (contentsOf (mp2), mp2Bytes);
+    EXPECT_EQ (contentsOf (wma), wmaBytes);
+
+    // The quit has ended: Exit asks again, and "No to All" ends the program.
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.chooseMenuItem (file, exit)) << drive.describe();
+    ASSERT_TRUE (questionAbout ("b.wma")) << drive.describe();
+    drive.screenshot ("asked-again");
+    ASSERT_TRUE (answerEndsTheProgram (app, drive, noToAll));
+    EXPECT_EQ (app.wait (10000), 0);
+    EXPECT_EQ (contentsOf (mp2), mp2Bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, QuitAfterRefusedSaves, testing::ValuesIn (everyLanguageAndScale));
+
+// "Yes" for the refused WMA, OK, "No" for the WAV beside it: the WAV closes unsaved, one box names
+// the WMA, and the quit has ended: the title bar's close button asks again and "No" ends the
+// program. (The quit once waited for ever for saves that had ended, and Exit and the close
+// button did nothing from then on.)
+TEST (KlangornEndToEnd, RefusedSaveThenNoLeavesTheCloseButtonWorking)
+{
+    const LanguageAndScale english = everyLanguageAndScale[0];
+    Scenario scenario ("quit-refused-then-no");
+    const auto wav = scenario.folder["media/a.wav"], wma = scenario.folder["media/b.wma"];
+    ASSERT_TRUE (writeTone (wav, toneFrames, -12.0));
+    ASSERT_TRUE (makeWithFfmpeg (wma, 3.0, sampleRate, 2, { "-c:a", "wmav2" }));
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    ASSERT_TRUE (startAndEditEach (scenario, { wav.getFullPathName(), wma.getFullPathName() }, english));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+
+    ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app) && textOfBoxWithQuestion (app).contains ("b.wma"); })) << drive.describe();
+    ASSERT_TRUE (answerSaveQuestion (app, drive, "Yes")) << drive.describe();
+    juce::String said;
+    ASSERT_TRUE (answerBoxWithTheMouse (app, drive, "Error", "refused", said));
+    ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app) && textOfBoxWithQuestion (app).contains ("a.wav"); })) << drive.describe();
+    ASSERT_TRUE (answerSaveQuestion (app, drive, "No")) << drive.describe();
+    ASSERT_TRUE (answerBoxWithTheMouse (app, drive, "Quellmoor", "not-saved", said));
+    EXPECT_TRUE (said.contains ("\"b.wma\"") && ! said.contains ("a.wav")) << said;
+    EXPECT_TRUE (app.isRunning());
+    EXPECT_EQ (app.lines ("file").size(), 1) << "the WAV answered \"No\" has closed";
+    EXPECT_EQ (readBack (wav).frames, toneFrames) << "and was not saved";
+
+    // The title bar's close button (drawn by the program, the rightmost of its buttons) asks
+    // again; "No" ends it.
+    ProbedComponent closeButton;
+    for (auto& c : app.components())
+        if (c.label == VLookAndFeel::windowButtonName && c.window == "Klangorn"
+            && (! closeButton.isValid() || c.bounds.getRight() > closeButton.bounds.getRight()))
+            closeButton = c;
+    ASSERT_TRUE (closeButton.isValid()) << drive.describe();
+    ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return c.bounds == closeButton.bounds && c.window == "Klangorn"; },
+                                   [&] { return saveQuestionShown (app); }))
+        << drive.describe();
+    EXPECT_TRUE (textOfBoxWithQuestion (app).contains ("b.wma")) << drive.describe();
+    ASSERT_TRUE (answerEndsTheProgram (app, drive, "No"));
+    EXPECT_EQ (app.wait (10000), 0);
+}
+
+// A save that really fails (its folder locked) beside a second edited WAV answered "Yes": the
+// failure's box comes first, then the question for the other file, whose save completes; one box
+// names the file left unsaved, and the next Exit asks again and "No" ends the program.
+TEST (KlangornEndToEnd, FailedSaveBesideAnotherFileSavesTheOtherAndTheNextExitEnds)
+{
+    Scenario scenario ("quit-failed-save-beside-another");
+    const auto other = scenario.folder["media/other.wav"], tone = scenario.folder["locked/tone.wav"];
+    ASSERT_TRUE (writeTone (other, toneFrames, -12.0) && writeTone (tone, toneFrames, -12.0));
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    // The locked file is opened last: it is asked about first.
+    ASSERT_TRUE (startAndEditEach (scenario, { other.getFullPathName(), tone.getFullPathName() }, everyLanguageAndScale[0]));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    const auto otherEdited = fileField (app, other.getFullPathName(), "length").getLargeIntValue();
+    ASSERT_LT (otherEdited, toneFrames);
+
+    LockedFolder locked (tone.getParentDirectory());
+    ASSERT_TRUE (locked.locked);
+
+    ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app) && textOfBoxWithQuestion (app).contains ("tone.wav"); })) << drive.describe();
+    ASSERT_TRUE (answerSaveQuestion (app, drive, "Yes")) << drive.describe();
+    juce::String said;
+    ASSERT_TRUE (answerBoxWithTheMouse (app, drive, "Error", "save-failed", said));
+    EXPECT_TRUE (said.contains ("tone.wav")) << said;
+    ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app) && textOfBoxWithQuestion (app).contains ("other.wav"); })) << drive.describe();
+    ASSERT_TRUE (answerSaveQuestion (app, drive, "Yes")) << drive.describe();
+    ASSERT_TRUE (answerBoxWithTheMouse (app, drive, "Quellmoor", "not-saved", said));
+    EXPECT_TRUE (said.contains ("\"tone.wav\"") && ! said.contains ("other.wav")) << said;
+    EXPECT_TRUE (app.isRunning());
+    EXPECT_EQ (app.lines ("file").size(), 1) << "the saved file has closed";
+    EXPECT_EQ (readBack (other).frames, otherEdited);
+    EXPECT_EQ (readBack (tone).frames, toneFrames);
+
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app); })) << drive.describe();
+    ASSERT_TRUE (answerEndsTheProgram (app, drive, "No"));
+    EXPECT_EQ (app.wait (10000), 0);
 }

@@ -1,5 +1,7 @@
 #include "KlangornDriver.h"
 
+#include <regex>
+
 namespace klangorn::test
 {
 namespace
@@ -51,6 +53,14 @@ bool KlangornDriver::rightClick (juce::Point<int> p)
     return xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y), "click", "3" });
 }
 
+bool KlangornDriver::wheel (juce::Point<int> p, int notches)
+{
+    // X reports the wheel as buttons 4 (back) and 5 (on).
+    return notches == 0
+        || xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y), "click", "--repeat", juce::String (std::abs (notches)),
+                      notches > 0 ? "5" : "4" });
+}
+
 bool KlangornDriver::drag (juce::Point<int> from, juce::Point<int> to)
 {
     bool ok = xdotool ({ "mousemove", "--sync", coordinate (from.x), coordinate (from.y), "mousedown", "1" });
@@ -94,7 +104,33 @@ bool KlangornDriver::keyUntil (const juce::String& keys, const std::function<boo
 
 bool KlangornDriver::focusWindow (const juce::String& nameRegex)
 {
-    return xdotool ({ "search", "--sync", "--onlyvisible", "--name", nameRegex, "windowfocus", "--sync" });
+    if (! xdotool ({ "search", "--sync", "--onlyvisible", "--name", nameRegex, "windowfocus", "--sync" }))
+        return false;
+    // The X server has moved its focus; the program moves its own only when it reads the focus
+    // event, and until then a key goes to the control it had focused, in whichever window. A report
+    // taken after the move must show a control of that window focused, or none (keys then go to
+    // the window the X server sends them to). The name is matched as xdotool matches it: an
+    // extended regular expression, ignoring case.
+    const auto movedAt = juce::Time::currentTimeMillis();
+    const std::regex name (nameRegex.toStdString(), std::regex::extended | std::regex::icase);
+    juce::String reported;
+    const auto focusedThere = [&]
+    {
+        juce::int64 taken = 0;
+        reported = {};
+        for (auto& line : app.readProbe())
+        {
+            if (line.startsWith ("taken\t"))
+                taken = line.fromFirstOccurrenceOf ("\t", false, false).getLargeIntValue();
+            else if (line.startsWith ("focus\t"))
+                reported = line.fromLastOccurrenceOf ("\twindow=", false, false);
+        }
+        return taken > movedAt && (reported.isEmpty() || std::regex_search (reported.toStdString(), name));
+    };
+    if (app.waitFor (focusedThere))
+        return true;
+    log ("the program's focus is in " + reported + ", not in " + nameRegex);
+    return false;
 }
 
 ProbedComponent KlangornDriver::findComponent (const std::function<bool (const ProbedComponent&)>& matches) const

@@ -24,6 +24,8 @@ public:
     bool click (const ProbedComponent& c) { return c.isValid() && click (c.bounds.getCentre()); }
     /** A click of the right button (a context menu's). */
     bool rightClick (juce::Point<int> screenPosition);
+    /** Turns the wheel over a point, by notches: towards the end for positive ones, back for negative. */
+    bool wheel (juce::Point<int> screenPosition, int notches);
     /** Presses at one point, moves in steps and releases at the other. */
     bool drag (juce::Point<int> from, juce::Point<int> to);
     /** Drags again until the condition holds; false on timeout. */
@@ -34,7 +36,9 @@ public:
     /** Presses a key that may be pressed again without harm (it opens a window, selects all)
         until the condition holds: a key pressed while the focus moves between windows is lost. */
     bool keyUntil (const juce::String& keys, const std::function<bool()>& done, int timeoutMs = 30000);
-    /** Gives the X input focus to the first window whose name matches the regular expression. */
+    /** Gives the X input focus to the first window whose name matches the regular expression and
+        waits until the program reports a control of that window focused, or none: a key sent
+        after it goes there. False when the X server or the program does not move its focus there. */
     bool focusWindow (const juce::String& nameRegex);
 
     /** The first control listed now that matches and has a size; invalid when none does. */

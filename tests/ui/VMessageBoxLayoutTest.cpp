@@ -83,3 +83,172 @@ TEST (VMessageBox, LongMessagesStayInsideTheirBox)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 }
+
+namespace
+{
+enum class Length { fewLines, tallerThan400, beyondTheTextLimit };
+
+struct BoxCase
+{
+    bool chinese;
+    float scale;
+    Length length;
+};
+
+void PrintTo (const BoxCase& c, std::ostream* os)
+{
+    static const char* lengths[] = { "FewLines", "TallerThan400", "BeyondTheTextLimit" };
+    *os << (c.chinese ? "Chinese" : "English") << "Scale" << (int) c.scale << lengths[(int) c.length];
+}
+
+/** A batch summary whose export failed for that many files, as the batch window words it. */
+juce::String failureSummary (bool chinese, int files)
+{
+    juce::String text = chinese ? juce::String (juce::CharPointer_UTF8 ("\xe6\x89\xb9\xe5\xa4\x84\xe7\x90\x86\xe5\xb7\xb2\xe7\xbb\x93\xe6\x9d\x9f\xe3\x80\x82"))
+                                : juce::String ("The batch has ended.");
+    text << "\n\n"
+         << (chinese ? juce::String (juce::CharPointer_UTF8 ("\xe5\xa4\xb1\xe8\xb4\xa5\xef\xbc\x88\x4e\xef\xbc\x89\xef\xbc\x9a")) : juce::String ("Failed (N):"))
+                .replace ("N", juce::String (files));
+    const juce::String failed = chinese ? juce::String (juce::CharPointer_UTF8 ("\xef\xbc\x9a\xe5\xaf\xbc\xe5\x87\xba\x20\xe5\xa4\xb1\xe8\xb4\xa5\xef\xbc\x8c"
+                                                                                "\xe5\x85\xb6\xe5\x90\x8e\xe7\x9a\x84\xe4\xbb\xbb\xe5\x8a\xa1\xe5\x9d\x87\xe6\x9c\xaa"
+                                                                                "\xe8\xbf\x90\xe8\xa1\x8c\xef\xbc\x9a\xe6\x97\xa0\xe6\xb3\x95\xe5\x86\x99\xe5\x85\xa5"
+                                                                                "\xe6\xad\xa4\xe6\xa0\xbc\xe5\xbc\x8f"))
+                                        : juce::String (": Export failed, the jobs after it did not run: files of this format are not written");
+    for (int i = 1; i <= files; ++i)
+        text << "\n    take-" << juce::String (i).paddedLeft ('0', 2) << ".wav" << failed;
+    return text;
+}
+
+int filesFor (Length length)
+{
+    switch (length)
+    {
+        case Length::fewLines:      return 2;
+        case Length::tallerThan400: return 20;
+        default:                    return 70;
+    }
+}
+
+juce::TextEditor* textOf (juce::Component& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child); editor != nullptr && editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
+/** The text the box holds: in its text field, or (painted) as it describes itself after its title. */
+juce::String heldText (juce::AlertWindow& box)
+{
+    if (auto* editor = textOf (box))
+        return editor->getText();
+    return box.getDescription().fromFirstOccurrenceOf (box.getName() + ". ", false, false);
+}
+
+/** Pixels other than the background drawn at or below the top of the buttons, with the buttons
+    hidden: text drawn where the buttons sit or cut off at the bottom of the box. */
+int textPixelsFromButtonsDown (juce::AlertWindow& box)
+{
+    constexpr int tolerance = 40;
+    juce::Array<juce::Component*> buttons;
+    int buttonTop = box.getHeight();
+    for (auto* child : box.getChildren())
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+        {
+            buttons.add (child);
+            buttonTop = juce::jmin (buttonTop, child->getY());
+        }
+    for (auto* button : buttons)
+        button->setVisible (false);
+    const auto shot = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
+    for (auto* button : buttons)
+        button->setVisible (true);
+
+    const auto background = box.findColour (juce::AlertWindow::backgroundColourId);
+    int drawn = 0;
+    for (int y = buttonTop; y < box.getHeight() - 2; ++y)
+        for (int x = 2; x < box.getWidth() - 2; ++x)
+        {
+            const auto p = shot.getPixelAt (x, y);
+            if (std::abs (p.getRed() - background.getRed()) + std::abs (p.getGreen() - background.getGreen())
+                    + std::abs (p.getBlue() - background.getBlue()) > tolerance)
+                ++drawn;
+        }
+    return drawn;
+}
+
+/** The look and feel and display scale of a case, and the box it shows, which goes before its
+    look and feel does (also when the case stops early). */
+class BoxScene
+{
+public:
+    BoxScene (bool chinese, float scale)
+        : resources (builtResourceFolder().getFullPathName()), language (chinese ? "zh_CN.UTF-8" : "en_GB.UTF-8")
+    {
+        VMessageBox::setHook (nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+    }
+
+    ~BoxScene()
+    {
+        if (juce::Component::SafePointer<juce::AlertWindow> shown (shownAlert()); shown != nullptr)
+        {
+            shown->exitModalState (0);
+            EXPECT_TRUE (pumpMessagesUntil ([&shown] { return shown == nullptr; }));
+        }
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+private:
+    ScopedResourceFolder resources;
+    ScopedLanguage language;
+    VLookAndFeel lookAndFeel;
+};
+
+class LongMessageBox : public ::testing::TestWithParam<BoxCase> {};
+} // namespace
+
+// A batch summary of many failures: the box holds all of its text, fits on the screen, and shows a
+// text taller than that in a field that scrolls to its last line, with the buttons below it. The
+// alert window kept 2048 characters, cut the rest off at the screen's bottom and drew its button
+// over the last lines of any text taller than about 400 units.
+TEST_P (LongMessageBox, HoldsAllItsTextOnTheScreenAboveTheButtons)
+{
+    const auto c = GetParam();
+    BoxScene scene (c.chinese, c.scale);
+    const auto message = failureSummary (c.chinese, filesFor (c.length));
+    if (c.length == Length::beyondTheTextLimit)
+        ASSERT_GT (message.length(), 2048);
+
+    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, "Batch", message);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return shownAlert() != nullptr && shownAlert()->isShowing(); }));
+    auto& box = *shownAlert();
+    const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (box.getScreenBounds())->userArea;
+
+    EXPECT_TRUE (screen.contains (box.getScreenBounds())) << box.getScreenBounds().toString() << " on " << screen.toString();
+    EXPECT_EQ (heldText (box).removeCharacters (" \n"), message.removeCharacters (" \n"));
+    EXPECT_EQ (textPixelsFromButtonsDown (box), 0);
+    if (auto* text = textOf (box))
+    {
+        EXPECT_TRUE (box.getLocalBounds().contains (text->getBounds()));
+        EXPECT_TRUE (text->isReadOnly());
+        // The last line can be brought into view, inside the field.
+        text->moveCaretToEnd();
+        const auto lastLine = text->getTextBounds ({ text->getTotalNumChars() - 1, text->getTotalNumChars() }).getBounds();
+        EXPECT_TRUE (text->getLocalBounds().reduced (1).contains (lastLine)) << lastLine.toString() << " in " << text->getLocalBounds().toString();
+    }
+    saveShotIfAsked (renderComponentAt (box, c.scale), juce::String ("long-message-box-") + (c.chinese ? "zh" : "en") + "-scale"
+                                                        + juce::String ((int) c.scale) + "-" + juce::String (filesFor (c.length)) + "-files");
+}
+
+INSTANTIATE_TEST_SUITE_P (LanguagesScalesLengths, LongMessageBox, ::testing::ValuesIn ([]
+{
+    std::vector<BoxCase> cases;
+    for (const bool chinese : { false, true })
+        for (const float scale : { 1.0f, 2.0f })
+            for (const auto length : { Length::fewLines, Length::tallerThan400, Length::beyondTheTextLimit })
+                cases.push_back ({ chinese, scale, length });
+    return cases;
+}()));

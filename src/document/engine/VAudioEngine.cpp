@@ -283,15 +283,25 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::startClose (std::unique_ptr<Clos
 
 VAudioEngineObserver::CloseAnswer VAudioEngine::runCloses()
 {
+    const juce::ScopedValueSetter<bool> running (closesRunning, true);
     std::optional<VAudioEngineObserver::CloseAnswer> firstOutcome;
     while (! closeRuns.empty() && awaitedAnswer == nullptr)
     {
         auto& run = *closeRuns.front();
         while (! run.isDone())
         {
-            auto* file = run.files[run.next++];
+            auto* file = run.files[run.next];
             if (run.closingAll && indexOfFile (file) < 0)
+            {
+                ++run.next;
                 continue;
+            }
+            // The next question waits for the saves answered before it: one that fails says so
+            // in a box first, and the user answers knowing it.
+            if (run.closingAll && run.carried == VAudioEngineObserver::noAnswer && file->isModified()
+                && isSavingToClose (run.files))
+                return firstOutcome.value_or (VAudioEngineObserver::answerLater);
+            ++run.next;
             const auto result = closeOne (file, run.carried);
             if (result == VAudioEngineObserver::answerLater)
             {
@@ -310,6 +320,16 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::runCloses()
             ended->finished (outcome);
     }
     return firstOutcome.value_or (VAudioEngineObserver::answerLater);
+}
+
+bool VAudioEngine::isSavingToClose (const juce::Array<VAudioFile*>& documents) const
+{
+    // A save that closes its document leaves it unmodified when it completes and clears its
+    // close when it fails, both before the document announces the action's end.
+    for (auto* document : documents)
+        if (isOpen (document) && document->isCloseAfterSavePending() && document->isModified())
+            return true;
+    return false;
 }
 
 void VAudioEngine::removeAndDeleteFile (VAudioFile* file)
@@ -482,6 +502,10 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
     else if (property == VPropertyNames::action)
     {
         each ([file] (auto& o) { o.audioEngineActionFinished (file); });
+        // A close whose next question waited for a save goes on once the save has ended (its
+        // failure's box is up by now: it was posted before this message).
+        if (! closeRuns.empty() && awaitedAnswer == nullptr && ! closesRunning)
+            runCloses();
     }
     else if (property == VPropertyNames::playbackState)
     {

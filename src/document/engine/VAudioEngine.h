@@ -65,8 +65,10 @@ public:
     VAudioEngineObserver::CloseAnswer closeFile (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer);
     /** Closes every document, modified ones first (newest first), an answer "to All" carrying on
         to the documents after it: 1 cancelled, 2 saves still running (documents close when they
-        finish), 4 all closed. The outcome goes to finished (when given) once it is known; it is
-        returned too unless a question is still open (answerLater). */
+        finish, a failed one stays open), 4 all closed. A question waits for the saves answered
+        before it, so that a save that fails says so before the next question. The outcome goes to
+        finished (when given) once it is known; it is returned too unless a question is still open
+        or waits (answerLater). */
     VAudioEngineObserver::CloseAnswer closeAllFiles (std::function<void (VAudioEngineObserver::CloseAnswer)> finished = nullptr);
 
     void setCurrentFile (VAudioFile* file);
@@ -198,9 +200,12 @@ private:
         VAudioEngineObserver::CloseAnswer outcome() const;
     };
     VAudioEngineObserver::CloseAnswer startClose (std::unique_ptr<CloseRun>);
-    /** Works through the queued closes until one waits for an answer; the outcome of the first
-        close that ended, or answerLater when the first one waits. */
+    /** Works through the queued closes until one waits for an answer or for its saves; the
+        outcome of the first close that ended, or answerLater when the first one waits. */
     VAudioEngineObserver::CloseAnswer runCloses();
+    /** Whether a document of the list is open with a save running that closes it. */
+    bool isSavingToClose (const juce::Array<VAudioFile*>& documents) const;
+    bool closesRunning = false;
     /** One document's close with the answer given (noAnswer: ask); answerLater when asked later. */
     VAudioEngineObserver::CloseAnswer closeOne (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer);
     std::deque<std::unique_ptr<CloseRun>> closeRuns;

@@ -49,7 +49,8 @@ void VQuitSequence::allFilesClosed (CloseAnswer answer)
     }
     else if (answer == saveAndClose)
     {
-        waitingForSaves = true;   // audioEngineFilesChanged quits once the last saved file has closed
+        waitingForSaves = true;
+        checkSaves();
     }
     else if (auto* untitled = takeSaveWithoutPath != nullptr ? takeSaveWithoutPath() : nullptr)
     {
@@ -74,29 +75,49 @@ void VQuitSequence::saveAsFinished (VAudioFile* file, bool saved)
 
 void VQuitSequence::audioEngineFilesChanged()
 {
-    if (waitingForSaves && engine.getNumFiles() == 0)
+    checkSaves();
+}
+
+void VQuitSequence::audioEngineActionFinished (VAudioFile*)
+{
+    checkSaves();
+}
+
+void VQuitSequence::checkSaves()
+{
+    if (! waitingForSaves)
+        return;
+    if (engine.getNumFiles() == 0)
     {
         waitingForSaves = false;
         quit();
-    }
-}
-
-void VQuitSequence::audioEngineActionFinished (VAudioFile* file)
-{
-    // A save the quit waits for has failed or was stopped: its file stays open, so the quit can
-    // never complete.
-    if (! waitingForSaves || ! engine.isOpen (file))
         return;
-    if (file->isModified() && ! file->isCloseAfterSavePending() && ! file->hasPendingActions())
-        abandon (file->getFileName (false));
+    }
+
+    // A file saved closes soon after; one still modified either saves still (its close pending)
+    // or was not saved: a refused or failed save clears its close. Newest first, as asked.
+    juce::StringArray unsaved;
+    for (int i = engine.getNumFiles(); --i >= 0;)
+    {
+        auto* file = engine.getFile (i);
+        if (! file->isModified())
+            continue;
+        if (file->isCloseAfterSavePending())
+            return;
+        unsaved.add (file->getFileName (false));
+    }
+    if (! unsaved.isEmpty())
+        abandon (unsaved);
 }
 
-void VQuitSequence::abandon (const juce::String& fileName)
+void VQuitSequence::abandon (const juce::StringArray& fileNames)
 {
     waitingForSaves = false;
     underWay = false;
     awaitingSaveAs = nullptr;
-    VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName,
-                                      TRANS ("Klangorn keeps running: \"FILE\" could not be saved, so it is still open.")
-                                          .replace ("FILE", fileName));
+    const auto message = fileNames.size() == 1
+        ? TRANS ("Klangorn keeps running: \"FILE\" could not be saved, so it is still open.").replace ("FILE", fileNames[0])
+        : TRANS ("Klangorn keeps running: these files could not be saved, so they are still open: FILES.")
+              .replace ("FILES", "\"" + fileNames.joinIntoString ("\", \"") + "\"");
+    VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName, message);
 }

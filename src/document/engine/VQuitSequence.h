@@ -13,9 +13,11 @@ class VSettings;
     session). Each request stores the audio device state; then all files close through the
     engine's save questions. All closed: the quit goes on at once. Saves still running: it goes
     on when the last file has closed after its save. A cancel keeps the program running, and so
-    does a save that fails (said in a box) or the export dialog of a file without a path closed
-    without saving; that dialog's save done, the request runs again for the other files. A request
-    while one is under way only stores the device state. Message thread; needs no window. */
+    does the export dialog of a file without a path closed without saving; that dialog's save
+    done, the request runs again for the other files. Saves that fail or are refused keep it
+    running too, once every save has ended: their files stay open, and one box names them all.
+    Each of these ends the quit, so the next request asks again. A request while one is under way
+    only stores the device state. Message thread; needs no window. */
 class VQuitSequence : private VAudioEngineObserver
 {
 public:
@@ -38,7 +40,10 @@ public:
 
 private:
     void allFilesClosed (CloseAnswer);
-    void abandon (const juce::String& fileName);
+    /** Waiting for saves: quits when every file has closed, gives up when every save has ended
+        and some files stay modified. */
+    void checkSaves();
+    void abandon (const juce::StringArray& fileNames);
     void audioEngineFilesChanged() override;
     void audioEngineActionFinished (VAudioFile*) override;
 

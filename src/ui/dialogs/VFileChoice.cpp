@@ -104,6 +104,14 @@ public:
         juce::FileChooserDialogBox::inputAttemptWhenModal();
         VMessageBox::stackModalWindows();
     }
+
+    /** A click on it brings it in front of the dialog it was opened from where no window manager
+        raises it. */
+    void broughtToFront() override
+    {
+        juce::FileChooserDialogBox::broughtToFront();
+        VMessageBox::stackModalWindows();
+    }
 };
 
 int browserFlags (VFileChoice::Mode mode)
@@ -217,6 +225,9 @@ juce::File VFileChoice::chooseFile (const Request& request)
         // The desktop's chooser asked about the chosen file.
         askedAbout = chosen;
     }
+    // The chooser's end brought the modal windows it was opened from to the front the wrong way
+    // round: a dialog opened from a modal window would stay behind that window.
+    VMessageBox::stackModalWindows();
     refreshMenuBars();
     if (chosen == juce::File())
         return {};

@@ -1,6 +1,7 @@
 #include "ui/preferences/VPluginScanWindows.h"
 
 #include "platform/VForegroundWindow.h"
+#include "platform/VMessageBox.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
@@ -18,6 +19,14 @@ public:
         juce::AlertWindow::inputAttemptWhenModal();
         if (auto* peer = getPeer())
             VForegroundWindow::raise (peer->getNativeHandle());
+    }
+
+    /** A click on it brings it, and a chooser opened from it, in front of the Preferences window
+        where no window manager raises it. */
+    void broughtToFront() override
+    {
+        juce::AlertWindow::broughtToFront();
+        VMessageBox::stackModalWindows();
     }
 };
 

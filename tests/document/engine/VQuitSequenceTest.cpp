@@ -1,6 +1,7 @@
 // The program's quit without a window: a request ends at once when every file closes, after the
 // saves when some are saved, never after a cancel or a failed save (which a box explains), and
 // stores the device state on every request, even one that is ignored or cancelled.
+#include "AudioFixtures.h"
 #include "DocumentTestHelpers.h"
 #include "FileSizeLimit.h"
 #include "PlaybackTestSupport.h"
@@ -10,6 +11,8 @@
 #include "document/engine/VQuitSequence.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
+
+#include <map>
 
 using namespace klangorn::test;
 
@@ -41,7 +44,13 @@ protected:
         wav = folder["tone.wav"];
         ASSERT_TRUE (writeWav (wav, 1, 8000.0, 16, 1000, [] (int, int i) { return (float) (i % 10) / 16.0f; }));
         engine = VAudioEngine::getInstance();
-        VMessageBox::setHook ([this] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
+        // Boxes of failed saves come from the documents' threads.
+        VMessageBox::setHook ([this] (int, const juce::String&, const juce::String& text)
+                              {
+                                  const juce::ScopedLock sl (boxLock);
+                                  boxes.add (text);
+                                  return true;
+                              });
         // A device chosen by the user: the state a request stores.
         auto& devices = engine->getDeviceManager();
         ASSERT_NE (openTestDevice (devices, 44100.0, 512), nullptr);
@@ -80,11 +89,19 @@ protected:
         return VSettings::getInstance()->getXmlValue (VSettingKeys::audioDeviceState) != nullptr;
     }
 
+    /** The texts of the boxes shown so far, one a line. */
+    juce::String said() const
+    {
+        const juce::ScopedLock sl (boxLock);
+        return boxes.joinIntoString ("\n");
+    }
+
     TempFolder folder;
     juce::File wav;
     VAudioEngine* engine = nullptr;
     std::unique_ptr<VQuitSequence> sequence;
     int quits = 0;
+    juce::CriticalSection boxLock;
     juce::StringArray boxes;
 };
 } // namespace
@@ -151,7 +168,7 @@ TEST_F (QuitSequenceTest, AFailedSaveKeepsTheProgramRunningAndSaysWhy)
     EXPECT_TRUE (pumpMessagesUntil ([this] { return ! sequence->isUnderWay(); }));
     EXPECT_EQ (quits, 0);
     EXPECT_EQ (engine->getNumFiles(), 1);
-    EXPECT_TRUE (boxes.joinIntoString ("\n").contains ("Klangorn keeps running: \"tone.wav\" could not be saved")) << boxes.joinIntoString ("\n");
+    EXPECT_TRUE (said().contains ("Klangorn keeps running: \"tone.wav\" could not be saved")) << said();
 
     // Closing the last document later does not quit behind the user's back.
     EXPECT_EQ (engine->closeFile (file, A::closeWithoutSaving), A::closeWithoutSaving);
@@ -185,5 +202,102 @@ TEST_F (QuitSequenceTest, AFileWithoutAPathWaitsForItsExportDialog)
         sequence->saveAsFinished (untitled, saved);
         EXPECT_EQ (quits, saved ? 1 : 0);
         EXPECT_EQ (sequence->isUnderWay(), saved);
+    }
+}
+
+// Two modified files, the newer one an MP2 (read, never written) answered "Yes": the older one is
+// asked only once that save has been refused and its box has come, the answer for it takes
+// effect (closed unsaved, or saved), and one box names every file left unsaved. The quit has
+// ended, so the next request asks about them again and can end the program.
+TEST_F (QuitSequenceTest, ARefusedSaveBesideAnotherFileNamesEveryUnsavedFileAndTheNextRequestAsksAgain)
+{
+    const auto newer = folder["newer.mp2"], older = folder["older.mp2"];
+    ASSERT_TRUE (makeWithFfmpeg (newer, 0.5, 44100, 1, { "-c:a", "mp2" }) && makeWithFfmpeg (older, 0.5, 44100, 1, { "-c:a", "mp2" }));
+
+    struct Case
+    {
+        const char* name;
+        bool olderIsMp2;
+        A::CloseAnswer olderAnswer;
+        const char* summary;
+        juce::int64 wavFramesAfter;
+    };
+    const Case cases[] = {
+        { "both refused", true, A::saveAndClose,
+          "Klangorn keeps running: these files could not be saved, so they are still open: \"newer.mp2\", \"older.mp2\".", 1000 },
+        { "the other closed unsaved", false, A::closeWithoutSaving,
+          "Klangorn keeps running: \"newer.mp2\" could not be saved, so it is still open.", 1000 },
+        { "the other saved", false, A::saveAndClose,
+          "Klangorn keeps running: \"newer.mp2\" could not be saved, so it is still open.", 1100 },
+    };
+
+    /** Answers per document and notes, when asked, what was already said and still saving. */
+    struct Answers : VAudioEngineObserver
+    {
+        Answers (VAudioEngine& e, std::function<juce::String()> s) : engine (e), said (std::move (s)) { engine.addObserver (this); }
+        ~Answers() override { engine.removeObserver (this); }
+        int audioEngineFileModifiedAlert (VAudioFile* file) override
+        {
+            asked.add (file->getFileName (false));
+            saidWhenAsked.add (said());
+            bool saving = false;
+            for (int i = 0; i < engine.getNumFiles(); ++i)
+                saving = saving || engine.getFile (i)->isCloseAfterSavePending();
+            savingWhenAsked.add (saving);
+            return answers.count (file) > 0 ? answers[file] : A::closeAllWithoutSaving;
+        }
+
+        VAudioEngine& engine;
+        std::function<juce::String()> said;
+        std::map<VAudioFile*, A::CloseAnswer> answers;
+        juce::StringArray asked, saidWhenAsked;
+        juce::Array<bool> savingWhenAsked;
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (writeWav (wav, 1, 8000.0, 16, 1000, [] (int, int i) { return (float) (i % 10) / 16.0f; }));
+        const auto openEdited = [this] (const juce::File& file)
+        {
+            auto* document = engine->openFile (file.getFullPathName());
+            if (document != nullptr && waitForActions (*document))
+            {
+                document->addAction (std::unique_ptr<VAction> (new TestInsertAction (document, 0, 100, 0.5f)));
+                waitForActions (*document);
+            }
+            return document != nullptr && document->isModified() ? document : nullptr;
+        };
+        auto* second = openEdited (c.olderIsMp2 ? older : wav);
+        auto* first = openEdited (newer);
+        ASSERT_TRUE (first != nullptr && second != nullptr);
+        {
+            const juce::ScopedLock sl (boxLock);
+            boxes.clear();
+        }
+        quits = 0;
+        sequence = std::make_unique<VQuitSequence> (*engine, *VSettings::getInstance(), [this] { ++quits; });
+        Answers answers (*engine, [this] { return said(); });
+        answers.answers = { { first, A::saveAndClose }, { second, c.olderAnswer } };
+
+        sequence->request();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! sequence->isUnderWay() && engine->getNumFiles() == (c.olderIsMp2 ? 2 : 1); }))
+            << said();
+        EXPECT_EQ (quits, 0);
+        EXPECT_EQ (answers.asked.joinIntoString (","), "newer.mp2," + second->getFileName (false));
+        ASSERT_EQ (answers.saidWhenAsked.size(), 2);
+        EXPECT_TRUE (answers.saidWhenAsked[1].contains ("\"newer.mp2\" cannot be saved")) << "asked before the refusal was said";
+        EXPECT_FALSE (answers.savingWhenAsked[1]) << "asked while the save of newer.mp2 ran";
+        EXPECT_TRUE (said().endsWith (c.summary)) << said();
+        EXPECT_EQ (said().indexOf ("Klangorn keeps running"), said().lastIndexOf ("Klangorn keeps running")) << "one summary";
+        EXPECT_TRUE (first->isModified());
+        EXPECT_EQ (decodeWav (wav).getNumSamples(), c.wavFramesAfter);
+
+        // Asked again; "No to All" ends the program.
+        answers.answers.clear();
+        sequence->request();
+        EXPECT_EQ (answers.asked.size(), 3);
+        EXPECT_EQ (engine->getNumFiles(), 0);
+        EXPECT_EQ (quits, 1);
     }
 }
