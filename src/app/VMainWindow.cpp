@@ -1,5 +1,7 @@
 #include "VMainWindow.h"
 
+#include <algorithm>
+
 #include "app/VMainMenu.h"
 #include "app/VMainView.h"
 #include "document/VSettingKeys.h"
@@ -14,6 +16,51 @@ constexpr juce::uint32 backgroundColour = VPalette::panelBackground;
 constexpr int fallbackWidth = 1000;
 constexpr int fallbackHeight = 800;
 constexpr const char* iconFileName = "256.png";
+
+/** The framework's keyboard traversal with the components that hold controls (the main view, a
+    scrolled panel) left out as stops: Tab goes from control to control. The window still passes
+    its focus to the framework's default, the main view, where keys reach the commands. */
+class ControlsTraverser : public juce::KeyboardFocusTraverser
+{
+public:
+    juce::Component* getNextComponent (juce::Component* current) override
+    {
+        auto* next = juce::KeyboardFocusTraverser::getNextComponent (current);
+        while (next != nullptr && holdsControls (*next))
+            next = juce::KeyboardFocusTraverser::getNextComponent (next);
+        return next;
+    }
+
+    juce::Component* getPreviousComponent (juce::Component* current) override
+    {
+        auto* previous = juce::KeyboardFocusTraverser::getPreviousComponent (current);
+        while (previous != nullptr && holdsControls (*previous))
+            previous = juce::KeyboardFocusTraverser::getPreviousComponent (previous);
+        return previous;
+    }
+
+    juce::Component* getDefaultComponent (juce::Component* parent) override
+    {
+        const auto all = juce::KeyboardFocusTraverser::getAllComponents (parent);
+        return all.empty() ? nullptr : all.front();
+    }
+
+    std::vector<juce::Component*> getAllComponents (juce::Component* parent) override
+    {
+        auto all = juce::KeyboardFocusTraverser::getAllComponents (parent);
+        all.erase (std::remove_if (all.begin(), all.end(), [] (const juce::Component* c) { return holdsControls (*c); }), all.end());
+        return all;
+    }
+
+private:
+    static bool holdsControls (const juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+            if (child->isVisible() && child->isEnabled() && (child->getWantsKeyboardFocus() || holdsControls (*child)))
+                return true;
+        return false;
+    }
+};
 } // namespace
 
 VMainWindow::VMainWindow (const juce::String& title, VUiContext& contextToUse)
@@ -49,8 +96,10 @@ VMainWindow::VMainWindow (const juce::String& title, VUiContext& contextToUse)
     setContentComponentSize (viewSize.getWidth(), viewSize.getHeight());
     fitToUserArea();
 
-    setVisible (true);
+    // The window itself never holds the keyboard focus: shown, it passes the focus to the main view,
+    // from which Tab walks the controls. Kept by the window, Tab went nowhere.
     setWantsKeyboardFocus (false);
+    setVisible (true);
     setAlwaysOnTop (true);
     setAlwaysOnTop (false);
 }
@@ -84,6 +133,11 @@ void VMainWindow::fitToUserArea()
     setBounds (area.withSizeKeepingCentre (juce::jmin (getWidth(), area.getWidth()), juce::jmin (getHeight(), area.getHeight())));
 }
 
+std::unique_ptr<juce::ComponentTraverser> VMainWindow::createKeyboardFocusTraverser()
+{
+    return std::make_unique<ControlsTraverser>();
+}
+
 VMainView* VMainWindow::getMainView() const
 {
     return dynamic_cast<VMainView*> (getContentComponent());
@@ -91,6 +145,22 @@ VMainView* VMainWindow::getMainView() const
 
 bool VMainWindow::keyPressed (const juce::KeyPress& key)
 {
+    // With no control focused (a field's Return gives the focus up, and so may a closed dialog
+    // without a window manager) the framework's Tab has nothing to move from: it starts at the
+    // first control, Shift+Tab at the last.
+    const auto modifiers = key.getModifiers().withoutFlags (juce::ModifierKeys::shiftModifier);
+    if (key.getKeyCode() == juce::KeyPress::tabKey && ! modifiers.isAnyModifierKeyDown())
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused != nullptr && (focused == this || isParentOf (focused)))
+            return false;
+        const auto controls = createKeyboardFocusTraverser()->getAllComponents (this);
+        if (controls.empty())
+            return false;
+        (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+        return true;
+    }
+
     if (key.getKeyCode() != juce::KeyPress::escapeKey
         || key.getModifiers().isAnyModifierKeyDown())
         return false;

@@ -25,6 +25,8 @@ public:
     VMainView* getMainView() const;
 
     bool keyPressed (const juce::KeyPress&) override;
+    /** Tab walks the controls of the window, never stopping at a component that holds others. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     juce::BorderSize<int> getBorderThickness() override;
     void closeButtonPressed() override;
     void maximiseButtonPressed() override;

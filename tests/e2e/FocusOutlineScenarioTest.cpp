@@ -102,3 +102,33 @@ TEST (KlangornEndToEnd, TabOutlinesTheChoosersFileList)
     EXPECT_TRUE (showsOutline (drive, list, "chooser-list")) << "the file list at " << list.bounds.toString() << " shows no focus outline";
     ASSERT_TRUE (drive.key ("Escape"));
 }
+
+TEST (KlangornEndToEnd, TabOutlinesEveryTextFieldOfTheMainWindow)
+{
+    // The Metadata panel's read-only Name and Location fields took the focus unmarked: read-only
+    // fields were drawn without the focus outline.
+    Scenario scenario ("focus-outline-main");
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (scenario.startOnTone (tone, sampleRate, -12.0));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$")) << drive.describe();
+
+    juce::StringArray fields;
+    for (int press = 0; press < 40; ++press)
+    {
+        const auto before = focused (app).label;
+        ASSERT_TRUE (drive.key ("Tab"));
+        ASSERT_TRUE (app.waitFor ([&] { return focused (app).isValid() && focused (app).label != before; }))
+            << "Tab " << press + 1 << " left the focus at " << before << "\n" << drive.describe();
+        const auto control = focused (app);
+        if (fields.contains (control.label))
+            break;   // round again
+        if (control.kind != "TextEditor" || control.window != "Klangorn")
+            continue;
+        fields.add (control.label);
+        EXPECT_TRUE (showsOutline (drive, control, "main-tab-" + juce::String (press + 1)))
+            << control.label << " at " << control.bounds.toString() << " shows no focus outline";
+    }
+    EXPECT_TRUE (fields.contains ("locationEditor")) << "Tab reached only " << fields.joinIntoString (", ");
+}

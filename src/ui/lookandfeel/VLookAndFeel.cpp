@@ -715,7 +715,8 @@ void VLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label
 //==============================================================================
 void VLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    if (editor.isEnabled() && editor.hasKeyboardFocus (true) && ! editor.isReadOnly())
+    // A read-only field that takes the focus (to select and copy its text) is outlined too.
+    if (editor.isEnabled() && editor.hasKeyboardFocus (true))
     {
         g.setColour (juce::Colour (focusOutlineColour));
         g.drawRect (0, 0, width, height, 2);
