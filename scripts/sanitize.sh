@@ -16,11 +16,11 @@ kinds=("$@")
 KLANGORN_I386=0 "$top/scripts/setup.sh"
 
 # The playback and recording tests run end to end through a JACK server without hardware, as in
-# scripts/test.sh; without one they would skip.
+# scripts/test.sh (a server of this run's own, named in JACK_DEFAULT_SERVER); without one they would skip.
 export JACK_NO_START_SERVER=1 KLANGORN_REQUIRE_JACK=1
-mkdir -p "$top/build-asan"
-KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" start
-trap 'KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" stop' EXIT
+JACK_DEFAULT_SERVER=$(KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" start)
+export JACK_DEFAULT_SERVER
+trap 'KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" stop "$JACK_DEFAULT_SERVER"' EXIT
 
 select=()
 [[ -n "${KLANGORN_SANITIZE_TESTS:-}" ]] && select=(-R "$KLANGORN_SANITIZE_TESTS")

@@ -34,9 +34,12 @@ end_leftover_processes() {
 }
 
 # Playback and recording tests run end to end through a JACK server without hardware; they fail
-# rather than skip when it is missing. A server that is already running is used and left alone.
+# rather than skip when it is missing. The run has a server of its own, under a name of its own
+# that its tests and programs reach through JACK_DEFAULT_SERVER: a second run, or the user's own
+# server, is never used or stopped.
 export JACK_NO_START_SERVER=1 KLANGORN_REQUIRE_JACK=1
-"$top/scripts/jack-server.sh" start
+JACK_DEFAULT_SERVER=$("$top/scripts/jack-server.sh" start)
+export JACK_DEFAULT_SERVER
 # A private profile for the program runs: they must not touch the real user's settings.
 apphome=$(mktemp -d)
 # The i386 plug-ins the emulated run puts on a tmpfs (see scripts/extract-i386-plugins.sh) are
@@ -50,7 +53,7 @@ remove_tmpfs_copy() {
 }
 # Also on an early exit, nothing started from a build folder stays behind.
 trap 'end_leftover_processes "${KLANGORN_BUILD_DIR:-$top/build}"; end_leftover_processes "$top/build-i386"
-      "$top/scripts/jack-server.sh" stop; rm -rf "$apphome"; remove_tmpfs_copy' EXIT
+      "$top/scripts/jack-server.sh" stop "$JACK_DEFAULT_SERVER"; rm -rf "$apphome"; remove_tmpfs_copy' EXIT
 
 timings=()
 

@@ -11,6 +11,7 @@
 #include "document/selftest/VSampleTypeConvertSelfTest.h"
 #include "document/settings/VSettings.h"
 #include "document/VSettingKeys.h"
+#include "platform/VJackAudioIODeviceType.h"
 #include "platform/VTestAudioDeviceType.h"
 
 JUCE_IMPLEMENT_SINGLETON (VAudioEngine)
@@ -84,6 +85,12 @@ void VAudioEngine::restoreDeviceState()
 
     // Without any device the manager simply stays closed; the program works without sound.
     const bool testDevice = addTestDeviceTypeIfRequested();
+    if (! testDevice)
+    {
+        // The platform's types, with JACK's own reopen replaced by one that keeps connections.
+        deviceManager->addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA()));
+        deviceManager->addAudioDeviceType (VJackAudioIODeviceType::create());
+    }
     const auto error = deviceManager->initialise (numDeviceInputs, numDeviceOutputs, saved.get(), true,
                                                   testDevice ? juce::String (VTestAudioDevice::deviceName) : juce::String());
     VLogger::log (false, "audio device: " + error);

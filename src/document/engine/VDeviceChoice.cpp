@@ -22,6 +22,19 @@ juce::AudioDeviceManager::AudioDeviceSetup VDeviceChoice::getChosenSetup (const 
     return setup;
 }
 
+juce::String VDeviceChoice::applyChosenSetup (juce::AudioDeviceManager& manager,
+                                             const juce::AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    if (setup != manager.getAudioDeviceSetup() || manager.getCurrentAudioDevice() == nullptr)
+        return manager.setAudioDeviceSetup (setup, true);
+
+    // The same setup with no rate reopens the device at the rate it runs (the manager keeps the
+    // current rate when asked for none) and stores the choice as the device opened it.
+    auto reopened = setup;
+    reopened.sampleRate = 0.0;
+    return manager.setAudioDeviceSetup (reopened, true);
+}
+
 juce::BigInteger VDeviceChoice::getChosenInputPositions (const juce::AudioDeviceManager& manager,
                                                          const juce::AudioIODevice& device)
 {

@@ -13,6 +13,11 @@ public:
         to the default channels keeps the setup's. */
     static juce::AudioDeviceManager::AudioDeviceSetup getChosenSetup (const juce::AudioDeviceManager& manager);
 
+    /** Applies channels the user chose, as setAudioDeviceSetup (setup, true) would, also when the
+        device already runs exactly these (other programs connected them at the sound server): the
+        manager would see no change then and keep the earlier choice. Returns the manager's error. */
+    static juce::String applyChosenSetup (juce::AudioDeviceManager& manager, const juce::AudioDeviceManager::AudioDeviceSetup& setup);
+
     /** Of the device's active inputs, in the order the callback receives them, the positions of
         those the user chose: bit k set means the callback's input k is recorded. */
     static juce::BigInteger getChosenInputPositions (const juce::AudioDeviceManager& manager, const juce::AudioIODevice& device);

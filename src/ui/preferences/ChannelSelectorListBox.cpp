@@ -141,7 +141,7 @@ void ChannelSelectorListBox::flipEnablement (int row)
     }
     if (onBeforeChange)
         onBeforeChange();
-    manager.setAudioDeviceSetup (setup, true);
+    VDeviceChoice::applyChosenSetup (manager, setup);
 }
 
 void ChannelSelectorListBox::paint (juce::Graphics& g)
