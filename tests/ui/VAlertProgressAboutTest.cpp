@@ -6,6 +6,7 @@
 #include "document/engine/VAudioEngine.h"
 #include "ui/dialogs/VAboutPanel.h"
 #include "ui/dialogs/VAlertView.h"
+#include "ui/dialogs/VDialogWindow.h"
 #include "ui/dialogs/VProgressView.h"
 
 using namespace klangorn::test;
@@ -43,6 +44,27 @@ TEST (VAlertView, LaysOutItsTextAboveTheButtonAndWrapsLongMessages)
                                 "will skip it. /usr/lib/vst/second-plugin.so crashed during scanning.");
     EXPECT_GE (alert.getMessage().getTextHeight(), 3 * oneLine) << "wrapped onto further lines";
     EXPECT_LE (alert.getMessage().getTextWidth(), 320);
+}
+
+TEST (VAlertView, ALongMessageFitsItsWindowOnTheScreenAtEveryScaleAndScrolls)
+{
+    ScopedDialogCleanup cleanup;
+    juce::StringArray lines;
+    for (int i = 0; i < 60; ++i)
+        lines.add ("/usr/lib/vst/plugin-" + juce::String (i) + ".so: crashed during scanning");
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE (display, nullptr);
+        VAlertView alert;
+        alert.setMessageFitting (lines.joinIntoString ("\n"), 560, 480);
+        EXPECT_LE (alert.getHeight() + VDialogWindow::titleBarHeight, display->userArea.getHeight());
+        EXPECT_GT (alert.getMessage().getTextHeight(), alert.getMessage().getHeight()) << "the text scrolls";
+        EXPECT_GE (alert.getOkButton().getY(), alert.getMessage().getBottom()) << "OK below the text";
+    }
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 }
 
 TEST (VAlertView, TextCannotBeEditedAndOkClosesTheWindow)

@@ -1,6 +1,7 @@
 #include "ui/dialogs/VAlertView.h"
 
 #include "ui/dialogs/VDialogView.h"
+#include "ui/dialogs/VDialogWindow.h"
 #include "ui/lookandfeel/VPalette.h"
 
 VAlertView::VAlertView (Counted counted)
@@ -50,6 +51,10 @@ void VAlertView::setMessageFitting (const juce::String& text, int width, int max
     setSize (width, defaultHeight);
     // The editor wraps at its own width; its text height decides ours.
     const int textHeight = message.getTextHeight() + 2 * message.getTopIndent() + 4;
+    // The window, with its title bar, stays within the screen's user area (at display scale 2 a
+    // small screen is shorter than maxHeight): the text scrolls instead.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        maxHeight = juce::jmin (maxHeight, display->userArea.getHeight() - VDialogWindow::titleBarHeight - screenMargin);
     setSize (width, juce::jlimit (defaultHeight, juce::jmax (defaultHeight, maxHeight), textTop + textHeight + buttonArea));
 }
 

@@ -23,8 +23,8 @@ public:
     void buttonClicked (juce::Button*) override;
 
     VMLTextEditor& getMessage() noexcept { return message; }
-    /** Sets the text and sizes the view to show all of it at that width (up to maxHeight, beyond
-        which the text scrolls). */
+    /** Sets the text and sizes the view to show all of it at that width (up to maxHeight, and
+        never taller than its window fits on the screen, beyond which the text scrolls). */
     void setMessageFitting (const juce::String& text, int width, int maxHeight);
     juce::Button& getOkButton() noexcept { return okButton; }
 
@@ -33,6 +33,7 @@ public:
     static constexpr int textMarginX = 40;
     static constexpr int textTop = 10;
     static constexpr int buttonArea = 52;   // the OK button with its margins below the text
+    static constexpr int screenMargin = 16; // kept free below the window on the screen
 
 private:
     std::optional<VMessageBox::ShownBox> shown;
