@@ -22,20 +22,6 @@ namespace
 constexpr int toneFrames = 20 * sampleRate;
 constexpr const char* saveQuestionId = "SaveAlertWindow";
 
-/** Deletes a short stretch with the mouse: the file is modified, its new length returned. */
-juce::int64 cutWithTheMouse (KlangornProcess& app, KlangornDriver& drive)
-{
-    const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
-    const juce::Point<int> from (waveform.bounds.getX() + waveform.bounds.getWidth() / 4, waveform.bounds.getCentreY());
-    if (! drive.focusWindow ("^Klangorn$")
-        || ! drive.dragUntil (from, from.translated (40, 0), [&] { return selectionLength (app) > 0; }))
-        return -1;
-    const auto expected = length (app) - selectionLength (app);
-    if (! drive.key ("Delete") || ! app.waitFor ([&] { return isIdle (app) && isModified (app) && length (app) == expected; }))
-        return -1;
-    return expected;
-}
-
 bool answerSaveQuestion (KlangornProcess& app, KlangornDriver& drive, const juce::String& answer)
 {
     return drive.clickUntil ([&] (const ProbedComponent& c) { return c.label == answer && c.kind == "Button" && c.window == "Klangorn"; },

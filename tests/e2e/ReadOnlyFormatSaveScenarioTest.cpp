@@ -73,14 +73,8 @@ TEST_P (ReadOnlyFormatSave, SaveOfAnEditedMp2LeavesTheFileAndPointsToExport)
     drive.screenshot ("metadata");
 
     // Cut a stretch with the mouse.
-    const auto frames = length (app);
-    const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
-    ASSERT_TRUE (waveform.isValid()) << drive.describe();
-    const juce::Point<int> from (waveform.bounds.getX() + waveform.bounds.getWidth() / 4, waveform.bounds.getCentreY());
-    ASSERT_TRUE (drive.dragUntil (from, from.translated (60, 0), [&] { return selectionLength (app) > 0; })) << drive.describe();
-    const auto cut = frames - selectionLength (app);
-    ASSERT_TRUE (drive.key ("Delete"));
-    ASSERT_TRUE (app.waitFor ([&] { return length (app) == cut && isIdle (app) && isModified (app); })) << drive.describe();
+    const auto cut = cutWithTheMouse (app, drive, 60);
+    ASSERT_GT (cut, 0) << drive.describe();
 
     // Ctrl+S: the box says why, and the file is as it was.
     const auto before = contentsOf (mp2);
@@ -120,14 +114,8 @@ TEST_P (ReadOnlyFormatSave, SaveOfAnEditedOggOpusSaysItsFormatIsOnlyRead)
         << drive.describe();
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
 
-    const auto frames = length (app);
-    const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
-    ASSERT_TRUE (waveform.isValid()) << drive.describe();
-    const juce::Point<int> from (waveform.bounds.getX() + waveform.bounds.getWidth() / 4, waveform.bounds.getCentreY());
-    ASSERT_TRUE (drive.dragUntil (from, from.translated (60, 0), [&] { return selectionLength (app) > 0; })) << drive.describe();
-    const auto cut = frames - selectionLength (app);
-    ASSERT_TRUE (drive.key ("Delete"));
-    ASSERT_TRUE (app.waitFor ([&] { return length (app) == cut && isIdle (app) && isModified (app); })) << drive.describe();
+    const auto cut = cutWithTheMouse (app, drive, 60);
+    ASSERT_GT (cut, 0) << drive.describe();
 
     const auto before = contentsOf (opus);
     ASSERT_TRUE (drive.keyUntil ("ctrl+s", [&] { return isBoxUp (app); })) << drive.describe();

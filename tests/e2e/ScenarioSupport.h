@@ -39,6 +39,24 @@ inline bool isIdle (const KlangornProcess& app)
 }
 inline bool isModified (const KlangornProcess& app) { return app.currentFileField ("modified") == "1"; }
 
+/** Selects a stretch of the current file by dragging over its waveform (from a quarter of its
+    width on, by that many pixels) and deletes it with the Delete key: the file's new length once
+    it is modified and idle, or -1 when a step did not take. */
+inline juce::int64 cutWithTheMouse (KlangornProcess& app, KlangornDriver& drive, int pixels = 40)
+{
+    const auto waveform = drive.waitForComponent ("VAudioThumbnailView");
+    if (! waveform.isValid())
+        return -1;
+    const juce::Point<int> from (waveform.bounds.getX() + waveform.bounds.getWidth() / 4, waveform.bounds.getCentreY());
+    if (! drive.focusWindow ("^Klangorn$")
+        || ! drive.dragUntil (from, from.translated (pixels, 0), [&] { return selectionLength (app) > 0; }))
+        return -1;
+    const auto expected = length (app) - selectionLength (app);
+    if (! drive.key ("Delete") || ! app.waitFor ([&] { return isIdle (app) && isModified (app) && length (app) == expected; }))
+        return -1;
+    return expected;
+}
+
 /** The text of a label of the main window (a transport field, the time display). */
 inline juce::String fieldText (const KlangornProcess& app, const juce::String& name)
 {

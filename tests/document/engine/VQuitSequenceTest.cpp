@@ -271,6 +271,8 @@ TEST_F (QuitSequenceTest, ARefusedSaveBesideAnotherFileNamesEveryUnsavedFileAndT
         auto* second = openEdited (c.olderIsMp2 ? older : wav);
         auto* first = openEdited (newer);
         ASSERT_TRUE (first != nullptr && second != nullptr);
+        // The second document may close during the quit: its name is kept.
+        const auto secondName = second->getFileName (false);
         {
             const juce::ScopedLock sl (boxLock);
             boxes.clear();
@@ -284,7 +286,7 @@ TEST_F (QuitSequenceTest, ARefusedSaveBesideAnotherFileNamesEveryUnsavedFileAndT
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! sequence->isUnderWay() && engine->getNumFiles() == (c.olderIsMp2 ? 2 : 1); }))
             << said();
         EXPECT_EQ (quits, 0);
-        EXPECT_EQ (answers.asked.joinIntoString (","), "newer.mp2," + second->getFileName (false));
+        EXPECT_EQ (answers.asked.joinIntoString (","), "newer.mp2," + secondName);
         ASSERT_EQ (answers.saidWhenAsked.size(), 2);
         EXPECT_TRUE (answers.saidWhenAsked[1].contains ("\"newer.mp2\" cannot be saved")) << "asked before the refusal was said";
         EXPECT_FALSE (answers.savingWhenAsked[1]) << "asked while the save of newer.mp2 ran";
