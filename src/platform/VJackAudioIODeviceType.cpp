@@ -23,8 +23,9 @@ public:
 
     ~JackGraph()
     {
-        // A client whose server went away is left alone, as the framework leaves its own.
-        if (client != nullptr && ! serverGone.load())
+        // Also after its server went away: libjack leaves the client to the program then, and
+        // only the close joins the threads it started for it.
+        if (client != nullptr)
             fns.clientClose (client);
     }
 

@@ -13,38 +13,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 using namespace klangorn::test;
-
-/** Reaches the engine's test-only seams. */
-struct VAudioEngineTestSeam
-{
-    static void setStartClaimedHook (VAudioEngine& engine, std::function<void()> hook)
-    {
-        engine.startClaimedHook = std::move (hook);
-    }
-};
 
 namespace
 {
 constexpr int blockSize = 512;
-
-/** The calling thread's id in the kernel. */
-long currentKernelThreadId()
-{
-    return (long) ::syscall (SYS_gettid);
-}
-
-/** Whether a thread of this process sleeps, as one waiting for a lock does. */
-bool isKernelThreadAsleep (long threadId)
-{
-    const auto stat = juce::File ("/proc/self/task/" + juce::String (threadId) + "/stat").loadFileAsString();
-    // The state follows the command name, which is in parentheses and may hold spaces.
-    const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
-    return state.startsWithChar ('S') || state.startsWithChar ('D');
-}
 
 class TransportTest : public ::testing::Test
 {

@@ -9,8 +9,43 @@
 #include "document/engine/VAudioTrack.h"
 #include "platform/VMessageBox.h"
 
+#include <functional>
+#include <utility>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+/** Reaches the engine's test-only seams. */
+struct VAudioEngineTestSeam
+{
+    static void setStartClaimedHook (VAudioEngine& engine, std::function<void()> hook)
+    {
+        engine.startClaimedHook = std::move (hook);
+    }
+    /** Only while no callback runs (the test device paused, no block on its way). */
+    static void setBlockRenderedHook (VAudioEngine& engine, std::function<void()> hook)
+    {
+        engine.blockRenderedHook = std::move (hook);
+    }
+};
+
 namespace klangorn::test
 {
+/** The calling thread's id in the kernel. */
+inline long currentKernelThreadId()
+{
+    return (long) ::syscall (SYS_gettid);
+}
+
+/** Whether a thread of this process sleeps, as one waiting for a lock does. */
+inline bool isKernelThreadAsleep (long threadId)
+{
+    const auto stat = juce::File ("/proc/self/task/" + juce::String (threadId) + "/stat").loadFileAsString();
+    // The state follows the command name, which is in parentheses and may hold spaces.
+    const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+    return state.startsWithChar ('S') || state.startsWithChar ('D');
+}
+
 /** Records the engine's transport announcements and the message boxes shown meanwhile. */
 struct TransportRecorder : VAudioEngineObserver
 {

@@ -270,6 +270,9 @@ private:
     // Tests only (through VAudioEngineTestSeam): called on the disk thread between a start's
     // claim and playing going on.
     std::function<void()> startClaimedHook;
+    // Tests only: called on the audio thread once the tracks have rendered a block, before the
+    // block moves the position. Set only while no callback runs.
+    std::function<void()> blockRenderedHook;
     friend struct VAudioEngineTestSeam;
     std::atomic<bool> refillRequested { false };
     std::atomic<double> callbackSampleRate { 0.0 };

@@ -657,6 +657,8 @@ void VAudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputCh
         else
             bufferUsedUp = track->renderPlayback (output) || bufferUsedUp;
     }
+    if (blockRenderedHook)
+        blockRenderedHook();
 
     auto* main = tracks.getFirst();
     auto* file = main != nullptr ? main->getFile() : nullptr;

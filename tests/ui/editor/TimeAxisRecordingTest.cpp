@@ -14,7 +14,6 @@
 #include "ui/editor/VTransportView.h"
 
 #include <atomic>
-#include <functional>
 #include <thread>
 #include <utility>
 
@@ -97,34 +96,9 @@ TEST (TimeAxisRecording, PeakBuildsDuringARecordingNeitherDisturbItNorRecomputeC
 
 }
 
-namespace
-{
-/** Passes the blocks through; when given a task, runs it once in the middle of its next pass, on
-    the thread that runs the device's callback. */
-class TaskInPass : public VActionProcessor
-{
-public:
-    juce::String getName() const override { return "Task in pass"; }
-    void setNonRealtime (bool) override {}
-    void prepare (double, int, VAudioFile*, juce::AudioPlayHead*) override {}
-    void process (juce::AudioBuffer<float>&) override
-    {
-        if (auto run = std::exchange (task, {}))
-            run();
-    }
-    void processOffline (juce::AudioBuffer<float>&, juce::AudioBuffer<float>&) override {}
-    bool needsOfflineProcessing() const override { return false; }
-    juce::int64 getGeneratedLength() const override { return 0; }
-    int getLatencySamples() const override { return 0; }
-    void finishOffline (juce::AudioBuffer<float>& output) override { output.setSize (output.getNumChannels(), 0); }
-
-    std::function<void()> task;
-};
-} // namespace
-
-// The stop of a take comes between two blocks, or while a block is on its way (the chain's pass
-// is where the test puts it): the block that a stop overtook must not move the play head back to
-// the document's length before the take, where the next take would then begin.
+// The stop of a take comes between two blocks, or from the message thread while a block is on
+// its way (rendered, its position not yet moved): the block that a stop overtook must not move the
+// play head back to the document's length before the take, where the next take would then begin.
 TEST (TimeAxisRecording, AfterATakeThePlayHeadTheReadoutAndTheViewsStandAtItsEndWhereverTheStopFalls)
 {
     for (const bool duringABlock : { false, true })
@@ -142,17 +116,33 @@ TEST (TimeAxisRecording, AfterATakeThePlayHeadTheReadoutAndTheViewsStandAtItsEnd
         bar.audioEngineCurrentFileChanged();
         deliverPosted();
 
-        const juce::ReferenceCountedObjectPtr<TaskInPass> pass (new TaskInPass());
         auto* track = engine->getMainTrack();
-        track->addProcessor (pass.get());
         engine->setPlayPosition (500);
         engine->toggleRecording();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
         runBlocksPaced (*scoped.device, 9);
         if (duringABlock)
         {
-            pass->task = [engine] { engine->toggleRecording(); };
-            scoped.device->runBlocks (1);
+            // The audio thread holds the rendered block until this thread's stop either has
+            // returned or sleeps (waiting for that block to end).
+            const auto stoppingThread = currentKernelThreadId();
+            std::atomic<bool> rendered { false }, blockEnded { false }, stopping { false }, stopped { false };
+            VAudioEngineTestSeam::setBlockRenderedHook (*engine, [&]
+            {
+                rendered = true;
+                while (! stopped.load() && ! (stopping.load() && isKernelThreadAsleep (stoppingThread)))
+                    std::this_thread::yield();
+            });
+            std::thread audio ([&] { scoped.device->runBlocks (1); blockEnded = true; });
+            while (! rendered.load() && ! blockEnded.load())
+                std::this_thread::yield();
+            const bool blockOnItsWay = rendered.load();
+            stopping = true;
+            engine->toggleRecording();
+            stopped = true;
+            audio.join();
+            VAudioEngineTestSeam::setBlockRenderedHook (*engine, {});
+            ASSERT_TRUE (blockOnItsWay);
         }
         else
         {
@@ -161,8 +151,9 @@ TEST (TimeAxisRecording, AfterATakeThePlayHeadTheReadoutAndTheViewsStandAtItsEnd
         }
         ASSERT_FALSE (engine->isRecording());
         ASSERT_FALSE (engine->isPlaying());
+        // A block on its way when the stop came was delivered whole: it is in the take.
         const auto take = track->getLastTake();
-        ASSERT_EQ (take, juce::Range<juce::int64> (500, 500 + (duringABlock ? 9 : 10) * 512));
+        ASSERT_EQ (take, juce::Range<juce::int64> (500, 500 + 10 * 512));
         ASSERT_EQ (file->getLength(), 1000 + take.getLength());
         deliverPosted();
 
@@ -173,7 +164,6 @@ TEST (TimeAxisRecording, AfterATakeThePlayHeadTheReadoutAndTheViewsStandAtItsEnd
         ASSERT_EQ (waveform.getVisibleSampleRange(), juce::Range<juce::int64> (0, file->getLength()));
         EXPECT_EQ (waveform.getPlayHeadBounds().getX(),
                    juce::roundToInt (waveform.getWidth() * (double) take.getEnd() / (double) file->getLength()));
-        track->removeProcessor (pass.get());
     }
 }
 
