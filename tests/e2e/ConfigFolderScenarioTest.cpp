@@ -77,8 +77,7 @@ TEST (KlangornEndToEnd, SettingsCachesPresetsAndThePluginListLiveInXdgConfigHome
     };
     ASSERT_TRUE (startScan (app, drive, listed));
     ASSERT_TRUE (app.waitFor ([&] { return listed() && ! isScanRunning (app); }, 90000)) << drive.describe();
-    if (isScanMessageShown (app))
-        ASSERT_TRUE (closeScanMessage (app, drive)) << drive.describe();
+    ASSERT_TRUE (closeScanEndBox (app, drive));
     ASSERT_TRUE (drive.focusWindow ("^Preferences$"));
     ASSERT_TRUE (drive.keyUntil ("Escape", [&] { return app.windowBounds ("Preferences").isEmpty(); })) << drive.describe();
     ASSERT_TRUE (quit (scenario));

@@ -27,8 +27,7 @@ TEST (KlangornEndToEnd, PluginMenuEntriesShowWholeNames)
     };
     ASSERT_TRUE (startScan (app, drive, listed));
     ASSERT_TRUE (app.waitFor ([&] { return listed() && ! isScanRunning (app); }, 300000)) << drive.describe();
-    if (isScanMessageShown (app))
-        ASSERT_TRUE (closeScanMessage (app, drive)) << drive.describe();
+    ASSERT_TRUE (closeScanEndBox (app, drive));
     ASSERT_TRUE (drive.focusWindow ("^Preferences$"));
     ASSERT_TRUE (drive.keyUntil ("Escape", [&] { return app.windowBounds ("Preferences").isEmpty(); })) << drive.describe();
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));

@@ -243,6 +243,7 @@ TEST (KlangornEndToEnd, PluginScanCancelledInAHangingPluginEndsAndTheProgramAnsw
     drive.screenshot ("before-cancel");
     ASSERT_TRUE (drive.click (cancel));
     ASSERT_TRUE (app.waitFor ([&] { return ! isScanRunning (app); }, 30000)) << drive.describe();
+    ASSERT_TRUE (closeScanEndBox (app, drive));
     // The program answers: Escape closes Preferences.
     ASSERT_TRUE (drive.focusWindow ("^Preferences$")) << drive.describe();
     EXPECT_TRUE (drive.keyUntil ("Escape", [&] { return app.windowBounds ("Preferences").isEmpty(); })) << drive.describe();

@@ -98,4 +98,29 @@ inline bool closeScanMessage (KlangornProcess& app, KlangornDriver& drive)
     return drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "OK" && c.kind == "Button" && c.window == "Scan message"; },
                              [&] { return ! isScanMessageShown (app); });
 }
+
+/** When the probe's report was taken (milliseconds since 1970), 0 before the first. */
+inline juce::int64 reportTakenAt (const KlangornProcess& app)
+{
+    const auto taken = app.lines ("taken");
+    return taken.isEmpty() ? 0 : taken[0].fromFirstOccurrenceOf ("\t", false, false).getLargeIntValue();
+}
+
+/** Once the probe shows a scan ended: closes the box its end brought, if any ("Scan message" with
+    a report, "Scan complete" naming files that failed to load). The scan's windows close in the
+    call that shows or posts that box, so it is up by the report after the one that first showed
+    the end. */
+inline testing::AssertionResult closeScanEndBox (KlangornProcess& app, KlangornDriver& drive)
+{
+    const auto endSeenAt = reportTakenAt (app);
+    if (! app.waitFor ([&] { return reportTakenAt (app) > endSeenAt; }))
+        return testing::AssertionFailure() << "the probe writes no report";
+    if (isScanMessageShown (app) && ! closeScanMessage (app, drive))
+        return testing::AssertionFailure() << "the scan message does not close:\n" << drive.describe();
+    const auto complete = [] (const ProbedComponent& c) { return c.label == "OK" && c.kind == "Button" && c.window == "Scan complete"; };
+    if (drive.findComponent (complete).isValid()
+        && ! drive.clickUntil (complete, [&] { return app.windowBounds ("Scan complete").isEmpty(); }))
+        return testing::AssertionFailure() << "the box naming the files that failed to load does not close:\n" << drive.describe();
+    return testing::AssertionSuccess();
+}
 } // namespace klangorn::test::e2e
