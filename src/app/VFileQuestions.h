@@ -19,8 +19,8 @@ class VSaveAsFlow;
     current file is busy, and the level meter fitted to the current file's channels and running
     while the engine plays or records. A new or newly loaded current file closes the processor
     windows. The save question waits while a box is up or on its way (a save refused or failed
-    just before): the box is answered first. The main view's engine observer; the main view owns it. Message
-    thread only. */
+    just before): the box is answered first. The main view's engine observer; the main view owns
+    it. Message thread only. */
 class VFileQuestions : public VAudioEngineObserver,
                       private VMessageBox::Watcher
 {
