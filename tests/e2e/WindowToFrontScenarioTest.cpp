@@ -165,12 +165,14 @@ TEST_P (WindowToFront, TheFolderWindowStaysAbovePreferencesAfterItsAddHasChosenA
     drive.screenshot ("folder-window");
 
     const auto nameBox = [&] (const ProbedComponent& c) { return c.kind == "TextEditor" && c.window == chooser; };
-    ASSERT_TRUE (drive.clickUntil (in (folders, setting.text ("Add", "\xe6\xb7\xbb\xe5\x8a\xa0"), "Button"),
-                                   [&] { return drive.findComponent (nameBox).isValid(); }))
-        << drive.describe();
+    // One click: the folder window is mapped and in front. A second click, sent while a slow
+    // program was still opening the chooser, landed on the chooser's file list where Add had been.
+    ASSERT_TRUE (drive.click (drive.waitForComponent (in (folders, setting.text ("Add", "\xe6\xb7\xbb\xe5\x8a\xa0"), "Button"))));
+    ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (nameBox).isValid(); })) << drive.describe();
     ASSERT_TRUE (drive.waitForWindowMapped (chooser)) << drive.describe();
     ASSERT_TRUE (drive.clickUntil (nameBox, [&] { return hasFocusedTextEditor (app, chooser); })) << drive.describe();
     ASSERT_TRUE (drive.key ("ctrl+a") && drive.type (added.getFullPathName()));
+    ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (nameBox).state["text"] == added.getFullPathName(); })) << drive.describe();
     drive.screenshot ("chooser");
     ASSERT_TRUE (drive.clickUntil (in (chooser, setting.text ("Open", "\xe6\x89\x93\xe5\xbc\x80"), "Button"),
                                    [&] { return app.windowBounds (chooser).isEmpty(); }))
