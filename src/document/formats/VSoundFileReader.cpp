@@ -3,6 +3,7 @@
 #include "document/formats/VAudioFormatLimits.h"
 #include "document/formats/VChunkWalker.h"
 
+#include <mutex>
 #include <vector>
 
 namespace
@@ -100,7 +101,13 @@ VSoundFileReader::VSoundFileReader (const juce::String& path, VAudioFileInfo inf
     if (! raw && ! riffListsFit (juce::File (path)))
         return;
 
-    soundFile = sf_open (path.toRawUTF8(), SFM_READ, &soundInfo);
+    {
+        // libsndfile writes a failed open's error into one buffer for the whole process: two
+        // documents loading at once raced on it.
+        static std::mutex openLock;
+        const std::lock_guard<std::mutex> lock (openLock);
+        soundFile = sf_open (path.toRawUTF8(), SFM_READ, &soundInfo);
+    }
     if (soundFile == nullptr)
         return;
 
