@@ -306,7 +306,10 @@ TEST_F (TimeAxisViewTest, RulerMarkerDragScrollsAtTheEdgeAndResumesOnlyWhatPlaye
         EXPECT_FALSE (engine.engine->isPlaying()) << "the press stops playback";
         window->dragTo (ruler(), { 700, marker.y });
         window->dragTo (ruler(), { 1040, marker.y });
-        pumpMessages (200);
+        // Held at the edge, the view scrolls a step at each tick of its timer: a few steps, however
+        // slowly the ticks come.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ruler().getVisibleRange().getStart() > 0.1 + 0.004 * 2; }))
+            << ruler().getVisibleRange().getStart();
 
         const auto range = ruler().getVisibleRange();
         EXPECT_GT (range.getStart(), 0.1 + 0.004 * 2) << "scrolled in steps of 0.1 x 40 / 1000";
