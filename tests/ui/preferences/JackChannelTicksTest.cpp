@@ -57,15 +57,22 @@ struct JackEngine
 {
     JackEngine()
     {
-        VAudioEngine::deleteInstance();
+        releaseEngine();
         engine = VAudioEngine::getInstance();
     }
 
     ~JackEngine()
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        VAudioEngine::deleteInstance();
+        releaseEngine();
         useTestAudioDeviceByDefault();
+    }
+
+    /** The views' context refers to the engine: it goes first (the next view makes a new one). */
+    static void releaseEngine()
+    {
+        delete ProgramUiContext::current();
+        VAudioEngine::deleteInstance();
     }
 
     ScopedEnv noTestDevice { VTestAudioDeviceType::environmentVariable, nullptr };
