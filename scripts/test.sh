@@ -177,7 +177,9 @@ if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
     i386_folders="${KLANGORN_I386_TEST_FOLDERS:-document;dsp;processors;plugins;playback;batch;platform}"
     # Left out as well: the loudness meter's EBU cases at 44.1 kHz. The 48 kHz row runs the same
     # code through the same cases, and each row takes about five minutes under the emulator.
-    i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VMeterEngineLoudness\..*/44100}"
+    # And the JACK server loss test: it starts and kills a server of its own, which an emulated
+    # client cannot use (the other JACK tests skip there), and under the emulator it hung.
+    i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VMeterEngineLoudness\..*/44100|JackServerLoss}"
     # Under the emulator the JACK tests skip (they say so); playback and recording on the device
     # without hardware still run.
     echo "=== i386: this kernel does not run 32-bit programs: they run through qemu-i386, and the run"

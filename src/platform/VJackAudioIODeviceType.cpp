@@ -23,9 +23,9 @@ public:
 
     ~JackGraph()
     {
-        // Also after its server went away: libjack leaves the client to the program then, and
-        // only the close joins the threads it started for it.
-        if (client != nullptr)
+        // A client whose server went away is left alone, as the framework leaves its own: the
+        // close can wait for that server for ever (it did under qemu-i386).
+        if (client != nullptr && ! serverGone.load())
             fns.clientClose (client);
     }
 
