@@ -278,6 +278,8 @@ void VAudioFile::addAction (std::unique_ptr<VAction> action)
             queued.add (job);
         if (actionOwner != nullptr)
             ownedPending.add (job);
+        if (job->getType() == actionSave)
+            pendingSaves.add (job);
     }
     pool->addJob (job, ! entersHistory);
 }
@@ -361,7 +363,7 @@ void VAudioFile::cancelAllActions()
     // The running job is told to stop; waiting ones are taken off the queue and never run.
     pool->removeAllJobs (true, 0);
 
-    bool closeNow = false;
+    bool closeNow = false, saveTakenOff = false;
     {
         const juce::ScopedLock sl (stateLock);
         // Jobs taken off the queue never finish (those outside the history are deleted already).
@@ -375,9 +377,23 @@ void VAudioFile::cancelAllActions()
             cancelled.add (action);
             closeNow = closeNow || history.isEmpty();
         }
+        // A save is gone from the pool only once it has finished, or when taken off the queue
+        // (deleted then, so only its address is compared).
+        for (int i = pendingSaves.size(); --i >= 0;)
+            if (! pool->contains (pendingSaves.getUnchecked (i)))
+            {
+                pendingSaves.remove (i);
+                saveTakenOff = true;
+            }
+        // As for a save that was stopped: a close waiting on it must not wait for ever.
+        if (saveTakenOff)
+            closeAfterSave = false;
     }
     if (closeNow)
         triggerAsyncUpdate();
+    // It never finishes: whoever waits for its end hears it now.
+    if (saveTakenOff)
+        sendChangeMessage (VPropertyNames::action);
     // Actions taken off the queue never finish; a running one resumes playback when it returns.
     if (pool->getNumJobs() == 0)
         resumePlayback();
@@ -463,6 +479,7 @@ void VAudioFile::actionFinished (VAction* action)
         const bool owned = queued.contains (action), stopped = action->shouldExit();
         queued.removeObject (action, false);
         ownedPending.removeFirstMatchingValue (action);
+        pendingSaves.removeFirstMatchingValue (action);
 
         if (stopped || failed)
         {

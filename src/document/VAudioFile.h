@@ -372,6 +372,7 @@ private:
     juce::OwnedArray<VAction> cancelled;
     juce::OwnedArray<VAction> queued;   // queued actions that will enter the history
     juce::Array<VAction*> ownedPending; // tagged actions not yet finished (not owned)
+    juce::Array<VAction*> pendingSaves; // saves not yet finished (not owned: the pool deletes them)
     const void* actionOwner = nullptr;  // message thread: the tag for actions queued now
     // Tests only (through VAudioFileTestSeam): called on the pool thread as each action ends,
     // after its failure was reported and before it stops counting as pending, so a test can hold

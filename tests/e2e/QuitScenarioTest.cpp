@@ -2,7 +2,8 @@
 // the program ends; a save that fails ends the quit with a box and leaves everything open; "No to
 // All" over two modified files ends the program every time, with no input after the answer. Saves
 // refused or failed beside another modified file: each box comes alone, before the next question,
-// one box names every file left unsaved, and the next Exit or close asks again and can end.
+// one box names every file left unsaved, and the next Exit or close asks again and can end. Two
+// saves that complete, by Exit or the close button: each file is asked about once its turn comes.
 #include "AudioFixtures.h"
 #include "ScenarioSupport.h"
 
@@ -334,7 +335,73 @@ testing::AssertionResult startAndEditEach (Scenario& scenario, const juce::Strin
             return testing::AssertionFailure() << "no edit of " << path << ":\n" << drive.describe();
     return testing::AssertionSuccess();
 }
+
+/** Clicks the title bar's close button (drawn by the program, the rightmost of its buttons)
+    until the save question is up. */
+bool clickCloseButtonUntilAsked (KlangornProcess& app, KlangornDriver& drive)
+{
+    ProbedComponent closeButton;
+    for (auto& c : app.components())
+        if (c.label == VLookAndFeel::windowButtonName && c.window == "Klangorn"
+            && (! closeButton.isValid() || c.bounds.getRight() > closeButton.bounds.getRight()))
+            closeButton = c;
+    return closeButton.isValid()
+        && drive.clickUntil ([&] (const ProbedComponent& c) { return c.bounds == closeButton.bounds && c.window == "Klangorn"; },
+                             [&] { return saveQuestionShown (app); });
+}
 } // namespace
+
+// Two edited WAVs, Exit or the title bar's close button, "Yes" for the first file asked about:
+// its save completes and closes it, the other file is asked about next, and its answer ends the
+// program with each file as answered. (The second question once never came: the quit waited for
+// a message that went with the saved file, and only a kill ended the program.)
+TEST (KlangornEndToEnd, TwoEditedFilesAnsweredYesThenYesOrNoEndTheProgramWithTheFilesAsAnswered)
+{
+    struct Case
+    {
+        bool secondSaved;
+        bool byCloseButton;
+        int shownIndex;   // of everyLanguageAndScale
+    };
+    for (const Case c : { Case { true, false, 0 }, Case { false, true, 0 }, Case { true, true, 3 }, Case { false, false, 3 } })
+    {
+        const auto shown = everyLanguageAndScale[c.shownIndex];
+        SCOPED_TRACE (juce::String (c.secondSaved ? "Yes, Yes" : "Yes, No") + (c.byCloseButton ? " by the close button, " : " by Exit, ")
+                      + juce::String (shown.name()));
+        Scenario scenario (juce::String ("quit-yes-then-") + (c.secondSaved ? "yes-" : "no-") + (c.byCloseButton ? "close-" : "exit-")
+                               + juce::String (shown.name()),
+                           shown.screen);
+        const auto first = scenario.folder["media/first.wav"], second = scenario.folder["media/second.wav"];
+        ASSERT_TRUE (writeTone (first, toneFrames, -12.0) && writeTone (second, toneFrames, -12.0));
+        ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+        // The file opened last is asked about first.
+        ASSERT_TRUE (startAndEditEach (scenario, { first.getFullPathName(), second.getFullPathName() }, shown));
+        auto& app = *scenario.app;
+        auto& drive = *scenario.drive;
+        const auto firstEdited = fileField (app, first.getFullPathName(), "length").getLargeIntValue();
+        const auto secondEdited = fileField (app, second.getFullPathName(), "length").getLargeIntValue();
+        ASSERT_TRUE (firstEdited < toneFrames && secondEdited < toneFrames) << drive.describe();
+
+        const auto yes = shown.text ("Yes", "\xe6\x98\xaf"), no = shown.text ("No", "\xe5\x90\xa6");
+        if (c.byCloseButton)
+            ASSERT_TRUE (clickCloseButtonUntilAsked (app, drive)) << drive.describe();
+        else
+            ASSERT_TRUE (drive.chooseMenuItem (shown.text ("File", "\xe6\x96\x87\xe4\xbb\xb6"), shown.text ("Exit", "\xe9\x80\x80\xe5\x87\xba")))
+                << drive.describe();
+        ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app) && textOfBoxWithQuestion (app).contains ("second.wav"); }))
+            << drive.describe();
+        drive.screenshot ("first-question");
+        ASSERT_TRUE (answerSaveQuestion (app, drive, yes)) << drive.describe();
+        ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app) && textOfBoxWithQuestion (app).contains ("first.wav"); }))
+            << "the second question never came:\n" << drive.describe();
+        drive.screenshot ("second-question");
+        EXPECT_EQ (app.lines ("file").size(), 1) << "the saved file has closed";
+        ASSERT_TRUE (answerEndsTheProgram (app, drive, c.secondSaved ? yes : no));
+        EXPECT_EQ (app.wait (60000), 0);
+        EXPECT_EQ (readBack (second).frames, secondEdited);
+        EXPECT_EQ (readBack (first).frames, c.secondSaved ? firstEdited : toneFrames);
+    }
+}
 
 // Exit over an edited MP2 and WMA (both read, never written), "Yes" for each: each refusal's box
 // comes alone and is answered with the mouse before the next question, one box names both files,
@@ -422,17 +489,8 @@ TEST (KlangornEndToEnd, RefusedSaveThenNoLeavesTheCloseButtonWorking)
     EXPECT_EQ (app.lines ("file").size(), 1) << "the WAV answered \"No\" has closed";
     EXPECT_EQ (readBack (wav).frames, toneFrames) << "and was not saved";
 
-    // The title bar's close button (drawn by the program, the rightmost of its buttons) asks
-    // again; "No" ends it.
-    ProbedComponent closeButton;
-    for (auto& c : app.components())
-        if (c.label == VLookAndFeel::windowButtonName && c.window == "Klangorn"
-            && (! closeButton.isValid() || c.bounds.getRight() > closeButton.bounds.getRight()))
-            closeButton = c;
-    ASSERT_TRUE (closeButton.isValid()) << drive.describe();
-    ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return c.bounds == closeButton.bounds && c.window == "Klangorn"; },
-                                   [&] { return saveQuestionShown (app); }))
-        << drive.describe();
+    // The title bar's close button asks again; "No" ends it.
+    ASSERT_TRUE (clickCloseButtonUntilAsked (app, drive)) << drive.describe();
     EXPECT_TRUE (textOfBoxWithQuestion (app).contains ("b.wma")) << drive.describe();
     ASSERT_TRUE (answerEndsTheProgram (app, drive, "No"));
     EXPECT_EQ (app.wait (10000), 0);

@@ -209,14 +209,23 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::closeFile (VAudioFile* file, VAu
         if (answer == VAudioEngineObserver::noAnswer || answer == VAudioEngineObserver::answerLater)
             return VAudioEngineObserver::answerLater;
         awaitedAnswer = nullptr;
-        auto& run = *closeRuns.front();
-        const auto result = closeOne (file, answer);
-        run.record (result);
+        VAudioEngineObserver::CloseAnswer result;
+        {
+            const juce::ScopedValueSetter<bool> running (closesRunning, true);
+            result = closeOne (file, answer);
+            closeRuns.front()->record (file, result);
+        }
         runCloses();
         return result;
     }
     if (answer != VAudioEngineObserver::noAnswer)
-        return closeOne (file, answer);
+    {
+        // A close with its answer given (a document closing after its save, say) may be what a
+        // waiting close run waits for.
+        const auto result = closeOne (file, answer);
+        resumeCloses();
+        return result;
+    }
 
     auto run = std::make_unique<CloseRun>();
     run->files.add (file);
@@ -252,7 +261,7 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::closeOne (VAudioFile* file, VAud
     return answer;
 }
 
-void VAudioEngine::CloseRun::record (VAudioEngineObserver::CloseAnswer result)
+void VAudioEngine::CloseRun::record (VAudioFile* file, VAudioEngineObserver::CloseAnswer result)
 {
     lastResult = result;
     if (! closingAll)
@@ -260,7 +269,7 @@ void VAudioEngine::CloseRun::record (VAudioEngineObserver::CloseAnswer result)
     if (result == VAudioEngineObserver::cancel)
         cancelled = true;
     if (result == VAudioEngineObserver::saveAndClose || result == VAudioEngineObserver::saveAll)
-        saving = true;
+        saves.addIfNotAlreadyThere (file);
 
     if (result == VAudioEngineObserver::closeAllWithoutSaving)
         carried = VAudioEngineObserver::closeAllWithoutSaving;
@@ -270,13 +279,16 @@ void VAudioEngine::CloseRun::record (VAudioEngineObserver::CloseAnswer result)
         carried = VAudioEngineObserver::noAnswer;
 }
 
-VAudioEngineObserver::CloseAnswer VAudioEngine::CloseRun::outcome() const
+VAudioEngineObserver::CloseAnswer VAudioEngine::CloseRun::outcome (const VAudioEngine& engine) const
 {
     if (! closingAll)
         return lastResult;
     if (cancelled)
         return VAudioEngineObserver::cancel;
-    return saving ? VAudioEngineObserver::saveAndClose : VAudioEngineObserver::closeWithoutSaving;
+    for (auto* file : files)
+        if (engine.isOpen (file))
+            return VAudioEngineObserver::saveAndClose;
+    return VAudioEngineObserver::closeWithoutSaving;
 }
 
 VAudioEngineObserver::CloseAnswer VAudioEngine::startClose (std::unique_ptr<CloseRun> run)
@@ -292,51 +304,70 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::runCloses()
 {
     const juce::ScopedValueSetter<bool> running (closesRunning, true);
     std::optional<VAudioEngineObserver::CloseAnswer> firstOutcome;
+    const auto waiting = [&firstOutcome] { return firstOutcome.value_or (VAudioEngineObserver::answerLater); };
     while (! closeRuns.empty() && awaitedAnswer == nullptr)
     {
         auto& run = *closeRuns.front();
         while (! run.isDone())
         {
             auto* file = run.files[run.next];
-            if (run.closingAll && indexOfFile (file) < 0)
+            if (run.closingAll && ! isOpen (file))
             {
                 ++run.next;
                 continue;
             }
-            // The next question waits for the saves answered before it: one that fails says so
-            // in a box first, and the user answers knowing it.
-            if (run.closingAll && run.carried == VAudioEngineObserver::noAnswer && file->isModified()
-                && isSavingToClose (run.files))
-                return firstOutcome.value_or (VAudioEngineObserver::answerLater);
+            if (run.closingAll && file->isModified())
+            {
+                // A save that closes it runs already (asked by a close of its own): waited for,
+                // not asked about again.
+                if (file->isCloseAfterSavePending())
+                {
+                    run.saves.addIfNotAlreadyThere (file);
+                    ++run.next;
+                    continue;
+                }
+                // The next question waits for the saves answered before it: one that fails says
+                // so in a box first, and the user answers knowing it.
+                if (run.carried == VAudioEngineObserver::noAnswer && updateSaves (run))
+                    return waiting();
+            }
             ++run.next;
             const auto result = closeOne (file, run.carried);
             if (result == VAudioEngineObserver::answerLater)
             {
                 awaitedAnswer = file;
-                return firstOutcome.value_or (VAudioEngineObserver::answerLater);
+                return waiting();
             }
-            run.record (result);
+            run.record (file, result);
         }
+
+        // Closing all ends once its saves have: its outcome says whether they closed everything.
+        if (run.closingAll && ! run.cancelled && updateSaves (run))
+            return waiting();
 
         const std::unique_ptr<CloseRun> ended (std::move (closeRuns.front()));
         closeRuns.pop_front();
-        const auto outcome = ended->outcome();
+        const auto outcome = ended->outcome (*this);
         if (! firstOutcome)
             firstOutcome = outcome;
         if (ended->finished)
             ended->finished (outcome);
     }
-    return firstOutcome.value_or (VAudioEngineObserver::answerLater);
+    return waiting();
 }
 
-bool VAudioEngine::isSavingToClose (const juce::Array<VAudioFile*>& documents) const
+void VAudioEngine::resumeCloses()
 {
-    // A save that closes its document leaves it unmodified when it completes and clears its
-    // close when it fails, both before the document announces the action's end.
-    for (auto* document : documents)
-        if (isOpen (document) && document->isCloseAfterSavePending() && document->isModified())
-            return true;
-    return false;
+    if (! closeRuns.empty() && awaitedAnswer == nullptr && ! closesRunning)
+        runCloses();
+}
+
+bool VAudioEngine::updateSaves (CloseRun& run) const
+{
+    // A completed save leaves its close set until the document has closed; a refused, failed or
+    // stopped one clears it before its document announces the action's end.
+    run.saves.removeIf ([this] (VAudioFile* file) { return ! isOpen (file) || ! file->isCloseAfterSavePending(); });
+    return ! run.saves.isEmpty();
 }
 
 void VAudioEngine::removeAndDeleteFile (VAudioFile* file)
@@ -509,10 +540,9 @@ void VAudioEngine::changeMessageCallback (VChangeBroadcaster* source, const juce
     else if (property == VPropertyNames::action)
     {
         each ([file] (auto& o) { o.audioEngineActionFinished (file); });
-        // A close whose next question waited for a save goes on once the save has ended (its
-        // failure's box is up by now: it was posted before this message).
-        if (! closeRuns.empty() && awaitedAnswer == nullptr && ! closesRunning)
-            runCloses();
+        // A close waiting for a save that its document survived goes on (a failure's box is on
+        // its way by now: it was posted before this message).
+        resumeCloses();
     }
     else if (property == VPropertyNames::playbackState)
     {

@@ -64,11 +64,12 @@ public:
         comes back through this call with its document. */
     VAudioEngineObserver::CloseAnswer closeFile (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer);
     /** Closes every document, modified ones first (newest first), an answer "to All" carrying on
-        to the documents after it: 1 cancelled, 2 saves still running (documents close when they
-        finish, a failed one stays open), 4 all closed. A question waits for the saves answered
-        before it, so that a save that fails says so before the next question. The outcome goes to
-        finished (when given) once it is known; it is returned too unless a question is still open
-        or waits (answerLater). */
+        to the documents after it. Each question waits until the saves answered before it have
+        ended (saved and closed, refused, failed or stopped), so that a failure says so first; a
+        document whose save to close runs already is not asked again but waited for. The outcome:
+        1 cancelled; otherwise, once every save has ended, 4 when every document closed, 2 when
+        saves left documents open. It goes to finished (when given) once known, and is returned
+        too unless a question or a save is still awaited (answerLater). */
     VAudioEngineObserver::CloseAnswer closeAllFiles (std::function<void (VAudioEngineObserver::CloseAnswer)> finished = nullptr);
 
     void setCurrentFile (VAudioFile* file);
@@ -183,7 +184,7 @@ private:
     void removeAndDeleteFile (VAudioFile* file);
 
     /** Closes of one document or of all, worked through one after the other: the first runs until
-        it is done or waits for the answer to its question. */
+        it is done or waits for the answer to its question or, closing all, for its saves. */
     struct CloseRun
     {
         juce::Array<VAudioFile*> files;
@@ -191,20 +192,26 @@ private:
         /** Closing all: an answer "to All" carries on, a cancel ends the run. */
         bool closingAll = false;
         VAudioEngineObserver::CloseAnswer carried = VAudioEngineObserver::noAnswer;
-        bool saving = false, cancelled = false;
+        bool cancelled = false;
         VAudioEngineObserver::CloseAnswer lastResult = VAudioEngineObserver::noAnswer;
+        /** Closing all: the documents it saves to close, until each save has ended. */
+        juce::Array<VAudioFile*> saves;
         std::function<void (VAudioEngineObserver::CloseAnswer)> finished;
 
-        void record (VAudioEngineObserver::CloseAnswer result);
+        void record (VAudioFile* file, VAudioEngineObserver::CloseAnswer result);
         bool isDone() const { return cancelled || next >= files.size(); }
-        VAudioEngineObserver::CloseAnswer outcome() const;
+        VAudioEngineObserver::CloseAnswer outcome (const VAudioEngine&) const;
     };
     VAudioEngineObserver::CloseAnswer startClose (std::unique_ptr<CloseRun>);
     /** Works through the queued closes until one waits for an answer or for its saves; the
         outcome of the first close that ended, or answerLater when the first one waits. */
     VAudioEngineObserver::CloseAnswer runCloses();
-    /** Whether a document of the list is open with a save running that closes it. */
-    bool isSavingToClose (const juce::Array<VAudioFile*>& documents) const;
+    /** Goes on with a close waiting for a save, once that save may have ended: the document's
+        action message (it survived the save) or its removal (closed after saving, or by hand). */
+    void resumeCloses();
+    /** Drops the run's saves that have ended; true while one still runs. A save ends with its
+        document closed, or with its close cleared (refused, failed, stopped). */
+    bool updateSaves (CloseRun&) const;
     bool closesRunning = false;
     /** One document's close with the answer given (noAnswer: ask); answerLater when asked later. */
     VAudioEngineObserver::CloseAnswer closeOne (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer);

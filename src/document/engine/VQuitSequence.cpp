@@ -10,12 +10,6 @@
 VQuitSequence::VQuitSequence (VAudioEngine& engineToUse, VSettings& settingsToUse, std::function<void()> quitToCall)
     : engine (engineToUse), settings (settingsToUse), quit (std::move (quitToCall))
 {
-    engine.addObserver (this);
-}
-
-VQuitSequence::~VQuitSequence()
-{
-    engine.removeObserver (this);
 }
 
 void VQuitSequence::request()
@@ -28,9 +22,9 @@ void VQuitSequence::request()
     if (underWay)
         return;
     underWay = true;
-    waitingForSaves = false;
 
-    // The save question answers later: the quit goes on in allFilesClosed.
+    // The save question answers later, and saves take their time: the quit goes on in
+    // allFilesClosed.
     juce::WeakReference<VQuitSequence> self (this);
     engine.closeAllFiles ([self] (CloseAnswer answer)
     {
@@ -43,23 +37,26 @@ void VQuitSequence::allFilesClosed (CloseAnswer answer)
 {
     if (! underWay)
         return;
-    if (answer == closeWithoutSaving || engine.getNumFiles() == 0)
-    {
-        quit();   // stays under way: the program is ending
-    }
-    else if (answer == saveAndClose)
-    {
-        waitingForSaves = true;
-        checkSaves();
-    }
-    else if (auto* untitled = takeSaveWithoutPath != nullptr ? takeSaveWithoutPath() : nullptr)
-    {
-        awaitingSaveAs = untitled;   // its export dialog decides whether the quit goes on
-    }
-    else
+    if (answer == VAudioEngineObserver::cancel)
     {
         underWay = false;
+        if (auto* untitled = takeSaveWithoutPath != nullptr ? takeSaveWithoutPath() : nullptr)
+        {
+            underWay = true;
+            awaitingSaveAs = untitled;   // its export dialog decides whether the quit goes on
+        }
+        return;
     }
+
+    // Whatever is still modified was not saved (refused, failed, stopped); newest first, as asked.
+    juce::StringArray unsaved;
+    for (int i = engine.getNumFiles(); --i >= 0;)
+        if (auto* file = engine.getFile (i); file->isModified())
+            unsaved.add (file->getFileName (false));
+    if (unsaved.isEmpty())
+        quit();   // stays under way: the program is ending
+    else
+        abandon (unsaved);
 }
 
 void VQuitSequence::saveAsFinished (VAudioFile* file, bool saved)
@@ -68,51 +65,12 @@ void VQuitSequence::saveAsFinished (VAudioFile* file, bool saved)
         return;
     awaitingSaveAs = nullptr;
     underWay = false;
-    waitingForSaves = false;
     if (saved)
         request();   // the other modified files are asked about again
 }
 
-void VQuitSequence::audioEngineFilesChanged()
-{
-    checkSaves();
-}
-
-void VQuitSequence::audioEngineActionFinished (VAudioFile*)
-{
-    checkSaves();
-}
-
-void VQuitSequence::checkSaves()
-{
-    if (! waitingForSaves)
-        return;
-    if (engine.getNumFiles() == 0)
-    {
-        waitingForSaves = false;
-        quit();
-        return;
-    }
-
-    // A file saved closes soon after; one still modified either saves still (its close pending)
-    // or was not saved: a refused or failed save clears its close. Newest first, as asked.
-    juce::StringArray unsaved;
-    for (int i = engine.getNumFiles(); --i >= 0;)
-    {
-        auto* file = engine.getFile (i);
-        if (! file->isModified())
-            continue;
-        if (file->isCloseAfterSavePending())
-            return;
-        unsaved.add (file->getFileName (false));
-    }
-    if (! unsaved.isEmpty())
-        abandon (unsaved);
-}
-
 void VQuitSequence::abandon (const juce::StringArray& fileNames)
 {
-    waitingForSaves = false;
     underWay = false;
     awaitingSaveAs = nullptr;
     const auto message = fileNames.size() == 1

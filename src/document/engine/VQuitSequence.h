@@ -11,19 +11,19 @@ class VSettings;
 
 /** The program's one way to quit, whatever asked (the close button, "Exit", a signal, the
     session). Each request stores the audio device state; then all files close through the
-    engine's save questions. All closed: the quit goes on at once. Saves still running: it goes
-    on when the last file has closed after its save. A cancel keeps the program running, and so
-    does the export dialog of a file without a path closed without saving; that dialog's save
-    done, the request runs again for the other files. Saves that fail or are refused keep it
-    running too, once every save has ended: their files stay open, and one box names them all.
-    Each of these ends the quit, so the next request asks again. A request while one is under way
-    only stores the device state. Message thread; needs no window. */
-class VQuitSequence : private VAudioEngineObserver
+    engine's save questions, which wait for every save they were answered with. Every file
+    closed: the program ends. A cancel keeps it running, and so does the export dialog of a file
+    without a path closed without saving; that dialog's save done, the request runs again for
+    the other files. Saves refused, failed or stopped keep it running too: their files stay open,
+    and one box names them all. Each of these ends the quit, so the next request asks again. A
+    request while one is under way only stores the device state. Message thread; needs no window. */
+class VQuitSequence
 {
 public:
+    using CloseAnswer = VAudioEngineObserver::CloseAnswer;
+
     /** quit ends the message loop. */
     VQuitSequence (VAudioEngine& engine, VSettings& settings, std::function<void()> quit);
-    ~VQuitSequence() override;
 
     /** The document of the last save question answered with a save though it has no path (its
         export dialog then decides whether the quit goes on), once; null otherwise. */
@@ -35,23 +35,16 @@ public:
     void saveAsFinished (VAudioFile* file, bool saved);
 
     bool isUnderWay() const noexcept { return underWay; }
-    /** Waiting for saves to end and their files to close. */
-    bool isWaitingForSaves() const noexcept { return waitingForSaves; }
 
 private:
+    /** Every question answered and every save ended (or cancelled). */
     void allFilesClosed (CloseAnswer);
-    /** Waiting for saves: quits when every file has closed, gives up when every save has ended
-        and some files stay modified. */
-    void checkSaves();
     void abandon (const juce::StringArray& fileNames);
-    void audioEngineFilesChanged() override;
-    void audioEngineActionFinished (VAudioFile*) override;
 
     VAudioEngine& engine;
     VSettings& settings;
     std::function<void()> quit;
     bool underWay = false;
-    bool waitingForSaves = false;
     VAudioFile* awaitingSaveAs = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VQuitSequence)

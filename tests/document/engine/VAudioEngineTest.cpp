@@ -176,7 +176,7 @@ TEST_F (EngineTest, CloseAllAsksModifiedDocumentsNewestFirstAndSaveAllStopsAskin
     modify (a);
     modify (c);
 
-    EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::saveAndClose);
+    EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::answerLater) << "the saves still run";
     EXPECT_EQ (observer.asked, juce::Array<VAudioFile*> { c });   // c first, a saved without asking
     EXPECT_EQ (engine->indexOfFile (b), -1);                      // unmodified: closed at once
     EXPECT_TRUE (a->isCloseAfterSavePending());

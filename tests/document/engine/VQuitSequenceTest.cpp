@@ -1,6 +1,7 @@
 // The program's quit without a window: a request ends at once when every file closes, after the
 // saves when some are saved, never after a cancel or a failed save (which a box explains), and
-// stores the device state on every request, even one that is ignored or cancelled.
+// stores the device state on every request, even one that is ignored or cancelled. Every mix of
+// answers and save outcomes ends, and none waits for an event that never comes.
 #include "AudioFixtures.h"
 #include "DocumentTestHelpers.h"
 #include "FileSizeLimit.h"
@@ -13,6 +14,7 @@
 #include "platform/VMessageBox.h"
 
 #include <map>
+#include <vector>
 
 using namespace klangorn::test;
 
@@ -124,7 +126,7 @@ TEST_F (QuitSequenceTest, EndsAtOnceWhenEveryFileClosesAndAfterTheSavesWhenSavin
         ASSERT_NE (file, nullptr);
         EXPECT_TRUE (requestStoresTheDeviceState());
         EXPECT_EQ (quits, 0);
-        EXPECT_TRUE (sequence->isWaitingForSaves());
+        EXPECT_TRUE (sequence->isUnderWay()) << "waits for the save";
         EXPECT_TRUE (requestStoresTheDeviceState()) << "a request under way only stores the state";
         EXPECT_EQ (question.asked.size(), 1);
         EXPECT_TRUE (pumpMessagesUntil ([this] { return quits == 1; }));
@@ -301,5 +303,321 @@ TEST_F (QuitSequenceTest, ARefusedSaveBesideAnotherFileNamesEveryUnsavedFileAndT
         EXPECT_EQ (answers.asked.size(), 3);
         EXPECT_EQ (engine->getNumFiles(), 0);
         EXPECT_EQ (quits, 1);
+    }
+}
+
+namespace
+{
+/** How a save answered with "Yes" ends: written (its document closes), refused (an MP2), failed
+    (the disk fills up) or stopped from the progress bar while it waits behind an edit. */
+enum class SaveEnd { saved, refused, failed, stopped };
+
+struct QuitStep
+{
+    A::CloseAnswer answer;   // noAnswer: not asked (an earlier "to All" or Cancel)
+    SaveEnd end;
+};
+
+const char* nameOf (A::CloseAnswer answer)
+{
+    switch (answer)
+    {
+        case A::cancel: return "Cancel";
+        case A::saveAndClose: return "Yes";
+        case A::saveAll: return "YesToAll";
+        case A::closeWithoutSaving: return "No";
+        case A::closeAllWithoutSaving: return "NoToAll";
+        default: return "-";
+    }
+}
+
+const char* nameOf (SaveEnd end)
+{
+    switch (end)
+    {
+        case SaveEnd::saved: return "saved";
+        case SaveEnd::refused: return "refused";
+        case SaveEnd::failed: return "failed";
+        case SaveEnd::stopped: return "stopped";
+    }
+    return "";
+}
+
+/** Every sequence of answers for count documents, asked newest first: a save's end varies only
+    where a save is answered; documents after "to All" carry its answer, after Cancel are not asked. */
+std::vector<std::vector<QuitStep>> everySequence (int count)
+{
+    constexpr SaveEnd ends[] = { SaveEnd::saved, SaveEnd::refused, SaveEnd::failed, SaveEnd::stopped };
+    std::vector<std::vector<QuitStep>> sequences;
+    std::function<void (std::vector<QuitStep>, A::CloseAnswer)> extend = [&] (std::vector<QuitStep> steps, A::CloseAnswer carried)
+    {
+        if ((int) steps.size() == count)
+        {
+            sequences.push_back (steps);
+            return;
+        }
+        const bool stopped = ! steps.empty() && steps.back().answer == A::cancel;
+        if (stopped || carried == A::closeAllWithoutSaving)
+        {
+            steps.push_back ({ A::noAnswer, SaveEnd::saved });
+            extend (steps, carried);
+            return;
+        }
+        if (carried == A::saveAll)
+        {
+            for (auto end : ends)
+            {
+                auto next = steps;
+                next.push_back ({ A::noAnswer, end });
+                extend (next, carried);
+            }
+            return;
+        }
+        for (auto answer : { A::saveAndClose, A::saveAll })
+            for (auto end : ends)
+            {
+                auto next = steps;
+                next.push_back ({ answer, end });
+                extend (next, answer == A::saveAll ? A::saveAll : A::noAnswer);
+            }
+        for (auto answer : { A::closeWithoutSaving, A::closeAllWithoutSaving, A::cancel })
+        {
+            auto next = steps;
+            next.push_back ({ answer, SaveEnd::saved });
+            extend (next, answer == A::closeAllWithoutSaving ? answer : A::noAnswer);
+        }
+    };
+    extend ({}, A::noAnswer);
+    return sequences;
+}
+
+juce::String describe (const std::vector<QuitStep>& steps)
+{
+    juce::StringArray parts;
+    for (auto& step : steps)
+        parts.add (juce::String (nameOf (step.answer)) + "/" + nameOf (step.end));
+    return parts.joinIntoString (", ");
+}
+
+/** An edit that waits at its first block until released or stopped: a save answered meanwhile
+    waits behind it. */
+struct HeldEdit
+{
+    explicit HeldEdit (VAudioFile& file)
+    {
+        auto* edit = new TestInsertAction (&file, 0, 100, 0.25f);
+        edit->beforeEachBlock = [this, edit] { while (! edit->shouldExit() && ! released.wait (2)) {} };
+        file.addAction (std::unique_ptr<VAction> (edit));
+    }
+    juce::WaitableEvent released { true };
+};
+
+/** Answers each document's question at once with its step's answer, and notes what had been
+    said and which saves still ran when it was asked. */
+struct PerDocumentAnswers : VAudioEngineObserver
+{
+    PerDocumentAnswers (VAudioEngine& e, std::function<juce::String()> s) : engine (e), said (std::move (s)) { engine.addObserver (this); }
+    ~PerDocumentAnswers() override { engine.removeObserver (this); }
+    int audioEngineFileModifiedAlert (VAudioFile* file) override
+    {
+        asked.add (file->getFileName (false));
+        saidWhenAsked.add (said());
+        bool saving = false;
+        for (int i = 0; i < engine.getNumFiles(); ++i)
+            saving = saving || engine.getFile (i)->isCloseAfterSavePending();
+        savingWhenAsked.add (saving);
+        return answers.count (file) > 0 ? answers[file] : A::closeAllWithoutSaving;
+    }
+
+    VAudioEngine& engine;
+    std::function<juce::String()> said;
+    std::map<VAudioFile*, A::CloseAnswer> answers;
+    juce::StringArray asked, saidWhenAsked;
+    juce::Array<bool> savingWhenAsked;
+};
+} // namespace
+
+// Every sequence of Yes, No, Cancel, Yes to All and No to All over one to three modified
+// documents, each save saved, refused, failed or stopped: each question comes once the saves
+// answered before it have ended and their failures are said; the last answer ends the program
+// when every file closed, else one box names the files not saved and the next request asks again.
+TEST_F (QuitSequenceTest, EverySequenceOfAnswersAndSaveEndsEndsTheQuit)
+{
+    const auto mp2 = folder["source.mp2"];
+    ASSERT_TRUE (makeWithFfmpeg (mp2, 0.2, 44100, 1, { "-c:a", "mp2" }));
+    const auto mp2Bytes = mp2.getSize();
+    constexpr int failedEditFrames = 40000;   // 16-bit mono: twice the limit
+    constexpr rlim_t fileSizeLimit = 40000;
+    int run = 0;
+
+    for (int count = 1; count <= 3; ++count)
+        for (auto& steps : everySequence (count))
+        {
+            SCOPED_TRACE (describe (steps).toStdString());
+            ++run;
+            // Document k is asked k-th: opened last-first, the newest is asked first.
+            std::vector<VAudioFile*> documents ((size_t) count, nullptr);
+            std::vector<juce::File> paths ((size_t) count);
+            std::vector<std::unique_ptr<HeldEdit>> held ((size_t) count);
+            for (int k = count; --k >= 0;)
+            {
+                const auto& step = steps[(size_t) k];
+                const auto place = folder["run" + juce::String (run) + "-" + juce::String (k)];
+                ASSERT_TRUE (place.createDirectory());
+                auto& path = paths[(size_t) k];
+                path = place.getChildFile ("doc" + juce::String (k) + (step.end == SaveEnd::refused ? ".mp2" : ".wav"));
+                ASSERT_TRUE (step.end == SaveEnd::refused ? mp2.copyFileTo (path)
+                                                          : writeWav (path, 1, 8000.0, 16, 1000, [] (int, int i) { return (float) (i % 10) / 16.0f; }));
+                auto* document = engine->openFile (path.getFullPathName());
+                ASSERT_NE (document, nullptr);
+                ASSERT_TRUE (waitForActions (*document));
+                // The failed save's file outgrows the size limit the quit runs under.
+                document->addAction (std::unique_ptr<VAction> (new TestInsertAction (document, 0, step.end == SaveEnd::failed ? failedEditFrames : 100, 0.5f)));
+                ASSERT_TRUE (waitForActions (*document) && document->isModified());
+                if (step.end == SaveEnd::stopped)
+                    held[(size_t) k] = std::make_unique<HeldEdit> (*document);
+                documents[(size_t) k] = document;
+            }
+            {
+                const juce::ScopedLock sl (boxLock);
+                boxes.clear();
+            }
+            quits = 0;
+            sequence = std::make_unique<VQuitSequence> (*engine, *VSettings::getInstance(), [this] { ++quits; });
+            PerDocumentAnswers answers (*engine, [this] { return said(); });
+            for (int k = 0; k < count; ++k)
+                if (steps[(size_t) k].answer != A::noAnswer)
+                    answers.answers[documents[(size_t) k]] = steps[(size_t) k].answer;
+
+            // The model: which documents are asked, which close, which stay unsaved.
+            juce::StringArray expectedAsked, unsaved;
+            std::vector<bool> closes ((size_t) count, false), saves ((size_t) count, false);
+            bool cancelled = false;
+            A::CloseAnswer carried = A::noAnswer;
+            for (int k = 0; k < count && ! cancelled; ++k)
+            {
+                const auto& step = steps[(size_t) k];
+                const auto answer = carried != A::noAnswer ? carried : step.answer;
+                if (carried == A::noAnswer)
+                    expectedAsked.add (paths[(size_t) k].getFileName());
+                if (answer == A::cancel)
+                    cancelled = true;
+                else if (answer == A::closeWithoutSaving || answer == A::closeAllWithoutSaving)
+                    closes[(size_t) k] = true;
+                else if (step.end == SaveEnd::saved)
+                    closes[(size_t) k] = saves[(size_t) k] = true;
+                else
+                    unsaved.add (paths[(size_t) k].getFileName());
+                if (answer == A::saveAll || answer == A::closeAllWithoutSaving)
+                    carried = answer;
+            }
+
+            // The progress bar's Stop, for a save waiting behind a held edit.
+            const auto stopWaitingSaves = [&]
+            {
+                for (int k = 0; k < count; ++k)
+                    if (held[(size_t) k] != nullptr && engine->isOpen (documents[(size_t) k])
+                        && documents[(size_t) k]->isCloseAfterSavePending())
+                        documents[(size_t) k]->cancelAllActions();
+            };
+            {
+                // The disk fills up during the failing save: the others' files stay well below it.
+                const FileSizeLimit diskFull (fileSizeLimit);
+                ASSERT_TRUE (diskFull.isActive());
+                sequence->request();
+                ASSERT_TRUE (pumpMessagesUntil ([&] { stopWaitingSaves(); return quits > 0 || ! sequence->isUnderWay(); }))
+                    << "the quit never ended; asked " << answers.asked.joinIntoString (",") << "\n" << said();
+            }
+
+            EXPECT_EQ (answers.asked.joinIntoString (","), expectedAsked.joinIntoString (","));
+            for (int i = 1; i < answers.asked.size(); ++i)
+            {
+                EXPECT_FALSE (answers.savingWhenAsked[i]) << answers.asked[i] << " asked while a save ran";
+                for (int k = 0; k < i; ++k)
+                    if (unsaved.contains (paths[(size_t) k].getFileName()) && steps[(size_t) k].end != SaveEnd::stopped)
+                        EXPECT_TRUE (answers.saidWhenAsked[i].contains (paths[(size_t) k].getFileName().quoted()))
+                            << answers.asked[i] << " asked before the failure of " << paths[(size_t) k].getFileName() << " was said";
+            }
+            const bool ends = ! cancelled && unsaved.isEmpty();
+            EXPECT_EQ (quits, ends ? 1 : 0);
+            for (int k = 0; k < count; ++k)
+            {
+                EXPECT_EQ (engine->isOpen (documents[(size_t) k]), ! closes[(size_t) k]) << paths[(size_t) k].getFileName();
+                if (steps[(size_t) k].end == SaveEnd::refused)
+                    EXPECT_EQ (paths[(size_t) k].getSize(), mp2Bytes);
+                else
+                    EXPECT_EQ (decodeWav (paths[(size_t) k]).getNumSamples(), saves[(size_t) k] ? 1100 : 1000) << paths[(size_t) k].getFileName();
+            }
+            const auto summaries = said().indexOf ("Klangorn keeps running") < 0 ? 0
+                                 : said().indexOf ("Klangorn keeps running") == said().lastIndexOf ("Klangorn keeps running") ? 1 : 2;
+            EXPECT_EQ (summaries, ! cancelled && ! unsaved.isEmpty() ? 1 : 0) << "said: " << said() << "\nasked: " << answers.asked.joinIntoString (",");
+            for (auto& name : unsaved)
+                if (! cancelled)
+                    EXPECT_TRUE (said().fromLastOccurrenceOf ("Klangorn keeps running", false, false).contains (name.quoted())) << said();
+
+            // Asked again when it went on running; "No to All" ends it.
+            if (! ends)
+            {
+                for (auto& edit : held)
+                    if (edit != nullptr)
+                        edit->released.signal();
+                answers.answers.clear();
+                sequence->request();
+                EXPECT_TRUE (pumpMessagesUntil ([&] { return quits == 1; }));
+            }
+            for (int i = engine->getNumFiles(); --i >= 0;)
+                engine->closeFile (engine->getFile (i), A::closeWithoutSaving);
+            held.clear();
+            if (HasFailure())
+                return;
+        }
+}
+
+// A file closed from the Files panel while the quit waits for a save (held behind an edit) waits
+// its turn; the quit goes on when the save ends and ends the program.
+TEST_F (QuitSequenceTest, AFileClosedFromTheFilesPanelWhileTheQuitWaitsLetsItEnd)
+{
+    struct Case
+    {
+        const char* name;
+        int closedFromPanel;   // 0: the saving document, 1: one not asked yet, 2: an unmodified one
+    };
+    for (const Case c : { Case { "the saving file", 0 }, Case { "a file not asked yet", 1 }, Case { "an unmodified file", 2 } })
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<VAudioFile*> documents;
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto path = folder["panel" + juce::String (k) + ".wav"];
+            ASSERT_TRUE (writeWav (path, 1, 8000.0, 16, 1000, [] (int, int i) { return (float) (i % 10) / 16.0f; }));
+            auto* document = engine->openFile (path.getFullPathName());
+            ASSERT_NE (document, nullptr);
+            ASSERT_TRUE (waitForActions (*document));
+            if (k < 2)
+            {
+                document->addAction (std::unique_ptr<VAction> (new TestInsertAction (document, 0, 100, 0.5f)));
+                ASSERT_TRUE (waitForActions (*document));
+            }
+            documents.push_back (document);
+        }
+        // documents[1] is asked first (newest modified); its save waits behind a held edit.
+        auto* saving = documents[1];
+        HeldEdit edit (*saving);
+        quits = 0;
+        sequence = std::make_unique<VQuitSequence> (*engine, *VSettings::getInstance(), [this] { ++quits; });
+        PerDocumentAnswers answers (*engine, [this] { return said(); });
+        answers.answers = { { documents[0], A::saveAndClose }, { documents[1], A::saveAndClose } };
+
+        sequence->request();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return saving->isCloseAfterSavePending(); }));
+        auto* fromPanel = c.closedFromPanel == 0 ? saving : c.closedFromPanel == 1 ? documents[0] : documents[2];
+        EXPECT_EQ (engine->closeFile (fromPanel, A::noAnswer), A::answerLater) << "waits for the quit";
+        EXPECT_EQ (answers.asked.size(), 1) << "the next question waits for the save";
+        edit.released.signal();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return quits == 1; })) << answers.asked.joinIntoString (",") << "\n" << said();
+        EXPECT_EQ (answers.asked.joinIntoString (","), "panel1.wav,panel0.wav");
+        EXPECT_EQ (engine->getNumFiles(), 0);
+        EXPECT_EQ (decodeWav (folder["panel0.wav"]).getNumSamples(), 1100);
+        EXPECT_EQ (decodeWav (folder["panel1.wav"]).getNumSamples(), 1200) << "saved with the held edit";
     }
 }
