@@ -336,6 +336,33 @@ testing::AssertionResult startAndEditEach (Scenario& scenario, const juce::Strin
     return testing::AssertionSuccess();
 }
 
+/** Clicks the answer to the question about that file until a report taken a second after the
+    click shows it gone: the next question may come up at once where this one was, so a click is
+    repeated only when it was plainly lost, never because the report has not caught up. */
+testing::AssertionResult answerQuestionAbout (KlangornProcess& app, KlangornDriver& drive, const juce::String& name,
+                                              const juce::String& answer)
+{
+    const auto isAnswer = [&] (const ProbedComponent& c) { return c.label == answer && c.kind == "Button" && c.window == "Klangorn"; };
+    const auto askedAbout = [&] { return saveQuestionShown (app) && textOfBoxWithQuestion (app).contains (name); };
+    const auto takenAfter = [&] (juce::int64 time)
+    {
+        const auto taken = app.lines ("taken");
+        return ! taken.isEmpty() && juce::StringArray::fromTokens (taken[0], "\t", {})[1].getLargeIntValue() > time;
+    };
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        const auto button = drive.waitForComponent (isAnswer);
+        if (! button.isValid() || ! askedAbout())
+            return testing::AssertionFailure() << "no question about " << name << " with \"" << answer << "\":\n" << drive.describe();
+        const auto clicked = juce::Time::currentTimeMillis();
+        drive.click (button);
+        app.waitFor ([&] { return ! app.isRunning() || ! askedAbout() || takenAfter (clicked + 1000); }, 60000);
+        if (! app.isRunning() || ! askedAbout())
+            return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "\"" << answer << "\" about " << name << " was never taken:\n" << drive.describe();
+}
+
 /** Clicks the title bar's close button (drawn by the program, the rightmost of its buttons)
     until the save question is up. */
 bool clickCloseButtonUntilAsked (KlangornProcess& app, KlangornDriver& drive)
@@ -391,7 +418,7 @@ TEST (KlangornEndToEnd, TwoEditedFilesAnsweredYesThenYesOrNoEndTheProgramWithThe
         ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app) && textOfBoxWithQuestion (app).contains ("second.wav"); }))
             << drive.describe();
         drive.screenshot ("first-question");
-        ASSERT_TRUE (answerSaveQuestion (app, drive, yes)) << drive.describe();
+        ASSERT_TRUE (answerQuestionAbout (app, drive, "second.wav", yes));
         ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app) && textOfBoxWithQuestion (app).contains ("first.wav"); }))
             << "the second question never came:\n" << drive.describe();
         drive.screenshot ("second-question");
