@@ -523,14 +523,24 @@ void VAudioFile::actionFinished (VAction* action)
             }
 
             // What a save wrote describes the file whichever entry is current: undo and redo keep
-            // it and take only the audio's rate and channels from the history.
+            // its format, codec and bit rate, and take the audio's rate and channels from the
+            // history. The depth it wrote is that of the saved entry's audio, which the entries
+            // share up to the nearest conversion either side; past one, an entry keeps the depth
+            // of its own audio.
             if (kind == actionSave)
-                for (auto* entry : history)
+            {
+                int first = historyIndex, last = historyIndex;
+                while (first > 0 && ! history[first]->convertsSampleType())
+                    --first;
+                while (last + 1 < history.size() && ! history[last + 1]->convertsSampleType())
+                    ++last;
+                for (int i = 0; i < history.size(); ++i)
                 {
-                    auto format = entry->getFormatAfter();
-                    format.takeFileDescriptionFrom (info);
-                    entry->setFormatAfter (format);
+                    auto format = history[i]->getFormatAfter();
+                    format.takeFileDescriptionFrom (info, i >= first && i <= last);
+                    history[i]->setFormatAfter (format);
                 }
+            }
 
             // Only a completed load, new or save makes the document match its file.
             if (kind == actionLoad || kind == actionSave)
@@ -578,9 +588,10 @@ void VAudioFile::updateFromHistory()
         return;
 
     const int rateBefore = info.sampleRate;
-    // The entry gives the audio's rate and channels. The file's description (format, codec, bit
-    // depth, bit rate) is in every entry as the last save wrote it (actionFinished stamps it on all
-    // of them); an entry made later took it from the document, a conversion with its own depth.
+    // The entry gives the audio's rate, channels and depth. The file's format, codec and bit rate
+    // are in every entry as the last save wrote them (actionFinished stamps them on all of them,
+    // its depth on those with the saved audio's sample type); an entry made later took them from
+    // the document, a conversion with its own depth.
     info = entry->getFormatAfter();
     cacheMap->rebuild (getHistoryArray(), historyIndex, info.numChannels);
 

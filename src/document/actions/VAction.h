@@ -63,11 +63,16 @@ public:
     /** The document's format after this action, from the document's as the action starts (a save
         or export: the format it writes); the document adopts it when the action finishes, and again
         when undo or redo make the entry current. A completed save writes its file's description
-        (VAudioFileInfo::takeFileDescriptionFrom) into every history entry. */
+        (VAudioFileInfo::takeFileDescriptionFrom) into every history entry, its depth only into
+        those between the conversions around the saved entry. */
     const VAudioFileInfo& getFormatAfter() const noexcept { return formatAfter; }
     void setFormatAfter (const VAudioFileInfo& info) noexcept { formatAfter = info; }
 
     bool shouldAddToHistory() const noexcept { return addToHistory; }
+
+    /** A sample-type conversion: its audio has a rate, channel count and depth of its own, and the
+        entries before it keep theirs whatever a save after it writes. */
+    bool convertsSampleType() const noexcept { return sampleTypeConversion; }
 
     /** While the entry is the newest, the last selection; once a step follows it, the selection
         that step was made on, which later selections leave alone. An undo onto the entry brings
@@ -126,6 +131,7 @@ protected:
     VAudioFileInfo formatAfter;
     bool addToHistory = true;
     bool wholeFile = false;
+    bool sampleTypeConversion = false;
     juce::Range<juce::int64> savedSelection;
     VAudioFile* const file;
 

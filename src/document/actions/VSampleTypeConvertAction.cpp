@@ -35,6 +35,7 @@ VSampleTypeConvertAction::VSampleTypeConvertAction (VAudioFile* owner, double ra
     type = actionProcess;
     range = {};
     wholeFile = true;
+    sampleTypeConversion = true;
 }
 
 VSampleTypeConvertAction::~VSampleTypeConvertAction() = default;

@@ -62,14 +62,16 @@ struct VAudioFileInfo
         return info;
     }
 
-    /** Takes what describes a file on disk from another record: format, codec, bits per sample,
-        bit rate, bit-rate mode and where the samples start. What the audio is (rate, channels,
-        length) stays. */
-    void takeFileDescriptionFrom (const VAudioFileInfo& file) noexcept
+    /** Takes what describes a file on disk from another record: format, codec, bit rate, bit-rate
+        mode and where the samples start, and the bits per sample when the file holds this record's
+        audio (not audio that a conversion made from it or that it was converted from). What the
+        audio is (rate, channels, length) stays. */
+    void takeFileDescriptionFrom (const VAudioFileInfo& file, bool holdsThisAudio) noexcept
     {
         codec = file.codec;
         format = file.format;
-        bitsPerSample = file.bitsPerSample;
+        if (holdsThisAudio)
+            bitsPerSample = file.bitsPerSample;
         bitRate = file.bitRate;
         bitRateMode = file.bitRateMode;
         rawDataOffset = file.rawDataOffset;

@@ -219,48 +219,107 @@ TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
 
 // What describes the file on disk (format, codec, bit depth, bit rate and its mode) stays what the
 // last save wrote through undo and redo: Save after either writes the settings of the Save As
-// before it, not those of the entry the history stands on. The source is 8-bit, which no case
-// writes.
+// before it, not those of the entry the history stands on. The depth is the exception across a
+// conversion (of its own, or the one a Save As runs for a rate or a dither): the audio it
+// replaced keeps the depth it had, and the converted audio the depth it was saved with. Each row
+// is a source, a conversion, a Save As (or a Save to the source itself) and an edit, each where
+// the row has one; then undo, Save, redo, Save.
 TEST (VSaveAction, UndoAndRedoKeepTheSettingsTheFileWasWrittenWith)
 {
     TempFolder temp;
-    const auto source = temp["source.wav"];
-    ASSERT_TRUE (writeSineWav (source, 44100, 2, 8, 30000));
+    const auto pcm16 = "format 2 codec 1, 16 bits", pcm24 = "format 2 codec 1, 24 bits";
+    const auto wav = [] (int rate, int bits) { return VAudioFileInfo::make (codecPCM, formatWAV, rate, 2, bits); };
 
-    struct Case { const char* name; VAudioFileInfo format; const char* written; };
+    struct Case
+    {
+        const char* name;
+        int sourceRate, sourceBits;
+        int convertedRate, convertedBits;   // a conversion before the save; 0: none
+        VAudioFileInfo format;              // the Save As; all zero: a Save to the source
+        VDitherType dither;
+        bool edit;                          // after the save: the undo takes it back
+        const char* written;                // by the first save and by the one after the redo
+        const char* undone;                 // by the save after the undo
+    };
+    // The 8-bit source is a depth that no Save As writes.
     const Case cases[] = {
-        { "16.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 16), "format 2 codec 1, 16 bits" },
-        { "24.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 24), "format 2 codec 1, 24 bits" },
-        { "32f.wav", VAudioFileInfo::make (codecPCM, formatWAV, 44100, 2, 32), "format 2 codec 1, 32 bits" },
-        { "24.aiff", VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 24), "format 3 codec 1, 24 bits" },
-        { "16.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), "format 7 codec 4, 16 bits" },
-        { "24.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 24), "format 7 codec 4, 24 bits" },
-        { "256k.ogg", VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 32, 256000), "format 6 codec 6, nominal 256000" },
-        { "cbr.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 96000), "format 4 codec 2, constant 96000" },
-        { "abr.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 192000, 1), "format 4 codec 2, variable" },
+        { "16.wav", 44100, 8, 0, 0, wav (44100, 16), ditherOff, true, pcm16, pcm16 },
+        { "24.wav", 44100, 8, 0, 0, wav (44100, 24), ditherOff, true, pcm24, pcm24 },
+        { "32f.wav", 44100, 8, 0, 0, wav (44100, 32), ditherOff, true, "format 2 codec 1, 32 bits", "format 2 codec 1, 32 bits" },
+        { "24.aiff", 44100, 8, 0, 0, VAudioFileInfo::make (codecPCM, formatAIFF, 44100, 2, 24), ditherOff, true,
+          "format 3 codec 1, 24 bits", "format 3 codec 1, 24 bits" },
+        { "16.flac", 44100, 8, 0, 0, VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), ditherOff, true,
+          "format 7 codec 4, 16 bits", "format 7 codec 4, 16 bits" },
+        { "24.flac", 44100, 8, 0, 0, VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 24), ditherOff, true,
+          "format 7 codec 4, 24 bits", "format 7 codec 4, 24 bits" },
+        { "256k.ogg", 44100, 8, 0, 0, VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 32, 256000), ditherOff, true,
+          "format 6 codec 6, nominal 256000", "format 6 codec 6, nominal 256000" },
+        { "cbr.mp3", 44100, 8, 0, 0, VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 96000), ditherOff, true,
+          "format 4 codec 2, constant 96000", "format 4 codec 2, constant 96000" },
+        { "abr.mp3", 44100, 8, 0, 0, VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 192000, 1), ditherOff, true,
+          "format 4 codec 2, variable", "format 4 codec 2, variable" },
+        // Conversions: undone, the audio is back at its own rate and depth.
+        { "depth.wav", 44100, 24, 44100, 16, {}, ditherOff, false, pcm16, pcm24 },
+        { "rate-depth.wav", 48000, 24, 44100, 16, {}, ditherOff, false, pcm16, pcm24 },
+        { "rate.wav", 48000, 24, 44100, 24, wav (44100, 16), ditherOff, false, pcm16, pcm24 },
+        { "depth-edit.wav", 44100, 24, 44100, 16, {}, ditherOff, true, pcm16, pcm16 },
+        { "depth.flac", 44100, 24, 44100, 16, VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), ditherOff, false,
+          "format 7 codec 4, 16 bits", "format 7 codec 4, 24 bits" },
+        { "depth.mp3", 44100, 24, 44100, 16, VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 128000), ditherOff, false,
+          "format 4 codec 2, constant 128000", "format 4 codec 2, constant 128000" },
+        { "dither.wav", 44100, 24, 0, 0, wav (44100, 16), ditherTriangle, false, pcm16, pcm24 },
+        { "save-as-rate.wav", 48000, 24, 0, 0, wav (44100, 16), ditherOff, false, pcm16, pcm24 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const auto source = temp[juce::String ("source-") + c.name + ".wav"];
+        ASSERT_TRUE (writeSineWav (source, c.sourceRate, 2, c.sourceBits, 30000));
         VAudioFile file (source.getFullPathName());
         file.load();
         ASSERT_TRUE (waitForActions (file));
-        const auto target = temp[c.name];
         const auto save = [&] { return file.save (false) && waitForActions (file) && ! file.isModified(); };
+        const auto rateOf = [] (const juce::File& written)
+        {
+            VAudioFileInfo info;
+            VAudioFileTags tags;
+            return VAudioFormatManager().createReaderFor (written.getFullPathName(), info, tags) != nullptr ? info.sampleRate : 0;
+        };
 
-        file.saveAs (target.getFullPathName(), c.format, conversionQualityHigh, ditherOff);
-        ASSERT_TRUE (waitForActions (file));
-        ASSERT_EQ (file.getFilePath(), target.getFullPathName());
-        ASSERT_EQ (describeWritten (target), juce::String (c.written)) << "Save As";
+        if (c.convertedRate > 0)
+        {
+            file.convertSampleType (c.convertedRate, 2, c.convertedBits, conversionQualityHigh, ditherOff);
+            ASSERT_TRUE (waitForActions (file));
+            ASSERT_EQ (file.getInfo().sampleRate, c.convertedRate);
+        }
+        const bool savesAs = c.format.format != formatNone;
+        const auto target = savesAs ? temp[c.name] : source;
+        if (savesAs)
+        {
+            file.saveAs (target.getFullPathName(), c.format, conversionQualityHigh, c.dither);
+            ASSERT_TRUE (waitForActions (file));
+            ASSERT_EQ (file.getFilePath(), target.getFullPathName());
+        }
+        else
+        {
+            ASSERT_TRUE (save());
+        }
+        ASSERT_EQ (describeWritten (target), juce::String (c.written)) << "first save";
+        const auto savedRate = rateOf (target);
 
-        file.removeRange ({ 1000, 2000 });
-        ASSERT_TRUE (waitForActions (file));
+        if (c.edit)
+        {
+            file.removeRange ({ 1000, 2000 });
+            ASSERT_TRUE (waitForActions (file));
+        }
         ASSERT_TRUE (file.undo());
         ASSERT_TRUE (save());
-        EXPECT_EQ (describeWritten (target), juce::String (c.written)) << "Save after an undo";
+        EXPECT_EQ (describeWritten (target), juce::String (c.undone)) << "Save after an undo";
+        EXPECT_EQ (rateOf (target), c.edit ? savedRate : c.sourceRate) << "Save after an undo";
         ASSERT_TRUE (file.redo());
         ASSERT_TRUE (save());
         EXPECT_EQ (describeWritten (target), juce::String (c.written)) << "Save after a redo";
+        EXPECT_EQ (rateOf (target), savedRate) << "Save after a redo";
     }
 }
 
