@@ -109,7 +109,7 @@ struct LoadedDocument
     and its audio where the source has it (matchingLag 0). */
 inline ::testing::AssertionResult opensAlignedWith (const juce::File& file, const juce::AudioBuffer<float>& source)
 {
-    constexpr int maxLag = 1200;
+    constexpr int maxLag = 2400;
     VAudioFile document (file.getFullPathName());
     document.load();
     if (! waitForActions (document) || document.getStatus() != statusReady)
