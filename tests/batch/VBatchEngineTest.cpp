@@ -436,6 +436,24 @@ TEST_F (BatchTest, ExportToAnotherRateConvertsOnlyTheCopy)
     EXPECT_NEAR ((double) decodeWav (out.getChildFile ("rate_48.wav")).getNumSamples(), 48000.0, 4.0);
 }
 
+// An MP3 exported by the batch opens with the document's length and its audio where it was.
+TEST_F (BatchTest, ExportToMp3OpensWithTheDocumentsLengthAndStart)
+{
+    auto& engineUnderTest = makeBatch();
+    const auto source = folder["sweep.wav"];
+    ASSERT_TRUE (writeWav (source, 2, 44100, 32, 264600, [] (int channel, int i) { return sweepSample (i, channel, 44100); }));
+    auto* take = engine->openFile (source.getFullPathName());
+    ASSERT_NE (take, nullptr);
+    ASSERT_TRUE (waitForActions (*take));
+    const auto out = folder["mp3 out"];
+    addExport (out, "_x")->outputFormat = VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 32, 192000);
+
+    ASSERT_TRUE (engineUnderTest.startBatch());
+    ASSERT_TRUE (waitForBatchEnd());
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+    EXPECT_TRUE (opensAlignedWith (out.getChildFile ("sweep_x.mp3"), decodeWav (source)));
+}
+
 // Failures of every file are collected and reported once, when the batch ends.
 TEST_F (BatchTest, FailuresAreReportedOnceAtTheEnd)
 {

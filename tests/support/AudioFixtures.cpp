@@ -26,6 +26,50 @@ float sineSample (juce::int64 frame, int channel, double sampleRate)
                                     + 0.5 * channel);
 }
 
+float sweepSample (juce::int64 frame, int channel, double sampleRate)
+{
+    const double t = (double) frame / sampleRate;
+    return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (200.0 * t + 750.0 * t * t) + 0.5 * channel);
+}
+
+int matchingLag (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& decoded, int maxLag)
+{
+    constexpr int window = 4096;
+    const int from = juce::jmax (0, source.getNumSamples() / 2 - window / 2);
+    const int to = juce::jmin (source.getNumSamples(), from + window);
+    const int channels = juce::jmin (source.getNumChannels(), decoded.getNumChannels());
+    int best = 0;
+    double bestSum = -1.0e300;
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (int c = 0; c < channels; ++c)
+            for (int i = juce::jmax (from, -lag); i < juce::jmin (to, decoded.getNumSamples() - lag); ++i)
+                sum += (double) source.getSample (c, i) * (double) decoded.getSample (c, i + lag);
+        if (sum > bestSum)
+        {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+juce::AudioBuffer<float> decodeWithFfmpeg (const juce::File& file)
+{
+    const auto wav = file.getSiblingFile (file.getFileNameWithoutExtension() + ".decoded.wav");
+    if (! runTool ({ "ffmpeg", "-v", "error", "-y", "-i", file.getFullPathName(), "-c:a", "pcm_f32le", wav.getFullPathName() }))
+        return {};
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    if (! reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true))
+        return {};
+    return buffer;
+}
+
 bool writeSineWav (const juce::File& file, double sampleRate, int numChannels, int bitsPerSample,
                    juce::int64 numFrames, const juce::StringPairArray& metadata)
 {

@@ -21,6 +21,17 @@ bool makeWithFfmpeg (const juce::File& file, double seconds, int sampleRate, int
 /** The sample the test sines hold at frame i of channel c: phase differs per channel. */
 float sineSample (juce::int64 frame, int channel, double sampleRate);
 
+/** A sweep rising from 200 Hz by 1500 Hz a second: unlike a sine, no shift of it resembles it, so
+    the lag at which a decode matches it is unambiguous. Phase differs per channel. */
+float sweepSample (juce::int64 frame, int channel, double sampleRate);
+
+/** The lag in [-maxLag, maxLag] at which `decoded` best matches `source` over 4096 frames in the
+    middle of the source, on every channel: decoded[i + lag] ~ source[i]. */
+int matchingLag (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& decoded, int maxLag);
+
+/** The file as ffmpeg decodes it, as floats; empty when ffmpeg fails. */
+juce::AudioBuffer<float> decodeWithFfmpeg (const juce::File& file);
+
 /** The record of a raw-data import: PCM in the raw format at a stated rate, layout and offset. */
 VAudioFileInfo rawImportRecord (int sampleRate, int numChannels, int bitsPerSample, juce::int64 rawDataOffset);
 

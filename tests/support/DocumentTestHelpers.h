@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioFixtures.h"
 #include "KlangornTestSupport.h"
 
 #include "document/actions/VAction.h"
@@ -103,6 +104,26 @@ struct LoadedDocument
     juce::File wavFile;
     std::unique_ptr<VAudioFile> file;
 };
+
+/** True when the file opens as a document, and ffmpeg decodes it, with as many frames as `source`
+    and its audio where the source has it (matchingLag 0). */
+inline ::testing::AssertionResult opensAlignedWith (const juce::File& file, const juce::AudioBuffer<float>& source)
+{
+    constexpr int maxLag = 2400;
+    VAudioFile document (file.getFullPathName());
+    document.load();
+    if (! waitForActions (document) || document.getStatus() != statusReady)
+        return ::testing::AssertionFailure() << "does not open";
+    const auto opened = readAll (document);
+    const auto decoded = decodeWithFfmpeg (file);
+    const int openedLag = matchingLag (source, opened, maxLag), decodedLag = matchingLag (source, decoded, maxLag);
+    if (opened.getNumSamples() != source.getNumSamples() || openedLag != 0
+        || decoded.getNumSamples() != source.getNumSamples() || decodedLag != 0)
+        return ::testing::AssertionFailure() << source.getNumSamples() << " frames opened as " << opened.getNumSamples()
+                                             << " at lag " << openedLag << ", decoded by ffmpeg as " << decoded.getNumSamples()
+                                             << " at lag " << decodedLag;
+    return ::testing::AssertionSuccess();
+}
 
 /** True when both buffers have the same shape and bit-identical samples. */
 inline ::testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

@@ -26,7 +26,9 @@ VMP3Encoder::VMP3Encoder (juce::OutputStream* stream, VAudioFileInfo info, VAudi
     bool accepted = lame_set_num_channels (lame, info.numChannels) == 0;
     accepted = lame_set_in_samplerate (lame, info.sampleRate) == 0 && accepted;
     accepted = lame_set_out_samplerate (lame, info.sampleRate) == 0 && accepted;
-    lame_set_bWriteVbrTag (lame, 0);
+    // The information frame records the encoder's delay and padding; without it every decoder
+    // plays them as audio, and each save of a file adds them again.
+    lame_set_bWriteVbrTag (lame, 1);
     lame_set_brate (lame, kbps);
     lame_set_quality (lame, lameQuality);
 
@@ -51,6 +53,8 @@ VMP3Encoder::VMP3Encoder (juce::OutputStream* stream, VAudioFileInfo info, VAudi
         return;
     }
 
+    // LAME begins its output with a placeholder of the information frame, which flush() replaces.
+    informationFramePosition = output != nullptr ? output->getPosition() : 0;
     initialised = true;
 }
 
@@ -85,6 +89,20 @@ bool VMP3Encoder::writeEncoded (int count)
     return output != nullptr && output->write (mp3Buffer.get(), (size_t) count);
 }
 
+bool VMP3Encoder::writeInformationFrame()
+{
+    // Only now, after the last frame, does LAME know the stream's length and padding.
+    const auto size = lame_get_lametag_frame (lame, mp3Buffer.get(), (size_t) mp3BufferSize);
+    if (size == 0) // LAME wrote no placeholder (it turns the frame off where it cannot hold it)
+        return true;
+    if (size > mp3BufferSize || output == nullptr)
+        return false;
+
+    const auto end = output->getPosition();
+    return output->setPosition (informationFramePosition) && output->write (mp3Buffer.get(), size)
+        && output->setPosition (end);
+}
+
 bool VMP3Encoder::write (const int** samplesToWrite, int numSamples)
 {
     if (! initialised || numSamples < 0 || samplesToWrite == nullptr || samplesToWrite[0] == nullptr)
@@ -114,7 +132,7 @@ bool VMP3Encoder::flush()
         return false;
 
     const int count = lame_encode_flush (lame, mp3Buffer.get(), (int) juce::jmin (mp3BufferSize, (juce::uint64) 0x7fffffff));
-    if (! writeEncoded (count))
+    if (! writeEncoded (count) || ! writeInformationFrame())
         return false;
 
     output->flush();

@@ -6,8 +6,10 @@
 #include <lame/lame.h>
 
 /** Writer that encodes MP3 through LAME: constant bit rate, or average bit rate when the record's
-    bit-rate mode is above 0; quality 2; no VBR information frame. Takes float samples. The tags
-    are written separately through TagLib once the file is closed.
+    bit-rate mode is above 0; quality 2. The stream begins with LAME's information frame, which
+    states the encoder's delay and padding so that decoders trim them: flush() rewrites it in
+    place, so the stream must be able to seek back. Takes float samples. The tags are written
+    separately through TagLib once the file is closed.
 
     Check isValid() after construction: a writer whose parameters LAME refuses must not be used.
     A write fails when the encoder or the output stream fails. */
@@ -35,10 +37,12 @@ public:
 private:
     bool ensureBufferSize (juce::uint64 size);
     bool writeEncoded (int count);
+    bool writeInformationFrame();
 
     lame_global_flags* lame = nullptr;
     juce::HeapBlock<unsigned char> mp3Buffer;
     juce::uint64 mp3BufferSize = 0;
+    juce::int64 informationFramePosition = 0;
     bool initialised = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMP3Encoder)

@@ -217,6 +217,55 @@ TEST (VSaveAction, EveryWritableFormatRoundTripsWithItsTags)
     }
 }
 
+// An MP3 opens, here and in ffmpeg, as long as the document it was saved from and with the audio
+// where it was: its information frame states the encoder's delay and padding. Save As writes it
+// from a WAV, then Save writes the reopened MP3 again, as an edit of an MP3 is saved, with its tags
+// (an ID3v2 tag before the information frame).
+TEST (VSaveAction, Mp3OpensWithTheLengthAndStartItWasSavedWith)
+{
+    TempFolder temp;
+    struct Case { const char* name; int sampleRate, channels, bitRate, bitRateMode; };
+    const Case cases[] = {
+        { "cbr-mono-44100", 44100, 1, 128000, 0 },
+        { "cbr-stereo-44100", 44100, 2, 192000, 0 },
+        { "cbr-mono-48000", 48000, 1, 96000, 0 },
+        { "cbr-stereo-48000", 48000, 2, 320000, 0 },
+        { "abr-mono-44100", 44100, 1, 96000, 1 },
+        { "abr-stereo-44100", 44100, 2, 192000, 1 },
+        { "abr-mono-48000", 48000, 1, 128000, 1 },
+        { "abr-stereo-48000", 48000, 2, 256000, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int frames = c.sampleRate * 2 + 7; // no whole number of MP3 frames
+        const auto source = temp[juce::String (c.name) + ".wav"];
+        ASSERT_TRUE (writeWav (source, c.channels, c.sampleRate, 32, frames,
+                               [&c] (int channel, int i) { return sweepSample (i, channel, c.sampleRate); }));
+        const auto original = decodeWav (source);
+
+        VAudioFile document (source.getFullPathName());
+        document.load();
+        ASSERT_TRUE (waitForActions (document));
+        document.setTags ({ "Title", "Artist", "Album" });
+        const auto target = temp[juce::String (c.name) + ".mp3"];
+        document.saveAs (target.getFullPathName(), VAudioFileInfo::make (codecMP3, formatMP3, c.sampleRate, c.channels, 32, c.bitRate, c.bitRateMode),
+                         conversionQualityHigh, ditherOff);
+        ASSERT_TRUE (waitForActions (document));
+        ASSERT_EQ (document.getFilePath(), target.getFullPathName());
+
+        EXPECT_TRUE (opensAlignedWith (target, original)) << "saved as";
+
+        VAudioFile reopened (target.getFullPathName());
+        reopened.load();
+        ASSERT_TRUE (waitForActions (reopened));
+        ASSERT_TRUE (reopened.save (false));
+        ASSERT_TRUE (waitForActions (reopened));
+        ASSERT_EQ (reopened.getStatus(), statusReady);
+        EXPECT_TRUE (opensAlignedWith (target, original)) << "saved";
+    }
+}
+
 // What describes the file on disk (format, codec, bit depth, bit rate and its mode) stays what the
 // last save wrote through undo and redo: Save after either writes the settings of the Save As
 // before it, not those of the entry the history stands on. The depth is the exception across a

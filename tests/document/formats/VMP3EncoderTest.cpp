@@ -2,6 +2,7 @@
 #include "KlangornTestSupport.h"
 
 #include "document/formats/VMP3Encoder.h"
+#include "document/formats/VMpegAudioFrames.h"
 
 #include <set>
 
@@ -65,6 +66,13 @@ public:
     juce::int64 getPosition() override { return 0; }
     bool write (const void*, size_t) override { return false; }
 };
+
+class ForwardOnlyStream : public juce::MemoryOutputStream
+{
+public:
+    explicit ForwardOnlyStream (juce::MemoryBlock& block) : juce::MemoryOutputStream (block, false) {}
+    bool setPosition (juce::int64 position) override { return position == getPosition(); }
+};
 } // namespace
 
 TEST (VMP3Encoder, BufferGrowsToTheWorstCaseAndIsReused)
@@ -85,17 +93,37 @@ TEST (VMP3Encoder, BufferGrowsToTheWorstCaseAndIsReused)
     EXPECT_EQ (encoder.getBufferSize(), 8640u);
 }
 
-TEST (VMP3Encoder, ConstantRateHasNoInformationFrame)
+// The stream begins with LAME's information frame, rewritten after the last frame: it counts the
+// audio frames and states the encoder's delay and padding around the samples written.
+TEST (VMP3Encoder, StreamBeginsWithTheInformationFrameOfItsDelayAndPadding)
 {
-    const auto bytes = encode (VAudioFileInfo::make (codecMP3, formatMP3, 44100, 1, 0, 128000, 0), 44100 * 3);
-    const auto rates = frameBitRates (bytes);
-    ASSERT_GT (rates.size(), 100u);
-    for (auto rate : rates)
-        ASSERT_EQ (rate, 128);
+    struct Case { VAudioFileInfo info; const char* tag; };
+    const Case cases[] = {
+        { VAudioFileInfo::make (codecMP3, formatMP3, 44100, 1, 0, 128000, 0), "Info" },
+        { VAudioFileInfo::make (codecMP3, formatMP3, 48000, 2, 0, 192000, 1), "Xing" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tag);
+        const int samples = c.info.sampleRate * 3 + 5;
+        const auto bytes = encode (c.info, samples);
+        const auto rates = frameBitRates (bytes);
+        ASSERT_GT (rates.size(), 100u);
+        if (c.info.bitRateMode == 0)
+            for (auto rate : rates)
+                ASSERT_EQ (rate, 128);
 
-    for (auto tag : { "Xing", "Info", "LAME" })
-        EXPECT_FALSE (std::search ((const char*) bytes.getData(), (const char*) bytes.getData() + 200, tag, tag + 4)
-                      != (const char*) bytes.getData() + 200) << tag;
+        juce::MemoryInputStream stream (bytes, false);
+        const auto first = VMpegAudioFrames::findFrames (stream);
+        ASSERT_EQ (first.position, 0);
+        const auto information = VMpegAudioFrames::readInformationFrame (stream, first);
+        ASSERT_TRUE (information.gapRead);
+        const char* frame = static_cast<const char*> (bytes.getData());
+        EXPECT_NE (std::search (frame, frame + first.header.length, c.tag, c.tag + 4), frame + first.header.length);
+        EXPECT_EQ (information.frames, (juce::int64) rates.size() - 1);
+        EXPECT_EQ (information.gap.delay, 576);
+        EXPECT_EQ (information.frames * 1152 - information.gap.delay - information.gap.padding, samples);
+    }
 }
 
 TEST (VMP3Encoder, AverageRateModeVariesAroundTheMean)
@@ -123,6 +151,20 @@ TEST (VMP3Encoder, RefusedParametersGiveAnInvalidWriter)
         EXPECT_FALSE (encoder.write (reinterpret_cast<const int**> (channels), 16));
         EXPECT_FALSE (encoder.flush());
     }
+}
+
+// The information frame is written over LAME's placeholder at the end: a stream that cannot seek
+// back holds no valid file.
+TEST (VMP3Encoder, StreamThatCannotSeekBackFailsTheFlush)
+{
+    juce::MemoryBlock bytes;
+    VMP3Encoder encoder (new ForwardOnlyStream (bytes), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 128000, 0), {});
+    ASSERT_TRUE (encoder.isValid());
+    juce::AudioBuffer<float> block (2, 44100);
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        block.setSample (0, i, sineSample (i, 0, 44100)), block.setSample (1, i, sineSample (i, 1, 44100));
+    ASSERT_TRUE (encoder.writeFromAudioSampleBuffer (block, 0, block.getNumSamples()));
+    EXPECT_FALSE (encoder.flush());
 }
 
 TEST (VMP3Encoder, FailingStreamFailsTheWrite)
