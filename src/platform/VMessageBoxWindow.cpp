@@ -64,7 +64,7 @@ juce::StringArray breakablePieces (const juce::String& paragraph)
 template <typename WidthOf>
 int fittingStart (const juce::String& run, float width, const WidthOf& widthOf)
 {
-    static const juce::String separators ("/\\_-.,");
+    static const juce::String separators ("/\\_-");
     const int length = run.length();
     int fitting = 1;
     while (fitting < length && widthOf (run.substring (0, fitting + 1)) <= width)
