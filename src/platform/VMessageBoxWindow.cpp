@@ -15,6 +15,8 @@ constexpr int belowButtons = 20;
 constexpr float buttonsAtHeight = 0.95f;
 // Between a long text and the buttons.
 constexpr int aboveButtons = 12;
+// The framework's alert window drops a message's characters beyond this many.
+constexpr int alertTextLimit = 2048;
 
 // JUCE's alert window lays its text out up to 70 % of the screen's width, then limits the window,
 // with its icon column and edge gaps, to those 70 %: on a narrow screen (display scale 2 on 1600
@@ -56,9 +58,29 @@ juce::StringArray breakablePieces (const juce::String& paragraph)
         pieces.add (piece);
     return pieces;
 }
-} // namespace
 
-juce::String VMessageBoxWindow::fitToAlertWindow (const juce::String& title, const juce::String& message)
+/** How many characters of a run without blanks go on a line of that width: as many as fit, but
+    only up to a path or name separator when one falls in their second half; one at least. */
+template <typename WidthOf>
+int fittingStart (const juce::String& run, float width, const WidthOf& widthOf)
+{
+    static const juce::String separators ("/\\_-");
+    const int length = run.length();
+    int fitting = 1;
+    while (fitting < length && widthOf (run.substring (0, fitting + 1)) <= width)
+        ++fitting;
+    if (fitting == length)
+        return fitting;
+    for (int end = fitting; end > fitting / 2; --end)
+        if (separators.containsChar (run[end - 1]))
+            return end;
+    return fitting;
+}
+
+/** A long paragraph broken into lines the alert window shows whole (it lays text out wider than
+    it then makes itself on a narrow screen, and breaks lines at blanks only, so a longer run than
+    its width sticks out at its edges). */
+juce::String fitToAlertWindow (const juce::String& title, const juce::String& message)
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     if (display == nullptr)
@@ -100,11 +122,19 @@ juce::String VMessageBoxWindow::fitToAlertWindow (const juce::String& title, con
                 line.clear();
             }
             line += piece;
+            // A run wider than a line (a path, a long file name) is broken where it must be.
+            while (widthOf (line.trimEnd()) > lineWidth)
+            {
+                const auto head = line.substring (0, fittingStart (line.trimEnd(), lineWidth, widthOf));
+                lines.add (head);
+                line = line.substring (head.length());
+            }
         }
         lines.add (line.trimEnd());
     }
     return lines.joinIntoString ("\n");
 }
+} // namespace
 
 VMessageBoxWindow::VMessageBoxWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
                                       const std::vector<Answer>& answers)

@@ -10,7 +10,8 @@
     95 % of its height, over the end of any text taller than about 400 units. A text it shows whole
     and clear of its buttons is left to its layout; any other goes into a read-only text between
     the title and the buttons, in a box that keeps to its screen's user area and scrolls the text
-    (wheel and bar) when it is taller than that. */
+    (wheel and bar) when it is taller than that. Both break a run without blanks that is wider
+    than the box (a long path or file name) inside it. */
 class VMessageBoxWindow : public juce::AlertWindow
 {
 public:
@@ -25,16 +26,6 @@ public:
     VMessageBoxWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
                        const std::vector<Answer>& answers);
     ~VMessageBoxWindow() override;
-
-    /** The text a long message is shown in; null when the alert window paints the message. */
-    juce::TextEditor* getLongText() const noexcept { return longText.get(); }
-
-    /** The framework's alert window drops a message's characters beyond this many. */
-    static constexpr int alertTextLimit = 2048;
-
-    /** A long paragraph broken into lines the alert window shows whole (it lays text out wider
-        than it then makes itself on a narrow screen, and breaks lines at blanks only). */
-    static juce::String fitToAlertWindow (const juce::String& title, const juce::String& message);
 
     void paint (juce::Graphics&) override;
     void lookAndFeelChanged() override;

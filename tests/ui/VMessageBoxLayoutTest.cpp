@@ -3,6 +3,7 @@
 // broke Chinese lines nowhere, so their ends were cut off at the window's right edge.
 #include "UiTestSupport.h"
 #include "editor/EditorTestSupport.h"
+#include "platform/VPlatform.h"
 
 using namespace klangorn::test;
 
@@ -250,5 +251,207 @@ INSTANTIATE_TEST_SUITE_P (LanguagesScalesLengths, LongMessageBox, ::testing::Val
         for (const float scale : { 1.0f, 2.0f })
             for (const auto length : { Length::fewLines, Length::tallerThan400, Length::beyondTheTextLimit })
                 cases.push_back ({ chinese, scale, length });
+    return cases;
+}()));
+
+namespace
+{
+/** A software renderer that notes where the ink of each glyph it draws lands and the clip it is
+    drawn into, both in the image's coordinates. */
+class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    struct Glyph
+    {
+        juce::Rectangle<float> ink;
+        juce::Rectangle<float> clip;
+    };
+
+    explicit GlyphRecorder (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& transform) override
+    {
+        const auto& font = getFont();
+        juce::Path outline;
+        font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
+        if (! outline.isEmpty())
+        {
+            const auto toImage = stack->transform.getTransform();
+            outline.applyTransform (juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
+                                        .followedBy (transform)
+                                        .followedBy (toImage));
+            glyphs.push_back ({ outline.getBounds(), getClipBounds().toFloat().transformedBy (toImage) });
+        }
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
+    }
+
+    std::vector<Glyph> glyphs;
+};
+
+/** The glyphs with ink that the component's own painting draws, at its whole size (its children
+    left out: the alert window keeps an invisible copy of its text in a label). */
+std::vector<GlyphRecorder::Glyph> glyphsPainted (juce::Component& component)
+{
+    const juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    GlyphRecorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        component.paint (g);
+    }
+    return recorder.glyphs;
+}
+
+int charactersWithInk (const juce::String& text)
+{
+    int count = 0;
+    for (auto t = text.getCharPointer(); ! t.isEmpty();)
+        count += juce::CharacterFunctions::isWhitespace (t.getAndAdvance()) ? 0 : 1;
+    return count;
+}
+
+/** Glyphs whose ink reaches past the left or right edge of the area or of the clip they were
+    drawn into. */
+juce::String glyphsOutside (const std::vector<GlyphRecorder::Glyph>& glyphs, juce::Rectangle<float> area)
+{
+    juce::StringArray outside;
+    for (const auto& glyph : glyphs)
+    {
+        const auto visible = area.getIntersection (glyph.clip);
+        if (glyph.ink.getX() < visible.getX() || glyph.ink.getRight() > visible.getRight())
+            outside.add (glyph.ink.toString() + " in " + visible.toString());
+    }
+    return outside.joinIntoString ("; ");
+}
+
+enum class Run { longFileName, longPath, longNames, manyLongPaths };
+
+struct RunCase
+{
+    Run run;
+    bool chinese;
+    float scale;
+};
+
+void PrintTo (const RunCase& c, std::ostream* os)
+{
+    static const char* runs[] = { "LongFileName", "LongPath", "LongNames", "ManyLongPaths" };
+    *os << runs[(int) c.run] << (c.chinese ? "Chinese" : "English") << "Scale" << (int) c.scale;
+}
+
+/** Letters and digits only: no character a line could break after. */
+juce::String fileNameOf (int length, const juce::String& extension)
+{
+    juce::String name ("FieldRecording");
+    for (int i = 0; name.length() < length - extension.length(); ++i)
+        name << juce::String::charToString ((juce::juce_wchar) ('a' + i % 26)) << (i % 10);
+    return name.substring (0, length - extension.length()) + extension;
+}
+
+/** A path without blanks, its folders a few dozen characters long. */
+juce::String pathOf (int length, int variant)
+{
+    juce::String path ("/home/studio/archive-" + juce::String (variant));
+    for (int i = 0; path.length() < length - 4; ++i)
+        path << "/session-" << juce::String (i).paddedLeft ('0', 3) << "-takes-and-overdubs";
+    return path.substring (0, length - 4) + ".wav";
+}
+
+/** The texts of the boxes that show a path or a file name, as the program words them. */
+juce::String messageOf (Run run, const juce::LocalisedStrings* translations)
+{
+    const auto tr = [translations] (const char* text) { return translations != nullptr ? translations->translate (text) : juce::String (text); };
+    switch (run)
+    {
+        case Run::longFileName:
+            return tr ("The file NAME cannot be saved: files of its format (FORMAT) are read but not written. "
+                       "Use File > Export... to save the audio in another format.")
+                .replace ("NAME", fileNameOf (214, ".mp2"))
+                .replace ("FORMAT", ".mp2");
+        case Run::longNames:
+        {
+            // Three names alike but for their middle, which a cut at both edges hid.
+            juce::StringArray names;
+            for (const auto* middle : { "first", "second", "third" })
+                names.add (juce::String ("interview-with-the-orchestra-before-the-concert-rehearsal-") + middle
+                           + "-version-exported-from-the-multitrack-session-of-the-day.wav");
+            return tr ("Klangorn keeps running: these files could not be saved, so they are still open: FILES.")
+                .replace ("FILES", "\"" + names.joinIntoString ("\", \"") + "\"");
+        }
+        case Run::longPath:
+        case Run::manyLongPaths:
+        {
+            juce::StringArray paths;
+            for (int i = 0; i < (run == Run::longPath ? 1 : 5); ++i)
+                paths.add (pathOf (500, i));
+            return tr ("These paths could not be opened (no such file, or no audio file in it):") + "\n\n" + paths.joinIntoString ("\n");
+        }
+    }
+    return {};
+}
+
+class LongRunBox : public ::testing::TestWithParam<RunCase> {};
+} // namespace
+
+// A file name or path wider than the box breaks inside it: every character of the message is drawn
+// within the box, also in the text field of a long message. The alert window broke lines at blanks
+// only and left a longer run sticking out at both edges, so three long names looked the same.
+TEST_P (LongRunBox, BreaksTheRunInsideTheBox)
+{
+    const auto c = GetParam();
+    std::unique_ptr<juce::LocalisedStrings> translations;
+    if (c.chinese)
+    {
+        const auto table = builtResourceFolder().getChildFile ("localizedString_cn.txt");
+        ASSERT_TRUE (table.existsAsFile());
+        translations = std::make_unique<juce::LocalisedStrings> (table, false);
+    }
+    BoxScene scene (c.chinese, c.scale);
+    const auto message = messageOf (c.run, translations.get());
+    const juce::String title (VPlatform::makerName);
+    const auto icon = c.run == Run::longNames ? VMessageBox::noIcon : VMessageBox::warningIcon;
+
+    VMessageBox::showMessageBoxAsync (icon, title, message);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return shownAlert() != nullptr && shownAlert()->isShowing(); }));
+    auto& box = *shownAlert();
+    const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (box.getScreenBounds())->userArea;
+    EXPECT_TRUE (screen.contains (box.getScreenBounds())) << box.getScreenBounds().toString() << " on " << screen.toString();
+    EXPECT_EQ (heldText (box).removeCharacters (" \n"), message.removeCharacters (" \n"));
+
+    // Inside the box's border: the message where the box paints it, or the title above its field,
+    // and the icon's letter.
+    const auto drawn = glyphsPainted (box);
+    const int iconLetters = icon == VMessageBox::noIcon ? 0 : 1;
+    EXPECT_EQ (glyphsOutside (drawn, box.getLocalBounds().reduced (2).toFloat()), juce::String());
+
+    if (auto* text = textOf (box))
+    {
+        EXPECT_EQ ((int) drawn.size(), iconLetters + charactersWithInk (title));
+        // Every line of the field, scrolled into view or not, within its visible width.
+        juce::Viewport* viewport = nullptr;
+        for (auto* child : text->getChildren())
+            if (auto* v = dynamic_cast<juce::Viewport*> (child))
+                viewport = v;
+        ASSERT_NE (viewport, nullptr);
+        ASSERT_NE (viewport->getViewedComponent(), nullptr);
+        const auto lines = glyphsPainted (*viewport->getViewedComponent());
+        EXPECT_EQ ((int) lines.size(), charactersWithInk (message));
+        EXPECT_EQ (glyphsOutside (lines, juce::Rectangle<int> (viewport->getMaximumVisibleWidth(), viewport->getViewedComponent()->getHeight()).toFloat()),
+                   juce::String());
+    }
+    else
+    {
+        EXPECT_NE (c.run, Run::manyLongPaths);
+        EXPECT_EQ ((int) drawn.size(), iconLetters + charactersWithInk (title + message));
+    }
+    saveShotIfAsked (renderComponentAt (box, c.scale), juce::String ("long-run-box-") + juce::String (::testing::PrintToString (c)).toLowerCase());
+}
+
+INSTANTIATE_TEST_SUITE_P (RunsLanguagesScales, LongRunBox, ::testing::ValuesIn ([]
+{
+    std::vector<RunCase> cases;
+    for (const auto run : { Run::longFileName, Run::longPath, Run::longNames, Run::manyLongPaths })
+        for (const bool chinese : { false, true })
+            for (const float scale : { 1.0f, 2.0f })
+                cases.push_back ({ run, chinese, scale });
     return cases;
 }()));
