@@ -330,6 +330,12 @@ void VFloatingWindows::componentBroughtToFront (juce::Component& window)
             upper = other;
         }
     keepOwnerBehind (*upper, mainWindow);
+    // A modal window (a dialog, its chooser, a box shown from them) stays above them all: brought
+    // to the front by the timer or stepping aside for a box, the window had covered the dialog
+    // and taken the main window above it too, and nothing raises a covered dialog again where no
+    // window manager runs, so its clicks went nowhere.
+    if (window.isCurrentlyBlockedByAnotherModalComponent())
+        VMessageBox::stackModalWindows();
 }
 
 void VFloatingWindows::setFloatingWindowsOnTop (bool onTop)

@@ -78,7 +78,8 @@ private:
 
     void componentBeingDeleted (juce::Component&) override;
     /** A processor or batch window brought to the front keeps the others that are showing directly
-        behind it, and the main window behind them all. */
+        behind it, and the main window behind them all; the modal windows that block it stay above
+        it. */
     void componentBroughtToFront (juce::Component&) override;
     void timerCallback() override;
     /** The windows step aside while a box is up and come back when the last one has gone. */

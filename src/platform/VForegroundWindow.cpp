@@ -31,6 +31,15 @@ bool readFirstItem (::Display* display, ::Window window, const char* propertyNam
         x->xFree (data);
     return found;
 }
+
+/** Whether a window manager runs (the root window names one in _NET_SUPPORTING_WM_CHECK). */
+bool hasWindowManager (::Display* display)
+{
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    unsigned long checkWindow = 0;
+    return readFirstItem (display, juce::X11Symbols::getInstance()->xDefaultRootWindow (display), "_NET_SUPPORTING_WM_CHECK", checkWindow)
+        && checkWindow != 0;
+}
 } // namespace
 
 Owner getOwner()
@@ -66,24 +75,11 @@ void raise (void* nativeWindowHandle)
     x->xFlush (display);
 }
 
-bool hasWindowManager()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr)
-        return false;
-
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
-    unsigned long checkWindow = 0;
-    return readFirstItem (display, juce::X11Symbols::getInstance()->xDefaultRootWindow (display), "_NET_SUPPORTING_WM_CHECK", checkWindow)
-        && checkWindow != 0;
-}
-
 void raiseIfCoveredWithoutWindowManager (void* nativeWindowHandle)
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-    if (display == nullptr || nativeWindowHandle == nullptr || hasWindowManager())
+    if (display == nullptr || nativeWindowHandle == nullptr || hasWindowManager (display))
         return;
 
     const auto window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;

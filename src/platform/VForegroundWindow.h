@@ -5,9 +5,12 @@ namespace juce
 class Component;
 }
 
-/** Which program is in front: the window manager's active window (the root window's
-    _NET_ACTIVE_WINDOW) and the process that owns it (that window's _NET_WM_PID). Floating windows
-    drop their always-on-top state while another program is in front. Message thread only. */
+/** The program's top-level windows and the front of the screen: which program is in front (the
+    window manager's active window, the root window's _NET_ACTIVE_WINDOW, and the process that owns
+    it, that window's _NET_WM_PID), so that floating windows drop their always-on-top state while
+    another program is in front; and raising a window in front of the others, also under an X
+    server without window manager, where nothing answers the framework's requests to raise one.
+    Message thread only. */
 namespace VForegroundWindow
 {
 enum class Owner
@@ -23,9 +26,6 @@ Owner getOwner();
     also under an X server without window manager, where the framework's "bring to front" is a
     request nobody answers. */
 void raise (void* nativeWindowHandle);
-
-/** Whether a window manager runs (the root window names one in _NET_SUPPORTING_WM_CHECK). */
-bool hasWindowManager();
 
 /** Raises the top-level window when another covers it and no window manager runs: there a click
     raises nothing, and the framework's "bring to front" is a request nobody answers. With a

@@ -63,6 +63,34 @@ void tellWatchers (bool anyBoxUp)
 
 juce::MessageBoxIconType toJuceIcon (int iconKind);
 
+/** A box that keeps the modal windows in their order after a click on a window under it has
+    brought them to the front: the framework's order puts the dialog a box was shown from above
+    the box. */
+class BoxWindow : public VMessageBoxWindow
+{
+public:
+    using VMessageBoxWindow::VMessageBoxWindow;
+
+    void inputAttemptWhenModal() override
+    {
+        juce::AlertWindow::inputAttemptWhenModal();
+        stackModalWindows();
+    }
+
+    /** The framework brings the modal windows to the front from this one down (when a window it
+        blocks takes the focus, or one is clicked), and then puts the dialog it was shown from
+        above it: they are put back in order once it has done so. */
+    void broughtToFront() override
+    {
+        VMessageBoxWindow::broughtToFront();
+        juce::MessageManager::callAsync ([box = SafePointer<juce::Component> (this)]
+                                         {
+                                             if (box != nullptr && box->isCurrentlyModal (false))
+                                                 stackModalWindows();
+                                         });
+    }
+};
+
 /** Shows the oldest waiting box unless one is up. One box at a time: with two modal boxes up,
     JUCE 7.0.5 restacks them the wrong way round whenever the lower one is clicked or focused
     (XWindowSystem::toBehind puts the window above the other one), so the box that takes the
@@ -76,9 +104,9 @@ void showNextBox()
     boxShown = true;
     auto shown = std::make_shared<ShownBox>();
     // As the framework's own box: one OK button, which Escape and Return press too.
-    auto* window = new VMessageBoxWindow (box.title, box.message, toJuceIcon (box.iconKind),
-                                          { { TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey),
-                                              juce::KeyPress (juce::KeyPress::returnKey) } });
+    auto* window = new BoxWindow (box.title, box.message, toJuceIcon (box.iconKind),
+                                  { { TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey),
+                                      juce::KeyPress (juce::KeyPress::returnKey) } });
     window->enterModalState (true, juce::ModalCallbackFunction::create ([shown, onClosed = std::move (box.onClosed)] (int) mutable
                                                                        {
                                                                            boxShown = false;
@@ -88,6 +116,8 @@ void showNextBox()
                                                                            showNextBox();
                                                                        }),
                              true);
+    // Above the modal window it was shown from, which the others follow down.
+    stackModalWindows();
 }
 
 /** The key of the text's first character when it is an ASCII letter or digit, else none. */
@@ -110,20 +140,13 @@ std::vector<VMessageBoxWindow::Answer> questionAnswers()
              { cancel, 0, juce::KeyPress (juce::KeyPress::escapeKey), cancelLetter == okLetter ? juce::KeyPress() : cancelLetter } };
 }
 
-/** A question window that keeps the modal windows in their order after a click on a window under
-    it has brought them to the front. */
-class QuestionWindow : public VMessageBoxWindow
+/** The OK/Cancel question's window. */
+class QuestionWindow : public BoxWindow
 {
 public:
     QuestionWindow (const juce::String& title, const juce::String& message)
-        : VMessageBoxWindow (title, message, juce::MessageBoxIconType::QuestionIcon, questionAnswers())
+        : BoxWindow (title, message, juce::MessageBoxIconType::QuestionIcon, questionAnswers())
     {
-    }
-
-    void inputAttemptWhenModal() override
-    {
-        juce::AlertWindow::inputAttemptWhenModal();
-        stackModalWindows();
     }
 };
 
@@ -190,31 +213,30 @@ bool showOkCancelBox (const juce::String& title, const juce::String& message)
 void stackModalWindows()
 {
     auto& modal = *juce::ModalComponentManager::getInstance();
-    juce::ComponentPeer* above = nullptr;
-    juce::ComponentPeer* top = nullptr;
+    std::vector<juce::ComponentPeer*> peers;   // from the top down
     for (int i = 0; i < modal.getNumModalComponents(); ++i)
     {
         auto* component = modal.getModalComponent (i);
         auto* peer = component != nullptr ? component->getPeer() : nullptr;
         // A hidden one (a window its successor replaced for a while) is left as it is.
-        if (peer == nullptr || peer == above || ! component->isVisible())
-            continue;
-        if (above != nullptr)
-        {
-           #if JUCE_LINUX || JUCE_BSD
-            // Asked from the upper window's side, the lower one ends directly behind it.
-            above->toBehind (peer);
-           #else
-            peer->toBehind (above);
-           #endif
-        }
-        above = peer;
-        if (top == nullptr)
-            top = peer;
+        if (peer != nullptr && component->isVisible() && std::find (peers.begin(), peers.end(), peer) == peers.end())
+            peers.push_back (peer);
     }
-    // Without a window manager nothing answers the framework's request to raise the upper one.
-    if (top != nullptr)
-        VForegroundWindow::raiseIfCoveredWithoutWindowManager (top->getNativeHandle());
+    if (peers.empty())
+        return;
+    // Without a window manager nothing answers the framework's request to raise the upper one. It
+    // goes up first: a window raised after the others were put below it would leave them where
+    // they were, under whatever covered it (the main window a floating window had taken along).
+    VForegroundWindow::raiseIfCoveredWithoutWindowManager (peers.front()->getNativeHandle());
+    for (size_t i = 1; i < peers.size(); ++i)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        // Asked from the upper window's side, the lower one ends directly behind it.
+        peers[i - 1]->toBehind (peers[i]);
+       #else
+        peers[i]->toBehind (peers[i - 1]);
+       #endif
+    }
 }
 
 void addWatcher (Watcher* watcher)
