@@ -109,14 +109,15 @@ TEST (KlangornEndToEnd, TabWalksTheControlsOfAFreshMainWindow)
         {
             SCOPED_TRACE (step.key);
             ASSERT_TRUE (typeIntoField (app, drive, "Selection Start", "0")) << drive.describe();
-            ASSERT_TRUE (app.waitFor ([&] { return focusedControl (app) == "Selection Start@Klangorn"; }))
+            // The field itself, not its editor of the same name.
+            ASSERT_TRUE (app.waitFor ([&] { return app.lines ("focus").joinIntoString ("").startsWith ("focus\tSelection Start\tLabel\t"); }))
                 << "after Return the focus is at " << focusedControl (app) << "\n" << drive.describe();
             ASSERT_TRUE (drive.key (step.key));
             ASSERT_TRUE (app.waitFor ([&] { return focusedControl (app) != "Selection Start@Klangorn"; }))
                 << step.key << " left the focus at Selection Start\n" << drive.describe();
             const auto stop = focusedControl (app);
             if (step.reached != nullptr)
-                EXPECT_EQ (stop, step.reached);
+                EXPECT_EQ (stop, juce::String (step.reached));
             EXPECT_TRUE (isMainWindowControl (stop) && stop != "VTransportView@Klangorn") << step.key << " stops at " << stop;
             // Escape closes the field's editor that Tab opened, so that the next click opens Start's.
             if (stop.startsWith ("Selection "))
