@@ -145,9 +145,9 @@ VMainView* VMainWindow::getMainView() const
 
 bool VMainWindow::keyPressed (const juce::KeyPress& key)
 {
-    // With no control focused (a field's Return gives the focus up, and so may a closed dialog
-    // without a window manager) the framework's Tab has nothing to move from: it starts at the
-    // first control, Shift+Tab at the last.
+    // With no control focused (a closed dialog without a window manager may leave none) the
+    // framework's Tab has nothing to move from: it starts at the first control, Shift+Tab at the
+    // last.
     const auto modifiers = key.getModifiers().withoutFlags (juce::ModifierKeys::shiftModifier);
     if (key.getKeyCode() == juce::KeyPress::tabKey && ! modifiers.isAnyModifierKeyDown())
     {

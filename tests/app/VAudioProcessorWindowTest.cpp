@@ -72,14 +72,49 @@ TEST (VAudioProcessorWindow, FrameSizeAndLayoutFollowTheEditor)
 
 TEST (VAudioProcessorWindow, BuiltInWindowsFollowTheDisplayScaleAndPluginsKeepScaleOne)
 {
-    juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
-    WindowCloser closeBuiltIn (openWindow (makeSizedProcessor ({ 250, 180 })));
-    auto* builtIn = closeBuiltIn.get();
-    EXPECT_EQ (builtIn->getDesktopScaleFactor(), 2.0f);
-    // Too tall for the display at scale 2 (800 pixels): drawn at 1.
-    WindowCloser closeTall (openWindow (makeSizedProcessor ({ 300, 500 })));
-    auto* tall = closeTall.get();
-    EXPECT_EQ (tall->getDesktopScaleFactor(), 1.0f);
+    // A window larger than the display at its scale (the Equalizer at scale 2) was drawn at scale
+    // 1. It keeps the display's scale: its editor scrolls between the preset bar and the buttons,
+    // and the window stays within the display's user area (1280 x 800 pixels, 640 x 400 units at
+    // scale 2).
+    struct Case { float scale; juce::Point<int> editor; bool scrolled; };
+    const Case cases[] = {
+        { 2.0f, { 250, 180 }, false },
+        { 2.0f, { 300, 500 }, true },
+        { 2.0f, { 700, 200 }, true },
+        { 2.0f, { 890, 580 }, true },    // the Equalizer's size
+        { 1.0f, { 300, 500 }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.editor.x) + " x " + juce::String (c.editor.y) + " at scale " + juce::String (c.scale));
+        juce::Desktop::getInstance().setGlobalScaleFactor (c.scale);
+        WindowCloser closer (openWindow (makeSizedProcessor (c.editor)));
+        auto* window = closer.get();
+        auto& view = *window->getProcessorView();
+        EXPECT_EQ (window->getDesktopScaleFactor(), c.scale);
+        EXPECT_EQ (view.isEditorScrolled(), c.scrolled);
+
+        const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        EXPECT_LE (window->getWidth(), display.getWidth());
+        EXPECT_LE (window->getHeight(), display.getHeight() - VAudioProcessorWindow::titleBarHeight);
+        EXPECT_EQ (view.getApplyButton().getBounds().getBottomRight(), juce::Point<int> (view.getWidth(), view.getHeight()));
+        auto* editor = view.getEditor();
+        if (! c.scrolled)
+        {
+            EXPECT_EQ (boundsIn (*editor, view), juce::Rectangle<int> (1, 52, c.editor.x, c.editor.y));
+            continue;
+        }
+        // The editor's top left shows below the bar and, scrolled to its end, its bottom right
+        // above the buttons and beside the scroll bars.
+        auto* viewport = editor->findParentComponentOfClass<juce::Viewport>();
+        ASSERT_NE (viewport, nullptr);
+        EXPECT_EQ (viewport->getBottom(), view.getApplyButton().getY());
+        EXPECT_EQ (boundsIn (*editor, view).getTopLeft(), juce::Point<int> (1, 52));
+        viewport->setViewPosition (c.editor.x, c.editor.y);
+        const auto shownArea = viewport->getBounds().withSize (viewport->getMaximumVisibleWidth(), viewport->getMaximumVisibleHeight());
+        EXPECT_TRUE (shownArea.contains (boundsIn (*editor, view).getBottomRight() - juce::Point<int> (1, 1)))
+            << "the editor's last pixel at " << boundsIn (*editor, view).toString() << " lies outside " << shownArea.toString();
+    }
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 }
 

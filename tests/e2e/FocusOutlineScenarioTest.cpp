@@ -1,8 +1,10 @@
-// End to end: Tab through the Preferences' General page and through the file chooser with real
-// keys. Each stop is a control the user sees, outlined in the focus colour on the screen: the
+// End to end: Tab through the Preferences' General page, the file chooser and the main window with
+// real keys. Each stop is a control the user sees, outlined in the focus colour on the screen: the
 // General page's number fields once passed the focus to their hidden 1-pixel value boxes (and to
 // the page and two zero-sized buttons), and the chooser's file list took the focus unmarked.
 #include "ScenarioSupport.h"
+
+#include <algorithm>
 
 using namespace klangorn::test;
 using namespace klangorn::test::e2e;
@@ -103,10 +105,12 @@ TEST (KlangornEndToEnd, TabOutlinesTheChoosersFileList)
     ASSERT_TRUE (drive.key ("Escape"));
 }
 
-TEST (KlangornEndToEnd, TabOutlinesEveryTextFieldOfTheMainWindow)
+TEST (KlangornEndToEnd, TabOutlinesEveryStopOfTheMainWindow)
 {
-    // The Metadata panel's read-only Name and Location fields took the focus unmarked: read-only
-    // fields were drawn without the focus outline.
+    // Each stop of Tab and of Shift+Tab, round the whole window, is a control drawn with the focus
+    // outline. The Metadata panel's read-only Name and Location fields took the focus unmarked
+    // (read-only fields were drawn without the outline), and so did the Files list, the first stop
+    // of a fresh window; Shift+Tab from a transport field stopped at the transport bar itself.
     Scenario scenario ("focus-outline-main");
     const auto tone = scenario.folder["media/tone.wav"];
     ASSERT_TRUE (scenario.startOnTone (tone, sampleRate, -12.0));
@@ -114,21 +118,36 @@ TEST (KlangornEndToEnd, TabOutlinesEveryTextFieldOfTheMainWindow)
     auto& drive = *scenario.drive;
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$")) << drive.describe();
 
-    juce::StringArray fields;
-    for (int press = 0; press < 40; ++press)
+    const auto stopOf = [] (const ProbedComponent& c) { return c.label + "/" + c.kind + "@" + c.bounds.toString(); };
+    for (const bool back : { false, true })
     {
-        const auto before = focused (app).label;
-        ASSERT_TRUE (drive.key ("Tab"));
-        ASSERT_TRUE (app.waitFor ([&] { return focused (app).isValid() && focused (app).label != before; }))
-            << "Tab " << press + 1 << " left the focus at " << before << "\n" << drive.describe();
-        const auto control = focused (app);
-        if (fields.contains (control.label))
-            break;   // round again
-        if (control.kind != "TextEditor" || control.window != "Klangorn")
-            continue;
-        fields.add (control.label);
-        EXPECT_TRUE (showsOutline (drive, control, "main-tab-" + juce::String (press + 1)))
-            << control.label << " at " << control.bounds.toString() << " shows no focus outline";
+        const juce::String key = back ? "shift+Tab" : "Tab";
+        juce::StringArray stops;
+        for (int press = 0; press < 60; ++press)
+        {
+            const auto before = stopOf (focused (app));
+            ASSERT_TRUE (drive.key (key));
+            ASSERT_TRUE (app.waitFor ([&] { return focused (app).isValid() && stopOf (focused (app)) != before; }))
+                << key << " " << press + 1 << " left the focus at " << before << "\n" << drive.describe();
+            const auto control = focused (app);
+            if (stops.contains (stopOf (control)))
+                break;   // round again
+            stops.add (stopOf (control));
+            EXPECT_EQ (control.window, "Klangorn") << key << " " << press + 1 << " stops at " << stopOf (control);
+            // A stop the probe does not list as a control shows nothing to outline.
+            EXPECT_FALSE (control.bounds.isEmpty()) << key << " " << press + 1 << " stops at " << stopOf (control);
+            EXPECT_TRUE (showsOutline (drive, control, "main-" + key + "-" + juce::String (press + 1)))
+                << key << " " << press + 1 << " stops at " << stopOf (control) << ", which shows no focus outline";
+        }
+        for (const juce::String label : { "fileList", "locationEditor", "Selection Start", "Selection End" })
+            EXPECT_TRUE (std::any_of (stops.begin(), stops.end(), [&] (const juce::String& stop) { return stop.startsWith (label + "/"); }))
+                << key << " never reached " << label << ": " << stops.joinIntoString (", ");
     }
-    EXPECT_TRUE (fields.contains ("locationEditor")) << "Tab reached only " << fields.joinIntoString (", ");
+
+    // Return in a transport field leaves the field focused, and outlined.
+    ASSERT_TRUE (typeIntoField (app, drive, "Selection Start", "0")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return focused (app).label == "Selection Start" && focused (app).kind == "Label"; }))
+        << "after Return the focus is at " << focused (app).label << " (" << focused (app).kind << ")\n" << drive.describe();
+    const auto field = focused (app);
+    EXPECT_TRUE (showsOutline (drive, field, "main-return")) << "Selection Start at " << field.bounds.toString() << " shows no focus outline";
 }

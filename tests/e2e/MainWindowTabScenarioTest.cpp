@@ -1,7 +1,7 @@
 // End to end: Tab in a fresh main window, with real keys. The window once kept the keyboard focus
 // for itself from its start, and Tab went nowhere until a text field was clicked; it also stopped
-// at the Metadata panel's scrolled area and its row holder, which show no focus, and went nowhere
-// once a field's Return had left no control focused.
+// at the Metadata panel's scrolled area and its row holder, which show no focus. A field's Return
+// left no control focused, and Shift+Tab from a transport field stopped at the bar itself.
 #include "ScenarioSupport.h"
 
 using namespace klangorn::test;
@@ -101,20 +101,30 @@ TEST (KlangornEndToEnd, TabWalksTheControlsOfAFreshMainWindow)
         EXPECT_TRUE (app.waitFor ([&] { return focusedControl (app) == stops[0]; }))
             << "Tab after a click stops at " << focusedControl (app) << "\n" << drive.describe();
 
-        // Return in a transport field gives the focus up, to no control at all: Tab starts again at
-        // the first control, Shift+Tab at the last.
-        for (const bool back : { false, true })
+        // Return in a transport field leaves the focus on that field: Tab goes on to the next
+        // field, Shift+Tab to a control before it, never to the transport bar that holds them. The
+        // focus once went to no control at all, and Tab started again at the first one.
+        struct Step { const char* key; const char* reached; };
+        for (const auto& step : { Step { "Tab", "Selection End@Klangorn" }, Step { "shift+Tab", nullptr } })
         {
+            SCOPED_TRACE (step.key);
             ASSERT_TRUE (typeIntoField (app, drive, "Selection Start", "0")) << drive.describe();
-            ASSERT_TRUE (app.waitFor ([&] { return focusedControl (app).isEmpty(); }))
-                << "after Return the focus is at " << focusedControl (app);
-            ASSERT_TRUE (drive.key (back ? "shift+Tab" : "Tab"));
-            ASSERT_TRUE (app.waitFor ([&] { return isMainWindowControl (focusedControl (app)); }))
-                << (back ? "Shift+Tab" : "Tab") << " with no control focused went nowhere\n" << drive.describe();
-            if (! back)
-                EXPECT_EQ (focusedControl (app), stops[0]);
-            else
-                EXPECT_FALSE (stops.contains (focusedControl (app))) << "Shift+Tab stops at " << focusedControl (app);
+            // The field itself, not its editor of the same name.
+            ASSERT_TRUE (app.waitFor ([&] { return app.lines ("focus").joinIntoString ("").startsWith ("focus\tSelection Start\tLabel\t"); }))
+                << "after Return the focus is at " << focusedControl (app) << "\n" << drive.describe();
+            ASSERT_TRUE (drive.key (step.key));
+            ASSERT_TRUE (app.waitFor ([&] { return focusedControl (app) != "Selection Start@Klangorn"; }))
+                << step.key << " left the focus at Selection Start\n" << drive.describe();
+            const auto stop = focusedControl (app);
+            if (step.reached != nullptr)
+                EXPECT_EQ (stop, juce::String (step.reached));
+            EXPECT_TRUE (isMainWindowControl (stop) && stop != "VTransportView@Klangorn") << step.key << " stops at " << stop;
+            // Escape closes the field's editor that Tab opened, so that the next click opens Start's.
+            if (stop.startsWith ("Selection "))
+            {
+                ASSERT_TRUE (drive.key ("Escape"));
+                ASSERT_TRUE (app.waitFor ([&] { return ! hasFocusedTextEditor (app, "Klangorn"); })) << drive.describe();
+            }
         }
     }
 }

@@ -1,7 +1,7 @@
 // End to end at display scale 2 on a 1600 x 1000 screen in Chinese (800 x 500 units): the
 // transport's Selection and View Scope rows show whole, and every floating window opens wholly on
-// the screen (the Equalizer, drawn at scale 1 because it is taller than the screen at 2, once
-// opened 48 pixels past the left edge).
+// the screen (the Equalizer once opened 48 pixels past the left edge). The Equalizer, larger than
+// the screen at scale 2, was drawn at scale 1; it keeps the display's scale and scrolls.
 #include "ScenarioSupport.h"
 
 using namespace klangorn::test;
@@ -76,6 +76,10 @@ TEST (KlangornEndToEnd, AtScaleTwoTheTransportRowsShowWholeAndFloatingWindowsOpe
         ASSERT_TRUE (app.waitFor ([&] { geometry = windowGeometry (scenario.display.getName(), w.title); return ! geometry.isEmpty(); }));
         drive.screenshot (juce::String ("window-") + juce::String (&w - windows));
         EXPECT_TRUE (screenPixels.contains (geometry)) << geometry.toString() << " on a screen of " << screenPixels.toString();
+        // Drawn at the display's scale, the Equalizer (890 units wide, the screen 800) spans the
+        // screen's width and scrolls; drawn at scale 1 it was 892 pixels wide.
+        if (&w == windows)
+            EXPECT_EQ (geometry.getWidth(), screenPixels.getWidth()) << "the Equalizer is not drawn at scale 2";
     }
 }
 

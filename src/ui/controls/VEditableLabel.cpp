@@ -2,7 +2,69 @@
 #include "ui/controls/VTextField.h"
 
 #include "ui/commands/VMenuCommands.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/lookandfeel/VPalette.h"
+
+namespace
+{
+/** The traversal of the field's focus container (the window's, which leaves out the views that
+    only hold controls), taken from the field itself while its editor has the focus. */
+class FieldTraverser : public juce::ComponentTraverser
+{
+public:
+    explicit FieldTraverser (juce::Label& fieldToUse) : field (fieldToUse) {}
+
+    juce::Component* getDefaultComponent (juce::Component* parent) override
+    {
+        auto* scope = scopeOf (parent);
+        auto traverser = traverserOf (scope);
+        return traverser != nullptr ? traverser->getDefaultComponent (scope) : nullptr;
+    }
+
+    juce::Component* getNextComponent (juce::Component* current) override
+    {
+        auto traverser = traverserOf (field.findKeyboardFocusContainer());
+        return traverser != nullptr ? traverser->getNextComponent (fromField (current)) : nullptr;
+    }
+
+    juce::Component* getPreviousComponent (juce::Component* current) override
+    {
+        auto traverser = traverserOf (field.findKeyboardFocusContainer());
+        return traverser != nullptr ? traverser->getPreviousComponent (fromField (current)) : nullptr;
+    }
+
+    std::vector<juce::Component*> getAllComponents (juce::Component* parent) override
+    {
+        auto* scope = scopeOf (parent);
+        auto traverser = traverserOf (scope);
+        return traverser != nullptr ? traverser->getAllComponents (scope) : std::vector<juce::Component*>();
+    }
+
+private:
+    juce::Component* fromField (juce::Component* current) const
+    {
+        return current != nullptr && current == field.getCurrentTextEditor() ? &field : current;
+    }
+
+    /** While the editor is open the field stands for its container, as the framework's label does. */
+    juce::Component* scopeOf (juce::Component* parent) const
+    {
+        return parent == &field && field.getCurrentTextEditor() != nullptr ? field.findKeyboardFocusContainer() : parent;
+    }
+
+    /** The field's own children have the framework's traversal; any other scope its own. */
+    std::unique_ptr<juce::ComponentTraverser> traverserOf (juce::Component* scope) const
+    {
+        if (scope == nullptr)
+            return nullptr;
+        if (scope == &field)
+            return std::make_unique<juce::KeyboardFocusTraverser>();
+        return scope->createKeyboardFocusTraverser();
+    }
+
+    juce::Label& field;
+};
+} // namespace
 
 VEditableLabel::VEditableLabel (VMenuCommands& commandsToUse, const juce::String& componentName, const juce::String& labelText)
     : juce::Label (componentName, labelText), commands (commandsToUse)
@@ -41,6 +103,49 @@ void VEditableLabel::mouseUp (const juce::MouseEvent& e)
                                          if (label != nullptr && label->isShowing())
                                              label->showEditor();
                                      });
+}
+
+void VEditableLabel::paint (juce::Graphics& g)
+{
+    juce::Label::paint (g);
+    VLookAndFeel::drawFocusOutline (g, *this, getLocalBounds().toFloat());
+}
+
+void VEditableLabel::focusGained (FocusChangeType cause)
+{
+    juce::Label::focusGained (cause);
+    repaint();
+}
+
+void VEditableLabel::focusLost (FocusChangeType cause)
+{
+    juce::Label::focusLost (cause);
+    repaint();
+}
+
+void VEditableLabel::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    closeEditorKeepingFocus (editor, [this, &editor] { juce::Label::textEditorReturnKeyPressed (editor); });
+}
+
+void VEditableLabel::textEditorEscapeKeyPressed (juce::TextEditor& editor)
+{
+    closeEditorKeepingFocus (editor, [this, &editor] { juce::Label::textEditorEscapeKeyPressed (editor); });
+}
+
+void VEditableLabel::closeEditorKeepingFocus (juce::TextEditor& editor, const std::function<void()>& close)
+{
+    // A commit because the focus went elsewhere leaves the focus there.
+    const bool editorHadFocus = editor.hasKeyboardFocus (true);
+    const juce::Component::SafePointer<VEditableLabel> field (this);
+    close();
+    if (field != nullptr && editorHadFocus && field->isShowing() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+        field->grabKeyboardFocus();
+}
+
+std::unique_ptr<juce::ComponentTraverser> VEditableLabel::createKeyboardFocusTraverser()
+{
+    return std::make_unique<FieldTraverser> (*this);
 }
 
 juce::TextEditor* VEditableLabel::createEditorComponent()

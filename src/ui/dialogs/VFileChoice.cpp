@@ -1,6 +1,7 @@
 #include "ui/dialogs/VFileChoice.h"
 
 #include "platform/VMessageBox.h"
+#include "ui/controls/VListFocusOutline.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
 namespace
@@ -22,41 +23,6 @@ void refreshMenuBars()
             if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (window->getMenuBarComponent()))
                 bar->postCommandMessage (0);
 }
-
-/** Outlines the chooser's file list in the focus colour while it holds the keyboard focus: the
-    framework's list shows no focus of its own, where every other control of the chooser does. */
-class ListFocusOutline : private juce::FocusChangeListener
-{
-public:
-    explicit ListFocusOutline (juce::ListBox& listToOutline) : list (&listToOutline)
-    {
-        list->setOutlineThickness (outlineThickness);
-        show (list->hasKeyboardFocus (true));
-        juce::Desktop::getInstance().addFocusChangeListener (this);
-    }
-
-    ~ListFocusOutline() override
-    {
-        juce::Desktop::getInstance().removeFocusChangeListener (this);
-    }
-
-private:
-    void globalFocusChanged (juce::Component*) override
-    {
-        if (list != nullptr)
-            show (list->hasKeyboardFocus (true));
-    }
-
-    void show (bool focused)
-    {
-        list->setColour (juce::ListBox::outlineColourId,
-                         focused ? juce::Colour (VLookAndFeel::focusOutlineColour) : juce::Colours::transparentBlack);
-        list->repaint();
-    }
-
-    static constexpr int outlineThickness = 2;
-    juce::Component::SafePointer<juce::ListBox> list;
-};
 
 /** Asks before the file a save writes replaces one (with the framework's own words); true when it
     may be written. */
@@ -183,9 +149,9 @@ juce::File runOwnChooser (const VFileChoice::Request& request, juce::File& asked
         };
     }
 
-    std::unique_ptr<ListFocusOutline> listOutline;
+    std::unique_ptr<VListFocusOutline> listOutline;
     if (auto* list = dynamic_cast<juce::ListBox*> (browser.getDisplayComponent()))
-        listOutline = std::make_unique<ListFocusOutline> (*list);
+        listOutline = std::make_unique<VListFocusOutline> (*list);
 
     juce::Component::SafePointer<juce::Component> focusBefore (juce::Component::getCurrentlyFocusedComponent());
     box.centreWithDefaultSize (nullptr);

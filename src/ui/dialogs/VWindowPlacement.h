@@ -13,8 +13,7 @@ juce::Point<int> placeInside (juce::Rectangle<int> area, juce::Point<int> window
 
 /** The preferred corner of a window (in its own coordinates) moved onto the user area of the
     display that holds the window's middle there, or of the main display. A window drawn at a
-    scale of its own (a processor window too tall for the screen at the desktop's scale) measures
-    the area in its own units. */
+    scale of its own (a plug-in's processor window, at 1.0) measures the area in its own units. */
 juce::Point<int> keepOnScreen (const juce::Component& window, juce::Point<int> preferred);
 
 /** How many of the window's own units make one of the desktop's: 1 but for a window drawn at a

@@ -3,6 +3,7 @@
 #include "document/engine/VAudioEngineObserver.h"
 #include "ui/commands/VUiContext.h"
 #include "ui/controls/VMLTextEditor.h"
+#include "ui/controls/VListFocusOutline.h"
 #include "ui/controls/VResizableBorderManager.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -114,6 +115,7 @@ private:
 
     VUiContext& context;
     juce::ListBox fileList;
+    VListFocusOutline fileListOutline { fileList };
     VMLTextEditor searchBox;
     juce::TextButton batchButton;
     juce::String searchText;

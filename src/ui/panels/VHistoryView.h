@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/engine/VAudioEngineObserver.h"
+#include "ui/controls/VListFocusOutline.h"
 #include "ui/controls/VResizableBorderManager.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -63,6 +64,7 @@ private:
 
     VAudioEngine& engine;
     juce::ListBox historyList;
+    VListFocusOutline historyListOutline { historyList };
     bool followHistoryIndex = false;   // select the history position at the next refresh with rows
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VHistoryView)

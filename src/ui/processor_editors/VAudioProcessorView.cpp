@@ -61,6 +61,8 @@ VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatc
     if (editor == nullptr)
         editor = std::make_unique<VGenericPluginEditor> (framework);
     addAndMakeVisible (*editor);
+    // Also inside the scrolling area, where the frame hears no bounds of the editor's own.
+    editor->addComponentListener (this);
 
     applyButton = std::make_unique<juce::TextButton> (batchMode ? TRANS ("Set for batch job") : TRANS ("Apply"));
     applyButton->addListener (this);
@@ -123,6 +125,9 @@ VAudioProcessorView::~VAudioProcessorView()
 
     if (editor != nullptr)
     {
+        editor->removeComponentListener (this);
+        if (scroller != nullptr)
+            scroller->setViewedComponent (nullptr, false);
         framework.editorBeingDeleted (editor.get());
         removeChildComponent (editor.get());
         editor.reset();
@@ -146,7 +151,11 @@ void VAudioProcessorView::resized()
 {
     const int w = getWidth(), h = getHeight();
     toolbar->setBounds (0, 0, w, toolbarHeight);
-    if (editor != nullptr)
+    if (isEditorScrolled())
+    {
+        scroller->setBounds (1, toolbarHeight, w - 1, h - toolbarHeight - buttonHeight);
+    }
+    else if (editor != nullptr)
     {
         const int editorWidth = editor->getWidth();
         const int x = editorWidth >= leftAlignedEditorWidth ? 1 : w / 2 - editorWidth / 2;
@@ -164,17 +173,70 @@ void VAudioProcessorView::childBoundsChanged (juce::Component* child)
         fitToEditor();
 }
 
+void VAudioProcessorView::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    if (wasResized && &component == editor.get() && isEditorScrolled())
+        fitToEditor();
+}
+
+void VAudioProcessorView::setMaximumSize (int width, int height)
+{
+    maximumSize = { juce::jmax (0, width), juce::jmax (0, height) };
+    fitToEditor();
+}
+
 void VAudioProcessorView::fitToEditor()
 {
     if (editor == nullptr)
         return;
-    const int width = juce::jmax (editor->getWidth() + 2, toolbar->getPreferredWidth());
+    const int editorWidth = editor->getWidth(), editorHeight = editor->getHeight();
+    const int naturalWidth = juce::jmax (editorWidth + 2, toolbar->getPreferredWidth());
     // A plug-in's editor draws to its bottom edge: the button row goes below it.
-    const int height = toolbarHeight + editor->getHeight() + (isPlugin() ? buttonHeight : 0);
+    const int naturalHeight = toolbarHeight + editorHeight + (isPlugin() ? buttonHeight : 0);
+    const bool limited = ! isPlugin() && maximumSize.x > 0 && maximumSize.y > 0;
+    const bool scrolled = limited && (naturalWidth > maximumSize.x || naturalHeight > maximumSize.y);
+    scrollEditor (scrolled);
+    int width = naturalWidth, height = naturalHeight;
+    if (scrolled)
+    {
+        // The editor (its bottom too) lies above the button row; a scroll bar in one direction
+        // takes room from the other.
+        const int bar = scroller->getScrollBarThickness();
+        const int heightWithButtons = toolbarHeight + editorHeight + buttonHeight;
+        bool tall = heightWithButtons > maximumSize.y;
+        const bool wide = editorWidth + 2 + (tall ? bar : 0) > maximumSize.x;
+        tall = tall || heightWithButtons + (wide ? bar : 0) > maximumSize.y;
+        width = juce::jmin (maximumSize.x, juce::jmax (editorWidth + 2 + (tall ? bar : 0), toolbar->getPreferredWidth()));
+        height = juce::jmax (toolbarHeight + 2 * buttonHeight, juce::jmin (maximumSize.y, heightWithButtons + (wide ? bar : 0)));
+    }
     if (getWidth() == width && getHeight() == height)
         resized();
     else
         setSize (width, height);
+}
+
+void VAudioProcessorView::scrollEditor (bool scrolled)
+{
+    if (scrolled == isEditorScrolled())
+        return;
+    if (scrolled)
+    {
+        if (scroller == nullptr)
+        {
+            scroller = std::make_unique<juce::Viewport>();
+            scroller->setScrollBarsShown (true, true);
+            addAndMakeVisible (*scroller);
+            scroller->toBehind (applyButton.get());
+        }
+        scroller->setViewedComponent (editor.get(), false);
+        scroller->setVisible (true);
+    }
+    else
+    {
+        scroller->setViewedComponent (nullptr, false);
+        scroller->setVisible (false);
+        addAndMakeVisible (*editor, 0);
+    }
 }
 
 //==============================================================================

@@ -18,13 +18,15 @@ class VAudioEngine;
     bypass switch. Once the processor's state differs from what the bar last loaded or saved, the
     box reads "Last used", so that choosing the preset again loads it. In batch mode the right
     button stores the processor's state in the job instead of applying it, and nothing is written as
-    "Last used". Message thread. */
+    "Last used". A built-in editor larger than the frame may be (the screen) scrolls in the frame,
+    with the button row below it, so that the window keeps the display's scale. Message thread. */
 class VAudioProcessorView : public juce::Component,
                             public juce::Button::Listener,
                             public VToolbar::Listener,
                             public juce::AudioProcessorListener,
                             private VAudioEngineObserver,
-                            private VBatchJob::Listener
+                            private VBatchJob::Listener,
+                            private juce::ComponentListener
 {
 public:
     /** batchJob: the job the window was opened for, or null. When the job leaves the batch the
@@ -40,6 +42,11 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void childBoundsChanged (juce::Component*) override;
+    /** The largest the frame may be (0: no limit); a built-in editor that would make it larger
+        scrolls. A plug-in's editor keeps its size. */
+    void setMaximumSize (int width, int height);
+    /** Whether the editor scrolls in the frame. */
+    bool isEditorScrolled() const noexcept { return scroller != nullptr && scroller->getViewedComponent() != nullptr; }
     void buttonClicked (juce::Button*) override;
     void toolbarChanged (const VToolbar::Event&) override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override;
@@ -70,6 +77,9 @@ public:
 private:
     bool isPlugin() const;
     void fitToEditor();
+    /** Moves the editor into the scrolling area or back into the frame. */
+    void scrollEditor (bool scrolled);
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void savePresetAs();
     void removeSelectedPreset();
     void selectPreset (const juce::String& shownName);
@@ -101,6 +111,8 @@ private:
     /** A check asked from another thread is on its way to the message thread. */
     std::atomic<bool> changeCheckPosted { false };
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::Viewport> scroller;
+    juce::Point<int> maximumSize;
     std::unique_ptr<juce::TextButton> applyButton, closeButton;
     VProcessorBatchJob* batchJob = nullptr;
     const bool batchMode;

@@ -18,6 +18,7 @@ VAudioProcessorWindow::VAudioProcessorWindow (const juce::String& title, juce::C
     setTitleBarHeight (titleBarHeight);
     setResizable (false, false);
     setContentOwned (new VAudioProcessorView (processor, batchJob, engine), true);
+    fitToDisplay();
     setOpaque (true);
     addKeyListener (&keyListener);
     setWantsKeyboardFocus (true);
@@ -57,13 +58,19 @@ float VAudioProcessorWindow::getDesktopScaleFactor() const
     // A plug-in's editor is drawn at its own size, never rescaled by the program.
     if (processor == nullptr || processor->getInternalProcessor() == nullptr)
         return 1.0f;
-    const float scale = juce::Desktop::getInstance().getGlobalScaleFactor();
-    // The display's area is in logical pixels (its scale includes the global one): compared in
-    // device pixels.
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        if ((float) getHeight() * scale > (float) display->userArea.getHeight() * (float) display->scale)
-            return 1.0f;
-    return scale;
+    // A built-in editor larger than the screen scrolls in its frame instead (fitToDisplay).
+    return juce::Desktop::getInstance().getGlobalScaleFactor();
+}
+
+void VAudioProcessorWindow::fitToDisplay()
+{
+    auto* view = getProcessorView();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (view == nullptr || display == nullptr)
+        return;
+    // The user area is in the desktop's units, which a built-in window shares; the title bar a
+    // window manager adds lies outside the window.
+    view->setMaximumSize (display->userArea.getWidth(), display->userArea.getHeight() - titleBarHeight);
 }
 
 bool VAudioProcessorWindow::keyPressed (const juce::KeyPress& key)

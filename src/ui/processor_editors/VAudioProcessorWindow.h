@@ -43,6 +43,7 @@ public:
     VAudioProcessor* getProcessor() const noexcept { return processor.get(); }
     VAudioProcessorView* getProcessorView() const;
 
+    /** The display's scale for a built-in editor; a plug-in's editor is drawn at its own size. */
     float getDesktopScaleFactor() const override;
     bool keyPressed (const juce::KeyPress&) override;
     void broughtToFront() override;
@@ -50,6 +51,9 @@ public:
     void closeButtonPressed() override;
 
 private:
+    /** Keeps the frame within the main display's user area: a larger built-in editor scrolls. */
+    void fitToDisplay();
+
     VAudioProcessor::Ptr processor;
     VAudioEngine& engine;
     VCommandKeyListener keyListener;
