@@ -129,7 +129,7 @@ TEST (VBatchExportFileViewTest, SavedFlacSettingsReopenAndSurviveOk)
 // mode, from the list of the job's own sample rate, and OK keeps it.
 TEST (VBatchExportFileViewTest, SavedBitRatesReopenOnTheirItemsAndSurviveOk)
 {
-    struct Saved { int codec, format, sampleRate, vbr, bitRate; const char *rateItem, *modeItem; };
+    struct Saved { int codec, format, sampleRate, mode, bitRate; const char *rateItem, *modeItem; };
     const Saved cases[] = {
         { codecMP3, formatMP3, 44100, 0, 192000, "192 kbps", "Constant Bitrate" },
         { codecMP3, formatMP3, 48000, 1, 32000, "32 kbps", "Variable Bitrate" },     // not "320 kbps"
@@ -149,7 +149,7 @@ TEST (VBatchExportFileViewTest, SavedBitRatesReopenOnTheirItemsAndSurviveOk)
         values.set (VDialogKeys::sampleRate, saved.sampleRate);
         values.set (VDialogKeys::channels, 2);
         values.set (VDialogKeys::quality, 3);
-        values.set (VDialogKeys::vbr, saved.vbr);
+        values.set (VDialogKeys::vbr, saved.mode);
         values.set (VDialogKeys::bitRate, saved.bitRate);
         values.set (VDialogKeys::fileSuffix, "_c");
         f.panel->restoreFromValues (values);
@@ -173,7 +173,7 @@ TEST (VBatchExportFileViewTest, SavedBitRatesReopenOnTheirItemsAndSurviveOk)
         EXPECT_EQ ((int) f.listener[VDialogKeys::codec], saved.codec);
         EXPECT_EQ ((int) f.listener[VDialogKeys::format], saved.format);
         EXPECT_EQ ((int) f.listener[VDialogKeys::sampleRate], saved.sampleRate);
-        EXPECT_EQ ((int) f.listener[VDialogKeys::vbr], saved.vbr);
+        EXPECT_EQ ((int) f.listener[VDialogKeys::vbr], saved.mode);
         EXPECT_EQ ((int) f.listener[VDialogKeys::bitRate], saved.bitRate);
         EXPECT_EQ (f.listener[VDialogKeys::fileSuffix].toString(), "_c");
     }

@@ -635,7 +635,7 @@ juce::ComboBox* boxNamed (juce::Component& panel, const juce::String& name)
 // average rate's frames around their mean; an Ogg job keeps its rate in its format record.
 TEST (VBatchViewTest, ChosenBitRateReopensAndIsWhatTheExportWrites)
 {
-    struct Choice { const char *codecItem, *modeItem, *rateItem; int format, vbr, bitRate; const char* extension; };
+    struct Choice { const char *codecItem, *modeItem, *rateItem; int format, mode, bitRate; const char* extension; };
     const Choice choices[] = {
         { "MP3 (.mp3)", "Constant Bitrate", "256 kbps", formatMP3, 0, 256000, ".mp3" },
         { "MP3 (.mp3)", "Variable Bitrate", "128 kbps", formatMP3, 1, 128000, ".mp3" },
@@ -662,7 +662,7 @@ TEST (VBatchViewTest, ChosenBitRateReopensAndIsWhatTheExportWrites)
         SCOPED_TRACE (juce::String (choice.codecItem) + " " + choice.modeItem + " " + choice.rateItem);
         BatchWindowFixture f;
         boxes.clear();
-        const auto out = folder[juce::String ("out-") + juce::String (choice.bitRate) + "-" + juce::String (choice.vbr)];
+        const auto out = folder[juce::String ("out-") + juce::String (choice.bitRate) + "-" + juce::String (choice.mode)];
         ASSERT_TRUE (out.createDirectory());
         f.view->addJob (VBatchJob::exportKind, VBatchView::exportEntry);
         auto exportJob = std::dynamic_pointer_cast<VExportBatchJob> (f.view->getEngine().getJob (0));
@@ -690,7 +690,7 @@ TEST (VBatchViewTest, ChosenBitRateReopensAndIsWhatTheExportWrites)
         click (panel->getOkButton());
         EXPECT_EQ (exportJob->outputFormat.format, choice.format);
         EXPECT_EQ (exportJob->outputFormat.bitRate, choice.bitRate);
-        EXPECT_EQ (exportJob->outputFormat.bitRateMode, choice.vbr);
+        EXPECT_EQ (exportJob->outputFormat.bitRateMode, choice.mode);
 
         click (f.button ("Go"));
         ASSERT_TRUE (pumpMessagesUntil ([&f, &boxes] { return ! f.view->isBatchRunning() && ! boxes.isEmpty(); }, 60000));
@@ -700,7 +700,7 @@ TEST (VBatchViewTest, ChosenBitRateReopensAndIsWhatTheExportWrites)
             continue;
         const auto rates = mp3FrameBitRates (written);
         ASSERT_GT (rates.size(), 100u);
-        if (choice.vbr == 0)
+        if (choice.mode == 0)
         {
             EXPECT_EQ (std::count (rates.begin(), rates.end(), choice.bitRate / 1000), (std::ptrdiff_t) rates.size());
         }
