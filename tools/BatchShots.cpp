@@ -1,14 +1,19 @@
-// Renders the batch window's view (idle with jobs, and running under its overlay), the boxes a
-// cancelled batch and a batch with a failed plug-in end with, the box of a Go refused for a plug-in
-// that is gone, and the batch export settings into PNG files, in the language of the environment (LANG) at the scale given:
+// Renders the batch window's view (idle with jobs, running under its overlay, and with fourteen
+// open files), the boxes a cancelled batch and a batch with a failed plug-in end with, the box of a
+// Go refused for a plug-in that is gone, and the batch export settings (new, and an MP3 job's
+// reopened) into PNG files, in the language of the environment (LANG) at the scale given:
 //   klangorn_shots batch --out FOLDER --scale 1|2
 #include "batch/VProcessorBatchJob.h"
+#include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/batch/VBatchExportFileView.h"
 #include "ui/batch/VBatchView.h"
 
 #include "ShotToolSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
@@ -28,6 +33,21 @@ struct ShotHost : VBatchView::Host
     }
 };
 
+/** Writes a short silent mono WAV. */
+bool writeSilence (const juce::File& file)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    if (stream == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    juce::AudioBuffer<float> silence (1, 441);
+    silence.clear();
+    return writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+}
 } // namespace
 
 int saveBatchShots (const juce::File& out, float scale)
@@ -44,6 +64,31 @@ int saveBatchShots (const juce::File& out, float scale)
         ok &= save (view, scale, out.getChildFile ("batch-idle-" + suffix));
         view.getOverlay().setVisible (true);
         ok &= save (view, scale, out.getChildFile ("batch-running-" + suffix));
+    }
+    {
+        // Fourteen open files: their names wrap at the table's text size and scroll.
+        auto& engine = shotUiContext().engine;
+        const auto media = juce::File::createTempFile ("batch-shot-media");
+        media.createDirectory();
+        juce::Array<VAudioFile*> files;
+        for (int i = 1; i <= 14; ++i)
+        {
+            const auto wav = media.getChildFile ("take-" + juce::String (i).paddedLeft ('0', 2) + ".wav");
+            if (writeSilence (wav))
+                if (auto* file = engine.openFile (wav.getFullPathName()))
+                    files.add (file);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        {
+            VBatchView view (std::make_unique<ShotHost>(), engine, shotUiContext().processorFactory, shotUiContext().processorOpener);
+            view.addJob (VBatchJob::normalizeKind, VBatchView::normalizeEntry);
+            view.addJob (VBatchJob::exportKind, VBatchView::exportEntry);
+            ok &= files.size() == 14 && save (view, scale, out.getChildFile ("batch-files-" + suffix));
+        }
+        for (auto* file : files)
+            engine.closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        media.deleteRecursively();
     }
     {
         // The box a cancelled batch ends with, as the message box shows it.
@@ -87,6 +132,17 @@ int saveBatchShots (const juce::File& out, float scale)
         NoListener listener;
         VBatchExportFileView panel (&listener, shotUiContext());
         ok &= save (panel, scale, out.getChildFile ("batch-export-" + suffix));
+
+        // An MP3 job's settings opened again show its bit rate as the list names it.
+        VBatchExportFileView reopened (&listener, shotUiContext());
+        juce::HashMap<juce::String, juce::var> values;
+        for (const auto& [key, value] : { std::pair { VDialogKeys::codec, (int) codecMP3 }, std::pair { VDialogKeys::format, (int) formatMP3 },
+                                          std::pair { VDialogKeys::sampleRate, 44100 }, std::pair { VDialogKeys::channels, 2 },
+                                          std::pair { VDialogKeys::quality, 3 }, std::pair { VDialogKeys::vbr, 0 },
+                                          std::pair { VDialogKeys::bitRate, 192000 } })
+            values.set (key, value);
+        reopened.restoreFromValues (values);
+        ok &= save (reopened, scale, out.getChildFile ("batch-export-mp3-" + suffix));
     }
     return ok ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 // batch's Undo returns each document to where it was before the batch. Cancel in the middle of a
 // batch takes the file it interrupted back and the summary names it; a processor job's Configure
 // works while files are open but none is current; Go with a plug-in job whose plug-in file was
-// removed names it and writes nothing.
+// removed names it and writes nothing. Forty open files are named in lines the wheel scrolls.
 #include "PluginScanSupport.h"
 #include "ScenarioSupport.h"
 #include "../plugins/PluginTestSupport.h"
@@ -396,4 +396,57 @@ TEST (KlangornEndToEnd, BatchSummaryOfManyFailuresScrollsToTheLastOneAndClosesWi
                                    [&] { return ! drive.findComponent (summaryText).isValid(); }))
         << drive.describe();
     EXPECT_EQ (boxText (app), juce::String()) << drive.describe();
+}
+
+// Forty open files: the batch window names them all at the size of its other text, in lines that
+// scroll; the wheel brings the last name into view and back.
+TEST (KlangornEndToEnd, BatchFilesLineScrollsToTheLastOfFortyOpenFiles)
+{
+    constexpr double scale = 2.0;
+    Scenario scenario ("batch-many-files");
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    juce::StringArray names, paths;
+    for (int i = 1; i <= 40; ++i)
+    {
+        names.add ("take-" + juce::String (i).paddedLeft ('0', 2) + ".wav");
+        const auto file = scenario.folder["media/" + names[i - 1]];
+        ASSERT_TRUE (writeTone (file, sampleRate / 20, -12.0));
+        paths.add (file.getFullPathName());
+    }
+    scenario.start (paths, { "KLANGORN_DISPLAY_SCALE=2" });
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    drive.setDisplayScale (scale);
+    ASSERT_TRUE (app.waitFor ([&] { return (int) app.files().size() == paths.size() && isIdle (app); }, 120000)) << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$")) << drive.describe();
+    ASSERT_TRUE (drive.chooseMenuItem ("File", "Batch...")) << drive.describe();
+
+    const auto filesText = [] (const ProbedComponent& c)
+    { return c.window == "Batch" && c.kind == "TextEditor" && c.state["text"].startsWith ("Runs on 40 open files:"); };
+    const auto shown = [&]
+    {
+        const auto range = drive.findComponent (filesText).state["shown"];
+        return juce::Range<int> (range.upToFirstOccurrenceOf ("-", false, false).getIntValue(),
+                                 range.fromFirstOccurrenceOf ("-", false, false).getIntValue());
+    };
+    ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (filesText).isValid(); })) << drive.describe();
+    ASSERT_TRUE (drive.waitForWindowMapped ("Batch")) << drive.describe();
+    const auto text = drive.findComponent (filesText);
+    const auto all = text.state["text"];
+    for (const auto& name : names)
+        EXPECT_TRUE (all.contains (name)) << name << " is missing from " << all;
+
+    // It starts at its top with the last name out of view.
+    const int lastStart = all.indexOf (names[names.size() - 1]);
+    ASSERT_TRUE (app.waitFor ([&] { return shown().getStart() == 0 && shown().getEnd() > 0; })) << drive.describe();
+    ASSERT_LT (shown().getEnd(), lastStart) << "all forty fit: nothing to scroll";
+    drive.screenshot ("files-top");
+
+    // The wheel over the text scrolls it down to its last name, and back up to its start.
+    ASSERT_TRUE (drive.wheel (text.bounds.getCentre(), 20));
+    EXPECT_TRUE (app.waitFor ([&] { return shown().getEnd() >= all.length() - 1; }))
+        << "shown " << shown().getStart() << "-" << shown().getEnd() << " of " << all.length() << "\n" << drive.describe();
+    drive.screenshot ("files-end");
+    ASSERT_TRUE (drive.wheel (text.bounds.getCentre(), -20));
+    EXPECT_TRUE (app.waitFor ([&] { return shown().getStart() == 0; })) << "the wheel did not scroll back:\n" << drive.describe();
 }

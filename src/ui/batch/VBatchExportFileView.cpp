@@ -18,17 +18,17 @@ constexpr int fieldRightMargin = 12;
 constexpr int chooseGap = 60;   // the folder field leaves room for "Choose"
 constexpr juce::uint32 buttonTextColour = VPalette::buttonText, buttonColour = VPalette::button;
 
-/** Selects the box's entry whose text starts with the value, else shows the text as it is. */
-void showValue (juce::ComboBox& box, const juce::String& text)
+/** Selects the entry of the box (filled from values, in their order) that stands for value, and
+    tells the panel; whether the box offers it. */
+bool selectValue (juce::ComboBox& box, const juce::Array<int>& values, int value)
 {
-    for (int i = 0; i < box.getNumItems(); ++i)
-        if (box.getItemText (i).startsWith (text))
-        {
-            box.setSelectedItemIndex (i, juce::dontSendNotification);
-            return;
-        }
-    box.setText (text, juce::dontSendNotification);
+    const int index = values.indexOf (value);
+    if (index < 0 || index >= box.getNumItems())
+        return false;
+    box.setSelectedItemIndex (index, juce::sendNotificationSync);
+    return true;
 }
+
 /** Whether a file can be created in the folder. File::hasWriteAccess answers yes for every folder
     when the program runs as root, also for a read-only mount or an immutable folder. */
 bool canWriteInto (const juce::File& folder)
@@ -160,34 +160,36 @@ void VBatchExportFileView::showFolder (const juce::File& folder)
 
 void VBatchExportFileView::restoreFromValues (const juce::HashMap<juce::String, juce::var>& values)
 {
+    // Each box is chosen by its value, never by its text: the rows show "192 kbps" for 192000.
+    // Each choice notifies as a user's would, so the lists that depend on it (formats, rows, the
+    // bit rates of the sample rate) are rebuilt before the next is chosen.
     const VAudioFormatManager tables;
     const int codec = (int) values[VDialogKeys::codec];
-    const int format = (int) values[VDialogKeys::format];
-    codecBox.setSelectedItemIndex (juce::jmax (0, tables.getWritableCodecs().indexOf (codec)), juce::sendNotificationSync);
-    const int formatIndex = tables.getFormatsForCodec (codec).indexOf (format);
-    if (formatIndex >= 0)
-        formatBox.setSelectedItemIndex (formatIndex, juce::dontSendNotification);
-
-    showValue (sampleRateBox, juce::String ((int) values[VDialogKeys::sampleRate]) + " Hz");
-    channelsBox.setSelectedId ((int) values[VDialogKeys::channels], juce::dontSendNotification);
+    const int sampleRate = (int) values[VDialogKeys::sampleRate];
+    selectValue (codecBox, tables.getWritableCodecs(), codec);
+    selectValue (formatBox, tables.getFormatsForCodec (codec), (int) values[VDialogKeys::format]);
+    selectValue (sampleRateBox, tables.getPossibleSampleRates (codec), sampleRate);
+    if (values.contains (VDialogKeys::channels))
+        channelsBox.setSelectedId ((int) values[VDialogKeys::channels], juce::sendNotificationSync);
     chosenQuality = juce::jlimit (1, 3, (int) values[VDialogKeys::quality]);
     qualityBox.setSelectedId (chosenQuality, juce::dontSendNotification);
+    results.set (VDialogKeys::quality, chosenQuality);
     suffixEditor.setText (values[VDialogKeys::fileSuffix].toString(), juce::dontSendNotification);
 
-    if (auto* row = findFormatRow (vbrRowName))
-        row->setSelectedItemIndex ((int) values[VDialogKeys::vbr], juce::dontSendNotification);
+    if (auto* row = findFormatRow (vbrRowName); row != nullptr && values.contains (VDialogKeys::vbr))
+        row->setSelectedItemIndex ((int) values[VDialogKeys::vbr], juce::sendNotificationSync);
     if (auto* row = findFormatRow (bitRateRowName))
-        showValue (*row, juce::String ((int) values[VDialogKeys::bitRate]));
+        selectValue (*row, tables.getPossibleBitRates (codec, sampleRate), (int) values[VDialogKeys::bitRate]);
     if (auto* row = findFormatRow (bitDepthRowName))
-    {
-        const int bits = (int) values[VDialogKeys::bitDepth];
-        showValue (*row, juce::String (bits) + (bits == 32 ? " bits (IEEE float)" : " bits"));
-    }
-    if (auto* row = findFormatRow (ditherRowName))
-        row->setSelectedItemIndex ((int) values[VDialogKeys::dither], juce::dontSendNotification);
+        selectValue (*row, tables.getPossibleBitDepths (codec), (int) values[VDialogKeys::bitDepth]);
+    if (auto* row = findFormatRow (ditherRowName); row != nullptr && values.contains (VDialogKeys::dither))
+        row->setSelectedItemIndex ((int) values[VDialogKeys::dither], juce::sendNotificationSync);
 
-    for (auto* key : { VDialogKeys::codec, VDialogKeys::format, VDialogKeys::sampleRate, VDialogKeys::channels,
-                       VDialogKeys::quality, VDialogKeys::fileSuffix, VDialogKeys::vbr, VDialogKeys::bitRate,
-                       VDialogKeys::bitDepth, VDialogKeys::dither })
-        results.set (key, values[key]);
+    // What the boxes show is in the results; the values of rows this codec lacks stay the job's.
+    const std::pair<const char*, const char*> rowKeys[] = { { vbrRowName, VDialogKeys::vbr }, { bitRateRowName, VDialogKeys::bitRate },
+                                                            { bitDepthRowName, VDialogKeys::bitDepth }, { ditherRowName, VDialogKeys::dither } };
+    for (const auto& [rowName, key] : rowKeys)
+        if (findFormatRow (rowName) == nullptr && values.contains (key))
+            results.set (key, values[key]);
+    results.set (VDialogKeys::fileSuffix, values[VDialogKeys::fileSuffix]);
 }

@@ -21,12 +21,12 @@ public:
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
 
-    /** Shows a job's saved values and makes them the results, so OK without changes keeps the
-        job's settings. The folder stays the one of "Save As Path". */
     /** Shows the job's own export folder in the first row and makes it the "OutputPathName"
         result, so OK keeps the folder the job writes to. */
     void showFolder (const juce::File& folder);
 
+    /** Shows a job's saved values, each box on the entry of its value, and makes them the
+        results, so OK without changes keeps the job's settings. */
     void restoreFromValues (const juce::HashMap<juce::String, juce::var>& values);
 
     juce::Button& getChooseButton() noexcept { return chooseButton; }

@@ -19,8 +19,7 @@ constexpr int columnWidth = 250;
 constexpr int headerHeight = 22;
 constexpr int rowHeight = 26;
 constexpr int menuItemHeight = 19;
-constexpr int filesLineHeight = 20;
-constexpr float cellFontHeight = 15.0f;
+constexpr int filesGap = 2;   // between the table, the files text and the buttons
 enum Columns { taskColumn = 1, settingsColumn = 2 };
 
 /** The dialog window's panel, whatever window class holds it. */
@@ -64,10 +63,22 @@ VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, VAudioEngine& audioEngi
     table.getViewport()->setScrollBarsShown (true, false);   // the two columns fill the width
     addAndMakeVisible (table);
 
-    filesLabel.setColour (juce::Label::textColourId, juce::Colour (VPalette::text));
-    filesLabel.setMinimumHorizontalScale (1.0f);
-    addAndMakeVisible (filesLabel);
-    updateFilesLabel();
+    // Read-only and never focused: the wheel and the scroll bar move it, the keys stay with the window.
+    filesText.setMultiLine (true, true);
+    filesText.setReadOnly (true);
+    filesText.setCaretVisible (false);
+    filesText.setScrollbarsShown (true);
+    filesText.setWantsKeyboardFocus (false);
+    filesText.setMouseClickGrabsKeyboardFocus (false);
+    filesText.setBorder ({});
+    filesText.setIndents (0, 0);
+    filesText.setFont (juce::Font (textHeight));
+    filesText.setColour (juce::TextEditor::textColourId, juce::Colour (VPalette::text));
+    for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
+                     juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId })
+        filesText.setColour (id, juce::Colour (VPalette::transparent));
+    addAndMakeVisible (filesText);
+    updateFilesText();
 
     addChildComponent (overlay);
     styleButton (cancelButton);
@@ -135,10 +146,11 @@ void VBatchView::resized()
     undoButton.setBounds (cancelButton.getX() - buttonStep, bottomY, buttonWidth, buttonHeight);
     closeButton.setBounds (margin, bottomY, buttonWidth, buttonHeight);
 
-    const int filesTop = bottomY - filesLineHeight - 2;
-    filesLabel.setBounds (margin, filesTop, w - 2 * margin, filesLineHeight);
+    const int filesHeight = filesLinesShown * (int) std::ceil (filesText.getFont().getHeight());
+    const int filesTop = bottomY - filesHeight - filesGap;
+    filesText.setBounds (margin, filesTop, w - 2 * margin, filesHeight);
     const int tableTop = juce::jmin (filesTop, 42);
-    table.setBounds (0, tableTop, w, filesTop - 2 - tableTop);
+    table.setBounds (0, tableTop, w, filesTop - filesGap - tableTop);
     overlay.setBounds (getLocalBounds());
 }
 
@@ -171,7 +183,7 @@ void VBatchView::paintCell (juce::Graphics& g, int row, int column, int width, i
 
     const auto text = getRowText (*job);
     g.setColour (selected ? juce::Colours::white : juce::Colour (VPalette::text));
-    g.setFont (juce::Font (cellFontHeight));
+    g.setFont (juce::Font (textHeight));
     g.drawText (text, 4, 0, width - 6, height, juce::Justification::centredLeft, true);
     g.setColour (juce::Colour (VPalette::batchDivider));
     g.drawLine ((float) width, 0.0f, (float) width, (float) height);
@@ -423,18 +435,16 @@ void VBatchView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     overlay.setVisible (engine.isRunning());
     updateButtonStates();
-    updateFilesLabel();
+    updateFilesText();
 }
 
-void VBatchView::updateFilesLabel()
+void VBatchView::updateFilesText()
 {
     juce::StringArray names;
     for (int i = 0; i < audioEngine.getNumFiles(); ++i)
         if (auto* file = audioEngine.getFile (i))
             names.add (file->getFileName());
-    const auto text = describeFiles (names);
-    filesLabel.setText (text, juce::dontSendNotification);
-    filesLabel.setTooltip (names.joinIntoString ("\n"));
+    filesText.setText (describeFiles (names), false);
 }
 
 juce::String VBatchView::describeFiles (const juce::StringArray& fileNames)

@@ -45,7 +45,7 @@ public:
 
     enum MenuEntries { exportEntry = 1, normalizeEntry = 2 };
 
-    /** The files label names the open files of audioEngine; the batch engine runs on it with the
+    /** The files text names the open files of audioEngine; the batch engine runs on it with the
         factory's processors, maxFiles as for VBatchEngine; a processor job's Configure opens its
         window through the opener. */
     VBatchView (std::unique_ptr<Host> host, VAudioEngine& audioEngine, VAudioProcessorFactory& processorFactory,
@@ -65,14 +65,16 @@ public:
     /** What the "Task" column shows for a job: its kind, and a processor's name after ": ". */
     static juce::String getRowText (const VBatchJob& job);
 
-    /** The line above the bottom buttons: the open files a batch runs on. */
+    /** The text above the bottom buttons: the open files a batch runs on. */
     static juce::String describeFiles (const juce::StringArray& fileNames);
     /** The text of the box shown when a batch ends: the files it completed, after a cancel those
         it interrupted (and took back) and those it never started, what was written, what failed. */
     static juce::String describeSummary (const VBatchEngine::Summary&);
     /** The text of the box shown when Go started nothing because of the engine's refusal. */
     static juce::String describeRefusal (const juce::StringArray& refusal);
-    juce::Label& getFilesLabel() noexcept { return filesLabel; }
+    /** The open files, at the table's text size: wrapped, and scrolled when they fill more lines
+        than it shows. */
+    juce::TextEditor& getFilesText() noexcept { return filesText; }
 
     /** "Klangorn Batch Output" on the desktop, created when missing. */
     static juce::File getDefaultOutputFolder();
@@ -97,6 +99,10 @@ public:
 
     static constexpr int viewWidth = 500, viewHeight = 340;
     static constexpr int buttonWidth = 68, buttonHeight = 26, buttonStep = 78, margin = 10;
+    /** The height of the table's text and of the files text. */
+    static constexpr float textHeight = 15.0f;
+    /** Lines of the files text in view; more scroll. */
+    static constexpr int filesLinesShown = 2;
 
 private:
     /** Covers the view while a batch runs and takes the clicks meant for what is under it. */
@@ -112,7 +118,7 @@ private:
     void moveSelectedJob (int step);
     void updateButtonStates();
     void styleButton (juce::TextButton&);
-    void updateFilesLabel();
+    void updateFilesText();
 
     VBatchEngine engine;
     std::unique_ptr<Host> host;
@@ -122,7 +128,7 @@ private:
                      closeButton { TRANS ("Close") }, addButton { TRANS ("Add") }, removeButton { TRANS ("Remove") },
                      upButton { upText() }, downButton { TRANS ("Down") };
     juce::TableListBox table;
-    juce::Label filesLabel;
+    juce::TextEditor filesText;
     Overlay overlay;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VBatchView)

@@ -124,3 +124,57 @@ TEST (VBatchExportFileViewTest, SavedFlacSettingsReopenAndSurviveOk)
     EXPECT_EQ ((int) f.listener[VDialogKeys::quality], 2);
     EXPECT_EQ (f.listener[VDialogKeys::fileSuffix].toString(), "_f");
 }
+
+// A job's bit rate reopens on the item that names it ("192 kbps" for 192000), in either bit-rate
+// mode, from the list of the job's own sample rate, and OK keeps it.
+TEST (VBatchExportFileViewTest, SavedBitRatesReopenOnTheirItemsAndSurviveOk)
+{
+    struct Saved { int codec, format, sampleRate, mode, bitRate; const char *rateItem, *modeItem; };
+    const Saved cases[] = {
+        { codecMP3, formatMP3, 44100, 0, 192000, "192 kbps", "Constant Bitrate" },
+        { codecMP3, formatMP3, 48000, 1, 32000, "32 kbps", "Variable Bitrate" },     // not "320 kbps"
+        { codecMP3, formatMP3, 22050, 1, 144000, "144 kbps", "Variable Bitrate" },   // only offered at the MPEG-2 rates
+        { codecMP3, formatMP3, 8000, 0, 8000, "8 kbps", "Constant Bitrate" },
+        { codecVorbis, formatOgg, 44100, 1, 500000, "500 kbps", "Variable Bitrate" },
+        { codecVorbis, formatOgg, 48000, 0, 64000, "64 kbps", "Constant Bitrate" },
+    };
+    for (const auto& saved : cases)
+    {
+        SCOPED_TRACE (juce::String (saved.codec) + " " + juce::String (saved.sampleRate) + " Hz " + saved.rateItem);
+        ExportSettingsFixture f;
+        ASSERT_NE (f.panel, nullptr);
+        juce::HashMap<juce::String, juce::var> values;
+        values.set (VDialogKeys::codec, saved.codec);
+        values.set (VDialogKeys::format, saved.format);
+        values.set (VDialogKeys::sampleRate, saved.sampleRate);
+        values.set (VDialogKeys::channels, 2);
+        values.set (VDialogKeys::quality, 3);
+        values.set (VDialogKeys::vbr, saved.mode);
+        values.set (VDialogKeys::bitRate, saved.bitRate);
+        values.set (VDialogKeys::fileSuffix, "_c");
+        f.panel->restoreFromValues (values);
+
+        juce::ComboBox *rateRow = nullptr, *modeRow = nullptr;
+        for (auto* box : childrenOfType<juce::ComboBox> (*f.panel))
+        {
+            if (box->getName() == VExportFileView::bitRateRowName)
+                rateRow = box;
+            if (box->getName() == VExportFileView::vbrRowName)
+                modeRow = box;
+        }
+        ASSERT_NE (rateRow, nullptr);
+        ASSERT_NE (modeRow, nullptr);
+        EXPECT_EQ (rateRow->getText(), saved.rateItem);
+        EXPECT_EQ (modeRow->getText(), saved.modeItem);
+        EXPECT_NE (f.boxShowing (juce::String (saved.sampleRate) + " Hz"), nullptr);
+
+        click (f.panel->getOkButton());
+        ASSERT_EQ (f.listener.calls(), 1);
+        EXPECT_EQ ((int) f.listener[VDialogKeys::codec], saved.codec);
+        EXPECT_EQ ((int) f.listener[VDialogKeys::format], saved.format);
+        EXPECT_EQ ((int) f.listener[VDialogKeys::sampleRate], saved.sampleRate);
+        EXPECT_EQ ((int) f.listener[VDialogKeys::vbr], saved.mode);
+        EXPECT_EQ ((int) f.listener[VDialogKeys::bitRate], saved.bitRate);
+        EXPECT_EQ (f.listener[VDialogKeys::fileSuffix].toString(), "_c");
+    }
+}

@@ -1,5 +1,6 @@
 // The batch window's view under a real X server: layout, selection, the job list's buttons,
-// configuring a job by its id, and the overlay that keeps the window open while a batch runs.
+// configuring a job by its id, the overlay that keeps the window open while a batch runs, the line
+// that names the open files, and an export job's bit rate from its settings to the file it writes.
 #include "DialogTestSupport.h"
 #include "UiTestSupport.h"
 #include "DocumentTestHelpers.h"
@@ -15,9 +16,14 @@
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 #include "processors/core/VAudioProcessorFactory.h"
+#include "ui/batch/VBatchExportFileView.h"
 #include "ui/batch/VBatchView.h"
 #include "ui/batch/VBatchWindow.h"
 #include "ui/commands/VProcessorOpener.h"
+
+#include <cstring>
+#include <numeric>
+#include <set>
 
 using namespace klangorn::test;
 
@@ -382,9 +388,9 @@ TEST (VBatchViewTest, ExportWritesWhereItsSettingsSayAndTheEndSummarises)
     }
     ASSERT_TRUE (pumpMessagesUntil ([&f]
     {
-        const auto text = f.view->getFilesLabel().getText();
+        const auto text = f.view->getFilesText().getText();
         return text.contains ("first.wav") && text.contains ("second.wav");
-    }, 5000)) << f.view->getFilesLabel().getText();
+    }, 5000)) << f.view->getFilesText().getText();
 
     f.view->addJob (VBatchJob::exportKind, VBatchView::exportEntry);
     auto exportJob = std::dynamic_pointer_cast<VExportBatchJob> (f.view->getEngine().getJob (0));
@@ -412,4 +418,298 @@ TEST (VBatchViewTest, ExportWritesWhereItsSettingsSayAndTheEndSummarises)
 
     for (auto* file : files)
         engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+}
+
+namespace
+{
+/** The control that names the open files (the text starting "Runs on N"), or null. */
+juce::Component* filesControl (VBatchView& view, juce::String& text)
+{
+    const auto prefix = TRANS ("Runs on N open files:").upToFirstOccurrenceOf ("N", false, false);
+    for (auto* child : view.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            text = label->getText();
+        else if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            text = editor->getText();
+        else
+            continue;
+        if (text.startsWith (prefix))
+            return child;
+    }
+    return nullptr;
+}
+
+/** Rows, from the top of the area, until the first text line ends: the height of the first run of
+    rows that hold a pixel far from the background. */
+int firstInkedLineHeight (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    area = area.getIntersection (image.getBounds());
+    int top = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        bool inked = false;
+        for (int x = area.getX(); x < area.getRight() && ! inked; ++x)
+            inked = ! sameColour (image.getPixelAt (x, y), background, 40);
+        if (inked && top < 0)
+            top = y;
+        else if (! inked && top >= 0)
+            return y - top;
+    }
+    return top < 0 ? 0 : area.getBottom() - top;
+}
+
+/** The same measure of a text drawn alone on one line, in the panel's colours. */
+int inkedLineHeightAlone (const juce::String& text, float fontHeight, float scale)
+{
+    const auto background = juce::Colour (VPalette::panelBackground);
+    auto image = blankImage (juce::roundToInt (1200 * scale), juce::roundToInt (4 * fontHeight * scale), background);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setColour (juce::Colour (VPalette::text));
+        g.setFont (juce::Font (fontHeight));
+        g.drawSingleLineText (text, 0, juce::roundToInt (2 * fontHeight));
+    }
+    return firstInkedLineHeight (image, image.getBounds(), background);
+}
+
+/** Whether every name is in the control's text and can be brought into view: all of it fits, or
+    a scroll bar moves it. */
+bool everyNameReachable (juce::Component& control, const juce::StringArray& names)
+{
+    juce::String text;
+    bool inView = false;
+    if (auto* label = dynamic_cast<juce::Label*> (&control))
+    {
+        text = label->getText();
+        inView = label->getFont().getStringWidthFloat (text) <= (float) label->getWidth();
+    }
+    else if (auto* editor = dynamic_cast<juce::TextEditor*> (&control))
+    {
+        text = editor->getText();
+        inView = editor->getTextHeight() <= editor->getHeight();
+        for (auto* viewport : childrenOfType<juce::Viewport> (*editor))
+            inView = inView || viewport->getVerticalScrollBar().isVisible();
+    }
+    for (const auto& name : names)
+        if (! text.contains (name))
+            return false;
+    return inView;
+}
+
+/** Renders the view into $KLANGORN_SHOT_DIR/<name>.png when that is set. */
+void saveShotIfAsked (VBatchView& view, float scale, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
+    if (folder.isEmpty())
+        return;
+    const auto file = juce::File (folder).getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (view.createComponentSnapshot (view.getLocalBounds(), true, scale), out);
+}
+} // namespace
+
+// However many files are open, the line that names them keeps the table's text size (15) in
+// English and Chinese at scale 1 and 2, and every name can be brought into view: the text wraps
+// and scrolls instead of shrinking.
+TEST (VBatchViewTest, FilesTextKeepsItsSizeAndEveryNameCanBeReached)
+{
+    constexpr float tableTextHeight = 15.0f;
+    TempFolder folder;
+    auto* engine = VAudioEngine::getInstance();
+    juce::StringArray names;
+    struct OpenFiles : juce::Array<VAudioFile*>
+    {
+        ~OpenFiles()
+        {
+            for (auto* file : *this)
+                VAudioEngine::getInstance()->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
+        }
+    } files;
+
+    ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+    for (const int count : { 1, 3, 14, 40 })
+    {
+        while (names.size() < count)
+        {
+            names.add ("take-" + juce::String (names.size() + 1).paddedLeft ('0', 2) + ".wav");
+            const auto wav = folder[names[names.size() - 1]];
+            ASSERT_TRUE (writeWav (wav, 1, 44100.0, 16, 64, [] (int, int i) { return 0.001f * (float) i; }));
+            files.add (engine->openFile (wav.getFullPathName()));
+            ASSERT_NE (files.getLast(), nullptr);
+            ASSERT_TRUE (waitForActions (*files.getLast()));
+        }
+        for (const char* language : { "en", "zh" })
+        {
+            const bool chinese = juce::String (language) == "zh";
+            ScopedLanguage lang (chinese ? "zh_CN.UTF-8" : "en_US.UTF-8");
+            if (chinese)
+                juce::LocalisedStrings::setCurrentMappings (
+                    new juce::LocalisedStrings (VLookAndFeel::getResourceFile (VSettings::translationFileName), false));
+            juce::LookAndFeel::setDefaultLookAndFeel (VLookAndFeel::getInstance());
+            {
+                BatchWindowFixture f;
+                juce::String text;
+                auto* control = filesControl (*f.view, text);
+                for (const float scale : { 1.0f, 2.0f })
+                {
+                    const auto name = juce::String (count) + "-files-" + language + "-scale" + juce::String ((int) scale);
+                    SCOPED_TRACE (name);
+                    ASSERT_NE (control, nullptr) << "no text names the open files";
+                    EXPECT_TRUE (everyNameReachable (*control, names)) << text;
+
+                    // The first line is as tall as its first words drawn alone at the table's size.
+                    const auto image = f.view->createComponentSnapshot (f.view->getLocalBounds(), true, scale);
+                    // Left of where a scroll bar would be, whose thumb is no text.
+                    const auto textArea = (control->getBounds().withTrimmedRight (24).toFloat() * scale).getSmallestIntegerContainer();
+                    const auto words = TRANS ("Runs on N open files:").replace ("N", juce::String (count));
+                    const int expected = inkedLineHeightAlone (words, tableTextHeight, scale);
+                    EXPECT_GE (expected, juce::roundToInt (9 * scale));
+                    EXPECT_GE (firstInkedLineHeight (image, textArea, juce::Colour (VPalette::panelBackground)),
+                               expected - juce::roundToInt (scale));
+                    saveShotIfAsked (*f.view, scale, "batch-" + name);
+                }
+            }
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+            juce::LocalisedStrings::setCurrentMappings (nullptr);
+        }
+    }
+}
+
+namespace
+{
+/** The bit rates (kbit/s) of the MPEG-1 layer III frames of a file, after an ID3v2 tag and before
+    an ID3v1 tag; empty when a frame header is not where the last frame ends. */
+std::vector<int> mp3FrameBitRates (const juce::File& file)
+{
+    static const int rates[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int sampleRates[] = { 44100, 48000, 32000, 0 };
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return {};
+    const auto* d = static_cast<const juce::uint8*> (bytes.getData());
+    size_t end = bytes.getSize(), pos = 0;
+    if (end >= 10 && std::memcmp (d, "ID3", 3) == 0)
+        pos = 10 + (size_t) ((d[6] & 0x7f) << 21 | (d[7] & 0x7f) << 14 | (d[8] & 0x7f) << 7 | (d[9] & 0x7f));
+    if (end >= 128 && std::memcmp (d + end - 128, "TAG", 3) == 0)
+        end -= 128;
+    std::vector<int> found;
+    while (pos + 4 <= end)
+    {
+        if (d[pos] != 0xff || (d[pos + 1] & 0xfe) != 0xfa)
+            return {};
+        const int rate = rates[d[pos + 2] >> 4], sampleRate = sampleRates[(d[pos + 2] >> 2) & 3];
+        if (rate == 0 || sampleRate == 0)
+            return {};
+        found.push_back (rate);
+        pos += (size_t) (144000 * rate / sampleRate + ((d[pos + 2] >> 1) & 1));
+    }
+    return found;
+}
+
+/** Selects the box's item of that text as a choice of the user's; whether it has one. */
+bool choose (juce::ComboBox& box, const juce::String& itemText)
+{
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemText (i) == itemText)
+        {
+            box.setSelectedItemIndex (i, juce::sendNotificationSync);
+            return true;
+        }
+    return false;
+}
+
+juce::ComboBox* boxNamed (juce::Component& panel, const juce::String& name)
+{
+    for (auto* box : childrenOfType<juce::ComboBox> (panel))
+        if (box->getName() == name)
+            return box;
+    return nullptr;
+}
+} // namespace
+
+// The bit rate and mode chosen in an export job's settings are what its settings show when opened
+// again, what OK then keeps, and what the batch writes: every MP3 frame at the constant rate, the
+// average rate's frames around their mean; an Ogg job keeps its rate in its format record.
+TEST (VBatchViewTest, ChosenBitRateReopensAndIsWhatTheExportWrites)
+{
+    struct Choice { const char *codecItem, *modeItem, *rateItem; int format, mode, bitRate; const char* extension; };
+    const Choice choices[] = {
+        { "MP3 (.mp3)", "Constant Bitrate", "256 kbps", formatMP3, 0, 256000, ".mp3" },
+        { "MP3 (.mp3)", "Variable Bitrate", "128 kbps", formatMP3, 1, 128000, ".mp3" },
+        { "VORBIS (.ogg)", "Variable Bitrate", "160 kbps", formatOgg, 1, 160000, ".ogg" },
+        { "VORBIS (.ogg)", "Constant Bitrate", "96 kbps", formatOgg, 0, 96000, ".ogg" },
+    };
+    TempFolder folder;
+    juce::StringArray boxes;
+    VMessageBox::setHook ([&boxes] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
+    const std::unique_ptr<void, void (*) (void*)> unhook (&boxes, [] (void*) { VMessageBox::setHook (nullptr); });
+    constexpr int seconds = 4;
+    const auto wav = folder["tone.wav"];
+    // Noise keeps the average-rate mode busy up to its mean.
+    juce::Random random (42);
+    ASSERT_TRUE (writeWav (wav, 2, 44100.0, 16, 44100 * seconds, [&random] (int c, int i)
+    { return 0.2f * (float) std::sin (0.03 * i * (c + 1)) + 0.3f * (random.nextFloat() - 0.5f); }));
+    auto* engine = VAudioEngine::getInstance();
+    auto* file = engine->openFile (wav.getFullPathName());
+    ASSERT_NE (file, nullptr);
+    ASSERT_TRUE (waitForActions (*file));
+
+    for (const auto& choice : choices)
+    {
+        SCOPED_TRACE (juce::String (choice.codecItem) + " " + choice.modeItem + " " + choice.rateItem);
+        BatchWindowFixture f;
+        boxes.clear();
+        const auto out = folder[juce::String ("out-") + juce::String (choice.bitRate) + "-" + juce::String (choice.mode)];
+        ASSERT_TRUE (out.createDirectory());
+        f.view->addJob (VBatchJob::exportKind, VBatchView::exportEntry);
+        auto exportJob = std::dynamic_pointer_cast<VExportBatchJob> (f.view->getEngine().getJob (0));
+        ASSERT_NE (exportJob, nullptr);
+        exportJob->outputFolder = out;
+
+        auto* panel = f.configureRow (0);
+        ASSERT_NE (panel, nullptr);
+        juce::ComboBox* codecBox = nullptr;
+        for (auto* box : childrenOfType<juce::ComboBox> (*panel))
+            for (int i = 0; i < box->getNumItems(); ++i)
+                if (box->getItemText (i) == choice.codecItem)
+                    codecBox = box;
+        ASSERT_NE (codecBox, nullptr);
+        ASSERT_TRUE (choose (*codecBox, choice.codecItem));
+        ASSERT_TRUE (choose (*boxNamed (*panel, VExportFileView::vbrRowName), choice.modeItem));
+        ASSERT_TRUE (choose (*boxNamed (*panel, VExportFileView::bitRateRowName), choice.rateItem));
+        click (panel->getOkButton());
+
+        // Opened again: the same items; OK without a change keeps them.
+        panel = f.configureRow (0);
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (boxNamed (*panel, VExportFileView::bitRateRowName)->getText(), choice.rateItem);
+        EXPECT_EQ (boxNamed (*panel, VExportFileView::vbrRowName)->getText(), choice.modeItem);
+        click (panel->getOkButton());
+        EXPECT_EQ (exportJob->outputFormat.format, choice.format);
+        EXPECT_EQ (exportJob->outputFormat.bitRate, choice.bitRate);
+        EXPECT_EQ (exportJob->outputFormat.bitRateMode, choice.mode);
+
+        click (f.button ("Go"));
+        ASSERT_TRUE (pumpMessagesUntil ([&f, &boxes] { return ! f.view->isBatchRunning() && ! boxes.isEmpty(); }, 60000));
+        const auto written = out.getChildFile (juce::String ("tone") + choice.extension);
+        ASSERT_TRUE (written.existsAsFile()) << boxes.joinIntoString ("\n");
+        if (choice.format != formatMP3)
+            continue;
+        const auto rates = mp3FrameBitRates (written);
+        ASSERT_GT (rates.size(), 100u);
+        if (choice.mode == 0)
+        {
+            EXPECT_EQ (std::count (rates.begin(), rates.end(), choice.bitRate / 1000), (std::ptrdiff_t) rates.size());
+        }
+        else
+        {
+            const double mean = std::accumulate (rates.begin(), rates.end(), 0.0) / (double) rates.size();
+            EXPECT_NEAR (mean, choice.bitRate / 1000.0, choice.bitRate / 1000.0 * 0.15);
+            EXPECT_GT (std::set<int> (rates.begin(), rates.end()).size(), 1u) << "an average rate varies from frame to frame";
+        }
+    }
+    engine->closeFile (file, VAudioEngineObserver::closeWithoutSaving);
 }
