@@ -26,9 +26,9 @@ public:
 
     ~JackGraph()
     {
-        // A client whose server went away is left alone, as the framework leaves its own: the
-        // close can wait for that server for ever (it did under qemu-i386).
-        if (client != nullptr && ! serverGone.load())
+        // Also after its server went away: only the close joins the thread libjack started for
+        // the client, which ended when it told of the loss.
+        if (client != nullptr)
             fns.clientClose (client);
     }
 
