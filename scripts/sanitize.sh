@@ -15,16 +15,24 @@ kinds=("$@")
 [[ ${#kinds[@]} -eq 0 ]] && kinds=(asan tsan)
 KLANGORN_I386=0 "$top/scripts/setup.sh"
 
+supp="$top/scripts/sanitizers"
+# The sanitizers read their suppressions in every process, also in the programs the tests start as
+# another user, who may not reach a checkout below a private folder: they read a copy anyone may.
+readable_supp=$(mktemp -d /tmp/klangorn-sanitizer-suppressions.XXXXXX)
+trap 'rm -rf "$readable_supp"' EXIT
+cp "$supp"/*.supp "$readable_supp"/
+chmod 755 "$readable_supp"
+chmod 644 "$readable_supp"/*.supp
+
 # The playback and recording tests run end to end through a JACK server without hardware, as in
 # scripts/test.sh (a server of this run's own, named in JACK_DEFAULT_SERVER); without one they would skip.
 export JACK_NO_START_SERVER=1 KLANGORN_REQUIRE_JACK=1
 JACK_DEFAULT_SERVER=$(KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" start)
 export JACK_DEFAULT_SERVER
-trap 'KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" stop "$JACK_DEFAULT_SERVER"' EXIT
+trap 'rm -rf "$readable_supp"; KLANGORN_BUILD_DIR="$top/build-asan" "$top/scripts/jack-server.sh" stop "$JACK_DEFAULT_SERVER"' EXIT
 
 select=()
 [[ -n "${KLANGORN_SANITIZE_TESTS:-}" ]] && select=(-R "$KLANGORN_SANITIZE_TESTS")
-supp="$top/scripts/sanitizers"
 
 build_and_run() {
   local kind=$1 flags=$2 build="$top/build-$1"
@@ -67,12 +75,12 @@ for kind in "${kinds[@]}"; do
   case "$kind" in
     asan)
       export ASAN_OPTIONS="$log:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
-      export UBSAN_OPTIONS="$log:print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
-      export LSAN_OPTIONS="$log:suppressions=$supp/lsan.supp:print_suppressions=1"
+      export UBSAN_OPTIONS="$log:print_stacktrace=1:halt_on_error=1:suppressions=$readable_supp/ubsan.supp"
+      export LSAN_OPTIONS="$log:suppressions=$readable_supp/lsan.supp:print_suppressions=1"
       build_and_run asan "-fsanitize=address,undefined -fno-omit-frame-pointer" "${select[@]}"
       ;;
     tsan)
-      export TSAN_OPTIONS="$log:halt_on_error=1:second_deadlock_stack=1:print_suppressions=1:suppressions=$supp/tsan.supp"
+      export TSAN_OPTIONS="$log:halt_on_error=1:second_deadlock_stack=1:print_suppressions=1:suppressions=$readable_supp/tsan.supp"
       build_and_run tsan "-fsanitize=thread -fno-omit-frame-pointer" "${select[@]}"
       ;;
     *) echo "unknown sanitizer '$kind' (asan or tsan)"; exit 2 ;;

@@ -8,6 +8,9 @@
 
 namespace
 {
+/** The client name the framework's device gives itself; the server appends "-NN" when taken. */
+constexpr const char* deviceClientName = "JUCEJack";
+
 /** A client of the JACK server of its own, never activated, that reads and changes connections
     between other clients' ports. Its libjack calls are looked up in the library the framework
     loads for its device (the program does not link libjack). */
@@ -23,9 +26,9 @@ public:
 
     ~JackGraph()
     {
-        // A client whose server went away is left alone, as the framework leaves its own: the
-        // close can wait for that server for ever (it did under qemu-i386).
-        if (client != nullptr && ! serverGone.load())
+        // Also after its server went away: only the close joins the thread libjack started for
+        // the client, which ended when it told of the loss.
+        if (client != nullptr)
             fns.clientClose (client);
     }
 
@@ -213,7 +216,10 @@ public:
     int getXRunCount() const noexcept override { return inner->getXRunCount(); }
 
 private:
-    /** One port of the device's client and what it was connected to. */
+    /** One port of the device's client and what it was connected to. Its name and place follow the
+        framework's device (JUCE 7.0.5, juce_linux_JackAudio.cpp), which registers "in_1", "in_2", ...
+        for the input device's channels, then "out_1", ... for the output device's, each in the
+        order its device lists its channels. */
     struct Port
     {
         juce::String name;       // ours, "client:in_1"

@@ -23,9 +23,6 @@ public:
     bool hasSeparateInputsAndOutputs() const override;
     juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override;
 
-    /** The client name the framework's device gives itself; the server appends "-NN" when taken. */
-    static constexpr const char* deviceClientName = "JUCEJack";
-
 private:
     explicit VJackAudioIODeviceType (std::unique_ptr<juce::AudioIODeviceType> framework);
     void audioDeviceListChanged() override { callDeviceChangeListeners(); }

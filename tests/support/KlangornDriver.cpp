@@ -226,7 +226,7 @@ bool KlangornDriver::clickWithUntil (const std::function<bool (juce::Point<int>)
         if (! waitForWindowMapped (target.window, (int) (end - juce::Time::getMillisecondCounter())))
             return done();
         clickAt (target.bounds.getCentre());
-        if (app.waitFor (done, retryMs))
+        if (awaitEffect (done, end))
             return true;
     }
     return done();
@@ -242,10 +242,25 @@ bool KlangornDriver::clickUntil (const juce::String& window, juce::Point<int> p,
         if (! waitForWindowMapped (window, (int) (end - juce::Time::getMillisecondCounter())))
             return done();
         click (p);
-        if (app.waitFor (done, retryMs))
+        if (awaitEffect (done, end))
             return true;
     }
     return done();
+}
+
+bool KlangornDriver::awaitEffect (const std::function<bool()>& done, juce::uint32 end)
+{
+    // The program gets retryMs of its own time to show the click's effect: it counts from the click
+    // only in reports taken since. A program busy with the click (opening a menu can take seconds
+    // under load) writes none meanwhile, and a click sent again then would close what the first
+    // opened.
+    const auto clickedAt = juce::Time::currentTimeMillis();
+    app.waitFor ([&] { return done() || app.hasReportTakenSince (clickedAt + retryMs); },
+                 (int) (end - juce::jmin (end, juce::Time::getMillisecondCounter())));
+    if (done())
+        return true;
+    log ("no effect in a report taken " + juce::String (retryMs) + " ms after the click");
+    return false;
 }
 
 bool KlangornDriver::isWindowMapped (const juce::String& window)

@@ -88,6 +88,9 @@ public:
 private:
     bool clickWithUntil (const std::function<bool (juce::Point<int>)>& clickAt, const std::function<bool (const ProbedComponent&)>& matches,
                          const std::function<bool()>& done, int timeoutMs);
+    /** After a click: true once done() holds; false once a report taken retryMs after the click
+        shows it does not, or at end. */
+    bool awaitEffect (const std::function<bool()>& done, juce::uint32 end);
     /** Appends a line to actions.log beside the screenshots, with the time since the start. */
     void log (const juce::String&);
     /** A probed coordinate as the X server's pixel. */

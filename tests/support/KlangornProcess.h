@@ -180,6 +180,12 @@ public:
     juce::StringArray readProbe() const { return juce::StringArray::fromLines (probe.loadFileAsString()); }
     juce::String probeText() const { return probe.loadFileAsString(); }
 
+    /** Whether the last report was taken at or after the time (milliseconds since 1970). */
+    bool hasReportTakenSince (juce::int64 ms) const
+    {
+        return lines ("taken")[0].fromFirstOccurrenceOf ("\t", false, false).getLargeIntValue() >= ms;
+    }
+
     /** Probe lines starting with the kind ("window", "file", ...). */
     juce::StringArray lines (const juce::String& kind) const
     {
