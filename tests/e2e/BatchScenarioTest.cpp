@@ -72,6 +72,29 @@ testing::AssertionResult openBatchWithJobs (KlangornProcess& app, KlangornDriver
     return testing::AssertionSuccess();
 }
 
+/** Starts the program at the display scale on short tones of those names in media/, all
+    loaded and idle, with the main window focused. */
+testing::AssertionResult startOnShortTones (Scenario& scenario, const juce::StringArray& names, int frames, double scale)
+{
+    if (scenario.display.getName().isEmpty())
+        return testing::AssertionFailure() << "no X server";
+    juce::StringArray paths;
+    for (auto& name : names)
+    {
+        const auto file = scenario.folder["media/" + name];
+        if (! writeTone (file, frames, -12.0))
+            return testing::AssertionFailure() << "no tone " << name;
+        paths.add (file.getFullPathName());
+    }
+    scenario.start (paths, { "KLANGORN_DISPLAY_SCALE=" + juce::String (scale) });
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    drive.setDisplayScale (scale);
+    if (! app.waitFor ([&] { return (int) app.files().size() == paths.size() && isIdle (app); }, 120000)
+        || ! drive.focusWindow ("^Klangorn$"))
+        return testing::AssertionFailure() << "not all loaded and focused:\n" << drive.describe();
+    return testing::AssertionSuccess();
+}
 } // namespace
 
 TEST (KlangornEndToEnd, BatchNormalizesAndExportsThreeFilesAsFlacThenUndoes)
@@ -318,21 +341,12 @@ TEST (KlangornEndToEnd, BatchSummaryOfManyFailuresScrollsToTheLastOneAndClosesWi
 {
     constexpr double scale = 2.0;
     Scenario scenario ("batch-many-failures");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    juce::StringArray names, paths;
+    juce::StringArray names;
     for (int i = 1; i <= 20; ++i)
-    {
         names.add ("a-take-with-a-long-name-" + juce::String (i).paddedLeft ('0', 2) + ".wav");
-        const auto file = scenario.folder["media/" + names[i - 1]];
-        ASSERT_TRUE (writeTone (file, sampleRate / 10, -12.0));
-        paths.add (file.getFullPathName());
-    }
-    scenario.start (paths, { "KLANGORN_DISPLAY_SCALE=2" });
+    ASSERT_TRUE (startOnShortTones (scenario, names, sampleRate / 10, scale));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
-    drive.setDisplayScale (scale);
-    ASSERT_TRUE (app.waitFor ([&] { return (int) app.files().size() == paths.size() && isIdle (app); }, 120000)) << drive.describe();
-    ASSERT_TRUE (drive.focusWindow ("^Klangorn$")) << drive.describe();
     ASSERT_TRUE (openBatchWithJobs (app, drive, { "Export" }));
 
     const auto inSettings = [] (const ProbedComponent& c) { return c.window == "Batch Export Settings"; };
@@ -404,21 +418,12 @@ TEST (KlangornEndToEnd, BatchFilesLineScrollsToTheLastOfFortyOpenFiles)
 {
     constexpr double scale = 2.0;
     Scenario scenario ("batch-many-files");
-    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    juce::StringArray names, paths;
+    juce::StringArray names;
     for (int i = 1; i <= 40; ++i)
-    {
         names.add ("take-" + juce::String (i).paddedLeft ('0', 2) + ".wav");
-        const auto file = scenario.folder["media/" + names[i - 1]];
-        ASSERT_TRUE (writeTone (file, sampleRate / 20, -12.0));
-        paths.add (file.getFullPathName());
-    }
-    scenario.start (paths, { "KLANGORN_DISPLAY_SCALE=2" });
+    ASSERT_TRUE (startOnShortTones (scenario, names, sampleRate / 20, scale));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
-    drive.setDisplayScale (scale);
-    ASSERT_TRUE (app.waitFor ([&] { return (int) app.files().size() == paths.size() && isIdle (app); }, 120000)) << drive.describe();
-    ASSERT_TRUE (drive.focusWindow ("^Klangorn$")) << drive.describe();
     ASSERT_TRUE (drive.chooseMenuItem ("File", "Batch...")) << drive.describe();
 
     const auto filesText = [] (const ProbedComponent& c)

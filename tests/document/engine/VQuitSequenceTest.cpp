@@ -37,6 +37,29 @@ struct SaveQuestion : VAudioEngineObserver
     juce::Array<VAudioFile*> asked;
 };
 
+/** Answers each document's question at once with its answer (No to All for one without), and
+    notes what had been said and which saves still ran when it was asked. */
+struct PerDocumentAnswers : VAudioEngineObserver
+{
+    PerDocumentAnswers (VAudioEngine& e, std::function<juce::String()> s) : engine (e), said (std::move (s)) { engine.addObserver (this); }
+    ~PerDocumentAnswers() override { engine.removeObserver (this); }
+    int audioEngineFileModifiedAlert (VAudioFile* file) override
+    {
+        asked.add (file->getFileName (false));
+        saidWhenAsked.add (said());
+        bool saving = false;
+        for (int i = 0; i < engine.getNumFiles(); ++i)
+            saving = saving || engine.getFile (i)->isCloseAfterSavePending();
+        savingWhenAsked.add (saving);
+        return answers.count (file) > 0 ? answers[file] : A::closeAllWithoutSaving;
+    }
+
+    VAudioEngine& engine;
+    std::function<juce::String()> said;
+    std::map<VAudioFile*, A::CloseAnswer> answers;
+    juce::StringArray asked, saidWhenAsked;
+    juce::Array<bool> savingWhenAsked;
+};
 class QuitSequenceTest : public ::testing::Test
 {
 protected:
@@ -233,29 +256,6 @@ TEST_F (QuitSequenceTest, ARefusedSaveBesideAnotherFileNamesEveryUnsavedFileAndT
           "Klangorn keeps running: \"newer.mp2\" could not be saved, so it is still open.", 1100 },
     };
 
-    /** Answers per document and notes, when asked, what was already said and still saving. */
-    struct Answers : VAudioEngineObserver
-    {
-        Answers (VAudioEngine& e, std::function<juce::String()> s) : engine (e), said (std::move (s)) { engine.addObserver (this); }
-        ~Answers() override { engine.removeObserver (this); }
-        int audioEngineFileModifiedAlert (VAudioFile* file) override
-        {
-            asked.add (file->getFileName (false));
-            saidWhenAsked.add (said());
-            bool saving = false;
-            for (int i = 0; i < engine.getNumFiles(); ++i)
-                saving = saving || engine.getFile (i)->isCloseAfterSavePending();
-            savingWhenAsked.add (saving);
-            return answers.count (file) > 0 ? answers[file] : A::closeAllWithoutSaving;
-        }
-
-        VAudioEngine& engine;
-        std::function<juce::String()> said;
-        std::map<VAudioFile*, A::CloseAnswer> answers;
-        juce::StringArray asked, saidWhenAsked;
-        juce::Array<bool> savingWhenAsked;
-    };
-
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -281,7 +281,7 @@ TEST_F (QuitSequenceTest, ARefusedSaveBesideAnotherFileNamesEveryUnsavedFileAndT
         }
         quits = 0;
         sequence = std::make_unique<VQuitSequence> (*engine, *VSettings::getInstance(), [this] { ++quits; });
-        Answers answers (*engine, [this] { return said(); });
+        PerDocumentAnswers answers (*engine, [this] { return said(); });
         answers.answers = { { first, A::saveAndClose }, { second, c.olderAnswer } };
 
         sequence->request();
@@ -412,29 +412,6 @@ struct HeldEdit
     juce::WaitableEvent released { true };
 };
 
-/** Answers each document's question at once with its step's answer, and notes what had been
-    said and which saves still ran when it was asked. */
-struct PerDocumentAnswers : VAudioEngineObserver
-{
-    PerDocumentAnswers (VAudioEngine& e, std::function<juce::String()> s) : engine (e), said (std::move (s)) { engine.addObserver (this); }
-    ~PerDocumentAnswers() override { engine.removeObserver (this); }
-    int audioEngineFileModifiedAlert (VAudioFile* file) override
-    {
-        asked.add (file->getFileName (false));
-        saidWhenAsked.add (said());
-        bool saving = false;
-        for (int i = 0; i < engine.getNumFiles(); ++i)
-            saving = saving || engine.getFile (i)->isCloseAfterSavePending();
-        savingWhenAsked.add (saving);
-        return answers.count (file) > 0 ? answers[file] : A::closeAllWithoutSaving;
-    }
-
-    VAudioEngine& engine;
-    std::function<juce::String()> said;
-    std::map<VAudioFile*, A::CloseAnswer> answers;
-    juce::StringArray asked, saidWhenAsked;
-    juce::Array<bool> savingWhenAsked;
-};
 } // namespace
 
 // Every sequence of Yes, No, Cancel, Yes to All and No to All over one to three modified
