@@ -8,20 +8,6 @@ using namespace klangorn::test::e2e;
 
 namespace
 {
-constexpr const char* batchWindowId = "com.quellmooraudio.dialog.batch";
-
-/** The batch window's always-on-top state as the probe lists it: "1", "0", or empty when it is
-    not shown. */
-juce::String batchWindowOnTop (const KlangornProcess& app)
-{
-    for (auto& line : app.lines ("window"))
-        if (const auto f = juce::StringArray::fromTokens (line, "\t", {}); f[2] == batchWindowId)
-            for (auto& field : f)
-                if (field.startsWith ("on-top="))
-                    return field.fromFirstOccurrenceOf ("=", false, false);
-    return {};
-}
-
 /** The summary box of a batch, by the text it paints. */
 bool summaryShown (const KlangornProcess& app)
 {

@@ -83,17 +83,6 @@ testing::AssertionResult isStackedAbove (const juce::String& display, const juce
                                        << below.joinIntoString (", ") << "; bottom to top: " << order.joinIntoString (" | ");
 }
 
-/** The Batch window's always-on-top state as the probe lists it ("1", "0", or empty). */
-juce::String batchWindowOnTop (const KlangornProcess& app)
-{
-    for (auto& line : app.lines ("window"))
-        if (const auto f = juce::StringArray::fromTokens (line, "\t", {}); f[2] == "com.quellmooraudio.dialog.batch")
-            for (auto& field : f)
-                if (field.startsWith ("on-top="))
-                    return field.fromFirstOccurrenceOf ("=", false, false);
-    return {};
-}
-
 class ModalStack : public testing::TestWithParam<LanguageAndScale>
 {
 };

@@ -353,6 +353,18 @@ inline const LanguageAndScale everyLanguageAndScale[] = { { "en_GB.UTF-8", 1.0, 
                                                           { "en_GB.UTF-8", 2.0, "1600x1000x24" },
                                                           { "zh_CN.UTF-8", 2.0, "1600x1000x24" } };
 
+/** The Batch window's always-on-top state as the probe lists it: "1", "0", or empty when it is
+    not shown. */
+inline juce::String batchWindowOnTop (const KlangornProcess& app)
+{
+    for (auto& line : app.lines ("window"))
+        if (const auto f = juce::StringArray::fromTokens (line, "\t", {}); f[2] == "com.quellmooraudio.dialog.batch")
+            for (auto& field : f)
+                if (field.startsWith ("on-top="))
+                    return field.fromFirstOccurrenceOf ("=", false, false);
+    return {};
+}
+
 /** An entry of a pop-up menu, by its text. */
 inline std::function<bool (const ProbedComponent&)> inMenu (const juce::String& label)
 {
