@@ -499,7 +499,7 @@ bool everyNameReachable (juce::Component& control, const juce::StringArray& name
 }
 
 /** Renders the view into $KLANGORN_SHOT_DIR/<name>.png when that is set. */
-void saveShotIfAsked (VBatchView& view, float scale, const juce::String& name)
+void saveBatchShotIfAsked (VBatchView& view, float scale, const juce::String& name)
 {
     const auto folder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
     if (folder.isEmpty())
@@ -569,7 +569,7 @@ TEST (VBatchViewTest, FilesTextKeepsItsSizeAndEveryNameCanBeReached)
                     EXPECT_GE (expected, juce::roundToInt (9 * scale));
                     EXPECT_GE (firstInkedLineHeight (image, textArea, juce::Colour (VPalette::panelBackground)),
                                expected - juce::roundToInt (scale));
-                    saveShotIfAsked (*f.view, scale, "batch-" + name);
+                    saveBatchShotIfAsked (*f.view, scale, "batch-" + name);
                 }
             }
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
