@@ -165,7 +165,8 @@ TEST_P (ExportQuestion, TheDialogsNameGetsTheFormatsExtensionAndTheQuestionShows
     ASSERT_TRUE (openExport());
     ASSERT_TRUE (typeIntoChooser (kept));
     ASSERT_TRUE (app.waitFor ([&] { return questionUp(); }) && drive.waitForWindowMapped (questionTitle)) << drive.describe();
-    EXPECT_TRUE (boxText (app).contains (kept.getFullPathName())) << boxText (app);
+    // A path wider than the box is broken across its lines, which the text joins with blanks.
+    EXPECT_TRUE (boxText (app).removeCharacters (" ").contains (kept.getFullPathName().removeCharacters (" "))) << boxText (app);
     EXPECT_TRUE (isTopmost (display, questionTitle));
     EXPECT_TRUE (isStackedAbove (display, chooserTitle, exportTitle));
     screenshotOfQuestion ("question-over-dialog");
@@ -208,7 +209,8 @@ TEST_P (ExportQuestion, WithoutTheChoosersButtonTheQuestionComesAfterTheChooser)
     ASSERT_TRUE (app.waitFor ([&] { return questionUp() || ! savedAs (song); })) << drive.describe();
     ASSERT_TRUE (questionUp()) << "written without a question";
     ASSERT_TRUE (drive.waitForWindowMapped (questionTitle)) << drive.describe();
-    EXPECT_TRUE (boxText (app).contains (kept.getFullPathName())) << boxText (app);
+    // A path wider than the box is broken across its lines, which the text joins with blanks.
+    EXPECT_TRUE (boxText (app).removeCharacters (" ").contains (kept.getFullPathName().removeCharacters (" "))) << boxText (app);
     EXPECT_TRUE (app.windowBounds (chooserTitle).isEmpty()) << "the chooser is still open";
     EXPECT_TRUE (isTopmost (scenario.display.getName(), questionTitle));
     screenshotOfQuestion ("question-after-chooser");
