@@ -609,7 +609,7 @@ bool VAudioFileIO::canWrite (const VAudioFileInfo& info)
         return false;
 
     if (kind == WriterKind::mp3)
-        return VMP3Encoder (new juce::MemoryOutputStream(), info, {}).isValid();
+        return VMP3Encoder (new juce::MemoryOutputStream(), info).isValid();
 
     auto format = juceFormatFor (kind);
     if (kind == WriterKind::ogg)
@@ -633,7 +633,7 @@ std::unique_ptr<juce::AudioFormatWriter> VAudioFileIO::createWriter (const juce:
 
     if (kind == WriterKind::mp3)
     {
-        auto encoder = std::make_unique<VMP3Encoder> (stream.release(), info, tags);
+        auto encoder = std::make_unique<VMP3Encoder> (stream.release(), info);
         if (encoder->isValid())
             writer = std::move (encoder);
         return writer;
