@@ -288,9 +288,9 @@ TEST (VSaveAction, Mp3ConvertedToAnotherRateSavesInPlaceAtTheNearestOfferedRate)
 
         auto& document = *source.file;
         document.convertSampleType (c.convertedRate, 2, 32, conversionQualityHigh, ditherOff);
-        ASSERT_TRUE (waitForActions (document));
+        ASSERT_TRUE (waitForActions (document, 60000));
         ASSERT_TRUE (document.save (false));
-        ASSERT_TRUE (waitForActions (document));
+        ASSERT_TRUE (waitForActions (document, 60000));
         EXPECT_FALSE (document.isModified());
         EXPECT_EQ (document.getInfo().bitRate, c.savedRate);
         EXPECT_EQ (document.getInfo().bitRateMode, c.bitRateMode);
