@@ -6,8 +6,12 @@
 #include "document/VAudioFile.h"
 #include "document/actions/VSaveAction.h"
 #include "document/formats/VAudioFileIO.h"
+#include "document/formats/VAudioFormatManager.h"
+#include "document/formats/VMpegAudioFrames.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace klangorn::test;
 
@@ -105,13 +109,18 @@ juce::String sweepSignal (int sampleRate, int channels, double seconds)
          + synth + " gain -n -0.9";
 }
 
-/** Makes the file by the command from a sweep (see sweepSignal) written beside it; %SOURCE% in
-    the command is that sweep's 24-bit WAV, %OUT% the file. */
-bool makeFromSweep (const juce::File& file, int sampleRate, int channels, double seconds, const char* command)
+/** Makes the file by the command from a signal (sox arguments as sweepSignal gives them) written
+    beside it; %SOURCE% in the command is that signal's 24-bit WAV, %OUT% the file. */
+bool makeFromSignal (const juce::File& file, const juce::String& signal, const char* command)
 {
     const auto source = file.getSiblingFile (file.getFileName() + ".source.wav");
-    return shell ("sox " + sweepSignal (sampleRate, channels, seconds).replace ("%SOURCE%", quoted (source)))
+    return shell ("sox " + signal.replace ("%SOURCE%", quoted (source)))
         && shell (juce::String (command).replace ("%SOURCE%", quoted (source)).replace ("%OUT%", quoted (file)));
+}
+
+bool makeFromSweep (const juce::File& file, int sampleRate, int channels, double seconds, const char* command)
+{
+    return makeFromSignal (file, sweepSignal (sampleRate, channels, seconds), command);
 }
 
 enum class Match { exact, lossy };
@@ -310,5 +319,152 @@ TEST (VPeerFileConformance, UneditedSavesReproduceTheSamplesForOtherPrograms)
         EXPECT_EQ (soxInfo ("-s"), juce::String (original.frames));
         if (c.format.format == formatFLAC)
             EXPECT_TRUE (runTool ({ "flac", "-s", "-t", saved.getFullPathName() }));
+    }
+}
+
+namespace
+{
+/** An MP3's audio frames as their headers state them, and the tag of its information frame. */
+struct Mp3Rates
+{
+    std::vector<int> audio;   // bit/s of each frame after the information frame
+    juce::String tag;         // "Xing", "Info", or empty without an information frame
+
+    double mean() const
+    {
+        double sum = 0;
+        for (auto rate : audio)
+            sum += rate;
+        return audio.empty() ? 0.0 : sum / (double) audio.size();
+    }
+    bool varies() const { return std::adjacent_find (audio.begin(), audio.end(), std::not_equal_to<>()) != audio.end(); }
+};
+
+Mp3Rates mp3Rates (const juce::File& file)
+{
+    Mp3Rates rates;
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    juce::MemoryInputStream stream (bytes, false);
+    const auto first = VMpegAudioFrames::findFrames (stream);
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    if (VMpegAudioFrames::readInformationFrame (stream, first).present)
+    {
+        const auto* frame = reinterpret_cast<const char*> (data + first.position);
+        const auto holds = [frame, &first] (const char* tag) {
+            return std::search (frame, frame + first.header.length, tag, tag + 4) != frame + first.header.length;
+        };
+        rates.tag = holds ("Xing") ? "Xing" : (holds ("Info") ? "Info" : "?");
+    }
+    for (const auto& frame : VMpegAudioFrames::audioFrames (stream, first))
+        rates.audio.push_back (VMpegAudioFrames::Header::parse (data + frame.position).bitRate);
+    return rates;
+}
+} // namespace
+
+// An MP3 opened, edited (a second cut out, or only its title changed) and saved in place keeps
+// how it was encoded: a constant stream its frames' rate, a variable or average one (frames that
+// vary, or an information frame that says "Xing") the average mode at about its mean, whichever
+// encoder wrote it. The information frame's own rate, which lame and ffmpeg choose to fit it,
+// never counts.
+TEST (VPeerFileConformance, Mp3SavedInPlaceKeepsItsBitRateModeAndMeanRate)
+{
+    TempFolder temp;
+    enum Edit { cut, retitle };
+    struct SaveCase
+    {
+        const char* name;
+        int sampleRate, channels;
+        const char* command;      // as in makeFromSignal; none: Klangorn's own export at `exported`
+        bool variable;
+        Edit edit;
+        VAudioFileInfo exported {};
+    };
+    const SaveCase cases[] = {
+        { "lame-cbr-192.mp3", 44100, 2, "lame --quiet -b 192 %SOURCE% %OUT%", false, retitle },
+        { "lame-cbr-64-32000.mp3", 32000, 1, "lame --quiet -b 64 %SOURCE% %OUT%", false, cut },
+        { "lame-v2.mp3", 44100, 2, "lame --quiet -V 2 %SOURCE% %OUT%", true, retitle },
+        { "lame-v4-mono.mp3", 44100, 1, "lame --quiet -V 4 %SOURCE% %OUT%", true, cut },
+        { "lame-v2-22050.mp3", 22050, 2, "lame --quiet -V 2 %SOURCE% %OUT%", true, cut },
+        { "lame-abr-160.mp3", 44100, 2, "lame --quiet --abr 160 %SOURCE% %OUT%", true, cut },
+        // Every frame at one rate, but the information frame says "Xing".
+        { "lame-abr-held-128.mp3", 44100, 2, "lame --quiet --abr 128 -b 128 -B 128 -F %SOURCE% %OUT%", true, retitle },
+        // Frames that vary, without an information frame.
+        { "lame-v2-untagged.mp3", 44100, 2, "lame --quiet -t -V 2 %SOURCE% %OUT%", true, retitle },
+        { "ffmpeg-q2-48000.mp3", 48000, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 2 %OUT%", true, retitle },
+        { "ffmpeg-q2-48000-mono.mp3", 48000, 1, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 2 %OUT%", true, cut },
+        { "ffmpeg-cbr-128.mp3", 48000, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -b:a 128k %OUT%", false, cut },
+        { "klangorn-vbr-192.mp3", 44100, 2, nullptr, true, retitle, VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 192000, 1) },
+        { "klangorn-vbr-96-mono.mp3", 44100, 1, nullptr, true, cut, VAudioFileInfo::make (codecMP3, formatMP3, 44100, 1, 0, 96000, 1) },
+        { "klangorn-cbr-160.mp3", 48000, 2, nullptr, false, cut, VAudioFileInfo::make (codecMP3, formatMP3, 48000, 2, 0, 160000, 0) },
+    };
+
+    const VAudioFormatManager formats;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp[c.name];
+        // Noise keeps a variable-rate encoder's frames apart, as music does.
+        const auto noise = "-R -r " + juce::String (c.sampleRate) + " -c " + juce::String (c.channels)
+                         + " -n -b 24 -e signed-integer %SOURCE% synth 6 pinknoise gain -8";
+        if (c.command != nullptr)
+        {
+            ASSERT_TRUE (makeFromSignal (file, noise, c.command));
+        }
+        else
+        {
+            const auto wav = temp[juce::String (c.name) + ".wav"];
+            ASSERT_TRUE (shell ("sox " + noise.replace ("%SOURCE%", quoted (wav))));
+            VAudioFile source (wav.getFullPathName());
+            source.load();
+            ASSERT_TRUE (pumpMessagesUntil ([&source] { return ! source.hasPendingActions(); }));
+            source.saveAs (file.getFullPathName(), c.exported, conversionQualityHigh, ditherOff);
+            ASSERT_TRUE (pumpMessagesUntil ([&source] { return ! source.hasPendingActions(); }));
+        }
+        const auto before = mp3Rates (file);
+        ASSERT_GT (before.audio.size(), 100u);
+        // The index of the offered rate nearest a mean (the higher of two as near; they ascend).
+        const auto offered = formats.getPossibleBitRates (codecMP3, c.sampleRate);
+        const auto nearest = [&offered] (double mean) {
+            int best = 0;
+            for (int i = 1; i < offered.size(); ++i)
+                if (std::abs (offered[i] - mean) <= std::abs (offered[best] - mean))
+                    best = i;
+            return best;
+        };
+
+        VAudioFile document (file.getFullPathName());
+        document.load();
+        ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }));
+        ASSERT_EQ (document.getStatus(), statusReady);
+        const auto opened = document.getInfo();
+        EXPECT_EQ (opened.bitRateMode, c.variable ? 1 : 0);
+        EXPECT_EQ (opened.bitRate, c.variable ? offered[nearest (before.mean())] : before.audio.front()) << "mean " << before.mean();
+
+        if (c.edit == cut)
+            document.removeRange ({ c.sampleRate, 2 * c.sampleRate });
+        else
+            document.changeTags ({ "Retitled", "", "" });
+        ASSERT_TRUE (document.save (false));
+        ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }));
+        ASSERT_FALSE (document.isModified());
+
+        const auto after = mp3Rates (file);
+        ASSERT_GT (after.audio.size(), 100u);
+        if (c.variable)
+        {
+            EXPECT_EQ (after.tag, "Xing");
+            // Within one offered step: opened again, it would be written at the rate it was
+            // written at or at one of its neighbours (lame's average mode tends to stay below
+            // its target where the audio needs fewer bits).
+            EXPECT_LE (std::abs (nearest (after.mean()) - nearest (before.mean())), 1)
+                << "mean " << before.mean() / 1000 << " kbit/s saved as " << after.mean() / 1000;
+        }
+        else
+        {
+            EXPECT_EQ (after.tag, "Info");
+            EXPECT_FALSE (after.varies());
+            EXPECT_EQ (after.audio.front(), before.audio.front());
+        }
     }
 }

@@ -9,16 +9,18 @@
 
 namespace klangorn::test
 {
-/** Sends the debug output (stderr) to a file while it exists. */
+/** Sends the debug output (stderr), or another of the process's output descriptors, to a file
+    while it exists. */
 class DebugOutputCapture
 {
 public:
-    explicit DebugOutputCapture (const juce::File& target) : file (target)
+    explicit DebugOutputCapture (const juce::File& target, int descriptor = STDERR_FILENO)
+        : file (target), captured (descriptor)
     {
-        std::fflush (stderr);
-        saved = ::dup (2);
+        flushStreams();
+        saved = ::dup (captured);
         const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2 (fd, 2);
+        ::dup2 (fd, captured);
         ::close (fd);
         // A write that failed before (stderr a file past a test's file size limit) leaves the
         // stream failed, and it would write nothing here.
@@ -26,13 +28,13 @@ public:
     }
     ~DebugOutputCapture() { finish(); }
 
-    /** Restores stderr and returns the texts of the lines written meanwhile. */
+    /** Restores the descriptor and returns the texts of the debug lines written meanwhile. */
     juce::StringArray finish()
     {
         if (saved >= 0)
         {
-            std::fflush (stderr);
-            ::dup2 (saved, 2);
+            flushStreams();
+            ::dup2 (saved, captured);
             ::close (saved);
             saved = -1;
         }
@@ -44,7 +46,14 @@ public:
     }
 
 private:
+    static void flushStreams()
+    {
+        std::cout.flush();
+        std::fflush (stdout);
+        std::fflush (stderr);
+    }
+
     juce::File file;
-    int saved = -1;
+    int captured, saved = -1;
 };
 } // namespace klangorn::test

@@ -3,6 +3,7 @@
 #include "DialogTestSupport.h"
 
 #include "DocumentTestHelpers.h"
+#include "processor_editors/ProcessorWindowTestSupport.h"
 
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
@@ -10,7 +11,9 @@
 #include "document/settings/VSettings.h"
 #include "platform/VMessageBox.h"
 #include "ui/commands/VMainDialogs.h"
+#include "ui/dialogs/VDialogOptions.h"
 #include "ui/dialogs/VExportFileView.h"
+#include "ui/lookandfeel/VLookAndFeel.h"
 
 using namespace klangorn::test;
 
@@ -279,6 +282,61 @@ TEST (VExportFileView, VorbisBitRatesAndTheirInitialChoice)
         EXPECT_EQ (c.row ("Bitrate")->getText(), t.bitRate) << t.fileBitRate;
         EXPECT_EQ (c.row ("CVBR")->getText(), t.vbr);
         EXPECT_EQ ((int) panel->getResults()["BitRate"], c.row ("Bitrate")->getText().getIntValue() * 1000);
+    }
+}
+
+// A document opened from an MP3 proposes the mode and rate its audio frames were encoded at, in
+// either language. An average-rate file begins with an information frame whose own rate (128
+// kbit/s here) says nothing of the audio's.
+TEST (VExportFileView, OpenedMp3ProposesTheModeAndRateOfItsAudio)
+{
+    struct Case { const char* name; int bitRate, mode; const char* vbr; };
+    for (auto t : { Case { "average", 192000, 1, "Variable Bitrate" }, Case { "constant", 96000, 0, "Constant Bitrate" } })
+    {
+        SCOPED_TRACE (t.name);
+        auto* engine = VAudioEngine::getInstance();
+        ExportSourceDocument doc (44100.0, 2, 3 * 44100);
+        const auto mp3 = doc.folder[juce::String (t.name) + ".mp3"];
+        doc.file->saveAs (mp3.getFullPathName(), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, t.bitRate, t.mode),
+                          conversionQualityHigh, ditherOff);
+        ASSERT_TRUE (waitForActions (*doc.file));
+        engine->closeFile (doc.file, VAudioEngineObserver::closeWithoutSaving);
+        doc.file = engine->openFile (mp3.getFullPathName());
+        ASSERT_NE (doc.file, nullptr);
+        engine->setCurrentFile (doc.file);
+        ASSERT_TRUE (waitForActions (*doc.file));
+        const auto opened = doc.file->getInfo();
+        EXPECT_EQ (opened.bitRateMode, t.mode);
+        EXPECT_NEAR (opened.bitRate, t.bitRate, 32000) << "one step of the offered rates";
+
+        for (const char* lang : { "en_GB.UTF-8", "zh_CN.UTF-8" })
+        {
+            SCOPED_TRACE (lang);
+            const bool chinese = juce::String (lang).startsWith ("zh");
+            ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+            std::unique_ptr<ScopedChinese> chineseTexts (chinese ? new ScopedChinese() : nullptr);
+            ScopedLanguage language (lang);
+            VLookAndFeel lookAndFeel;
+            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                ScopedDialogCleanup cleanup;
+                juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+                RecordingResultListener listener;
+                auto* panel = showExport (listener);
+                ExportControls c (*panel);
+                ASSERT_NE (c.row ("CVBR"), nullptr);
+                ASSERT_NE (c.row ("Bitrate"), nullptr);
+                EXPECT_EQ (c.row ("CVBR")->getText(), TRANS (t.vbr));
+                EXPECT_EQ (c.row ("Bitrate")->getText(), VDialogOptions::bitRateText (opened.bitRate));
+                EXPECT_EQ ((int) panel->getResults()["VBR"], t.mode);
+                EXPECT_EQ ((int) panel->getResults()["BitRate"], opened.bitRate);
+                saveShot (*panel, scale, juce::String ("export-opened-") + t.name + "-mp3-" + juce::String (lang).substring (0, 2)
+                                             + "-scale" + juce::String ((int) scale));
+            }
+            juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/VAudioFile.h"
 #include "document/formats/VAudioFormatLimits.h"
+#include "document/formats/VAudioFormatManager.h"
 #include "document/storage/VCacheMap.h"
 #include "document/settings/VLogger.h"
 #include "dsp/DitherNoise.h"
@@ -109,6 +110,9 @@ void VSampleTypeConvertAction::run()
     format.sampleRate = (int) targetRate;
     format.numChannels = targetChannels;
     format.bitsPerSample = targetBits;
+    // A lossy codec's bit rate stays one it offers at the new rate, so that a save in place writes.
+    if (const VAudioFormatManager formats; format.bitRate > 0 && formats.codecHasBitRate (format.codec))
+        format.bitRate = formats.getNearestBitRate (format.codec, format.sampleRate, format.bitRate);
     format.lengthInSamples = outputCache.getNumFrames();
     setFormatAfter (format);
 

@@ -290,6 +290,7 @@ std::unique_ptr<VAudioFileReader> openMpegAudio (std::unique_ptr<juce::InputStre
     const auto length = information.gapRead && information.frames == present ? trimmed (present)
                                                                              : present * samplesPerFrame - skip;
     const auto stated = information.frames >= 0 ? trimmed (information.frames) : (juce::int64) -1;
+    const auto rate = VMpegAudioFrames::audioBitRate (frames);
 
     auto reader = std::make_unique<VMpegAudioReader> (stream.get(), firstFrame.header, std::move (frames), skip, length,
                                                       stated);
@@ -303,8 +304,13 @@ std::unique_ptr<VAudioFileReader> openMpegAudio (std::unique_ptr<juce::InputStre
     const bool layer3 = firstFrame.header.layer == 3;
     info.format = layer3 ? formatMP3 : formatMP2;
     info.codec = layer3 ? codecMP3 : codecMP2;
-    // The first frame's rate: a save to the file's own path encodes at it again.
-    info.bitRate = firstFrame.header.bitRate;
+    // A save to the file's own path encodes at the audio's rate again (the information frame's own
+    // says nothing of it): a constant stream at its frames' rate, a varying one, or one whose
+    // information frame says it was encoded so, at the average rate nearest its mean.
+    const bool variable = rate.varies || information.variable;
+    info.bitRateMode = variable ? 1 : 0;
+    info.bitRate = variable ? VAudioFormatManager().getNearestBitRate (codecMP3, firstFrame.header.sampleRate, rate.mean)
+                            : rate.mean;
     return reader;
 }
 
@@ -609,7 +615,7 @@ bool VAudioFileIO::canWrite (const VAudioFileInfo& info)
         return false;
 
     if (kind == WriterKind::mp3)
-        return VMP3Encoder (new juce::MemoryOutputStream(), info, {}).isValid();
+        return VMP3Encoder (new juce::MemoryOutputStream(), info).isValid();
 
     auto format = juceFormatFor (kind);
     if (kind == WriterKind::ogg)
@@ -633,7 +639,7 @@ std::unique_ptr<juce::AudioFormatWriter> VAudioFileIO::createWriter (const juce:
 
     if (kind == WriterKind::mp3)
     {
-        auto encoder = std::make_unique<VMP3Encoder> (stream.release(), info, tags);
+        auto encoder = std::make_unique<VMP3Encoder> (stream.release(), info);
         if (encoder->isValid())
             writer = std::move (encoder);
         return writer;

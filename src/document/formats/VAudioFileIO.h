@@ -29,8 +29,10 @@ enum class ReaderKind { wav, aiff, ogg, flac, windowsMedia, mpegAudio, soundFile
     with codec 1 and format 1 is an explicit raw import: the data is read as raw samples with the
     record's rate, channels, bits and data offset, and no other reader is tried. On success the
     record receives codec, format, rate, bits, channels and length, and the tags the title, artist
-    and album. Headers outside sane bounds (rate above 0 and at most 768000, 1 to 32 channels) give
-    no reader. */
+    and album; MPEG audio's record also the bit rate and mode its audio frames were encoded at
+    (constant at their rate, or variable at the possible rate nearest their mean), never those of
+    its information frame. Headers outside sane bounds (rate above 0 and at most 768000, 1 to 32
+    channels) give no reader. */
 std::unique_ptr<VAudioFileReader> createReader (const juce::String& path, VAudioFileInfo& info, VAudioFileTags& tags);
 
 /** True when the record names a codec and file format that have a writer and parameters that

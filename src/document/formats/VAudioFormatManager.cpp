@@ -2,6 +2,8 @@
 
 #include "document/formats/Mp3EncoderTables.h"
 
+#include <cstdlib>
+
 namespace
 {
 // Offered for codecs without a table of their own (AAC, ALAC, WMA).
@@ -191,6 +193,18 @@ juce::Array<int> VAudioFormatManager::getPossibleBitRates (int codec, int sample
         case codecAAC:    return aacBitRates;
         default:          return {};
     }
+}
+
+int VAudioFormatManager::getNearestBitRate (int codec, int sampleRate, int bitRate) const
+{
+    int nearest = 0;
+    for (const auto offered : getPossibleBitRates (codec, sampleRate))
+    {
+        const auto distance = std::abs (offered - bitRate), best = std::abs (nearest - bitRate);
+        if (nearest == 0 || distance < best || (distance == best && offered > nearest))
+            nearest = offered;
+    }
+    return nearest;
 }
 
 juce::Array<int> VAudioFormatManager::getPossibleBitDepths (int codec) const

@@ -108,6 +108,10 @@ public:
     /** In bit/s, in the order offered (not sorted); empty for a codec without a bit rate. */
     juce::Array<int> getPossibleBitRates (int codec, int sampleRate) const;
 
+    /** The possible bit rate nearest the given one (the higher of two as near); 0 for a codec
+        without a bit rate. */
+    int getNearestBitRate (int codec, int sampleRate, int bitRate) const;
+
     /** PCM and FLAC only; empty for any other codec. */
     juce::Array<int> getPossibleBitDepths (int codec) const;
 

@@ -2,21 +2,17 @@
 
 #include "document/settings/VLogger.h"
 
-#include <cstdio>
-
 namespace
 {
 constexpr int lameQuality = 2;
 }
 
-VMP3Encoder::VMP3Encoder (juce::OutputStream* stream, VAudioFileInfo info, VAudioFileTags)
+VMP3Encoder::VMP3Encoder (juce::OutputStream* stream, const VAudioFileInfo& info)
     : juce::AudioFormatWriter (stream, "MP3", (double) info.sampleRate, (unsigned int) juce::jmax (0, info.numChannels), 32)
 {
     usesFloatingPointData = true;
 
-    std::printf ("LAME Version: %s\n", get_lame_version());
-
-    lame = lame_init();
+    lame = output != nullptr ? lame_init() : nullptr;
     if (lame == nullptr)
         return;
 
@@ -38,23 +34,19 @@ VMP3Encoder::VMP3Encoder (juce::OutputStream* stream, VAudioFileInfo info, VAudi
         lame_set_VBR_mean_bitrate_kbps (lame, kbps);
     }
 
-    if (lame_init_params (lame) < 0)
-    {
-        std::printf ("LAME initialization failed\n");
-        return;
-    }
-
+    accepted = lame_init_params (lame) >= 0 && accepted;
     accepted = accepted && info.sampleRate > 0 && lame_get_out_samplerate (lame) == info.sampleRate;
     accepted = accepted && (info.bitRateMode > 0 ? lame_get_VBR_mean_bitrate_kbps (lame) == kbps
                                                  : lame_get_brate (lame) == kbps);
     if (! accepted)
     {
-        std::printf ("LAME initialization failed\n");
+        VLogger::logf ("MP3 encoder refused %d Hz, %d channels, %d kbit/s %s", info.sampleRate, info.numChannels, kbps,
+                       info.bitRateMode > 0 ? "average" : "constant");
         return;
     }
 
     // LAME begins its output with a placeholder of the information frame, which flush() replaces.
-    informationFramePosition = output != nullptr ? output->getPosition() : 0;
+    informationFramePosition = output->getPosition();
     initialised = true;
 }
 
@@ -84,9 +76,7 @@ bool VMP3Encoder::writeEncoded (int count)
 {
     if (count < 0)
         return false;
-    if (count == 0)
-        return true;
-    return output != nullptr && output->write (mp3Buffer.get(), (size_t) count);
+    return count == 0 || output->write (mp3Buffer.get(), (size_t) count);
 }
 
 bool VMP3Encoder::writeInformationFrame()
@@ -95,7 +85,7 @@ bool VMP3Encoder::writeInformationFrame()
     const auto size = lame_get_lametag_frame (lame, mp3Buffer.get(), (size_t) mp3BufferSize);
     if (size == 0) // LAME wrote no placeholder (it turns the frame off where it cannot hold it)
         return true;
-    if (size > mp3BufferSize || output == nullptr)
+    if (size > mp3BufferSize)
         return false;
 
     const auto end = output->getPosition();
@@ -136,7 +126,5 @@ bool VMP3Encoder::flush()
         return false;
 
     output->flush();
-    if (auto* fileStream = dynamic_cast<juce::FileOutputStream*> (output))
-        return ! fileStream->getStatus().failed();
     return true;
 }

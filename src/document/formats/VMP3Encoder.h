@@ -11,13 +11,14 @@
     place, so the stream must be able to seek back. Takes float samples. The tags are written
     separately through TagLib once the file is closed.
 
-    Check isValid() after construction: a writer whose parameters LAME refuses must not be used.
-    A write fails when the encoder or the output stream fails. */
+    Check isValid() after construction: a writer without a stream, or whose parameters LAME
+    refuses (the debug log says which), must not be used. A write fails when the encoder or the
+    output stream fails. */
 class VMP3Encoder : public juce::AudioFormatWriter
 {
 public:
-    /** Takes ownership of the stream. */
-    VMP3Encoder (juce::OutputStream* stream, VAudioFileInfo info, VAudioFileTags tags);
+    /** Takes ownership of the stream. The record gives the rate, channels, bit rate and mode. */
+    VMP3Encoder (juce::OutputStream* stream, const VAudioFileInfo& info);
     ~VMP3Encoder() override;
 
     bool write (const int** samplesToWrite, int numSamples) override;

@@ -150,6 +150,7 @@ InformationFrame readInformationFrame (juce::InputStream& stream, const FirstFra
     if (vbriAt + 18 <= header.length && std::memcmp (frame + vbriAt, "VBRI", 4) == 0)
     {
         info.present = true;
+        info.variable = true;
         info.frames = (juce::int64) juce::ByteOrder::bigEndianInt (frame + vbriAt + 14);
         return info;
     }
@@ -166,6 +167,7 @@ InformationFrame readInformationFrame (juce::InputStream& stream, const FirstFra
     if ((flags & 3) == 0)
         return info;
     info.present = true;
+    info.variable = std::memcmp (frame + at, "Xing", 4) == 0;
     at += 8;
     if ((flags & 1) != 0)
     {
@@ -249,7 +251,7 @@ std::vector<Frame> audioFrames (juce::InputStream& stream, const FirstFrame& fir
         {
             // A frame cut short by the end of the file is decoded from what it holds, as ffmpeg does.
             const auto length = (int) juce::jmin ((juce::int64) header.length, file.total - position);
-            frames.push_back ({ position, length });
+            frames.push_back ({ position, length, header.bitRate });
             position += header.length;
             continue;
         }
@@ -264,5 +266,22 @@ std::vector<Frame> audioFrames (juce::InputStream& stream, const FirstFrame& fir
     }
     stream.setPosition (0);
     return frames;
+}
+
+AudioBitRate audioBitRate (const std::vector<Frame>& frames)
+{
+    AudioBitRate rate;
+    if (frames.empty())
+        return rate;
+    // Every frame of a stream holds as many samples, so the mean over frames is the mean over time.
+    juce::int64 sum = 0;
+    for (const auto& frame : frames)
+    {
+        sum += frame.bitRate;
+        rate.varies = rate.varies || frame.bitRate != frames.front().bitRate;
+    }
+    const auto count = (juce::int64) frames.size();
+    rate.mean = (int) ((sum + count / 2) / count);
+    return rate;
 }
 } // namespace VMpegAudioFrames

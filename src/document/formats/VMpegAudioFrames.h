@@ -56,6 +56,8 @@ struct EncoderGap
 struct InformationFrame
 {
     bool present = false;     ///< the first frame is one: decoders skip it
+    bool variable = false;    ///< a "Xing" or "VBRI" one, which encoders write for a variable or average
+                              ///< rate ("Info" for a constant one)
     juce::int64 frames = -1;  ///< the audio frames it states after it; -1 when it states none
     bool gapRead = false;     ///< it states a frame count and the gap, in a tag the reference decoders trust
     EncoderGap gap;
@@ -64,11 +66,12 @@ struct InformationFrame
 /** Reads the information frame that `first` may be. Leaves the stream at its start. */
 InformationFrame readInformationFrame (juce::InputStream& stream, const FirstFrame& first);
 
-/** Where an audio frame starts in the file and its length in bytes. */
+/** Where an audio frame starts in the file, its length in bytes and the bit rate its header states. */
 struct Frame
 {
     juce::int64 position = 0;
     int length = 0;
+    int bitRate = 0;
 };
 
 /** The audio frames the file holds, by their headers alone (nothing is decoded): from the first
@@ -77,4 +80,13 @@ struct Frame
     over to the next run of frames. Whatever a header states, the count is bounded by the file's
     bytes. Leaves the stream at its start. */
 std::vector<Frame> audioFrames (juce::InputStream& stream, const FirstFrame& first);
+
+/** The bit rate of audio frames: their mean in bit/s (rounded), and whether any frame's differs. */
+struct AudioBitRate
+{
+    int mean = 0;
+    bool varies = false;
+};
+
+AudioBitRate audioBitRate (const std::vector<Frame>& frames);
 } // namespace VMpegAudioFrames

@@ -266,6 +266,42 @@ TEST (VSaveAction, Mp3OpensWithTheLengthAndStartItWasSavedWith)
     }
 }
 
+// An MP3 converted to another sample rate is saved in place at the rate nearest its own that the
+// encoder offers at the new sample rate (MPEG-2's rates end at 160 kbit/s), in its own mode: the
+// document saved as an MP3, converted, then saved again.
+TEST (VSaveAction, Mp3ConvertedToAnotherRateSavesInPlaceAtTheNearestOfferedRate)
+{
+    TempFolder temp;
+    struct Case { const char* name; int sampleRate, bitRate, bitRateMode, convertedRate, savedRate; const char* written; };
+    const Case cases[] = {
+        { "abr-192", 44100, 192000, 1, 22050, 160000, "format 4 codec 2, variable" },
+        { "cbr-256", 48000, 256000, 0, 24000, 160000, "format 4 codec 2, constant 160000" },
+        { "cbr-320", 44100, 320000, 0, 32000, 320000, "format 4 codec 2, constant 320000" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SineDocument source (temp[juce::String (c.name) + ".wav"], 2, c.sampleRate, c.sampleRate * 2);
+        ASSERT_TRUE (source.ok);
+        const auto target = temp[juce::String (c.name) + ".mp3"];
+        ASSERT_TRUE (source.saveAs (target, VAudioFileInfo::make (codecMP3, formatMP3, c.sampleRate, 2, 0, c.bitRate, c.bitRateMode)));
+
+        auto& document = *source.file;
+        document.convertSampleType (c.convertedRate, 2, 32, conversionQualityHigh, ditherOff);
+        ASSERT_TRUE (waitForActions (document, 60000));
+        ASSERT_TRUE (document.save (false));
+        ASSERT_TRUE (waitForActions (document, 60000));
+        EXPECT_FALSE (document.isModified());
+        EXPECT_EQ (document.getInfo().bitRate, c.savedRate);
+        EXPECT_EQ (document.getInfo().bitRateMode, c.bitRateMode);
+        EXPECT_EQ (describeWritten (target), c.written);
+        VAudioFileInfo written;
+        VAudioFileTags tags;
+        ASSERT_NE (VAudioFormatManager().createReaderFor (target.getFullPathName(), written, tags), nullptr);
+        EXPECT_EQ (written.sampleRate, c.convertedRate);
+    }
+}
+
 // What describes the file on disk (format, codec, bit depth, bit rate and its mode) stays what the
 // last save wrote through undo and redo: Save after either writes the settings of the Save As
 // before it, not those of the entry the history stands on. The depth is the exception across a

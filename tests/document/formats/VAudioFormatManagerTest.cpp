@@ -230,6 +230,26 @@ TEST (VAudioFormatManager, BitRatesPerCodecAndSampleRate)
             << "codec " << c.codec << " at " << c.sampleRate;
 }
 
+TEST (VAudioFormatManager, NearestBitRateOfTheCodecAtTheSampleRate)
+{
+    const VAudioFormatManager manager;
+    struct Case { int codec, sampleRate, bitRate, nearest; };
+    const Case cases[] = {
+        { codecMP3, 44100, 179800, 192000 },
+        { codecMP3, 44100, 176000, 192000 },  // halfway between 160 and 192: the higher
+        { codecMP3, 44100, 150000, 160000 },
+        { codecMP3, 44100, 1000, 32000 },
+        { codecMP3, 44100, 900000, 320000 },
+        { codecMP3, 22050, 109400, 112000 },  // MPEG-2's table
+        { codecMP3, 22050, 192000, 160000 },
+        { codecVorbis, 44100, 130000, 128000 },
+        { codecPCM, 44100, 128000, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (manager.getNearestBitRate (c.codec, c.sampleRate, c.bitRate), c.nearest)
+            << "codec " << c.codec << " at " << c.sampleRate << ", " << c.bitRate;
+}
+
 TEST (VAudioFormatManager, BitDepthsPerCodec)
 {
     const VAudioFormatManager manager;

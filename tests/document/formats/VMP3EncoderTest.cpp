@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "DebugOutputCapture.h"
 #include "KlangornTestSupport.h"
 
 #include "document/formats/VMP3Encoder.h"
@@ -14,7 +15,7 @@ namespace
 juce::MemoryBlock encode (const VAudioFileInfo& info, int frames)
 {
     juce::MemoryBlock bytes;
-    auto encoder = std::make_unique<VMP3Encoder> (new juce::MemoryOutputStream (bytes, false), info, VAudioFileTags {});
+    auto encoder = std::make_unique<VMP3Encoder> (new juce::MemoryOutputStream (bytes, false), info);
     if (! encoder->isValid())
         return {};
 
@@ -81,7 +82,7 @@ TEST (VMP3Encoder, BufferGrowsToTheWorstCaseAndIsReused)
     EXPECT_EQ (VMP3Encoder::bufferSizeNeeded (0), 7200u);
 
     juce::MemoryBlock bytes;
-    VMP3Encoder encoder (new juce::MemoryOutputStream (bytes, false), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 1, 0, 128000, 0), {});
+    VMP3Encoder encoder (new juce::MemoryOutputStream (bytes, false), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 1, 0, 128000, 0));
     ASSERT_TRUE (encoder.isValid());
     std::vector<float> samples (1152, 0.25f);
     const float* channels[] = { samples.data() };
@@ -144,7 +145,7 @@ TEST (VMP3Encoder, RefusedParametersGiveAnInvalidWriter)
                               VAudioFileInfo::make (codecMP3, formatMP3, 44100, 0, 0, 128000, 0), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 1000000, 0), VAudioFileInfo::make (codecMP3, formatMP3, 8000, 2, 0, 320000, 0),
                               VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 0, 0), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 1000000, 1) })
     {
-        VMP3Encoder encoder (new juce::MemoryOutputStream(), info, {});
+        VMP3Encoder encoder (new juce::MemoryOutputStream(), info);
         EXPECT_FALSE (encoder.isValid()) << info.sampleRate << " Hz, " << info.numChannels << " channels, " << info.bitRate;
         std::vector<float> samples (16, 0.0f);
         const float* channels[] = { samples.data(), samples.data(), samples.data() };
@@ -158,7 +159,7 @@ TEST (VMP3Encoder, RefusedParametersGiveAnInvalidWriter)
 TEST (VMP3Encoder, StreamThatCannotSeekBackFailsTheFlush)
 {
     juce::MemoryBlock bytes;
-    VMP3Encoder encoder (new ForwardOnlyStream (bytes), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 128000, 0), {});
+    VMP3Encoder encoder (new ForwardOnlyStream (bytes), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 128000, 0));
     ASSERT_TRUE (encoder.isValid());
     juce::AudioBuffer<float> block (2, 44100);
     for (int i = 0; i < block.getNumSamples(); ++i)
@@ -169,10 +170,28 @@ TEST (VMP3Encoder, StreamThatCannotSeekBackFailsTheFlush)
 
 TEST (VMP3Encoder, FailingStreamFailsTheWrite)
 {
-    VMP3Encoder encoder (new FailingStream(), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 128000, 0), {});
+    VMP3Encoder encoder (new FailingStream(), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 128000, 0));
     ASSERT_TRUE (encoder.isValid());
     juce::AudioBuffer<float> block (2, 44100);
     for (int i = 0; i < block.getNumSamples(); ++i)
         block.setSample (0, i, sineSample (i, 0, 44100)), block.setSample (1, i, sineSample (i, 1, 44100));
     EXPECT_FALSE (encoder.writeFromAudioSampleBuffer (block, 0, block.getNumSamples()));
+}
+
+// A save makes several encoders (its checks, then the writer): none writes to standard output, and
+// one that refuses its parameters says why in the debug log.
+TEST (VMP3Encoder, WritesNothingToStandardOutputAndLogsARefusal)
+{
+    TempFolder temp;
+    const auto printed = temp["stdout.txt"];
+    juce::StringArray logged;
+    {
+        DebugOutputCapture standardOutput (printed, STDOUT_FILENO);
+        DebugOutputCapture debugLog (temp["stderr.txt"]);
+        EXPECT_GT (encode (VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 128000, 0), 44100).getSize(), 0u);
+        EXPECT_FALSE (VMP3Encoder (new juce::MemoryOutputStream(), VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 1000000, 1)).isValid());
+        logged = debugLog.finish();
+    }
+    EXPECT_EQ (printed.loadFileAsString(), juce::String());
+    EXPECT_TRUE (logged.contains ("MP3 encoder refused 44100 Hz, 2 channels, 1000 kbit/s average")) << logged.joinIntoString ("\n");
 }
