@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 /** Walks the chunks of RIFF files (WAV, RF64) and IFF files (AIFF): a four-character id, a 32-bit
     length and the body, followed by one pad byte when the length is odd. The readers use it to
@@ -44,6 +45,13 @@ Container containerOf (juce::InputStream& stream);
     RIFF file, whose size a streaming writer leaves at 0xFFFFFFFF, at the end of the stream).
     Returns true without a visit for any other file. The stream is rewound afterwards. */
 bool walkFile (juce::InputStream& stream, const Visitor& visit);
+
+/** Where a RIFF or AIFF file's chunks of odd length end without the pad byte that should follow
+    them (the writer left it out): the positions, in file order, at which the next chunk's header
+    starts instead of one byte later. A missing pad is recognised by a chunk id (four printable
+    characters) where the next chunk would start without it and none one byte later. Empty for
+    any other file. The stream is rewound afterwards. */
+std::vector<juce::int64> findMissingPadBytes (juce::InputStream& stream);
 
 /** Visits the entries of a RIFF "LIST" chunk, bounded by the list and the file. */
 bool walkList (juce::InputStream& stream, const Chunk& list, const Visitor& visit);
