@@ -67,6 +67,7 @@ void VLoadAction::run()
     // may state terabytes, a header may state less than the file holds).
     const auto estimate = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
     const auto stated = reader->getStatedLength();
+    const bool lengthUnset = reader->isLengthUnset();
     const int channels = (int) reader->numChannels;
     const int blockSize = getBlockSize (reader->sampleRate);
     const int numBlocks = getNumBlocks (juce::jmin (estimate, (juce::int64) blockSize * std::numeric_limits<int>::max()), blockSize);
@@ -189,4 +190,7 @@ void VLoadAction::run()
     if (stated >= 0 && framesWritten != stated && ! cancelled)
         VLogger::writeToLog ("Load: " + name + (framesWritten < stated ? " ends after " : " holds ") + juce::String (framesWritten)
                              + " frames where it states " + juce::String (stated) + "; opened with the frames it holds");
+    if (lengthUnset && ! cancelled)
+        VLogger::writeToLog ("Load: " + name + " states no length (its sample data's size is 0xFFFFFFFF, as a streaming writer "
+                             "leaves it); opened with the " + juce::String (framesWritten) + " frames it holds");
 }

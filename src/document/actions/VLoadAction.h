@@ -9,7 +9,8 @@
     blocks of three seconds, so every later read of the audio as loaded comes from the cache.
     The document is the audio the file decodes to: every reader is read until its audio ends, its
     length only paces the progress, and a file that holds fewer or more frames than its header
-    states opens with those it holds (a line in the log naming both counts, no message). A
+    states opens with those it holds (a line in the log naming both counts, no message; one
+    naming the frames found where a writer left the length unset). A
     whole-file entry of kind load. */
 class VLoadAction : public VAction
 {

@@ -178,6 +178,7 @@ public:
         inner->lengthInSamples = riff ? juce::jmin (inner->lengthInSamples, data.held) : data.held;
         lengthInSamples = inner->lengthInSamples;
         statedLength = data.stated;
+        lengthUnset = data.lengthUnset;
         lengthHeld = true;
         blocksIndependent = true;
     }

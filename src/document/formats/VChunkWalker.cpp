@@ -139,6 +139,7 @@ VChunkWalker::SampleData VChunkWalker::sampleData (juce::InputStream& stream, in
                 claimed.length = rf64Size >= 0 ? rf64Size : stream.getTotalLength() - chunk.start;
             if (chunk.length != unknownLength || rf64Size >= 0)
                 data.stated = claimed.length / bytesPerFrame;
+            data.lengthUnset = chunk.length == unknownLength && rf64Size < 0;
             data.held = framesInFile (stream, claimed, 0, bytesPerFrame);
             return false; // the first sample data is the one the readers play
         }

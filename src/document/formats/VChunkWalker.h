@@ -70,6 +70,9 @@ struct SampleData
     /** The frames of that RIFF chunk present in the file, or of the AIFF file's first "SSND" chunk
         inside its FORM (other decoders read those, whatever "COMM" states); 0 without either. */
     juce::int64 held = 0;
+    /** True when the RIFF "data" chunk's length is 0xFFFFFFFF and no "ds64" chunk gives it: the
+        header leaves the length unset (a writer streaming to a pipe), so stated is -1. */
+    bool lengthUnset = false;
 };
 
 /** Reads the sample data's stated and held frames; nothing stated and nothing held for any other
