@@ -178,7 +178,7 @@ bool VSaveAction::placeFile (const juce::File& temporary, const juce::File& targ
 
 juce::String VSaveAction::getPlaceFailureMessage (const juce::String& quotedName) const
 {
-    return "The file " + quotedName + " cannot be replaced. Check that the folder is writable.";
+    return TRANS ("The file NAME cannot be replaced. Check that the folder is writable.").replace ("NAME", quotedName);
 }
 
 bool VSaveAction::writeTo (const juce::File& temporary, const VAudioFileInfo& format)

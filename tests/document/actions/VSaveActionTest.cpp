@@ -741,3 +741,54 @@ TEST (VSaveAction, ReplacedFileKeepsItsPermissions)
     EXPECT_EQ (status.st_mode & 07777, 0640u);
     EXPECT_EQ (decodeWav (target).getNumSamples(), 1000);
 }
+
+namespace
+{
+/** The program's Chinese texts while it lives. */
+struct ScopedChineseTexts
+{
+    ScopedChineseTexts()
+    {
+        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+            juce::File (KLANGORN_SOURCE_DIR).getSiblingFile ("resources").getChildFile ("localizedString_cn.txt"), false));
+    }
+    ~ScopedChineseTexts() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+};
+
+/** A save whose finished temporary file cannot take the target's place (the rename fails). */
+struct UnplacedSave : VSaveAction
+{
+    using VSaveAction::VSaveAction;
+    bool placeFile (const juce::File&, const juce::File&) override { return false; }
+};
+} // namespace
+
+// The two failures of placing a written file come in the user's language with the file named.
+TEST (VSaveAction, PlacingFailuresAreTranslatedWithTheFileNamed)
+{
+    TempFolder temp;
+    SineDocument doc (temp["source.wav"], 1, 44100, 1000);
+    ASSERT_TRUE (doc.ok);
+    ASSERT_TRUE (writeSineWav (temp["taken.wav"], 44100, 1, 16, 10));
+    const auto format = VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 16);
+    juce::StringArray messages;
+    doc.file->setErrorHandler ([&messages] (const juce::String&, const juce::String& message) { messages.add (message); });
+
+    const ScopedChineseTexts chinese;
+    const struct { const char* what; std::function<void()> start; const char* says; } cases[] = {
+        { "save", [&] { doc.file->addAction (std::make_unique<UnplacedSave> (doc.file.get(), format, temp["saved.wav"].getFullPathName())); },
+          "无法替换文件 \"saved.wav\"。请检查文件夹是否可写。" },
+        { "export", [&] { doc.file->exportTo (temp["taken.wav"].getFullPathName(), format, conversionQualityHigh, ditherOff); },
+          "无法写入文件 \"taken.wav\"：已有同名文件，或文件夹不可写。" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        messages.clear();
+        c.start();
+        // The failure is told before the action stops counting as pending.
+        ASSERT_TRUE (waitForActions (*doc.file));
+        ASSERT_EQ (messages.size(), 1);
+        EXPECT_EQ (messages[0], juce::String::fromUTF8 (c.says));
+    }
+}
