@@ -4,10 +4,13 @@
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VLogger.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 VLoadAction::VLoadAction (VAudioFile* owner)
@@ -22,18 +25,45 @@ std::unique_ptr<VAudioFileReader> VLoadAction::createReader()
     return VAudioFormatManager().createReaderFor (*file);
 }
 
+juce::String VLoadAction::describeInaccessible (const juce::File& file, const juce::String& quotedName)
+{
+    if (! file.exists())
+        return TRANS ("NAME does not exist.").replace ("NAME", quotedName);
+    if (file.isDirectory())
+        return TRANS ("NAME is a folder.").replace ("NAME", quotedName);
+    // Opened as a reader opens it: the system, not the mode bits, says who may read (root may).
+    const int handle = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (handle >= 0)
+    {
+        ::close (handle);
+        return {};
+    }
+    if (errno == EACCES || errno == EPERM)
+        return TRANS ("The file NAME cannot be read: you have no permission to read it.").replace ("NAME", quotedName);
+    return {};
+}
+
 void VLoadAction::run()
 {
     if (file->getStatus() != statusNew)
         return;
 
     const auto name = juce::File (file->getFilePath()).getFileName();
+    // A file that is gone, a folder or one the user may not read says so; any other file no
+    // reader takes "cannot be read".
+    const auto unreadable = [this, &name]
+    {
+        const auto inaccessible = juce::File::isAbsolutePath (file->getFilePath())
+                                      ? describeInaccessible (juce::File (file->getFilePath()), name.quoted())
+                                      : juce::String();
+        return inaccessible.isNotEmpty() ? inaccessible : TRANS ("The file NAME cannot be read.").replace ("NAME", name.quoted());
+    };
     // A path that names no file (gone since it was opened, or a folder) is a failed load, not an
     // empty document.
     if (! file->hasUsablePath())
     {
         file->setStatus (statusLoadFailed);
-        fail (TRANS ("The file NAME cannot be read.").replace ("NAME", name.quoted()));
+        fail (unreadable());
         return;
     }
 
@@ -49,7 +79,7 @@ void VLoadAction::run()
         const bool rawData = ! rawImport && VAudioFormatManager::findFormatRow (extension).format == formatRawPCM;
         fail (rawData ? TRANS ("The file NAME cannot be opened as it is: raw sample data has no header that gives its sample rate, "
                                "channels and bit depth. Use File > Import Raw Data... to open it with them.").replace ("NAME", name.quoted())
-                      : TRANS ("The file NAME cannot be read.").replace ("NAME", name.quoted()));
+                      : unreadable());
         return;
     }
 

@@ -17,6 +17,11 @@ class VLoadAction : public VAction
 public:
     explicit VLoadAction (VAudioFile* file);
 
+    /** Why a file cannot be opened when the cause is not what it holds, in the words every way of
+        opening gives: it does not exist, it is a folder, or the user may not read it; empty when
+        none of these holds. The text calls the file by `quotedName`. */
+    static juce::String describeInaccessible (const juce::File& file, const juce::String& quotedName);
+
 protected:
     void run() override;
 
