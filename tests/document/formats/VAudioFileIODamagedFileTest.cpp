@@ -6,6 +6,7 @@
 #include "document/formats/VSoundFileReader.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -357,13 +358,26 @@ juce::MemoryBlock aiffOfChunks (const std::vector<IffChunk>& chunks, bool padded
 }
 
 juce::MemoryBlock textBody (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); }
+
+testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& decoded, const juce::AudioBuffer<float>& expected)
+{
+    if (decoded.getNumChannels() != expected.getNumChannels() || decoded.getNumSamples() != expected.getNumSamples())
+        return testing::AssertionFailure() << decoded.getNumChannels() << " channels of " << decoded.getNumSamples() << " frames, not "
+                                           << expected.getNumChannels() << " of " << expected.getNumSamples();
+    for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            if (decoded.getSample (ch, i) != expected.getSample (ch, i))
+                return testing::AssertionFailure() << "channel " << ch << " frame " << i << ": " << decoded.getSample (ch, i)
+                                                   << " where " << expected.getSample (ch, i) << " is expected";
+    return testing::AssertionSuccess();
+}
 } // namespace
 
-// A chunk of odd length is followed by a pad byte; a file that lacks it (its writer forgot, and
-// sized the FORM by what it wrote) was refused, or its chunks after that one were lost. It reads
-// with the samples ffmpeg decodes of the same file written with its pad bytes, wherever the odd
-// chunk is: before "COMM", between "COMM" and "SSND", the sound itself, after it, or last.
-TEST (VAudioFileIODamagedFile, AiffLackingThePadByteOfAnOddChunkReadsAsItsPaddedTwin)
+// A chunk of odd length is followed by a pad byte; a file that lacks it before its sound (its
+// writer forgot, and sized the FORM by what it wrote) was refused. With or without its pad bytes
+// it reads with the samples ffmpeg decodes of it, wherever the odd chunk is: before "COMM",
+// between "COMM" and "SSND", the sound itself, after it, or last.
+TEST (VAudioFileIODamagedFile, AiffLackingThePadByteOfAnOddChunkReadsAsFfmpegDecodesIt)
 {
     klangorn::test::TempFolder temp;
     constexpr int frames = 1001;
@@ -399,10 +413,14 @@ TEST (VAudioFileIODamagedFile, AiffLackingThePadByteOfAnOddChunkReadsAsItsPadded
     const IffChunk name { "NAME", textBody ("tone") }, oddName { "NAME", textBody ("sweep") };
     const IffChunk oddAnnotation { "ANNO", textBody ("made here") }, annotation { "ANNO", textBody ("even") };
     const IffChunk oddApplication { "APPL", textBody ("kgrn!") };
+    // The AIFF-C version and one byte more.
+    const IffChunk oddVersion { "FVER", textBody ("\xa2\x80\x51\x40v") };
 
     const struct { const char* name; std::vector<IffChunk> chunks; } cases[] = {
         { "odd name before the sound", { stereoComm, oddName, stereoSound } },
         { "odd application chunk first", { oddApplication, stereoComm, stereoSound } },
+        { "odd version chunk first", { oddVersion, stereoComm, stereoSound } },
+        { "odd version chunk before the sound", { stereoComm, oddVersion, stereoSound } },
         { "two odd chunks in a row", { stereoComm, oddName, oddAnnotation, stereoSound } },
         { "odd sound chunk followed by another", { monoComm, monoSound, annotation } },
         { "odd annotation after the sound", { stereoComm, stereoSound, oddAnnotation, name } },
@@ -411,11 +429,21 @@ TEST (VAudioFileIODamagedFile, AiffLackingThePadByteOfAnOddChunkReadsAsItsPadded
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto twin = temp["padded.aiff"];
-        const auto padded = aiffOfChunks (c.chunks, true);
-        ASSERT_TRUE (twin.replaceWithData (padded.getData(), padded.getSize()));
-        const auto expected = klangorn::test::decodeWithFfmpeg (twin);
+        // ffmpeg reads one form or both (it reads an odd "FVER" chunk only without its pad byte,
+        // a name or an annotation only with it): what it reads of either is the reference.
+        std::vector<juce::AudioBuffer<float>> peers;
+        for (const bool withPads : { true, false })
+        {
+            const auto file = temp[withPads ? "padded.aiff" : "unpadded.aiff"];
+            const auto bytes = aiffOfChunks (c.chunks, withPads);
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+            if (auto peer = klangorn::test::decodeWithFfmpeg (file); peer.getNumSamples() > 0)
+                peers.push_back (std::move (peer));
+        }
+        ASSERT_FALSE (peers.empty()) << "ffmpeg reads neither form";
+        const auto& expected = peers.front();
         ASSERT_EQ (expected.getNumSamples(), frames);
+        EXPECT_TRUE (sameSamples (peers.back(), expected)) << "ffmpeg's two decodes";
 
         for (const bool withPads : { true, false })
         {
@@ -423,12 +451,9 @@ TEST (VAudioFileIODamagedFile, AiffLackingThePadByteOfAnOddChunkReadsAsItsPadded
             auto reader = openAiff (temp["odd.aiff"], aiffOfChunks (c.chunks, withPads));
             ASSERT_NE (reader, nullptr);
             ASSERT_EQ (reader->lengthInSamples, frames);
-            ASSERT_EQ ((int) reader->numChannels, expected.getNumChannels());
             juce::AudioBuffer<float> buffer ((int) reader->numChannels, frames);
             ASSERT_TRUE (reader->read (&buffer, 0, frames, 0, true, true));
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < frames; ++i)
-                    ASSERT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " frame " << i;
+            EXPECT_TRUE (sameSamples (buffer, expected));
         }
     }
 }
