@@ -896,6 +896,18 @@ TEST (VSaveAction, SaveThroughALinkToAReadOnlyFileOrALoopIsRefused)
     ASSERT_TRUE (doc.ok);
     juce::StringArray messages;
     doc.file->setErrorHandler ([&messages] (const juce::String&, const juce::String& message) { messages.add (message); });
+    const auto refusal = [&] (const char* savedAs)
+    {
+        messages.clear();
+        const bool finished = doc.saveAs (temp[savedAs], VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 16));
+        EXPECT_EQ (doc.file->getFilePath(), temp["source.wav"].getFullPathName()) << savedAs;
+        return finished && messages.size() == 1 ? messages[0] : "finished " + juce::String ((int) finished) + ", " + messages.joinIntoString (" | ");
+    };
+
+    ASSERT_TRUE (makeLink (temp["loop-a.wav"], "loop-b.wav"));
+    ASSERT_TRUE (makeLink (temp["loop-b.wav"], "loop-a.wav"));
+    EXPECT_EQ (refusal ("loop-a.wav"), "The file \"loop-a.wav\" cannot be saved: the path names no file.");
+    EXPECT_EQ (linkText (temp["loop-a.wav"]), "loop-b.wav");
 
     const auto locked = temp["locked/take.wav"];
     ASSERT_TRUE (locked.getParentDirectory().createDirectory());
@@ -915,24 +927,9 @@ TEST (VSaveAction, SaveThroughALinkToAReadOnlyFileOrALoopIsRefused)
     std::unique_ptr<char, decltype (&std::free)> physical (::realpath (locked.getFullPathName().toRawUTF8(), nullptr), &std::free);
     ASSERT_NE (physical, nullptr);
     ASSERT_TRUE (makeLink (temp["link.wav"], "locked/take.wav"));
-    ASSERT_TRUE (makeLink (temp["loop-a.wav"], "loop-b.wav"));
-    ASSERT_TRUE (makeLink (temp["loop-b.wav"], "loop-a.wav"));
 
-    const struct { const char* savedAs; juce::String says; } cases[] = {
-        { "link.wav", "The file \"link.wav\" links to \"" + juce::String::fromUTF8 (physical.get()) + "\", which is read-only." },
-        { "loop-a.wav", "The file \"loop-a.wav\" cannot be saved: the path names no file." },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.savedAs);
-        messages.clear();
-        ASSERT_TRUE (doc.saveAs (temp[c.savedAs], VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 16)));
-        ASSERT_EQ (messages.size(), 1);
-        EXPECT_EQ (messages[0], c.says);
-        EXPECT_EQ (doc.file->getFilePath(), temp["source.wav"].getFullPathName());
-    }
+    EXPECT_EQ (refusal ("link.wav"), "The file \"link.wav\" links to \"" + juce::String::fromUTF8 (physical.get()) + "\", which is read-only.");
     EXPECT_EQ (contentsOf (locked), before);
     EXPECT_EQ (linkText (temp["link.wav"]), "locked/take.wav");
-    EXPECT_EQ (linkText (temp["loop-a.wav"]), "loop-b.wav");
     EXPECT_EQ (locked.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
