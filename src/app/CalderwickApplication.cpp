@@ -7,6 +7,7 @@
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
 #include "document/engine/VQuitSequence.h"
 #include "document/settings/VSettings.h"
 #include "platform/VMessageLoopQuit.h"
@@ -91,12 +92,15 @@ void CalderwickApplication::reportPathsNotOpened (const juce::StringArray& paths
 {
     if (paths.isEmpty())
         return;
+    juce::StringArray causes;
     for (const auto& path : paths)
+    {
         reportCannotOpen (path);
-    // The box a failed open shows, with every path the command line named in vain.
+        causes.add (VPathOpener::describeNotOpened (path));
+    }
+    // The box a failed open shows, with every path the command line named in vain and why.
     VAudioEngine::getInstance()->reportError (VPlatform::makerName,
-                                              TRANS ("These paths could not be opened (no such file, or no audio file in it):")
-                                                  + "\n\n" + paths.joinIntoString ("\n"));
+                                              TRANS ("These paths could not be opened:") + "\n\n" + causes.joinIntoString ("\n"));
 }
 
 void CalderwickApplication::initialise (const juce::String& commandLine)

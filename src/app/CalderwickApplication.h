@@ -40,7 +40,8 @@ public:
     static juce::StringArray getPathArguments (const juce::StringArray& arguments, const juce::File& workingFolder);
 
 private:
-    /** Names the command line's paths that opened nothing, on stderr and in the engine's error box. */
+    /** Names the command line's paths that opened nothing, on stderr and, each with its cause, in
+        the engine's error box. */
     static void reportPathsNotOpened (const juce::StringArray& paths);
     /** Names a command line's path that opened nothing, or whose file could not be read, on stderr. */
     static void reportCannotOpen (const juce::String& path);

@@ -25,26 +25,32 @@ TEST (KlangornEndToEnd, CommandLinePathsThatOpenNothingAreNamedInTheErrorBoxAndO
     Scenario scenario ("command-line-not-opened");
     const auto missing = scenario.folder["media/no such.wav"];
     const auto emptyFolder = scenario.folder["empty folder"];
+    const auto notes = scenario.folder["media/notes.txt"];
     const auto tone = scenario.folder["media/tone.wav"];
     ASSERT_TRUE (emptyFolder.createDirectory());
     ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
+    ASSERT_TRUE (notes.replaceWithText ("not audio"));
     ASSERT_TRUE (scenario.display.getName().isNotEmpty());
-    scenario.start ({ missing.getFullPathName(), emptyFolder.getFullPathName(), tone.getFullPathName() });
+    scenario.start ({ missing.getFullPathName(), emptyFolder.getFullPathName(), notes.getFullPathName(), tone.getFullPathName() });
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
 
-    // The file that exists opens; one box (the one a failed open shows) names the other two.
+    // The file that exists opens; one box (the one a failed open shows) names the other three,
+    // each with its cause.
     ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == sampleRate; })) << drive.describe();
     ASSERT_TRUE (app.waitFor ([&] { return boxText (app, "Quellmoor").isNotEmpty(); })) << drive.describe();
     const auto text = boxText (app, "Quellmoor");
-    EXPECT_TRUE (text.contains (missing.getFullPathName())) << text;
-    EXPECT_TRUE (text.contains (emptyFolder.getFullPathName())) << text;
+    for (const auto& cause : { missing.getFullPathName().quoted() + " does not exist.",
+                               "The folder " + emptyFolder.getFullPathName().quoted() + " holds no audio file that can be read.",
+                               "The file " + notes.getFullPathName().quoted() + " is not an audio file." })
+        EXPECT_TRUE (text.contains (cause)) << text << "\nlacks: " << cause;
     EXPECT_FALSE (text.contains (tone.getFullPathName())) << text;
     drive.screenshot ("not-opened-box");
 
-    ASSERT_TRUE (app.waitFor ([&] { return app.errorOutput().contains (emptyFolder.getFullPathName()); })) << app.errorOutput();
+    ASSERT_TRUE (app.waitFor ([&] { return app.errorOutput().contains (notes.getFullPathName()); })) << app.errorOutput();
     const auto errors = app.errorOutput();
     EXPECT_TRUE (errors.contains ("cannot open " + missing.getFullPathName())) << errors;
+    EXPECT_TRUE (errors.contains ("cannot open " + emptyFolder.getFullPathName())) << errors;
     EXPECT_FALSE (errors.contains (tone.getFullPathName())) << errors;
 
     // The box goes with its button; the program runs on with the tone.

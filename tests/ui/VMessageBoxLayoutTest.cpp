@@ -380,10 +380,10 @@ juce::String messageOf (Run run, const juce::LocalisedStrings* translations)
         case Run::longPath:
         case Run::manyLongPaths:
         {
-            juce::StringArray paths;
+            juce::StringArray causes;
             for (int i = 0; i < (run == Run::longPath ? 1 : 5); ++i)
-                paths.add (pathOf (500, i));
-            return tr ("These paths could not be opened (no such file, or no audio file in it):") + "\n\n" + paths.joinIntoString ("\n");
+                causes.add (tr ("NAME does not exist.").replace ("NAME", pathOf (500, i).quoted()));
+            return tr ("These paths could not be opened:") + "\n\n" + causes.joinIntoString ("\n");
         }
     }
     return {};

@@ -104,5 +104,5 @@ bool VExportAction::placeFile (const juce::File& temporary, const juce::File& ta
 
 juce::String VExportAction::getPlaceFailureMessage (const juce::String& quotedName) const
 {
-    return "The file " + quotedName + " cannot be written: a file of that name exists, or the folder is not writable.";
+    return TRANS ("The file NAME cannot be written: a file of that name exists, or the folder is not writable.").replace ("NAME", quotedName);
 }

@@ -4,10 +4,13 @@
 #include "document/formats/VAudioFormatManager.h"
 #include "document/settings/VLogger.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 VLoadAction::VLoadAction (VAudioFile* owner)
@@ -22,18 +25,45 @@ std::unique_ptr<VAudioFileReader> VLoadAction::createReader()
     return VAudioFormatManager().createReaderFor (*file);
 }
 
+juce::String VLoadAction::describeInaccessible (const juce::File& file, const juce::String& quotedName)
+{
+    if (! file.exists())
+        return TRANS ("NAME does not exist.").replace ("NAME", quotedName);
+    if (file.isDirectory())
+        return TRANS ("NAME is a folder.").replace ("NAME", quotedName);
+    // Opened as a reader opens it: the system, not the mode bits, says who may read (root may).
+    const int handle = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (handle >= 0)
+    {
+        ::close (handle);
+        return {};
+    }
+    if (errno == EACCES || errno == EPERM)
+        return TRANS ("The file NAME cannot be read: you have no permission to read it.").replace ("NAME", quotedName);
+    return {};
+}
+
 void VLoadAction::run()
 {
     if (file->getStatus() != statusNew)
         return;
 
     const auto name = juce::File (file->getFilePath()).getFileName();
+    // A file that is gone, a folder or one the user may not read says so; any other file no
+    // reader takes "cannot be read".
+    const auto unreadable = [this, &name]
+    {
+        const auto inaccessible = juce::File::isAbsolutePath (file->getFilePath())
+                                      ? describeInaccessible (juce::File (file->getFilePath()), name.quoted())
+                                      : juce::String();
+        return inaccessible.isNotEmpty() ? inaccessible : TRANS ("The file NAME cannot be read.").replace ("NAME", name.quoted());
+    };
     // A path that names no file (gone since it was opened, or a folder) is a failed load, not an
     // empty document.
     if (! file->hasUsablePath())
     {
         file->setStatus (statusLoadFailed);
-        fail (TRANS ("The file NAME cannot be read.").replace ("NAME", name.quoted()));
+        fail (unreadable());
         return;
     }
 
@@ -49,7 +79,7 @@ void VLoadAction::run()
         const bool rawData = ! rawImport && VAudioFormatManager::findFormatRow (extension).format == formatRawPCM;
         fail (rawData ? TRANS ("The file NAME cannot be opened as it is: raw sample data has no header that gives its sample rate, "
                                "channels and bit depth. Use File > Import Raw Data... to open it with them.").replace ("NAME", name.quoted())
-                      : TRANS ("The file NAME cannot be read.").replace ("NAME", name.quoted()));
+                      : unreadable());
         return;
     }
 
@@ -67,6 +97,7 @@ void VLoadAction::run()
     // may state terabytes, a header may state less than the file holds).
     const auto estimate = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
     const auto stated = reader->getStatedLength();
+    const bool lengthUnset = reader->isLengthUnset();
     const int channels = (int) reader->numChannels;
     const int blockSize = getBlockSize (reader->sampleRate);
     const int numBlocks = getNumBlocks (juce::jmin (estimate, (juce::int64) blockSize * std::numeric_limits<int>::max()), blockSize);
@@ -189,4 +220,7 @@ void VLoadAction::run()
     if (stated >= 0 && framesWritten != stated && ! cancelled)
         VLogger::writeToLog ("Load: " + name + (framesWritten < stated ? " ends after " : " holds ") + juce::String (framesWritten)
                              + " frames where it states " + juce::String (stated) + "; opened with the frames it holds");
+    if (lengthUnset && ! cancelled)
+        VLogger::writeToLog ("Load: " + name + " states no length (its sample data's size is 0xFFFFFFFF, as a streaming writer "
+                             "leaves it); opened with the " + juce::String (framesWritten) + " frames it holds");
 }

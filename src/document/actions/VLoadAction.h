@@ -9,12 +9,18 @@
     blocks of three seconds, so every later read of the audio as loaded comes from the cache.
     The document is the audio the file decodes to: every reader is read until its audio ends, its
     length only paces the progress, and a file that holds fewer or more frames than its header
-    states opens with those it holds (a line in the log naming both counts, no message). A
+    states opens with those it holds (a line in the log naming both counts, no message; one
+    naming the frames found where a writer left the length unset). A
     whole-file entry of kind load. */
 class VLoadAction : public VAction
 {
 public:
     explicit VLoadAction (VAudioFile* file);
+
+    /** Why a file cannot be opened when the cause is not what it holds, in the words every way of
+        opening gives: it does not exist, it is a folder, or the user may not read it; empty when
+        none of these holds. The text calls the file by `quotedName`. */
+    static juce::String describeInaccessible (const juce::File& file, const juce::String& quotedName);
 
 protected:
     void run() override;

@@ -5,13 +5,57 @@
 #include "document/settings/VSettings.h"
 #include "platform/VTemporaryFileJournal.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+// As many links as the system follows in one path before it gives up (ELOOP).
+constexpr int maxLinksFollowed = 40;
+
+// The folder with every link in its path resolved; as it is when it does not exist.
+juce::File physicalFolder (const juce::File& folder)
+{
+    std::unique_ptr<char, decltype (&std::free)> resolved (::realpath (folder.getFullPathName().toRawUTF8(), nullptr), &std::free);
+    return resolved != nullptr ? juce::File (juce::String::fromUTF8 (resolved.get())) : folder;
+}
+
+// A relative path inside the physical form of a folder. Joined as text: getChildFile would take a
+// name starting with '~' for a home folder.
+juce::File inPhysicalFolder (const juce::File& folder, const juce::String& relative)
+{
+    return juce::File (physicalFolder (folder).getFullPathName().trimCharactersAtEnd ("/") + "/" + relative);
+}
+
+bool isLink (const juce::File& path)
+{
+    struct stat status {};
+    return ::lstat (path.getFullPathName().toRawUTF8(), &status) == 0 && S_ISLNK (status.st_mode);
+}
+
+// The file a path leads to through its symbolic links, however many and however relative (each
+// relative to the folder its link is in), in its physical folder: a save through a link writes
+// that file, even one that does not exist yet (a dangling link). Null for a loop of links.
+juce::File followLinks (const juce::File& path)
+{
+    auto current = path;
+    for (int followed = 0; followed <= maxLinksFollowed; ++followed)
+    {
+        char linked[PATH_MAX];
+        const auto length = isLink (current) ? ::readlink (current.getFullPathName().toRawUTF8(), linked, sizeof (linked)) : (ssize_t) -1;
+        if (length <= 0 || length >= (ssize_t) sizeof (linked))
+            return inPhysicalFolder (current.getParentDirectory(), current.getFileName());
+
+        const auto text = juce::String::fromUTF8 (linked, (int) length);
+        current = text.startsWithChar ('/') ? juce::File (text) : inPhysicalFolder (current.getParentDirectory(), text);
+    }
+    return {};
+}
+
 // The bytes of a file reach the disk before it is renamed over the target, so that even a crash
 // of the machine leaves either the old or the new file behind.
 bool syncToDisk (const juce::File& file)
@@ -77,7 +121,7 @@ void VSaveAction::run()
 {
     file->setStatus (statusBusy);
 
-    const juce::File target (path.isNotEmpty() ? path : file->getFilePath());
+    const juce::File named (path.isNotEmpty() ? path : file->getFilePath());
     auto format = formatAfter;
     const auto current = getSourceInfo();
     if (format.sampleRate <= 0)
@@ -87,15 +131,21 @@ void VSaveAction::run()
     format.lengthInSamples = getSourceLength();
     format.rawDataOffset = 0;
 
-    const auto name = target.getFileName().quoted();
-    if (! juce::File::isAbsolutePath (target.getFullPathName()) || target.isDirectory())
+    const auto name = named.getFileName().quoted();
+    // A path through symbolic links writes the file they lead to and keeps the links.
+    const auto target = juce::File::isAbsolutePath (named.getFullPathName()) ? followLinks (named) : juce::File();
+    if (target == juce::File() || target.isDirectory())
     {
         failWith (TRANS ("The file NAME cannot be saved: the path names no file.").replace ("NAME", name));
         return;
     }
-    if (target.existsAsFile() && ! target.hasWriteAccess())
+    // Asked of the system, which also answers for root: an immutable file is read-only to anyone.
+    if (target.existsAsFile() && ::access (target.getFullPathName().toRawUTF8(), W_OK) != 0)
     {
-        failWith (TRANS ("The file NAME is read-only.").replace ("NAME", name));
+        failWith (! isLink (named)
+                      ? TRANS ("The file NAME is read-only.").replace ("NAME", name)
+                      : TRANS ("The file NAME links to TARGET, which is read-only.")
+                            .replace ("NAME", name).replace ("TARGET", target.getFullPathName().quoted()));
         return;
     }
     const VAudioFormatManager formats;
@@ -117,9 +167,13 @@ void VSaveAction::run()
         return;
     }
     // A save to the document's own path writes under the name it has: Layer III data never goes
-    // into an ".mp2" file, nor MPEG audio into a ".pcm" one.
-    const auto named = formats.getFormatNamedBy (target.getFullPathName());
-    if (named != formatNone && named != format.format)
+    // into an ".mp2" file, nor MPEG audio into a ".pcm" one, nor through a link of either name.
+    const auto namesAnother = [&] (const juce::File& f)
+    {
+        const auto formatNamed = formats.getFormatNamedBy (f.getFullPathName());
+        return formatNamed != formatNone && formatNamed != format.format;
+    };
+    if (namesAnother (named) || namesAnother (target))
     {
         failWith (TRANS ("The file NAME cannot be saved: its extension names another format than its audio's (FORMAT). "
                          "Use File > Export... to save it under another name.")
@@ -157,8 +211,8 @@ void VSaveAction::run()
     syncFolder (target.getParentDirectory());
 
     formatAfter = format;
-    if (adoptsPath && target.getFullPathName() != file->getFilePath())
-        file->setFilePath (target.getFullPathName());
+    if (adoptsPath && named.getFullPathName() != file->getFilePath())
+        file->setFilePath (named.getFullPathName());
 }
 
 VAudioFileInfo VSaveAction::getSourceInfo() const { return file->getInfo(); }
@@ -178,7 +232,7 @@ bool VSaveAction::placeFile (const juce::File& temporary, const juce::File& targ
 
 juce::String VSaveAction::getPlaceFailureMessage (const juce::String& quotedName) const
 {
-    return "The file " + quotedName + " cannot be replaced. Check that the folder is writable.";
+    return TRANS ("The file NAME cannot be replaced. Check that the folder is writable.").replace ("NAME", quotedName);
 }
 
 bool VSaveAction::writeTo (const juce::File& temporary, const VAudioFileInfo& format)

@@ -9,7 +9,8 @@
     A save never costs the user the file they had: the record is checked against the format's lists
     before anything is touched, the audio goes into a temporary file beside the target, and only a
     complete, successful write replaces the target, by renaming over it (keeping its permissions;
-    a read-only target is not replaced). A failed or stopped save
+    a read-only target is not replaced). A path through symbolic links writes the file they lead
+    to, with the temporary file beside that file, and the links stay. A failed or stopped save
     deletes the temporary file and leaves the target, the document's path, format record and
     "modified" flag as they were; a failure tells the user. */
 class VSaveAction : public VAction

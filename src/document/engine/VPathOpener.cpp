@@ -1,13 +1,20 @@
 #include "document/engine/VPathOpener.h"
 
+#include "document/actions/VLoadAction.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/formats/VAudioFormatManager.h"
 
 namespace
 {
+// A file named directly opens even when it may not be read: its load then says why.
+bool isAudioFile (const juce::File& file, const juce::StringArray& extensions)
+{
+    return file.existsAsFile() && VPathOpener::hasExtension (file, extensions);
+}
+
 bool isReadableAudioFile (const juce::File& file, const juce::StringArray& extensions)
 {
-    return file.existsAsFile() && file.hasReadAccess() && VPathOpener::hasExtension (file, extensions);
+    return isAudioFile (file, extensions) && file.hasReadAccess();
 }
 
 juce::StringArray readableExtensions (VAudioEngine& engine)
@@ -60,7 +67,7 @@ bool canOpen (VAudioEngine& engine, const juce::StringArray& paths)
     for (const auto& path : paths)
     {
         const auto file = toFile (path);
-        if (isReadableAudioFile (file, extensions))
+        if (isAudioFile (file, extensions))
             return true;
         if (file.isDirectory())
         {
@@ -76,10 +83,20 @@ bool canOpen (VAudioEngine& engine, const juce::StringArray& paths)
 juce::Array<juce::File> findFilesToOpen (VAudioEngine& engine, const juce::String& path)
 {
     const auto file = toFile (path);
-    if (isReadableAudioFile (file, readableExtensions (engine)))
+    if (isAudioFile (file, readableExtensions (engine)))
         return { file };
     if (file.isDirectory())
         return findReadableFiles (engine, file);
     return {};
+}
+
+juce::String describeNotOpened (const juce::String& path)
+{
+    const auto file = toFile (path);
+    const auto name = path.quoted();
+    if (file.isDirectory())
+        return TRANS ("The folder NAME holds no audio file that can be read.").replace ("NAME", name);
+    const auto inaccessible = VLoadAction::describeInaccessible (file, name);
+    return inaccessible.isNotEmpty() ? inaccessible : TRANS ("The file NAME is not an audio file.").replace ("NAME", name);
 }
 } // namespace VPathOpener

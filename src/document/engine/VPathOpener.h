@@ -13,13 +13,18 @@ namespace VPathOpener
 bool hasExtension (const juce::File&, const juce::StringArray& extensions);
 
 /** True when one path is an existing file with a readable audio extension (any case), or an
-    existing folder that holds such a file somewhere below it. Asked on every drag move, so
-    a folder's search ends at the first readable file. */
+    existing folder that holds such a file, one the user may read, somewhere below it. Asked on
+    every drag move, so a folder's search ends at the first readable file. */
 bool canOpen (VAudioEngine&, const juce::StringArray& paths);
 
-/** The files an absolute path stands for: itself when it is a readable audio file, the readable
-    audio files below it (in the order the search finds them) when it is a folder, none otherwise. */
+/** The files an absolute path stands for: itself when it is a file with a readable audio
+    extension (one the user may not read too: its load says so), the readable audio files below
+    it (in the order the search finds them) when it is a folder, none otherwise. */
 juce::Array<juce::File> findFilesToOpen (VAudioEngine&, const juce::String& path);
+
+/** Why a path for which findFilesToOpen found nothing opens nothing, naming the path: it does not
+    exist, is a folder without a readable audio file, or a file that is not audio. */
+juce::String describeNotOpened (const juce::String& path);
 
 /** The readable audio files below a folder, in the order the search finds them. */
 juce::Array<juce::File> findReadableFiles (VAudioEngine&, const juce::File& folder);

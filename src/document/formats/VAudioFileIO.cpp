@@ -8,6 +8,7 @@
 #include "document/formats/VMP3Encoder.h"
 #include "document/formats/VMpegAudioFrames.h"
 #include "document/formats/VMpegAudioReader.h"
+#include "document/formats/VPaddedChunkStream.h"
 #include "document/formats/VSoundFileReader.h"
 #include "document/formats/VTagFile.h"
 #include "document/formats/VVorbisReader.h"
@@ -177,6 +178,7 @@ public:
         inner->lengthInSamples = riff ? juce::jmin (inner->lengthInSamples, data.held) : data.held;
         lengthInSamples = inner->lengthInSamples;
         statedLength = data.stated;
+        lengthUnset = data.lengthUnset;
         lengthHeld = true;
         blocksIndependent = true;
     }
@@ -336,6 +338,9 @@ std::unique_ptr<VAudioFileReader> openWith (ReaderKind kind, const juce::String&
         }
         case ReaderKind::aiff:
         {
+            // A chunk of odd length without its pad byte (other decoders read past it) would put
+            // every later chunk one byte off: the chunks are read as if it were there.
+            stream = VPaddedChunkStream::withPadBytes (std::move (stream));
             juce::AiffAudioFormat aiff;
             if (aiffChunksFitInFile (*stream))
                 if (auto framework = tryFormat (aiff, stream, juceReadsSampleDepth))

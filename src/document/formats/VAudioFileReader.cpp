@@ -29,6 +29,7 @@ void VAudioFileReader::describeAs (const VAudioFileReader& other)
     usesFloatingPointData = other.usesFloatingPointData;
     metadataValues = other.metadataValues;
     statedLength = other.statedLength;
+    lengthUnset = other.lengthUnset;
     lengthHeld = other.lengthHeld;
     blocksIndependent = other.blocksIndependent;
 }

@@ -30,6 +30,10 @@ public:
         load compares with the frames it found. */
     juce::int64 getStatedLength() const noexcept { return statedLength; }
 
+    /** True when the header has a length field that its writer left unset (a WAV streamed with the
+        sample data's size 0xFFFFFFFF): it states no count, and the load logs the frames it found. */
+    bool isLengthUnset() const noexcept { return lengthUnset; }
+
     /** True when reads of one block need nothing of the blocks before it, so that readers of
         their own may read a file's blocks in any order (PCM sample data). */
     bool readsBlocksIndependently() const noexcept { return blocksIndependent; }
@@ -56,6 +60,7 @@ protected:
     /** Set by every readSamples. */
     int framesLastDelivered = 0;
     juce::int64 statedLength = -1;
+    bool lengthUnset = false;
     bool lengthHeld = false;
     bool blocksIndependent = false;
 };

@@ -1,5 +1,7 @@
 #include "document/formats/VChunkWalker.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr juce::int64 headerSize = 8;
@@ -60,6 +62,46 @@ bool VChunkWalker::walkFile (juce::InputStream& stream, const Visitor& visit)
     return result;
 }
 
+namespace
+{
+// A chunk id is four characters from space to tilde, the first not a space.
+bool startsChunk (juce::InputStream& stream, juce::int64 position)
+{
+    juce::uint8 id[4] = {};
+    if (position + headerSize > stream.getTotalLength() || ! stream.setPosition (position) || stream.read (id, 4) != 4)
+        return false;
+    return id[0] != ' ' && std::all_of (id, id + 4, [] (juce::uint8 c) { return c >= 0x20 && c <= 0x7e; });
+}
+} // namespace
+
+std::vector<juce::int64> VChunkWalker::findMissingPadBytes (juce::InputStream& stream)
+{
+    std::vector<juce::int64> missing;
+    const auto container = containerOf (stream);
+    if (container == Container::other)
+        return missing;
+
+    const auto total = stream.getTotalLength();
+    const auto order = container == Container::riff ? ByteOrder::littleEndian : ByteOrder::bigEndian;
+    for (auto position = firstChunk; position + headerSize <= total;)
+    {
+        if (! stream.setPosition (position + 4))
+            break;
+        const auto length = (juce::int64) (juce::uint32) (order == ByteOrder::littleEndian ? stream.readInt() : stream.readIntBigEndian());
+        if (length == unknownLength)
+            break;
+        const auto end = position + headerSize + length;
+        position = end + (length & 1);
+        if ((length & 1) != 0 && ! startsChunk (stream, end + 1) && startsChunk (stream, end))
+        {
+            missing.push_back (end);
+            position = end;
+        }
+    }
+    stream.setPosition (0);
+    return missing;
+}
+
 bool VChunkWalker::walkList (juce::InputStream& stream, const Chunk& list, const Visitor& visit)
 {
     // The body starts with the list type ("INFO", "adtl", ...).
@@ -97,6 +139,7 @@ VChunkWalker::SampleData VChunkWalker::sampleData (juce::InputStream& stream, in
                 claimed.length = rf64Size >= 0 ? rf64Size : stream.getTotalLength() - chunk.start;
             if (chunk.length != unknownLength || rf64Size >= 0)
                 data.stated = claimed.length / bytesPerFrame;
+            data.lengthUnset = chunk.length == unknownLength && rf64Size < 0;
             data.held = framesInFile (stream, claimed, 0, bytesPerFrame);
             return false; // the first sample data is the one the readers play
         }

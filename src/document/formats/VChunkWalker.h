@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 /** Walks the chunks of RIFF files (WAV, RF64) and IFF files (AIFF): a four-character id, a 32-bit
     length and the body, followed by one pad byte when the length is odd. The readers use it to
@@ -45,6 +46,13 @@ Container containerOf (juce::InputStream& stream);
     Returns true without a visit for any other file. The stream is rewound afterwards. */
 bool walkFile (juce::InputStream& stream, const Visitor& visit);
 
+/** Where a RIFF or AIFF file's chunks of odd length end without the pad byte that should follow
+    them (the writer left it out): the positions, in file order, at which the next chunk's header
+    starts instead of one byte later. A missing pad is recognised by a chunk id (four printable
+    characters) where the next chunk would start without it and none one byte later. Empty for
+    any other file. The stream is rewound afterwards. */
+std::vector<juce::int64> findMissingPadBytes (juce::InputStream& stream);
+
 /** Visits the entries of a RIFF "LIST" chunk, bounded by the list and the file. */
 bool walkList (juce::InputStream& stream, const Chunk& list, const Visitor& visit);
 
@@ -62,6 +70,9 @@ struct SampleData
     /** The frames of that RIFF chunk present in the file, or of the AIFF file's first "SSND" chunk
         inside its FORM (other decoders read those, whatever "COMM" states); 0 without either. */
     juce::int64 held = 0;
+    /** True when the RIFF "data" chunk's length is 0xFFFFFFFF and no "ds64" chunk gives it: the
+        header leaves the length unset (a writer streaming to a pipe), so stated is -1. */
+    bool lengthUnset = false;
 };
 
 /** Reads the sample data's stated and held frames; nothing stated and nothing held for any other

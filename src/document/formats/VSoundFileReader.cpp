@@ -139,7 +139,11 @@ VSoundFileReader::VSoundFileReader (const juce::String& path, VAudioFileInfo inf
         const int frameBytes = bytesForSubType (soundInfo.format & SF_FORMAT_SUBMASK) * soundInfo.channels;
         juce::FileInputStream in { juce::File (path) };
         if (frameBytes > 0 && in.openedOk() && VChunkWalker::containerOf (in) != VChunkWalker::Container::other)
-            statedLength = VChunkWalker::sampleData (in, frameBytes).stated;
+        {
+            const auto data = VChunkWalker::sampleData (in, frameBytes);
+            statedLength = data.stated;
+            lengthUnset = data.lengthUnset;
+        }
     }
     opened = true;
 }

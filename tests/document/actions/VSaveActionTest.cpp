@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace klangorn::test;
 
@@ -776,4 +777,195 @@ TEST (VSaveAction, ReplacedFileKeepsItsPermissions)
     ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &status), 0);
     EXPECT_EQ (status.st_mode & 07777, 0640u);
     EXPECT_EQ (decodeWav (target).getNumSamples(), 1000);
+}
+
+namespace
+{
+/** The program's Chinese texts while it lives. */
+struct ScopedChineseTexts
+{
+    ScopedChineseTexts()
+    {
+        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+            juce::File (KLANGORN_SOURCE_DIR).getSiblingFile ("resources").getChildFile ("localizedString_cn.txt"), false));
+    }
+    ~ScopedChineseTexts() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+};
+
+/** A save whose finished temporary file cannot take the target's place (the rename fails). */
+struct UnplacedSave : VSaveAction
+{
+    using VSaveAction::VSaveAction;
+    bool placeFile (const juce::File&, const juce::File&) override { return false; }
+};
+
+juce::String linkText (const juce::File& link)
+{
+    char text[4096];
+    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), text, sizeof (text));
+    return length > 0 ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+}
+
+bool makeLink (const juce::File& link, const juce::String& text)
+{
+    return link.getParentDirectory().createDirectory() && ::symlink (text.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+}
+} // namespace
+
+// The two failures of placing a written file come in the user's language with the file named.
+TEST (VSaveAction, PlacingFailuresAreTranslatedWithTheFileNamed)
+{
+    TempFolder temp;
+    SineDocument doc (temp["source.wav"], 1, 44100, 1000);
+    ASSERT_TRUE (doc.ok);
+    ASSERT_TRUE (writeSineWav (temp["taken.wav"], 44100, 1, 16, 10));
+    const auto format = VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 16);
+    juce::StringArray messages;
+    doc.file->setErrorHandler ([&messages] (const juce::String&, const juce::String& message) { messages.add (message); });
+
+    const ScopedChineseTexts chinese;
+    const struct { const char* what; std::function<void()> start; const char* says; } cases[] = {
+        { "save", [&] { doc.file->addAction (std::make_unique<UnplacedSave> (doc.file.get(), format, temp["saved.wav"].getFullPathName())); },
+          "无法替换文件 \"saved.wav\"。请检查文件夹是否可写。" },
+        { "export", [&] { doc.file->exportTo (temp["taken.wav"].getFullPathName(), format, conversionQualityHigh, ditherOff); },
+          "无法写入文件 \"taken.wav\"：已有同名文件，或文件夹不可写。" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        messages.clear();
+        c.start();
+        // The failure is told before the action stops counting as pending.
+        ASSERT_TRUE (waitForActions (*doc.file));
+        ASSERT_EQ (messages.size(), 1);
+        EXPECT_EQ (messages[0], juce::String::fromUTF8 (c.says));
+    }
+}
+
+// A save through symbolic links writes the file they lead to, in place, and keeps every link:
+// an absolute or a relative link, a chain of them, a link whose file does not exist yet; the
+// document keeps the name it was saved under, the replaced file its permissions.
+TEST (VSaveAction, SaveThroughLinksWritesTheFileTheyLeadToAndKeepsTheLinks)
+{
+    struct Link { const char* path; const char* text; };
+    const struct
+    {
+        const char* name;
+        std::vector<Link> links;    // "@" in a text stands for the test folder
+        const char* written;        // the file the links lead to
+        bool writtenExists;
+        const char* savedAs;        // empty: the document opened through the first link is saved in place
+    } cases[] = {
+        { "in place through a relative link", { { "link.wav", "real/take.wav" } }, "real/take.wav", true, "" },
+        { "Save As onto an absolute link", { { "link.wav", "@/real/take.wav" } }, "real/take.wav", true, "link.wav" },
+        { "a chain of relative links", { { "a.wav", "sub/b.wav" }, { "sub/b.wav", "../real/take.wav" } }, "real/take.wav", true, "a.wav" },
+        { "a dangling link", { { "link.wav", "real/new.wav" } }, "real/new.wav", false, "link.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder temp;
+        const auto written = temp[c.written];
+        const bool inPlace = juce::String (c.savedAs).isEmpty();
+        ASSERT_TRUE (written.getParentDirectory().createDirectory());
+        if (c.writtenExists)
+        {
+            ASSERT_TRUE (writeSineWav (written, 44100, 1, 16, inPlace ? 5000 : 10));
+            ASSERT_EQ (chmod (written.getFullPathName().toRawUTF8(), 0640), 0);
+        }
+        for (const auto& link : c.links)
+            ASSERT_TRUE (makeLink (temp[link.path], juce::String (link.text).replace ("@", temp.getFile().getFullPathName())));
+
+        const auto firstLink = temp[c.links.front().path];
+        juce::File savedAs;
+        std::unique_ptr<SineDocument> source;
+        std::unique_ptr<VAudioFile> opened;
+        VAudioFile* document = nullptr;
+        juce::int64 expectedFrames = 0;
+        if (inPlace)
+        {
+            // Opened through the link, shortened, saved to its own path.
+            opened = std::make_unique<VAudioFile> (firstLink.getFullPathName());
+            opened->load();
+            ASSERT_TRUE (waitForActions (*opened));
+            opened->removeRange ({ 0, 1000 });
+            ASSERT_TRUE (waitForActions (*opened));
+            ASSERT_TRUE (opened->save (false));
+            ASSERT_TRUE (waitForActions (*opened));
+            document = opened.get();
+            savedAs = firstLink;
+            expectedFrames = 4000;
+        }
+        else
+        {
+            source = std::make_unique<SineDocument> (temp["source.wav"], 1, 44100, 3000);
+            ASSERT_TRUE (source->ok);
+            savedAs = temp[c.savedAs];
+            ASSERT_TRUE (source->saveAs (savedAs, VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 24)));
+            document = source->file.get();
+            expectedFrames = 3000;
+        }
+
+        EXPECT_EQ (decodeWav (written).getNumSamples(), expectedFrames);
+        EXPECT_FALSE (document->isModified());
+        EXPECT_EQ (document->getFilePath(), savedAs.getFullPathName());
+        for (const auto& link : c.links)
+            EXPECT_EQ (linkText (temp[link.path]), juce::String (link.text).replace ("@", temp.getFile().getFullPathName())) << link.path;
+        if (c.writtenExists)
+        {
+            struct stat status {};
+            ASSERT_EQ (stat (written.getFullPathName().toRawUTF8(), &status), 0);
+            EXPECT_EQ (status.st_mode & 07777, 0640u);
+        }
+        // No temporary file left beside the links or the file.
+        for (const auto& folder : { temp.getFile(), written.getParentDirectory() })
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0) << folder.getFullPathName();
+    }
+}
+
+// A link to a file that cannot be written, or a loop of links, is refused with a message that
+// says so; the links and the file stay as they were.
+TEST (VSaveAction, SaveThroughALinkToAReadOnlyFileOrALoopIsRefused)
+{
+    TempFolder temp;
+    SineDocument doc (temp["source.wav"], 1, 44100, 1000);
+    ASSERT_TRUE (doc.ok);
+    juce::StringArray messages;
+    doc.file->setErrorHandler ([&messages] (const juce::String&, const juce::String& message) { messages.add (message); });
+    const auto refusal = [&] (const char* savedAs)
+    {
+        messages.clear();
+        const bool finished = doc.saveAs (temp[savedAs], VAudioFileInfo::make (codecPCM, formatWAV, 44100, 1, 16));
+        EXPECT_EQ (doc.file->getFilePath(), temp["source.wav"].getFullPathName()) << savedAs;
+        return finished && messages.size() == 1 ? messages[0] : "finished " + juce::String ((int) finished) + ", " + messages.joinIntoString (" | ");
+    };
+
+    ASSERT_TRUE (makeLink (temp["loop-a.wav"], "loop-b.wav"));
+    ASSERT_TRUE (makeLink (temp["loop-b.wav"], "loop-a.wav"));
+    EXPECT_EQ (refusal ("loop-a.wav"), "The file \"loop-a.wav\" cannot be saved: the path names no file.");
+    EXPECT_EQ (linkText (temp["loop-a.wav"]), "loop-b.wav");
+
+    const auto locked = temp["locked/take.wav"];
+    ASSERT_TRUE (locked.getParentDirectory().createDirectory());
+    ASSERT_TRUE (writeSineWav (locked, 44100, 1, 16, 10));
+    const auto before = contentsOf (locked);
+    // Root writes a file whatever its mode: only an immutable one is read-only to it.
+    ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0444), 0);
+    struct Immutable
+    {
+        explicit Immutable (const juce::File& f) : file (f), set (::geteuid() == 0 && runTool ({ "chattr", "+i", f.getFullPathName() })) {}
+        ~Immutable() { if (set) runTool ({ "chattr", "-i", file.getFullPathName() }); }
+        juce::File file;
+        bool set;
+    } immutable (locked);
+    if (::geteuid() == 0 && ! immutable.set)
+        GTEST_SKIP() << "chattr +i is not possible here";
+    std::unique_ptr<char, decltype (&std::free)> physical (::realpath (locked.getFullPathName().toRawUTF8(), nullptr), &std::free);
+    ASSERT_NE (physical, nullptr);
+    ASSERT_TRUE (makeLink (temp["link.wav"], "locked/take.wav"));
+
+    EXPECT_EQ (refusal ("link.wav"), "The file \"link.wav\" links to \"" + juce::String::fromUTF8 (physical.get()) + "\", which is read-only.");
+    EXPECT_EQ (contentsOf (locked), before);
+    EXPECT_EQ (linkText (temp["link.wav"]), "locked/take.wav");
+    EXPECT_EQ (locked.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }

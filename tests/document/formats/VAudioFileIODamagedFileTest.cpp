@@ -5,6 +5,9 @@
 #include "document/formats/VAudioFormatManager.h"
 #include "document/formats/VSoundFileReader.h"
 
+#include <cstring>
+#include <vector>
+
 namespace
 {
 void appendChunk (juce::MemoryOutputStream& out, const char* id, juce::uint32 declaredLength, const void* body, size_t size)
@@ -321,6 +324,136 @@ TEST (VAudioFileIODamagedFile, AiffWhoseFormEndsBeforeItsSoundHoldsWhatFfmpegDec
             juce::AudioBuffer<float> buffer (1, (int) ours);
             ASSERT_TRUE (reader->read (&buffer, 0, (int) ours, 0, true, false));
             EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0x1230 / 32768.0f);
+        }
+    }
+}
+
+namespace
+{
+struct IffChunk
+{
+    const char* id;
+    juce::MemoryBlock body;
+};
+
+/** An AIFF of the chunks in order, sized by the bytes it holds; padded puts the zero byte after
+    each chunk of odd length, as the format asks, else the file lacks it. */
+juce::MemoryBlock aiffOfChunks (const std::vector<IffChunk>& chunks, bool padded)
+{
+    juce::MemoryOutputStream body;
+    body.write ("AIFF", 4);
+    for (const auto& chunk : chunks)
+    {
+        body.write (chunk.id, 4);
+        body.writeIntBigEndian ((int) chunk.body.getSize());
+        body.write (chunk.body.getData(), chunk.body.getSize());
+        if (padded && (chunk.body.getSize() & 1) != 0)
+            body.writeByte (0);
+    }
+    juce::MemoryOutputStream file;
+    file.write ("FORM", 4);
+    file.writeIntBigEndian ((int) body.getDataSize());
+    file.write (body.getData(), body.getDataSize());
+    return file.getMemoryBlock();
+}
+
+juce::MemoryBlock textBody (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); }
+
+testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& decoded, const juce::AudioBuffer<float>& expected)
+{
+    if (decoded.getNumChannels() != expected.getNumChannels() || decoded.getNumSamples() != expected.getNumSamples())
+        return testing::AssertionFailure() << decoded.getNumChannels() << " channels of " << decoded.getNumSamples() << " frames, not "
+                                           << expected.getNumChannels() << " of " << expected.getNumSamples();
+    for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            if (decoded.getSample (ch, i) != expected.getSample (ch, i))
+                return testing::AssertionFailure() << "channel " << ch << " frame " << i << ": " << decoded.getSample (ch, i)
+                                                   << " where " << expected.getSample (ch, i) << " is expected";
+    return testing::AssertionSuccess();
+}
+} // namespace
+
+// A chunk of odd length is followed by a pad byte; a file that lacks it before its sound (its
+// writer forgot, and sized the FORM by what it wrote) was refused. With or without its pad bytes
+// it reads with the samples ffmpeg decodes of it, wherever the odd chunk is: before "COMM",
+// between "COMM" and "SSND", the sound itself, after it, or last.
+TEST (VAudioFileIODamagedFile, AiffLackingThePadByteOfAnOddChunkReadsAsFfmpegDecodesIt)
+{
+    klangorn::test::TempFolder temp;
+    constexpr int frames = 1001;
+    const auto comm = [] (int channels, int bits)
+    {
+        juce::MemoryOutputStream out;
+        out.writeShortBigEndian ((short) channels);
+        out.writeIntBigEndian (frames);
+        out.writeShortBigEndian ((short) bits);
+        const unsigned char rate44100[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+        out.write (rate44100, sizeof (rate44100));
+        return out.getMemoryBlock();
+    };
+    // A sweep: 16-bit stereo (an even sound chunk) or 8-bit mono (odd: 8 + 1001 bytes).
+    const auto ssnd = [] (int channels, int bits)
+    {
+        juce::MemoryOutputStream out;
+        out.writeIntBigEndian (0);
+        out.writeIntBigEndian (0);
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto value = klangorn::test::sweepSample (i, c, 44100.0) * 0.9f;
+                if (bits == 8)
+                    out.writeByte ((char) juce::roundToInt (value * 127.0f));
+                else
+                    out.writeShortBigEndian ((short) juce::roundToInt (value * 32767.0f));
+            }
+        return out.getMemoryBlock();
+    };
+    const IffChunk stereoComm { "COMM", comm (2, 16) }, stereoSound { "SSND", ssnd (2, 16) };
+    const IffChunk monoComm { "COMM", comm (1, 8) }, monoSound { "SSND", ssnd (1, 8) };
+    const IffChunk name { "NAME", textBody ("tone") }, oddName { "NAME", textBody ("sweep") };
+    const IffChunk oddAnnotation { "ANNO", textBody ("made here") }, annotation { "ANNO", textBody ("even") };
+    const IffChunk oddApplication { "APPL", textBody ("kgrn!") };
+    // The AIFF-C version and one byte more.
+    const IffChunk oddVersion { "FVER", textBody ("\xa2\x80\x51\x40v") };
+
+    const struct { const char* name; std::vector<IffChunk> chunks; } cases[] = {
+        { "odd name before the sound", { stereoComm, oddName, stereoSound } },
+        { "odd application chunk first", { oddApplication, stereoComm, stereoSound } },
+        { "odd version chunk first", { oddVersion, stereoComm, stereoSound } },
+        { "odd version chunk before the sound", { stereoComm, oddVersion, stereoSound } },
+        { "two odd chunks in a row", { stereoComm, oddName, oddAnnotation, stereoSound } },
+        { "odd sound chunk followed by another", { monoComm, monoSound, annotation } },
+        { "odd annotation after the sound", { stereoComm, stereoSound, oddAnnotation, name } },
+        { "odd chunk last", { stereoComm, stereoSound, oddAnnotation } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // ffmpeg reads one form or both (it reads an odd "FVER" chunk only without its pad byte,
+        // a name or an annotation only with it): what it reads of either is the reference.
+        std::vector<juce::AudioBuffer<float>> peers;
+        for (const bool withPads : { true, false })
+        {
+            const auto file = temp[withPads ? "padded.aiff" : "unpadded.aiff"];
+            const auto bytes = aiffOfChunks (c.chunks, withPads);
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+            if (auto peer = klangorn::test::decodeWithFfmpeg (file); peer.getNumSamples() > 0)
+                peers.push_back (std::move (peer));
+        }
+        ASSERT_FALSE (peers.empty()) << "ffmpeg reads neither form";
+        const auto& expected = peers.front();
+        ASSERT_EQ (expected.getNumSamples(), frames);
+        EXPECT_TRUE (sameSamples (peers.back(), expected)) << "ffmpeg's two decodes";
+
+        for (const bool withPads : { true, false })
+        {
+            SCOPED_TRACE (withPads ? "with its pad bytes" : "without them");
+            auto reader = openAiff (temp["odd.aiff"], aiffOfChunks (c.chunks, withPads));
+            ASSERT_NE (reader, nullptr);
+            ASSERT_EQ (reader->lengthInSamples, frames);
+            juce::AudioBuffer<float> buffer ((int) reader->numChannels, frames);
+            ASSERT_TRUE (reader->read (&buffer, 0, frames, 0, true, true));
+            EXPECT_TRUE (sameSamples (buffer, expected));
         }
     }
 }

@@ -305,6 +305,10 @@ using Stated = std::function<juce::int64 (const Bytes& damaged, const Intact& in
 
 Stated statedCount (juce::int64 count) { return [count] (const Bytes&, const Intact&) { return count; }; }
 
+/** The "count" of a header whose length field its writer left unset (0xFFFFFFFF): it states none,
+    and the log names the frames found. */
+constexpr juce::int64 lengthUnset = -2;
+
 const Stated oggGranule = [] (const Bytes& damaged, const Intact&) { return lastOggGranule (damaged); };
 
 /** An information frame's count, in the frames a decoder makes of that many MPEG frames: less
@@ -416,12 +420,20 @@ void opensWithTheAudioItHolds (const Case& c, const Intact& intact, const TempFo
         EXPECT_LE (largestDifference (0, 0, shared), c.tolerance);
     }
 
-    // One line where the stated count and the frames found differ, naming both; none otherwise.
+    // One line where the stated count and the frames found differ, naming both, or where the
+    // length was left unset, naming the frames found; none otherwise.
     const auto stated = c.stated (damaged, intact);
     juce::StringArray lines;
     for (const auto& line : logged)
         if (line.startsWith ("Load: " + file.getFileName() + " "))
             lines.add (line);
+    if (stated == lengthUnset)
+    {
+        ASSERT_EQ (lines.size(), 1) << logged.joinIntoString ("\n");
+        EXPECT_TRUE (lines[0].contains (" states no length (its sample data's size is 0xFFFFFFFF")) << lines[0];
+        EXPECT_TRUE (lines[0].contains ("; opened with the " + juce::String (length) + " frames it holds")) << lines[0];
+        return;
+    }
     if (stated < 0 || stated == length)
     {
         EXPECT_TRUE (lines.isEmpty()) << lines.joinIntoString ("\n");
@@ -487,7 +499,7 @@ TEST (VDamagedFileLength, DamagedFilesOfEveryReaderOpenWithTheAudioTheyHold)
         { "data-states-less.wav", "intact.wav", D::statesLess, [] (Bytes b) { return withRiffDataShortened (std::move (b), 1000 * 4); },
           statedCount (1000) },
         // A writer streaming to a pipe leaves the length at 0xFFFFFFFF: no count stated.
-        { "streamed.wav", "intact.wav", D::other, riffData (0xffffffffu), none },
+        { "streamed.wav", "intact.wav", D::other, riffData (0xffffffffu), statedCount (lengthUnset) },
         { "cut.aiff", "intact.aiff", D::cut, cut (0.7), signalCount },
         { "comm-states-more.aiff", "intact.aiff", D::statesMore, aiffCount (2 * signalFrames), statedCount (2 * signalFrames) },
         // Other decoders read the whole sound chunk whatever "COMM" states.
@@ -495,6 +507,7 @@ TEST (VDamagedFileLength, DamagedFilesOfEveryReaderOpenWithTheAudioTheyHold)
         { "cut-mulaw.wav", "intact-mulaw.wav", D::cut, cut (0.5), signalCount },
         { "data-states-more-mulaw.wav", "intact-mulaw.wav", D::statesMore, riffData (2 * signalFrames * 2), statedCount (2 * signalFrames) },
         { "data-states-less-mulaw.wav", "intact-mulaw.wav", D::statesLess, riffData (1000 * 2), statedCount (1000) },
+        { "streamed-mulaw.wav", "intact-mulaw.wav", D::other, riffData (0xffffffffu), statedCount (lengthUnset) },
         { "cut-early.flac", "intact.flac", D::cut, cut (0.2), signalCount },
         { "cut-middle.flac", "intact.flac", D::cut, cut (0.45), signalCount },
         { "cut-late.flac", "intact.flac", D::cut, cut (0.9), signalCount },

@@ -3,11 +3,17 @@
 // current afterwards, and the file current instead of one whose load fails, which is told to the
 // opening that asked. These tests run without an X server (ctest runs them with DISPLAY unset).
 #include "EditTestHelpers.h"
+#include "KlangornChildProcess.h"
 #include "ShellTestSupport.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VPathOpener.h"
 #include "ui/commands/VFileOpener.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace klangorn::test;
 
@@ -73,6 +79,84 @@ TEST (VFileOpener, NamedPathsOpenReadableFilesAndFolderContentsAndListWhatOpened
     EXPECT_EQ (opener.open (VOpenPaths::named (juce::StringArray (folder["set/readme.txt"].getFullPathName())), VOpenRule::lastOpened), nullptr);
     EXPECT_EQ (engine->getNumFiles(), 3);
     waitForAllActions (*engine);
+}
+
+// Each named path that opens nothing is told with its cause, the path named in full.
+TEST (VFileOpener, NamedPathsThatOpenNothingAreToldWithTheirCause)
+{
+    TempFolder folder;
+    ClosesDocuments closes;
+    ASSERT_TRUE (folder["empty"].createDirectory());
+    ASSERT_TRUE (folder["texts/readme.txt"].getParentDirectory().createDirectory());
+    ASSERT_TRUE (folder["texts/readme.txt"].replaceWithText ("x"));
+    ASSERT_TRUE (folder["notes.txt"].replaceWithText ("x"));
+    auto* engine = VAudioEngine::getInstance();
+    VFileOpener opener (*engine);
+
+    const struct { const char* name; const char* says; } cases[] = {
+        { "nothing.wav", "PATH does not exist." },
+        { "empty", "The folder PATH holds no audio file that can be read." },
+        { "texts", "The folder PATH holds no audio file that can be read." },
+        { "notes.txt", "The file PATH is not an audio file." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto path = folder[c.name].getFullPathName();
+        juce::StringArray notOpened;
+        EXPECT_EQ (opener.open (VOpenPaths::named (juce::StringArray (path)), VOpenRule::lastOpened, &notOpened), nullptr);
+        EXPECT_EQ (notOpened, juce::StringArray (path));
+        EXPECT_EQ (VPathOpener::describeNotOpened (path), juce::String (c.says).replace ("PATH", path.quoted()));
+    }
+    EXPECT_EQ (engine->getNumFiles(), 0);
+}
+
+// A file the user may not read opens, whichever way it is asked for (named on the command line
+// or dropped, picked in File > Open or the Browser), and its load fails saying why; dragged, it
+// is taken. Root reads every file, so as root the test runs again in a child of this executable
+// without the capabilities that let it.
+TEST (VFileOpener, AFileTheUserMayNotReadOpensAndItsLoadSaysWhy)
+{
+    constexpr const char* childMark = "KLANGORN_TEST_WITHOUT_READ_OVERRIDE";
+    if (::geteuid() == 0 && std::getenv (childMark) == nullptr)
+    {
+        juce::StringArray command { "setpriv", "--bounding-set", "-dac_override,-dac_read_search" };
+        command.addArray (commandForThisExecutable());
+        command.add ("--gtest_filter=VFileOpener.AFileTheUserMayNotReadOpensAndItsLoadSaysWhy");
+        ::setenv (childMark, "1", 1);
+        juce::ChildProcess child;
+        const bool started = child.start (command);
+        ::unsetenv (childMark);
+        ASSERT_TRUE (started);
+        const auto output = child.readAllProcessOutput();
+        EXPECT_EQ (child.getExitCode(), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+        return;
+    }
+
+    TempFolder folder;
+    MessageRecorder boxes;
+    const auto locked = folder["locked.wav"];
+    ASSERT_TRUE (writeSilence (locked));
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    ASSERT_FALSE (locked.hasReadAccess()) << "the user may read a file of mode 000";
+    auto* engine = VAudioEngine::getInstance();
+    VFileOpener opener (*engine);
+    EXPECT_TRUE (opener.canOpen (juce::StringArray (locked.getFullPathName())));
+
+    for (const auto& paths : { VOpenPaths::named (juce::StringArray (locked.getFullPathName())), VOpenPaths::picked (locked.getFullPathName()) })
+    {
+        SCOPED_TRACE (paths.searched ? "named" : "picked");
+        ClosesDocuments closes;
+        const int boxesBefore = boxes.count();
+        juce::StringArray notOpened, failed;
+        ASSERT_NE (opener.open (paths, VOpenRule::lastOpened, &notOpened, [&failed] (const juce::String& p) { failed.add (p); }), nullptr);
+        EXPECT_TRUE (notOpened.isEmpty());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->getNumFiles() == 0 && boxes.count() > boxesBefore; }));
+        EXPECT_EQ (failed, juce::StringArray (locked.getFullPathName()));
+        const juce::ScopedLock sl (boxes.lock);
+        EXPECT_EQ (boxes.texts[boxesBefore], "The file \"locked.wav\" cannot be read: you have no permission to read it.");
+    }
 }
 
 // A picked file opens whatever its name (the load then decides), in the format it is given; a
