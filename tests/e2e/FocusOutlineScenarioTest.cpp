@@ -150,4 +150,37 @@ TEST (KlangornEndToEnd, TabOutlinesEveryStopOfTheMainWindow)
         << "after Return the focus is at " << focused (app).label << " (" << focused (app).kind << ")\n" << drive.describe();
     const auto field = focused (app);
     EXPECT_TRUE (showsOutline (drive, field, "main-return")) << "Selection Start at " << field.bounds.toString() << " shows no focus outline";
+
+    // Tab and Shift+Tab while typing in a transport field commit the entry, as Return does, and go
+    // on to the neighbouring field with its editor open and outlined, where the next keys are typed.
+    // The focus once went to no control, and the next Tab to the Files list.
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "Selection Start" && c.window == "Klangorn"; },
+                                   [&] { return hasFocusedTextEditor (app, "Klangorn"); }))
+        << drive.describe();
+    struct Step
+    {
+        const char* typed;
+        const char* key;
+        const char* reached;
+        const char* selection;
+    };
+    const Step steps[] = { { "0.5", "Tab", "Selection End", "22050-22050" },
+                           { "0.75", "Tab", "Selection Length", "22050-33075" },
+                           { "0.1", "shift+Tab", "Selection End", "22050-26460" } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.typed) + " " + step.key);
+        ASSERT_TRUE (drive.key ("ctrl+a") && drive.type (step.typed) && drive.key (step.key));
+        EXPECT_TRUE (app.waitFor ([&] { return selection (app) == step.selection; })) << "the selection is " << selection (app);
+        ASSERT_TRUE (app.waitFor ([&] { return focused (app).label == step.reached && hasFocusedTextEditor (app, "Klangorn"); }))
+            << "the focus is at " << focused (app).label << " (" << focused (app).kind << ")\n" << drive.describe();
+        const auto reached = focused (app);
+        EXPECT_TRUE (showsOutline (drive, reached, "main-typed-" + juce::String (step.key) + "-" + step.reached))
+            << step.reached << " at " << reached.bounds.toString() << " shows no focus outline";
+    }
+    // Escape still drops what was typed, and leaves the field focused.
+    ASSERT_TRUE (drive.key ("ctrl+a") && drive.type ("0.9") && drive.key ("Escape"));
+    EXPECT_TRUE (app.waitFor ([&] { return focused (app).label == "Selection End" && focused (app).kind == "Label"; }))
+        << "after Escape the focus is at " << focused (app).label << " (" << focused (app).kind << ")";
+    EXPECT_EQ (selection (app), "22050-26460");
 }
