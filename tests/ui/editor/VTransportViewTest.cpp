@@ -297,6 +297,32 @@ TEST_F (TransportViewTest, EscapeWhileTypingKeepsTheSelectionAndTheField)
     EXPECT_EQ (focusStop(), &end);
 }
 
+TEST_F (TransportViewTest, ARangeChangedElsewhereWhileTypingShowsAndLeavesTheFieldFocused)
+{
+    // A new selection or view range (an undo, a page turn while playing) closes the field's editor to
+    // show it; the focus once went with the editor to no control.
+    open();
+    bar->setTimeUnit (VMenuItemIds::unitSamples);
+    file->setSelection ({ 100000, 200000 }, true);
+    ASSERT_TRUE (deliverPostedMessages());
+    const std::function<void()> changes[] = { [this] { file->setSelection ({ 50000, 60000 }, true); },
+                                              [this] { file->setViewRange ({ 50000, 60000 }, true); } };
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i == 0 ? "selection" : "view range");
+        auto& field = (i == 0 ? bar->getSelectionInfo() : bar->getViewScopeInfo()).getValueLabel (0);
+        input->click (field, field.getLocalBounds().getCentre());
+        ASSERT_TRUE (pumpMessagesUntil ([&field] { return field.isBeingEdited(); }));
+        ASSERT_TRUE (input->waitForFocus (*field.getCurrentTextEditor()));
+        input->type ("7");
+        changes[i]();
+        ASSERT_TRUE (deliverPostedMessages());
+        EXPECT_FALSE (field.isBeingEdited());
+        EXPECT_EQ (field.getText(), "50000");
+        EXPECT_EQ (focusStop(), &field);
+    }
+}
+
 TEST_F (TransportViewTest, PreviousAndNextJumpBetweenSelectionEdges)
 {
     open();
@@ -535,6 +561,15 @@ TEST_F (TransportViewTest, Screenshots)
                 EXPECT_EQ (bar->getTimeDisplay().getText(), "0:01.500");
                 saveShotIfAsked (image, juce::String ("transport-") + language + "-" + juce::String (width) + "-scale"
                                             + juce::String ((int) scale));
+                if (width == 900)
+                {
+                    // Tab while typing in Start: End open and outlined.
+                    typeInto (selectionField (0), "0:01.2", juce::KeyPress (juce::KeyPress::tabKey));
+                    ASSERT_TRUE (deliverPostedMessages());
+                    EXPECT_TRUE (selectionField (1).isBeingEdited());
+                    saveShotIfAsked (renderComponentAt (*bar, scale),
+                                     juce::String ("transport-tab-") + language + "-scale" + juce::String ((int) scale));
+                }
                 TearDown();
             }
         }
