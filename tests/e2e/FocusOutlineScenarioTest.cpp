@@ -183,4 +183,41 @@ TEST (KlangornEndToEnd, TabOutlinesEveryStopOfTheMainWindow)
     EXPECT_TRUE (app.waitFor ([&] { return focused (app).label == "Selection End" && focused (app).kind == "Label"; }))
         << "after Escape the focus is at " << focused (app).label << " (" << focused (app).kind << ")";
     EXPECT_EQ (selection (app), "22050-26460");
+
+    // Off the ends of the row the typed key goes where it goes from the field at rest.
+    const auto closeFocusedEditor = [&]
+    {
+        const auto label = focused (app).label;
+        if (hasFocusedTextEditor (app, "Klangorn") && (label.startsWith ("Selection ") || label.startsWith ("View Scope ")))
+            ASSERT_TRUE (drive.key ("Escape") && app.waitFor ([&] { return ! hasFocusedTextEditor (app, "Klangorn"); }));
+    };
+    struct Edge
+    {
+        const char* field;
+        const char* key;
+        const char* typed;
+        const char* selection;
+    };
+    for (const auto& edge : { Edge { "Selection Length", "Tab", "0.2", "22050-30870" }, Edge { "Selection Start", "shift+Tab", "0.4", "17640-30870" } })
+    {
+        SCOPED_TRACE (juce::String (edge.key) + " from " + edge.field);
+        ASSERT_TRUE (typeIntoField (app, drive, edge.field, "0.3")) << drive.describe();
+        ASSERT_TRUE (app.waitFor ([&] { return focused (app).label == edge.field && focused (app).kind == "Label"; })) << drive.describe();
+        ASSERT_TRUE (drive.key (edge.key));
+        ASSERT_TRUE (app.waitFor ([&] { return focused (app).isValid() && focused (app).label != edge.field; })) << drive.describe();
+        const auto atRest = focused (app);
+        closeFocusedEditor();
+
+        ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return c.label == edge.field && c.window == "Klangorn"; },
+                                       [&] { return hasFocusedTextEditor (app, "Klangorn") && focused (app).label == edge.field; }))
+            << drive.describe();
+        ASSERT_TRUE (drive.key ("ctrl+a") && drive.type (edge.typed) && drive.key (edge.key));
+        EXPECT_TRUE (app.waitFor ([&] { return selection (app) == edge.selection; })) << "the selection is " << selection (app);
+        ASSERT_TRUE (app.waitFor ([&] { return focused (app).label == atRest.label && focused (app).kind == atRest.kind; }))
+            << "the focus is at " << focused (app).label << " (" << focused (app).kind << "), not at " << atRest.label << "\n"
+            << drive.describe();
+        EXPECT_TRUE (showsOutline (drive, focused (app), "main-typed-" + juce::String (edge.key) + "-" + atRest.label))
+            << atRest.label << " shows no focus outline";
+        closeFocusedEditor();
+    }
 }
