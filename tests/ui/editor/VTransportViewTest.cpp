@@ -201,7 +201,7 @@ TEST_F (TransportViewTest, TabWhileTypingCommitsAsReturnDoesAndMovesOnAsFromTheF
     // outlined. The news of the committed selection once closed that editor again, and no control
     // kept the focus.
     open();
-    const juce::KeyPress tab (juce::KeyPress::tabKey), backTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    const juce::KeyPress tab (juce::KeyPress::tabKey), shiftTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
     constexpr int outsideTheRow = -1;
     constexpr auto frames = VMenuItemIds::unitSamples, time = VMenuItemIds::unitTime;
     struct Case
@@ -231,7 +231,7 @@ TEST_F (TransportViewTest, TabWhileTypingCommitsAsReturnDoesAndMovesOnAsFromTheF
             engine.engine->togglePlayback();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying() == c.playing; }));
         auto& field = selectionField (c.field);
-        const auto key = c.back ? backTab : tab;
+        const auto key = c.back ? shiftTab : tab;
         const auto setUp = [&]
         {
             file->setSelection ({ 100000, 200000 }, true);
