@@ -150,4 +150,74 @@ TEST (KlangornEndToEnd, TabOutlinesEveryStopOfTheMainWindow)
         << "after Return the focus is at " << focused (app).label << " (" << focused (app).kind << ")\n" << drive.describe();
     const auto field = focused (app);
     EXPECT_TRUE (showsOutline (drive, field, "main-return")) << "Selection Start at " << field.bounds.toString() << " shows no focus outline";
+
+    // Tab and Shift+Tab while typing in a transport field commit the entry, as Return does, and go
+    // on to the neighbouring field with its editor open and outlined, where the next keys are typed.
+    // The focus once went to no control, and the next Tab to the Files list.
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "Selection Start" && c.window == "Klangorn"; },
+                                   [&] { return hasFocusedTextEditor (app, "Klangorn"); }))
+        << drive.describe();
+    struct Step
+    {
+        const char* typed;
+        const char* key;
+        const char* reached;
+        const char* selection;
+    };
+    const Step steps[] = { { "0.5", "Tab", "Selection End", "22050-22050" },
+                           { "0.75", "Tab", "Selection Length", "22050-33075" },
+                           { "0.1", "shift+Tab", "Selection End", "22050-26460" } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.typed) + " " + step.key);
+        ASSERT_TRUE (drive.key ("ctrl+a") && drive.type (step.typed) && drive.key (step.key));
+        EXPECT_TRUE (app.waitFor ([&] { return selection (app) == step.selection; })) << "the selection is " << selection (app);
+        ASSERT_TRUE (app.waitFor ([&] { return focused (app).label == step.reached && hasFocusedTextEditor (app, "Klangorn"); }))
+            << "the focus is at " << focused (app).label << " (" << focused (app).kind << ")\n" << drive.describe();
+        const auto reached = focused (app);
+        EXPECT_TRUE (showsOutline (drive, reached, "main-typed-" + juce::String (step.key) + "-" + step.reached))
+            << step.reached << " at " << reached.bounds.toString() << " shows no focus outline";
+    }
+    // Escape still drops what was typed, and leaves the field focused.
+    ASSERT_TRUE (drive.key ("ctrl+a") && drive.type ("0.9") && drive.key ("Escape"));
+    EXPECT_TRUE (app.waitFor ([&] { return focused (app).label == "Selection End" && focused (app).kind == "Label"; }))
+        << "after Escape the focus is at " << focused (app).label << " (" << focused (app).kind << ")";
+    EXPECT_EQ (selection (app), "22050-26460");
+
+    // Off the ends of the row the typed key goes where it goes from the field at rest.
+    const auto closeFocusedEditor = [&]
+    {
+        const auto label = focused (app).label;
+        if (hasFocusedTextEditor (app, "Klangorn") && (label.startsWith ("Selection ") || label.startsWith ("View Scope ")))
+            ASSERT_TRUE (drive.key ("Escape") && app.waitFor ([&] { return ! hasFocusedTextEditor (app, "Klangorn"); }));
+    };
+    struct Edge
+    {
+        const char* field;
+        const char* key;
+        const char* typed;
+        const char* selection;
+    };
+    for (const auto& edge : { Edge { "Selection Length", "Tab", "0.2", "22050-30870" }, Edge { "Selection Start", "shift+Tab", "0.4", "17640-30870" } })
+    {
+        SCOPED_TRACE (juce::String (edge.key) + " from " + edge.field);
+        ASSERT_TRUE (typeIntoField (app, drive, edge.field, "0.3")) << drive.describe();
+        ASSERT_TRUE (app.waitFor ([&] { return focused (app).label == edge.field && focused (app).kind == "Label"; })) << drive.describe();
+        ASSERT_TRUE (drive.key (edge.key));
+        ASSERT_TRUE (app.waitFor ([&] { return focused (app).isValid() && focused (app).label != edge.field; })) << drive.describe();
+        const auto atRest = focused (app);
+        closeFocusedEditor();
+
+        ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return c.label == edge.field && c.window == "Klangorn"; },
+                                       [&] { return hasFocusedTextEditor (app, "Klangorn") && focused (app).label == edge.field; }))
+            << drive.describe();
+        ASSERT_TRUE (drive.key ("ctrl+a") && drive.type (edge.typed) && drive.key (edge.key));
+        EXPECT_TRUE (app.waitFor ([&] { return selection (app) == edge.selection; })) << "the selection is " << selection (app);
+        ASSERT_TRUE (app.waitFor ([&] { return focused (app).label == atRest.label && focused (app).kind == atRest.kind; }))
+            << "the focus is at " << focused (app).label << " (" << focused (app).kind << "), not at " << atRest.label << "\n"
+            << drive.describe();
+        EXPECT_TRUE (showsOutline (drive, focused (app), "main-typed-" + juce::String (edge.key) + "-" + atRest.label))
+            << atRest.label << " shows no focus outline";
+        closeFocusedEditor();
+    }
 }

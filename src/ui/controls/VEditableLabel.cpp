@@ -123,23 +123,15 @@ void VEditableLabel::focusLost (FocusChangeType cause)
     repaint();
 }
 
-void VEditableLabel::textEditorReturnKeyPressed (juce::TextEditor& editor)
+void VEditableLabel::editorAboutToBeHidden (juce::TextEditor* editor)
 {
-    closeEditorKeepingFocus (editor, [this, &editor] { juce::Label::textEditorReturnKeyPressed (editor); });
-}
-
-void VEditableLabel::textEditorEscapeKeyPressed (juce::TextEditor& editor)
-{
-    closeEditorKeepingFocus (editor, [this, &editor] { juce::Label::textEditorEscapeKeyPressed (editor); });
-}
-
-void VEditableLabel::closeEditorKeepingFocus (juce::TextEditor& editor, const std::function<void()>& close)
-{
-    // A commit because the focus went elsewhere leaves the focus there.
-    const bool editorHadFocus = editor.hasKeyboardFocus (true);
+    // The editor gives the focus away as it goes, to no control. An editor closed while it holds
+    // the focus (Return, Escape, Tab's commit, a new value shown) leaves it with the field; one
+    // closed because the focus went elsewhere leaves it there.
+    const bool editorHadFocus = editor != nullptr && editor->hasKeyboardFocus (true);
     const juce::Component::SafePointer<VEditableLabel> field (this);
-    close();
-    if (field != nullptr && editorHadFocus && field->isShowing() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+    juce::Label::editorAboutToBeHidden (editor);
+    if (field != nullptr && editorHadFocus && field->isShowing())
         field->grabKeyboardFocus();
 }
 

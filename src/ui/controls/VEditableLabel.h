@@ -2,14 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 class VMenuCommands;
 
 /** The editable time field of the selection display: a single click opens its editor, losing the
     focus commits the edit, and its right-click menu switches the time unit of the whole program.
-    Return or Escape in the editor leaves the keyboard focus on the field, outlined, and Tab walks
-    on from the field as the window's own traversal does, editor open or not. */
+    An editor closed while it holds the keyboard focus (Return, Escape, a new value shown) leaves the
+    focus on the field, outlined, and Tab walks on from the field as the window's own traversal
+    does, editor open or not. */
 class VEditableLabel : public juce::Label
 {
 public:
@@ -25,20 +24,16 @@ public:
     void paint (juce::Graphics&) override;
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
-    void textEditorReturnKeyPressed (juce::TextEditor&) override;
-    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
     /** The traversal of the window the field lies in, from the field when its editor has the focus. */
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
 protected:
     /** The label's editor in the program's dark field colours. */
     juce::TextEditor* createEditorComponent() override;
+    /** An editor that closes while it holds the keyboard focus leaves it with the field. */
+    void editorAboutToBeHidden (juce::TextEditor*) override;
 
 private:
-    /** Runs a key's closing of the editor; the editor gives the focus away as it goes, and the
-        field takes it back when the editor held it. */
-    void closeEditorKeepingFocus (juce::TextEditor&, const std::function<void()>& close);
-
     VMenuCommands& commands;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VEditableLabel)

@@ -94,9 +94,13 @@ VTransportView::SelectionInfoView::~SelectionInfoView()
 void VTransportView::SelectionInfoView::setValues (const juce::String& start, const juce::String& end,
                                                    const juce::String& length)
 {
-    values[startField]->setText (start, juce::dontSendNotification);
-    values[endField]->setText (end, juce::dontSendNotification);
-    values[lengthField]->setText (length, juce::dontSendNotification);
+    // Setting a label's text closes its editor, even to the same text: a field that Tab has just
+    // opened would lose it, and the focus with it, when the news of the entry committed in the
+    // field before arrives.
+    const juce::String texts[] = { start, end, length };
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i]->getText() != texts[i])
+            values[i]->setText (texts[i], juce::dontSendNotification);
 }
 
 int VTransportView::SelectionInfoView::indexOfValueLabel (const juce::Label* label) const

@@ -79,7 +79,8 @@ public:
         SelectionInfoView (const juce::String& title, juce::Label::Listener& listener, VMenuCommands& commands);
         ~SelectionInfoView() override;
 
-        /** Sets the three value texts without notification. */
+        /** Sets the three value texts without notification; a field whose text is unchanged keeps an
+            open editor. */
         void setValues (const juce::String& start, const juce::String& end, const juce::String& length);
         /** The longest value the row can show for the current file: the value fields are made at
             least wide enough for it (and the captions for their texts); false when unchanged. */

@@ -17,6 +17,37 @@ namespace
 {
 constexpr int tenSeconds = 441000;
 
+/** Delivers every message posted so far (the engine's news of a changed selection among them): a
+    message posted now comes after them. */
+bool deliverPostedMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpMessagesUntil ([delivered] { return *delivered; });
+}
+
+/** Where the keyboard focus is: a label whose editor holds it stands for its editor. */
+juce::Component* focusStop()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (auto* editor = dynamic_cast<juce::TextEditor*> (focused))
+        if (auto* label = dynamic_cast<juce::Label*> (editor->getParentComponent()))
+            return label;
+    return focused;
+}
+
+/** Pixels in the focus colour on the edge of an area of an image drawn at scale 1. */
+int focusOutlinePixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int found = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if ((x - area.getX() < 2 || area.getRight() - x <= 2 || y - area.getY() < 2 || area.getBottom() - y <= 2)
+                && image.getPixelAt (x, y).getARGB() == VLookAndFeel::focusOutlineColour)
+                ++found;
+    return found;
+}
+
 /** The bar on the desktop with a document of twenty seconds current. */
 class TransportViewTest : public ::testing::Test
 {
@@ -43,8 +74,8 @@ protected:
         bar.reset();
     }
 
-    /** Clicks into a field, types the text and presses Return. */
-    void typeInto (juce::Label& field, const juce::String& text)
+    /** Clicks into a field, types the text and presses Return (or the key given). */
+    void typeInto (juce::Label& field, const juce::String& text, const juce::KeyPress& key = juce::KeyPress (juce::KeyPress::returnKey))
     {
         input->click (field, field.getLocalBounds().getCentre());
         ASSERT_TRUE (pumpMessagesUntil ([&field] { return field.isBeingEdited(); })) << field.getName();
@@ -52,8 +83,11 @@ protected:
         ASSERT_NE (editor, nullptr);
         ASSERT_TRUE (input->waitForFocus (*editor));
         editor->selectAll();
-        input->type (text);
-        input->key (juce::KeyPress (juce::KeyPress::returnKey));
+        if (text.isEmpty())
+            input->key (juce::KeyPress (juce::KeyPress::backspaceKey));
+        else
+            input->type (text);
+        input->key (key);
         pumpMessages (30);
     }
 
@@ -158,6 +192,135 @@ TEST_F (TransportViewTest, FrameModeTakesDigitsAndTypedFieldsKeepStartBeforeEnd)
     auto& viewStart = bar->getViewScopeInfo().getValueLabel (0);
     typeInto (viewStart, "300000");
     EXPECT_EQ (file->getViewRange(), juce::Range<juce::int64> (300000, 882000));
+}
+
+TEST_F (TransportViewTest, TabWhileTypingCommitsAsReturnDoesAndMovesOnAsFromTheFieldAtRest)
+{
+    // Tab or Shift+Tab typed into a field commits the entry as Return does, and the focus goes where
+    // the same key takes it from the field at rest: the neighbouring field, its editor open and
+    // outlined. The news of the committed selection once closed that editor again, and no control
+    // kept the focus.
+    open();
+    const juce::KeyPress tab (juce::KeyPress::tabKey), shiftTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    constexpr int outsideTheRow = -1;
+    constexpr auto frames = VMenuItemIds::unitSamples, time = VMenuItemIds::unitTime;
+    struct Case
+    {
+        int field;
+        bool back;
+        const char* typed;
+        int reached;
+        VTransportView::TimeUnit unit = frames;
+        bool playing = false;
+    };
+    // From (100000, 200000): within the row and off its ends, Start past the end and End before the
+    // start, beyond the file, entries that read as nothing, and while playing.
+    const Case cases[] = { { 0, false, "150000", 1 },          { 1, false, "150000", 2 },
+                           { 2, false, "50000", outsideTheRow }, { 1, true, "150000", 0 },
+                           { 2, true, "50000", 1 },            { 0, true, "150000", outsideTheRow },
+                           { 0, false, "300000", 1 },          { 1, true, "50000", 0 },
+                           { 1, false, "9000000", 2 },         { 0, false, "", 1 },
+                           { 1, false, "3.5::", 2, time },     { 2, true, "", 1, time },
+                           { 0, false, "4.25", 1, time, true }, { 1, true, "150000", 0, frames, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.back ? "Shift+Tab" : "Tab") + " from field " + juce::String (c.field) + " typed \""
+                      + c.typed + "\"" + (c.playing ? " while playing" : ""));
+        bar->setTimeUnit (c.unit);
+        if (c.playing != engine.engine->isPlaying())
+            engine.engine->togglePlayback();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return engine.engine->isPlaying() == c.playing; }));
+        auto& field = selectionField (c.field);
+        const auto key = c.back ? shiftTab : tab;
+        const auto setUp = [&]
+        {
+            file->setSelection ({ 100000, 200000 }, true);
+            if (c.playing)
+                engine.device->runBlocks (4);
+            return deliverPostedMessages();
+        };
+
+        // Return, then the key from the field at rest.
+        ASSERT_TRUE (setUp());
+        typeInto (field, c.typed);
+        ASSERT_TRUE (deliverPostedMessages());
+        const auto committed = file->getSelection();
+        ASSERT_EQ (focusStop(), &field);
+        input->key (key);
+        ASSERT_TRUE (deliverPostedMessages());
+        auto* const stop = focusStop();
+        ASSERT_NE (stop, nullptr);
+        if (c.reached != outsideTheRow)
+            ASSERT_EQ (stop, &selectionField (c.reached));
+        else
+            ASSERT_EQ (bar->getSelectionInfo().indexOfValueLabel (dynamic_cast<juce::Label*> (stop)), -1);
+        if (auto* label = dynamic_cast<juce::Label*> (stop); label != nullptr && label->isBeingEdited())
+            input->key (juce::KeyPress (juce::KeyPress::escapeKey));
+
+        // The key while typing.
+        ASSERT_TRUE (setUp());
+        typeInto (field, c.typed, key);
+        ASSERT_TRUE (deliverPostedMessages());
+        EXPECT_EQ (file->getSelection(), committed);
+        EXPECT_FALSE (field.isBeingEdited());
+        ASSERT_EQ (focusStop(), stop);
+        auto* next = dynamic_cast<juce::Label*> (stop);
+        if (next == nullptr || bar->getSelectionInfo().indexOfValueLabel (next) < 0)
+            continue;
+        ASSERT_TRUE (next->isBeingEdited());
+        const auto image = renderComponentAt (*bar, 1.0f);
+        const auto area = bar->getLocalArea (next, next->getLocalBounds());
+        EXPECT_GE (focusOutlinePixels (image, area), area.getWidth() + area.getHeight()) << "no focus outline at " << area.toString();
+
+        // The keys typed next reach the field the focus went to.
+        next->getCurrentTextEditor()->selectAll();
+        input->type ("1");
+        input->key (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (deliverPostedMessages());
+        EXPECT_EQ (next->getText(), c.unit == frames ? "1" : "0:01.000");
+        EXPECT_EQ (focusStop(), next);
+    }
+}
+
+TEST_F (TransportViewTest, EscapeWhileTypingKeepsTheSelectionAndTheField)
+{
+    open();
+    bar->setTimeUnit (VMenuItemIds::unitSamples);
+    file->setSelection ({ 100000, 200000 }, true);
+    ASSERT_TRUE (deliverPostedMessages());
+    auto& end = selectionField (1);
+    typeInto (end, "150000", juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (deliverPostedMessages());
+    EXPECT_EQ (file->getSelection(), juce::Range<juce::int64> (100000, 200000));
+    EXPECT_EQ (end.getText(), "200000");
+    EXPECT_FALSE (end.isBeingEdited());
+    EXPECT_EQ (focusStop(), &end);
+}
+
+TEST_F (TransportViewTest, ARangeChangedElsewhereWhileTypingShowsAndLeavesTheFieldFocused)
+{
+    // A new selection or view range (an undo, a page turn while playing) closes the field's editor to
+    // show it; the focus once went with the editor to no control.
+    open();
+    bar->setTimeUnit (VMenuItemIds::unitSamples);
+    file->setSelection ({ 100000, 200000 }, true);
+    ASSERT_TRUE (deliverPostedMessages());
+    const std::function<void()> changes[] = { [this] { file->setSelection ({ 50000, 60000 }, true); },
+                                              [this] { file->setViewRange ({ 50000, 60000 }, true); } };
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i == 0 ? "selection" : "view range");
+        auto& field = (i == 0 ? bar->getSelectionInfo() : bar->getViewScopeInfo()).getValueLabel (0);
+        input->click (field, field.getLocalBounds().getCentre());
+        ASSERT_TRUE (pumpMessagesUntil ([&field] { return field.isBeingEdited(); }));
+        ASSERT_TRUE (input->waitForFocus (*field.getCurrentTextEditor()));
+        input->type ("7");
+        changes[i]();
+        ASSERT_TRUE (deliverPostedMessages());
+        EXPECT_FALSE (field.isBeingEdited());
+        EXPECT_EQ (field.getText(), "50000");
+        EXPECT_EQ (focusStop(), &field);
+    }
 }
 
 TEST_F (TransportViewTest, PreviousAndNextJumpBetweenSelectionEdges)
@@ -398,6 +561,15 @@ TEST_F (TransportViewTest, Screenshots)
                 EXPECT_EQ (bar->getTimeDisplay().getText(), "0:01.500");
                 saveShotIfAsked (image, juce::String ("transport-") + language + "-" + juce::String (width) + "-scale"
                                             + juce::String ((int) scale));
+                if (width == 900)
+                {
+                    // Tab while typing in Start: End open and outlined.
+                    typeInto (selectionField (0), "0:01.2", juce::KeyPress (juce::KeyPress::tabKey));
+                    ASSERT_TRUE (deliverPostedMessages());
+                    EXPECT_TRUE (selectionField (1).isBeingEdited());
+                    saveShotIfAsked (renderComponentAt (*bar, scale),
+                                     juce::String ("transport-tab-") + language + "-scale" + juce::String ((int) scale));
+                }
                 TearDown();
             }
         }
