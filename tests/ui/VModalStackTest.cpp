@@ -230,9 +230,10 @@ TEST_P (ModalOrder, TwoModalWindowsStayInTheirOrderAboveAThirdBroughtToTheFront)
         };
 
         // A click on the third window, which comes to the front.
+        const int timesBefore = third.timesBroughtToFront;
         ASSERT_TRUE (clickOnScreen (uncoveredPoint (third, windows)));
-        EXPECT_GT (third.timesBroughtToFront, 0);
         keptInOrder ("a click on the third window");
+        EXPECT_GT (third.timesBroughtToFront, timesBefore);
 
         // The third window raised and given the keyboard focus from outside, as a window manager's
         // switcher does.
