@@ -143,14 +143,14 @@ void VFileQuestions::boxesShownChanged (bool anyBoxUp)
 
 void VFileQuestions::showSaveQuestion()
 {
-    // Two modal windows at once end up stacked the wrong way round on X11 (see
-    // VMessageBox::stackModalWindows): the box would be hidden under the question that refuses
-    // the clicks while the box is up. A box still on its way (the failure of a save that has
-    // just ended) comes first too.
+    // A box up is answered first: two modal windows at once end up stacked the wrong way round
+    // on X11 whenever the framework brings them to the front (see VModalWindowOrder), and the box
+    // would be hidden under the question that refuses the clicks while the box is up. A box still
+    // on its way (the failure of a save that has just ended) comes first too.
     if (VMessageBox::isAnyBoxUp() || VMessageBox::isAnyBoxComing())
         return;
     auto* file = questionFile;
-    saveAlertWindow.setMessage (file->getFileName (false) + TRANS (" has been modified. Do you want to save the changes?"));
+    saveAlertWindow.showMessage (file->getFileName (false) + TRANS (" has been modified. Do you want to save the changes?"));
 
     questionShown = std::make_unique<VMessageBox::ShownBox>();
 

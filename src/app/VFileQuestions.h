@@ -3,6 +3,8 @@
 #include "app/VMainView.h"
 #include "document/engine/VAudioEngineObserver.h"
 #include "platform/VMessageBox.h"
+#include "platform/VMessageBoxWindow.h"
+#include "platform/VModalWindowOrder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,7 +76,8 @@ private:
     VAudioEngine* engine;
     VMainView& mainView;
     VFloatingWindows& floatingWindows;
-    juce::AlertWindow saveAlertWindow;
+    /** Breaks a long file name inside it, and keeps the modal windows in their order. */
+    VModalWindowOrder::KeptInOrder<VMessageBoxWindow> saveAlertWindow;
     std::unique_ptr<VProgressView> progressView;
     std::unique_ptr<VSaveAsFlow> saveAsFlow;
     VAudioFile* saveWithoutPath = nullptr;

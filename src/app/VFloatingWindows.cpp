@@ -10,6 +10,7 @@
 #include "document/settings/VLogger.h"
 #include "platform/VForegroundWindow.h"
 #include "platform/VMessageBox.h"
+#include "platform/VModalWindowOrder.h"
 #include "platform/VPlatform.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/dialogs/VDialogFactory.h"
@@ -335,7 +336,7 @@ void VFloatingWindows::componentBroughtToFront (juce::Component& window)
     // and taken the main window above it too, and nothing raises a covered dialog again where no
     // window manager runs, so its clicks went nowhere.
     if (window.isCurrentlyBlockedByAnotherModalComponent())
-        VMessageBox::stackModalWindows();
+        VModalWindowOrder::restackSoon();
 }
 
 void VFloatingWindows::setFloatingWindowsOnTop (bool onTop)

@@ -1,7 +1,7 @@
 #include "VMessageBox.h"
 
-#include "VForegroundWindow.h"
 #include "VMessageBoxWindow.h"
+#include "VModalWindowOrder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,33 +63,9 @@ void tellWatchers (bool anyBoxUp)
 
 juce::MessageBoxIconType toJuceIcon (int iconKind);
 
-/** A box that keeps the modal windows in their order after a click on a window under it has
-    brought them to the front: the framework's order puts the dialog a box was shown from above
-    the box. */
-class BoxWindow : public VMessageBoxWindow
-{
-public:
-    using VMessageBoxWindow::VMessageBoxWindow;
-
-    void inputAttemptWhenModal() override
-    {
-        juce::AlertWindow::inputAttemptWhenModal();
-        stackModalWindows();
-    }
-
-    /** The framework brings the modal windows to the front from this one down (when a window it
-        blocks takes the focus, or one is clicked), and then puts the dialog it was shown from
-        above it: they are put back in order once it has done so. */
-    void broughtToFront() override
-    {
-        VMessageBoxWindow::broughtToFront();
-        juce::MessageManager::callAsync ([box = SafePointer<juce::Component> (this)]
-                                         {
-                                             if (box != nullptr && box->isCurrentlyModal (false))
-                                                 stackModalWindows();
-                                         });
-    }
-};
+/** A box keeps the modal windows in their order: the framework's order puts the dialog a box was
+    shown from above the box. */
+using BoxWindow = VModalWindowOrder::KeptInOrder<VMessageBoxWindow>;
 
 /** Shows the oldest waiting box unless one is up. One box at a time: with two modal boxes up,
     JUCE 7.0.5 restacks them the wrong way round whenever the lower one is clicked or focused
@@ -116,8 +92,6 @@ void showNextBox()
                                                                            showNextBox();
                                                                        }),
                              true);
-    // Above the modal window it was shown from, which the others follow down.
-    stackModalWindows();
 }
 
 /** The key of the text's first character when it is an ASCII letter or digit, else none. */
@@ -199,44 +173,12 @@ bool showOkCancelBox (const juce::String& title, const juce::String& message)
 #if JUCE_MODAL_LOOPS_PERMITTED
     QuestionWindow question (title, message);
     question.enterModalState (true);
-    stackModalWindows();
     const bool ok = question.runModalLoop() != 0;
     question.setVisible (false);
-    // Its end brought the windows it was shown from to the front, the other way round.
-    stackModalWindows();
     return ok;
 #else
     return false;
 #endif
-}
-
-void stackModalWindows()
-{
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    std::vector<juce::ComponentPeer*> peers;   // from the top down
-    for (int i = 0; i < modal.getNumModalComponents(); ++i)
-    {
-        auto* component = modal.getModalComponent (i);
-        auto* peer = component != nullptr ? component->getPeer() : nullptr;
-        // A hidden one (a window its successor replaced for a while) is left as it is.
-        if (peer != nullptr && component->isVisible() && std::find (peers.begin(), peers.end(), peer) == peers.end())
-            peers.push_back (peer);
-    }
-    if (peers.empty())
-        return;
-    // Without a window manager nothing answers the framework's request to raise the upper one. It
-    // goes up first: a window raised after the others were put below it would leave them where
-    // they were, under whatever covered it (the main window a floating window had taken along).
-    VForegroundWindow::raiseIfCoveredWithoutWindowManager (peers.front()->getNativeHandle());
-    for (size_t i = 1; i < peers.size(); ++i)
-    {
-       #if JUCE_LINUX || JUCE_BSD
-        // Asked from the upper window's side, the lower one ends directly behind it.
-        peers[i - 1]->toBehind (peers[i]);
-       #else
-        peers[i]->toBehind (peers[i - 1]);
-       #endif
-    }
 }
 
 void addWatcher (Watcher* watcher)

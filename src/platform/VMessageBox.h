@@ -34,16 +34,6 @@ void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::S
     until it is answered. */
 bool showOkCancelBox (const juce::String& title, const juce::String& message);
 
-/** Stacks the native windows of the modal components in their order, the one shown last on top,
-    above every other window of the program. JUCE 7.0.5 restacks them the wrong way round on X11
-    whenever it brings them to the front (when one ends, or a window under them is clicked):
-    XWindowSystem::toBehind puts the window passed in under the one asked to go behind it, so each
-    one ends above the one it was shown from. Modal windows that show others call it after the
-    framework has brought them to the front, and when one ends; so do windows that come to the
-    front while a modal one blocks them. Where no window manager raises it, the uppermost is raised
-    first and the others follow it down. Message thread only. */
-void stackModalWindows();
-
 /** Hears the program's boxes: called with true when the first box comes up and with false when
     the last one has gone. Message thread only. */
 class Watcher

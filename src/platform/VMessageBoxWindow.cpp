@@ -138,12 +138,22 @@ juce::String fitToAlertWindow (const juce::String& title, const juce::String& me
 
 VMessageBoxWindow::VMessageBoxWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
                                       const std::vector<Answer>& answers)
-    : juce::AlertWindow (title, message.length() <= alertTextLimit ? fitToAlertWindow (title, message) : juce::String(), icon)
+    : juce::AlertWindow (title, {}, icon)
 {
     for (const auto& answer : answers)
         addButton (answer.text, answer.result, answer.key, answer.otherKey);
+    showMessage (message);
+}
 
-    if (message.length() <= alertTextLimit)
+void VMessageBoxWindow::showMessage (const juce::String& message)
+{
+    longText.reset();
+    const bool mayFit = message.length() <= alertTextLimit;
+    setMessage (mayFit ? fitToAlertWindow (getName(), message) : juce::String());
+    // The framework lays a changed text out only to make the window larger, and an unchanged one
+    // not at all; a change of look and feel lays it out anew.
+    sendLookAndFeelChange();
+    if (mayFit)
     {
         // The alert window is its text's bottom, 20 units and the buttons high, at most the screen's
         // height less 50; its buttons end at 95 % of its height, so above 400 units they cover the

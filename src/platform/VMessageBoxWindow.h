@@ -24,8 +24,12 @@ public:
     };
 
     VMessageBoxWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
-                       const std::vector<Answer>& answers);
+                       const std::vector<Answer>& answers = {});
     ~VMessageBoxWindow() override;
+
+    /** Shows another text in place of the one shown, laid out as a new box lays out its own (a box
+        asked again with other words). */
+    void showMessage (const juce::String& message);
 
     void paint (juce::Graphics&) override;
     void lookAndFeelChanged() override;

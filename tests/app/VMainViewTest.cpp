@@ -1,10 +1,14 @@
 // The main view headless and in a window: the commands reaching the editor, the floating windows
 // and the menus through it; the layout's pixel edges and stored proportions; the export dialog of
 // a save without a path, bound to the document that asked; the save question answered while the
-// message loop runs on. The commands themselves are tested without a window (VProgramCommandsTest).
+// message loop runs on, and a long file name broken inside it. The commands themselves are tested
+// without a window (VProgramCommandsTest).
 #include "TestProcessorFactory.h"
 #include "DialogTestSupport.h"
+#include "GlyphsPainted.h"
 #include "ShellTestSupport.h"
+#include "editor/EditorTestSupport.h"
+#include "processor_editors/ProcessorWindowTestSupport.h"
 #include "../plugins/PluginTestSupport.h"
 
 #include "app/VEditorAndMeterComposite.h"
@@ -604,6 +608,119 @@ TEST (VMainViewSaveQuestion, AnswersByKeyAndClickArriveWhileTheMessageLoopRunsOn
     EXPECT_EQ (engine->getNumFiles(), 0);
     EXPECT_FALSE (question.isCurrentlyModal());
 }
+
+namespace
+{
+struct QuestionCase
+{
+    bool chinese;
+    float scale;
+};
+
+void PrintTo (const QuestionCase& c, std::ostream* os)
+{
+    *os << (c.chinese ? "Chinese" : "English") << "Scale" << (int) c.scale;
+}
+
+/** A file name of that many characters, ending in the text given; letters and digits before it,
+    so no character a line could break after. */
+juce::String longFileName (int length, const juce::String& ending)
+{
+    juce::String name ("FieldRecording");
+    for (int i = 0; name.length() < length - ending.length(); ++i)
+        name << juce::String::charToString ((juce::juce_wchar) ('a' + i % 26)) << (i % 10);
+    return name.substring (0, length - ending.length()) + ending;
+}
+
+/** The program's look and feel as the default one, at a display scale, while it lives. */
+class ScopedLookAndScale
+{
+public:
+    explicit ScopedLookAndScale (float scale)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+    }
+    ~ScopedLookAndScale()
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+private:
+    VLookAndFeel lookAndFeel;
+};
+
+class SaveQuestionLongName : public ::testing::TestWithParam<QuestionCase> {};
+} // namespace
+
+// A file name wider than the save question breaks inside it: every character of the question is
+// drawn within the box, so two names that differ only at their end give questions that look
+// different. The alert window broke lines at blanks only and cut a longer run off at both edges.
+TEST_P (SaveQuestionLongName, BreaksTheNameInsideTheBox)
+{
+    using A = VAudioEngineObserver;
+    const auto c = GetParam();
+    ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+    std::optional<ScopedChinese> chinese;
+    std::optional<ScopedLanguage> english;
+    if (c.chinese)
+        chinese.emplace();
+    else
+        english.emplace ("en_GB.UTF-8");
+    const ScopedLookAndScale look (c.scale);
+    TempFolder folder;
+    ClosesDocuments closes;
+    auto* engine = VAudioEngine::getInstance();
+    std::vector<juce::Image> questionsShown;
+    {
+        VMainWindow window ("Klangorn", programUiContext());
+        ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && window.isShowing(); }));
+        auto& question = window.getMainView()->getFileQuestions().getSaveAlertWindow();
+
+        for (const auto* ending : { "-take1.wav", "-take2.wav" })
+        {
+            const auto name = longFileName (208, ending);
+            SCOPED_TRACE (name);
+            auto* file = openCurrentDocument (folder[name]);
+            ASSERT_NE (file, nullptr);
+            file->removeRange ({ 0, 100 });
+            ASSERT_TRUE (waitForActions (*file));
+            ASSERT_EQ (engine->closeFile (file, A::noAnswer), A::answerLater);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return question.isCurrentlyModal() && question.isShowing(); }));
+
+            const auto message = name + TRANS (" has been modified. Do you want to save the changes?");
+            const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (question.getScreenBounds())->userArea;
+            EXPECT_TRUE (screen.contains (question.getScreenBounds())) << question.getScreenBounds().toString() << " on " << screen.toString();
+            // The whole text, broken into lines only (the window describes itself as its title and text).
+            EXPECT_EQ (question.getDescription().fromFirstOccurrenceOf (question.getName() + ". ", false, false).removeCharacters (" \n"),
+                       message.removeCharacters (" "));
+            const auto drawn = glyphsPainted (question);
+            EXPECT_EQ ((int) drawn.size(), charactersWithInk (question.getName() + message));
+            EXPECT_EQ (glyphsOutside (drawn, question.getLocalBounds().reduced (2).toFloat()), juce::String());
+            questionsShown.push_back (renderComponentAt (question, c.scale));
+            saveShotIfAsked (questionsShown.back(), juce::String ("save-question-long-name-") + (c.chinese ? "zh" : "en") + "-scale"
+                                                        + juce::String ((int) c.scale) + juce::String (ending).upToLastOccurrenceOf (".", false, false));
+
+            // Escape answers Cancel; the document then closes without a question.
+            pressKey (question, juce::KeyPress (juce::KeyPress::escapeKey));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return ! question.isCurrentlyModal(); }));
+            engine->closeFile (file, A::closeWithoutSaving);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isOpen (file); }));
+        }
+    }
+    ASSERT_EQ (questionsShown.size(), 2u);
+    EXPECT_FALSE (imagesEqual (questionsShown[0], questionsShown[1])) << "the two questions look the same";
+}
+
+INSTANTIATE_TEST_SUITE_P (LanguagesScales, SaveQuestionLongName, ::testing::ValuesIn ([]
+{
+    std::vector<QuestionCase> cases;
+    for (const bool chinese : { false, true })
+        for (const float scale : { 1.0f, 2.0f })
+            cases.push_back ({ chinese, scale });
+    return cases;
+}()));
 
 // The commands' dialogs confirmed with a click on OK reach the engine with their values: a
 // conversion to the dialog's defaults (the file's rate and channels, the deepest samples), a

@@ -3,7 +3,8 @@
 // folder nothing can be written into: its box is the highest window, the dialog is above the Batch
 // and main windows while the box is up and after it has been answered (the Batch window stepping
 // aside for the box, and taking its place on top again, once left both below the main window,
-// where every click went to a window the dialog blocked).
+// where every click went to a window the dialog blocked). Its chooser stays above the dialog when
+// the main window, which they block, is raised and given the focus (it ended under the dialog).
 #include "ScenarioSupport.h"
 #include "XServerWindows.h"
 
@@ -87,7 +88,6 @@ class ModalStack : public testing::TestWithParam<LanguageAndScale>
 {
 };
 
-const LanguageAndScale languages[] = { { "en_GB.UTF-8", 1.0, "1280x800x24" }, { "zh_CN.UTF-8", 1.0, "1280x800x24" } };
 } // namespace
 
 TEST_P (ModalStack, TheRefusedExportFolderShowsItsBoxAboveTheDialogAndTheDialogAboveTheMainWindow)
@@ -100,6 +100,7 @@ TEST_P (ModalStack, TheRefusedExportFolderShowsItsBoxAboveTheDialogAndTheDialogA
     ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], sampleRate, -12.0, setting.environment()));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
+    drive.setDisplayScale (setting.scale);
     const auto display = scenario.display.getName();
 
     const auto batch = setting.text ("Batch", "\xe6\x89\xb9\xe5\xa4\x84\xe7\x90\x86");
@@ -126,6 +127,16 @@ TEST_P (ModalStack, TheRefusedExportFolderShowsItsBoxAboveTheDialogAndTheDialogA
                                    [&] { return drive.findComponent (nameBox).isValid(); }))
         << drive.describe();
     ASSERT_TRUE (drive.waitForWindowMapped (chooser)) << drive.describe();
+    const auto chooserOnTop = [&] { return isStackedAbove (display, chooser, 0, { settings, batch, "Klangorn" }, true); };
+    EXPECT_TRUE (app.waitFor ([&] { return (bool) chooserOnTop(); })) << chooserOnTop().message();
+    drive.screenshot ("chooser-over-dialog");
+
+    // The main window raised and given the focus from outside, as a window manager's switcher does:
+    // the chooser and the dialog come back above it in their order.
+    ASSERT_TRUE (drive.xdotool ({ "search", "--onlyvisible", "--name", "^Klangorn$", "windowraise", "windowfocus" }));
+    EXPECT_TRUE (app.waitFor ([&] { return chooserOnTop() && isStackedAbove (display, settings, 0, { batch, "Klangorn" }, false); }))
+        << chooserOnTop().message() << "\n" << isStackedAbove (display, settings, 0, { batch, "Klangorn" }, false).message();
+    drive.screenshot ("chooser-after-main-window-focused");
     ASSERT_TRUE (drive.clickUntil (nameBox, [&] { return hasFocusedTextEditor (app, chooser); })) << drive.describe();
     ASSERT_TRUE (drive.key ("ctrl+a") && drive.type (scenario.folder["locked"].getFullPathName()));
     ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (nameBox).state["text"] == scenario.folder["locked"].getFullPathName(); }))
@@ -165,4 +176,4 @@ TEST_P (ModalStack, TheRefusedExportFolderShowsItsBoxAboveTheDialogAndTheDialogA
     drive.screenshot ("configure-again");
 }
 
-INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, ModalStack, testing::ValuesIn (languages));
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, ModalStack, testing::ValuesIn (everyLanguageAndScale));

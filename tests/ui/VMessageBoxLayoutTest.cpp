@@ -1,6 +1,7 @@
 // A message box shows its whole text at display scale 1 and 2, in English and in Chinese. JUCE's
 // alert window laid a long text out wider than the window it then made (on a narrow screen), and
 // broke Chinese lines nowhere, so their ends were cut off at the window's right edge.
+#include "GlyphsPainted.h"
 #include "UiTestSupport.h"
 #include "editor/EditorTestSupport.h"
 #include "platform/VPlatform.h"
@@ -256,73 +257,6 @@ INSTANTIATE_TEST_SUITE_P (LanguagesScalesLengths, LongMessageBox, ::testing::Val
 
 namespace
 {
-/** A software renderer that notes where the ink of each glyph it draws lands and the clip it is
-    drawn into, both in the image's coordinates. */
-class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    struct Glyph
-    {
-        juce::Rectangle<float> ink;
-        juce::Rectangle<float> clip;
-    };
-
-    explicit GlyphRecorder (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
-
-    void drawGlyph (int glyphNumber, const juce::AffineTransform& transform) override
-    {
-        const auto& font = getFont();
-        juce::Path outline;
-        font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
-        if (! outline.isEmpty())
-        {
-            const auto toImage = stack->transform.getTransform();
-            outline.applyTransform (juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
-                                        .followedBy (transform)
-                                        .followedBy (toImage));
-            glyphs.push_back ({ outline.getBounds(), getClipBounds().toFloat().transformedBy (toImage) });
-        }
-        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
-    }
-
-    std::vector<Glyph> glyphs;
-};
-
-/** The glyphs with ink that the component's own painting draws, at its whole size (its children
-    left out: the alert window keeps an invisible copy of its text in a label). */
-std::vector<GlyphRecorder::Glyph> glyphsPainted (juce::Component& component)
-{
-    const juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
-    GlyphRecorder recorder (image);
-    {
-        juce::Graphics g (recorder);
-        component.paint (g);
-    }
-    return recorder.glyphs;
-}
-
-int charactersWithInk (const juce::String& text)
-{
-    int count = 0;
-    for (auto t = text.getCharPointer(); ! t.isEmpty();)
-        count += juce::CharacterFunctions::isWhitespace (t.getAndAdvance()) ? 0 : 1;
-    return count;
-}
-
-/** Glyphs whose ink reaches past the left or right edge of the area or of the clip they were
-    drawn into. */
-juce::String glyphsOutside (const std::vector<GlyphRecorder::Glyph>& glyphs, juce::Rectangle<float> area)
-{
-    juce::StringArray outside;
-    for (const auto& glyph : glyphs)
-    {
-        const auto visible = area.getIntersection (glyph.clip);
-        if (glyph.ink.getX() < visible.getX() || glyph.ink.getRight() > visible.getRight())
-            outside.add (glyph.ink.toString() + " in " + visible.toString());
-    }
-    return outside.joinIntoString ("; ");
-}
-
 enum class Run { longFileName, longPath, longNames, manyLongPaths };
 
 struct RunCase

@@ -1,6 +1,7 @@
 #include "ui/dialogs/VFileChoice.h"
 
 #include "platform/VMessageBox.h"
+#include "platform/VModalWindowOrder.h"
 #include "ui/controls/VListFocusOutline.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
@@ -58,27 +59,9 @@ juce::TextButton* findConfirmButton (juce::FileBrowserComponent& browser)
     return nullptr;
 }
 
-/** The chooser window, which keeps the modal windows in their order after a click on a window under
-    it has brought them to the front (the dialog it was opened from would cover it). */
-class ChooserWindow : public juce::FileChooserDialogBox
-{
-public:
-    using juce::FileChooserDialogBox::FileChooserDialogBox;
-
-    void inputAttemptWhenModal() override
-    {
-        juce::FileChooserDialogBox::inputAttemptWhenModal();
-        VMessageBox::stackModalWindows();
-    }
-
-    /** A click on it brings it in front of the dialog it was opened from where no window manager
-        raises it. */
-    void broughtToFront() override
-    {
-        juce::FileChooserDialogBox::broughtToFront();
-        VMessageBox::stackModalWindows();
-    }
-};
+/** The chooser window keeps the modal windows in their order: the dialog it was opened from
+    would cover it. */
+using ChooserWindow = VModalWindowOrder::KeptInOrder<juce::FileChooserDialogBox>;
 
 int browserFlags (VFileChoice::Mode mode)
 {
@@ -156,7 +139,6 @@ juce::File runOwnChooser (const VFileChoice::Request& request, juce::File& asked
     juce::Component::SafePointer<juce::Component> focusBefore (juce::Component::getCurrentlyFocusedComponent());
     box.centreWithDefaultSize (nullptr);
     box.enterModalState (true);
-    VMessageBox::stackModalWindows();
     // Before the loop handles any event: keys typed as soon as the window shows reach the box
     // (the framework sends every key to the focused component, whichever window X gave it to).
     if (nameBox != nullptr)
@@ -190,10 +172,10 @@ juce::File VFileChoice::chooseFile (const Request& request)
         chosen = taken ? chooser.getResult() : juce::File();
         // The desktop's chooser asked about the chosen file.
         askedAbout = chosen;
+        // Its end brought the modal windows it was opened from to the front the wrong way round:
+        // a dialog opened from a modal window would stay behind that window.
+        VModalWindowOrder::restackSoon();
     }
-    // The chooser's end brought the modal windows it was opened from to the front the wrong way
-    // round: a dialog opened from a modal window would stay behind that window.
-    VMessageBox::stackModalWindows();
     refreshMenuBars();
     if (chosen == juce::File())
         return {};

@@ -1,34 +1,13 @@
 #include "ui/preferences/VPluginScanWindows.h"
 
-#include "platform/VForegroundWindow.h"
-#include "platform/VMessageBox.h"
+#include "platform/VModalWindowOrder.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
 namespace
 {
-/** An alert window that, while modal, comes back in front of every other window when the user
-    clicks elsewhere: the framework restacks the modal windows so that the one below it (the
-    Preferences window) ends up above it under an X server without window manager. */
-class FrontAlertWindow : public juce::AlertWindow
-{
-public:
-    using juce::AlertWindow::AlertWindow;
-
-    void inputAttemptWhenModal() override
-    {
-        juce::AlertWindow::inputAttemptWhenModal();
-        if (auto* peer = getPeer())
-            VForegroundWindow::raise (peer->getNativeHandle());
-    }
-
-    /** A click on it brings it, and a chooser opened from it, in front of the Preferences window
-        where no window manager raises it. */
-    void broughtToFront() override
-    {
-        juce::AlertWindow::broughtToFront();
-        VMessageBox::stackModalWindows();
-    }
-};
+/** An alert window that keeps the modal windows in their order: the Preferences window it
+    belongs to would cover it, and a chooser opened from it. */
+using FrontAlertWindow = VModalWindowOrder::KeptInOrder<juce::AlertWindow>;
 
 /** The window's own text buttons in the look of the page's buttons. */
 void styleButtons (juce::AlertWindow& window)
