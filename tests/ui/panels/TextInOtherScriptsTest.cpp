@@ -1,5 +1,5 @@
 // File names, paths and tags in Chinese, Japanese kana and Korean, in the Files panel, its search
-// field and the Metadata panel, judged by the glyphs drawn at display scale 1 and 2: no character
+// field, the Metadata panel and the Browser, judged by the glyphs drawn at display scale 1 and 2: no character
 // is drawn as the missing-glyph box, and two names that differ only in those characters look
 // different. Snapshots go to $KLANGORN_SHOT_DIR.
 #include "DrawnGlyphs.h"
@@ -7,6 +7,8 @@
 #include "editor/EditorTestSupport.h"
 #include "processor_editors/ProcessorWindowTestSupport.h"
 
+#include "ui/controls/VFileBrowserComponent.h"
+#include "ui/panels/VFileBrowserView.h"
 #include "ui/panels/VFileView.h"
 #include "ui/panels/VMetadataView.h"
 
@@ -213,6 +215,52 @@ TEST (TextInOtherScripts, MetadataPanelDrawsNamesPathsAndTypedTagsAsRealGlyphs)
                 paintRecordingGlyphs (holder.nameEditor, scale, nameImage);
                 EXPECT_FALSE (imagesEqual (nameImage, twinImage));
             }
+        }
+    }
+}
+
+// The Browser in English and Chinese at scale 1 and 2 draws the names of folders and files in
+// Chinese, kana and Hangul as real glyphs.
+TEST (TextInOtherScripts, BrowserDrawsNamesAsRealGlyphs)
+{
+    ClosesDocuments closes;
+    TempFolder home;
+    juce::StringArray names;
+    for (const auto& script : scripts)
+    {
+        ASSERT_TRUE (home["Docs"].getChildFile (utf8 (script.folderName)).createDirectory().wasOk());
+        ASSERT_TRUE (writeWav (home["Docs"].getChildFile (utf8 (script.fileName)), 1, 44100.0, 16, 441, editorTestSample));
+        names.add (utf8 (script.folderName));
+        names.add (utf8 (script.fileName));
+    }
+    ASSERT_TRUE (home[".config"].createDirectory());
+    home[".config/user-dirs.dirs"].replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+    ScopedEnv homeEnv ("HOME", home.getFile().getFullPathName());
+    ScopedEnv configEnv ("XDG_CONFIG_HOME", home[".config"].getFullPathName());
+
+    for (const auto* language : { "en_US.UTF-8", "zh_CN.UTF-8" })
+    {
+        ScopedProgramFonts fonts (language);
+        VFileBrowserView view { programUiContext() };
+        PeerInput input (view, { 30, 30, 320, 400 });
+        auto* tree = view.getBrowser().getFileTree();
+        ASSERT_NE (tree, nullptr);
+        ASSERT_TRUE (pumpMessagesUntil ([tree, &names]
+        {
+            auto* root = tree->getRootItem();
+            return root != nullptr && root->getNumSubItems() == names.size();
+        }));
+        for (const float scale : scales)
+        {
+            ScopedDisplayScale display (scale);
+            const auto shot = juce::String ("browser-other-scripts-") + (juce::String (language).startsWith ("zh") ? "zh" : "en")
+                              + "-scale" + juce::String ((int) scale);
+            SCOPED_TRACE (shot);
+            juce::Image image;
+            const auto drawn = paintRecordingGlyphs (view, scale, image);
+            writeShot (image, shot);
+            for (const auto& name : names)
+                EXPECT_EQ (charactersNotDrawnAsGlyphs (drawn, name).joinIntoString (" "), "") << name;
         }
     }
 }
