@@ -5,7 +5,6 @@
 #include "DrawnGlyphs.h"
 #include "ShellTestSupport.h"
 #include "editor/EditorTestSupport.h"
-#include "processor_editors/ProcessorWindowTestSupport.h"
 
 #include "ui/controls/VFileBrowserComponent.h"
 #include "ui/panels/VFileBrowserView.h"
@@ -48,6 +47,35 @@ struct ScopedDisplayScale
     }
     ~ScopedDisplayScale() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
 };
+
+juce::String languageName (const char* language) { return juce::String (language).startsWith ("zh") ? "zh" : "en"; }
+
+/** In English and Chinese (the program's fonts in that language), a view made for the language in
+    a window, once ready holds, painted at display scale 1 and 2: check gets the glyphs it drew, and
+    the painting goes to $KLANGORN_SHOT_DIR as <shot>-<en|zh>-scale<n>.png. */
+template <typename View>
+void paintInEachLanguageAndScale (const juce::String& shot, const std::function<std::unique_ptr<View>()>& makeView,
+                                  const std::function<bool (View&)>& ready,
+                                  const std::function<void (View&, float, const std::vector<DrawnGlyph>&)>& check)
+{
+    for (const auto* language : { "en_US.UTF-8", "zh_CN.UTF-8" })
+    {
+        ScopedProgramFonts fonts (language);
+        auto view = makeView();
+        PeerInput input (*view, { 30, 30, 320, 400 });
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ready (*view); }));
+        for (const float scale : scales)
+        {
+            ScopedDisplayScale display (scale);
+            const auto name = shot + "-" + languageName (language) + "-scale" + juce::String ((int) scale);
+            SCOPED_TRACE (name);
+            juce::Image image;
+            const auto drawn = paintRecordingGlyphs (*view, scale, image);
+            writeShot (image, name);
+            check (*view, scale, drawn);
+        }
+    }
+}
 
 /** The image of one row of the Files panel at a scale. */
 juce::Image paintFileRow (VFileView& view, int row, float scale)
@@ -97,20 +125,11 @@ struct OpenNames
 TEST (TextInOtherScripts, FilesPanelAndItsSearchFieldDrawRealGlyphs)
 {
     OpenNames open;
-    for (const auto* language : { "en_US.UTF-8", "zh_CN.UTF-8" })
-    {
-        ScopedProgramFonts fonts (language);
-        VFileView view { programUiContext() };
-        PeerInput input (view, { 30, 30, 320, 400 });
-        for (const float scale : scales)
+    paintInEachLanguageAndScale<VFileView> (
+        "files-panel-other-scripts", [] { return std::make_unique<VFileView> (programUiContext()); },
+        [] (VFileView&) { return true; },
+        [] (VFileView& view, float scale, const std::vector<DrawnGlyph>& drawn)
         {
-            ScopedDisplayScale display (scale);
-            const auto shot = juce::String ("files-panel-other-scripts-") + (juce::String (language).startsWith ("zh") ? "zh" : "en")
-                              + "-scale" + juce::String ((int) scale);
-            SCOPED_TRACE (shot);
-            juce::Image image;
-            const auto drawn = paintRecordingGlyphs (view, scale, image);
-            writeShot (image, shot);
             for (const auto& script : scripts)
             {
                 SCOPED_TRACE (script.name);
@@ -121,8 +140,7 @@ TEST (TextInOtherScripts, FilesPanelAndItsSearchFieldDrawRealGlyphs)
                 ASSERT_GE (twinRow, 0);
                 EXPECT_FALSE (imagesEqual (paintFileRow (view, row, scale), paintFileRow (view, twinRow, scale)));
             }
-        }
-    }
+        });
 
     ScopedProgramFonts fonts ("en_US.UTF-8");
     VFileView view { programUiContext() };
@@ -183,7 +201,6 @@ TEST (TextInOtherScripts, MetadataPanelDrawsNamesPathsAndTypedTagsAsRealGlyphs)
 
     for (const auto* language : { "en_US.UTF-8", "zh_CN.UTF-8" })
     {
-        const auto languageName = juce::String (language).startsWith ("zh") ? "zh" : "en";
         ScopedProgramFonts fonts (language);
         VMetadataView view { *engine };
         PeerInput input (view, { 30, 30, 320, 420 });
@@ -193,7 +210,7 @@ TEST (TextInOtherScripts, MetadataPanelDrawsNamesPathsAndTypedTagsAsRealGlyphs)
             ScopedDisplayScale display (scale);
             for (const auto& script : scripts)
             {
-                const auto shot = juce::String ("metadata-") + script.name + "-" + languageName + "-scale" + juce::String ((int) scale);
+                const auto shot = juce::String ("metadata-") + script.name + "-" + languageName (language) + "-scale" + juce::String ((int) scale);
                 SCOPED_TRACE (shot);
                 const auto show = [&] (const char* fileName)
                 {
@@ -238,29 +255,17 @@ TEST (TextInOtherScripts, BrowserDrawsNamesAsRealGlyphs)
     ScopedEnv homeEnv ("HOME", home.getFile().getFullPathName());
     ScopedEnv configEnv ("XDG_CONFIG_HOME", home[".config"].getFullPathName());
 
-    for (const auto* language : { "en_US.UTF-8", "zh_CN.UTF-8" })
-    {
-        ScopedProgramFonts fonts (language);
-        VFileBrowserView view { programUiContext() };
-        PeerInput input (view, { 30, 30, 320, 400 });
-        auto* tree = view.getBrowser().getFileTree();
-        ASSERT_NE (tree, nullptr);
-        ASSERT_TRUE (pumpMessagesUntil ([tree, &names]
+    paintInEachLanguageAndScale<VFileBrowserView> (
+        "browser-other-scripts", [] { return std::make_unique<VFileBrowserView> (programUiContext()); },
+        [&names] (VFileBrowserView& view)
         {
-            auto* root = tree->getRootItem();
+            auto* tree = view.getBrowser().getFileTree();
+            auto* root = tree != nullptr ? tree->getRootItem() : nullptr;
             return root != nullptr && root->getNumSubItems() == names.size();
-        }));
-        for (const float scale : scales)
+        },
+        [&names] (VFileBrowserView&, float, const std::vector<DrawnGlyph>& drawn)
         {
-            ScopedDisplayScale display (scale);
-            const auto shot = juce::String ("browser-other-scripts-") + (juce::String (language).startsWith ("zh") ? "zh" : "en")
-                              + "-scale" + juce::String ((int) scale);
-            SCOPED_TRACE (shot);
-            juce::Image image;
-            const auto drawn = paintRecordingGlyphs (view, scale, image);
-            writeShot (image, shot);
             for (const auto& name : names)
                 EXPECT_EQ (charactersNotDrawnAsGlyphs (drawn, name).joinIntoString (" "), "") << name;
-        }
-    }
+        });
 }
