@@ -122,16 +122,18 @@ bool savePluginPageShots (const juce::File& out, float scale, const juce::String
 }
 
 /** JUCE's own file chooser window, as the program's choices show it where there is no native one,
-    on a folder of a few files of some hundred kilobytes. */
+    on a folder of a few files of some hundred kilobytes, named in Latin, Chinese, kana and Hangul. */
 bool saveFileChooserShot (const juce::File& out, float scale, const juce::String& suffix)
 {
     const auto folder = juce::File::createTempFile ("chooser");
     folder.createDirectory();
     for (const auto& [name, bytes] : { std::pair<const char*, size_t> { "Interview.wav", 103321 },
-                                       { "Interview take 2.wav", 1058201 }, { "voice.flac", 24100 } })
+                                       { "Interview take 2.wav", 1058201 }, { "voice.flac", 24100 },
+                                       { "中文名字.wav", 52800 }, { "かなのうた.flac", 31020 },
+                                       { "한국어노래.wav", 88200 } })
     {
         juce::MemoryBlock block (bytes, true);
-        folder.getChildFile (name).replaceWithData (block.getData(), block.getSize());
+        folder.getChildFile (juce::String::fromUTF8 (name)).replaceWithData (block.getData(), block.getSize());
     }
     folder.getChildFile ("Session A").createDirectory();
 

@@ -2,6 +2,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 namespace VPlatform
 {
 namespace
@@ -61,6 +65,39 @@ juce::File findSystemFontFile (const juce::String& language, juce::juce_wchar sa
         FcPatternDestroy (pattern);
     }
     return found.existsAsFile() ? found : juce::File();
+}
+
+std::vector<FontFace> findFontFaces (const juce::String& family)
+{
+    std::vector<FontFace> faces;
+    if (family.isEmpty() || FcInit() == FcFalse)
+        return faces;
+
+    auto* pattern = FcPatternCreate();
+    FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.toRawUTF8()));
+    FcPatternAddBool (pattern, FC_SCALABLE, FcTrue);
+    auto* objects = FcObjectSetBuild (FC_FILE, FC_INDEX, nullptr);
+    if (auto* fonts = FcFontList (nullptr, pattern, objects))
+    {
+        for (int i = 0; i < fonts->nfont; ++i)
+        {
+            FcChar8* path = nullptr;
+            int index = 0;
+            if (FcPatternGetString (fonts->fonts[i], FC_FILE, 0, &path) != FcResultMatch)
+                continue;
+            FcPatternGetInteger (fonts->fonts[i], FC_INDEX, 0, &index);
+            faces.push_back ({ juce::File (juce::String::fromUTF8 (reinterpret_cast<const char*> (path))), index });
+        }
+        FcFontSetDestroy (fonts);
+    }
+    FcObjectSetDestroy (objects);
+    FcPatternDestroy (pattern);
+
+    std::sort (faces.begin(), faces.end(), [] (const FontFace& a, const FontFace& b)
+    {
+        return std::make_tuple (a.index, a.file.getFullPathName()) < std::make_tuple (b.index, b.file.getFullPathName());
+    });
+    return faces;
 }
 
 juce::File getResourceFolder()

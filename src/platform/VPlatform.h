@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** What the operating system gives the program: its names, the resource folder, the user's
     folders and language. On Linux these are computed here rather than read from a registry. */
 namespace VPlatform
@@ -44,6 +46,17 @@ juce::File findResourceFile (const juce::File& folder, const juce::String& relat
 /** The file of the font fontconfig picks for a language ("zh-cn") when that font holds the sample
     character; an invalid File when the system has none. */
 juce::File findSystemFontFile (const juce::String& language, juce::juce_wchar sample);
+
+/** A face of a font file: collections hold several, numbered from 0. */
+struct FontFace
+{
+    juce::File file;
+    int index = 0;
+};
+
+/** The scalable faces of the system's fonts that fontconfig lists under a family name (any of
+    their names), ordered by index, then path; empty when it knows no such family. */
+std::vector<FontFace> findFontFaces (const juce::String& family);
 
 /** The user's application-data folder: $XDG_CONFIG_HOME when it holds an absolute path, else
     $HOME/.config (the desktop's convention; a relative value is ignored). */

@@ -11,7 +11,6 @@ using namespace klangorn::test::e2e;
 namespace
 {
 constexpr int toneFrames = sampleRate;
-constexpr const char* typedTitle = "T1";
 
 /** The tone in the case's format: WAV by our test writer, the others converted by Debian's tools. */
 bool makeInput (const juce::File& wav, const juce::File& target)
@@ -38,20 +37,24 @@ juce::String outputOf (const juce::StringArray& command)
 
 TEST (KlangornEndToEnd, TitleTypedIntoTheMetadataPanelIsSavedOnQuitInEveryFormat)
 {
-    struct Case { const char* name; juce::StringArray crossCheck; };
+    struct Case { const char* name; const char* title; juce::StringArray crossCheck; };
+    const juce::StringArray ffprobe { "ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "default=nw=1:nk=1" };
     const Case cases[] = {
         // ffprobe reads a WAV's INFO list and its "id3 " chunk; metaflac reads the Vorbis comment.
-        { "song.wav", { "ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "default=nw=1:nk=1" } },
-        { "song.flac", { "metaflac", "--show-tag=TITLE" } },
-        { "song.aiff", {} },
-        { "song.ogg", {} },
-        { "song.mp3", {} },
+        { "song.wav", "T1", ffprobe },
+        { "song.flac", "T1", { "metaflac", "--show-tag=TITLE" } },
+        { "song.aiff", "T1", {} },
+        { "song.ogg", "T1", {} },
+        { "song.mp3", "T1", {} },
+        // A name and a title in Chinese, kana and Hangul, the title typed through the X keyboard.
+        { "中文名字.wav", "夜曲かな한국", ffprobe },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Scenario scenario (juce::String ("typed-title-") + juce::File::createLegalFileName (c.name).replaceCharacter ('.', '-'));
-        const auto song = scenario.folder[juce::String ("media/") + c.name];
+        const auto name = juce::String::fromUTF8 (c.name), typedTitle = juce::String::fromUTF8 (c.title);
+        Scenario scenario ("typed-title-" + juce::File::createLegalFileName (name).replaceCharacter ('.', '-'));
+        const auto song = scenario.folder["media/" + name];
         ASSERT_TRUE (makeInput (scenario.folder["media/song.wav"], song));
         ASSERT_TRUE (scenario.startOn (song, Scenario::anyLength));
         auto& app = *scenario.app;
@@ -67,7 +70,7 @@ TEST (KlangornEndToEnd, TitleTypedIntoTheMetadataPanelIsSavedOnQuitInEveryFormat
             << drive.describe();
         // The Files list shows the name with the modified mark.
         const auto shownRows = [&] { return drive.findComponent ([] (const ProbedComponent& p) { return p.label == "fileList"; }).state["rows"]; };
-        EXPECT_TRUE (app.waitFor ([&] { return shownRows() == juce::String (c.name) + "*"; })) << shownRows();
+        EXPECT_TRUE (app.waitFor ([&] { return shownRows() == name + "*"; })) << shownRows();
         drive.screenshot ("title-typed");
 
         // Exit asks; "Yes" saves, and the program ends by itself once the save is done.

@@ -76,6 +76,21 @@ TEST (VPlatform, SystemFontForALanguageHoldsItsCharacters)
     EXPECT_EQ (VPlatform::findSystemFontFile ("zh-cn", 0x10fffd), juce::File());
 }
 
+// The faces of a family are the system's files of it; a family the system lacks has none.
+TEST (VPlatform, FontFacesOfAFamilyAreItsFiles)
+{
+    const auto faces = VPlatform::findFontFaces ("DejaVu Sans");
+    juce::StringArray names;
+    for (const auto& face : faces)
+    {
+        EXPECT_TRUE (face.file.existsAsFile()) << face.file.getFullPathName();
+        names.add (face.file.getFileName());
+    }
+    EXPECT_TRUE (names.contains ("DejaVuSans.ttf") && names.contains ("DejaVuSans-Bold.ttf")) << names.joinIntoString (" ");
+    EXPECT_TRUE (VPlatform::findFontFaces ("No Such Family Anywhere").empty());
+    EXPECT_TRUE (VPlatform::findFontFaces ({}).empty());
+}
+
 TEST (VMessageBox, HookReceivesBoxesFromAnyThread)
 {
     struct Seen { int icon; juce::String title, text; };

@@ -1,5 +1,5 @@
-// Shared pieces of the interface tests: a fresh resource state for the look and feel, images to
-// draw into and pixel helpers.
+// Shared pieces of the interface tests: a fresh resource state for the look and feel, the Chinese
+// language, images to draw into, pixel helpers and screenshots.
 #pragma once
 
 #include "KlangornTestSupport.h"
@@ -107,6 +107,42 @@ public:
 private:
     ScopedEnv all, messages, langEnv;
 };
+
+/** The program's Chinese texts (the built resource folder's table) and language while it lives. */
+class ScopedChinese
+{
+public:
+    ScopedChinese()
+    {
+        juce::LocalisedStrings::setCurrentMappings (
+            new juce::LocalisedStrings (builtResourceFolder().getChildFile ("localizedString_cn.txt"), false));
+    }
+    ~ScopedChinese() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+
+private:
+    ScopedLanguage language { "zh_CN.UTF-8" };
+};
+
+/** Writes the image as <name>.png into $KLANGORN_SHOT_DIR when that is set; returns it. */
+inline juce::Image writeShot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
+    if (folder.isNotEmpty())
+    {
+        const auto file = juce::File (folder).getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    return image;
+}
+
+/** Writes a snapshot of the component at the display scale as <name>.png into $KLANGORN_SHOT_DIR
+    when that is set; returns the image. */
+inline juce::Image saveShot (juce::Component& c, float scale, const juce::String& name)
+{
+    return writeShot (c.createComponentSnapshot (c.getLocalBounds(), true, scale), name);
+}
 
 inline juce::Image blankImage (int w, int h, juce::Colour background = juce::Colours::black)
 {

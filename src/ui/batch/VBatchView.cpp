@@ -63,20 +63,10 @@ VBatchView::VBatchView (std::unique_ptr<Host> hostToUse, VAudioEngine& audioEngi
     table.getViewport()->setScrollBarsShown (true, false);   // the two columns fill the width
     addAndMakeVisible (table);
 
-    // Read-only and never focused: the wheel and the scroll bar move it, the keys stay with the window.
-    filesText.setMultiLine (true, true);
-    filesText.setReadOnly (true);
-    filesText.setCaretVisible (false);
-    filesText.setScrollbarsShown (true);
-    filesText.setWantsKeyboardFocus (false);
-    filesText.setMouseClickGrabsKeyboardFocus (false);
     filesText.setBorder ({});
     filesText.setIndents (0, 0);
     filesText.setFont (juce::Font (textHeight));
     filesText.setColour (juce::TextEditor::textColourId, juce::Colour (VPalette::text));
-    for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
-                     juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId })
-        filesText.setColour (id, juce::Colour (VPalette::transparent));
     addAndMakeVisible (filesText);
     updateFilesText();
 

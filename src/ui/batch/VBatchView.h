@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/VBatchEngine.h"
+#include "ui/controls/VReadOnlyText.h"
 #include "ui/commands/VDialogResultListener.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -128,7 +129,7 @@ private:
                      closeButton { TRANS ("Close") }, addButton { TRANS ("Add") }, removeButton { TRANS ("Remove") },
                      upButton { upText() }, downButton { TRANS ("Down") };
     juce::TableListBox table;
-    juce::TextEditor filesText;
+    VReadOnlyText filesText { {}, VReadOnlyText::Focus::never };
     Overlay overlay;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VBatchView)

@@ -14,12 +14,6 @@ VAlertView::VAlertView (Counted counted)
     okButton.addListener (this);
     addAndMakeVisible (okButton);
 
-    message.setMultiLine (true, true);
-    message.setReadOnly (true);
-    const juce::Colour transparent (VPalette::transparentWhite);
-    message.setColour (juce::TextEditor::backgroundColourId, transparent);
-    message.setColour (juce::TextEditor::outlineColourId, transparent);
-    message.setColour (juce::TextEditor::focusedOutlineColourId, transparent);
     addAndMakeVisible (message);
 
     setOpaque (true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/VMessageBox.h"
+#include "ui/controls/VReadOnlyText.h"
 #include "ui/dialogs/VDialogControls.h"
 
 #include <optional>
@@ -38,7 +39,7 @@ public:
 private:
     std::optional<VMessageBox::ShownBox> shown;
     juce::TextButton okButton { TRANS ("OK") };
-    VMLTextEditor message;
+    VReadOnlyText message;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VAlertView)
 };

@@ -3,6 +3,7 @@
 #include "document/settings/VLogger.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
+#include "ui/lookandfeel/VFallbackTypeface.h"
 #include "ui/lookandfeel/VInterfaceHelpers.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -16,6 +17,7 @@ struct SharedResources
     bool located = false;
     juce::MemoryBlock typefaceData;
     juce::Typeface::Ptr typeface;
+    std::shared_ptr<const VFaceCoverage> coverage;
 };
 
 SharedResources& sharedResources()
@@ -109,12 +111,17 @@ VLookAndFeel::VLookAndFeel()
                 systemFont.loadFileAsData (shared.typefaceData);
             }
             if (shared.typefaceData.getSize() > 0)
+            {
                 shared.typeface = juce::Typeface::createSystemTypefaceFor (shared.typefaceData.getData(),
                                                                           shared.typefaceData.getSize());
+                shared.coverage = VFaceCoverage::ofData (shared.typefaceData.getData(), shared.typefaceData.getSize());
+            }
             const auto report = describeMissingResources (systemFont);
             if (report.isNotEmpty())
                 VLogger::log (report);
         }
+        // Typefaces the framework resolved before this look and feel existed have no fallback.
+        juce::Typeface::clearTypefaceCache();
     }
 
     // One typeface object serves every instance: the face is large and never changes.
@@ -181,6 +188,19 @@ juce::String VLookAndFeel::describeMissingResources (const juce::File& systemFon
            + (substitutes.isEmpty() ? juce::String ("no replacement found") : "using " + substitutes.joinIntoString (", "));
 }
 
+juce::Typeface::Ptr VLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    auto typeface = LookAndFeel_V3::getTypefaceForFont (font);
+    const auto& shared = sharedResources();
+    if (typeface == nullptr || shared.coverage == nullptr || typeface == shared.typeface)
+        return typeface;
+    // Null for a face the system's font list does not hold (it then draws as the framework's own).
+    auto coverage = VFaceCoverage::ofSystemFace (typeface->getName(), typeface->getStyle());
+    if (coverage == nullptr)
+        return typeface;
+    return new VFallbackTypeface ({ typeface, std::move (coverage) }, { shared.typeface, shared.coverage });
+}
+
 bool VLookAndFeel::isChineseLanguage()
 {
     return VPlatform::getUserLanguageCode().contains ("zh");
@@ -199,6 +219,7 @@ void VLookAndFeel::resetResourcesForTesting()
     shared.located = false;
     shared.typefaceData.reset();
     shared.typeface = nullptr;
+    shared.coverage = nullptr;
     resourceFolderPath.clear();
 }
 

@@ -6,7 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The program's look and feel: LookAndFeel_V3 with a dark, flat colour scheme, the program's own
-    drawing of most controls and a Simplified Chinese typeface from the resource folder.
+    drawing of most controls and a Simplified Chinese typeface from the resource folder, which also
+    draws the characters any other font lacks.
 
     The first construction in a process locates the resource folder and reads the typeface; later
     constructions (of this class or any variant) reuse what it found and read no file. Start-up
@@ -57,6 +58,11 @@ public:
 
     /** The loaded typeface's font, or the default font when no typeface could be read. */
     juce::Font typefaceFont;
+
+    /** The typeface the framework draws the font with, made to draw each character its face lacks
+        from our face, so that file names and tags in CJK, kana and Hangul never show as
+        missing-glyph boxes (VFallbackTypeface). */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
     /** Forgets the located folder and typeface so a test can start a fresh process state. */
     static void resetResourcesForTesting();

@@ -16,16 +16,6 @@ VAudioFile* getReadyFile (VAudioEngine& engine)
     auto* file = engine.getCurrentFile();
     return file != nullptr && file->getStatus() == statusReady ? file : nullptr;
 }
-
-void makeReadOnlyText (VMLTextEditor& editor)
-{
-    editor.setMultiLine (true, true);
-    editor.setReadOnly (true);
-    editor.setCaretVisible (false);
-    for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
-                     juce::TextEditor::focusedOutlineColourId })
-        editor.setColour (id, juce::Colours::transparentWhite);
-}
 } // namespace
 
 //==============================================================================
@@ -47,8 +37,6 @@ VMetadataView::ComponentHolder::ComponentHolder (VMetadataView& owner)
         addAndMakeVisible (getValue (row));
     }
 
-    makeReadOnlyText (nameEditor);
-    makeReadOnlyText (locationEditor);
     for (auto* label : { &codecValue, &formatValue, &sampleRateValue })
         label->setColour (juce::Label::textColourId, juce::Colour (valueColour));
     for (auto* editor : { &titleEditor, &artistEditor, &albumEditor })
@@ -115,7 +103,7 @@ void VMetadataView::ComponentHolder::refresh()
     auto* file = getReadyFile (view.engine);
     if (file == nullptr)
     {
-        for (auto* editor : { &nameEditor, &locationEditor, &titleEditor, &artistEditor, &albumEditor })
+        for (auto* editor : std::initializer_list<VMLTextEditor*> { &nameEditor, &locationEditor, &titleEditor, &artistEditor, &albumEditor })
             editor->setText ({}, false);
         locationPath.clear();
         for (auto* label : { &codecValue, &formatValue, &sampleRateValue })

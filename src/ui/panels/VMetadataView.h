@@ -3,6 +3,7 @@
 #include "document/engine/VAudioEngineObserver.h"
 #include "document/formats/VAudioFileInfo.h"
 #include "ui/controls/VMLTextEditor.h"
+#include "ui/controls/VReadOnlyText.h"
 #include "ui/controls/VResizableBorderManager.h"
 #include "ui/lookandfeel/VPalette.h"
 
@@ -67,7 +68,7 @@ public:
         juce::Component& getValue (int row) noexcept;
 
         VMetadataView& view;
-        VMLTextEditor nameEditor { "nameEditor" }, locationEditor { "locationEditor" };
+        VReadOnlyText nameEditor { "nameEditor" }, locationEditor { "locationEditor" };
         juce::Label codecValue { "codecValue" }, formatValue { "formatValue" }, sampleRateValue { "sampleRateValue" };
         VMLTextEditor titleEditor { "titleEditor" }, artistEditor { "artistEditor" }, albumEditor { "albumEditor" };
 

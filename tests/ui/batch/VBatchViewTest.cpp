@@ -497,18 +497,6 @@ bool everyNameReachable (juce::Component& control, const juce::StringArray& name
             return false;
     return inView;
 }
-
-/** Renders the view into $KLANGORN_SHOT_DIR/<name>.png when that is set. */
-void saveBatchShotIfAsked (VBatchView& view, float scale, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
-    if (folder.isEmpty())
-        return;
-    const auto file = juce::File (folder).getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (view.createComponentSnapshot (view.getLocalBounds(), true, scale), out);
-}
 } // namespace
 
 // However many files are open, the line that names them keeps the table's text size (15) in
@@ -544,10 +532,10 @@ TEST (VBatchViewTest, FilesTextKeepsItsSizeAndEveryNameCanBeReached)
         for (const char* language : { "en", "zh" })
         {
             const bool chinese = juce::String (language) == "zh";
-            ScopedLanguage lang (chinese ? "zh_CN.UTF-8" : "en_US.UTF-8");
+            ScopedLanguage english ("en_US.UTF-8");
+            std::unique_ptr<ScopedChinese> chineseTexts;
             if (chinese)
-                juce::LocalisedStrings::setCurrentMappings (
-                    new juce::LocalisedStrings (VLookAndFeel::getResourceFile (VSettings::translationFileName), false));
+                chineseTexts = std::make_unique<ScopedChinese>();
             juce::LookAndFeel::setDefaultLookAndFeel (VLookAndFeel::getInstance());
             {
                 BatchWindowFixture f;
@@ -569,11 +557,10 @@ TEST (VBatchViewTest, FilesTextKeepsItsSizeAndEveryNameCanBeReached)
                     EXPECT_GE (expected, juce::roundToInt (9 * scale));
                     EXPECT_GE (firstInkedLineHeight (image, textArea, juce::Colour (VPalette::panelBackground)),
                                expected - juce::roundToInt (scale));
-                    saveBatchShotIfAsked (*f.view, scale, "batch-" + name);
+                    saveShot (*f.view, scale, "batch-" + name);
                 }
             }
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-            juce::LocalisedStrings::setCurrentMappings (nullptr);
         }
     }
 }

@@ -1,5 +1,5 @@
 // Shared pieces of the processor window and editor tests: a built-in processor fitted to a channel
-// count, the Chinese table of the built resource folder, and screenshots of a component.
+// count.
 #pragma once
 
 #include "PeerInput.h"
@@ -22,39 +22,4 @@ inline void fitChannels (juce::AudioProcessor& processor, int numChannels)
         processor.setPlayConfigDetails (numChannels, numChannels, 44100.0, 512);
 }
 
-/** The program's Chinese texts and language while it lives. */
-class ScopedChinese
-{
-public:
-    ScopedChinese()
-    {
-        juce::LocalisedStrings::setCurrentMappings (
-            new juce::LocalisedStrings (builtResourceFolder().getChildFile ("localizedString_cn.txt"), false));
-    }
-    ~ScopedChinese() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
-
-private:
-    ScopedLanguage language { "zh_CN.UTF-8" };
-};
-
-/** Writes the image as <name>.png into $KLANGORN_SHOT_DIR when that is set; returns it. */
-inline juce::Image writeShot (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
-    if (folder.isNotEmpty())
-    {
-        const auto file = juce::File (folder).getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-    return image;
-}
-
-/** Writes a snapshot of the component at the display scale as <name>.png into $KLANGORN_SHOT_DIR
-    when that is set; returns the image. */
-inline juce::Image saveShot (juce::Component& c, float scale, const juce::String& name)
-{
-    return writeShot (c.createComponentSnapshot (c.getLocalBounds(), true, scale), name);
-}
 } // namespace klangorn::test

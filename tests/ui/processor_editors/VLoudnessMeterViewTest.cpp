@@ -116,7 +116,9 @@ TEST (VLoudnessMeterView, EveryReadoutStaysInsideItsOwnFieldInBothLanguagesAndAt
             {
                 const auto field = (view.getReadoutArea (readout).toFloat() * c.scale).toNearestInt();
                 int first = -1, last = -1;
-                for (int x = field.getX() - (int) (6 * c.scale); x < field.getRight() + (int) (6 * c.scale); ++x)
+                // The fields touch: only this field's columns are its own. Centred text too wide for
+                // its field reaches both of its edges.
+                for (int x = field.getX(); x < field.getRight(); ++x)
                     if (inked (x))
                         last = (first < 0 ? (first = x) : x);
                 ASSERT_GE (first, 0) << "nothing drawn for readout " << (int) readout;
