@@ -865,7 +865,11 @@ TEST_F (TransportTest, ADeviceThatClosesUnderTheEngineEndsTheRecordingWithItsBlo
     runBlocksPaced (*device, 300);   // past the first 3-second buffer
     device->close();                 // as a sound server that stops
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying() && file->getRecording() == nullptr; }));
-    pumpMessages (20);
+    // The disk thread announces the stop after it has ended both: wait for the announcements, then
+    // deliver whatever else was posted until then.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("recordState") >= 2 && recorder.count ("playbackState") >= 2; }))
+        << recorder.calls.joinIntoString (",");
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_EQ (recorder.count ("recordState"), 2);     // on, and off as a stop by the user
     EXPECT_EQ (recorder.count ("playbackState"), 2);
 
