@@ -715,15 +715,6 @@ TEST_F (TransportTest, PlaybackResumesAfterEveryActionThatStoppedIt)
     engine->clearClipboard();
 }
 
-/** Delivers every message posted before the call: the document's announcements, and the
-    engine's handling of them, are done when it returns true. */
-static bool deliverPostedMessages()
-{
-    auto delivered = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    return pumpMessagesUntil ([delivered] { return delivered->load(); });
-}
-
 // Each edit makes the document shorter with the play position at its end (">|" or a take's end);
 // afterwards the position is inside the document, and playback starts there, with its frame.
 TEST_F (TransportTest, EveryEditThatShortensTheDocumentKeepsThePlayPositionInsideIt)
