@@ -30,7 +30,8 @@ public:
 private:
     void timerCallback() override;
     /** The "output" record: the peak of the test device's output since the last call, which it
-        forgets, and the running count of loud frames; empty on any other device. */
+        forgets, and the running count of loud frames; then the "heard" record. Empty on any other
+        device. */
     juce::String takeOutputPeak();
     /** Cuts what the device played into pieces, each with the document frames it played: those just
         before the play position when the output was taken. */
@@ -45,9 +46,9 @@ private:
     juce::int64 loudFrames = 0;
     static constexpr float loudLevel = 0.25f;
 
-    // The last pieces of output played, numbered from the start: a test that reads the reports less
-    // often than they are written, or reports written seldom by a busy program, lose none of them,
-    // and how much of a part of the document a test sees does not depend on either pace.
+    // The last pieces of output played, numbered from the start: no piece is lost to a test that
+    // reads the reports less often than they are written, nor to a busy program that writes them
+    // seldom, and how much of a part of the document a test sees depends on neither pace.
     struct HeardPiece
     {
         juce::int64 number, start, end;
