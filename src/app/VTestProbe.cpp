@@ -258,8 +258,38 @@ juce::String VTestProbe::takeOutputPeak()
                 break;
             }
     // The play position when the output was taken: the frames just before it are what was heard.
+    // Unless playback ended since: the silence after a stop is no frame of the document.
+    const auto position = engine.getPlayPosition();
+    if (engine.isPlaying() && position != lastPosition)
+        addHeardPieces (output, position);
+    lastPosition = position;
     return "output\tpeak=" + juce::String (peak, 4) + "\tframes=" + juce::String (output.getNumSamples())
-         + "\tloud=" + juce::String (loudFrames) + "\tposition=" + juce::String (engine.getPlayPosition()) + "\n";
+         + "\tloud=" + juce::String (loudFrames) + "\tposition=" + juce::String (position) + "\n" + describeHeardPieces();
+}
+
+void VTestProbe::addHeardPieces (const juce::AudioBuffer<float>& output, juce::int64 position)
+{
+    const int numFrames = output.getNumSamples();
+    for (int from = 0; from < numFrames; from += heardPieceFrames)
+    {
+        const int length = juce::jmin (heardPieceFrames, numFrames - from);
+        float peak = 0.0f;
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            peak = juce::jmax (peak, output.getMagnitude (channel, from, length));
+        const auto start = position - numFrames + from;
+        heardPieces.push_back ({ ++piecesHeard, start, start + length, peak });
+    }
+    while (heardPieces.size() > maxHeardPieces)
+        heardPieces.pop_front();
+}
+
+juce::String VTestProbe::describeHeardPieces() const
+{
+    // number:first frame:end:peak, negative frames included (played before playback started).
+    juce::String record ("heard");
+    for (const auto& piece : heardPieces)
+        record << "\t" << piece.number << ":" << piece.start << ":" << piece.end << ":" << juce::String (piece.peak, 4);
+    return record + "\n";
 }
 
 void VTestProbe::timerCallback()

@@ -20,6 +20,7 @@
 #include "plugins/VVstPluginEditor.h"
 #include "ui/processor_editors/VGenericPluginEditor.h"
 
+#include <algorithm>
 #include <csignal>
 
 using namespace klangorn::test;
@@ -576,13 +577,34 @@ constexpr int margin = second / 10;
 const juce::Range<juce::int64> selected (2 * second, 3 * second);
 const float toneLevel = (float) juce::Decibels::decibelsToGain (fixtureToneDecibels);
 
-/** One report of the probe: the peak the device played since the one before, and the frames of
-    the document just before the play position then. */
+/** One piece of what the device played, as the probe lists it: the frames of the document it
+    played and its peak. */
 struct Heard
 {
     juce::Range<juce::int64> frames;
     float peak = 0.0f;
 };
+
+/** The probe's pieces numbered after `last`, oldest first; `last` becomes the newest. */
+std::vector<Heard> takeHeardPieces (const KlangornProcess& app, juce::int64& last)
+{
+    std::vector<Heard> pieces;
+    const auto record = app.lines ("heard");
+    if (record.size() != 1)
+        return pieces;
+    auto fields = juce::StringArray::fromTokens (record[0], "\t", {});
+    fields.remove (0);
+    for (const auto& field : fields)
+    {
+        const auto parts = juce::StringArray::fromTokens (field, ":", {});
+        const auto number = parts[0].getLargeIntValue();
+        if (number <= last)
+            continue;
+        last = number;
+        pieces.push_back ({ { parts[1].getLargeIntValue(), parts[2].getLargeIntValue() }, parts[3].getFloatValue() });
+    }
+    return pieces;
+}
 
 /** Types a text into a field of the main window's transport bar. */
 testing::AssertionResult typeIntoTransport (KlangornProcess& app, KlangornDriver& drive, const juce::String& field, const juce::String& text)
@@ -610,41 +632,30 @@ testing::AssertionResult selectAndPlaceThePlayHead (KlangornProcess& app, Klango
     return testing::AssertionSuccess();
 }
 
-/** Plays from the play head with the main window's play button, gathers the probe's reports
-    until the play position passes 4 s, and pauses again. */
+/** Plays from the play head with one click of the main window's play button, gathers the probe's
+    pieces until they pass 4 s, and pauses with one more: the button toggles playback, so a click
+    repeated while a slow start or pause is on its way would undo the first. */
 std::vector<Heard> playThroughTheSelection (KlangornProcess& app, KlangornDriver& drive)
 {
     std::vector<Heard> heard;
-    juce::int64 lastPosition = -1;
-    const auto playButton = [] (const ProbedComponent& c) { return c.label == "play" && c.window == "Klangorn"; };
+    juce::int64 last = 0;
+    takeHeardPieces (app, last);   // those of an earlier play
     const auto gather = [&]
     {
-        const auto output = app.lines ("output");
-        if (output.size() != 1)
-            return false;
-        juce::StringPairArray fields;
-        for (const auto& f : juce::StringArray::fromTokens (output[0], "\t", {}))
-            fields.set (f.upToFirstOccurrenceOf ("=", false, false), f.fromFirstOccurrenceOf ("=", false, false));
-        const auto position = fields["position"].getLargeIntValue();
-        const auto frames = fields["frames"].getLargeIntValue();
-        if (position != lastPosition && frames > 0)
-            heard.push_back ({ { position - frames, position }, fields["peak"].getFloatValue() });
-        lastPosition = position;
-        return position > selected.getEnd() + second;
+        for (const auto& piece : takeHeardPieces (app, last))
+            heard.push_back (piece);
+        return ! heard.empty() && heard.back().frames.getEnd() > selected.getEnd() + second;
     };
-    if (! drive.clickUntil (playButton, [&] { gather(); return ! heard.empty() && heard.back().frames.getEnd() > second; }))
-        return {};
-    app.waitFor (gather, 60000);
-    // One click pauses: the button toggles playback, so a click repeated while the pause is on
-    // its way would play again.
     const auto isPlaying = [&] { return app.component ("play", "Klangorn", "Button").state["toggled"] == "1"; };
-    const auto play = drive.findComponent (playButton);
-    if (! play.isValid() || ! drive.click (play) || ! app.waitFor ([&] { gather(); return ! isPlaying(); }))
+    const auto play = drive.findComponent ([] (const ProbedComponent& c) { return c.label == "play" && c.window == "Klangorn"; });
+    if (! play.isValid() || ! drive.click (play) || ! app.waitFor (gather, 60000))
+        return {};
+    if (! drive.click (play) || ! app.waitFor ([&] { gather(); return ! isPlaying(); }))
         return {};
     return heard;
 }
 
-/** The reports whose frames lie within the range, all of them. */
+/** The peaks of the pieces whose frames lie within the range, all of them. */
 std::vector<float> peaksWithin (const std::vector<Heard>& heard, juce::Range<juce::int64> range)
 {
     std::vector<float> peaks;
@@ -689,7 +700,7 @@ TEST (KlangornEndToEnd, APluginsPreviewChangesOnlyTheSelectionAndEndsOnTheOrigin
     ASSERT_FALSE (heard.empty()) << drive.describe();
     drive.screenshot ("fixture-previewed");
 
-    // Every report inside one part of the play shows that part's level; each part has some.
+    // Every piece heard inside one part of the play shows that part's level; each part has some.
     struct Part
     {
         const char* name;
@@ -721,7 +732,9 @@ TEST (KlangornEndToEnd, APluginsPreviewChangesOnlyTheSelectionAndEndsOnTheOrigin
     drive.screenshot ("reverb-previewed");
     const auto inside = peaksWithin (heard, { selected.getStart() + margin, selected.getEnd() - margin });
     ASSERT_GE (inside.size(), 2u) << describeHeard (heard);
-    EXPECT_GT (std::abs (*std::max_element (inside.begin(), inside.end()) - toneLevel), 0.01f) << describeHeard (heard);
+    // It lowers most of the selection and raises some: some piece is off the tone's level.
+    EXPECT_TRUE (std::any_of (inside.begin(), inside.end(), [] (float peak) { return std::abs (peak - toneLevel) > 0.01f; }))
+        << describeHeard (heard);
     const auto after = peaksWithin (heard, { selected.getEnd() + margin, selected.getEnd() + second });
     EXPECT_GE (after.size(), 2u) << describeHeard (heard);
     for (auto peak : after)

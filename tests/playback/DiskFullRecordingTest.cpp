@@ -43,7 +43,10 @@ TEST (DiskFullRecording, StopsAtTheLastWrittenFrameTellsTheUserOnceAndUndoes)
     for (int i = 0; i < 5 * 132300 / 512 && engine->isRecording(); ++i)
         runBlocksPaced (*device, 1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isRecording() && ! engine->isPlaying(); }));
-    pumpMessages (50);
+    // The disk thread announces the end after it (and told the user before): wait for the
+    // announcement, then deliver whatever else was posted until then.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("recordState") >= 2; })) << recorder.calls.joinIntoString (",");
+    ASSERT_TRUE (deliverPostedMessages());
 
     const auto boxes = recorder.getBoxes();
     ASSERT_EQ (boxes.size(), 1) << boxes.joinIntoString ("\n");

@@ -715,15 +715,6 @@ TEST_F (TransportTest, PlaybackResumesAfterEveryActionThatStoppedIt)
     engine->clearClipboard();
 }
 
-/** Delivers every message posted before the call: the document's announcements, and the
-    engine's handling of them, are done when it returns true. */
-static bool deliverPostedMessages()
-{
-    auto delivered = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    return pumpMessagesUntil ([delivered] { return delivered->load(); });
-}
-
 // Each edit makes the document shorter with the play position at its end (">|" or a take's end);
 // afterwards the position is inside the document, and playback starts there, with its frame.
 TEST_F (TransportTest, EveryEditThatShortensTheDocumentKeepsThePlayPositionInsideIt)
@@ -865,7 +856,11 @@ TEST_F (TransportTest, ADeviceThatClosesUnderTheEngineEndsTheRecordingWithItsBlo
     runBlocksPaced (*device, 300);   // past the first 3-second buffer
     device->close();                 // as a sound server that stops
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isPlaying() && file->getRecording() == nullptr; }));
-    pumpMessages (20);
+    // The disk thread announces the stop after it has ended both: wait for the announcements, then
+    // deliver whatever else was posted until then.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.count ("recordState") >= 2 && recorder.count ("playbackState") >= 2; }))
+        << recorder.calls.joinIntoString (",");
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_EQ (recorder.count ("recordState"), 2);     // on, and off as a stop by the user
     EXPECT_EQ (recorder.count ("playbackState"), 2);
 

@@ -4,8 +4,10 @@
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -63,6 +65,13 @@ void pumpMessages (int milliseconds)
     do
         dispatchFor (juce::jlimit (0, 10, (int) (deadline - juce::Time::getMillisecondCounterHiRes())));
     while (juce::Time::getMillisecondCounterHiRes() < deadline);
+}
+
+bool deliverPostedMessages()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpMessagesUntil ([delivered] { return delivered->load(); });
 }
 
 TempFolder::TempFolder()

@@ -13,6 +13,10 @@ bool pumpMessagesUntil (const std::function<bool()>& predicate, int timeoutMs = 
 /** Runs the message loop for the given time, delivering pending change messages. */
 void pumpMessages (int milliseconds = 50);
 
+/** Runs the message loop until every message posted before the call has been delivered (within
+    pumpMessagesUntil's bound); false if that did not happen. */
+bool deliverPostedMessages();
+
 /** A fresh empty folder inside this test process's private HOME, deleted when the object goes. */
 class TempFolder
 {
