@@ -2,6 +2,7 @@
 // for tests that judge text by what is drawn (no glyph is its face's missing-glyph box).
 #pragma once
 
+#include "GlyphsPainted.h"
 #include "UiTestSupport.h"
 
 #include <vector>
@@ -46,26 +47,7 @@ struct ScopedProgramFonts
     VLookAndFeel lookAndFeel;
 };
 
-struct DrawnGlyph
-{
-    juce::Font font;
-    int glyph = 0;
-};
-
-/** A software renderer that notes every glyph drawn through it. */
-class GlyphRecordingContext : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
-
-    void drawGlyph (int glyphNumber, const juce::AffineTransform& transform) override
-    {
-        drawn.push_back ({ getFont(), glyphNumber });
-        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
-    }
-
-    std::vector<DrawnGlyph> drawn;
-};
+using DrawnGlyph = GlyphRecorder::Glyph;
 
 /** Paints the component with its children at the display scale into image (made here) and
     returns the glyphs drawn. */
@@ -73,13 +55,13 @@ inline std::vector<DrawnGlyph> paintRecordingGlyphs (juce::Component& c, float s
 {
     image = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * scale),
                          juce::roundToInt ((float) c.getHeight() * scale), true);
-    GlyphRecordingContext context (image);
+    GlyphRecorder recorder (image);
     {
-        juce::Graphics g (context);
+        juce::Graphics g (recorder);
         g.addTransform (juce::AffineTransform::scale (scale));
         c.paintEntireComponent (g, true);
     }
-    return context.drawn;
+    return recorder.glyphs;
 }
 
 /** The glyph the font draws for one character. */
@@ -115,10 +97,10 @@ inline juce::StringArray charactersNotDrawnAsGlyphs (const std::vector<DrawnGlyp
         bool found = false, box = false;
         for (const auto& d : drawn)
         {
-            if (glyphFor (d.font, c) != d.glyph)
+            if (glyphFor (d.font, c) != d.number)
                 continue;
             found = true;
-            box = box || isMissingGlyphMark (d.font, d.glyph);
+            box = box || isMissingGlyphMark (d.font, d.number);
         }
         if (! found || box)
             faults.add (juce::String::charToString (c) + (box ? " (box)" : ""));

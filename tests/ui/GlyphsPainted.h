@@ -1,20 +1,24 @@
-// The glyphs a component's painting draws, where their ink lands and the clip they are drawn
-// into: for checks that every character of a text shows, inside its window.
+// The glyphs a component's painting draws: each glyph's font and number, where its ink lands and the
+// clip it is drawn into. For checks that every character of a text shows, inside its window, and
+// as a real glyph of its face.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace klangorn::test
 {
-/** A software renderer that notes where the ink of each glyph it draws lands and the clip it is
-    drawn into, both in the image's coordinates. */
+/** A software renderer that notes each glyph it draws: its font and number, where its ink lands
+    (empty for a glyph without ink) and the clip it is drawn into, both in the image's coordinates. */
 class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
     struct Glyph
     {
+        juce::Font font;
+        int number = 0;
         juce::Rectangle<float> ink;
         juce::Rectangle<float> clip;
     };
@@ -26,14 +30,12 @@ public:
         const auto& font = getFont();
         juce::Path outline;
         font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
-        if (! outline.isEmpty())
-        {
-            const auto toImage = stack->transform.getTransform();
-            outline.applyTransform (juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
-                                        .followedBy (transform)
-                                        .followedBy (toImage));
-            glyphs.push_back ({ outline.getBounds(), getClipBounds().toFloat().transformedBy (toImage) });
-        }
+        const auto toImage = stack->transform.getTransform();
+        outline.applyTransform (juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
+                                    .followedBy (transform)
+                                    .followedBy (toImage));
+        glyphs.push_back ({ font, glyphNumber, outline.isEmpty() ? juce::Rectangle<float>() : outline.getBounds(),
+                            getClipBounds().toFloat().transformedBy (toImage) });
         juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
     }
 
@@ -50,7 +52,9 @@ inline std::vector<GlyphRecorder::Glyph> glyphsPainted (juce::Component& compone
         juce::Graphics g (recorder);
         component.paint (g);
     }
-    return recorder.glyphs;
+    auto& glyphs = recorder.glyphs;
+    glyphs.erase (std::remove_if (glyphs.begin(), glyphs.end(), [] (const auto& glyph) { return glyph.ink.isEmpty(); }), glyphs.end());
+    return glyphs;
 }
 
 inline int charactersWithInk (const juce::String& text)

@@ -53,14 +53,14 @@ TEST (VFallbackTypeface, DrawsWhatTheFontsFaceLacksAsRealGlyphsOnTheMeasuredLine
                 constexpr int margin = 20;
                 constexpr float baseline = (float) margin + 20.0f;
                 juce::Image image (juce::Image::ARGB, 300, 80, true);
-                GlyphRecordingContext context (image);
+                GlyphRecorder recorder (image);
                 {
-                    juce::Graphics g (context);
+                    juce::Graphics g (recorder);
                     g.setColour (juce::Colours::white);
                     g.setFont (font);
                     g.drawSingleLineText (text, margin, (int) baseline);
                 }
-                EXPECT_EQ (charactersNotDrawnAsGlyphs (context.drawn, text).joinIntoString (" "), "");
+                EXPECT_EQ (charactersNotDrawnAsGlyphs (recorder.glyphs, text).joinIntoString (" "), "");
 
                 const auto ink = inkBounds (image);
                 const float width = font.getStringWidthFloat (text);

@@ -21,14 +21,6 @@
 
 namespace klangorn::test
 {
-/** Runs the message loop until everything posted before the call has been delivered. */
-inline void deliverPosted()
-{
-    auto delivered = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    pumpMessagesUntil ([delivered] { return *delivered; });
-}
-
 /** Channel c, frame i of the generated documents: a slow sine whose level differs per channel. */
 inline float editorTestSample (int channel, int frame)
 {

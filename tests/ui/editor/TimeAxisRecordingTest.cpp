@@ -114,7 +114,7 @@ TEST (TimeAxisRecording, AfterATakeThePlayHeadTheReadoutAndTheViewsStandAtItsEnd
         VAudioEditorView editor { programUiContext() };
         editor.setBounds (0, 0, 900, 500);
         bar.audioEngineCurrentFileChanged();
-        deliverPosted();
+        EXPECT_TRUE (deliverPostedMessages());
 
         auto* track = engine->getMainTrack();
         engine->setPlayPosition (500);
@@ -155,7 +155,7 @@ TEST (TimeAxisRecording, AfterATakeThePlayHeadTheReadoutAndTheViewsStandAtItsEnd
         const auto take = track->getLastTake();
         ASSERT_EQ (take, juce::Range<juce::int64> (500, 500 + 10 * 512));
         ASSERT_EQ (file->getLength(), 1000 + take.getLength());
-        deliverPosted();
+        EXPECT_TRUE (deliverPostedMessages());
 
         EXPECT_EQ (engine->getPlayPosition(), take.getEnd());
         EXPECT_EQ (file->getPlayHead(), take.getEnd());
@@ -183,7 +183,7 @@ TEST (TimeAxisRecording, ATickWithoutNewAudioRendersNothingAndTheWaveformFollows
         engine->setCurrentFile (file);
         VAudioEditorView editor { programUiContext() };
         editor.setBounds (0, 0, 900, 500);
-        deliverPosted();
+        EXPECT_TRUE (deliverPostedMessages());
 
         engine->setPlayPosition (intoAudio ? 500 : 0);
         engine->toggleRecording();

@@ -322,14 +322,14 @@ TEST (AudioEditorRulers, AmplitudeTicksComeWhateverOrderTheFileItsHeightAndTheUn
     const juce::Rectangle<int> size (900, 500);
 
     commands.setAmplitudeUnit (VMenuItemIds::unitDecibels);
-    deliverPosted();
+    EXPECT_TRUE (deliverPostedMessages());
     juce::StringArray settledLabels;
     juce::Array<int> settledTicks;
     juce::Image settledGrid;
     {
         VAudioEditorView settled { programUiContext() };
         settled.setBounds (size);
-        deliverPosted();
+        EXPECT_TRUE (deliverPostedMessages());
         settledLabels = settled.getAmplitudeRuler().getTickLabels();
         settledTicks = settled.getAmplitudeRuler().getMajorTicks();
         settledGrid = settled.getWaveformView().getImage (0).createCopy();
@@ -354,10 +354,10 @@ TEST (AudioEditorRulers, AmplitudeTicksComeWhateverOrderTheFileItsHeightAndTheUn
 
         commands.setAmplitudeUnit (VMenuItemIds::unitNormalized);
         file->setStatus (statusLoading);
-        deliverPosted();
+        EXPECT_TRUE (deliverPostedMessages());
         VAudioEditorView editor { programUiContext() };
         editor.setBounds (size.withHeight (0));
-        deliverPosted();
+        EXPECT_TRUE (deliverPostedMessages());
         for (const int arrival : order)
         {
             switch (arrival)
@@ -367,12 +367,12 @@ TEST (AudioEditorRulers, AmplitudeTicksComeWhateverOrderTheFileItsHeightAndTheUn
                 case height: editor.setBounds (size); break;
                 case unit: commands.setAmplitudeUnit (VMenuItemIds::unitDecibels); break;
             }
-            deliverPosted();
+            EXPECT_TRUE (deliverPostedMessages());
         }
         EXPECT_EQ (editor.getAmplitudeRuler().getTickLabels().joinIntoString ("|"), settledLabels.joinIntoString ("|"));
         EXPECT_EQ (editor.getAmplitudeRuler().getMajorTicks(), settledTicks) << "the ticks stand elsewhere";
         EXPECT_TRUE (imagesEqual (editor.getWaveformView().getImage (0), settledGrid)) << "the waveform's grid";
     } while (std::next_permutation (order.begin(), order.end()));
     commands.setAmplitudeUnit (VMenuItemIds::unitNormalized);
-    deliverPosted();
+    EXPECT_TRUE (deliverPostedMessages());
 }

@@ -17,15 +17,6 @@ namespace
 {
 constexpr int tenSeconds = 441000;
 
-/** Delivers every message posted so far (the engine's news of a changed selection among them): a
-    message posted now comes after them. */
-bool deliverPostedMessages()
-{
-    auto delivered = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    return pumpMessagesUntil ([delivered] { return *delivered; });
-}
-
 /** Where the keyboard focus is: a label whose editor holds it stands for its editor. */
 juce::Component* focusStop()
 {
