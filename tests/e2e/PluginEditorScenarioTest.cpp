@@ -757,8 +757,11 @@ TEST (KlangornEndToEnd, AValueTypedForAPluginWhileItPlaysReachesItAsTheFinalValu
     const auto slider = drive.waitForComponent (isSlider);
     ASSERT_TRUE (slider.isValid()) << drive.describe();
 
-    const auto playButton = [] (const ProbedComponent& c) { return c.label == "play" && c.window == "Klangorn"; };
-    ASSERT_TRUE (drive.clickUntil (playButton, [&] { return app.lines ("output").joinIntoString ("").contains ("peak=0.5"); }))
+    // One click: the button toggles playback, so a click repeated while a slow start is on its way
+    // would stop it again.
+    const auto play = drive.waitForComponent ([] (const ProbedComponent& c) { return c.label == "play" && c.window == "Klangorn"; });
+    ASSERT_TRUE (play.isValid() && drive.click (play)
+                 && app.waitFor ([&] { return app.lines ("output").joinIntoString ("").contains ("peak=0.5"); }, 60000))
         << drive.describe();
     const auto writes = scenario.markers.getChildFile (name + ".writes");
     writes.deleteFile();
