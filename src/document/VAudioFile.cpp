@@ -553,8 +553,12 @@ void VAudioFile::actionFinished (VAction* action)
             if (owned)
                 updateFromHistory();
 
+            // The document closes next: what the save stopped does not play again meanwhile.
             if (kind == actionSave && closeAfterSave)
+            {
                 closeNow = true;
+                wasPlaying = false;
+            }
         }
     }
 

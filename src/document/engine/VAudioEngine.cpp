@@ -203,6 +203,7 @@ VAudioFile* VAudioEngine::newFile (const juce::String& name, double sampleRate, 
 
 VAudioEngineObserver::CloseAnswer VAudioEngine::closeFile (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer)
 {
+    endRecordingBeforeClose (file);
     if (file != nullptr && file == awaitedAnswer)
     {
         // The answer to the open question: the close that asked it goes on.
@@ -237,6 +238,7 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::closeOne (VAudioFile* file, VAud
     if (file == nullptr || indexOfFile (file) < 0)
         return answer;
 
+    endRecordingBeforeClose (file);
     if (file->isModified())
     {
         if (answer == VAudioEngineObserver::noAnswer)
@@ -370,6 +372,14 @@ bool VAudioEngine::updateSaves (CloseRun& run) const
     return ! run.saves.isEmpty();
 }
 
+void VAudioEngine::endRecordingBeforeClose (const VAudioFile* file)
+{
+    // The take ends as Stop ends it, whole in the history, before anything is asked or saved: a
+    // save that ran while blocks kept arriving would write the document as it was being changed.
+    if (recording.load() && (file == nullptr || file == currentFile.load()))
+        stopPlayback();
+}
+
 void VAudioEngine::removeAndDeleteFile (VAudioFile* file)
 {
     if (file == currentFile.load())
@@ -403,6 +413,7 @@ void VAudioEngine::closeRequested (VAudioFile& file)
 
 VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFiles (std::function<void (VAudioEngineObserver::CloseAnswer)> finished)
 {
+    endRecordingBeforeClose (nullptr);
     auto run = std::make_unique<CloseRun>();
     run->closingAll = true;
     run->finished = std::move (finished);

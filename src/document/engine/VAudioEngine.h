@@ -182,6 +182,9 @@ private:
     void readRecentFiles();
     void storeRecentFiles();
     void removeAndDeleteFile (VAudioFile* file);
+    /** Ends a recording into the document (any document when null) as Stop does, before a close
+        asks about it or saves it. */
+    void endRecordingBeforeClose (const VAudioFile* file);
 
     /** Closes of one document or of all, worked through one after the other: the first runs until
         it is done or waits for the answer to its question or, closing all, for its saves. */
