@@ -119,7 +119,7 @@ void VFileQuestions::audioEngineFilesChanged()
     saveAsFlow->filesChanged();
 }
 
-int VFileQuestions::audioEngineFileModifiedAlert (VAudioFile* file)
+VFileQuestions::CloseAnswer VFileQuestions::audioEngineFileModifiedAlert (VAudioFile* file)
 {
     if (file == nullptr || questionFile != nullptr)
         return noAnswer;

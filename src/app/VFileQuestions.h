@@ -54,7 +54,7 @@ public:
     void audioEngineFileLoaded (VAudioFile*) override;
     void audioEngineFileStatusChanged (VAudioFile*) override;
     void audioEngineSaveAsRequested (VAudioFile*) override;
-    int audioEngineFileModifiedAlert (VAudioFile*) override;
+    CloseAnswer audioEngineFileModifiedAlert (VAudioFile*) override;
     void audioEngineActionFinished (VAudioFile*) override;
     void audioEnginePlaybackStateChanged() override;
     void audioEngineRecordStateChanged() override;

@@ -522,25 +522,8 @@ void VAudioFile::actionFinished (VAction* action)
                 info = action->getFormatAfter();
             }
 
-            // What a save wrote describes the file whichever entry is current: undo and redo keep
-            // its format, codec and bit rate, and take the audio's rate and channels from the
-            // history. The depth it wrote is that of the saved entry's audio, which the entries
-            // share up to the nearest conversion either side; past one, an entry keeps the depth
-            // of its own audio.
             if (kind == actionSave)
-            {
-                int first = historyIndex, last = historyIndex;
-                while (first > 0 && ! history[first]->convertsSampleType())
-                    --first;
-                while (last + 1 < history.size() && ! history[last + 1]->convertsSampleType())
-                    ++last;
-                for (int i = 0; i < history.size(); ++i)
-                {
-                    auto format = history[i]->getFormatAfter();
-                    format.takeFileDescriptionFrom (info, i >= first && i <= last);
-                    history[i]->setFormatAfter (format);
-                }
-            }
+                describeSavedFileInHistory();
 
             // Only a completed load, new or save makes the document match its file.
             if (kind == actionLoad || kind == actionSave)
@@ -569,6 +552,32 @@ void VAudioFile::actionFinished (VAction* action)
     sendChangeMessage (VPropertyNames::action);
     // A copy, a failed or a stopped action never rebuilds, which resumes the others.
     resumePlayback();
+}
+
+juce::Range<int> VAudioFile::entriesSharingSavedDepth() const
+{
+    // The saved entry's audio is that of every entry up to the nearest conversion either side.
+    int first = historyIndex, last = historyIndex;
+    while (first > 0 && ! history[first]->convertsSampleType())
+        --first;
+    while (last + 1 < history.size() && ! history[last + 1]->convertsSampleType())
+        ++last;
+    return { first, last + 1 };
+}
+
+void VAudioFile::describeSavedFileInHistory()
+{
+    // What a save wrote describes the file whichever entry is current: undo and redo keep its
+    // format, codec and bit rate, and take the audio's rate and channels from the history. The
+    // depth it wrote goes to the entries sharing the saved audio; past a conversion, an entry
+    // keeps the depth of its own audio.
+    const auto savedDepth = entriesSharingSavedDepth();
+    for (int i = 0; i < history.size(); ++i)
+    {
+        auto format = history[i]->getFormatAfter();
+        format.takeFileDescriptionFrom (info, savedDepth.contains (i));
+        history[i]->setFormatAfter (format);
+    }
 }
 
 juce::Array<VAction*> VAudioFile::getHistoryArray() const

@@ -121,6 +121,12 @@ public:
         document closes when the save completes. */
     void saveAs (const juce::String& path, const VAudioFileInfo& format, VConversionQuality quality,
                  VDitherType dither, bool closeAfterSave = false);
+    /** The close-after-save contract, which closing documents (VAudioEngine) waits on: set by a
+        save asked to close, it stays set through a completed save until the document has closed
+        (the host's closeRequested, posted once the save has ended, does that); a save refused,
+        failed or stopped clears it before the "action" announcement of its end, and the document
+        stays open. So a close waiting for the save has its answer whenever the document has
+        gone, or announces an action with this cleared. */
     bool isCloseAfterSavePending() const;
 
     /** The title of the box for errors of saving, and of the transport's errors. */
@@ -132,7 +138,9 @@ public:
     /** The one way an error of the document, its actions or its playback reaches the user: the
         error handler when one is set, else the host's funnel, else a warning box. Any thread. */
     void reportError (const juce::String& title, const juce::String& message);
-    /** Asks every queued and running action to stop between blocks. */
+    /** Asks every queued and running action to stop between blocks. Queued actions never run;
+        a save among them clears the close-after-save state and "action" is announced for it, as
+        for a save stopped while it runs, so that no close waits for a save that never ends. */
     void cancelAllActions();
 
     /** Tags every action queued on the document while it lives with an owner (the batch engine),
@@ -340,6 +348,12 @@ private:
         onto another sample rate keeps the play head's time, and a whole-file entry that changed
         the rate keeps the selection's time. */
     void updateFromHistory();
+    /** Under stateLock, the current entry just saved: the entries whose audio has the saved
+        depth, as a range of history indices. */
+    juce::Range<int> entriesSharingSavedDepth() const;
+    /** Under stateLock, after a save: stamps what it wrote (format, codec, bit rate; the depth
+        where entriesSharingSavedDepth says) on every history entry. */
+    void describeSavedFileInHistory();
     /** Under stateLock: sets "modified" from the history position, the saved entry and the tags. */
     void updateModified();
     /** Audio thread: stores an already clamped play head without announcing or locking. */

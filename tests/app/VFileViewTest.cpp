@@ -160,7 +160,7 @@ struct SaveQuestionRecorder : VAudioEngineObserver
 {
     SaveQuestionRecorder() { VAudioEngine::getInstance()->addObserver (this); }
     ~SaveQuestionRecorder() override { VAudioEngine::getInstance()->removeObserver (this); }
-    int audioEngineFileModifiedAlert (VAudioFile* file) override
+    CloseAnswer audioEngineFileModifiedAlert (VAudioFile* file) override
     {
         asked.add (file->getFileName());
         return closeWithoutSaving;

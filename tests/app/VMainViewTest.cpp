@@ -594,8 +594,8 @@ TEST (VMainViewSaveQuestion, AnswersByKeyAndClickArriveWhileTheMessageLoopRunsOn
     // Closing all asks the newest modified document first; a click on "No to All" closes both.
     auto* second = openModified ("b.wav");
     ASSERT_NE (second, nullptr);
-    std::optional<A::CloseAnswer> outcome;
-    EXPECT_EQ (engine->closeAllFiles ([&outcome] (A::CloseAnswer answer) { outcome = answer; }), A::answerLater);
+    std::optional<A::CloseAllOutcome> outcome;
+    EXPECT_EQ (engine->closeAllFiles ([&outcome] (A::CloseAllOutcome ended) { outcome = ended; }), A::CloseAllOutcome::awaited);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return question.isCurrentlyModal() && question.isShowing(); }));
     juce::Button* noToAll = nullptr;
     for (auto* child : question.getChildren())
@@ -604,7 +604,7 @@ TEST (VMainViewSaveQuestion, AnswersByKeyAndClickArriveWhileTheMessageLoopRunsOn
     ASSERT_NE (noToAll, nullptr);
     click (*noToAll);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.has_value(); }));
-    EXPECT_EQ (*outcome, A::closeWithoutSaving);
+    EXPECT_EQ (*outcome, A::CloseAllOutcome::everyDocumentClosed);
     EXPECT_EQ (engine->getNumFiles(), 0);
     EXPECT_FALSE (question.isCurrentlyModal());
 }

@@ -39,7 +39,7 @@ struct HeldQuestion : VAudioEngineObserver
         if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
             engine->removeObserver (this);
     }
-    int audioEngineFileModifiedAlert (VAudioFile* file) override
+    CloseAnswer audioEngineFileModifiedAlert (VAudioFile* file) override
     {
         asked.add (file);
         recordingWhenAsked.add (VAudioEngine::getInstance()->isRecording());

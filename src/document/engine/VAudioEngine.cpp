@@ -230,7 +230,8 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::closeFile (VAudioFile* file, VAu
 
     auto run = std::make_unique<CloseRun>();
     run->files.add (file);
-    return startClose (std::move (run));
+    const auto ended = startClose (std::move (run));
+    return ended != nullptr ? ended->lastResult : VAudioEngineObserver::answerLater;
 }
 
 VAudioEngineObserver::CloseAnswer VAudioEngine::closeOne (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer)
@@ -281,32 +282,29 @@ void VAudioEngine::CloseRun::record (VAudioFile* file, VAudioEngineObserver::Clo
         carried = VAudioEngineObserver::noAnswer;
 }
 
-VAudioEngineObserver::CloseAnswer VAudioEngine::CloseRun::outcome (const VAudioEngine& engine) const
+VAudioEngine::CloseAllOutcome VAudioEngine::outcomeOf (const CloseRun& run) const
 {
-    if (! closingAll)
-        return lastResult;
-    if (cancelled)
-        return VAudioEngineObserver::cancel;
-    for (auto* file : files)
-        if (engine.isOpen (file))
-            return VAudioEngineObserver::saveAndClose;
-    return VAudioEngineObserver::closeWithoutSaving;
+    if (run.cancelled)
+        return CloseAllOutcome::cancelled;
+    for (auto* file : run.files)
+        if (isOpen (file))
+            return CloseAllOutcome::documentsLeftOpen;
+    return CloseAllOutcome::everyDocumentClosed;
 }
 
-VAudioEngineObserver::CloseAnswer VAudioEngine::startClose (std::unique_ptr<CloseRun> run)
+std::unique_ptr<VAudioEngine::CloseRun> VAudioEngine::startClose (std::unique_ptr<CloseRun> run)
 {
     closeRuns.push_back (std::move (run));
     // Another close waits for its answer: this one follows it.
     if (closeRuns.size() > 1)
-        return VAudioEngineObserver::answerLater;
+        return nullptr;
     return runCloses();
 }
 
-VAudioEngineObserver::CloseAnswer VAudioEngine::runCloses()
+std::unique_ptr<VAudioEngine::CloseRun> VAudioEngine::runCloses()
 {
     const juce::ScopedValueSetter<bool> running (closesRunning, true);
-    std::optional<VAudioEngineObserver::CloseAnswer> firstOutcome;
-    const auto waiting = [&firstOutcome] { return firstOutcome.value_or (VAudioEngineObserver::answerLater); };
+    std::unique_ptr<CloseRun> firstEnded;
     while (! closeRuns.empty() && awaitedAnswer == nullptr)
     {
         auto& run = *closeRuns.front();
@@ -330,32 +328,43 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::runCloses()
                 }
                 // The next question waits for the saves answered before it: one that fails says
                 // so in a box first, and the user answers knowing it.
-                if (run.carried == VAudioEngineObserver::noAnswer && updateSaves (run))
-                    return waiting();
+                if (run.carried == VAudioEngineObserver::noAnswer)
+                {
+                    dropEndedSaves (run);
+                    if (! run.saves.isEmpty())
+                        return firstEnded;
+                }
             }
             ++run.next;
             const auto result = closeOne (file, run.carried);
             if (result == VAudioEngineObserver::answerLater)
             {
                 awaitedAnswer = file;
-                return waiting();
+                return firstEnded;
             }
             run.record (file, result);
         }
 
         // Closing all ends once its saves have: its outcome says whether they closed everything.
-        if (run.closingAll && ! run.cancelled && updateSaves (run))
-            return waiting();
+        if (run.closingAll && ! run.cancelled)
+        {
+            dropEndedSaves (run);
+            if (! run.saves.isEmpty())
+                return firstEnded;
+        }
 
-        const std::unique_ptr<CloseRun> ended (std::move (closeRuns.front()));
+        std::unique_ptr<CloseRun> ended (std::move (closeRuns.front()));
         closeRuns.pop_front();
-        const auto outcome = ended->outcome (*this);
-        if (! firstOutcome)
-            firstOutcome = outcome;
-        if (ended->finished)
-            ended->finished (outcome);
+        if (ended->closingAll)
+        {
+            ended->outcome = outcomeOf (*ended);
+            if (ended->finished)
+                ended->finished (ended->outcome);
+        }
+        if (firstEnded == nullptr)
+            firstEnded = std::move (ended);
     }
-    return waiting();
+    return firstEnded;
 }
 
 void VAudioEngine::resumeCloses()
@@ -364,12 +373,11 @@ void VAudioEngine::resumeCloses()
         runCloses();
 }
 
-bool VAudioEngine::updateSaves (CloseRun& run) const
+void VAudioEngine::dropEndedSaves (CloseRun& run) const
 {
     // A completed save leaves its close set until the document has closed; a refused, failed or
     // stopped one clears it before its document announces the action's end.
     run.saves.removeIf ([this] (VAudioFile* file) { return ! isOpen (file) || ! file->isCloseAfterSavePending(); });
-    return ! run.saves.isEmpty();
 }
 
 void VAudioEngine::endRecordingBeforeClose (const VAudioFile* file)
@@ -411,7 +419,7 @@ void VAudioEngine::closeRequested (VAudioFile& file)
     closeFile (&file, VAudioEngineObserver::closeWithoutSaving);
 }
 
-VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFiles (std::function<void (VAudioEngineObserver::CloseAnswer)> finished)
+VAudioEngine::CloseAllOutcome VAudioEngine::closeAllFiles (std::function<void (CloseAllOutcome)> finished)
 {
     endRecordingBeforeClose (nullptr);
     auto run = std::make_unique<CloseRun>();
@@ -427,7 +435,8 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::closeAllFiles (std::function<voi
                 run->files.add (file);
         }
     }
-    return startClose (std::move (run));
+    const auto ended = startClose (std::move (run));
+    return ended != nullptr && ended->closingAll ? ended->outcome : CloseAllOutcome::awaited;
 }
 
 //==============================================================================
@@ -520,8 +529,8 @@ VAudioEngineObserver::CloseAnswer VAudioEngine::askFileModified (VAudioFile* fil
     {
         if (! observers.contains (observer))
             continue;
-        if (const int answer = observer->audioEngineFileModifiedAlert (file))
-            return (VAudioEngineObserver::CloseAnswer) answer;
+        if (const auto answer = observer->audioEngineFileModifiedAlert (file); answer != VAudioEngineObserver::noAnswer)
+            return answer;
     }
     return VAudioEngineObserver::saveAndClose;
 }

@@ -66,11 +66,11 @@ public:
     /** Closes every document, modified ones first (newest first), an answer "to All" carrying on
         to the documents after it. Each question waits until the saves answered before it have
         ended (saved and closed, refused, failed or stopped), so that a failure says so first; a
-        document whose save to close runs already is not asked again but waited for. The outcome:
-        1 cancelled; otherwise, once every save has ended, 4 when every document closed, 2 when
-        saves left documents open. It goes to finished (when given) once known, and is returned
-        too unless a question or a save is still awaited (answerLater). */
-    VAudioEngineObserver::CloseAnswer closeAllFiles (std::function<void (VAudioEngineObserver::CloseAnswer)> finished = nullptr);
+        document whose save to close runs already is not asked again but waited for. The outcome
+        (cancelled, or once every save has ended, whether every document closed) goes to finished
+        (when given) once known, and is returned too unless a question or a save is still awaited. */
+    using CloseAllOutcome = VAudioEngineObserver::CloseAllOutcome;
+    CloseAllOutcome closeAllFiles (std::function<void (CloseAllOutcome)> finished = nullptr);
 
     void setCurrentFile (VAudioFile* file);
     void setCurrentFileIndex (int index);
@@ -114,7 +114,7 @@ public:
     void removeObserver (VAudioEngineObserver* observer);
     void notifyFilesChanged();
     void notifyCurrentFileChanged();
-    /** The first non-zero answer of the observers, or 2 (save) when none answers. */
+    /** The first answer of the observers, or saveAndClose when none answers. */
     VAudioEngineObserver::CloseAnswer askFileModified (VAudioFile* file);
 
     void changeMessageCallback (VChangeBroadcaster* source, const juce::String& property) override;
@@ -196,25 +196,33 @@ private:
         bool closingAll = false;
         VAudioEngineObserver::CloseAnswer carried = VAudioEngineObserver::noAnswer;
         bool cancelled = false;
+        /** The answer acted on for the last document (what closing one returns). */
         VAudioEngineObserver::CloseAnswer lastResult = VAudioEngineObserver::noAnswer;
+        /** Closing all: set when the run ends. */
+        CloseAllOutcome outcome = CloseAllOutcome::awaited;
         /** Closing all: the documents it saves to close, until each save has ended. */
         juce::Array<VAudioFile*> saves;
-        std::function<void (VAudioEngineObserver::CloseAnswer)> finished;
+        std::function<void (CloseAllOutcome)> finished;
 
         void record (VAudioFile* file, VAudioEngineObserver::CloseAnswer result);
         bool isDone() const { return cancelled || next >= files.size(); }
-        VAudioEngineObserver::CloseAnswer outcome (const VAudioEngine&) const;
     };
-    VAudioEngineObserver::CloseAnswer startClose (std::unique_ptr<CloseRun>);
-    /** Works through the queued closes until one waits for an answer or for its saves; the
-        outcome of the first close that ended, or answerLater when the first one waits. */
-    VAudioEngineObserver::CloseAnswer runCloses();
+    /** Queues the run and works through the queue: the first run that ended meanwhile, null when
+        the first one waits (the new run may be behind another). */
+    std::unique_ptr<CloseRun> startClose (std::unique_ptr<CloseRun>);
+    /** Works through the queued closes until one waits for an answer or for its saves; returns
+        the first run that ended, null when none did. */
+    std::unique_ptr<CloseRun> runCloses();
     /** Goes on with a close waiting for a save, once that save may have ended: the document's
         action message (it survived the save) or its removal (closed after saving, or by hand). */
     void resumeCloses();
-    /** Drops the run's saves that have ended; true while one still runs. A save ends with its
-        document closed, or with its close cleared (refused, failed, stopped). */
-    bool updateSaves (CloseRun&) const;
+    /** Drops the run's saves that have ended: a save ends with its document closed, or with its
+        close cleared (refused, failed, stopped). */
+    void dropEndedSaves (CloseRun&) const;
+    /** Closing all, every question answered: cancelled, or whether its documents all closed. */
+    CloseAllOutcome outcomeOf (const CloseRun&) const;
+    /** Set while runCloses works, so that the closes it makes itself (and their notices) do not
+        start it again from within. */
     bool closesRunning = false;
     /** One document's close with the answer given (noAnswer: ask); answerLater when asked later. */
     VAudioEngineObserver::CloseAnswer closeOne (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer);

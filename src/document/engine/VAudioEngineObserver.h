@@ -23,6 +23,15 @@ public:
         answerLater = 6
     };
 
+    /** How closing every document ended (VAudioEngine::closeAllFiles). */
+    enum class CloseAllOutcome
+    {
+        cancelled,            // a question was cancelled: the rest stay open
+        documentsLeftOpen,    // every question answered, but saves refused, failed or stopped
+        everyDocumentClosed,
+        awaited               // a question or a save is still awaited: the outcome comes later
+    };
+
     virtual ~VAudioEngineObserver() = default;
 
     virtual void audioEngineFilesChanged() {}
@@ -30,9 +39,9 @@ public:
     virtual void audioEngineFileStatusChanged (VAudioFile*) {}
     virtual void audioEngineFileDataChanged (VAudioFile*) {}
     virtual void audioEngineSaveAsRequested (VAudioFile*) {}
-    /** Whether a modified document is saved before it closes: one of CloseAnswer, answerLater
-        when the observer asks the user and answers later. */
-    virtual int audioEngineFileModifiedAlert (VAudioFile*) { return noAnswer; }
+    /** Whether a modified document is saved before it closes; noAnswer leaves it to the next
+        observer, answerLater when the observer asks the user and answers later. */
+    virtual CloseAnswer audioEngineFileModifiedAlert (VAudioFile*) { return noAnswer; }
     virtual void audioEngineActionFinished (VAudioFile*) {}
     virtual void audioEnginePlaybackStateChanged() {}
     virtual void audioEngineRecordStateChanged() {}

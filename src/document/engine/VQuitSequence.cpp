@@ -26,18 +26,18 @@ void VQuitSequence::request()
     // The save question answers later, and saves take their time: the quit goes on in
     // allFilesClosed.
     juce::WeakReference<VQuitSequence> self (this);
-    engine.closeAllFiles ([self] (CloseAnswer answer)
+    engine.closeAllFiles ([self] (CloseAllOutcome outcome)
     {
         if (self != nullptr)
-            self->allFilesClosed (answer);
+            self->allFilesClosed (outcome);
     });
 }
 
-void VQuitSequence::allFilesClosed (CloseAnswer answer)
+void VQuitSequence::allFilesClosed (CloseAllOutcome outcome)
 {
     if (! underWay)
         return;
-    if (answer == VAudioEngineObserver::cancel)
+    if (outcome == CloseAllOutcome::cancelled)
     {
         underWay = false;
         if (auto* untitled = takeSaveWithoutPath != nullptr ? takeSaveWithoutPath() : nullptr)

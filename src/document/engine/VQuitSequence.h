@@ -20,7 +20,7 @@ class VSettings;
 class VQuitSequence
 {
 public:
-    using CloseAnswer = VAudioEngineObserver::CloseAnswer;
+    using CloseAllOutcome = VAudioEngineObserver::CloseAllOutcome;
 
     /** quit ends the message loop. */
     VQuitSequence (VAudioEngine& engine, VSettings& settings, std::function<void()> quit);
@@ -38,7 +38,7 @@ public:
 
 private:
     /** Every question answered and every save ended (or cancelled). */
-    void allFilesClosed (CloseAnswer);
+    void allFilesClosed (CloseAllOutcome);
     void abandon (const juce::StringArray& fileNames);
 
     VAudioEngine& engine;

@@ -121,7 +121,7 @@ public:
     void audioEngineFileStatusChanged (VAudioFile*) override;
     void audioEngineFileDataChanged (VAudioFile*) override;
     void audioEngineActionFinished (VAudioFile*) override;
-    int audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
+    CloseAnswer audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
     void audioEnginePlaybackStateChanged() override;
     void audioEngineRecordStateChanged() override;
     void audioEngineCurrentFileChanged() override;

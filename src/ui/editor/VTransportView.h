@@ -164,7 +164,7 @@ public:
     void audioEnginePlayHeadChanged() override;
     void audioEngineSelectionChanged (VAudioFile*, bool isUpdate) override;
     void audioEngineViewRangeChanged (VAudioFile*, bool isUpdate) override;
-    int audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
+    CloseAnswer audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
 
     void uiSelectionDragged (VAudioFile* file, juce::Range<juce::int64> frames) override;
 

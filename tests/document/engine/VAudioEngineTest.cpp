@@ -11,7 +11,7 @@ namespace
 {
 struct RecordingObserver : VAudioEngineObserver
 {
-    explicit RecordingObserver (int modifiedAnswer = 0) : answer (modifiedAnswer) { VAudioEngine::getInstance()->addObserver (this); }
+    explicit RecordingObserver (CloseAnswer modifiedAnswer = noAnswer) : answer (modifiedAnswer) { VAudioEngine::getInstance()->addObserver (this); }
     ~RecordingObserver() override
     {
         if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
@@ -22,14 +22,14 @@ struct RecordingObserver : VAudioEngineObserver
     void audioEngineFileLoaded (VAudioFile*) override { calls.add ("loaded"); }
     void audioEngineFileDataChanged (VAudioFile*) override { calls.add ("data"); }
     void audioEngineSaveAsRequested (VAudioFile*) override { calls.add ("saveAs"); }
-    int audioEngineFileModifiedAlert (VAudioFile* file) override { asked.add (file); return answer; }
+    CloseAnswer audioEngineFileModifiedAlert (VAudioFile* file) override { asked.add (file); return answer; }
     void audioEngineActionFinished (VAudioFile*) override { calls.add ("action"); }
     void audioEngineCurrentFileChanged() override { calls.add ("current"); }
     void audioEnginePlayHeadChanged() override { calls.add ("playHead"); }
     void audioEngineSelectionChanged (VAudioFile*, bool isUpdate) override { calls.add (isUpdate ? "selectionUpdate" : "selection"); }
     void audioEngineViewRangeChanged (VAudioFile*, bool isUpdate) override { calls.add (isUpdate ? "viewUpdate" : "view"); }
 
-    int answer;
+    CloseAnswer answer;
     juce::StringArray calls;
     juce::Array<VAudioFile*> asked;
 };
@@ -163,7 +163,7 @@ TEST_F (EngineTest, SaveAndCloseOfADocumentWithoutPathCancelsAndAsksForAPath)
     EXPECT_EQ (engine->getNumFiles(), 1);
     pumpMessages (50);
     EXPECT_TRUE (observer.calls.contains ("saveAs"));
-    EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::cancel);
+    EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::CloseAllOutcome::cancelled);
     EXPECT_EQ (engine->getNumFiles(), 1);
 }
 
@@ -176,7 +176,7 @@ TEST_F (EngineTest, CloseAllAsksModifiedDocumentsNewestFirstAndSaveAllStopsAskin
     modify (a);
     modify (c);
 
-    EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::answerLater) << "the saves still run";
+    EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::CloseAllOutcome::awaited) << "the saves still run";
     EXPECT_EQ (observer.asked, juce::Array<VAudioFile*> { c });   // c first, a saved without asking
     EXPECT_EQ (engine->indexOfFile (b), -1);                      // unmodified: closed at once
     EXPECT_TRUE (a->isCloseAfterSavePending());
@@ -190,19 +190,19 @@ TEST_F (EngineTest, CloseAllStopsAtCancelAndClosesCleanDocumentsAtOnce)
         auto* a = openLoaded();
         auto* b = openLoaded();
         modify (b);
-        EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::cancel);
+        EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::CloseAllOutcome::cancelled);
         EXPECT_EQ (engine->getNumFiles(), 2);
         EXPECT_EQ (observer.asked, juce::Array<VAudioFile*> { b });
         juce::ignoreUnused (a);
 
         observer.answer = VAudioEngineObserver::closeAllWithoutSaving;
-        EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::closeWithoutSaving);
+        EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::CloseAllOutcome::everyDocumentClosed);
         EXPECT_EQ (engine->getNumFiles(), 0);
     }
 
     openLoaded();
     openLoaded();
-    EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::closeWithoutSaving);
+    EXPECT_EQ (engine->closeAllFiles(), VAudioEngineObserver::CloseAllOutcome::everyDocumentClosed);
     EXPECT_EQ (engine->getNumFiles(), 0);
 }
 
@@ -232,14 +232,14 @@ TEST_F (EngineTest, QuestionsAnsweredLaterResumeTheirCloseAndQueueTheOthers)
 
     // Closing all: the outcome arrives once the last question has its answer.
     modify (b = openLoaded());
-    std::optional<A::CloseAnswer> outcome;
-    EXPECT_EQ (engine->closeAllFiles ([&outcome] (A::CloseAnswer answer) { outcome = answer; }), A::answerLater);
+    std::optional<A::CloseAllOutcome> outcome;
+    EXPECT_EQ (engine->closeAllFiles ([&outcome] (A::CloseAllOutcome ended) { outcome = ended; }), A::CloseAllOutcome::awaited);
     EXPECT_EQ (observer.asked.getLast(), b) << "the newest modified document first";
     EXPECT_FALSE (outcome.has_value());
     EXPECT_EQ (engine->closeFile (b, A::closeAllWithoutSaving), A::closeAllWithoutSaving);
     EXPECT_EQ (observer.asked.getLast(), b) << "a closes without a question of its own";
     ASSERT_TRUE (outcome.has_value());
-    EXPECT_EQ (*outcome, A::closeWithoutSaving);
+    EXPECT_EQ (*outcome, A::CloseAllOutcome::everyDocumentClosed);
     EXPECT_EQ (engine->getNumFiles(), 0);
     juce::ignoreUnused (clean);
 }

@@ -31,7 +31,7 @@ struct SaveQuestion : VAudioEngineObserver
         if (auto* engine = VAudioEngine::getInstanceWithoutCreating())
             engine->removeObserver (this);
     }
-    int audioEngineFileModifiedAlert (VAudioFile* file) override { asked.add (file); return answer; }
+    CloseAnswer audioEngineFileModifiedAlert (VAudioFile* file) override { asked.add (file); return answer; }
 
     A::CloseAnswer answer;
     juce::Array<VAudioFile*> asked;
@@ -43,7 +43,7 @@ struct PerDocumentAnswers : VAudioEngineObserver
 {
     PerDocumentAnswers (VAudioEngine& e, std::function<juce::String()> s) : engine (e), said (std::move (s)) { engine.addObserver (this); }
     ~PerDocumentAnswers() override { engine.removeObserver (this); }
-    int audioEngineFileModifiedAlert (VAudioFile* file) override
+    CloseAnswer audioEngineFileModifiedAlert (VAudioFile* file) override
     {
         asked.add (file->getFileName (false));
         saidWhenAsked.add (said());

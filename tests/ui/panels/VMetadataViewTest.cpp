@@ -39,7 +39,7 @@ struct SaveQuestion : VAudioEngineObserver
 {
     explicit SaveQuestion (CloseAnswer a) : answer (a) { VAudioEngine::getInstance()->addObserver (this); }
     ~SaveQuestion() override { VAudioEngine::getInstance()->removeObserver (this); }
-    int audioEngineFileModifiedAlert (VAudioFile* file) override
+    CloseAnswer audioEngineFileModifiedAlert (VAudioFile* file) override
     {
         asked.add (file->getFileName (true));
         return answer;
