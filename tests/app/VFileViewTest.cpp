@@ -794,7 +794,7 @@ TEST (VFileViewPanel, SnapshotsInEnglishAndChineseAtScaleOneAndTwo)
                     // The strip's separator is as thick as the display scale.
                     const int lineY = (int) ((float) (panel->getHeight() - VFileView::bottomStripHeight) * scale);
                     EXPECT_EQ (shot.getPixelAt (10, lineY).getARGB(), VFileView::separatorColour) << panel->getName() << " " << scale;
-                    saveShotIfAsked (shot, panel->getName() + "-" + juce::String (c.language).substring (0, 2) + "-scale"
+                    writeShot (shot, panel->getName() + "-" + juce::String (c.language).substring (0, 2) + "-scale"
                                              + juce::String ((int) scale));
                 }
             }

@@ -699,7 +699,7 @@ TEST_P (SaveQuestionLongName, BreaksTheNameInsideTheBox)
             EXPECT_EQ ((int) drawn.size(), charactersWithInk (question.getName() + message));
             EXPECT_EQ (glyphsOutside (drawn, question.getLocalBounds().reduced (2).toFloat()), juce::String());
             questionsShown.push_back (renderComponentAt (question, c.scale));
-            saveShotIfAsked (questionsShown.back(), juce::String ("save-question-long-name-") + (c.chinese ? "zh" : "en") + "-scale"
+            writeShot (questionsShown.back(), juce::String ("save-question-long-name-") + (c.chinese ? "zh" : "en") + "-scale"
                                                         + juce::String ((int) c.scale) + juce::String (ending).upToLastOccurrenceOf (".", false, false));
 
             // Escape answers Cancel; the document then closes without a question.

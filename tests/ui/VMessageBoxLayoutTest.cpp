@@ -74,7 +74,7 @@ TEST (VMessageBox, LongMessagesStayInsideTheirBox)
             // The whole text, broken into lines only (the window describes itself as its title and text).
             EXPECT_EQ (box.getDescription().fromFirstOccurrenceOf ("Error. ", false, false).removeCharacters (" \n"),
                        c.text.removeCharacters (" "));
-            saveShotIfAsked (renderComponentAt (box, scale), juce::String ("message-box-") + c.language + "-scale" + juce::String (scale));
+            writeShot (renderComponentAt (box, scale), juce::String ("message-box-") + c.language + "-scale" + juce::String (scale));
             // The box is deleted when the modal manager next tidies up: wait for that, so that no box
             // outlives its look and feel or the message thread's timers at shut-down.
             juce::Component::SafePointer<juce::AlertWindow> shown (&box);
@@ -241,7 +241,7 @@ TEST_P (LongMessageBox, HoldsAllItsTextOnTheScreenAboveTheButtons)
         const auto lastLine = text->getTextBounds ({ text->getTotalNumChars() - 1, text->getTotalNumChars() }).getBounds();
         EXPECT_TRUE (text->getLocalBounds().reduced (1).contains (lastLine)) << lastLine.toString() << " in " << text->getLocalBounds().toString();
     }
-    saveShotIfAsked (renderComponentAt (box, c.scale), juce::String ("long-message-box-") + (c.chinese ? "zh" : "en") + "-scale"
+    writeShot (renderComponentAt (box, c.scale), juce::String ("long-message-box-") + (c.chinese ? "zh" : "en") + "-scale"
                                                         + juce::String ((int) c.scale) + "-" + juce::String (filesFor (c.length)) + "-files");
 }
 
@@ -377,7 +377,7 @@ TEST_P (LongRunBox, BreaksTheRunInsideTheBox)
         EXPECT_NE (c.run, Run::manyLongPaths);
         EXPECT_EQ ((int) drawn.size(), iconLetters + charactersWithInk (title + message));
     }
-    saveShotIfAsked (renderComponentAt (box, c.scale), juce::String ("long-run-box-") + juce::String (::testing::PrintToString (c)).toLowerCase());
+    writeShot (renderComponentAt (box, c.scale), juce::String ("long-run-box-") + juce::String (::testing::PrintToString (c)).toLowerCase());
 }
 
 INSTANTIATE_TEST_SUITE_P (RunsLanguagesScales, LongRunBox, ::testing::ValuesIn ([]

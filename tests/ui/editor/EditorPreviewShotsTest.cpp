@@ -75,7 +75,7 @@ protected:
         window.editor.refreshPlayHeads();
         pumpMessages (80);
         const auto image = renderComponentAt (window, scale);
-        saveShotIfAsked (image, "editor-" + name + "-" + language + "-scale" + juce::String ((int) scale));
+        writeShot (image, "editor-" + name + "-" + language + "-scale" + juce::String ((int) scale));
         return image;
     }
 

@@ -6,6 +6,7 @@
 #include "PeerInput.h"
 #include "DocumentTestHelpers.h"
 #include "EngineTestSupport.h"
+#include "UiTestSupport.h"
 
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
@@ -291,17 +292,5 @@ inline juce::Image renderComponentAt (juce::Component& c, float scale)
     g.addTransform (juce::AffineTransform::scale (scale));
     c.paintEntireComponent (g, true);
     return image;
-}
-
-/** Writes the image as <name>.png into $KLANGORN_SHOT_DIR when that is set. */
-inline void saveShotIfAsked (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("KLANGORN_SHOT_DIR", {});
-    if (folder.isEmpty())
-        return;
-    const auto file = juce::File (folder).getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
 }
 } // namespace klangorn::test

@@ -70,7 +70,7 @@ TEST_F (TimeAxisScreenshots, RulerDrawsItsTicksInTimeAndFramesAtScaleOneAndTwo)
                 ASSERT_GE (ticks.size(), 2) << zoom.name;
                 ASSERT_EQ (window.getWidth(), 600);
                 const auto shot = renderComponentAt (window, scale);
-                saveShotIfAsked (shot, juce::String ("time-axis-") + (unit == 0 ? "time-" : "frames-") + zoom.name + "-scale"
+                writeShot (shot, juce::String ("time-axis-") + (unit == 0 ? "time-" : "frames-") + zoom.name + "-scale"
                                     + juce::String ((int) scale));
                 // Every tick inside the strip shows as a mark at its pixel.
                 const auto marks = tickColumns (shot, scale);
@@ -101,7 +101,7 @@ TEST_F (TimeAxisScreenshots, DragSelectShowsTheSelectionInTheView)
         setDisplayScale (window, scale);
         ASSERT_EQ (window.getWidth(), 600);
         const auto shot = renderComponentAt (window, scale);
-        saveShotIfAsked (shot, "time-axis-drag-select-scale" + juce::String ((int) scale));
+        writeShot (shot, "time-axis-drag-select-scale" + juce::String ((int) scale));
         const int y = (int) ((float) (TimeAxisTestWindow::rulerHeight + 5) * scale);
         EXPECT_TRUE (sameColour (shot.getPixelAt ((int) (250 * scale), y), juce::Colour (0xff3a4f6b), 8)) << "inside the selection";
         EXPECT_FALSE (sameColour (shot.getPixelAt ((int) (80 * scale), y), juce::Colour (0xff3a4f6b), 8)) << "left of it";

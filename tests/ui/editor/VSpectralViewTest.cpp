@@ -495,7 +495,7 @@ TEST_F (SpectralViewTest, Screenshots)
             pumpMessages (30);
             const auto shot = renderComponentAt (*pair, scale);
             EXPECT_EQ (shot.getWidth(), juce::roundToInt (760 * scale));
-            saveShotIfAsked (shot, juce::String ("spectrogram-") + language + "-scale" + juce::String ((int) scale));
+            writeShot (shot, juce::String ("spectrogram-") + language + "-scale" + juce::String ((int) scale));
             input.reset();
             pair.reset();
         }

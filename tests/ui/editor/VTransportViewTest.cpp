@@ -550,7 +550,7 @@ TEST_F (TransportViewTest, Screenshots)
                 const auto image = renderComponentAt (*bar, scale);
                 EXPECT_EQ (image.getWidth(), juce::roundToInt (width * scale));
                 EXPECT_EQ (bar->getTimeDisplay().getText(), "0:01.500");
-                saveShotIfAsked (image, juce::String ("transport-") + language + "-" + juce::String (width) + "-scale"
+                writeShot (image, juce::String ("transport-") + language + "-" + juce::String (width) + "-scale"
                                             + juce::String ((int) scale));
                 if (width == 900)
                 {
@@ -558,7 +558,7 @@ TEST_F (TransportViewTest, Screenshots)
                     typeInto (selectionField (0), "0:01.2", juce::KeyPress (juce::KeyPress::tabKey));
                     ASSERT_TRUE (deliverPostedMessages());
                     EXPECT_TRUE (selectionField (1).isBeingEdited());
-                    saveShotIfAsked (renderComponentAt (*bar, scale),
+                    writeShot (renderComponentAt (*bar, scale),
                                      juce::String ("transport-tab-") + language + "-scale" + juce::String ((int) scale));
                 }
                 TearDown();

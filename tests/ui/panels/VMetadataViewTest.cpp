@@ -393,7 +393,7 @@ TEST (VMetadataView, SnapshotsOfBothPanels)
                     pumpMessages (100);
                     const auto shot = renderComponentAt (tabs, scale);
                     EXPECT_EQ (shot.getWidth(), (int) (300 * scale));
-                    saveShotIfAsked (shot, juce::String (tab == 0 ? "metadata" : "history") + (chinese ? "-zh" : "-en")
+                    writeShot (shot, juce::String (tab == 0 ? "metadata" : "history") + (chinese ? "-zh" : "-en")
                                                + "-scale" + juce::String ((int) scale));
                 }
             }
@@ -409,7 +409,7 @@ TEST (VMetadataView, SnapshotsOfBothPanels)
             {
                 juce::Desktop::getInstance().setGlobalScaleFactor (scale);
                 pumpMessages (100);
-                saveShotIfAsked (renderComponentAt (tabs, scale),
+                writeShot (renderComponentAt (tabs, scale),
                                  juce::String ("metadata-mp2") + (chinese ? "-zh" : "-en") + "-scale" + juce::String ((int) scale));
             }
             VAudioEngine::getInstance()->setCurrentFile (file);
