@@ -2,7 +2,9 @@
 // a take goes into a file, every view and readout measures against the same growing length and
 // shows the play head at one place; after it the position stands at the take's end, inside the
 // file, where the next take goes on. Takes recorded one after another are found in the saved
-// file sample by sample, each whole and in order.
+// file sample by sample, each whole and in order. File > Exit while a take records ends the take
+// before it asks, and "Yes" saves the file before the play head, the take and the file's rest.
+#include "AudioFixtures.h"
 #include "ScenarioSupport.h"
 
 #include "document/conversion/VSampleTypeConverter.h"
@@ -43,9 +45,11 @@ juce::String timeText (juce::int64 frames)
 
 /** The device's input (the test device's own signal): 1 kHz at half scale, channel c delayed by
     c frames. */
+constexpr double inputFrequency = 1000.0, inputAmplitude = 0.5;
+
 float deviceInput (int channel, juce::int64 frame)
 {
-    return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) (frame - channel) / deviceRate);
+    return (float) (inputAmplitude * std::sin (juce::MathConstants<double>::twoPi * inputFrequency * (double) (frame - channel) / deviceRate));
 }
 
 /** What a take of numFrames frames must hold when the device delivered whole blocks from a frame
@@ -79,6 +83,95 @@ int firstDifference (const juce::AudioBuffer<float>& saved, int start, const juc
             if (std::abs (saved.getSample (c, start + i) - expected.getSample (c, i)) > 1.0e-5f)
                 return i;
     return expected.getNumSamples() > 0 ? -1 : 0;
+}
+
+/** Half a second: the stretch a lossy copy is compared over. */
+constexpr int windowFrames = sampleRate / 2;
+/** A window matches its model while the error's energy stays below this share of the model's:
+    an MP3 encoded again leaves far less, a stretch moved by one step of a staircase far more. */
+constexpr double allowedErrorShare = 0.1;
+/** How far a fitted tone's amplitude may stray from the input's, as a share of it. */
+constexpr double allowedLevelShare = 0.1;
+
+/** Starts, from the range's start, of the half-second windows that cover count frames: back to
+    back, the last one ending with the range. */
+std::vector<int> windowsOver (int count)
+{
+    std::vector<int> starts;
+    for (int start = 0; start + windowFrames <= count; start += windowFrames)
+        starts.push_back (start);
+    if (count > windowFrames && count % windowFrames != 0)
+        starts.push_back (count - windowFrames);
+    return starts;
+}
+
+/** The error energy of a window of `saved` against one of `model`, as a share of the model's
+    energy, on the channel where it is largest. */
+double errorShare (const juce::AudioBuffer<float>& saved, int savedStart, const juce::AudioBuffer<float>& model, int modelStart)
+{
+    double worst = 0.0;
+    for (int c = 0; c < model.getNumChannels(); ++c)
+    {
+        double error = 0.0, energy = 0.0;
+        for (int i = 0; i < windowFrames; ++i)
+        {
+            const double m = model.getSample (c, modelStart + i);
+            const double d = saved.getSample (c, savedStart + i) - m;
+            error += d * d;
+            energy += m * m;
+        }
+        worst = juce::jmax (worst, energy > 0.0 ? error / energy : std::numeric_limits<double>::infinity());
+    }
+    return worst;
+}
+
+/** Whether a window of `saved` holds the device's input on every channel: the input's tone at its
+    level, fitted at whatever phase the device had reached, with an error within the allowed
+    share. */
+bool holdsInputTone (const juce::AudioBuffer<float>& saved, int start)
+{
+    const auto omega = juce::MathConstants<double>::twoPi * inputFrequency / sampleRate;
+    for (int c = 0; c < saved.getNumChannels(); ++c)
+    {
+        // Half a second holds whole periods of the tone: its sine and cosine are orthogonal there.
+        double sine = 0.0, cosine = 0.0;
+        for (int i = 0; i < windowFrames; ++i)
+        {
+            sine += saved.getSample (c, start + i) * std::sin (omega * i);
+            cosine += saved.getSample (c, start + i) * std::cos (omega * i);
+        }
+        const double a = 2.0 * sine / windowFrames, b = 2.0 * cosine / windowFrames;
+        double error = 0.0, energy = 0.0;
+        for (int i = 0; i < windowFrames; ++i)
+        {
+            const double m = a * std::sin (omega * i) + b * std::cos (omega * i);
+            const double d = saved.getSample (c, start + i) - m;
+            error += d * d;
+            energy += m * m;
+        }
+        if (std::abs (std::hypot (a, b) - inputAmplitude) > allowedLevelShare * inputAmplitude || error > allowedErrorShare * energy)
+            return false;
+    }
+    return true;
+}
+
+/** Whether every half-second window over count frames of the saved file from savedStart holds
+    what `holds` expects at its start; else says which do not. */
+testing::AssertionResult everyWindowHolds (const char* what, int savedStart, int count, const std::function<bool (int)>& holds)
+{
+    const auto windows = windowsOver (count);
+    juce::StringArray failed;
+    for (auto offset : windows)
+        if (! holds (savedStart + offset))
+            failed.add (timeText (savedStart + offset));
+    if (failed.isEmpty())
+        return testing::AssertionSuccess();
+    constexpr int shown = 8;
+    const auto failures = failed.size();
+    failed.removeRange (shown, failures);
+    return testing::AssertionFailure() << what << ": " << failures << " of " << windows.size()
+                                       << " half-seconds do not match, those from " << failed.joinIntoString (", ")
+                                       << (failures > shown ? ", ..." : "");
 }
 } // namespace
 
@@ -289,4 +382,67 @@ TEST (KlangornEndToEnd, UndoingATakeRecordedAtTheEndLeavesThePositionInsideTheFi
     // From the start Space plays the file.
     ASSERT_TRUE (drive.key ("space"));
     EXPECT_TRUE (app.waitFor ([&] { return loudFrames() > before; })) << "nothing of the file was played";
+}
+
+TEST (KlangornEndToEnd, ExitWhileRecordingEndsTheTakeAndYesSavesItBetweenTheFileBeforeAndAfterThePlayHead)
+{
+    // Five minutes of MP3 in tones rising 20 Hz a second (the right channel's a little ahead): no
+    // stretch resembles another, so a piece lost, moved or written twice shows wherever it lands.
+    Scenario scenario ("exit-while-recording");
+    const auto file = scenario.folder["media/steps.mp3"];
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const juce::String left = "0.4*sin(2*PI*(200+20*floor(t))*t)", right = "0.4*sin(2*PI*(200+20*floor(t))*t+0.5)";
+    ASSERT_TRUE (runTool ({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "aevalsrc=exprs=" + left + "|" + right + ":s=" + juce::String (sampleRate) + ":d=300",
+                            "-c:a", "libmp3lame", "-b:a", "192k", file.getFullPathName() }));
+    const auto original = decodeWithFfmpeg (file);
+    ASSERT_EQ (original.getNumChannels(), 2);
+    ASSERT_EQ (original.getNumSamples(), 300 * sampleRate);
+    ASSERT_TRUE (scenario.startOn (file, original.getNumSamples(), deviceEnvironment));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    const auto record = drive.waitForComponent ("rec");
+    ASSERT_TRUE (record.isValid()) << drive.describe();
+
+    // The play head at 1:30, typed into the position readout.
+    constexpr int headSeconds = 90, head = headSeconds * sampleRate;
+    const auto position = [&] { return app.lines ("transport")[0].fromFirstOccurrenceOf ("position=", false, false).getLargeIntValue(); };
+    ASSERT_TRUE (typeIntoField (app, drive, "TimeDisplay", juce::String (headSeconds))) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return position() == head; })) << drive.describe();
+
+    // Record; once the readout has run on by a few seconds, File > Exit.
+    constexpr int recordedSeconds = 4;
+    const auto recordClicked = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (drive.click (record));
+    ASSERT_TRUE (app.waitFor ([&] { return secondsOf (fieldText (app, "TimeDisplay")) >= headSeconds + recordedSeconds; }))
+        << drive.describe();
+    ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe();
+    ASSERT_TRUE (app.waitFor ([&] { return saveQuestionShown (app); })) << drive.describe();
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (app.waitFor ([&] { return saveQuestionShown (app) && app.currentFileField ("recording") == "0"; }))
+        << "the take goes on under the save question";
+    drive.screenshot ("save-question");
+
+    // "Yes": the file is saved and the program ends.
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "Yes" && c.kind == "Button" && c.window == "Klangorn"; },
+                                   [&] { return ! app.isRunning() || ! saveQuestionShown (app); }))
+        << drive.describe();
+    ASSERT_EQ (app.wait (120000), 0);
+
+    // Saved: the file before the play head, the take, the file's rest. The take is what the saved
+    // file holds beyond the original: at least what the readout showed, at most what the device
+    // delivered before the question came (give or take one of its blocks).
+    const auto saved = decodeWithFfmpeg (file);
+    ASSERT_EQ (saved.getNumChannels(), 2);
+    const int take = saved.getNumSamples() - original.getNumSamples();
+    const int mostRecorded = (int) ((asked - recordClicked) / 1000.0 * sampleRate) + VTestAudioDevice::Options().bufferSizes[0];
+    ASSERT_GE (take, recordedSeconds * sampleRate) << "saved " << timeText (saved.getNumSamples()) << " of a file of "
+                                                   << timeText (original.getNumSamples());
+    EXPECT_LE (take, mostRecorded) << "a take of " << timeText (take) << " where the device delivered " << timeText (mostRecorded)
+                                   << " before the question";
+    EXPECT_TRUE (everyWindowHolds ("the file before the play head", 0, head,
+                                   [&] (int at) { return errorShare (saved, at, original, at) <= allowedErrorShare; }));
+    EXPECT_TRUE (everyWindowHolds ("the take", head, take, [&] (int at) { return holdsInputTone (saved, at); }));
+    EXPECT_TRUE (everyWindowHolds ("the file's rest after the take", head + take, original.getNumSamples() - head,
+                                   [&] (int at) { return errorShare (saved, at, original, at - take) <= allowedErrorShare; }));
 }
