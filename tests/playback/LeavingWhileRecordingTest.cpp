@@ -110,7 +110,7 @@ class LeavingWhileRecording : public ::testing::Test
 protected:
     void SetUp() override
     {
-        VAudioEngine::deleteInstance();
+        deleteEngine();
         ::setenv (VTestAudioDeviceType::environmentVariable, juce::String (leavingRate).toRawUTF8(), 1);
         auto& options = VTestAudioDevice::getDefaultOptions();
         options = {};
@@ -134,11 +134,8 @@ protected:
     void TearDown() override
     {
         quit.reset();
-        engine->stopPlayback();
-        for (int i = engine->getNumFiles(); --i >= 0;)
-            waitForActionsQuietly (*engine->getFile (i), 120000);
+        deleteEngine();
         VMessageBox::setHook (nullptr);
-        VAudioEngine::deleteInstance();
         VTestAudioDevice::getDefaultOptions() = {};
         useTestAudioDeviceByDefault();
     }

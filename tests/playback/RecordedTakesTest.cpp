@@ -76,6 +76,7 @@ protected:
     void SetUp() override
     {
         const auto& c = GetParam();
+        deleteEngine();
         // The device offers only its own rate, so the track converts.
         ::setenv (VTestAudioDeviceType::environmentVariable, juce::String (c.deviceRate).toRawUTF8(), 1);
         auto& options = VTestAudioDevice::getDefaultOptions();

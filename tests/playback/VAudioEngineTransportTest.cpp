@@ -25,6 +25,7 @@ protected:
     /** The engine opens the test device, which offers only the given rates. */
     void startEngine (const char* rates, int deviceBlockSize = blockSize)
     {
+        deleteEngine();
         ::setenv (VTestAudioDeviceType::environmentVariable, rates, 1);
         auto& options = VTestAudioDevice::getDefaultOptions();
         options = {};
@@ -58,6 +59,7 @@ protected:
 
     void TearDown() override
     {
+        deleteEngine();
         klangorn::test::useTestAudioDeviceByDefault();
         VTestAudioDevice::getDefaultOptions() = {};
     }

@@ -103,6 +103,21 @@ inline void runBlocksPaced (VTestAudioDevice& device, int numBlocks)
     }
 }
 
+/** Deletes the engine (its device and documents) once playback has stopped and the documents'
+    actions have ended: the next getInstance opens the device the environment names then. Tests
+    that set up a device of their own start with it, so that they also run after others in one
+    process. */
+inline void deleteEngine()
+{
+    if (auto* running = VAudioEngine::getInstanceWithoutCreating())
+    {
+        running->stopPlayback();
+        for (int i = running->getNumFiles(); --i >= 0;)
+            waitForActionsQuietly (*running->getFile (i), 120000);
+    }
+    VAudioEngine::deleteInstance();
+}
+
 /** Sample (channel, frame) of the test documents: exact in 16 bits, different per channel. */
 inline float testSample (int channel, int frame)
 {
