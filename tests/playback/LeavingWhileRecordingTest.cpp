@@ -6,6 +6,7 @@
 // saved to close does not play again before it closes.
 
 #include "AudioFixtures.h"
+#include "BoxRecorder.h"
 #include "EngineTestSupport.h"
 
 #include "document/engine/VQuitSequence.h"
@@ -122,20 +123,12 @@ protected:
         ASSERT_NE (device, nullptr);
         ASSERT_EQ (device->getCurrentSampleRate(), (double) leavingRate);
         newQuitSequence();
-        // Boxes would wait for a click: a failed save fails the test through its text.
-        VMessageBox::setHook ([this] (int, const juce::String&, const juce::String& text)
-                              {
-                                  const juce::ScopedLock sl (boxLock);
-                                  boxes.add (text);
-                                  return true;
-                              });
     }
 
     void TearDown() override
     {
         quit.reset();
         deleteEngine();
-        VMessageBox::setHook (nullptr);
         VTestAudioDevice::getDefaultOptions() = {};
         useTestAudioDeviceByDefault();
     }
@@ -166,19 +159,15 @@ protected:
             engine->closeFile (file, O::noAnswer);
     }
 
-    juce::String said() const
-    {
-        const juce::ScopedLock sl (boxLock);
-        return boxes.joinIntoString ("\n");
-    }
+    juce::String said() const { return boxes.said(); }
 
     TempFolder folder;
     VAudioEngine* engine = nullptr;
     VTestAudioDevice* device = nullptr;
     std::unique_ptr<VQuitSequence> quit;
     int quits = 0;
-    juce::CriticalSection boxLock;
-    juce::StringArray boxes;
+    /** Boxes would wait for a click: a failed save fails the test through its text. */
+    BoxRecorder boxes;
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 // stores the device state on every request, even one that is ignored or cancelled. Every mix of
 // answers and save outcomes ends, and none waits for an event that never comes.
 #include "AudioFixtures.h"
+#include "BoxRecorder.h"
 #include "DocumentTestHelpers.h"
 #include "FileSizeLimit.h"
 #include "PlaybackTestSupport.h"
@@ -11,7 +12,6 @@
 #include "document/engine/VAudioEngine.h"
 #include "document/engine/VQuitSequence.h"
 #include "document/settings/VSettings.h"
-#include "platform/VMessageBox.h"
 
 #include <map>
 #include <vector>
@@ -69,13 +69,7 @@ protected:
         wav = folder["tone.wav"];
         ASSERT_TRUE (writeWav (wav, 1, 8000.0, 16, 1000, [] (int, int i) { return (float) (i % 10) / 16.0f; }));
         engine = VAudioEngine::getInstance();
-        // Boxes of failed saves come from the documents' threads.
-        VMessageBox::setHook ([this] (int, const juce::String&, const juce::String& text)
-                              {
-                                  const juce::ScopedLock sl (boxLock);
-                                  boxes.add (text);
-                                  return true;
-                              });
+        boxes = std::make_unique<BoxRecorder>();
         // A device chosen by the user: the state a request stores.
         auto& devices = engine->getDeviceManager();
         ASSERT_NE (openTestDevice (devices, 44100.0, 512), nullptr);
@@ -89,7 +83,7 @@ protected:
     void TearDown() override
     {
         sequence.reset();
-        VMessageBox::setHook (nullptr);
+        boxes.reset();
         for (int i = engine->getNumFiles(); --i >= 0;)
             waitForActionsQuietly (*engine->getFile (i));
         VAudioEngine::deleteInstance();
@@ -114,20 +108,14 @@ protected:
         return VSettings::getInstance()->getXmlValue (VSettingKeys::audioDeviceState) != nullptr;
     }
 
-    /** The texts of the boxes shown so far, one a line. */
-    juce::String said() const
-    {
-        const juce::ScopedLock sl (boxLock);
-        return boxes.joinIntoString ("\n");
-    }
+    juce::String said() const { return boxes->said(); }
 
     TempFolder folder;
     juce::File wav;
     VAudioEngine* engine = nullptr;
     std::unique_ptr<VQuitSequence> sequence;
     int quits = 0;
-    juce::CriticalSection boxLock;
-    juce::StringArray boxes;
+    std::unique_ptr<BoxRecorder> boxes;
 };
 } // namespace
 
@@ -275,10 +263,7 @@ TEST_F (QuitSequenceTest, ARefusedSaveBesideAnotherFileNamesEveryUnsavedFileAndT
         ASSERT_TRUE (first != nullptr && second != nullptr);
         // The second document may close during the quit: its name is kept.
         const auto secondName = second->getFileName (false);
-        {
-            const juce::ScopedLock sl (boxLock);
-            boxes.clear();
-        }
+        boxes->clear();
         quits = 0;
         sequence = std::make_unique<VQuitSequence> (*engine, *VSettings::getInstance(), [this] { ++quits; });
         PerDocumentAnswers answers (*engine, [this] { return said(); });
@@ -455,10 +440,7 @@ TEST_F (QuitSequenceTest, EverySequenceOfAnswersAndSaveEndsEndsTheQuit)
                     held[(size_t) k] = std::make_unique<HeldEdit> (*document);
                 documents[(size_t) k] = document;
             }
-            {
-                const juce::ScopedLock sl (boxLock);
-                boxes.clear();
-            }
+            boxes->clear();
             quits = 0;
             sequence = std::make_unique<VQuitSequence> (*engine, *VSettings::getInstance(), [this] { ++quits; });
             PerDocumentAnswers answers (*engine, [this] { return said(); });
