@@ -1,3 +1,4 @@
+#include "BoxRecorder.h"
 #include "DocumentTestHelpers.h"
 
 #include "document/engine/VAudioEngine.h"
@@ -5,7 +6,6 @@
 #include "document/actions/VLoadAction.h"
 #include "document/settings/VSettings.h"
 #include "dsp/CurveInterpolation.h"
-#include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 
 #include <random>
@@ -38,23 +38,6 @@ juce::AudioBuffer<float> withoutRange (const juce::AudioBuffer<float>& source, i
     return result;
 }
 
-struct BoxRecorder
-{
-    BoxRecorder()
-    {
-        VMessageBox::setHook ([this] (int, const juce::String&, const juce::String& text)
-                              {
-                                  const juce::ScopedLock sl (lock);
-                                  texts.add (text);
-                                  return true;
-                              });
-    }
-    ~BoxRecorder() { VMessageBox::setHook (nullptr); }
-    juce::StringArray get() const { const juce::ScopedLock sl (lock); return texts; }
-
-    juce::CriticalSection lock;
-    juce::StringArray texts;
-};
 } // namespace
 
 //==============================================================================
@@ -357,9 +340,9 @@ TEST (VAudioFile, ActionWhoseCacheCannotBeOpenedFailsWithoutAnEntry)
     EXPECT_FALSE (file.isModified());
     EXPECT_EQ (file.getStatus(), statusReady);
     EXPECT_TRUE (sameSamples (readAll (file), before));
-    pumpMessagesUntil ([&boxes] { return boxes.get().size() > 0; }, 2000);
-    ASSERT_EQ (boxes.get().size(), 1);
-    EXPECT_TRUE (boxes.get()[0].contains ("cannot be written"));
+    pumpMessagesUntil ([&boxes] { return boxes.shown().size() > 0; }, 2000);
+    ASSERT_EQ (boxes.shown().size(), 1);
+    EXPECT_TRUE (boxes.shown()[0].contains ("cannot be written"));
 }
 
 // A batch collects the errors of its documents instead of a box per failure.
@@ -385,7 +368,7 @@ TEST (VAudioFile, ErrorHandlerReceivesFailuresInsteadOfABox)
     ASSERT_EQ (collected.size(), 1);
     EXPECT_TRUE (collected[0].startsWith (juce::String (VPlatform::makerName) + "|"));
     EXPECT_TRUE (collected[0].contains ("cannot be written"));
-    EXPECT_TRUE (boxes.get().isEmpty());
+    EXPECT_TRUE (boxes.shown().isEmpty());
 }
 
 TEST (VAudioFile, ProgressCountsBlocksAndShortRangesStillRunOneBlock)

@@ -22,12 +22,14 @@ public:
     }
     ~BoxRecorder() { VMessageBox::setHook (nullptr); }
 
-    /** The texts of the boxes shown so far, one a line. */
-    juce::String said() const
+    /** The texts of the boxes shown so far. */
+    juce::StringArray shown() const
     {
         const juce::ScopedLock sl (lock);
-        return texts.joinIntoString ("\n");
+        return texts;
     }
+    /** The same, one a line. */
+    juce::String said() const { return shown().joinIntoString ("\n"); }
 
     void clear()
     {
