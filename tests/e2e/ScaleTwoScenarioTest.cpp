@@ -40,22 +40,34 @@ TEST (KlangornEndToEnd, AtScaleTwoTheTransportRowsShowWholeAndFloatingWindowsOpe
     drive.setDisplayScale (scale);
     drive.screenshot ("main");
 
-    // Every field of both rows, and their titles and captions, lies inside the bar.
-    const auto bar = app.component ("VTransportView", "Klangorn").bounds;
-    ASSERT_FALSE (bar.isEmpty()) << drive.describe();
-    int valuesSeen = 0;
-    for (auto& c : app.components())
-        if (c.window == "Klangorn" && c.kind == "Label" && bar.intersects (c.bounds) && c.label != "TimeDisplay")
-        {
-            EXPECT_TRUE (bar.contains (c.bounds)) << c.label << " (" << c.state["text"] << ") at " << c.bounds.toString()
-                                                  << " leaves the bar at " << bar.toString();
-            if (c.label.startsWith ("Selection ") || c.label.startsWith ("View Scope "))
+    // Every field of both rows, and their titles and captions, lies inside the bar, once a report
+    // shows the window laid out.
+    const auto rowProblems = [&app]
+    {
+        const auto bar = app.component ("VTransportView", "Klangorn").bounds;
+        if (bar.isEmpty())
+            return juce::StringArray { "no transport bar" };
+        juce::StringArray problems;
+        int valuesSeen = 0;
+        for (auto& c : app.components())
+            if (c.window == "Klangorn" && c.kind == "Label" && bar.intersects (c.bounds) && c.label != "TimeDisplay")
             {
-                ++valuesSeen;
-                EXPECT_EQ (c.state["fits"], "1") << c.label << " is " << c.bounds.getWidth() << " wide";
+                if (! bar.contains (c.bounds))
+                    problems.add (c.label + " (" + c.state["text"] + ") at " + c.bounds.toString() + " leaves the bar at " + bar.toString());
+                if (c.label.startsWith ("Selection ") || c.label.startsWith ("View Scope "))
+                {
+                    ++valuesSeen;
+                    if (c.state["fits"] != "1")
+                        problems.add (c.label + " does not fit in " + juce::String (c.bounds.getWidth()));
+                }
             }
-        }
-    EXPECT_EQ (valuesSeen, 6) << drive.describe();
+        if (valuesSeen != 6)
+            problems.add (juce::String (valuesSeen) + " of the rows' 6 values seen");
+        return problems;
+    };
+    juce::StringArray problems;
+    EXPECT_TRUE (app.waitFor ([&] { problems = rowProblems(); return problems.isEmpty(); }))
+        << problems.joinIntoString ("\n") << "\n" << drive.describe();
 
     // The Equalizer (a processor window at a scale of its own), the preferences (a dialog) and the
     // batch window each open wholly on the screen.
