@@ -1,5 +1,6 @@
 // Damaged files found by the fuzzers (fuzz/): each must open as a sane reader or not at all.
 #include "AudioFixtures.h"
+#include "DocumentTestHelpers.h"
 #include "KlangornTestSupport.h"
 
 #include "document/formats/VAudioFormatManager.h"
@@ -359,18 +360,6 @@ juce::MemoryBlock aiffOfChunks (const std::vector<IffChunk>& chunks, bool padded
 
 juce::MemoryBlock textBody (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); }
 
-testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& decoded, const juce::AudioBuffer<float>& expected)
-{
-    if (decoded.getNumChannels() != expected.getNumChannels() || decoded.getNumSamples() != expected.getNumSamples())
-        return testing::AssertionFailure() << decoded.getNumChannels() << " channels of " << decoded.getNumSamples() << " frames, not "
-                                           << expected.getNumChannels() << " of " << expected.getNumSamples();
-    for (int ch = 0; ch < expected.getNumChannels(); ++ch)
-        for (int i = 0; i < expected.getNumSamples(); ++i)
-            if (decoded.getSample (ch, i) != expected.getSample (ch, i))
-                return testing::AssertionFailure() << "channel " << ch << " frame " << i << ": " << decoded.getSample (ch, i)
-                                                   << " where " << expected.getSample (ch, i) << " is expected";
-    return testing::AssertionSuccess();
-}
 } // namespace
 
 // A chunk of odd length is followed by a pad byte; a file that lacks it before its sound (its
@@ -443,7 +432,7 @@ TEST (VAudioFileIODamagedFile, AiffLackingThePadByteOfAnOddChunkReadsAsFfmpegDec
         ASSERT_FALSE (peers.empty()) << "ffmpeg reads neither form";
         const auto& expected = peers.front();
         ASSERT_EQ (expected.getNumSamples(), frames);
-        EXPECT_TRUE (sameSamples (peers.back(), expected)) << "ffmpeg's two decodes";
+        EXPECT_TRUE (klangorn::test::sameSamples (peers.back(), expected)) << "ffmpeg's two decodes";
 
         for (const bool withPads : { true, false })
         {
@@ -453,7 +442,7 @@ TEST (VAudioFileIODamagedFile, AiffLackingThePadByteOfAnOddChunkReadsAsFfmpegDec
             ASSERT_EQ (reader->lengthInSamples, frames);
             juce::AudioBuffer<float> buffer ((int) reader->numChannels, frames);
             ASSERT_TRUE (reader->read (&buffer, 0, frames, 0, true, true));
-            EXPECT_TRUE (sameSamples (buffer, expected));
+            EXPECT_TRUE (klangorn::test::sameSamples (buffer, expected));
         }
     }
 }
