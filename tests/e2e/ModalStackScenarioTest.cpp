@@ -137,6 +137,9 @@ TEST_P (ModalStack, TheRefusedExportFolderShowsItsBoxAboveTheDialogAndTheDialogA
     EXPECT_TRUE (app.waitFor ([&] { return chooserOnTop() && isStackedAbove (display, settings, 0, { batch, "Klangorn" }, false); }))
         << chooserOnTop().message() << "\n" << isStackedAbove (display, settings, 0, { batch, "Klangorn" }, false).message();
     drive.screenshot ("chooser-after-main-window-focused");
+    // The keys go to the chooser: the X focus is given to it, and the program has read that (and so
+    // the main window's focus before it, which would otherwise take its own focus away later).
+    ASSERT_TRUE (drive.focusWindow ("^" + chooser + "$")) << drive.describe();
     ASSERT_TRUE (drive.clickUntil (nameBox, [&] { return hasFocusedTextEditor (app, chooser); })) << drive.describe();
     ASSERT_TRUE (drive.key ("ctrl+a") && drive.type (scenario.folder["locked"].getFullPathName()));
     ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (nameBox).state["text"] == scenario.folder["locked"].getFullPathName(); }))

@@ -65,9 +65,16 @@ TEST (KlangornEndToEnd, TitleTypedIntoTheMetadataPanelIsSavedOnQuitInEveryFormat
         ASSERT_EQ (drive.waitForComponent (isTitle).state["text"], "") << drive.describe();
         ASSERT_TRUE (drive.clickUntil (isTitle, [&] { return app.lines ("focus").joinIntoString ("").startsWith ("focus\ttitleEditor\t"); }))
             << drive.describe();
-        ASSERT_TRUE (drive.type (typedTitle));
-        ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (isTitle).state["text"] == typedTitle && isModified (app); }))
-            << drive.describe();
+        // A character the keyboard map lacks goes through a key that xdotool maps to it for that
+        // one press and then maps again for the next: each is awaited in the field before the next
+        // is typed, or a program still reading one press would read it with the next mapping.
+        for (int i = 0; i < typedTitle.length(); ++i)
+        {
+            const auto shown = typedTitle.substring (0, i + 1);
+            ASSERT_TRUE (drive.type (juce::String::charToString (typedTitle[i])));
+            ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (isTitle).state["text"] == shown; })) << drive.describe();
+        }
+        ASSERT_TRUE (app.waitFor ([&] { return isModified (app); })) << drive.describe();
         // The Files list shows the name with the modified mark.
         const auto shownRows = [&] { return drive.findComponent ([] (const ProbedComponent& p) { return p.label == "fileList"; }).state["rows"]; };
         EXPECT_TRUE (app.waitFor ([&] { return shownRows() == name + "*"; })) << shownRows();

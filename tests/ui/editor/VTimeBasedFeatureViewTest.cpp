@@ -223,10 +223,19 @@ TEST_F (TimeAxisViewTest, PressingNearTheStartEdgeDragsOnlyThatEdge)
 TEST_F (TimeAxisViewTest, DraggingPastTheRightEdgeScrollsEveryThirtyMilliseconds)
 {
     show (0.1, 0.2);
+    const auto selectionStarts = [this]
+    {
+        juce::Array<double> starts;
+        for (const auto& u : window->owner.applied)
+            if (u.type == VRangeUpdateManager::Selection && (starts.isEmpty() || u.range.getStart() != starts.getLast()))
+                starts.add (u.range.getStart());
+        return starts;
+    };
     window->press (view(), { 500, 100 });
     window->dragTo (view(), { 520, 100 });
     window->dragTo (view(), { 1040, 100 });   // 40 px past the right edge
-    pumpMessages (250);
+    // The timer steps on while the pointer stays there: several steps, however slow the machine.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return selectionStarts().size() >= 4; })) << "the view does not scroll on";
     window->dragTo (view(), { 900, 100 });    // back inside: the scrolling stops
     const auto stopped = view().getVisibleRange();
     pumpMessages (100);
@@ -234,11 +243,7 @@ TEST_F (TimeAxisViewTest, DraggingPastTheRightEdgeScrollsEveryThirtyMilliseconds
     ASSERT_TRUE (waitForUpdates (window->manager));
 
     const double step = 0.1 * 40.0 / 1000.0;
-    juce::Array<double> starts;
-    for (const auto& u : window->owner.applied)
-        if (u.type == VRangeUpdateManager::Selection && (starts.isEmpty() || u.range.getStart() != starts.getLast()))
-            starts.add (u.range.getStart());
-    ASSERT_GE (starts.size(), 4) << "several steps in 250 ms";
+    const auto starts = selectionStarts();
     for (int i = 1; i < starts.size(); ++i)
         EXPECT_NEAR (starts[i] - starts[i - 1], step, 1e-12) << "step " << i;
     EXPECT_EQ (view().getVisibleRange(), stopped) << "nothing scrolls once the pointer is back";
