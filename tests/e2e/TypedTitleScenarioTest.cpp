@@ -33,6 +33,31 @@ juce::String outputOf (const juce::StringArray& command)
     const auto output = tool.readAllProcessOutput();
     return tool.waitForProcessToFinish (20000) && tool.getExitCode() == 0 ? output.trim() : juce::String();
 }
+/** Gives each character of the text that the X keyboard map lacks a key of its own, for as long
+    as the display runs. Without one, xdotool maps a spare key to the character for one press and
+    at once maps it back, and a program still behind with its events reads the press with the map
+    as it is then: the character is lost. */
+bool mapKeysFor (const juce::String& display, const juce::String& text)
+{
+    juce::Array<int> spare;
+    for (auto& line : juce::StringArray::fromLines (outputOf ({ "env", "DISPLAY=" + display, "xmodmap", "-pke" })))
+        if (line.startsWith ("keycode") && line.fromFirstOccurrenceOf ("=", false, false).trim().isEmpty())
+            spare.add (line.fromFirstOccurrenceOf ("keycode", false, false).upToFirstOccurrenceOf ("=", false, false).trim().getIntValue());
+    juce::String mapped;
+    for (auto c : text)
+    {
+        if (c < 0x80 || mapped.containsChar (c))
+            continue;
+        if (spare.isEmpty())
+            return false;
+        const auto keycode = spare.removeAndReturn (spare.size() - 1);
+        if (! runTool ({ "env", "DISPLAY=" + display, "xmodmap", "-e",
+                         "keycode " + juce::String (keycode) + " = U" + juce::String::toHexString ((int) c).toUpperCase() }))
+            return false;
+        mapped += juce::String::charToString (c);
+    }
+    return true;
+}
 } // namespace
 
 TEST (KlangornEndToEnd, TitleTypedIntoTheMetadataPanelIsSavedOnQuitInEveryFormat)
@@ -65,16 +90,10 @@ TEST (KlangornEndToEnd, TitleTypedIntoTheMetadataPanelIsSavedOnQuitInEveryFormat
         ASSERT_EQ (drive.waitForComponent (isTitle).state["text"], "") << drive.describe();
         ASSERT_TRUE (drive.clickUntil (isTitle, [&] { return app.lines ("focus").joinIntoString ("").startsWith ("focus\ttitleEditor\t"); }))
             << drive.describe();
-        // A character the keyboard map lacks goes through a key that xdotool maps to it for that
-        // one press and then maps again for the next: each is awaited in the field before the next
-        // is typed, or a program still reading one press would read it with the next mapping.
-        for (int i = 0; i < typedTitle.length(); ++i)
-        {
-            const auto shown = typedTitle.substring (0, i + 1);
-            ASSERT_TRUE (drive.type (juce::String::charToString (typedTitle[i])));
-            ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (isTitle).state["text"] == shown; })) << drive.describe();
-        }
-        ASSERT_TRUE (app.waitFor ([&] { return isModified (app); })) << drive.describe();
+        ASSERT_TRUE (mapKeysFor (scenario.display.getName(), typedTitle));
+        ASSERT_TRUE (drive.type (typedTitle));
+        ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (isTitle).state["text"] == typedTitle && isModified (app); }))
+            << drive.describe();
         // The Files list shows the name with the modified mark.
         const auto shownRows = [&] { return drive.findComponent ([] (const ProbedComponent& p) { return p.label == "fileList"; }).state["rows"]; };
         EXPECT_TRUE (app.waitFor ([&] { return shownRows() == name + "*"; })) << shownRows();
