@@ -178,8 +178,10 @@ if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
     # Left out as well: the loudness meter's EBU cases at 44.1 kHz. The 48 kHz row runs the same
     # code through the same cases, and each row takes about five minutes under the emulator.
     # And the JACK server loss test: it starts and kills a server of its own, which an emulated
-    # client cannot use (the other JACK tests skip there), and under the emulator it hung.
-    i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VMeterEngineLoudness\..*/44100|JackServerLoss}"
+    # client cannot use (the other JACK tests skip there), and under the emulator it hung. And the
+    # five-minute MP3 left during a take: each of its two saves takes minutes under the emulator;
+    # the rows of the same tests on short files run.
+    i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VMeterEngineLoudness\..*/44100|JackServerLoss|LeavingWhileRecording\.ALongMp3}"
     # Under the emulator the JACK tests skip (they say so); playback and recording on the device
     # without hardware still run.
     echo "=== i386: this kernel does not run 32-bit programs: they run through qemu-i386, and the run"

@@ -185,7 +185,7 @@ TEST_F (LeavingWhileRecording, ALongMp3LeftDuringATakeAndSavedHoldsTheOriginalAr
                                 "-b:a", "192k", mp3.getFullPathName() }));
         auto* file = engine->openFile (mp3.getFullPathName());
         ASSERT_NE (file, nullptr);
-        ASSERT_TRUE (waitForActions (*file, 120000));
+        ASSERT_TRUE (waitForActions (*file, 600000));
         ASSERT_EQ (file->getStatus(), statusReady);
         engine->setCurrentFile (file);
         const auto original = readAll (*file);
@@ -202,7 +202,7 @@ TEST_F (LeavingWhileRecording, ALongMp3LeftDuringATakeAndSavedHoldsTheOriginalAr
         runBlocksPaced (*device, blocksIn (4.0));
         engine->closeFile (file, way == Leave::quit ? O::saveAll : O::saveAndClose);
         runBlocksPaced (*device, blocksIn (4.0));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isOpen (file); }, 120000)) << said();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isOpen (file); }, 600000)) << said();
         EXPECT_EQ (quits, way == Leave::quit ? 1 : 0);
         EXPECT_TRUE (said().isEmpty()) << said();
         EXPECT_TRUE (holdsAudioOf (decodeWithFfmpeg (mp3), withTake (original, position, firstInputFrame, takeLength)));
