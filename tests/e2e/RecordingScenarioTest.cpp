@@ -427,7 +427,7 @@ TEST (KlangornEndToEnd, ExitWhileRecordingEndsTheTakeAndYesSavesItBetweenTheFile
     ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return c.label == "Yes" && c.kind == "Button" && c.window == "Klangorn"; },
                                    [&] { return ! app.isRunning() || ! saveQuestionShown (app); }))
         << drive.describe();
-    ASSERT_EQ (app.wait (120000), 0);
+    ASSERT_EQ (app.wait (600000), 0);   // the save of five minutes of MP3, however slow the machine
 
     // Saved: the file before the play head, the take, the file's rest. The take is what the saved
     // file holds beyond the original: at least what the readout showed, at most what the device

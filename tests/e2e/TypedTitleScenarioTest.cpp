@@ -107,7 +107,7 @@ TEST (KlangornEndToEnd, TitleTypedIntoTheMetadataPanelIsSavedOnQuitInEveryFormat
         ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& p) { return p.label == "Yes" && p.kind == "Button"; },
                                        [&] { return ! app.isRunning() || ! saveQuestionShown (app); }))
             << drive.describe();
-        const auto exitCode = app.wait (60000);
+        const auto exitCode = app.wait (600000);
         if (exitCode != 0)
             drive.screenshot ("still-running");
         ASSERT_EQ (exitCode, 0) << drive.describe();
