@@ -182,8 +182,9 @@ if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
     # five-minute MP3 left during a take: each of its two saves takes minutes under the emulator;
     # the rows of the same tests on short files run.
     i386_skip="${KLANGORN_I386_SKIP:-VPeerFileConformance|VMeterEngineLoudness\..*/44100|JackServerLoss|LeavingWhileRecording\.ALongMp3}"
-    # Under the emulator the JACK tests skip (they say so); playback and recording on the device
-    # without hardware still run.
+    # Under the emulator the JACK tests skip (they say so, tests/support/PlaybackTestSupport.h): an
+    # emulated client cannot keep the server's cycle, and it sometimes hung while it opened or
+    # closed its client. Playback and recording on the device without hardware still run.
     echo "=== i386: this kernel does not run 32-bit programs: they run through qemu-i386, and the run"
     echo "    keeps to the folders $i386_folders (without $i386_skip)"
     KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- \

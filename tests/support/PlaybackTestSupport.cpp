@@ -20,6 +20,12 @@ bool isJackRequired()
     return value != nullptr && *value != 0 && juce::String (value) != "0";
 }
 
+bool isRunningEmulated()
+{
+    const char* value = std::getenv ("KLANGORN_TEST_EMULATOR");
+    return value != nullptr && *value != 0;
+}
+
 VTestAudioDevice* openTestDevice (juce::AudioDeviceManager& manager, double sampleRate, int blockSize)
 {
     // Added to a fresh manager before it creates the platform's types, so no sound server is asked.
