@@ -105,26 +105,6 @@ std::vector<int> windowsOver (int count)
     return starts;
 }
 
-/** The error energy of a window of `saved` against one of `model`, as a share of the model's
-    energy, on the channel where it is largest. */
-double errorShare (const juce::AudioBuffer<float>& saved, int savedStart, const juce::AudioBuffer<float>& model, int modelStart)
-{
-    double worst = 0.0;
-    for (int c = 0; c < model.getNumChannels(); ++c)
-    {
-        double error = 0.0, energy = 0.0;
-        for (int i = 0; i < windowFrames; ++i)
-        {
-            const double m = model.getSample (c, modelStart + i);
-            const double d = saved.getSample (c, savedStart + i) - m;
-            error += d * d;
-            energy += m * m;
-        }
-        worst = juce::jmax (worst, energy > 0.0 ? error / energy : std::numeric_limits<double>::infinity());
-    }
-    return worst;
-}
-
 /** Whether a window of `saved` holds the device's input on every channel: the input's tone at its
     level, fitted at whatever phase the device had reached, with an error within the allowed
     share. */
@@ -441,8 +421,8 @@ TEST (KlangornEndToEnd, ExitWhileRecordingEndsTheTakeAndYesSavesItBetweenTheFile
     EXPECT_LE (take, mostRecorded) << "a take of " << timeText (take) << " where the device delivered " << timeText (mostRecorded)
                                    << " before the question";
     EXPECT_TRUE (everyWindowHolds ("the file before the play head", 0, head,
-                                   [&] (int at) { return errorShare (saved, at, original, at) <= allowedErrorShare; }));
+                                   [&] (int at) { return windowErrorShare (saved, at, original, at, windowFrames) <= allowedErrorShare; }));
     EXPECT_TRUE (everyWindowHolds ("the take", head, take, [&] (int at) { return holdsInputTone (saved, at); }));
     EXPECT_TRUE (everyWindowHolds ("the file's rest after the take", head + take, original.getNumSamples() - head,
-                                   [&] (int at) { return errorShare (saved, at, original, at - take) <= allowedErrorShare; }));
+                                   [&] (int at) { return windowErrorShare (saved, at, original, at - take, windowFrames) <= allowedErrorShare; }));
 }

@@ -89,19 +89,9 @@ juce::AudioBuffer<float> withTake (const juce::AudioBuffer<float>& original, int
     for (int start = 0; start < model.getNumSamples(); start += window)
     {
         const int n = juce::jmin (window, model.getNumSamples() - start);
-        for (int c = 0; c < model.getNumChannels(); ++c)
-        {
-            double error = 0.0, energy = 0.0;
-            for (int i = start; i < start + n; ++i)
-            {
-                const double m = model.getSample (c, i), d = written.getSample (c, i) - m;
-                error += d * d;
-                energy += m * m;
-            }
-            if (error > 0.1 * energy + 1.0e-6)
-                return ::testing::AssertionFailure() << "the audio from " << (double) start / leavingRate << " s differs: error "
-                                                     << error << " against " << energy;
-        }
+        if (const auto share = windowErrorShare (written, start, model, start, n, 1.0e-6); share > 0.1)
+            return ::testing::AssertionFailure() << "the audio from " << (double) start / leavingRate
+                                                 << " s differs: its error is " << share << " of its energy";
     }
     return ::testing::AssertionSuccess();
 }

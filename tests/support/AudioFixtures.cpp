@@ -1,6 +1,7 @@
 #include "AudioFixtures.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace klangorn::test
 {
@@ -150,6 +151,26 @@ juce::MemoryBlock withWavFormatField (const juce::MemoryBlock& wav, size_t field
     for (int i = 0; i < bytes; ++i)
         copy[offset + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
     return copy;
+}
+
+double windowErrorShare (const juce::AudioBuffer<float>& actual, int actualStart, const juce::AudioBuffer<float>& model,
+                         int modelStart, int frames, double floor)
+{
+    double worst = 0.0;
+    for (int c = 0; c < model.getNumChannels(); ++c)
+    {
+        double error = 0.0, energy = 0.0;
+        for (int i = 0; i < frames; ++i)
+        {
+            const double m = model.getSample (c, modelStart + i);
+            const double d = actual.getSample (c, actualStart + i) - m;
+            error += d * d;
+            energy += m * m;
+        }
+        if (error > floor)
+            worst = juce::jmax (worst, energy > 0.0 ? error / energy : std::numeric_limits<double>::infinity());
+    }
+    return worst;
 }
 
 size_t findFlacFirstFrame (const juce::MemoryBlock& flac)

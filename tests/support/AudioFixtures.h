@@ -29,6 +29,13 @@ float sweepSample (juce::int64 frame, int channel, double sampleRate);
     middle of the source, on every channel: decoded[i + lag] ~ source[i]. */
 int matchingLag (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& decoded, int maxLag);
 
+/** How far `frames` frames of `actual` from actualStart lie from `model` from modelStart: the
+    error energy as a share of the model's energy there, on the channel where it is largest (0 for
+    the same audio, about 2 for another tone of the same level, infinite against silence). An error
+    energy up to `floor` counts as none, so silence matches silence decoded from a lossy file. */
+double windowErrorShare (const juce::AudioBuffer<float>& actual, int actualStart, const juce::AudioBuffer<float>& model,
+                         int modelStart, int frames, double floor = 0.0);
+
 /** The file as ffmpeg decodes it, as floats; empty when ffmpeg fails. */
 juce::AudioBuffer<float> decodeWithFfmpeg (const juce::File& file);
 
