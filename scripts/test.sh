@@ -119,7 +119,11 @@ run_build() {
   # The settings file shows that the quit sequence ran to the end (the version is written at
   # shut-down).
   rm -rf "${apphome:?}"/.config
-  HOME="$apphome" XDG_CONFIG_HOME="$apphome/.config" XDG_RUNTIME_DIR="$apphome" KLANGORN_AUTOQUIT_MS=2000 \
+  # Emulated, the program plays on the device without hardware: an emulated JACK client sometimes
+  # hangs inside libjack while it opens or closes its client (see the JACK tests' skip).
+  local device=()
+  [[ -z "$prefix" ]] || device=(KLANGORN_TEST_AUDIO_DEVICE=1)
+  env "${device[@]}" HOME="$apphome" XDG_CONFIG_HOME="$apphome/.config" XDG_RUNTIME_DIR="$apphome" KLANGORN_AUTOQUIT_MS=2000 \
     timeout 120 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" $prefix "$build/bin/Klangorn"
   local settings="$apphome/.config/Quellmoor/Klangorn/Settings.xml"
   if ! grep -q '<VALUE name="Version" val="1.1.5"/>' "$settings" 2>/dev/null; then

@@ -312,7 +312,15 @@ bool KlangornDriver::pickFromPopup (const std::function<bool (const ProbedCompon
                 return false;
         return true;
     };
-    return clickUntil (remember, menuGone, timeoutMs);
+    // The pointer rests on the entry before the button goes down, and the button is held as a
+    // hand holds it: a pop-up menu triggers the entry highlighted when the button comes up, and a
+    // program behind with its events highlighted none yet for a press that came with the move.
+    const auto pressOnEntry = [this] (juce::Point<int> p)
+    {
+        return xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y), "sleep", "0.15", "mousedown", "1", "sleep", "0.2",
+                          "mouseup", "1" });
+    };
+    return clickWithUntil (pressOnEntry, remember, menuGone, timeoutMs);
 }
 
 juce::File KlangornDriver::screenshot (const juce::String& stepName)
