@@ -577,35 +577,6 @@ constexpr int margin = second / 10;
 const juce::Range<juce::int64> selected (2 * second, 3 * second);
 const float toneLevel = (float) juce::Decibels::decibelsToGain (fixtureToneDecibels);
 
-/** One piece of what the device played, as the probe lists it: the frames of the document it
-    played and its peak. */
-struct Heard
-{
-    juce::Range<juce::int64> frames;
-    float peak = 0.0f;
-};
-
-/** The probe's pieces numbered after `last`, oldest first; `last` becomes the newest. */
-std::vector<Heard> takeHeardPieces (const KlangornProcess& app, juce::int64& last)
-{
-    std::vector<Heard> pieces;
-    const auto record = app.lines ("heard");
-    if (record.size() != 1)
-        return pieces;
-    auto fields = juce::StringArray::fromTokens (record[0], "\t", {});
-    fields.remove (0);
-    for (const auto& field : fields)
-    {
-        const auto parts = juce::StringArray::fromTokens (field, ":", {});
-        const auto number = parts[0].getLargeIntValue();
-        if (number <= last)
-            continue;
-        last = number;
-        pieces.push_back ({ { parts[1].getLargeIntValue(), parts[2].getLargeIntValue() }, parts[3].getFloatValue() });
-    }
-    return pieces;
-}
-
 /** Types a text into a field of the main window's transport bar. */
 testing::AssertionResult typeIntoTransport (KlangornProcess& app, KlangornDriver& drive, const juce::String& field, const juce::String& text)
 {
@@ -635,9 +606,9 @@ testing::AssertionResult selectAndPlaceThePlayHead (KlangornProcess& app, Klango
 /** Plays from the play head with one click of the main window's play button, gathers the probe's
     pieces until they pass 4 s, and pauses with one more: the button toggles playback, so a click
     repeated while a slow start or pause is on its way would undo the first. */
-std::vector<Heard> playThroughTheSelection (KlangornProcess& app, KlangornDriver& drive)
+std::vector<HeardPiece> playThroughTheSelection (KlangornProcess& app, KlangornDriver& drive)
 {
-    std::vector<Heard> heard;
+    std::vector<HeardPiece> heard;
     juce::int64 last = 0;
     takeHeardPieces (app, last);   // those of an earlier play
     const auto gather = [&]
@@ -656,7 +627,7 @@ std::vector<Heard> playThroughTheSelection (KlangornProcess& app, KlangornDriver
 }
 
 /** The peaks of the pieces whose frames lie within the range, all of them. */
-std::vector<float> peaksWithin (const std::vector<Heard>& heard, juce::Range<juce::int64> range)
+std::vector<float> peaksWithin (const std::vector<HeardPiece>& heard, juce::Range<juce::int64> range)
 {
     std::vector<float> peaks;
     for (const auto& h : heard)
@@ -665,7 +636,7 @@ std::vector<float> peaksWithin (const std::vector<Heard>& heard, juce::Range<juc
     return peaks;
 }
 
-juce::String describeHeard (const std::vector<Heard>& heard)
+juce::String describeHeard (const std::vector<HeardPiece>& heard)
 {
     juce::String text;
     for (const auto& h : heard)

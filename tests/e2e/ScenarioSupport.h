@@ -23,6 +23,35 @@ inline bool writeTone (const juce::File& file, int frames, double decibels)
                      { return gain * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * f / sampleRate); });
 }
 
+/** One piece of what the device played, as the probe lists it: the frames of the document it
+    played and its peak. */
+struct HeardPiece
+{
+    juce::Range<juce::int64> frames;
+    float peak = 0.0f;
+};
+
+/** The probe's pieces numbered after `last`, oldest first; `last` becomes the newest. */
+inline std::vector<HeardPiece> takeHeardPieces (const KlangornProcess& app, juce::int64& last)
+{
+    std::vector<HeardPiece> pieces;
+    const auto record = app.lines ("heard");
+    if (record.size() != 1)
+        return pieces;
+    auto fields = juce::StringArray::fromTokens (record[0], "\t", {});
+    fields.remove (0);
+    for (const auto& field : fields)
+    {
+        const auto parts = juce::StringArray::fromTokens (field, ":", {});
+        const auto number = parts[0].getLargeIntValue();
+        if (number <= last)
+            continue;
+        last = number;
+        pieces.push_back ({ { parts[1].getLargeIntValue(), parts[2].getLargeIntValue() }, parts[3].getFloatValue() });
+    }
+    return pieces;
+}
+
 inline juce::int64 length (const KlangornProcess& app)     { return app.currentFileField ("length").getLargeIntValue(); }
 inline juce::String selection (const KlangornProcess& app) { return app.currentFileField ("selection"); }
 inline juce::int64 selectionLength (const KlangornProcess& app)

@@ -1,6 +1,6 @@
 // End to end: Time and Pitch previewed at another speed. A file sounds for its first 4 s and is
 // silent for the next 4; stretched to 10 s (Ratio 0.8) and played with Live Preview, the
-// position shown is the frame heard: while the output meter shows sound it stands in the first
+// position shown is the frame heard: while the device plays sound it stands in the first
 // 4 s (it once ran on to 5 s, playing in real time while the sound came at 0.8), and playback
 // goes on past them into the silence. Closing the window while a stretched preview plays,
 // playback goes on from the frame heard, and the sound and the position agree to the end.
@@ -11,27 +11,20 @@ using namespace klangorn::test::e2e;
 
 namespace
 {
-/** One probe snapshot: the play position and the louder channel of the output meter. */
+/** The play position in the probe's latest snapshot. */
+juce::int64 positionOf (const KlangornProcess& app)
+{
+    for (auto& line : app.lines ("transport"))
+        return line.fromFirstOccurrenceOf ("position=", false, false).getLargeIntValue();
+    return -1;
+}
+
+/** One probe snapshot: the play position and the output's level. */
 struct Heard
 {
     juce::int64 position = -1;
     float level = -1.0f;
 };
-
-Heard readHeard (const KlangornProcess& app)
-{
-    Heard heard;
-    for (auto& line : app.readProbe())
-    {
-        if (line.startsWith ("transport\t"))
-            heard.position = line.fromFirstOccurrenceOf ("position=", false, false).getLargeIntValue();
-        if (line.startsWith ("component\t") && line.contains ("\tLevelMeter\t"))
-            for (auto& value : juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("levels=", false, false)
-                                                                  .upToFirstOccurrenceOf ("\t", false, false), ",", {}))
-                heard.level = juce::jmax (heard.level, value.getFloatValue());
-    }
-    return heard;
-}
 
 /** The probe's output line: the device's peak since the last snapshot and the position then. */
 Heard readOutput (const KlangornProcess& app)
@@ -71,35 +64,41 @@ TEST (KlangornEndToEnd, TimeAndPitchPreviewShowsThePositionHeard)
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
     const auto play = drive.waitForComponent ("play", "Klangorn");
     ASSERT_TRUE (play.isValid()) << drive.describe();
-    ASSERT_TRUE (drive.clickUntil ("Klangorn", play.bounds.getCentre(), [&] { return readHeard (app).position > 0; }))
+    ASSERT_TRUE (drive.clickUntil ("Klangorn", play.bounds.getCentre(), [&] { return positionOf (app) > 0; }))
         << drive.describe();
 
     // Snapshots until the position has passed well into the silence.
     constexpr juce::int64 soundEnd = soundingSeconds * sampleRate;
-    std::vector<Heard> seen;
+    juce::int64 position = -1;
+    std::vector<HeardPiece> pieces;
+    juce::int64 lastPiece = 0;
     const bool pastTheSound = app.waitFor ([&]
     {
-        seen.push_back (readHeard (app));
-        return seen.back().position > soundEnd + 2 * sampleRate;
+        position = positionOf (app);
+        for (const auto& piece : takeHeardPieces (app, lastPiece))
+            pieces.push_back (piece);
+        return position > soundEnd + 2 * sampleRate;
     }, 60000);
     drive.screenshot ("played-into-the-silence");
-    ASSERT_TRUE (pastTheSound) << "the position stopped at " << (seen.empty() ? -1 : seen.back().position);
+    ASSERT_TRUE (pastTheSound) << "the position stopped at " << position;
 
-    // The meter falls to a tenth of the tone in about 0.35 s, in which the position moves on by
-    // 0.28 s at this speed.
-    const auto lateness = (juce::int64) (0.45 * sampleRate);
+    // What the device played, piece by piece, with the frames the position stood on as it played
+    // them: all the sound lies in the first 4 s. (The meter on the screen falls by a timer of its
+    // own, which a slow machine runs late; the device's output does not wait for it.) A piece is
+    // placed by the position when the probe took it, never later than the frames it played.
+    const auto margin = (juce::int64) (0.1 * sampleRate);
     int soundingInside = 0, soundingPast = 0;
     juce::int64 farthest = 0;
-    for (const auto& heard : seen)
+    for (const auto& piece : pieces)
     {
-        if (heard.level < 0.05f)
+        if (piece.peak < 0.05f)
             continue;
-        soundingInside += heard.position > sampleRate && heard.position < soundEnd ? 1 : 0;
-        soundingPast += heard.position >= soundEnd + lateness ? 1 : 0;
-        farthest = juce::jmax (farthest, heard.position);
+        soundingInside += piece.frames.getStart() > sampleRate && piece.frames.getEnd() < soundEnd ? 1 : 0;
+        soundingPast += piece.frames.getStart() >= soundEnd + margin ? 1 : 0;
+        farthest = juce::jmax (farthest, piece.frames.getEnd());
     }
     EXPECT_EQ (soundingPast, 0) << "sound heard with the position at " << farthest / (double) sampleRate << " s";
-    EXPECT_GT (soundingInside, 10) << "the sound was not seen while the position moved through it";
+    EXPECT_GT (soundingInside, 10) << "the sound was not heard while the position moved through it";
 }
 
 TEST (KlangornEndToEnd, ClosingAStretchedPreviewGoesOnFromTheFrameHeard)
