@@ -85,7 +85,15 @@ TEST (KlangornEndToEnd, AtScaleTwoTheTransportRowsShowWholeAndFloatingWindowsOpe
         ASSERT_TRUE (w.open()) << drive.describe();
         ASSERT_TRUE (drive.waitForWindowMapped (w.title)) << drive.describe();
         juce::Rectangle<int> geometry;
-        ASSERT_TRUE (app.waitFor ([&] { geometry = windowGeometry (scenario.display.getName(), w.title); return ! geometry.isEmpty(); }));
+        // A window maps at a first size and is sized after: its geometry counts once the X server
+        // shows the size the program last gave it.
+        ASSERT_TRUE (app.waitFor ([&]
+        {
+            geometry = windowGeometry (scenario.display.getName(), w.title);
+            const auto units = app.windowBounds (w.title);
+            return ! geometry.isEmpty() && geometry.getWidth() == juce::roundToInt (units.getWidth() * scale)
+                && geometry.getHeight() == juce::roundToInt (units.getHeight() * scale);
+        })) << geometry.toString() << " where the program gave " << app.windowBounds (w.title).toString() << "\n" << drive.describe();
         drive.screenshot (juce::String ("window-") + juce::String (&w - windows));
         EXPECT_TRUE (screenPixels.contains (geometry)) << geometry.toString() << " on a screen of " << screenPixels.toString();
         // Drawn at the display's scale, the Equalizer (890 units wide, the screen 800) spans the
