@@ -322,7 +322,7 @@ void VAudioFile::saveAs (const juce::String& newPath, const VAudioFileInfo& form
         closeAfterSave = shouldCloseAfterSave;
     }
     const auto path = VAudioFormatManager().getPathToWrite (newPath, format.format);
-    addAction (std::unique_ptr<VAction> (new VSaveAction (this, format, path)));
+    addAction (std::unique_ptr<VAction> (new VSaveAction (this, format.keepingEncodingOf (current), path)));
 
     if (auto* owner = host.load())
         owner->addRecentFile (path);
@@ -456,8 +456,8 @@ void VAudioFile::cancelActionsOf (const void* owner)
 void VAudioFile::exportTo (const juce::String& path, const VAudioFileInfo& format, VConversionQuality quality,
                            VDitherType dither)
 {
-    addAction (std::make_unique<VExportAction> (this, format, VAudioFormatManager().getPathToWrite (path, format.format),
-                                                quality, dither));
+    addAction (std::make_unique<VExportAction> (this, format.keepingEncodingOf (getInfo()),
+                                                VAudioFormatManager().getPathToWrite (path, format.format), quality, dither));
 }
 
 //==============================================================================
@@ -571,11 +571,25 @@ void VAudioFile::describeSavedFileInHistory()
     // format, codec and bit rate, and take the audio's rate and channels from the history. The
     // depth it wrote goes to the entries sharing the saved audio; past a conversion, an entry
     // keeps the depth of its own audio.
+    // So does the bit rate: an entry at another sample rate keeps how its own audio is encoded
+    // when the codec stays, and otherwise takes the saved rate as its sample rate offers it.
     const auto savedDepth = entriesSharingSavedDepth();
+    const VAudioFormatManager formats;
     for (int i = 0; i < history.size(); ++i)
     {
         auto format = history[i]->getFormatAfter();
+        const auto own = format;
         format.takeFileDescriptionFrom (info, savedDepth.contains (i));
+        if (format.sampleRate != info.sampleRate && format.bitRate > 0 && formats.codecHasBitRate (format.codec))
+        {
+            if (own.codec == info.codec && own.bitRate > 0)
+                format.takeEncodingFrom (own);
+            else
+            {
+                format.bitRate = formats.getNearestBitRate (format.codec, format.sampleRate, format.bitRate);
+                format.minimumBitRate = 0;
+            }
+        }
         history[i]->setFormatAfter (format);
     }
 }

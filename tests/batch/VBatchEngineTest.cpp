@@ -602,8 +602,8 @@ TEST_F (BatchTest, TheLastFailureOfAFileIsInTheSummaryWhateverEndsTheBatch)
         EXPECT_EQ (summary->cancelled, cancel);
         auto failed = summary->failed;
         failed.sort (false);
-        EXPECT_EQ (failed, juce::StringArray ("x.wav: The file \"x_z.mp3\" cannot be saved in this format with these settings.",
-                                              "y.wav: The file \"y_z.mp3\" cannot be saved in this format with these settings."))
+        EXPECT_EQ (failed, juce::StringArray ("x.wav: The file \"x_z.mp3\" cannot be saved: its format (.mp3) cannot be written with the codec Pulse Code Modulation.",
+                                              "y.wav: The file \"y_z.mp3\" cannot be saved: its format (.mp3) cannot be written with the codec Pulse Code Modulation."))
             << summary->failed.joinIntoString ("\n");
         EXPECT_EQ (summary->completed, juce::StringArray()) << summary->completed.joinIntoString (", ");
         EXPECT_EQ (summary->interrupted, cancel ? juce::StringArray ("y.wav") : juce::StringArray())

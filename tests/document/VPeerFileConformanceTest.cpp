@@ -360,12 +360,120 @@ Mp3Rates mp3Rates (const juce::File& file)
         rates.audio.push_back (VMpegAudioFrames::Header::parse (data + frame.position).bitRate);
     return rates;
 }
+// The index of the offered rate nearest a mean (the higher of two as near; they ascend).
+int nearestOfferedIndex (const juce::Array<int>& offered, double mean)
+{
+    int best = 0;
+    for (int i = 1; i < offered.size(); ++i)
+        if (std::abs (offered[i] - mean) <= std::abs (offered[best] - mean))
+            best = i;
+    return best;
+}
+
+bool loadAndWait (VAudioFile& document)
+{
+    document.load();
+    return pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }) && document.getStatus() == statusReady;
+}
+
+bool finishes (VAudioFile& document)
+{
+    return pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }, 60000);
+}
+
+struct RepeatedSaveCase
+{
+    const char* name;
+    const char* command;   // as in makeFromSignal
+    int sampleRate, channels;
+    bool noise;            // noise-like material; otherwise two steady tones, which need few bits
+};
+
+void PrintTo (const RepeatedSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class Mp3RepeatedSaves : public ::testing::TestWithParam<RepeatedSaveCase> {};
 } // namespace
+
+// A variable-rate MP3 opened, edited (a second cut out, or only its title changed) and saved in
+// place four times in a row stays at the rate it had: the first save within 0.8 to 1.25 of the
+// original mean, the later ones and what the export proposes within one offered step of the
+// first. Save As and a batch export with the settings the export dialog proposes write alike.
+TEST_P (Mp3RepeatedSaves, KeepTheRateTheFileHad)
+{
+    const auto& c = GetParam();
+    TempFolder temp;
+    const auto file = temp["programme.mp3"];
+    const auto signal = "-R -r " + juce::String (c.sampleRate) + " -c " + juce::String (c.channels)
+                      + " -n -b 24 -e signed-integer %SOURCE% synth 10 "
+                      + (c.noise ? "pinknoise gain -8" : "sine 330 sine 495 gain -8");
+    ASSERT_TRUE (makeFromSignal (file, signal, c.command));
+    const auto offered = VAudioFormatManager().getPossibleBitRates (codecMP3, c.sampleRate);
+    const auto step = [&offered] (double mean) { return nearestOfferedIndex (offered, mean); };
+    const auto original = mp3Rates (file).mean();
+
+    std::vector<double> saved;
+    std::vector<int> proposed;
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE (round);
+        VAudioFile document (file.getFullPathName());
+        ASSERT_TRUE (loadAndWait (document));
+        ASSERT_NE (document.getInfo().bitRateMode, VAudioFileInfo::constantBitRate);
+        proposed.push_back (document.getInfo().bitRate);
+        if (round % 2 == 0)
+            document.removeRange ({ c.sampleRate, 2 * c.sampleRate });
+        else
+            document.changeTags ({ "Round " + juce::String (round), "", "" });
+        ASSERT_TRUE (document.save (false));
+        ASSERT_TRUE (finishes (document));
+        ASSERT_FALSE (document.isModified());
+        saved.push_back (mp3Rates (file).mean());
+    }
+    const auto rates = [&] {
+        juce::String text;
+        text << "original " << original / 1000 << ", saved";
+        for (auto mean : saved)
+            text << " " << mean / 1000;
+        return text << " kbit/s";
+    }();
+    EXPECT_GE (saved[0], 0.8 * original) << rates;
+    EXPECT_LE (saved[0], 1.25 * original) << rates;
+    for (size_t i = 1; i < saved.size(); ++i)
+        EXPECT_LE (std::abs (step (saved[i]) - step (saved[0])), 1) << rates;
+    EXPECT_LE (std::abs (offered.indexOf (proposed.back()) - offered.indexOf (proposed.front())), 1) << rates;
+
+    VAudioFile document (file.getFullPathName());
+    ASSERT_TRUE (loadAndWait (document));
+    const auto proposal = VAudioFileInfo::make (codecMP3, formatMP3, c.sampleRate, c.channels, 0, document.getInfo().bitRate,
+                                                VAudioFileInfo::averageBitRate);
+    const auto exported = temp["exported.mp3"], savedAs = temp["saved-as.mp3"];
+    document.exportTo (exported.getFullPathName(), proposal, conversionQualityHigh, ditherOff);
+    ASSERT_TRUE (finishes (document));
+    document.saveAs (savedAs.getFullPathName(), proposal, conversionQualityHigh, ditherOff);
+    ASSERT_TRUE (finishes (document));
+    EXPECT_LE (std::abs (step (mp3Rates (exported).mean()) - step (saved.back())), 1) << "exported; " << rates;
+    EXPECT_LE (std::abs (step (mp3Rates (savedAs).mean()) - step (saved.back())), 1) << "saved as; " << rates;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    VPeerFileConformance, Mp3RepeatedSaves,
+    ::testing::Values (RepeatedSaveCase { "lame-V0-tone-mono-48000", "lame --quiet -V 0 %SOURCE% %OUT%", 48000, 1, false },
+                       RepeatedSaveCase { "lame-V0-noise-stereo-44100", "lame --quiet -V 0 %SOURCE% %OUT%", 44100, 2, true },
+                       RepeatedSaveCase { "lame-V2-noise-stereo-48000", "lame --quiet -V 2 %SOURCE% %OUT%", 48000, 2, true },
+                       RepeatedSaveCase { "lame-V2-tone-mono-32000", "lame --quiet -V 2 %SOURCE% %OUT%", 32000, 1, false },
+                       RepeatedSaveCase { "lame-V6-tone-stereo-44100", "lame --quiet -V 6 %SOURCE% %OUT%", 44100, 2, false },
+                       RepeatedSaveCase { "lame-V6-noise-mono-32000", "lame --quiet -V 6 %SOURCE% %OUT%", 32000, 1, true },
+                       RepeatedSaveCase { "lame-abr128-tone-stereo-48000", "lame --quiet --abr 128 %SOURCE% %OUT%", 48000, 2, false },
+                       RepeatedSaveCase { "lame-abr128-noise-mono-44100", "lame --quiet --abr 128 %SOURCE% %OUT%", 44100, 1, true },
+                       RepeatedSaveCase { "ffmpeg-q2-tone-stereo-32000", "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 2 %OUT%", 32000, 2, false },
+                       RepeatedSaveCase { "ffmpeg-q2-tone-mono-44100", "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 2 %OUT%", 44100, 1, false },
+                       RepeatedSaveCase { "ffmpeg-q2-noise-mono-48000", "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 2 %OUT%", 48000, 1, true },
+                       RepeatedSaveCase { "ffmpeg-q2-noise-stereo-44100", "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 2 %OUT%", 44100, 2, true }));
 
 // An MP3 opened, edited (a second cut out, or only its title changed) and saved in place keeps
 // how it was encoded: a constant stream its frames' rate, a variable or average one (frames that
-// vary, or an information frame that says "Xing") the average mode at about its mean, whichever
-// encoder wrote it. The information frame's own rate, which lame and ffmpeg choose to fit it,
+// vary, or an information frame that says "Xing") a variable mode at about its mean (an average
+// stream whose encoder's tag states its target at that target), whichever encoder wrote it. The information frame's own rate, which lame and ffmpeg choose to fit it,
 // never counts.
 TEST (VPeerFileConformance, Mp3SavedInPlaceKeepsItsBitRateModeAndMeanRate)
 {
@@ -378,6 +486,7 @@ TEST (VPeerFileConformance, Mp3SavedInPlaceKeepsItsBitRateModeAndMeanRate)
         const char* command;      // as in makeFromSignal; none: Klangorn's own export at `exported`
         bool variable;
         Edit edit;
+        int target = 0;           // bit/s an average-rate encoder's tag states as its target
         VAudioFileInfo exported {};
     };
     const SaveCase cases[] = {
@@ -386,17 +495,17 @@ TEST (VPeerFileConformance, Mp3SavedInPlaceKeepsItsBitRateModeAndMeanRate)
         { "lame-v2.mp3", 44100, 2, "lame --quiet -V 2 %SOURCE% %OUT%", true, retitle },
         { "lame-v4-mono.mp3", 44100, 1, "lame --quiet -V 4 %SOURCE% %OUT%", true, cut },
         { "lame-v2-22050.mp3", 22050, 2, "lame --quiet -V 2 %SOURCE% %OUT%", true, cut },
-        { "lame-abr-160.mp3", 44100, 2, "lame --quiet --abr 160 %SOURCE% %OUT%", true, cut },
+        { "lame-abr-160.mp3", 44100, 2, "lame --quiet --abr 160 %SOURCE% %OUT%", true, cut, 160000 },
         // Every frame at one rate, but the information frame says "Xing".
-        { "lame-abr-held-128.mp3", 44100, 2, "lame --quiet --abr 128 -b 128 -B 128 -F %SOURCE% %OUT%", true, retitle },
+        { "lame-abr-held-128.mp3", 44100, 2, "lame --quiet --abr 128 -b 128 -B 128 -F %SOURCE% %OUT%", true, retitle, 128000 },
         // Frames that vary, without an information frame.
         { "lame-v2-untagged.mp3", 44100, 2, "lame --quiet -t -V 2 %SOURCE% %OUT%", true, retitle },
         { "ffmpeg-q2-48000.mp3", 48000, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 2 %OUT%", true, retitle },
         { "ffmpeg-q2-48000-mono.mp3", 48000, 1, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -q:a 2 %OUT%", true, cut },
         { "ffmpeg-cbr-128.mp3", 48000, 2, "ffmpeg -v error -y -i %SOURCE% -c:a libmp3lame -b:a 128k %OUT%", false, cut },
-        { "klangorn-vbr-192.mp3", 44100, 2, nullptr, true, retitle, VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 192000, 1) },
-        { "klangorn-vbr-96-mono.mp3", 44100, 1, nullptr, true, cut, VAudioFileInfo::make (codecMP3, formatMP3, 44100, 1, 0, 96000, 1) },
-        { "klangorn-cbr-160.mp3", 48000, 2, nullptr, false, cut, VAudioFileInfo::make (codecMP3, formatMP3, 48000, 2, 0, 160000, 0) },
+        { "klangorn-vbr-192.mp3", 44100, 2, nullptr, true, retitle, 192000, VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 192000, 1) },
+        { "klangorn-vbr-96-mono.mp3", 44100, 1, nullptr, true, cut, 96000, VAudioFileInfo::make (codecMP3, formatMP3, 44100, 1, 0, 96000, 1) },
+        { "klangorn-cbr-160.mp3", 48000, 2, nullptr, false, cut, 0, VAudioFileInfo::make (codecMP3, formatMP3, 48000, 2, 0, 160000, 0) },
     };
 
     const VAudioFormatManager formats;
@@ -423,23 +532,17 @@ TEST (VPeerFileConformance, Mp3SavedInPlaceKeepsItsBitRateModeAndMeanRate)
         }
         const auto before = mp3Rates (file);
         ASSERT_GT (before.audio.size(), 100u);
-        // The index of the offered rate nearest a mean (the higher of two as near; they ascend).
         const auto offered = formats.getPossibleBitRates (codecMP3, c.sampleRate);
-        const auto nearest = [&offered] (double mean) {
-            int best = 0;
-            for (int i = 1; i < offered.size(); ++i)
-                if (std::abs (offered[i] - mean) <= std::abs (offered[best] - mean))
-                    best = i;
-            return best;
-        };
+        const auto nearest = [&offered] (double mean) { return nearestOfferedIndex (offered, mean); };
 
         VAudioFile document (file.getFullPathName());
         document.load();
         ASSERT_TRUE (pumpMessagesUntil ([&document] { return ! document.hasPendingActions(); }));
         ASSERT_EQ (document.getStatus(), statusReady);
         const auto opened = document.getInfo();
-        EXPECT_EQ (opened.bitRateMode, c.variable ? 1 : 0);
-        EXPECT_EQ (opened.bitRate, c.variable ? offered[nearest (before.mean())] : before.audio.front()) << "mean " << before.mean();
+        EXPECT_EQ (opened.bitRateMode != VAudioFileInfo::constantBitRate, c.variable);
+        EXPECT_EQ (opened.bitRate, c.target > 0 ? c.target : (c.variable ? offered[nearest (before.mean())] : before.audio.front()))
+            << "mean " << before.mean();
 
         if (c.edit == cut)
             document.removeRange ({ c.sampleRate, 2 * c.sampleRate });

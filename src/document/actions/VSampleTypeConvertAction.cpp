@@ -113,6 +113,9 @@ void VSampleTypeConvertAction::run()
     // A lossy codec's bit rate stays one it offers at the new rate, so that a save in place writes.
     if (const VAudioFormatManager formats; format.bitRate > 0 && formats.codecHasBitRate (format.codec))
         format.bitRate = formats.getNearestBitRate (format.codec, format.sampleRate, format.bitRate);
+    // A variable stream's floor was the file's mean at its own rate.
+    if (format.sampleRate != (int) sourceRate)
+        format.minimumBitRate = 0;
     format.lengthInSamples = outputCache.getNumFrames();
     setFormatAfter (format);
 

@@ -182,7 +182,8 @@ void VSaveAction::run()
     }
     if (! formats.canWrite (format))
     {
-        failWith (TRANS ("The file NAME cannot be saved in this format with these settings.").replace ("NAME", name));
+        failWith (TRANS ("The file NAME cannot be saved: its format (FORMAT) cannot be written with SETTING.")
+                      .replace ("NAME", name).replace ("FORMAT", extension).replace ("SETTING", formats.describeUnwritableSetting (format)));
         return;
     }
     // The audio is written as it is; a rate or channel change is a conversion that runs before.

@@ -38,3 +38,15 @@ juce::Array<int> Mp3EncoderTables::getBitRatesForSampleRate (int sampleRate)
     }
     return bitRates;
 }
+
+int Mp3EncoderTables::getVariableQualityForMeanRate (int meanBitRate, int sampleRate, int numChannels)
+{
+    // Mean kbit/s of each quality on stereo pink noise at 44.1 kHz; about half for mono, and in
+    // proportion to the sample rate.
+    static constexpr int stereo44100[] = { 245, 205, 180, 165, 142, 120, 110, 93, 74, 61 };
+    const double scale = (numChannels > 1 ? 1.0 : 0.5) * (double) sampleRate / 44100.0;
+    for (int quality = 0; quality < (int) std::size (stereo44100); ++quality)
+        if (stereo44100[quality] * 1000.0 * scale <= meanBitRate)
+            return quality;
+    return (int) std::size (stereo44100) - 1;
+}

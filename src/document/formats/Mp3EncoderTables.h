@@ -19,6 +19,12 @@ public:
     /** The valid bit rates in bit/s of the version that holds the sample rate, in table order. */
     static juce::Array<int> getBitRatesForSampleRate (int sampleRate);
 
+    /** The variable quality (0 best to 9) whose mean rate on dense, noise-like audio at this sample
+        rate and channel count is the highest not above `meanBitRate`; 9 when none is. Most audio
+        needs fewer bits than that, so a file whose encoder settings are unknown is written at this
+        quality with its offered rate below the mean as a floor, and lands near that mean. */
+    static int getVariableQualityForMeanRate (int meanBitRate, int sampleRate, int numChannels);
+
     static constexpr int numMpegVersions = 3;
     static constexpr int numSampleRatesPerVersion = 3;
     static constexpr int numBitRateIndices = 16;

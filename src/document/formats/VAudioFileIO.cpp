@@ -1,5 +1,6 @@
 #include "document/formats/VAudioFileIO.h"
 
+#include "document/formats/Mp3EncoderTables.h"
 #include "document/formats/VAudioFormatLimits.h"
 #include "document/formats/VAudioFormatManager.h"
 #include "document/formats/VChunkWalker.h"
@@ -268,6 +269,51 @@ bool takeTags (const juce::StringPairArray& metadata, VAudioFileTags& tags)
 
 using ReaderKind = VAudioFileIO::ReaderKind;
 
+// How a save to the file's own path encodes the audio again, so that saves in a row keep its
+// quality: a constant stream at its frames' rate (the information frame's own rate, which
+// encoders choose to fit it, never counts); a varying one, or one whose information frame says it
+// was encoded so, as its encoder's tag says (an average stream at its target, a variable one at its
+// quality and lowest rate). Without that, at the quality that lands near its mean, with the offered
+// rate at or below the mean as a floor: an average mode at the mean lands lower on simple audio,
+// and each save lower again. The bit rate shown for a variable stream is the offered one nearest
+// its mean.
+void describeMpegEncoding (VAudioFileInfo& info, const VMpegAudioFrames::Header& header,
+                           const VMpegAudioFrames::InformationFrame& information, VMpegAudioFrames::AudioBitRate rate)
+{
+    using Settings = VMpegAudioFrames::EncoderSettings;
+    const VAudioFormatManager formats;
+    const auto offered = formats.getPossibleBitRates (codecMP3, header.sampleRate);
+    const auto& settings = information.settings;
+    info.vbrQuality = 0;
+    info.minimumBitRate = 0;
+
+    if (! rate.varies && ! information.variable)
+    {
+        info.bitRateMode = VAudioFileInfo::constantBitRate;
+        info.bitRate = rate.mean;
+        return;
+    }
+    const auto nearestToMean = formats.getNearestBitRate (codecMP3, header.sampleRate, rate.mean);
+    if (settings.method == Settings::average && settings.bitRate > 0)
+    {
+        info.bitRateMode = VAudioFileInfo::averageBitRate;
+        info.bitRate = formats.getNearestBitRate (codecMP3, header.sampleRate, settings.bitRate);
+        return;
+    }
+    info.bitRateMode = VAudioFileInfo::qualityBitRate;
+    info.bitRate = nearestToMean;
+    if (settings.method == Settings::variable && settings.quality >= 0)
+    {
+        info.vbrQuality = settings.quality;
+        info.minimumBitRate = offered.contains (settings.bitRate) ? settings.bitRate : 0;
+        return;
+    }
+    info.vbrQuality = Mp3EncoderTables::getVariableQualityForMeanRate (rate.mean, header.sampleRate, header.mono ? 1 : 2);
+    for (auto offeredRate : offered)
+        if (offeredRate <= rate.mean)
+            info.minimumBitRate = juce::jmax (info.minimumBitRate, offeredRate);
+}
+
 // MPEG audio of every version and layer is decoded by the decoders ffmpeg runs, from the frames
 // the file holds: a header's frame count is only a claim (a file cut short, a damaged count). An
 // information frame's encoder delay is trimmed at the start as the reference decoders trim it;
@@ -306,13 +352,7 @@ std::unique_ptr<VAudioFileReader> openMpegAudio (std::unique_ptr<juce::InputStre
     const bool layer3 = firstFrame.header.layer == 3;
     info.format = layer3 ? formatMP3 : formatMP2;
     info.codec = layer3 ? codecMP3 : codecMP2;
-    // A save to the file's own path encodes at the audio's rate again (the information frame's own
-    // says nothing of it): a constant stream at its frames' rate, a varying one, or one whose
-    // information frame says it was encoded so, at the average rate nearest its mean.
-    const bool variable = rate.varies || information.variable;
-    info.bitRateMode = variable ? 1 : 0;
-    info.bitRate = variable ? VAudioFormatManager().getNearestBitRate (codecMP3, firstFrame.header.sampleRate, rate.mean)
-                            : rate.mean;
+    describeMpegEncoding (info, firstFrame.header, information, rate);
     return reader;
 }
 

@@ -43,7 +43,9 @@ struct VAudioFileInfo
     juce::int32 bitRate = 0;        // bit/s of a lossy codec
     juce::int32 bitsPerSample = 0;
     juce::int32 numChannels = 0;
-    juce::int32 bitRateMode = 0;    // 0 constant, above 0 variable (average)
+    juce::int32 bitRateMode = 0;    // 0 constant, 1 average at bitRate, 2 variable at vbrQuality
+    juce::int32 vbrQuality = 0;     // mode 2: the encoder's quality, 0 (best) to 9
+    juce::int32 minimumBitRate = 0; // mode 2: bit/s no frame goes below; 0 none
     juce::int64 lengthInSamples = 0;
     juce::int64 rawDataOffset = 0;  // bytes before the first sample of a raw import (files past 2 GiB)
 
@@ -72,9 +74,17 @@ struct VAudioFileInfo
         format = file.format;
         if (holdsThisAudio)
             bitsPerSample = file.bitsPerSample;
-        bitRate = file.bitRate;
-        bitRateMode = file.bitRateMode;
+        takeEncodingFrom (file);
         rawDataOffset = file.rawDataOffset;
+    }
+
+    /** Takes how a lossy codec encodes from another record: bit rate, its mode, quality and floor. */
+    void takeEncodingFrom (const VAudioFileInfo& other) noexcept
+    {
+        bitRate = other.bitRate;
+        bitRateMode = other.bitRateMode;
+        vbrQuality = other.vbrQuality;
+        minimumBitRate = other.minimumBitRate;
     }
 
     bool operator== (const VAudioFileInfo& other) const noexcept
@@ -82,9 +92,27 @@ struct VAudioFileInfo
         return codec == other.codec && format == other.format && sampleRate == other.sampleRate
             && bitRate == other.bitRate && bitsPerSample == other.bitsPerSample
             && numChannels == other.numChannels && bitRateMode == other.bitRateMode
+            && vbrQuality == other.vbrQuality && minimumBitRate == other.minimumBitRate
             && lengthInSamples == other.lengthInSamples && rawDataOffset == other.rawDataOffset;
     }
     bool operator!= (const VAudioFileInfo& other) const noexcept { return ! operator== (other); }
+
+    /** Bit-rate modes. The dialogs offer the first two (as "Constant" and "Variable"), and stored
+        settings hold those; the third comes from a file's own encoder settings. */
+    enum BitRateMode : int { constantBitRate = 0, averageBitRate = 1, qualityBitRate = 2 };
+
+    /** This request with the variable encoding of `file` when it asks for what the export dialogs
+        propose for that file (its codec, rate and channels, "Variable" at the bit rate it shows):
+        such a save writes at the quality the file had, not at an average that lands lower. */
+    VAudioFileInfo keepingEncodingOf (const VAudioFileInfo& file) const noexcept
+    {
+        auto request = *this;
+        if (file.bitRateMode == qualityBitRate && bitRateMode == averageBitRate && codec == file.codec
+            && format == file.format && sampleRate == file.sampleRate && numChannels == file.numChannels
+            && bitRate == file.bitRate)
+            request.takeEncodingFrom (file);
+        return request;
+    }
 };
 
 /** Title, artist and album of a file. */

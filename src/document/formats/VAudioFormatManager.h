@@ -138,6 +138,10 @@ public:
         lists (for MP3 also the sample rate and bit rate lists). */
     bool canWrite (const VAudioFileInfo& info) const;
 
+    /** What of the record cannot be written when canWrite() is false, as the end of a sentence:
+        "a sample rate of 96000 Hz", "3 channels", a depth, a bit rate or a quality; translated. */
+    juce::String describeUnwritableSetting (const VAudioFileInfo& info) const;
+
     /** A writer into the file at the path (created or emptied), carrying the tags the way the
         format keeps them; none when canWrite() is false. */
     std::unique_ptr<juce::AudioFormatWriter> createWriterFor (const juce::String& path, const VAudioFileInfo& info,

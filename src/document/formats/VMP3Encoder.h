@@ -5,8 +5,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <lame/lame.h>
 
-/** Writer that encodes MP3 through LAME: constant bit rate, or average bit rate when the record's
-    bit-rate mode is above 0; quality 2. The stream begins with LAME's information frame, which
+/** Writer that encodes MP3 through LAME as the record's bit-rate mode says: a constant rate, an
+    average one, or a variable quality with an optional floor; LAME's algorithm quality 2. The stream begins with LAME's information frame, which
     states the encoder's delay and padding so that decoders trim them: flush() rewrites it in
     place, so the stream must be able to seek back. Takes float samples. The tags are written
     separately through TagLib once the file is closed.

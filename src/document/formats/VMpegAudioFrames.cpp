@@ -20,6 +20,25 @@ bool isTrustedEncoderTag (const juce::uint8* text)
             return true;
     return false;
 }
+// The encoder tag's method (the low four bits of byte 9) and the rate in byte 20: an average
+// stream's target, a variable one's lowest frame rate, in kbit/s (255 stands for any above).
+EncoderSettings readEncoderSettings (const juce::uint8* tag, int xingQuality)
+{
+    EncoderSettings settings;
+    const int kbps = tag[20];
+    switch (tag[9] & 0x0f)
+    {
+        case 1: case 8: settings.method = EncoderSettings::constant; break;
+        case 2: case 9: settings.method = EncoderSettings::average; break;
+        case 3: case 4: case 5: case 6: settings.method = EncoderSettings::variable; break;
+        default: return settings;
+    }
+    if (kbps > 0 && kbps < 255)
+        settings.bitRate = kbps * 1000;
+    if (settings.method == EncoderSettings::variable && xingQuality >= 0 && xingQuality <= 100)
+        settings.quality = juce::jlimit (0, 9, (100 - xingQuality) / 10);
+    return settings;
+}
 } // namespace
 
 Header Header::parse (const juce::uint8* b)
@@ -178,13 +197,20 @@ InformationFrame readInformationFrame (juce::InputStream& stream, const FirstFra
     }
     if ((flags & 2) != 0) at += 4;   // byte count
     if ((flags & 4) != 0) at += 100; // seek table
-    if ((flags & 8) != 0) at += 4;   // quality
+    int quality = -1;                // lame states 100 less ten times its variable quality
+    if ((flags & 8) != 0)
+    {
+        if (fits (4))
+            quality = (int) juce::ByteOrder::bigEndianInt (frame + at);
+        at += 4;
+    }
 
     // The encoder's tag: nine bytes of name and version, then eleven of settings and levels, then
     // the delay and padding in twelve bits each. Without a frame count there is nothing to
     // measure the padding from.
     if (info.frames < 0 || ! fits (24) || ! isTrustedEncoderTag (frame + at))
         return info;
+    info.settings = readEncoderSettings (frame + at, quality);
     const auto* delays = frame + at + 21;
     info.gap.delay = (delays[0] << 4) | (delays[1] >> 4);
     info.gap.padding = ((delays[1] & 0x0f) << 8) | delays[2];

@@ -50,6 +50,17 @@ struct EncoderGap
     juce::int64 audioLength (juce::int64 frames, int samplesPerFrame) const noexcept;
 };
 
+/** How the encoder says it encoded the stream, in the tag lame writes after the information
+    frame's fields (ffmpeg writes the same tag with these left zero). */
+struct EncoderSettings
+{
+    enum Method { unknown, constant, average, variable };
+
+    Method method = unknown;
+    int quality = -1;          ///< variable: the quality it was asked for, 0 (best) to 9; -1 not stated
+    int bitRate = 0;           ///< average: its target; variable: the lowest frame rate allowed (bit/s); 0 not stated
+};
+
 /** What a stream's first frame states when it is an information frame ("Xing" or "Info", or
     "VBRI"), in which lame, ffmpeg and most encoders note the stream's frames and the encoder's
     delay and padding. */
@@ -61,6 +72,7 @@ struct InformationFrame
     juce::int64 frames = -1;  ///< the audio frames it states after it; -1 when it states none
     bool gapRead = false;     ///< it states a frame count and the gap, in a tag the reference decoders trust
     EncoderGap gap;
+    EncoderSettings settings;
 };
 
 /** Reads the information frame that `first` may be. Leaves the stream at its start. */

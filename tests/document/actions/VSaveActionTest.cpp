@@ -268,16 +268,25 @@ TEST (VSaveAction, Mp3OpensWithTheLengthAndStartItWasSavedWith)
 }
 
 // An MP3 converted to another sample rate is saved in place at the rate nearest its own that the
-// encoder offers at the new sample rate (MPEG-2's rates end at 160 kbit/s), in its own mode: the
-// document saved as an MP3, converted, then saved again.
+// encoder offers at the new sample rate (MPEG-2's rates end at 160 kbit/s, MPEG-2.5's at 64), in
+// its own mode: the document saved as an MP3, converted, then saved again. Undone, the audio at
+// its own sample rate saves at its own bit rate again; redone, the converted audio at the one it
+// was saved with.
 TEST (VSaveAction, Mp3ConvertedToAnotherRateSavesInPlaceAtTheNearestOfferedRate)
 {
     TempFolder temp;
-    struct Case { const char* name; int sampleRate, bitRate, bitRateMode, convertedRate, savedRate; const char* written; };
+    struct Case { const char* name; int sampleRate, bitRate, bitRateMode, convertedRate, savedRate; const char* written, * undone; };
     const Case cases[] = {
-        { "abr-192", 44100, 192000, 1, 22050, 160000, "format 4 codec 2, variable" },
-        { "cbr-256", 48000, 256000, 0, 24000, 160000, "format 4 codec 2, constant 160000" },
-        { "cbr-320", 44100, 320000, 0, 32000, 320000, "format 4 codec 2, constant 320000" },
+        { "abr-192", 44100, 192000, 1, 22050, 160000, "format 4 codec 2, variable", "format 4 codec 2, variable" },
+        { "cbr-256", 48000, 256000, 0, 24000, 160000, "format 4 codec 2, constant 160000", "format 4 codec 2, constant 256000" },
+        { "cbr-320", 44100, 320000, 0, 32000, 320000, "format 4 codec 2, constant 320000", "format 4 codec 2, constant 320000" },
+        { "cbr-320-8000", 44100, 320000, 0, 8000, 64000, "format 4 codec 2, constant 64000", "format 4 codec 2, constant 320000" },
+    };
+    const auto rateOf = [] (const juce::File& written)
+    {
+        VAudioFileInfo info;
+        VAudioFileTags tags;
+        return VAudioFormatManager().createReaderFor (written.getFullPathName(), info, tags) != nullptr ? info.sampleRate : 0;
     };
     for (const auto& c : cases)
     {
@@ -296,10 +305,53 @@ TEST (VSaveAction, Mp3ConvertedToAnotherRateSavesInPlaceAtTheNearestOfferedRate)
         EXPECT_EQ (document.getInfo().bitRate, c.savedRate);
         EXPECT_EQ (document.getInfo().bitRateMode, c.bitRateMode);
         EXPECT_EQ (describeWritten (target), c.written);
-        VAudioFileInfo written;
-        VAudioFileTags tags;
-        ASSERT_NE (VAudioFormatManager().createReaderFor (target.getFullPathName(), written, tags), nullptr);
-        EXPECT_EQ (written.sampleRate, c.convertedRate);
+        EXPECT_EQ (rateOf (target), c.convertedRate);
+
+        ASSERT_TRUE (document.undo());
+        EXPECT_EQ (document.getInfo().bitRate, c.bitRate) << "undone";
+        ASSERT_TRUE (document.save (false));
+        ASSERT_TRUE (waitForActions (document, 60000));
+        EXPECT_EQ (describeWritten (target), c.undone) << "undone";
+        EXPECT_EQ (rateOf (target), c.sampleRate) << "undone";
+
+        ASSERT_TRUE (document.redo());
+        EXPECT_EQ (document.getInfo().bitRate, c.savedRate) << "redone";
+        ASSERT_TRUE (document.save (false));
+        ASSERT_TRUE (waitForActions (document, 60000));
+        EXPECT_EQ (describeWritten (target), c.written) << "redone";
+        EXPECT_EQ (rateOf (target), c.convertedRate) << "redone";
+    }
+}
+
+// A save the format cannot write names the setting it cannot: an MP3 or FLAC converted to a
+// sample type of which the format has no such thing, saved in place.
+TEST (VSaveAction, UnwritableSettingIsNamed)
+{
+    TempFolder temp;
+    struct Case { const char* name; VAudioFileInfo format; int convertedRate, convertedChannels, convertedBits; const char* named; };
+    const Case cases[] = {
+        { "rate.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 128000), 96000, 2, 32, "a sample rate of 96000 Hz" },
+        { "channels.mp3", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 0, 128000), 44100, 3, 32, "3 channels" },
+        { "depth.flac", VAudioFileInfo::make (codecFLAC, formatFLAC, 44100, 2, 16), 44100, 2, 32, "a depth of 32 bits" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SineDocument source (temp[juce::String (c.name) + ".wav"], 2, 44100, 44100);
+        ASSERT_TRUE (source.ok);
+        const auto target = temp[c.name];
+        ASSERT_TRUE (source.saveAs (target, c.format));
+        auto& document = *source.file;
+        document.convertSampleType (c.convertedRate, c.convertedChannels, c.convertedBits, conversionQualityHigh, ditherOff);
+        ASSERT_TRUE (waitForActions (document, 60000));
+
+        RecordedBoxes boxes;
+        ASSERT_TRUE (document.save (false));
+        ASSERT_TRUE (waitForActions (document, 60000));
+        EXPECT_TRUE (document.isModified());
+        ASSERT_TRUE (pumpMessagesUntil ([&boxes] { return ! boxes.getTitles().isEmpty(); }));
+        const juce::ScopedLock sl (boxes.lock);
+        EXPECT_TRUE (boxes.texts[0].contains (juce::String ("cannot be written with ") + c.named + ".")) << boxes.texts[0];
     }
 }
 
