@@ -386,7 +386,7 @@ struct RepeatedSaveCase
     const char* name;
     const char* command;   // as in makeFromSignal
     int sampleRate, channels;
-    bool noise;            // noise-like material; otherwise two steady tones, which need few bits
+    bool noise;            // noise-like material; otherwise a steady tone on each channel, which needs fewer bits
 };
 
 void PrintTo (const RepeatedSaveCase& c, std::ostream* os) { *os << c.name; }
@@ -405,7 +405,7 @@ TEST_P (Mp3RepeatedSaves, KeepTheRateTheFileHad)
     const auto file = temp["programme.mp3"];
     const auto signal = "-R -r " + juce::String (c.sampleRate) + " -c " + juce::String (c.channels)
                       + " -n -b 24 -e signed-integer %SOURCE% synth 10 "
-                      + (c.noise ? "pinknoise gain -8" : "sine 330 sine 495 gain -8");
+                      + (c.noise ? "pinknoise gain -8" : "triangle 220 triangle 330 gain -8");
     ASSERT_TRUE (makeFromSignal (file, signal, c.command));
     const auto offered = VAudioFormatManager().getPossibleBitRates (codecMP3, c.sampleRate);
     const auto step = [&offered] (double mean) { return nearestOfferedIndex (offered, mean); };
