@@ -307,19 +307,18 @@ TEST (VSaveAction, Mp3ConvertedToAnotherRateSavesInPlaceAtTheNearestOfferedRate)
         EXPECT_EQ (describeWritten (target), c.written);
         EXPECT_EQ (rateOf (target), c.convertedRate);
 
-        ASSERT_TRUE (document.undo());
-        EXPECT_EQ (document.getInfo().bitRate, c.bitRate) << "undone";
-        ASSERT_TRUE (document.save (false));
-        ASSERT_TRUE (waitForActions (document, 60000));
-        EXPECT_EQ (describeWritten (target), c.undone) << "undone";
-        EXPECT_EQ (rateOf (target), c.sampleRate) << "undone";
-
-        ASSERT_TRUE (document.redo());
-        EXPECT_EQ (document.getInfo().bitRate, c.savedRate) << "redone";
-        ASSERT_TRUE (document.save (false));
-        ASSERT_TRUE (waitForActions (document, 60000));
-        EXPECT_EQ (describeWritten (target), c.written) << "redone";
-        EXPECT_EQ (rateOf (target), c.convertedRate) << "redone";
+        struct Step { const char* name; bool (VAudioFile::*move)(); int bitRate, sampleRate; const char* written; };
+        for (const auto& step : { Step { "undone", &VAudioFile::undo, c.bitRate, c.sampleRate, c.undone },
+                                  Step { "redone", &VAudioFile::redo, c.savedRate, c.convertedRate, c.written } })
+        {
+            SCOPED_TRACE (step.name);
+            ASSERT_TRUE ((document.*step.move)());
+            EXPECT_EQ (document.getInfo().bitRate, step.bitRate);
+            ASSERT_TRUE (document.save (false));
+            ASSERT_TRUE (waitForActions (document, 60000));
+            EXPECT_EQ (describeWritten (target), step.written);
+            EXPECT_EQ (rateOf (target), step.sampleRate);
+        }
     }
 }
 
