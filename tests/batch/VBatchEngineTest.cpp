@@ -509,7 +509,7 @@ TEST_F (BatchTest, AFileAJobFailedOnIsFailedOnceAndNeverCompleted)
           "the export folder" },
         { "export whose copy cannot be saved in its format",
           [&] { addExport (folder["out"], "_z")->outputFormat = VAudioFileInfo::make (codecPCM, formatMP3, 44100, 2, 16); }, false,
-          "cannot be saved in this format" },
+          "cannot be written with the codec Pulse Code Modulation" },
         { "processor whose result cannot be written",
           [&] { addProcessorJob (VProcessorIds::amplification, nullptr); }, true,
           "cannot be written" },

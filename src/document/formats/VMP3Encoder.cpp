@@ -27,46 +27,48 @@ VMP3Encoder::VMP3Encoder (juce::OutputStream* stream, const VAudioFileInfo& info
     lame_set_bWriteVbrTag (lame, 1);
     lame_set_quality (lame, lameQuality);
 
+    // Stored settings may hold any mode above 0 for "variable": all but the quality mode are the
+    // average one.
+    const bool byQuality = info.bitRateMode == VAudioFileInfo::qualityBitRate;
+    const bool average = info.bitRateMode > 0 && ! byQuality;
     const int minimumKbps = info.minimumBitRate / 1000;
-    switch (info.bitRateMode)
+    if (byQuality)
     {
-        case VAudioFileInfo::constantBitRate:
-            lame_set_brate (lame, kbps);
-            break;
-        case VAudioFileInfo::averageBitRate:
-            lame_set_brate (lame, kbps);
+        lame_set_VBR (lame, vbr_mtrh);
+        lame_set_VBR_quality (lame, (float) info.vbrQuality);
+        // A floor that frames keep even in silence: the next open reads it back from the tag and
+        // encodes alike.
+        if (minimumKbps > 0)
+        {
+            lame_set_VBR_min_bitrate_kbps (lame, minimumKbps);
+            lame_set_VBR_hard_min (lame, 1);
+        }
+    }
+    else
+    {
+        lame_set_brate (lame, kbps);
+        if (average)
+        {
             lame_set_VBR (lame, vbr_abr);
             lame_set_VBR_mean_bitrate_kbps (lame, kbps);
-            break;
-        case VAudioFileInfo::qualityBitRate:
-            lame_set_VBR (lame, vbr_mtrh);
-            lame_set_VBR_quality (lame, (float) info.vbrQuality);
-            // A floor that frames keep even in silence: the next open reads it back from the tag
-            // and encodes alike.
-            if (minimumKbps > 0)
-            {
-                lame_set_VBR_min_bitrate_kbps (lame, minimumKbps);
-                lame_set_VBR_hard_min (lame, 1);
-            }
-            break;
-        default:
-            accepted = false;
+        }
     }
 
     accepted = lame_init_params (lame) >= 0 && accepted;
     accepted = accepted && info.sampleRate > 0 && lame_get_out_samplerate (lame) == info.sampleRate;
-    switch (info.bitRateMode)
-    {
-        case VAudioFileInfo::constantBitRate: accepted = accepted && lame_get_brate (lame) == kbps; break;
-        case VAudioFileInfo::averageBitRate: accepted = accepted && lame_get_VBR_mean_bitrate_kbps (lame) == kbps; break;
-        default:
-            accepted = accepted && info.vbrQuality >= 0 && info.vbrQuality <= 9
-                    && (minimumKbps == 0 || lame_get_VBR_min_bitrate_kbps (lame) == minimumKbps);
-    }
+    if (byQuality)
+        accepted = accepted && info.vbrQuality >= 0 && info.vbrQuality <= 9
+                && (minimumKbps == 0 || lame_get_VBR_min_bitrate_kbps (lame) == minimumKbps);
+    else
+        accepted = accepted && (average ? lame_get_VBR_mean_bitrate_kbps (lame) : lame_get_brate (lame)) == kbps;
     if (! accepted)
     {
-        VLogger::logf ("MP3 encoder refused %d Hz, %d channels, %d kbit/s, mode %d, quality %d, floor %d kbit/s",
-                       info.sampleRate, info.numChannels, kbps, info.bitRateMode, info.vbrQuality, minimumKbps);
+        if (byQuality)
+            VLogger::logf ("MP3 encoder refused %d Hz, %d channels, variable quality %d, floor %d kbit/s", info.sampleRate,
+                           info.numChannels, info.vbrQuality, minimumKbps);
+        else
+            VLogger::logf ("MP3 encoder refused %d Hz, %d channels, %d kbit/s %s", info.sampleRate, info.numChannels, kbps,
+                           average ? "average" : "constant");
         return;
     }
 
