@@ -15,6 +15,8 @@
 #include "ui/dialogs/VExportFileView.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
+#include <vorbis/vorbisenc.h>
+
 using namespace klangorn::test;
 
 namespace
@@ -283,6 +285,43 @@ TEST (VExportFileView, VorbisBitRatesAndTheirInitialChoice)
         EXPECT_EQ (c.row ("CVBR")->getText(), t.vbr);
         EXPECT_EQ ((int) panel->getResults()["BitRate"], c.row ("Bitrate")->getText().getIntValue() * 1000);
     }
+}
+
+// Vorbis offers its three modes and, at every sample rate and channel count it offers, only bit
+// rates that libvorbis holds there (as it tells itself), and some at each.
+TEST (VExportFileView, VorbisOffersOnlyBitRatesTheEncoderHolds)
+{
+    ScopedDialogCleanup cleanup;
+    RecordOnly doc (VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 0, 192000, 0));
+    RecordingResultListener listener;
+    auto* panel = showExport (listener, &doc.file);
+    ExportControls c (*panel);
+    ASSERT_NE (c.row ("CVBR"), nullptr);
+    EXPECT_EQ (itemTexts (*c.row ("CVBR")), (juce::StringArray { "Constant Bitrate", "Variable Bitrate", "Average Bitrate" }));
+
+    const auto held = [] (int channels, int rate, int bitRate)
+    {
+        vorbis_info vi;
+        vorbis_info_init (&vi);
+        const bool ok = vorbis_encode_setup_managed (&vi, channels, rate, bitRate, bitRate, bitRate) == 0
+                     && vorbis_encode_setup_init (&vi) == 0;
+        vorbis_info_clear (&vi);
+        return ok;
+    };
+    for (int r = 0; r < c.sampleRate->getNumItems(); ++r)
+        for (int n = 0; n < c.channels->getNumItems(); ++n)
+        {
+            choose (*c.sampleRate, r);
+            choose (*c.channels, n);
+            const int rate = (int) panel->getResults()["SampleRate"], channels = (int) panel->getResults()["Channels"];
+            SCOPED_TRACE (juce::String (channels) + " channels at " + juce::String (rate) + " Hz");
+            auto* bitRate = c.row ("Bitrate");
+            ASSERT_NE (bitRate, nullptr);
+            EXPECT_GT (bitRate->getNumItems(), 0);
+            for (const auto& text : itemTexts (*bitRate))
+                EXPECT_TRUE (held (channels, rate, text.getIntValue() * 1000)) << text;
+            EXPECT_TRUE (held (channels, rate, (int) panel->getResults()["BitRate"])) << "the chosen rate";
+        }
 }
 
 // A document opened from an MP3 proposes the mode and rate its audio frames were encoded at, in

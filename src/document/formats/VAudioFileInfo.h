@@ -43,7 +43,7 @@ struct VAudioFileInfo
     juce::int32 bitRate = 0;        // bit/s of a lossy codec
     juce::int32 bitsPerSample = 0;
     juce::int32 numChannels = 0;
-    juce::int32 bitRateMode = 0;    // 0 constant, above 0 variable (average)
+    juce::int32 bitRateMode = 0;    // 0 constant, above 0 variable (MP3: average; Vorbis: VVorbisWriter::Mode)
     juce::int64 lengthInSamples = 0;
     juce::int64 rawDataOffset = 0;  // bytes before the first sample of a raw import (files past 2 GiB)
 
