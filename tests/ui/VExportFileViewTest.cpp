@@ -313,15 +313,51 @@ TEST (VExportFileView, VorbisOffersOnlyBitRatesTheEncoderHolds)
         {
             choose (*c.sampleRate, r);
             choose (*c.channels, n);
-            const int rate = (int) panel->getResults()["SampleRate"], channels = (int) panel->getResults()["Channels"];
+            const auto& results = panel->getResults();
+            const int rate = (int) results[VDialogKeys::sampleRate], channels = (int) results[VDialogKeys::channels];
             SCOPED_TRACE (juce::String (channels) + " channels at " + juce::String (rate) + " Hz");
             auto* bitRate = c.row ("Bitrate");
             ASSERT_NE (bitRate, nullptr);
             EXPECT_GT (bitRate->getNumItems(), 0);
             for (const auto& text : itemTexts (*bitRate))
                 EXPECT_TRUE (held (channels, rate, text.getIntValue() * 1000)) << text;
-            EXPECT_TRUE (held (channels, rate, (int) panel->getResults()["BitRate"])) << "the chosen rate";
+            EXPECT_TRUE (held (channels, rate, (int) results[VDialogKeys::bitRate])) << "the chosen rate";
         }
+}
+
+// A Vorbis document written at an average rate proposes that mode and rate, in either language.
+TEST (VExportFileView, VorbisAverageModeIsProposedInBothLanguages)
+{
+    struct Case { const char* language; const char* average; };
+    for (auto t : { Case { "en_GB.UTF-8", "Average Bitrate" }, Case { "zh_CN.UTF-8", "\xe5\xb9\xb3\xe5\x9d\x87\xe6\xaf\x94\xe7\x89\xb9\xe7\x8e\x87" } })
+    {
+        SCOPED_TRACE (t.language);
+        const bool chinese = juce::String (t.language).startsWith ("zh");
+        ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+        std::unique_ptr<ScopedChinese> chineseTexts (chinese ? new ScopedChinese() : nullptr);
+        ScopedLanguage language (t.language);
+        VLookAndFeel lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            ScopedDialogCleanup cleanup;
+            juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+            RecordOnly doc (VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 1, 0, 96000, 2));
+            RecordingResultListener listener;
+            auto* panel = showExport (listener, &doc.file);
+            ExportControls c (*panel);
+            ASSERT_NE (c.row ("CVBR"), nullptr);
+            ASSERT_NE (c.row ("Bitrate"), nullptr);
+            EXPECT_EQ (c.row ("CVBR")->getText(), juce::String::fromUTF8 (t.average));
+            EXPECT_EQ (c.row ("Bitrate")->getText(), "96 kbps");
+            EXPECT_EQ ((int) panel->getResults()["VBR"], 2);
+            EXPECT_EQ ((int) panel->getResults()["BitRate"], 96000);
+            saveShot (*panel, scale, "export-vorbis-average-" + juce::String (t.language).substring (0, 2) + "-scale"
+                                         + juce::String ((int) scale));
+        }
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
 }
 
 // A document opened from an MP3 proposes the mode and rate its audio frames were encoded at, in
