@@ -1,6 +1,11 @@
 #include "AudioFixtures.h"
 
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace klangorn::test
@@ -54,6 +59,41 @@ int matchingLag (const juce::AudioBuffer<float>& source, const juce::AudioBuffer
         }
     }
     return best;
+}
+
+VorbisStreamRates readVorbisStreamRates (const juce::File& file)
+{
+    VorbisStreamRates rates;
+    OggVorbis_File vf;
+    if (ov_fopen (file.getFullPathName().toRawUTF8(), &vf) != 0)
+        return rates;
+    if (const auto* info = ov_info (&vf, -1))
+    {
+        rates.nominal = info->bitrate_nominal;
+        rates.upper = info->bitrate_upper;
+        rates.lower = info->bitrate_lower;
+    }
+    const auto seconds = ov_time_total (&vf, -1);
+    ov_clear (&vf);
+
+    // The pages after the headers' (whose granule position is 0) over the stream's duration.
+    // libvorbisfile's own figure leaves out the first pages of audio too.
+    const auto bytes = contentsOf (file);
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    juce::int64 audioBytes = 0;
+    for (size_t page = 0, size = 0; page + 27 <= bytes.getSize() && std::memcmp (data + page, "OggS", 4) == 0; page += size)
+    {
+        size = 27 + data[page + 26];
+        if (page + size > bytes.getSize())
+            break;
+        for (int s = 0; s < data[page + 26]; ++s)
+            size += data[page + 27 + s];
+        if (juce::ByteOrder::littleEndianInt64 (data + page + 6) != 0)
+            audioBytes += (juce::int64) juce::jmin (size, bytes.getSize() - page);
+    }
+    if (seconds > 0)
+        rates.actual = (long) std::lround ((double) audioBytes * 8.0 / seconds);
+    return rates;
 }
 
 juce::AudioBuffer<float> decodeWithFfmpeg (const juce::File& file)

@@ -39,6 +39,15 @@ double windowErrorShare (const juce::AudioBuffer<float>& actual, int actualStart
 /** The file as ffmpeg decodes it, as floats; empty when ffmpeg fails. */
 juce::AudioBuffer<float> decodeWithFfmpeg (const juce::File& file);
 
+/** What an Ogg Vorbis file's identification header states (bit/s, -1 or 0 where unset), as
+    libvorbisfile reads it, and the bits per second of its duration that its audio pages (those
+    after the headers) hold; all -1 when libvorbisfile cannot open it. */
+struct VorbisStreamRates
+{
+    long nominal = -1, upper = -1, lower = -1, actual = -1;
+};
+VorbisStreamRates readVorbisStreamRates (const juce::File& file);
+
 /** The record of a raw-data import: PCM in the raw format at a stated rate, layout and offset. */
 VAudioFileInfo rawImportRecord (int sampleRate, int numChannels, int bitsPerSample, juce::int64 rawDataOffset);
 

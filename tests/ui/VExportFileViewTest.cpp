@@ -15,6 +15,8 @@
 #include "ui/dialogs/VExportFileView.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
+#include <vorbis/vorbisenc.h>
+
 using namespace klangorn::test;
 
 namespace
@@ -282,6 +284,79 @@ TEST (VExportFileView, VorbisBitRatesAndTheirInitialChoice)
         EXPECT_EQ (c.row ("Bitrate")->getText(), t.bitRate) << t.fileBitRate;
         EXPECT_EQ (c.row ("CVBR")->getText(), t.vbr);
         EXPECT_EQ ((int) panel->getResults()["BitRate"], c.row ("Bitrate")->getText().getIntValue() * 1000);
+    }
+}
+
+// Vorbis offers its three modes and, at every sample rate and channel count it offers, only bit
+// rates that libvorbis holds there (as it tells itself), and some at each.
+TEST (VExportFileView, VorbisOffersOnlyBitRatesTheEncoderHolds)
+{
+    ScopedDialogCleanup cleanup;
+    RecordOnly doc (VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 0, 192000, 0));
+    RecordingResultListener listener;
+    auto* panel = showExport (listener, &doc.file);
+    ExportControls c (*panel);
+    ASSERT_NE (c.row ("CVBR"), nullptr);
+    EXPECT_EQ (itemTexts (*c.row ("CVBR")), (juce::StringArray { "Constant Bitrate", "Variable Bitrate", "Average Bitrate" }));
+
+    const auto held = [] (int channels, int rate, int bitRate)
+    {
+        vorbis_info vi;
+        vorbis_info_init (&vi);
+        const bool ok = vorbis_encode_setup_managed (&vi, channels, rate, bitRate, bitRate, bitRate) == 0
+                     && vorbis_encode_setup_init (&vi) == 0;
+        vorbis_info_clear (&vi);
+        return ok;
+    };
+    for (int r = 0; r < c.sampleRate->getNumItems(); ++r)
+        for (int n = 0; n < c.channels->getNumItems(); ++n)
+        {
+            choose (*c.sampleRate, r);
+            choose (*c.channels, n);
+            const auto& results = panel->getResults();
+            const int rate = (int) results[VDialogKeys::sampleRate], channels = (int) results[VDialogKeys::channels];
+            SCOPED_TRACE (juce::String (channels) + " channels at " + juce::String (rate) + " Hz");
+            auto* bitRate = c.row ("Bitrate");
+            ASSERT_NE (bitRate, nullptr);
+            EXPECT_GT (bitRate->getNumItems(), 0);
+            for (const auto& text : itemTexts (*bitRate))
+                EXPECT_TRUE (held (channels, rate, text.getIntValue() * 1000)) << text;
+            EXPECT_TRUE (held (channels, rate, (int) results[VDialogKeys::bitRate])) << "the chosen rate";
+        }
+}
+
+// A Vorbis document written at an average rate proposes that mode and rate, in either language.
+TEST (VExportFileView, VorbisAverageModeIsProposedInBothLanguages)
+{
+    struct Case { const char* language; const char* average; };
+    for (auto t : { Case { "en_GB.UTF-8", "Average Bitrate" }, Case { "zh_CN.UTF-8", "\xe5\xb9\xb3\xe5\x9d\x87\xe6\xaf\x94\xe7\x89\xb9\xe7\x8e\x87" } })
+    {
+        SCOPED_TRACE (t.language);
+        const bool chinese = juce::String (t.language).startsWith ("zh");
+        ScopedResourceFolder resources (builtResourceFolder().getFullPathName());
+        std::unique_ptr<ScopedChinese> chineseTexts (chinese ? new ScopedChinese() : nullptr);
+        ScopedLanguage language (t.language);
+        VLookAndFeel lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            ScopedDialogCleanup cleanup;
+            juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+            RecordOnly doc (VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 1, 0, 96000, 2));
+            RecordingResultListener listener;
+            auto* panel = showExport (listener, &doc.file);
+            ExportControls c (*panel);
+            ASSERT_NE (c.row ("CVBR"), nullptr);
+            ASSERT_NE (c.row ("Bitrate"), nullptr);
+            EXPECT_EQ (c.row ("CVBR")->getText(), juce::String::fromUTF8 (t.average));
+            EXPECT_EQ (c.row ("Bitrate")->getText(), "96 kbps");
+            EXPECT_EQ ((int) panel->getResults()["VBR"], 2);
+            EXPECT_EQ ((int) panel->getResults()["BitRate"], 96000);
+            saveShot (*panel, scale, "export-vorbis-average-" + juce::String (t.language).substring (0, 2) + "-scale"
+                                         + juce::String ((int) scale));
+        }
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 }
 

@@ -112,7 +112,7 @@ void VSampleTypeConvertAction::run()
     format.bitsPerSample = targetBits;
     // A lossy codec's bit rate stays one it offers at the new rate, so that a save in place writes.
     if (const VAudioFormatManager formats; format.bitRate > 0 && formats.codecHasBitRate (format.codec))
-        format.bitRate = formats.getNearestBitRate (format.codec, format.sampleRate, format.bitRate);
+        format.bitRate = formats.getNearestBitRate (format.codec, format.sampleRate, format.bitRate, format.numChannels);
     // A variable stream's floor was the file's mean at its own rate.
     if (format.sampleRate != (int) sourceRate)
         format.minimumBitRate = 0;

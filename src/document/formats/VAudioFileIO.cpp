@@ -13,6 +13,7 @@
 #include "document/formats/VSoundFileReader.h"
 #include "document/formats/VTagFile.h"
 #include "document/formats/VVorbisReader.h"
+#include "document/formats/VVorbisWriter.h"
 #include "document/formats/VWmaReader.h"
 
 #include <algorithm>
@@ -388,7 +389,11 @@ std::unique_ptr<VAudioFileReader> openWith (ReaderKind kind, const juce::String&
             break;
         }
         case ReaderKind::ogg:
-            reader = VVorbisReader::open (stream);
+            if (auto vorbis = VVorbisReader::open (stream))
+            {
+                vorbis->describeBitRate (info);
+                reader = std::move (vorbis);
+            }
             break;
         case ReaderKind::flac:
         {
@@ -516,9 +521,9 @@ std::unique_ptr<juce::AudioFormat> juceFormatFor (WriterKind kind)
     {
         case WriterKind::wav:  return std::make_unique<juce::WavAudioFormat>();
         case WriterKind::aiff: return std::make_unique<juce::AiffAudioFormat>();
-        case WriterKind::ogg:  return std::make_unique<juce::OggVorbisAudioFormat>();
         case WriterKind::flac: return std::make_unique<juce::FlacAudioFormat>();
         case WriterKind::none:
+        case WriterKind::ogg:
         case WriterKind::mp3:
         default:               return nullptr;
     }
@@ -613,21 +618,6 @@ private:
     std::vector<const int*> pointers;
 };
 
-// JUCE names the Vorbis encoder's quality options by their nominal bit rates ("192 kbps"): the
-// chosen bit rate picks the option of that rate, or the nearest one.
-int qualityOptionFor (WriterKind kind, juce::AudioFormat& format, int bitRate)
-{
-    if (kind != WriterKind::ogg)
-        return 0;
-    const auto options = format.getQualityOptions();
-    const auto distance = [&] (int option) { return std::abs (options[option].getIntValue() * 1000 - bitRate); };
-    int best = 0;
-    for (int option = 1; option < options.size(); ++option)
-        if (distance (option) < distance (best))
-            best = option;
-    return best;
-}
-
 juce::StringPairArray tagKeysFor (WriterKind kind, const VAudioFileTags& tags)
 {
     juce::StringPairArray metadata;
@@ -641,12 +631,6 @@ juce::StringPairArray tagKeysFor (WriterKind kind, const VAudioFileTags& tags)
         // JUCE would also turn "ISRC" into an axml recording-code chunk (and assert on its
         // length); here it is the album in the INFO chunk only.
         metadata.set (juce::WavAudioFormat::internationalStandardRecordingCode, {});
-    }
-    else if (kind == WriterKind::ogg)
-    {
-        metadata.set (juce::OggVorbisAudioFormat::id3title, tags.title);
-        metadata.set (juce::OggVorbisAudioFormat::id3artist, tags.artist);
-        metadata.set (juce::OggVorbisAudioFormat::id3album, tags.album);
     }
     return metadata;
 }
@@ -662,10 +646,9 @@ bool VAudioFileIO::canWrite (const VAudioFileInfo& info)
     if (kind == WriterKind::mp3)
         return VMP3Encoder (new juce::MemoryOutputStream(), info).isValid();
 
-    auto format = juceFormatFor (kind);
     if (kind == WriterKind::ogg)
-        return format->getPossibleSampleRates().contains (info.sampleRate);
-    return format->getPossibleBitDepths().contains (info.bitsPerSample);
+        return VVorbisWriter::canEncode (info);
+    return juceFormatFor (kind)->getPossibleBitDepths().contains (info.bitsPerSample);
 }
 
 std::unique_ptr<juce::AudioFormatWriter> VAudioFileIO::createWriter (const juce::String& path, const VAudioFileInfo& info,
@@ -690,6 +673,15 @@ std::unique_ptr<juce::AudioFormatWriter> VAudioFileIO::createWriter (const juce:
         return writer;
     }
 
+    if (kind == WriterKind::ogg)
+    {
+        auto vorbis = std::make_unique<VVorbisWriter> (stream.get(), info, tags);
+        if (! vorbis->isOpen())
+            return nullptr;
+        stream.release(); // the writer owns it now
+        return vorbis;
+    }
+
     if (kind == WriterKind::flac)
     {
         auto flac = std::make_unique<VFlacWriter> (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
@@ -702,8 +694,7 @@ std::unique_ptr<juce::AudioFormatWriter> VAudioFileIO::createWriter (const juce:
     {
         auto format = juceFormatFor (kind);
         writer.reset (format->createWriterFor (stream.get(), (double) info.sampleRate, (unsigned int) info.numChannels,
-                                               info.bitsPerSample, tagKeysFor (kind, tags),
-                                               qualityOptionFor (kind, *format, info.bitRate)));
+                                               info.bitsPerSample, tagKeysFor (kind, tags), 0));
         if (writer == nullptr)
             return nullptr;
     }

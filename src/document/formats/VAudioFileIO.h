@@ -32,24 +32,25 @@ enum class ReaderKind { wav, aiff, ogg, flac, windowsMedia, mpegAudio, soundFile
     and album; MPEG audio's record also the bit rate and mode its audio frames were encoded at
     (constant at their rate, or variable at the possible rate nearest their mean), never those of
     its information frame. Headers outside sane bounds (rate above 0 and at most 768000, 1 to 32
-    channels) give no reader. */
+    channels) give no reader. An Ogg Vorbis record gets the bit rate and mode the stream's
+    identification header states (VVorbisReader::describeBitRate). */
 std::unique_ptr<VAudioFileReader> createReader (const juce::String& path, VAudioFileInfo& info, VAudioFileTags& tags);
 
 /** True when the record names a codec and file format that have a writer and parameters that
     writer takes: WAV or AIFF for PCM, FLAC, Ogg Vorbis or MP3 (each codec in its own format only),
-    with rate, channel count, bit depth (and for MP3 bit rate) that the format offers. */
+    with rate, channel count, bit depth (and for MP3 and Ogg Vorbis bit rate and mode) that the
+    format's encoder takes. */
 bool canWrite (const VAudioFileInfo& info);
 
 /** Raised when any write into the file fails, up to the last flush when the writer is deleted.
-    JUCE's writers do not all report a failed stream (the Ogg writer ignores it, headers are written
-    on deletion), so a caller that must know whether the file is complete watches this flag. */
+    JUCE's writers do not all report a failed stream (the Ogg writer ends its stream on deletion), so a caller that must know whether the file is complete watches this flag. */
 using WriteFailureFlag = std::shared_ptr<std::atomic<bool>>;
 
 /** Creates (or empties) the file at the path and returns a writer into it, carrying the tags the
     way the format keeps them: RIFF INFO "INAM", "IART" and the album in both "IPRD" and "ISRC"
     (the field our earlier versions used) in WAV, Vorbis comments "TITLE", "ARTIST", "ALBUM" in
-    Ogg; MP3 gets its tags through TagLib after the writer is closed. Ogg Vorbis is encoded at the
-    quality whose nominal bit rate is the record's, or the nearest. Returns none when the record
+    Ogg; MP3 gets its tags through TagLib after the writer is closed. Ogg Vorbis is encoded in the
+    record's bit-rate mode at its bit rate (VVorbisWriter). Returns none when the record
     is not writable; the file may then exist, empty. */
 std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::String& path, const VAudioFileInfo& info,
                                                        const VAudioFileTags& tags, WriteFailureFlag failure = {});

@@ -43,7 +43,7 @@ struct VAudioFileInfo
     juce::int32 bitRate = 0;        // bit/s of a lossy codec
     juce::int32 bitsPerSample = 0;
     juce::int32 numChannels = 0;
-    juce::int32 bitRateMode = 0;    // 0 constant, 1 average at bitRate, 2 variable at vbrQuality
+    juce::int32 bitRateMode = 0;    // 0 constant; MP3: 1 average at bitRate, 2 variable at vbrQuality; Vorbis: VVorbisWriter::Mode
     juce::int32 vbrQuality = 0;     // mode 2: the encoder's quality, 0 (best) to 9
     juce::int32 minimumBitRate = 0; // mode 2: bit/s no frame goes below; 0 none
     juce::int64 lengthInSamples = 0;
@@ -97,8 +97,8 @@ struct VAudioFileInfo
     }
     bool operator!= (const VAudioFileInfo& other) const noexcept { return ! operator== (other); }
 
-    /** Bit-rate modes. The dialogs offer the first two (as "Constant" and "Variable"), and stored
-        settings hold those; the third comes from a file's own encoder settings. */
+    /** MP3's bit-rate modes. The dialogs offer the first two (as "Constant" and "Variable"), and
+        stored settings hold those; the third comes from a file's own encoder settings. */
     enum BitRateMode : int { constantBitRate = 0, averageBitRate = 1, qualityBitRate = 2 };
 
     /** This request with the variable encoding of `file` when it asks for what the export dialogs
@@ -107,7 +107,7 @@ struct VAudioFileInfo
     VAudioFileInfo keepingEncodingOf (const VAudioFileInfo& file) const noexcept
     {
         auto request = *this;
-        if (file.bitRateMode == qualityBitRate && bitRateMode == averageBitRate && codec == file.codec
+        if (codec == codecMP3 && file.bitRateMode == qualityBitRate && bitRateMode == averageBitRate && codec == file.codec
             && format == file.format && sampleRate == file.sampleRate && numChannels == file.numChannels
             && bitRate == file.bitRate)
             request.takeEncodingFrom (file);

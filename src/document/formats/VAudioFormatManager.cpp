@@ -1,6 +1,7 @@
 #include "document/formats/VAudioFormatManager.h"
 
 #include "document/formats/Mp3EncoderTables.h"
+#include "document/formats/VVorbisWriter.h"
 
 #include <cstdlib>
 
@@ -8,10 +9,6 @@ namespace
 {
 // Offered for codecs without a table of their own (AAC, ALAC, WMA).
 const juce::Array<int> defaultSampleRates { 22050, 32000, 44100, 48000, 88200, 96000 };
-
-// The steps of the Ogg Vorbis format's quality options.
-const juce::Array<int> vorbisBitRates { 64000, 80000, 96000, 112000, 128000, 160000,
-                                        192000, 224000, 256000, 320000, 500000 };
 
 const juce::Array<int> aacBitRates { 64000, 80000, 96000, 112000, 128000, 160000,
                                      192000, 224000, 256000, 320000 };
@@ -176,7 +173,12 @@ juce::Array<int> VAudioFormatManager::getPossibleSampleRates (int codec) const
     {
         case codecPCM:    rates = juce::WavAudioFormat().getPossibleSampleRates(); break;
         case codecFLAC:   rates = juce::FlacAudioFormat().getPossibleSampleRates(); break;
-        case codecVorbis: rates = juce::OggVorbisAudioFormat().getPossibleSampleRates(); break;
+        case codecVorbis:
+            // Only where libvorbis reaches a bit rate for one channel and for two.
+            for (const int rate : juce::OggVorbisAudioFormat().getPossibleSampleRates())
+                if (! VVorbisWriter::getBitRates (rate, 1).isEmpty() && ! VVorbisWriter::getBitRates (rate, 2).isEmpty())
+                    rates.add (rate);
+            break;
         case codecMP3:    rates = Mp3EncoderTables::getAllSampleRates(); break;
         default:          rates = defaultSampleRates; break;
     }
@@ -184,21 +186,21 @@ juce::Array<int> VAudioFormatManager::getPossibleSampleRates (int codec) const
     return rates;
 }
 
-juce::Array<int> VAudioFormatManager::getPossibleBitRates (int codec, int sampleRate) const
+juce::Array<int> VAudioFormatManager::getPossibleBitRates (int codec, int sampleRate, int numChannels) const
 {
     switch (codec)
     {
         case codecMP3:    return Mp3EncoderTables::getBitRatesForSampleRate (sampleRate);
-        case codecVorbis: return vorbisBitRates;
+        case codecVorbis: return VVorbisWriter::getBitRates (sampleRate, numChannels);
         case codecAAC:    return aacBitRates;
         default:          return {};
     }
 }
 
-int VAudioFormatManager::getNearestBitRate (int codec, int sampleRate, int bitRate) const
+int VAudioFormatManager::getNearestBitRate (int codec, int sampleRate, int bitRate, int numChannels) const
 {
     int nearest = 0;
-    for (const auto offered : getPossibleBitRates (codec, sampleRate))
+    for (const auto offered : getPossibleBitRates (codec, sampleRate, numChannels))
     {
         const auto distance = std::abs (offered - bitRate), best = std::abs (nearest - bitRate);
         if (nearest == 0 || distance < best || (distance == best && offered > nearest))

@@ -102,15 +102,16 @@ public:
     /** The file formats a codec can be stored in; empty for an unknown codec. */
     juce::Array<int> getFormatsForCodec (int codec) const;
 
-    /** Ascending. */
+    /** Ascending. Vorbis: the rates at which libvorbis reaches a bit rate for one channel and two. */
     juce::Array<int> getPossibleSampleRates (int codec) const;
 
-    /** In bit/s, in the order offered (not sorted); empty for a codec without a bit rate. */
-    juce::Array<int> getPossibleBitRates (int codec, int sampleRate) const;
+    /** In bit/s, in the order offered (not sorted); empty for a codec without a bit rate. Vorbis
+        offers those of its steps that libvorbis reaches for the channel count and sample rate. */
+    juce::Array<int> getPossibleBitRates (int codec, int sampleRate, int numChannels = 2) const;
 
     /** The possible bit rate nearest the given one (the higher of two as near); 0 for a codec
         without a bit rate. */
-    int getNearestBitRate (int codec, int sampleRate, int bitRate) const;
+    int getNearestBitRate (int codec, int sampleRate, int bitRate, int numChannels = 2) const;
 
     /** PCM and FLAC only; empty for any other codec. */
     juce::Array<int> getPossibleBitDepths (int codec) const;

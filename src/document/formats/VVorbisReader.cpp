@@ -1,9 +1,12 @@
 #include "document/formats/VVorbisReader.h"
 
 #include "document/formats/VAudioFormatLimits.h"
+#include "document/formats/VVorbisWriter.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
+
+#include <limits>
 
 namespace
 {
@@ -84,6 +87,21 @@ VVorbisReader::VVorbisReader (juce::InputStream* stream)
 VVorbisReader::~VVorbisReader()
 {
     impl.reset(); // before the base deletes the stream it reads
+}
+
+void VVorbisReader::describeBitRate (VAudioFileInfo& info) const
+{
+    auto* file = &impl->file;
+    const auto* header = ov_info (file, -1);
+    if (header == nullptr)
+        return;
+    // Limits equal to the nominal rate state a constant stream. Any other varies: around its
+    // nominal rate, the middle of its limits, or else what it holds on average.
+    const long nominal = header->bitrate_nominal, upper = header->bitrate_upper, lower = header->bitrate_lower;
+    const bool constant = nominal > 0 && upper == nominal && lower == nominal;
+    const long rate = nominal > 0 ? nominal : (upper > 0 && lower > 0 ? (upper + lower) / 2 : ov_bitrate (file, -1));
+    info.bitRateMode = constant ? VVorbisWriter::constant : VVorbisWriter::variable;
+    info.bitRate = (juce::int32) juce::jlimit (0L, (long) std::numeric_limits<juce::int32>::max(), rate);
 }
 
 std::unique_ptr<VVorbisReader> VVorbisReader::open (std::unique_ptr<juce::InputStream>& stream)

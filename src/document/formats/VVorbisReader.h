@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/formats/VAudioFileInfo.h"
 #include "document/formats/VAudioFileReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,6 +18,11 @@ public:
         caller at its start. */
     static std::unique_ptr<VVorbisReader> open (std::unique_ptr<juce::InputStream>& stream);
     ~VVorbisReader() override;
+
+    /** Writes the bit rate and mode the stream's identification header states into the record, as
+        VVorbisWriter reads them, so that a save writes the stream as it was written: constant when
+        its limits equal its nominal rate, otherwise variable at its nominal rate. */
+    void describeBitRate (VAudioFileInfo& info) const;
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;

@@ -179,7 +179,8 @@ void VBatchExportFileView::restoreFromValues (const juce::HashMap<juce::String, 
     if (auto* row = findFormatRow (vbrRowName); row != nullptr && values.contains (VDialogKeys::vbr))
         row->setSelectedItemIndex ((int) values[VDialogKeys::vbr], juce::sendNotificationSync);
     if (auto* row = findFormatRow (bitRateRowName))
-        selectValue (*row, tables.getPossibleBitRates (codec, sampleRate), (int) values[VDialogKeys::bitRate]);
+        selectValue (*row, tables.getPossibleBitRates (codec, sampleRate, channelsBox.getSelectedId()),
+                     (int) values[VDialogKeys::bitRate]);
     if (auto* row = findFormatRow (bitDepthRowName))
         selectValue (*row, tables.getPossibleBitDepths (codec), (int) values[VDialogKeys::bitDepth]);
     if (auto* row = findFormatRow (ditherRowName); row != nullptr && values.contains (VDialogKeys::dither))

@@ -121,6 +121,11 @@ int VExportFileView::currentSampleRate() const
     return (int) results[VDialogKeys::sampleRate];
 }
 
+int VExportFileView::currentChannels() const
+{
+    return (int) results[VDialogKeys::channels];
+}
+
 juce::ComboBox* VExportFileView::findRow (const juce::String& name) const
 {
     for (auto* row : rowControls)
@@ -138,7 +143,10 @@ void VExportFileView::comboBoxChanged (juce::ComboBox* box)
     else if (box == &sampleRateBox)
         sampleRateChanged();
     else if (box == &channelsBox)
+    {
         results.set (VDialogKeys::channels, channelsBox.getSelectedId());
+        updateBitRateRow();
+    }
     else if (box == &qualityBox)
         results.set (VDialogKeys::quality, qualityBox.getSelectedId());
     else if (rowControls.contains (box))
@@ -198,11 +206,16 @@ void VExportFileView::formatChanged()
         auto& vbrRow = addRow (vbrRowName, TRANS ("VBR"));
         vbrRow.addItem (TRANS ("Constant Bitrate"), 1);
         vbrRow.addItem (TRANS ("Variable Bitrate"), 2);
-        vbrRow.setSelectedItemIndex (fileInfo.bitRateMode != 0 ? 1 : 0, juce::dontSendNotification);
+        // Vorbis also holds an average rate without limits, its variable mode being by quality.
+        if (codec == codecVorbis)
+            vbrRow.addItem (TRANS ("Average Bitrate"), 3);
+        // Modes above 1 mean different things per codec: another codec's proposes "Variable".
+        const int mode = fileInfo.codec == codec ? fileInfo.bitRateMode : juce::jmin (fileInfo.bitRateMode, 1);
+        vbrRow.setSelectedItemIndex (juce::jlimit (0, vbrRow.getNumItems() - 1, mode), juce::dontSendNotification);
         results.set (VDialogKeys::vbr, vbrRow.getSelectedItemIndex());
     }
 
-    bitRates = tables.getPossibleBitRates (codec, currentSampleRate());
+    bitRates = tables.getPossibleBitRates (codec, currentSampleRate(), currentChannels());
     if (! bitRates.isEmpty())
     {
         auto& bitRateRow = addRow (bitRateRowName, TRANS ("Bitrate"));
@@ -240,11 +253,11 @@ void VExportFileView::updateBitRateRow()
     if (row == nullptr)
         return;
 
-    const auto newRates = formatTables().getPossibleBitRates (getSelectedCodec(), currentSampleRate());
+    const auto newRates = formatTables().getPossibleBitRates (getSelectedCodec(), currentSampleRate(), currentChannels());
     if (newRates == bitRates)
         return;
 
-    // A list made for another rate can offer bit rates the encoder refuses at this one.
+    // A list made for another rate or channel count can offer bit rates the encoder refuses.
     const int chosen = VDialogOptions::valueAtSelection (*row, bitRates);
     bitRates = newRates;
     row->clear (juce::dontSendNotification);

@@ -61,10 +61,11 @@ private:
     void rowChanged (juce::ComboBox&);
     void removeRows();
     juce::ComboBox& addRow (const juce::String& name, const juce::String& labelText);
-    /** Refills the bit-rate row for the rate now chosen, keeping the chosen bit rate when the new
-        list has it. */
+    /** Refills the bit-rate row for the rate and channel count now chosen, keeping the chosen bit
+        rate when the new list has it. */
     void updateBitRateRow();
     int currentSampleRate() const;
+    int currentChannels() const;
 
     juce::OwnedArray<juce::Label> staticLabels;
     juce::Label heading;

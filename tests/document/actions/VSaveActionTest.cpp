@@ -9,6 +9,7 @@
 #include "platform/VMessageBox.h"
 
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -351,6 +352,67 @@ TEST (VSaveAction, UnwritableSettingIsNamed)
         ASSERT_TRUE (pumpMessagesUntil ([&boxes] { return ! boxes.getTitles().isEmpty(); }));
         const juce::ScopedLock sl (boxes.lock);
         EXPECT_TRUE (boxes.texts[0].contains (juce::String ("cannot be written with ") + c.named + ".")) << boxes.texts[0];
+    }
+}
+
+// An opened Ogg Vorbis file is saved in place at the nominal rate its header states, and in its
+// mode: constant where its limits equal that rate, otherwise around it. Ours and another
+// encoder's, each of a mode.
+TEST (VSaveAction, OpenedOggSavedInPlaceKeepsItsNominalRateAndMode)
+{
+    TempFolder temp;
+    const auto ours = [&temp] (int rate, int channels, int bitRate, int mode)
+    {
+        return [=, &temp] (const juce::File& target)
+        {
+            SineDocument source (temp[target.getFileNameWithoutExtension() + ".wav"], channels, rate, rate * 2);
+            return source.ok
+                && source.saveAs (target, VAudioFileInfo::make (codecVorbis, formatOgg, rate, channels, 32, bitRate, mode));
+        };
+    };
+    const auto ffmpeg = [] (int rate, int channels, juce::StringArray arguments)
+    {
+        arguments.insert (0, "libvorbis");
+        arguments.insert (0, "-c:a");
+        return [=] (const juce::File& target) { return makeWithFfmpeg (target, 2.0, rate, channels, arguments); };
+    };
+    struct Case { const char* name; std::function<bool (const juce::File&)> make; bool constant; };
+    const Case cases[] = {
+        { "ours-constant", ours (44100, 2, 128000, 0), true },
+        { "ours-average", ours (22050, 1, 48000, 2), false },
+        { "ours-variable", ours (48000, 1, 96000, 1), false },
+        { "ffmpeg-quality", ffmpeg (44100, 2, { "-q:a", "3" }), false },
+        { "ffmpeg-constant", ffmpeg (44100, 1, { "-b:a", "160k", "-minrate", "160k", "-maxrate", "160k" }), true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto target = temp[juce::String (c.name) + ".ogg"];
+        ASSERT_TRUE (c.make (target));
+        const auto before = readVorbisStreamRates (target);
+        ASSERT_GT (before.nominal, 0);
+        ASSERT_EQ (before.upper == before.nominal && before.lower == before.nominal, c.constant) << "the source's mode";
+
+        VAudioFile document (target.getFullPathName());
+        document.load();
+        ASSERT_TRUE (waitForActions (document));
+        ASSERT_TRUE (document.save (false));
+        ASSERT_TRUE (waitForActions (document));
+        ASSERT_EQ (document.getStatus(), statusReady);
+
+        const auto after = readVorbisStreamRates (target);
+        if (c.constant)
+        {
+            EXPECT_EQ (after.nominal, before.nominal);
+            EXPECT_EQ (after.upper, before.nominal);
+            EXPECT_EQ (after.lower, before.nominal);
+        }
+        else
+        {
+            EXPECT_NEAR (after.nominal, before.nominal, before.nominal / 50);
+            EXPECT_LE (after.upper, 0);
+            EXPECT_LE (after.lower, 0);
+        }
     }
 }
 

@@ -234,9 +234,10 @@ TEST (VAudioFileIOWrite, WavKeepsTheAlbumInInfoWithoutAnAxmlChunk)
     }
 }
 
-// The chosen bit rate picks the encoder's quality option of that nominal rate, or the nearest one:
-// the nominal rate the stream's identification header carries.
-TEST (VAudioFileIOWrite, VorbisBitRateChoosesTheEncodersQuality)
+// A constant Vorbis stream is written at the chosen rate, whichever rate libvorbis holds, and
+// states it as the nominal rate of its identification header; a record without a rate gets the
+// lowest offered.
+TEST (VAudioFileIOWrite, VorbisBitRateIsTheStreamsNominalRate)
 {
     TempFolder temp;
     const auto nominalBitRate = [] (const juce::File& file)
@@ -254,14 +255,13 @@ TEST (VAudioFileIOWrite, VorbisBitRateChoosesTheEncodersQuality)
     };
 
     struct Case { int chosen, nominal; };
-    const Case cases[] = { { 192000, 192000 }, { 500000, 500000 }, { 64000, 64000 }, { 150000, 160000 }, { 0, 64000 } };
+    const Case cases[] = { { 192000, 192000 }, { 500000, 500000 }, { 64000, 64000 }, { 150000, 150000 }, { 0, 48000 } };
     juce::Array<juce::int64> sizes;
     for (const auto& c : cases)
     {
         const auto file = temp["rate-" + juce::String (c.chosen) + ".ogg"];
         ASSERT_TRUE (writeAll (file, VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 2, 16, c.chosen), {}, sine (2, 44100, 44100)));
-        // The encoder's quality steps give their nominal rates to within a fraction of a per cent.
-        EXPECT_NEAR (nominalBitRate (file), c.nominal, c.nominal / 500) << c.chosen;
+        EXPECT_EQ (nominalBitRate (file), c.nominal) << c.chosen;
         sizes.add (file.getSize());
     }
     // Higher qualities spend more bytes on the same audio.
@@ -295,6 +295,10 @@ TEST (VAudioFileIOWrite, RecordsWithoutAWriterAreRefused)
         { "MP3 at 100 kbit/s", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 2, 16, 100000) },
         { "MP3 with 3 channels", VAudioFileInfo::make (codecMP3, formatMP3, 44100, 3, 16, 128000) },
         { "Ogg at 7000 Hz", VAudioFileInfo::make (codecVorbis, formatOgg, 7000, 2, 16, 128000) },
+        // Rates libvorbis cannot reach for the channel count and sample rate.
+        { "Ogg at 96000 Hz", VAudioFileInfo::make (codecVorbis, formatOgg, 96000, 2, 16, 128000) },
+        { "mono Ogg at 500 kbit/s", VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 1, 16, 500000) },
+        { "mono Ogg averaging 8 kbit/s", VAudioFileInfo::make (codecVorbis, formatOgg, 44100, 1, 16, 8000, 2) },
     };
     for (const auto& c : cases)
     {

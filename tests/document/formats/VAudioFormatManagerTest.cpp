@@ -188,7 +188,8 @@ TEST (VAudioFormatManager, SampleRatesPerCodec)
     const Case cases[] = {
         { codecPCM, wavAndFlac },
         { codecFLAC, wavAndFlac },
-        { codecVorbis, { 8000, 11025, 12000, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000 } },
+        // libvorbis reaches no bit rate above 48 kHz.
+        { codecVorbis, { 8000, 11025, 12000, 16000, 22050, 32000, 44100, 48000 } },
         { codecMP3, { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 } },
         { 0, otherCodecs },
         { codecAAC, otherCodecs },
@@ -203,9 +204,14 @@ TEST (VAudioFormatManager, SampleRatesPerCodec)
 TEST (VAudioFormatManager, BitRatesPerCodecAndSampleRate)
 {
     const VAudioFormatManager manager;
-    struct Case { int codec; int sampleRate; Ints bitRates; };
+    struct Case { int codec; int sampleRate; Ints bitRates; int channels = 2; };
     const Case cases[] = {
-        { codecVorbis, 44100, { 64000, 80000, 96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000, 500000 } },
+        // Vorbis: the steps libvorbis holds for the channel count and sample rate.
+        { codecVorbis, 44100, { 48000, 56000, 64000, 80000, 96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000, 500000 } },
+        { codecVorbis, 44100, { 32000, 40000, 48000, 56000, 64000, 80000, 96000, 112000, 128000, 160000, 192000, 224000 }, 1 },
+        { codecVorbis, 22050, { 16000, 24000, 32000, 40000, 48000, 56000, 64000, 80000 }, 1 },
+        { codecVorbis, 8000, { 16000, 24000, 32000, 40000, 48000, 56000, 64000, 80000 } },
+        { codecVorbis, 96000, {} },
         { codecAAC, 44100, { 64000, 80000, 96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000 } },
         { codecPCM, 44100, {} },
         { codecPCM, 8000, {} },
@@ -226,8 +232,8 @@ TEST (VAudioFormatManager, BitRatesPerCodecAndSampleRate)
         { codecMP3, 0, mpeg2BitRates },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (toVector (manager.getPossibleBitRates (c.codec, c.sampleRate)), c.bitRates)
-            << "codec " << c.codec << " at " << c.sampleRate;
+        EXPECT_EQ (toVector (manager.getPossibleBitRates (c.codec, c.sampleRate, c.channels)), c.bitRates)
+            << "codec " << c.codec << " at " << c.sampleRate << ", " << c.channels << " channels";
 }
 
 TEST (VAudioFormatManager, NearestBitRateOfTheCodecAtTheSampleRate)
