@@ -255,10 +255,14 @@ TEST_P (TransportBesideWideSidePanels, NoTransportControlCoversAnother)
     const auto before = app.component ("VTransportView", "Klangorn").bounds;
     const auto window = app.windowBounds ("Klangorn");
     ASSERT_FALSE (before.isEmpty() || window.isEmpty()) << drive.describe();
-    const auto barWidth = [&] { return app.component ("VTransportView", "Klangorn").bounds.getWidth(); };
+    const auto atLeastWidth = [&]
+    {
+        const auto bar = app.component ("VTransportView", "Klangorn");
+        return bar.bounds.getWidth() < before.getWidth() && bar.bounds.getWidth() == bar.state["minimum"].getIntValue();
+    };
     ASSERT_TRUE (drive.dragUntil ({ before.getX() + 1, before.getCentreY() }, { window.getRight() - 2, before.getCentreY() },
-                                  [&] { return barWidth() < before.getWidth() / 2; }))
-        << barWidth() << " of " << before.getWidth() << "\n" << drive.describe();
+                                  atLeastWidth))
+        << drive.describe();
     juce::StringArray problems;
     EXPECT_TRUE (app.waitFor ([&] { problems = transportOverlaps (app); return problems.isEmpty(); }))
         << problems.joinIntoString ("\n") << "\n" << drive.describe();

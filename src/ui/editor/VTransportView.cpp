@@ -417,15 +417,16 @@ bool VTransportView::stacksRowsAt (int width) const
 int VTransportView::getTimeDisplayXAt (int width)
 {
     // Centred, unless that leaves too little room right of it for two rows of the transport
-    // buttons: then as far left as they need, at most to the bar's left edge.
+    // buttons: then as far left as they need, at most to the bar's margin.
     const int centred = width / 2 - timeDisplayWidth / 2;
-    return juce::jmax (0, juce::jmin (centred, width - timeDisplayWidth - twoButtonRowsWidth));
+    return juce::jmax (juce::jmin (rowsGap, centred), juce::jmin (centred, width - timeDisplayWidth - twoButtonRowsWidth));
 }
 
 int VTransportView::getMinimumWidth() const
 {
-    return std::max ({ (int) VResizableBorderManager::minimumSize, timeDisplayWidth + twoButtonRowsWidth,
-                       selectionInfo->getMinimumWidth(), viewScopeInfo->getMinimumWidth() });
+    // A margin left of the time display and either side of the rows, clear of the column's border.
+    return std::max ({ (int) VResizableBorderManager::minimumSize, rowsGap + timeDisplayWidth + twoButtonRowsWidth,
+                       2 * rowsGap + selectionInfo->getMinimumWidth(), 2 * rowsGap + viewScopeInfo->getMinimumWidth() });
 }
 
 int VTransportView::getMinimumHeightAt (int width) const
