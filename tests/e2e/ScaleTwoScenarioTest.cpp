@@ -255,17 +255,19 @@ TEST_P (TransportBesideWideSidePanels, NoTransportControlCoversAnother)
     const auto before = app.component ("VTransportView", "Klangorn").bounds;
     const auto window = app.windowBounds ("Klangorn");
     ASSERT_FALSE (before.isEmpty() || window.isEmpty()) << drive.describe();
-    const auto atLeastWidth = [&]
-    {
-        const auto bar = app.component ("VTransportView", "Klangorn");
-        return bar.bounds.getWidth() < before.getWidth() && bar.bounds.getWidth() == bar.state["minimum"].getIntValue();
-    };
+    const auto bar = [&] { return app.component ("VTransportView", "Klangorn"); };
     ASSERT_TRUE (drive.dragUntil ({ before.getX() + 1, before.getCentreY() }, { window.getRight() - 2, before.getCentreY() },
-                                  atLeastWidth))
+                                  [&] { return bar().bounds.getWidth() < before.getWidth(); }))
         << drive.describe();
+    // Once the drag has ended the bar is at its least width, its controls clear of one another.
     juce::StringArray problems;
-    EXPECT_TRUE (app.waitFor ([&] { problems = transportOverlaps (app); return problems.isEmpty(); }))
-        << problems.joinIntoString ("\n") << "\n" << drive.describe();
+    EXPECT_TRUE (app.waitFor ([&]
+    {
+        problems = transportOverlaps (app);
+        if (const auto now = bar(); now.bounds.getWidth() != now.state["minimum"].getIntValue())
+            problems.add ("the bar is " + juce::String (now.bounds.getWidth()) + " wide, its least width " + now.state["minimum"]);
+        return problems.isEmpty();
+    })) << problems.joinIntoString ("\n") << "\n" << drive.describe();
     drive.screenshot ("wide-side-panels");
 }
 
