@@ -19,7 +19,8 @@
     play position, the selection or the view of the current file; the displays follow the engine
     and, while a selection is dragged, the UI change hub. A bar too narrow for the Selection and
     View Scope rows side by side shows them one above the other; it asks for the height its rows,
-    time display and buttons need. Message thread only. */
+    time display and buttons need, and the width at which none of them covers another (the time
+    display leaves its middle for the buttons' sake). Message thread only. */
 class VTransportView : public juce::Component,
                        public juce::Button::Listener,
                        public VAudioEngineObserver,
