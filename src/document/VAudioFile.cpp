@@ -362,29 +362,29 @@ void VAudioFile::cancelAllActions()
 
     // The running job is told to stop; waiting ones are taken off the queue and never run.
     pool->removeAllJobs (true, 0);
+    forgetJobsTakenOff();
+}
 
+void VAudioFile::forgetJobsTakenOff()
+{
+    // An action leaves the pool only after actionFinished has taken it off these lists, so one
+    // still listed but gone from the pool was taken off the queue and never runs (one outside the
+    // history is deleted by now: only its address is compared).
+    const auto takenOff = [this] (VAction* action) { return ! pool->contains (action); };
     bool closeNow = false, saveTakenOff = false;
     {
         const juce::ScopedLock sl (stateLock);
-        // Jobs taken off the queue never finish (those outside the history are deleted already).
-        ownedPending.removeIf ([this] (VAction* action) { return ! pool->contains (action); });
+        ownedPending.removeIf (takenOff);
         for (int i = queued.size(); --i >= 0;)
         {
             auto* action = queued.getUnchecked (i);
-            if (pool->contains (action))
-                continue;   // still running: it reports itself through actionFinished
+            if (! takenOff (action))
+                continue;   // waiting or running: it reports itself through actionFinished
             queued.remove (i, false);
             cancelled.add (action);
             closeNow = closeNow || history.isEmpty();
         }
-        // A save is gone from the pool only once it has finished, or when taken off the queue
-        // (deleted then, so only its address is compared).
-        for (int i = pendingSaves.size(); --i >= 0;)
-            if (! pool->contains (pendingSaves.getUnchecked (i)))
-            {
-                pendingSaves.remove (i);
-                saveTakenOff = true;
-            }
+        saveTakenOff = pendingSaves.removeIf (takenOff) > 0;
         // As for a save that was stopped: a close waiting on it must not wait for ever.
         if (saveTakenOff)
             closeAfterSave = false;
@@ -429,28 +429,11 @@ void VAudioFile::cancelActionsOf (const void* owner)
         // Under the document's lock no tagged action can finish (and be deleted by the pool)
         // between finding it and stopping it; the pool never waits for this lock.
         const juce::ScopedLock sl (stateLock);
-        for (int i = ownedPending.size(); --i >= 0;)
-        {
-            auto* action = ownedPending.getUnchecked (i);
-            if (action->getOwnerTag() != owner)
-                continue;
-
-            const bool entersHistory = queued.contains (action);
-            pool->removeJob (action, true, 0);
-            if (pool->contains (action))
-                continue;   // running: it stops between blocks and reports itself
-
-            // Taken off the queue without running: a job outside the history is deleted by now.
-            ownedPending.remove (i);
-            if (entersHistory)
-            {
-                queued.removeObject (action, false);
-                cancelled.add (action);
-            }
-        }
+        for (auto* action : ownedPending)
+            if (action->getOwnerTag() == owner)
+                pool->removeJob (action, true, 0);   // a running one stops between blocks
     }
-    if (pool->getNumJobs() == 0)
-        resumePlayback();
+    forgetJobsTakenOff();
 }
 
 void VAudioFile::exportTo (const juce::String& path, const VAudioFileInfo& format, VConversionQuality quality,
@@ -616,8 +599,8 @@ void VAudioFile::updateFromHistory()
 
     const int rateBefore = info.sampleRate;
     // The entry gives the audio's rate, channels and depth. The file's format, codec and bit rate
-    // are in every entry as the last save wrote them (actionFinished stamps them on all of them,
-    // its depth on those with the saved audio's sample type); an entry made later took them from
+    // are in every entry as the last save wrote them (describeSavedFileInHistory, which gives the
+    // saved depth only to the entries sharing the saved audio); an entry made later took them from
     // the document, a conversion with its own depth.
     info = entry->getFormatAfter();
     cacheMap->rebuild (getHistoryArray(), historyIndex, info.numChannels);

@@ -159,7 +159,8 @@ public:
     /** Actions of the owner that wait or run; an action stops counting after its failure, if
         any, was reported and before its "action" notice is sent. Any thread. */
     int getNumPendingActionsOf (const void* owner) const;
-    /** Stops the owner's running action between blocks and drops its waiting ones; the others
+    /** Stops the owner's running action between blocks and drops its waiting ones, as
+        cancelAllActions does (a waiting save among them ends a close waiting on it); the others
         are left alone. */
     void cancelActionsOf (const void* owner);
 
@@ -365,6 +366,10 @@ private:
 
     void handleAsyncUpdate() override;
     void deleteFinishedCancelledActions();
+    /** After jobs were taken off the pool's queue (by either cancel), forgets them: a document
+        action among them becomes cancelled, a first load or new closes the document, and a save
+        among them clears the close-after-save state and announces "action". */
+    void forgetJobsTakenOff();
     juce::Array<VAction*> getHistoryArray() const;
     juce::int64 readRange (juce::AudioBuffer<float>& buffer, juce::int64 position,
                            juce::int64* nextPosition, bool loop, juce::int64& framesMissing,

@@ -41,3 +41,28 @@ TEST (VActionOwnerTest, ExportNeverReplacesAnExistingFile)
     EXPECT_FALSE (document->isModified());
     EXPECT_EQ (document->getFilePath(), document.wavFile.getFullPathName());
 }
+
+// An owner's waiting save taken off the queue never runs: a close waiting on it hears so and the
+// document stays open, as when every action is cancelled.
+TEST (VActionOwnerTest, CancellingAnOwnersWaitingSaveEndsTheCloseWaitingOnIt)
+{
+    for (const bool everyAction : { false, true })
+    {
+        SCOPED_TRACE (everyAction ? "every action" : "the owner's");
+        LoadedDocument document (2, 44100.0, 44100 * 60, [] (int c, int i) { return 0.25f * (float) std::sin (0.01 * i * (c + 1)); });
+        int owner = 0;
+        {
+            const VAudioFile::ScopedActionOwner tag (*document, &owner);
+            document->normalize (false, false, 0.5f);   // runs while the save waits behind it
+            ASSERT_TRUE (document->save (true));
+        }
+        ASSERT_TRUE (document->isCloseAfterSavePending());
+        if (everyAction)
+            document->cancelAllActions();
+        else
+            document->cancelActionsOf (&owner);
+        ASSERT_TRUE (waitForActions (*document, 60000));
+        EXPECT_FALSE (document->isCloseAfterSavePending());
+        EXPECT_EQ (document->getNumPendingActionsOf (&owner), 0);
+    }
+}

@@ -1,6 +1,7 @@
 // End to end: the borders between the panels dragged with the real mouse. Each border moves with
 // the pointer, none goes past the 35 pixels every part keeps (a part holding others keeps what
-// they hold: the waveform its 35 pixels beside its ruler and the meter), space given back returns
+// they hold: the waveform its 35 pixels beside its ruler and the meter; the transport bar asks for
+// more), space given back returns
 // to the part that lost it, and the layout comes back after a restart from the proportions the
 // program stored.
 #include "ScenarioSupport.h"
@@ -104,7 +105,9 @@ TEST (KlangornEndToEnd, PanelBordersFollowTheMouseStopAtTheirLimitsAndComeBackAf
         { "waveform above spectrogram", { 0, 2000 }, "VSpectralComposite", "VSpectralComposite", false },
         { "waveform above spectrogram", { 0, -2000 }, "VAudioThumbnailComposite", "VAudioThumbnailComposite", false },
         { "editor above transport", { 0, -2000 }, "EditorAndMeterComposite", "VAudioThumbnailComposite", false },
-        { "column", { 2000, 0 }, "EditorAndMeterComposite", "VAudioThumbnailView", true },
+        // The transport bar below the editor keeps the width no control of it covers another at,
+        // more than the waveform's: it stops the column.
+        { "column", { 2000, 0 }, "EditorAndMeterComposite", "VTransportView", true },
     };
     const auto screen = app->mainViewBounds();
     // A drag that starts where the last one ended would wait in vain for the pointer to move
@@ -210,10 +213,11 @@ TEST_P (NestedBordersScenario, TheWaveformKeepsItsMinimumAndGetsItsSpaceBack)
         return all;
     };
 
-    // innermost: the part that stops the border, at 35 pixels in the direction of the drag.
+    // innermost: the part that stops the border, at its least size in the direction of the drag
+    // (35 pixels, or what a part asks for: the transport bar below the editor stops the column).
     struct Case { const char* border; juce::Point<int> towards; const char* innermost; };
     const Case cases[] = {
-        { "column", { 4000, 0 }, "VAudioThumbnailView" },
+        { "column", { 4000, 0 }, "VTransportView" },
         { "editor beside meter", { -4000, 0 }, "VAudioThumbnailView" },
         { "editor above transport", { 0, -4000 }, "VAudioThumbnailComposite" },
     };
@@ -234,7 +238,8 @@ TEST_P (NestedBordersScenario, TheWaveformKeepsItsMinimumAndGetsItsSpaceBack)
         const auto from = border.grab (*app);
         const juce::Point<int> target (juce::jlimit (screen.getX(), screen.getRight() - 1, from.x + c.towards.x),
                                        juce::jlimit (screen.getY(), screen.getBottom() - 1, from.y + c.towards.y));
-        EXPECT_TRUE (drive->dragUntil (from, target, [&] { return sizeOf (c.innermost) == minimumPart; }))
+        const auto least = [&] (const char* part) { const auto m = minimumOf (*app, part); return sideways ? m.x : m.y; };
+        EXPECT_TRUE (drive->dragUntil (from, target, [&] { return sizeOf (c.innermost) == least (c.innermost); }))
             << c.innermost << " is " << sizeOf (c.innermost) << " pixels\n" << drive->describe();
         drive->screenshot (juce::String (c.border).replaceCharacter (' ', '-') + "-at-the-edge");
         for (auto* part : nestedParts)

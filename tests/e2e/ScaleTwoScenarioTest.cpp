@@ -189,3 +189,88 @@ INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, SidePanelAtScaleTwo,
                           ::testing::Values (SidePanelLanguage { "en_GB.UTF-8", { "Metadata", "Browser", "History" } },
                                              SidePanelLanguage { "zh_CN.UTF-8", { "\xe5\x85\x83\xe6\x95\xb0\xe6\x8d\xae", "\xe6\xb5\x8f\xe8\xa7\x88",
                                                                                   "\xe5\x8e\x86\xe5\x8f\xb2" } }));
+
+namespace
+{
+struct WideSidePanels
+{
+    const char* environment;   // LC_ALL
+    double scale;
+
+    std::string name() const
+    {
+        return (juce::String (environment).substring (0, 2) + "Scale" + juce::String ((int) scale)).toStdString();
+    }
+};
+
+/** The case as gtest (and so ctest's test names) shows it. */
+void PrintTo (const WideSidePanels& row, std::ostream* os) { *os << row.name(); }
+
+class TransportBesideWideSidePanels : public ::testing::TestWithParam<WideSidePanels> {};
+
+/** The transport bar's controls that leave it or cover one another, one line each. */
+juce::StringArray transportOverlaps (const KlangornProcess& app)
+{
+    const auto bar = app.component ("VTransportView", "Klangorn").bounds;
+    if (bar.isEmpty())
+        return { "no transport bar" };
+    std::vector<ProbedComponent> controls;
+    for (auto& c : app.components())
+        if (c.window == "Klangorn" && (c.kind == "Button" || c.kind == "Label") && bar.intersects (c.bounds))
+            controls.push_back (c);
+    juce::StringArray problems;
+    const auto describe = [] (const ProbedComponent& c) { return c.label + " at " + c.bounds.toString(); };
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        if (! bar.contains (controls[i].bounds))
+            problems.add (describe (controls[i]) + " leaves the bar at " + bar.toString());
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            if (controls[i].bounds.intersects (controls[j].bounds))
+                problems.add (describe (controls[i]) + " covers " + describe (controls[j]));
+    }
+    // The six transport buttons, the time display and the rows' six values at least.
+    if (controls.size() < 13)
+        problems.add (juce::String ((int) controls.size()) + " controls in the bar");
+    return problems;
+}
+} // namespace
+
+// The side panels dragged as wide as they go: the transport bar, at the least width it keeps, once
+// drew its time display over Play and Record at scale 2. No control of the bar covers another.
+TEST_P (TransportBesideWideSidePanels, NoTransportControlCoversAnother)
+{
+    const auto row = GetParam();
+    Scenario scenario ("wide-side-panels-" + juce::String (row.name()), "1600x1000x24");
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
+    ASSERT_TRUE (scenario.startOn (tone, sampleRate, { "KLANGORN_DISPLAY_SCALE=" + juce::String ((int) row.scale),
+                                                      juce::String ("LC_ALL=") + row.environment }));
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    drive.setDisplayScale (row.scale);
+    drive.screenshot ("start");
+
+    // The column border is the bar's left edge; dragged to the window's right edge, the bar keeps
+    // the least width it asks for.
+    const auto before = app.component ("VTransportView", "Klangorn").bounds;
+    const auto window = app.windowBounds ("Klangorn");
+    ASSERT_FALSE (before.isEmpty() || window.isEmpty()) << drive.describe();
+    const auto bar = [&] { return app.component ("VTransportView", "Klangorn"); };
+    ASSERT_TRUE (drive.dragUntil ({ before.getX() + 1, before.getCentreY() }, { window.getRight() - 2, before.getCentreY() },
+                                  [&] { return bar().bounds.getWidth() < before.getWidth(); }))
+        << drive.describe();
+    // Once the drag has ended the bar is at its least width, its controls clear of one another.
+    juce::StringArray problems;
+    EXPECT_TRUE (app.waitFor ([&]
+    {
+        problems = transportOverlaps (app);
+        if (const auto now = bar(); now.bounds.getWidth() != now.state["minimum"].getIntValue())
+            problems.add ("the bar is " + juce::String (now.bounds.getWidth()) + " wide, its least width " + now.state["minimum"]);
+        return problems.isEmpty();
+    })) << problems.joinIntoString ("\n") << "\n" << drive.describe();
+    drive.screenshot ("wide-side-panels");
+}
+
+INSTANTIATE_TEST_SUITE_P (KlangornEndToEnd, TransportBesideWideSidePanels,
+                          ::testing::Values (WideSidePanels { "zh_CN.UTF-8", 2.0 }, WideSidePanels { "en_GB.UTF-8", 2.0 },
+                                             WideSidePanels { "en_GB.UTF-8", 1.0 }, WideSidePanels { "zh_CN.UTF-8", 1.0 }));

@@ -9,6 +9,7 @@
 #include "BoxRecorder.h"
 #include "EngineTestSupport.h"
 
+#include "document/actions/VRecordAction.h"
 #include "document/engine/VQuitSequence.h"
 #include "document/settings/VSettings.h"
 
@@ -327,4 +328,29 @@ TEST_F (LeavingWhileRecording, APlayingDocumentSavedToCloseDoesNotPlayAgain)
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isOpen (file); }));
         EXPECT_EQ (decodeWav (folder[options.fileName]).getNumSamples(), 10 * leavingRate + 1000);
     }
+}
+
+// Closing another document, or none (a null document), leaves the take recording; a null close
+// once ended it as a close of the recording document does.
+TEST_F (LeavingWhileRecording, ClosingAnotherDocumentOrNoneLeavesTheTakeRecording)
+{
+    auto* recorded = engine->newFile ("Take", leavingRate, 1);
+    auto* other = engine->newFile ("Other", leavingRate, 1);
+    ASSERT_TRUE (recorded != nullptr && other != nullptr);
+    ASSERT_TRUE (waitForActions (*recorded) && waitForActions (*other));
+    engine->setCurrentFile (recorded);
+    recordAt (0, 4);
+    for (auto* closed : { static_cast<VAudioFile*> (nullptr), other })
+    {
+        SCOPED_TRACE (closed == nullptr ? "none" : "another");
+        const auto lengthBefore = recorded->getLength();
+        engine->closeFile (closed, O::noAnswer);
+        // Long enough for the take to write a block of its own.
+        runBlocksPaced (*device, blocksIn (2.0 * VRecordAction::getBlockSeconds()) + 1);
+        EXPECT_TRUE (engine->isRecording());
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return recorded->getLength() > lengthBefore; })) << recorded->getLength();
+    }
+    EXPECT_FALSE (engine->isOpen (other));
+    engine->stopPlayback();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! engine->isRecording(); }));
 }

@@ -203,6 +203,9 @@ VAudioFile* VAudioEngine::newFile (const juce::String& name, double sampleRate, 
 
 VAudioEngineObserver::CloseAnswer VAudioEngine::closeFile (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer)
 {
+    // Null would end a take into any document (endRecordingBeforeClose's "all") and start a run.
+    if (file == nullptr)
+        return answer;
     endRecordingBeforeClose (file);
     if (file != nullptr && file == awaitedAnswer)
     {

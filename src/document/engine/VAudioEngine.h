@@ -61,10 +61,13 @@ public:
         VAudioEngineObserver::CloseAnswer). With no answer given, a modified document's question
         goes to the observers; answerLater comes back while the question is open (or while another
         close waits for its answer, after which this one runs). The answer to an open question
-        comes back through this call with its document. */
+        comes back through this call with its document. A take recording into the document ends
+        first, whole in its history, as Stop ends it, before anything is asked or saved; a take
+        into another document goes on. A null document closes nothing: the answer comes back. */
     VAudioEngineObserver::CloseAnswer closeFile (VAudioFile* file, VAudioEngineObserver::CloseAnswer answer);
     /** Closes every document, modified ones first (newest first), an answer "to All" carrying on
-        to the documents after it. Each question waits until the saves answered before it have
+        to the documents after it. A running take first ends into its document, whole in its
+        history, as Stop ends it. Each question waits until the saves answered before it have
         ended (saved and closed, refused, failed or stopped), so that a failure says so first; a
         document whose save to close runs already is not asked again but waited for. The outcome
         (cancelled, or once every save has ended, whether every document closed) goes to finished

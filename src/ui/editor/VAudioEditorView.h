@@ -121,7 +121,6 @@ public:
     void audioEngineFileStatusChanged (VAudioFile*) override;
     void audioEngineFileDataChanged (VAudioFile*) override;
     void audioEngineActionFinished (VAudioFile*) override;
-    CloseAnswer audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
     void audioEnginePlaybackStateChanged() override;
     void audioEngineRecordStateChanged() override;
     void audioEngineCurrentFileChanged() override;

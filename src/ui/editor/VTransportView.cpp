@@ -15,6 +15,7 @@
 #include "ui/lookandfeel/VSelectionTimeDisplayLookAndFeel.h"
 #include "ui/lookandfeel/VTimeDisplayLookAndFeel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -332,9 +333,14 @@ void VTransportView::updateLongestValue (double sampleRate)
     if (auto* file = context.engine.getCurrentFile())
         longest = file->getLength();
     const auto text = formatPosition (longest, sampleRate, false);
+    const auto minimumBefore = getMinimumPartSize();
     const bool changed = selectionInfo->setLongestValue (text);
-    if (viewScopeInfo->setLongestValue (text) || changed)
-        resized();
+    if (! (viewScopeInfo->setLongestValue (text) || changed))
+        return;
+    resized();
+    // Longer values can ask for a wider or higher bar: the layout holding it gives it the room.
+    if (auto* parent = getParentComponent(); parent != nullptr && getMinimumPartSize() != minimumBefore)
+        parent->resized();
 }
 
 void VTransportView::showSelectionRange (juce::Range<juce::int64> frames, double sampleRate)
@@ -408,9 +414,24 @@ bool VTransportView::stacksRowsAt (int width) const
     return width / 2 - c - rowsGap < 0 || c < needed;
 }
 
+int VTransportView::getTimeDisplayXAt (int width)
+{
+    // Centred, unless that leaves too little room right of it for two rows of the transport
+    // buttons: then as far left as they need, at most to the bar's margin.
+    const int centred = width / 2 - timeDisplayWidth / 2;
+    return juce::jmax (juce::jmin (rowsGap, centred), juce::jmin (centred, width - timeDisplayWidth - twoButtonRowsWidth));
+}
+
+int VTransportView::getMinimumWidth() const
+{
+    // A margin left of the time display and either side of the rows, clear of the column's border.
+    return std::max ({ (int) VResizableBorderManager::minimumSize, rowsGap + timeDisplayWidth + twoButtonRowsWidth,
+                       2 * rowsGap + selectionInfo->getMinimumWidth(), 2 * rowsGap + viewScopeInfo->getMinimumWidth() });
+}
+
 int VTransportView::getMinimumHeightAt (int width) const
 {
-    const int displayRight = width / 2 - timeDisplayWidth / 2 + timeDisplayWidth;
+    const int displayRight = getTimeDisplayXAt (width) + timeDisplayWidth;
     const bool buttonsInOneRow = (width - displayRight) / transportButtonPitch >= numTransportButtons;
     if (! stacksRowsAt (width))
     {
@@ -427,7 +448,7 @@ int VTransportView::getMinimumHeightAt (int width) const
 
 juce::Point<int> VTransportView::getMinimumPartSize() const
 {
-    return { VResizableBorderManager::minimumSize, getMinimumHeightAt (getWidth()) };
+    return { getMinimumWidth(), getMinimumHeightAt (getWidth()) };
 }
 
 void VTransportView::resized()
@@ -453,7 +474,7 @@ void VTransportView::resized()
         h2 = rowsBottom + (h - rowsBottom) / 2;
     }
 
-    const auto display = juce::Rectangle<int> (w / 2 - timeDisplayWidth / 2, h2 - 34, timeDisplayWidth, timeDisplayHeight);
+    const auto display = juce::Rectangle<int> (getTimeDisplayXAt (w), h2 - 34, timeDisplayWidth, timeDisplayHeight);
     timeDisplay->setBounds (display);
 
     // The transport buttons centred right of the time display, in one row or two.

@@ -19,7 +19,8 @@
     play position, the selection or the view of the current file; the displays follow the engine
     and, while a selection is dragged, the UI change hub. A bar too narrow for the Selection and
     View Scope rows side by side shows them one above the other; it asks for the height its rows,
-    time display and buttons need. Message thread only. */
+    time display and buttons need, and the width at which none of them covers another (the time
+    display leaves its middle for the buttons' sake). Message thread only. */
 class VTransportView : public juce::Component,
                        public juce::Button::Listener,
                        public VAudioEngineObserver,
@@ -47,6 +48,8 @@ public:
     static constexpr int quickButtonWidth = 100;
     static constexpr int quickButtonHeight = 32;
     static constexpr int quickButtonPitch = 106;
+    /** Two rows of three transport buttons and the gap before them, right of the time display. */
+    static constexpr int twoButtonRowsWidth = numTransportButtons / 2 * transportButtonPitch + 8;
     /** The height of a Selection or View Scope row's area. */
     static constexpr int infoRowHeight = 20;
     /** Rows one above the other: the first's top and the space between them. */
@@ -142,6 +145,10 @@ public:
 
     /** Whether a bar of that width shows the two rows one above the other. */
     bool stacksRowsAt (int width) const;
+    /** Where the time display starts in a bar of that width: the transport buttons right of it. */
+    static int getTimeDisplayXAt (int width);
+    /** The least width at which no control covers another and both rows' fields fit. */
+    int getMinimumWidth() const;
     /** The least height of a bar of that width: nothing of its rows, time display and buttons cut. */
     int getMinimumHeightAt (int width) const;
     juce::Point<int> getMinimumPartSize() const override;
@@ -164,7 +171,6 @@ public:
     void audioEnginePlayHeadChanged() override;
     void audioEngineSelectionChanged (VAudioFile*, bool isUpdate) override;
     void audioEngineViewRangeChanged (VAudioFile*, bool isUpdate) override;
-    CloseAnswer audioEngineFileModifiedAlert (VAudioFile*) override { return noAnswer; }
 
     void uiSelectionDragged (VAudioFile* file, juce::Range<juce::int64> frames) override;
 

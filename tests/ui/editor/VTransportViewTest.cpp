@@ -447,6 +447,58 @@ TEST_F (TransportViewTest, LayoutAtSeveralWidths)
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
 }
 
+namespace
+{
+/** Visible children of c that leave it or cover one another, one line each. */
+juce::StringArray overlapsAmongChildren (juce::Component& c)
+{
+    juce::StringArray problems;
+    const auto name = [] (juce::Component* child) { return child->getName().isNotEmpty() ? child->getName() : juce::String (typeid (*child).name()); };
+    const auto& children = c.getChildren();
+    for (int i = 0; i < children.size(); ++i)
+    {
+        auto* a = children[i];
+        if (! a->isVisible())
+            continue;
+        if (! c.getLocalBounds().contains (a->getBounds()))
+            problems.add (name (a) + " at " + a->getBounds().toString() + " leaves " + c.getLocalBounds().toString());
+        for (int j = i + 1; j < children.size(); ++j)
+            if (auto* b = children[j]; b->isVisible() && a->getBounds().intersects (b->getBounds()))
+                problems.add (name (a) + " at " + a->getBounds().toString() + " covers " + name (b) + " at " + b->getBounds().toString());
+    }
+    return problems;
+}
+} // namespace
+
+// Narrowed by wide side panels down to the least width it asks for, the bar once centred its time
+// display regardless and drew it over Play and Record. In both languages, at every width from its
+// least on and at its least height there, no control leaves the bar or covers another, nor does a
+// field of the rows.
+TEST_F (TransportViewTest, NoControlCoversAnotherAtAnyWidthFromTheLeast)
+{
+    for (const bool chinese : { false, true })
+    {
+        SCOPED_TRACE (chinese ? "zh" : "en");
+        std::unique_ptr<ScopedChinese> language;
+        if (chinese)
+            language = std::make_unique<ScopedChinese>();
+        open (2 * tenSeconds, 900);
+        const int least = bar->getMinimumPartSize().x;
+        juce::StringArray problems;
+        for (int width = least; width <= 1400 && problems.isEmpty(); ++width)
+        {
+            bar->setSize (width, bar->getMinimumHeightAt (width));
+            for (auto* c : { static_cast<juce::Component*> (bar.get()), static_cast<juce::Component*> (&bar->getSelectionInfo()),
+                             static_cast<juce::Component*> (&bar->getViewScopeInfo()) })
+                for (auto& problem : overlapsAmongChildren (*c))
+                    problems.add ("width " + juce::String (width) + ": " + problem);
+        }
+        EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+        TearDown();
+        file = nullptr;
+    }
+}
+
 TEST_F (TransportViewTest, DragSelectUpdatesTheSelectionFieldsBeforeTheRelease)
 {
     open();
