@@ -151,9 +151,10 @@ int TestWatchdog::limitFromEnvironment()
 {
     if (const char* value = std::getenv ("KLANGORN_TEST_WATCHDOG_SECONDS"); value != nullptr && *value != 0)
         return std::max (0, std::atoi (value));
-    // Room below ctest's limit for the report: gdb reads the symbols of every library loaded.
+    // Room below ctest's limit for the report (30 s of 600): gdb reads the symbols of every
+    // library loaded. What /proc shows is printed first, so it stays even if ctest ends gdb.
     constexpr int timeout = KLANGORN_TEST_TIMEOUT_SECONDS;
-    return timeout - std::max (10, timeout / 10);
+    return timeout - std::max (10, timeout / 20);
 }
 
 void TestWatchdog::OnTestStart (const ::testing::TestInfo& test)
@@ -206,8 +207,15 @@ void TestWatchdog::reportAndAbort (const std::string& what, long seconds)
     {
         // Where the kernel lets only a debugger's parent attach (Yama), this one may attach too.
         prctl (PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+        // Within the time left before ctest ends the process, this one's stacks first.
+        const auto reportEnds = std::chrono::steady_clock::now() + std::chrono::seconds (25);
         for (const int pid : processes)
-            printStacksOf (pid, pid == self ? 40 : 15);
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::seconds> (reportEnds - std::chrono::steady_clock::now()).count();
+            if (left < 2)
+                break;
+            printStacksOf (pid, (int) std::min<long long> (left, 15));
+        }
     }
     else
     {
