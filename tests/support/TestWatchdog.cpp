@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/prctl.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -130,21 +131,22 @@ void printStacksOf (int pid, int limitSeconds)
 }
 } // namespace
 
-TestWatchdog::TestWatchdog (int limit) : limitSeconds (limit)
+TestWatchdog::TestWatchdog (int limit)
 {
-    if (limitSeconds > 0)
-        thread = std::thread ([this] { watch(); });
+    state->limitSeconds = limit;
+    // Detached, not joined: under qemu-i386 a join after the process raised a signal to itself
+    // (the quit-signal tests do) fails with EDEADLK. The thread ends soon after it is told to.
+    if (limit > 0)
+        std::thread (watch, state).detach();
 }
 
 TestWatchdog::~TestWatchdog()
 {
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        stopping = true;
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        state->stopping = true;
     }
-    changed.notify_all();
-    if (thread.joinable())
-        thread.join();
+    state->changed.notify_all();
 }
 
 int TestWatchdog::limitFromEnvironment()
@@ -170,36 +172,36 @@ void TestWatchdog::OnTestEnd (const ::testing::TestInfo& test)
 void TestWatchdog::restart (std::string what)
 {
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        running = std::move (what);
-        since = std::chrono::steady_clock::now();
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        state->running = std::move (what);
+        state->since = std::chrono::steady_clock::now();
     }
-    changed.notify_all();
+    state->changed.notify_all();
 }
 
-void TestWatchdog::watch()
+void TestWatchdog::watch (std::shared_ptr<State> state)
 {
-    std::unique_lock<std::mutex> lock (mutex);
-    while (! stopping)
+    std::unique_lock<std::mutex> lock (state->mutex);
+    while (! state->stopping)
     {
-        const auto deadline = since + std::chrono::seconds (limitSeconds);
+        const auto deadline = state->since + std::chrono::seconds (state->limitSeconds);
         if (std::chrono::steady_clock::now() >= deadline)
         {
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds> (std::chrono::steady_clock::now() - since).count();
-            const auto what = running;
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds> (std::chrono::steady_clock::now() - state->since).count();
+            const auto what = state->running;
             lock.unlock();
-            reportAndAbort (what, (long) seconds);
+            reportAndAbort (*state, what, (long) seconds);
         }
-        changed.wait_until (lock, deadline);
+        state->changed.wait_until (lock, deadline);
     }
 }
 
-void TestWatchdog::reportAndAbort (const std::string& what, long seconds)
+void TestWatchdog::reportAndAbort (const State& state, const std::string& what, long seconds)
 {
     const int self = (int) getpid();
     std::fprintf (stderr, "\n=== test watchdog: %s has run for %ld s, past the limit of %d s (KLANGORN_TEST_WATCHDOG_SECONDS);"
                           " the threads of process %d and of the processes it started:\n",
-                  what.c_str(), seconds, limitSeconds, self);
+                  what.c_str(), seconds, state.limitSeconds, self);
     const auto processes = processTreeOf (self);
     for (const int pid : processes)
         printThreadsOf (pid);

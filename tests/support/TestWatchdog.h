@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace klangorn::test
 {
@@ -30,16 +30,21 @@ public:
     void OnTestEnd (const ::testing::TestInfo& test) override;
 
 private:
-    void restart (std::string what);
-    void watch();
-    [[noreturn]] void reportAndAbort (const std::string& what, long seconds);
+    /** What the watching thread shares with the listener; the thread holds it until it ends. */
+    struct State
+    {
+        int limitSeconds = 0;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::string running = "the start of the test process";
+        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+        bool stopping = false;
+    };
 
-    const int limitSeconds;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::string running = "the start of the test process";
-    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
-    bool stopping = false;
-    std::thread thread;
+    void restart (std::string what);
+    static void watch (std::shared_ptr<State> state);
+    [[noreturn]] static void reportAndAbort (const State& state, const std::string& what, long seconds);
+
+    std::shared_ptr<State> state = std::make_shared<State>();
 };
 } // namespace klangorn::test
