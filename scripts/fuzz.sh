@@ -16,6 +16,8 @@
 #                                corpus): the same inputs on every machine, a faster machine only
 #                                gets further along the same sequence. CI runs this way, so a
 #                                failure there replays here. Default: a new seed, grown corpus.
+#   KLANGORN_FUZZ_BUILD_ONLY=1   build the targets and stop (scripts/test.sh builds them while
+#                                the x86-64 tests run)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${KLANGORN_FUZZ_BUILD_DIR:-$top/build-fuzz}"
@@ -36,6 +38,7 @@ CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$jobs"
 echo "=== fuzz: built in $((SECONDS - start)) s"
+[[ "${KLANGORN_FUZZ_BUILD_ONLY:-0}" == 1 ]] && exit 0
 
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then

@@ -2,7 +2,8 @@
 # Installs what is missing, then for each build (x86-64 in build/, 32-bit x86 in build-i386/):
 # builds, runs every test once under a virtual X display (a failure fails the run: no retries),
 # starts Klangorn and checks that it quits cleanly. Between the two, every fuzz target runs for a
-# few seconds (build-fuzz/, see scripts/fuzz.sh).
+# few seconds (build-fuzz/, see scripts/fuzz.sh). The fuzz targets and the 32-bit build compile
+# at the lowest priority while the x86-64 tests run.
 # The 32-bit programs run directly where the kernel executes them (checked with a small 32-bit
 # program first) and then run the whole suite; elsewhere they run through qemu-i386 and the run
 # keeps to the word-size-sensitive folders (KLANGORN_I386_TEST_FOLDERS).
@@ -51,8 +52,15 @@ remove_tmpfs_copy() {
     rm -f "$i386_plugins"
   fi
 }
-# Also on an early exit, nothing started from a build folder stays behind.
-trap 'end_leftover_processes "${KLANGORN_BUILD_DIR:-$top/build}"; end_leftover_processes "$top/build-i386"
+# Ends a process and every process below it.
+end_tree() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do end_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+background=
+# Also on an early exit, nothing started from a build folder stays behind, nor a build still running.
+trap '[[ -z "$background" ]] || end_tree "$background"; end_leftover_processes "${KLANGORN_BUILD_DIR:-$top/build}"; end_leftover_processes "$top/build-i386"
       "$top/scripts/jack-server.sh" stop "$JACK_DEFAULT_SERVER"; rm -rf "$apphome"; remove_tmpfs_copy' EXIT
 
 timings=()
@@ -76,37 +84,46 @@ detect_i386_mode() {
 }
 
 
-# run_build LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE -- [cmake configure arguments]
-run_build() {
-  local label=$1 build=$2 prefix=$3 exclude=$4
-  if [[ "${5:-}" != "--" ]]; then
-    echo "run_build $label: expected -- before the cmake arguments" >&2
+# build_tree LABEL BUILD_DIR -- [cmake configure arguments]
+build_tree() {
+  local label=$1 build=$2
+  if [[ "${3:-}" != "--" ]]; then
+    echo "build_tree $label: expected -- before the cmake arguments" >&2
     exit 2
   fi
-  shift 5
-  local exclude_args=()
-  [[ -n "$exclude" ]] && exclude_args=(-E "$exclude")
+  shift 3
   local start=$SECONDS
   echo "=== $label: building in $build"
   KLANGORN_BUILD_DIR="$build" KLANGORN_JOBS="$jobs" "$top/scripts/build.sh" "$@"
-  local built=$SECONDS
   if [[ "$label" == i386 ]] && ! file -L "$build/bin/Klangorn" | grep -q 'ELF 32-bit'; then
     echo "=== $label: $build/bin/Klangorn is not a 32-bit program" >&2
     exit 1
   fi
+  echo "=== $label: built in $((SECONDS - start)) s"
+  timings+=("$label: build $((SECONDS - start)) s")
+}
+
+# test_tree LABEL BUILD_DIR PROGRAM_PREFIX CTEST_EXCLUDE [COSTS]: every test, then a start of the
+# program. COSTS: the tests' costs to start from where the build folder has none of its own.
+test_tree() {
+  local label=$1 build=$2 prefix=$3 exclude=$4 seed_costs=${5:-}
+  local exclude_args=()
+  [[ -n "$exclude" ]] && exclude_args=(-E "$exclude")
+  local built=$SECONDS
   echo "=== $label: running the tests"
   # Every test runs once: a failure fails the run. The end-to-end scenarios (ctest -L e2e) leave a
   # screenshot per step and an action log in e2e-artifacts.
   local status=0 parallel=$test_jobs
   [[ -z "$prefix" ]] || parallel=$jobs
-  # Emulated, a few tests take minutes each; without costs ctest starts them in name order, and
-  # the last (the loudness meter's, four minutes) ran alone at the end. The costs, in ctest's own
-  # format (name, runs, seconds; taken from an emulated run's log), start them first. A build
-  # folder that already has its own costs keeps them.
+  # A few tests take minutes each (emulated, one to four); without costs ctest starts them in name
+  # order, and the last to start ran alone at the end (the loudness meter's, four minutes
+  # emulated). The costs, in ctest's own format (name, runs, seconds), start the heaviest first:
+  # emulated, those of an emulated run's log (scripts/i386-qemu-test-costs.txt); natively, the
+  # x86-64 run's of the same tests. A build folder that already has its own costs keeps them.
   local costs="$build/Testing/Temporary/CTestCostData.txt"
-  if [[ -n "$prefix" && ! -e "$costs" ]]; then
+  if [[ -n "$seed_costs" && -s "$seed_costs" && ! -e "$costs" ]]; then
     mkdir -p "$(dirname "$costs")"
-    cp "$top/scripts/i386-qemu-test-costs.txt" "$costs"
+    cp "$seed_costs" "$costs"
   fi
   # -noreset: the tests that share this server connect and leave all the time; without it the
   # server resets whenever its last client leaves, and a test connecting just then loses its
@@ -131,7 +148,7 @@ run_build() {
     exit 1
   fi
   echo "=== $label: Klangorn started and quit cleanly"
-  timings+=("$label: build $((built - start)) s, tests $((SECONDS - built)) s")
+  timings+=("$label: tests $((SECONDS - built)) s")
 }
 
 # The fuzz step: scripts/fuzz.sh builds the fuzz targets (fuzz/: only the reading and writing
@@ -161,22 +178,18 @@ unity="-DKLANGORN_UNITY_BUILD=${KLANGORN_UNITY_BUILD:-ON}"
 build_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 # The test sources at -O1: they compile about a third faster, and the code they test stays at -O2.
 build_flags+=(-DKLANGORN_TEST_OPTIMIZATION=-O1)
-run_build "x86-64" "${KLANGORN_BUILD_DIR:-$top/build}" "" "" -- "$unity" "${build_flags[@]}" -DKLANGORN_TEST_FOLDERS=
-run_fuzz
+x86_build="${KLANGORN_BUILD_DIR:-$top/build}"
+# The benchmarks (bench/, scripts/bench.sh) are not run here: neither build compiles them.
+build_tree "x86-64" "$x86_build" -- "$unity" "${build_flags[@]}" -DKLANGORN_TEST_FOLDERS= -DKLANGORN_BUILD_BENCH=OFF
+
+i386_args=()
 if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
   [[ -n "$i386_mode" ]] || i386_mode=$(detect_i386_mode)
-  # The plug-in hosting tests load the i386 builds of the Debian plug-ins from the build folder
-  # (emulated, a link to a tmpfs copy: see scripts/extract-i386-plugins.sh).
-  tmpfs_option=()
-  [[ "$i386_mode" == native ]] || tmpfs_option=(--tmpfs)
-  "$top/scripts/extract-i386-plugins.sh" "$i386_plugins" "${tmpfs_option[@]}" \
-    || echo "=== i386: the i386 plug-ins could not be fetched; the tests that need them skip and say so"
   if [[ "$i386_mode" == native ]]; then
     # A 32-bit JACK client talks to the 64-bit server, so the JACK tests run here too.
     echo "=== i386: this kernel runs 32-bit programs directly: the whole suite runs natively"
-    run_build "i386" "$top/build-i386" "" "" -- \
-      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=ON "$unity" "${build_flags[@]}" \
-      -DKLANGORN_TEST_FOLDERS= -DKLANGORN_BUILD_BENCH=OFF
+    i386_args=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=ON "$unity" "${build_flags[@]}"
+               -DKLANGORN_TEST_FOLDERS= -DKLANGORN_BUILD_BENCH=OFF)
   else
     i386_folders="${KLANGORN_I386_TEST_FOLDERS:-document;dsp;processors;plugins;playback;batch;platform}"
     # Left out as well: the loudness meter's EBU cases at 44.1 kHz. The 48 kHz row runs the same
@@ -191,9 +204,48 @@ if [[ "${KLANGORN_I386:-1}" != 0 ]]; then
     # closed its client. Playback and recording on the device without hardware still run.
     echo "=== i386: this kernel does not run 32-bit programs: they run through qemu-i386, and the run"
     echo "    keeps to the folders $i386_folders (without $i386_skip)"
-    KLANGORN_REQUIRE_JACK=0 run_build "i386" "$top/build-i386" "qemu-i386" "$i386_skip" -- \
-      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=OFF "$unity" "${build_flags[@]}" \
-      -DKLANGORN_TEST_FOLDERS="$i386_folders" -DKLANGORN_BUILD_BENCH=OFF
+    i386_args=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/i386.cmake" -DKLANGORN_I386_NATIVE=OFF "$unity" "${build_flags[@]}"
+               -DKLANGORN_TEST_FOLDERS="$i386_folders" -DKLANGORN_BUILD_BENCH=OFF)
+  fi
+fi
+
+# The fuzz targets and the 32-bit build compile while the x86-64 tests run, at the lowest priority:
+# the tests spend about half their time waiting (see test_jobs), and the compilers take the idle
+# cores without slowing them. Their output follows the tests' in the log.
+background_log=$(mktemp)
+(
+  renice -n 19 -p "$BASHPID" >/dev/null || true
+  ionice -c 3 -p "$BASHPID" 2>/dev/null || true
+  if [[ "${KLANGORN_FUZZ_SECONDS:-7}" != 0 ]]; then
+    KLANGORN_FUZZ_BUILD_ONLY=1 KLANGORN_FUZZ_BUILD_DIR="$top/build-fuzz" KLANGORN_JOBS="$jobs" "$top/scripts/fuzz.sh" || exit 1
+  fi
+  if [[ ${#i386_args[@]} -gt 0 ]]; then
+    build_tree "i386" "$top/build-i386" -- "${i386_args[@]}" || exit 1
+  fi
+) > "$background_log" 2>&1 &
+background=$!
+
+test_tree "x86-64" "$x86_build" "" ""
+echo "=== waiting for the fuzz and 32-bit builds"
+background_status=0
+wait "$background" || background_status=$?
+background=
+cat "$background_log"
+rm -f "$background_log"
+[[ $background_status -eq 0 ]] || exit "$background_status"
+
+run_fuzz
+if [[ ${#i386_args[@]} -gt 0 ]]; then
+  # The plug-in hosting tests load the i386 builds of the Debian plug-ins from the build folder
+  # (emulated, a link to a tmpfs copy: see scripts/extract-i386-plugins.sh).
+  tmpfs_option=()
+  [[ "$i386_mode" == native ]] || tmpfs_option=(--tmpfs)
+  "$top/scripts/extract-i386-plugins.sh" "$i386_plugins" "${tmpfs_option[@]}" \
+    || echo "=== i386: the i386 plug-ins could not be fetched; the tests that need them skip and say so"
+  if [[ "$i386_mode" == native ]]; then
+    test_tree "i386" "$top/build-i386" "" "" "$x86_build/Testing/Temporary/CTestCostData.txt"
+  else
+    KLANGORN_REQUIRE_JACK=0 test_tree "i386" "$top/build-i386" "qemu-i386" "$i386_skip" "$top/scripts/i386-qemu-test-costs.txt"
   fi
 fi
 

@@ -2,6 +2,7 @@
 // touches the real user's settings, and a JUCE message manager on the main thread, so change
 // messages are delivered while a test pumps the loop (see KlangornTestSupport.h).
 #include "KlangornTestSupport.h"
+#include "TestWatchdog.h"
 #include "XvfbDisplay.h"
 
 #include "platform/VTestAudioDeviceType.h"
@@ -67,6 +68,12 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
+    // A test that hangs leaves every thread's state and stack before ctest ends it.
+    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    auto* watchdog = new klangorn::test::TestWatchdog (::testing::GTEST_FLAG (list_tests)
+                                                           ? 0 : klangorn::test::TestWatchdog::limitFromEnvironment());
+    listeners.Append (watchdog);
+
     // JUCE installs its X error handlers only for a standalone application; without them a window
     // on a fresh X display ends the process ("X Error BadAtom"). No application object is made.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
@@ -116,6 +123,7 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
         klangorn::test::shutdownSingletons();
     }
+    delete listeners.Release (watchdog);
 
     // With the message manager gone, no named thread (the framework's or ours) may still run: a
     // timer thread started during shut-down would post to a deleted message manager. Unnamed

@@ -33,8 +33,6 @@ using Bytes = std::vector<juce::uint8>;
 
 juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
-bool shell (const juce::String& command) { return runTool ({ "sh", "-c", command }); }
-
 constexpr int sampleRate = 44100, channels = 2;
 constexpr double seconds = 5.0;
 constexpr juce::int64 signalFrames = 220500;
@@ -72,43 +70,64 @@ struct Decoded
 
 enum class Peer { ffmpeg, flac, lame };
 
-/** ffmpeg's decode as 32-bit floats; the flac tool's of a 32-bit stream (which this ffmpeg does
-    not read), through stream errors, scaled as a 32-bit sample is; lame's decoder's 16 bits. */
-Decoded decodeWith (Peer peer, const juce::File& file, const juce::File& scratch)
+/** The command of a peer's decode of a file into raw samples: ffmpeg's as 32-bit floats; the flac
+    tool's of a 32-bit stream (which this ffmpeg does not read), through stream errors; lame's
+    decoder's 16 bits. A decode that fails leaves no raw file. */
+juce::String decodeCommand (Peer peer, const juce::File& file, const juce::File& raw)
+{
+    if (peer == Peer::ffmpeg)
+        return "ffmpeg -v quiet -y -i " + quoted (file) + " -f f32le -acodec pcm_f32le " + quoted (raw) + " || rm -f " + quoted (raw);
+    if (peer == Peer::flac)
+        return "flac -d -F -s -f --force-raw-format --endian=little --sign=signed -o " + quoted (raw) + " " + quoted (file)
+             + " 2>/dev/null || true";
+    return "lame --quiet --decode -t " + quoted (file) + " " + quoted (raw) + " || rm -f " + quoted (raw);
+}
+
+/** The raw samples a peer's decode left, scaled as its sample type is; the file goes. */
+Decoded readDecoded (Peer peer, const juce::File& raw)
 {
     Decoded decoded;
-    scratch.deleteFile();
+    const auto bytes = readBytes (raw);
+    raw.deleteFile();
     if (peer == Peer::ffmpeg)
     {
-        if (! runTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", file.getFullPathName(), "-f", "f32le", "-acodec", "pcm_f32le",
-                         scratch.getFullPathName() }))
-            return decoded;
-        const auto raw = readBytes (scratch);
-        decoded.samples.resize (raw.size() / sizeof (float));
-        std::memcpy (decoded.samples.data(), raw.data(), decoded.samples.size() * sizeof (float));
+        decoded.samples.resize (bytes.size() / sizeof (float));
+        std::memcpy (decoded.samples.data(), bytes.data(), decoded.samples.size() * sizeof (float));
     }
     else if (peer == Peer::flac)
     {
-        shell ("flac -d -F -s -f --force-raw-format --endian=little --sign=signed -o " + quoted (scratch) + " " + quoted (file)
-               + " 2>/dev/null");
-        const auto raw = readBytes (scratch);
-        std::vector<juce::int32> words (raw.size() / sizeof (juce::int32));
-        std::memcpy (words.data(), raw.data(), words.size() * sizeof (juce::int32));
+        std::vector<juce::int32> words (bytes.size() / sizeof (juce::int32));
+        std::memcpy (words.data(), bytes.data(), words.size() * sizeof (juce::int32));
         for (auto word : words)
             decoded.samples.push_back ((float) word * std::ldexp (1.0f, -31));
     }
     else
     {
-        if (! runTool ({ "lame", "--quiet", "--decode", "-t", file.getFullPathName(), scratch.getFullPathName() }))
-            return decoded;
-        const auto raw = readBytes (scratch);
-        std::vector<juce::int16> words (raw.size() / sizeof (juce::int16));
-        std::memcpy (words.data(), raw.data(), words.size() * sizeof (juce::int16));
+        std::vector<juce::int16> words (bytes.size() / sizeof (juce::int16));
+        std::memcpy (words.data(), bytes.data(), words.size() * sizeof (juce::int16));
         for (auto word : words)
             decoded.samples.push_back ((float) word / 32768.0f);
     }
     decoded.frames = (juce::int64) decoded.samples.size() / channels;
     return decoded;
+}
+
+/** Runs stages of commands from a single shell, each stage's commands four at a time, a stage
+    after the one before has ended; false when a command failed. The test makes and decodes about
+    a hundred files: one process started from the test instead of one per command, which under an
+    emulator each cost the copy of a threaded process (one such copy hung before it started its
+    command). */
+bool runInStages (const std::vector<juce::StringArray>& stages, const TempFolder& temp)
+{
+    juce::StringArray script { "set -e" };
+    for (size_t i = 0; i < stages.size(); ++i)
+    {
+        const auto list = temp["stage" + juce::String ((int) i) + ".txt"];
+        if (! list.replaceWithText (stages[i].joinIntoString ("\n") + "\n", false, false, "\n"))
+            return false;
+        script.add ("xargs -a " + quoted (list) + " -d '\\n' -P 4 -n 1 sh -c");
+    }
+    return runTool ({ "sh", "-c", script.joinIntoString ("\n") });
 }
 
 //==============================================================================
@@ -334,13 +353,19 @@ struct Case
     double holeAt = 0.0;      // for a hole of zeros: the share of the bytes before it
 };
 
-/** Makes the case's file, opens it as a document under a bound on what the process may write,
-    and compares it and the load's log with the peer's decode and the stated count. */
-void opensWithTheAudioItHolds (const Case& c, const Intact& intact, const TempFolder& temp, std::atomic<int>& boxes)
+/** The raw file of a peer's decode of the case's file. */
+juce::File peerRaw (const TempFolder& temp, const Case& c, Peer peer)
+{
+    return temp[juce::String (c.name) + "." + juce::String ((int) peer) + ".raw"];
+}
+
+/** Opens the case's file (made from `damaged`) as a document under a bound on what the process may
+    write, and compares it and the load's log with the peer's decode (made beforehand) and the
+    stated count. */
+void opensWithTheAudioItHolds (const Case& c, const Intact& intact, const Bytes& damaged, const TempFolder& temp,
+                               std::atomic<int>& boxes)
 {
     const auto file = temp[c.name];
-    const auto damaged = c.damageBytes (intact.bytes);
-    ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
 
     VAudioFileInfo info;
     VAudioFileTags tags;
@@ -351,7 +376,7 @@ void opensWithTheAudioItHolds (const Case& c, const Intact& intact, const TempFo
     const auto readerLength = reader->lengthInSamples;
     reader.reset();
 
-    const auto peer = decodeWith (c.peer, file, temp["peer.raw"]);
+    const auto peer = readDecoded (c.peer, peerRaw (temp, c, c.peer));
     ASSERT_GT (peer.frames, 0);
 
     // The cache holds 4-byte samples; twice the peer's audio is room enough, and a load that
@@ -387,7 +412,7 @@ void opensWithTheAudioItHolds (const Case& c, const Intact& intact, const TempFo
     {
         // Where a count too small ends, both decoders trim the padding, ffmpeg inside the audio.
         EXPECT_LT (std::abs (length - peer.frames), frameSize);
-        EXPECT_LT (std::abs (length - decodeWith (Peer::ffmpeg, file, temp["peer2.raw"]).frames), frameSize);
+        EXPECT_LT (std::abs (length - readDecoded (Peer::ffmpeg, peerRaw (temp, c, Peer::ffmpeg)).frames), frameSize);
     }
     else
     {
@@ -456,10 +481,10 @@ TEST (VDamagedFileLength, DamagedFilesOfEveryReaderOpenWithTheAudioTheyHold)
     const auto wav22k = temp["signal22k.wav"];
     const auto signal = "-r " + juce::String (sampleRate) + " -c " + juce::String (channels) + " -n %BITS% %OUT% synth "
                       + juce::String (seconds) + " sine 100-4000 sine 170-3850 gain -n -0.9";
-    ASSERT_TRUE (shell ("sox " + signal.replace ("%BITS%", "-b 16").replace ("%OUT%", quoted (wav16))));
-    ASSERT_TRUE (shell ("sox " + signal.replace ("%BITS%", "-b 24 -e signed-integer").replace ("%OUT%", quoted (wav24))));
-    ASSERT_TRUE (shell ("sox " + signal.replace ("%BITS%", "-b 32 -e signed-integer").replace ("%OUT%", quoted (wav32))));
-    ASSERT_TRUE (shell ("sox " + quoted (wav24) + " -r 22050 " + quoted (wav22k)));
+    const juce::StringArray signals { "sox " + signal.replace ("%BITS%", "-b 16").replace ("%OUT%", quoted (wav16)),
+                                      "sox " + signal.replace ("%BITS%", "-b 24 -e signed-integer").replace ("%OUT%", quoted (wav24)),
+                                      "sox " + signal.replace ("%BITS%", "-b 32 -e signed-integer").replace ("%OUT%", quoted (wav32)) };
+    const juce::StringArray resampled { "sox " + quoted (wav24) + " -r 22050 " + quoted (wav22k) };
 
     using R = ReaderKind;
     const Source sources[] = {
@@ -559,21 +584,40 @@ TEST (VDamagedFileLength, DamagedFilesOfEveryReaderOpenWithTheAudioTheyHold)
                 return c.damage == damage && sourceNamed.count (c.source) > 0 && sourceNamed[c.source]->kind == kind;
             })) << formatNameOf (kind) << " has no damaged copy of kind " << (int) damage;
 
-    std::map<juce::String, Intact> intact;
+    // The signals, the intact files and their peers' decodes; later the damaged copies' decodes.
+    const auto intactRaw = [&temp] (const Source& source) { return temp[juce::String (source.name) + ".raw"]; };
+    juce::StringArray making, decodingIntact;
     for (const auto& source : sources)
     {
         const auto file = temp[source.name];
-        ASSERT_TRUE (shell (juce::String (source.command).replace ("%WAV16%", quoted (wav16)).replace ("%WAV24%", quoted (wav24))
-                                .replace ("%WAV32%", quoted (wav32)).replace ("%WAV22K%", quoted (wav22k)).replace ("%OUT%", quoted (file))))
-            << source.name;
-        intact[source.name] = { &source, readBytes (file), decodeWith (source.peer, file, temp["peer.raw"]).frames };
+        making.add (juce::String (source.command).replace ("%WAV16%", quoted (wav16)).replace ("%WAV24%", quoted (wav24))
+                        .replace ("%WAV32%", quoted (wav32)).replace ("%WAV22K%", quoted (wav22k)).replace ("%OUT%", quoted (file)));
+        decodingIntact.add (decodeCommand (source.peer, file, intactRaw (source)));
     }
+    ASSERT_TRUE (runInStages ({ signals, resampled, making, decodingIntact }, temp));
 
+    std::map<juce::String, Intact> intact;
+    for (const auto& source : sources)
+        intact[source.name] = { &source, readBytes (temp[source.name]), readDecoded (source.peer, intactRaw (source)).frames };
+
+    std::vector<Bytes> damaged;
+    juce::StringArray decoding;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        ASSERT_EQ (intact.count (c.source), 1u);
-        opensWithTheAudioItHolds (c, intact[c.source], temp, boxes);
+        ASSERT_EQ (intact.count (c.source), 1u) << c.name;
+        damaged.push_back (c.damageBytes (intact[c.source].bytes));
+        ASSERT_TRUE (temp[c.name].replaceWithData (damaged.back().data(), damaged.back().size())) << c.name;
+        decoding.add (decodeCommand (c.peer, temp[c.name], peerRaw (temp, c, c.peer)));
+        // Where lame's decode is compared, ffmpeg's is too.
+        if (c.peer == Peer::lame)
+            decoding.add (decodeCommand (Peer::ffmpeg, temp[c.name], peerRaw (temp, c, Peer::ffmpeg)));
+    }
+    ASSERT_TRUE (runInStages ({ decoding }, temp));
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        opensWithTheAudioItHolds (cases[i], intact[cases[i].source], damaged[i], temp, boxes);
     }
     VMessageBox::setHook (nullptr);
 }
