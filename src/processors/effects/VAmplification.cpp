@@ -10,6 +10,7 @@ namespace
 constexpr float minimumGainDb = -60.0f;
 constexpr float maximumGainDb = 18.0f;
 constexpr float silenceDb = -100.0f;
+constexpr const char* channelsAttribute = "Channels";
 } // namespace
 
 VAmplification::VAmplification()
@@ -42,6 +43,33 @@ void VAmplification::parameterChanged (int index, double plainValue)
 
     const auto db = (float) plainValue;
     gains[(size_t) index] = db <= silenceDb ? 0.0f : std::pow (10.0f, db * 0.05f);
+}
+
+std::unique_ptr<juce::XmlElement> VAmplification::saveSettingsToXml()
+{
+    auto element = VInternalAudioProcessor::saveSettingsToXml();
+    element->setAttribute (channelsAttribute, juce::jlimit (1, linkParameterIndex, getTotalNumInputChannels()));
+    return element;
+}
+
+void VAmplification::loadSettingsFromXml (const juce::XmlElement* element)
+{
+    VInternalAudioProcessor::loadSettingsFromXml (element);
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (getSettingsTagFor (getName())))
+        return;
+
+    // Settings older than the channel count give a value for every channel: they stand as they are.
+    const juce::ScopedLock sl (lock);
+    const auto& parameters = getParameters();
+    const bool linked = parameters[linkParameterIndex]->getValue() >= 0.5f;
+    const int described = element->getIntAttribute (channelsAttribute, linked ? 1 : linkParameterIndex);
+    for (int channel = juce::jmax (1, described); channel < linkParameterIndex; ++channel)
+    {
+        const float value = linked ? parameters[0]->getValue() : parameters[channel]->getDefaultValue();
+        parameters[channel]->setValue (value);
+        updateParameterControl (channel);
+        setNormalisedParameterValue (channel, value, false);
+    }
 }
 
 float VAmplification::getGain (int channel) const

@@ -6,8 +6,10 @@
 #include <atomic>
 
 /** Changes the level of each channel by a gain in dB ("Gain_0" to "Gain_31", -60 to +18 dB);
-    "Link" is an editor option only. During live preview only the frames inside the selection
-    are changed (VPreviewGate). */
+    "Link" moves every fader together in the editor. The settings keep the number of channels they
+    were made for ("Channels"), so that settings of fewer channels fit a document of more: linked,
+    every channel takes the first channel's gain; not linked, the channels beyond them stay at
+    0 dB. During live preview only the frames inside the selection are changed (VPreviewGate). */
 class VAmplification : public VInternalAudioProcessor
 {
 public:
@@ -23,6 +25,9 @@ public:
     void parameterChanged (int index, double plainValue) override;
     /** The gains are atomics the audio thread reads without a lock. */
     bool parameterChangesTakeLock() const override { return false; }
+
+    std::unique_ptr<juce::XmlElement> saveSettingsToXml() override;
+    void loadSettingsFromXml (const juce::XmlElement* element) override;
 
     /** The current linear gain of a channel. */
     float getGain (int channel) const;

@@ -99,6 +99,28 @@ TEST (VBatchExportFileViewTest, UnwritableFolderIsRefusedAndChangesNothing)
     EXPECT_EQ (f.panel->getResults()[VDialogKeys::outputPathName].toString(), f.folder.getFile().getFullPathName());
 }
 
+TEST (VBatchExportFileViewTest, FileGivenForTheFolderIsRefusedWithWordsAboutAFolder)
+{
+    ExportSettingsFixture f;
+    ASSERT_NE (f.panel, nullptr);
+    const auto file = f.folder["take.wav"];
+    ASSERT_TRUE (file.replaceWithText ("a file"));
+
+    juce::StringArray boxes;
+    VMessageBox::setHook ([&boxes] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
+    {
+        ScopedFileChoiceAnswers answers { file };
+        click (f.panel->getChooseButton());
+        pumpMessages (20);
+    }
+    VMessageBox::setHook (nullptr);
+
+    EXPECT_EQ (boxes, juce::StringArray { file.getFullPathName().quoted() + " is not a folder. Please choose a folder." });
+    EXPECT_EQ (f.panel->getFolderField().getText(), f.folder.getFile().getFullPathName());
+    EXPECT_EQ (VSettings::getInstance()->getValue (VSettingKeys::saveAsPath), f.folder.getFile().getFullPathName());
+    EXPECT_EQ (f.panel->getResults()[VDialogKeys::outputPathName].toString(), f.folder.getFile().getFullPathName());
+}
+
 TEST (VBatchExportFileViewTest, SavedFlacSettingsReopenAndSurviveOk)
 {
     ExportSettingsFixture f;
