@@ -56,17 +56,21 @@ TEST_P (DamagedSettings, AreKeptAndNamedInABox)
     const auto newCopy = folder.getChildFile ("Settings.xml.damaged (2)");
     const juce::String damaged = "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"timeUnit\" val=";
     ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (settingsFile.replaceWithText (damaged));
-    ASSERT_TRUE (earlierCopy.replaceWithText ("an earlier copy"));
+    ASSERT_TRUE (settingsFile.replaceWithData (damaged.toRawUTF8(), damaged.getNumBytesAsUTF8()));
+    ASSERT_TRUE (earlierCopy.replaceWithData ("an earlier copy", 15));
     const auto brokenPreset = folder.getChildFile ("ProcessorPresets/Amplification/Broken.klfxpreset");
     ASSERT_TRUE (brokenPreset.getParentDirectory().createDirectory());
-    ASSERT_TRUE (brokenPreset.replaceWithText ("VC2!this is no preset"));
+    ASSERT_TRUE (brokenPreset.replaceWithData ("VC2!this is no preset", 21));
 
     const juce::StringArray environment { "KLANGORN_DISPLAY_SCALE=" + juce::String (setting.scale), juce::String ("LC_ALL=") + setting.language };
-    ASSERT_TRUE (scenario.startOnTone (scenario.folder["media/tone.wav"], sampleRate, -12.0, environment));
+    const auto tone = scenario.folder["media/tone.wav"];
+    ASSERT_TRUE (writeTone (tone, sampleRate, -12.0));
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    scenario.start ({ tone.getFullPathName() }, environment);
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
     drive.setDisplayScale (setting.scale);
+    ASSERT_TRUE (app.waitFor ([&] { return isIdle (app) && length (app) == sampleRate; })) << drive.describe();
 
     // The box names the file and the copy; the copy holds the damaged text, the earlier copy stays.
     const auto unread = shown ("The settings file PATH could not be read: Klangorn starts with the default settings.")
@@ -101,10 +105,9 @@ TEST_P (DamagedSettings, AreKeptAndNamedInABox)
     // The next start reads the settings written at the end of this one: no box.
     app.signal (SIGTERM);
     ASSERT_EQ (app.wait (30000), 0) << app.errorOutput();
-    scenario.start ({}, environment);
-    ASSERT_TRUE (scenario.app->waitForWindow()) << scenario.drive->describe();
-    ASSERT_TRUE (scenario.app->waitFor ([&] { return scenario.app->lines ("window").size() > 0; }));
-    EXPECT_TRUE (boxText (*scenario.app).isEmpty()) << boxText (*scenario.app);
+    KlangornProcess again (scenario.display.getName(), scenario.folder["profile"], {}, -1, "probe-again.txt", environment);
+    ASSERT_TRUE (again.waitForWindow()) << again.probeText();
+    EXPECT_TRUE (boxText (again).isEmpty()) << boxText (again);
     EXPECT_FALSE (folder.getChildFile ("Settings.xml.damaged (3)").exists());
 }
 

@@ -364,6 +364,7 @@ TEST_P (FailedArguments, StandardErrorGivesTheReasonOfEachPath)
     ShellFixture f;
     ASSERT_TRUE (f.display.getName().isNotEmpty());
     const auto missing = f.folder["media/gone.wav"], notes = f.folder["media/notes.txt"], bad = f.folder["media/bad.mp3"];
+    ASSERT_TRUE (f.folder["media"].createDirectory());
     ASSERT_TRUE (notes.replaceWithText ("not audio"));
     juce::MemoryBlock noise (20000);
     juce::Random (3).fillBitsRandomly (noise.getData(), noise.getSize());

@@ -249,7 +249,10 @@ void VSettings::keepDamagedFile()
     // The defaults replace the file at the next save: the user's settings stay in a copy beside
     // it, never over an earlier copy.
     damaged = true;
-    const auto copy = getFile().getParentDirectory().getNonexistentChildFile (damagedCopyName, {}, true);
+    const auto folder = getFile().getParentDirectory();
+    auto copy = folder.getChildFile (damagedCopyName);
+    for (int n = 2; copy.exists(); ++n)
+        copy = folder.getChildFile (juce::String (damagedCopyName) + " (" + juce::String (n) + ")");
     if (getFile().copyFileTo (copy))
         damagedCopy = copy;
     VLogger::log ("The settings file " + getFile().getFullPathName() + " could not be read; "

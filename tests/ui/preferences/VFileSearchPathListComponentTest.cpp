@@ -160,7 +160,10 @@ TEST_F (VFileSearchPathListComponentTest, AFileGivenToAddOrChangeIsRefusedWithWo
     EXPECT_EQ (requests.size(), 2u);
     EXPECT_EQ (list.getPath().toString(), pathOf ({ "a" }).toString());
     const auto words = file.getFullPathName().quoted() + " is not a folder. Please choose a folder.";
-    EXPECT_EQ (boxes, juce::StringArray ({ words, words }));
+    juce::StringArray twice;
+    twice.add (words);
+    twice.add (words);
+    EXPECT_EQ (boxes, twice);
 }
 
 TEST_F (VFileSearchPathListComponentTest, DroppedFoldersGoWhereTheyAreDroppedAndFilesAreIgnored)
