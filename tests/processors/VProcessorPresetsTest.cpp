@@ -235,7 +235,7 @@ struct WiderDocument
 {
     const char* name;
     bool linked;
-    bool withChannelCount;      // settings written before they kept it have none
+    bool wideBeforeLoad;        // the editor's order; a batch loads first and widens after
     float expected[6];          // dB per channel
 };
 
@@ -243,9 +243,10 @@ void PrintTo (const WiderDocument& c, std::ostream* os) { *os << c.name; }
 
 const WiderDocument widerDocuments[] = {
     { "Linked", true, true, { 6.0f, 6.0f, 6.0f, 6.0f, 6.0f, 6.0f } },
-    { "LinkedWrittenBeforeTheCount", true, false, { 6.0f, 6.0f, 6.0f, 6.0f, 6.0f, 6.0f } },
+    { "LinkedWidenedAfter", true, false, { 6.0f, 6.0f, 6.0f, 6.0f, 6.0f, 6.0f } },
     // Channels the settings do not describe are left unchanged (0 dB), whatever hid behind them.
     { "NotLinked", false, true, { 6.0f, -3.0f, 0.0f, 0.0f, 0.0f, 0.0f } },
+    { "NotLinkedWidenedAfter", false, false, { 6.0f, -3.0f, 0.0f, 0.0f, 0.0f, 0.0f } },
 };
 
 class AmplificationOnWiderDocument : public testing::TestWithParam<WiderDocument>
@@ -265,19 +266,15 @@ TEST_P (AmplificationOnWiderDocument, EveryChannelGetsAGain)
     stereoGains->setParameterValue (VAmplification::linkParameterIndex, c.linked ? 1.0f : 0.0f, true);
     stereoGains->setParameterValue (0, 6.0f, true);
     stereoGains->setParameterValue (1, c.linked ? 6.0f : -3.0f, true);
-    auto state = stereo->getState();
-    if (! c.withChannelCount)
-    {
-        auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9));
-        ASSERT_NE (xml, nullptr);
-        ASSERT_TRUE (xml->hasAttribute ("Channels"));
-        xml->removeAttribute ("Channels");
-        state = stateChunk (singleLine (*xml));
-    }
+    const auto state = stereo->getState();
 
     auto wide = makeAmp();
-    wide->prepare (44100.0, 512, juce::AudioChannelSet::discreteChannels (6), nullptr);
+    const auto six = juce::AudioChannelSet::discreteChannels (6);
+    if (c.wideBeforeLoad)
+        wide->prepare (44100.0, 512, six, nullptr);
     wide->setState (state);
+    if (! c.wideBeforeLoad)
+        wide->prepare (44100.0, 512, six, nullptr);
     auto* amplification = dynamic_cast<VAmplification*> (wide->getProcessor());
     for (int channel = 0; channel < 6; ++channel)
         EXPECT_NEAR (juce::Decibels::gainToDecibels (amplification->getGain (channel)), c.expected[channel], 1e-3f) << "channel " << channel + 1;

@@ -47,29 +47,44 @@ void VAmplification::parameterChanged (int index, double plainValue)
 
 std::unique_ptr<juce::XmlElement> VAmplification::saveSettingsToXml()
 {
+    const juce::ScopedLock sl (lock);
     auto element = VInternalAudioProcessor::saveSettingsToXml();
-    element->setAttribute (channelsAttribute, juce::jlimit (1, linkParameterIndex, getTotalNumInputChannels()));
+    const int shown = juce::jlimit (1, linkParameterIndex, getTotalNumInputChannels());
+    element->setAttribute (channelsAttribute, describedChannels < linkParameterIndex ? juce::jmax (describedChannels, shown) : shown);
     return element;
 }
 
 void VAmplification::loadSettingsFromXml (const juce::XmlElement* element)
 {
+    const juce::ScopedLock sl (lock);
     VInternalAudioProcessor::loadSettingsFromXml (element);
     if (element == nullptr || ! element->getTagName().equalsIgnoreCase (getSettingsTagFor (getName())))
         return;
+    describedChannels = juce::jlimit (1, linkParameterIndex, element->getIntAttribute (channelsAttribute, linkParameterIndex));
+    fitChannels (getTotalNumInputChannels());
+}
 
-    // Settings older than the channel count give a value for every channel: they stand as they are.
+void VAmplification::numChannelsChanged()
+{
     const juce::ScopedLock sl (lock);
+    fitChannels (getTotalNumInputChannels());
+}
+
+void VAmplification::fitChannels (int count)
+{
+    count = juce::jmin (count, linkParameterIndex);
+    if (count <= describedChannels)
+        return;
     const auto& parameters = getParameters();
     const bool linked = parameters[linkParameterIndex]->getValue() >= 0.5f;
-    const int described = element->getIntAttribute (channelsAttribute, linked ? 1 : linkParameterIndex);
-    for (int channel = juce::jmax (1, described); channel < linkParameterIndex; ++channel)
+    for (int channel = describedChannels; channel < count; ++channel)
     {
         const float value = linked ? parameters[0]->getValue() : parameters[channel]->getDefaultValue();
         parameters[channel]->setValue (value);
         updateParameterControl (channel);
         setNormalisedParameterValue (channel, value, false);
     }
+    describedChannels = count;
 }
 
 float VAmplification::getGain (int channel) const
