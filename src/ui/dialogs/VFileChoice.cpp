@@ -48,8 +48,7 @@ juce::File folderOrNothing (const VFileChoice::Request& request, const juce::Fil
 {
     if (request.mode != VFileChoice::Mode::chooseFolder || chosen == juce::File() || chosen.isDirectory())
         return chosen;
-    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
-                                      TRANS ("PATH is not a folder. Please choose a folder.").replace ("PATH", chosen.getFullPathName().quoted()));
+    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName, VFileChoice::describeNotAFolder (chosen));
     return {};
 }
 
@@ -197,6 +196,11 @@ juce::File VFileChoice::chooseFile (const Request& request)
     if (request.mode == Mode::saveFile && target != askedAbout && ! mayWrite (target))
         return {};
     return folderOrNothing (request, target);
+}
+
+juce::String VFileChoice::describeNotAFolder (const juce::File& chosen)
+{
+    return TRANS ("PATH is not a folder. Please choose a folder.").replace ("PATH", chosen.getFullPathName().quoted());
 }
 
 void VFileChoice::setHook (Hook hook)
