@@ -329,14 +329,16 @@ void VAudioProcessorView::selectPreset (const juce::String& shownName)
     const juce::ScopedValueSetter<bool> loading (loadingPreset, true);
     if (! processor->loadPreset (name))
     {
-        // The settings stay: so does the name they came with.
-        if (auto* box = toolbar->getPresetComboBox())
-            box->setText (presetInEffect, juce::dontSendNotification);
-        setRemoveEnabled (presetNameFromDisplayName (presetInEffect));
+        // A file the processor cannot read leaves the settings, and the name they came with.
         if (const auto file = processor->getPresetFile (name); file.existsAsFile())
+        {
+            if (auto* box = toolbar->getPresetComboBox())
+                box->setText (presetInEffect, juce::dontSendNotification);
+            setRemoveEnabled (presetNameFromDisplayName (presetInEffect));
             VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
                                               TRANS ("The preset NAME cannot be read. The settings in effect are kept.")
                                                   .replace ("NAME", shownName.quoted()) + "\n" + file.getFullPathName());
+        }
         return;
     }
     presetInEffect = shownName;
