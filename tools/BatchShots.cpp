@@ -7,9 +7,11 @@
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
 #include "document/settings/VSettings.h"
+#include "platform/VPlatform.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/batch/VBatchExportFileView.h"
 #include "ui/batch/VBatchView.h"
+#include "ui/dialogs/VFileChoice.h"
 
 #include "ShotToolSupport.h"
 
@@ -125,6 +127,14 @@ int saveBatchShots (const juce::File& out, float scale)
             TRANS ("Batch"), VBatchView::describeRefusal ({ shotUiContext().processorFactory.describeUnavailablePlugin (gone) }), TRANS ("OK"), {}, {},
             juce::MessageBoxIconType::WarningIcon, 1, nullptr));
         ok &= save (*box, scale, out.getChildFile ("batch-refused-" + suffix));
+    }
+    {
+        // Choose given a file for the folder: the box that asks for a folder (the plug-in folders'
+        // Add and change... show the same).
+        std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+            VPlatform::makerName, VFileChoice::describeNotAFolder (juce::File ("/home/user/Music/take 1.wav")), TRANS ("OK"), {}, {},
+            juce::MessageBoxIconType::WarningIcon, 1, nullptr));
+        ok &= save (*box, scale, out.getChildFile ("batch-not-a-folder-" + suffix));
     }
     {
         // A fixed folder, as in the dialog shots: the run's private home is a temporary folder.

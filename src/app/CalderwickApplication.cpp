@@ -83,9 +83,12 @@ juce::StringArray CalderwickApplication::getPathArguments (const juce::StringArr
     return paths;
 }
 
-void CalderwickApplication::reportCannotOpen (const juce::String& path)
+void CalderwickApplication::reportCannotOpen (const juce::String& path, const juce::String& reason)
 {
+    // The reason in the words of the box (translated like it), on the line after the path.
     std::cerr << VPlatform::applicationName << ": cannot open " << path << std::endl;
+    if (reason.isNotEmpty())
+        std::cerr << "  " << reason.replace ("\n", " ") << std::endl;
 }
 
 void CalderwickApplication::reportPathsNotOpened (const juce::StringArray& paths)
@@ -95,8 +98,9 @@ void CalderwickApplication::reportPathsNotOpened (const juce::StringArray& paths
     juce::StringArray causes;
     for (const auto& path : paths)
     {
-        reportCannotOpen (path);
-        causes.add (VPathOpener::describeNotOpened (path));
+        const auto cause = VPathOpener::describeNotOpened (path);
+        reportCannotOpen (path, cause);
+        causes.add (cause);
     }
     // The box a failed open shows, with every path the command line named in vain and why.
     VAudioEngine::getInstance()->reportError (VPlatform::makerName,
@@ -156,6 +160,10 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
         quitSequence->takeSaveWithoutPath = [&questions] { return questions.takeSaveWithoutPath(); };
         questions.onSaveAsFinished = [this] (VAudioFile* file, bool saved) { quitSequence->saveAsFinished (file, saved); };
     }
+
+    // Told once the main window shows, through the box every program error takes.
+    if (const auto notice = settings.takeDamageNotice(); notice.isNotEmpty())
+        engine.reportError (VPlatform::makerName, notice);
 
     // An interrupt or a polite kill asks the user about unsaved work like the close button does.
     VQuitSignals::install ([this] { systemRequestedQuit(); });

@@ -43,8 +43,9 @@ private:
     /** Names the command line's paths that opened nothing, on stderr and, each with its cause, in
         the engine's error box. */
     static void reportPathsNotOpened (const juce::StringArray& paths);
-    /** Names a command line's path that opened nothing, or whose file could not be read, on stderr. */
-    static void reportCannotOpen (const juce::String& path);
+    /** Names a command line's path that opened nothing, or whose file could not be read, on stderr,
+        with the reason the box gives on the next line. */
+    static void reportCannotOpen (const juce::String& path, const juce::String& reason);
 
     std::unique_ptr<VSingleInstanceLock> instanceLock;
     std::unique_ptr<VXEventWaker> xEventWaker;

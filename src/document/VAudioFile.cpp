@@ -334,6 +334,18 @@ void VAudioFile::convertSampleType (double sampleRate, int numChannels, int bits
     addAction (std::unique_ptr<VAction> (new VSampleTypeConvertAction (this, sampleRate, numChannels, bitsPerSample, quality, dither)));
 }
 
+juce::String VAudioFile::getLoadFailure() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return loadFailure;
+}
+
+void VAudioFile::setLoadFailure (const juce::String& reason)
+{
+    const juce::ScopedLock sl (stateLock);
+    loadFailure = reason;
+}
+
 bool VAudioFile::isCloseAfterSavePending() const
 {
     const juce::ScopedLock sl (stateLock);

@@ -97,6 +97,10 @@ public:
     //==============================================================================
     VFileStatus getStatus() const noexcept { return status.load(); }
     void setStatus (VFileStatus newStatus);
+    /** Why the load failed, set before statusLoadFailed is announced (empty until then, or when the
+        load gave no reason). Any thread. */
+    juce::String getLoadFailure() const;
+    void setLoadFailure (const juce::String& reason);
     float getProgress() const noexcept { return progress.load(); }
     void setProgress (float newProgress);
 
@@ -421,6 +425,7 @@ private:
     std::atomic<bool> missingAudioReported { false };
     juce::String displayName;
     bool closeAfterSave = false;
+    juce::String loadFailure;   // under stateLock
 
     JUCE_DECLARE_NON_COPYABLE (VAudioFile)
 };

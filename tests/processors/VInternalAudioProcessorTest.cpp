@@ -67,7 +67,9 @@ TEST (VInternalAudioProcessor, SettingsElementHoldsThreeAttributesPerParameter)
     auto xml = amp.saveSettingsToXml();
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Amplification_SETTINGS");
-    EXPECT_EQ (xml->getNumAttributes(), 33 * 3);
+    // And the number of channels the gains were made with.
+    EXPECT_EQ (xml->getNumAttributes(), 33 * 3 + 1);
+    EXPECT_EQ (xml->getIntAttribute ("Channels"), amp.getTotalNumInputChannels());
     EXPECT_EQ (xml->getAttributeName (0), "Gain_0");
     EXPECT_EQ (xml->getAttributeName (1), "Gain_0_denormalized");
     EXPECT_EQ (xml->getAttributeName (2), "Gain_0_skew");

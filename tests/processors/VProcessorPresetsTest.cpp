@@ -17,6 +17,22 @@ VAudioProcessor::Ptr makeAmp()
 
 float gain0 (const VAudioProcessor& p) { return p.getInternalProcessor()->getParameterAt (0)->getPlainValue(); }
 
+/** A "VC2!" state chunk around a settings text. */
+juce::MemoryBlock stateChunk (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String singleLine (const juce::XmlElement& xml)
+{
+    return xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
 struct PresetFolderCleaner
 {
     PresetFolderCleaner() { makeAmp()->getPresetFolder().deleteRecursively(); }
@@ -103,13 +119,8 @@ TEST (VProcessorPresets, NonFiniteValuesInAPresetAreIgnored)
     xml.setAttribute ("Gain_0", "nan");
     xml.setAttribute ("Gain_1", "inf");
     xml.setAttribute ("Gain_2", 0.0);
-    const auto text = xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    amp->getPresetFolder().getChildFile ("Shared.klfxpreset").replaceWithData (out.getData(), out.getDataSize());
+    const auto chunk = stateChunk (singleLine (xml));
+    amp->getPresetFolder().getChildFile ("Shared.klfxpreset").replaceWithData (chunk.getData(), chunk.getSize());
 
     ASSERT_TRUE (amp->loadPreset ("Shared"));
     auto* amplification = dynamic_cast<VAmplification*> (amp->getProcessor());
@@ -162,3 +173,111 @@ TEST (VProcessorPresets, FactoryPresetsCopiedWhenNewOrVersionDiffers)
     EXPECT_EQ (user.getChildFile ("Amplification/Loud.klfxpreset").loadFileAsString(), "factory");
     EXPECT_EQ (user.getChildFile ("Amplification/Mine.klfxpreset").loadFileAsString(), "mine");
 }
+
+namespace
+{
+struct DamagedPreset
+{
+    const char* name;
+    std::function<juce::MemoryBlock (const juce::MemoryBlock& good)> damage;
+};
+
+void PrintTo (const DamagedPreset& c, std::ostream* os) { *os << c.name; }
+
+const DamagedPreset damagedPresets[] = {
+    { "RandomBytes", [] (const juce::MemoryBlock&)
+      {
+          juce::MemoryBlock bytes (300);
+          juce::Random random (7);
+          random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+          return bytes;
+      } },
+    { "CutShort", [] (const juce::MemoryBlock& good) { return juce::MemoryBlock (good.getData(), good.getSize() / 2); } },
+    { "NotXml", [] (const juce::MemoryBlock&) { return stateChunk ("Gain_0=\"0.9\" <<"); } },
+    { "AnotherProcessors", [] (const juce::MemoryBlock&)
+      {
+          juce::XmlElement xml ("Reverb_SETTINGS");
+          xml.setAttribute ("Gain_0", 0.9);
+          return stateChunk (singleLine (xml));
+      } },
+};
+
+class DamagedPresetFile : public testing::TestWithParam<DamagedPreset>
+{
+};
+} // namespace
+
+// A preset that cannot be read loads nothing: the caller is told, and the settings stay.
+TEST_P (DamagedPresetFile, LoadsNothingAndSaysSo)
+{
+    PresetFolderCleaner cleaner;
+    auto amp = makeAmp();
+    amp->getInternalProcessor()->setParameterValue (0, 6.0f, true);
+    ASSERT_TRUE (amp->savePreset ("Loud"));
+    const auto file = amp->getPresetFolder().getChildFile ("Loud.klfxpreset");
+    juce::MemoryBlock good;
+    ASSERT_TRUE (file.loadFileAsData (good));
+    const auto damaged = GetParam().damage (good);
+    ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
+
+    amp->getInternalProcessor()->setParameterValue (0, -12.0f, true);
+    EXPECT_TRUE (amp->getPresetNames().contains ("Loud"));
+    EXPECT_FALSE (amp->loadPreset ("Loud"));
+    EXPECT_FLOAT_EQ (gain0 (*amp), -12.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Damages, DamagedPresetFile, testing::ValuesIn (damagedPresets));
+
+namespace
+{
+/** Settings made on a stereo document, opened on a document of six channels. */
+struct WiderDocument
+{
+    const char* name;
+    bool linked;
+    bool wideBeforeLoad;        // the editor's order; a batch loads first and widens after
+    float expected[6];          // dB per channel
+};
+
+void PrintTo (const WiderDocument& c, std::ostream* os) { *os << c.name; }
+
+const WiderDocument widerDocuments[] = {
+    { "Linked", true, true, { 6.0f, 6.0f, 6.0f, 6.0f, 6.0f, 6.0f } },
+    { "LinkedWidenedAfter", true, false, { 6.0f, 6.0f, 6.0f, 6.0f, 6.0f, 6.0f } },
+    // Channels the settings do not describe are left unchanged (0 dB), whatever hid behind them.
+    { "NotLinked", false, true, { 6.0f, -3.0f, 0.0f, 0.0f, 0.0f, 0.0f } },
+    { "NotLinkedWidenedAfter", false, false, { 6.0f, -3.0f, 0.0f, 0.0f, 0.0f, 0.0f } },
+};
+
+class AmplificationOnWiderDocument : public testing::TestWithParam<WiderDocument>
+{
+};
+} // namespace
+
+TEST_P (AmplificationOnWiderDocument, EveryChannelGetsAGain)
+{
+    const auto& c = GetParam();
+    auto stereo = makeAmp();
+    auto* stereoGains = stereo->getInternalProcessor();
+    // An earlier six-channel document left a gain on channel 5 that the stereo editor never shows.
+    stereo->prepare (44100.0, 512, juce::AudioChannelSet::discreteChannels (6), nullptr);
+    stereoGains->setParameterValue (4, -20.0f, true);
+    stereo->prepare (44100.0, 512, juce::AudioChannelSet::stereo(), nullptr);
+    stereoGains->setParameterValue (VAmplification::linkParameterIndex, c.linked ? 1.0f : 0.0f, true);
+    stereoGains->setParameterValue (0, 6.0f, true);
+    stereoGains->setParameterValue (1, c.linked ? 6.0f : -3.0f, true);
+    const auto state = stereo->getState();
+
+    auto wide = makeAmp();
+    const auto six = juce::AudioChannelSet::discreteChannels (6);
+    if (c.wideBeforeLoad)
+        wide->prepare (44100.0, 512, six, nullptr);
+    wide->setState (state);
+    if (! c.wideBeforeLoad)
+        wide->prepare (44100.0, 512, six, nullptr);
+    auto* amplification = dynamic_cast<VAmplification*> (wide->getProcessor());
+    for (int channel = 0; channel < 6; ++channel)
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (amplification->getGain (channel)), c.expected[channel], 1e-3f) << "channel " << channel + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P (StereoSettings, AmplificationOnWiderDocument, testing::ValuesIn (widerDocuments));

@@ -339,3 +339,54 @@ TEST (KlangornShell, FloatingWindowsLeaveTheTopWhileAnotherProgramIsInFront)
     run.signal (SIGTERM);
     EXPECT_EQ (run.wait (30000), 0);
 }
+
+namespace
+{
+struct ArgumentLanguage
+{
+    const char* name;
+    const char* language;   // LC_ALL
+};
+
+void PrintTo (const ArgumentLanguage& c, std::ostream* os) { *os << c.name; }
+
+const ArgumentLanguage argumentLanguages[] = { { "English", "C.UTF-8" }, { "Chinese", "zh_CN.UTF-8" } };
+
+class FailedArguments : public testing::TestWithParam<ArgumentLanguage>
+{
+};
+} // namespace
+
+// Standard error gives each path that failed with the reason its box gives, in the same language:
+// a path that names nothing, a file that is not audio, and an audio file that cannot be read.
+TEST_P (FailedArguments, StandardErrorGivesTheReasonOfEachPath)
+{
+    ShellFixture f;
+    ASSERT_TRUE (f.display.getName().isNotEmpty());
+    const auto missing = f.folder["media/gone.wav"], notes = f.folder["media/notes.txt"], bad = f.folder["media/bad.mp3"];
+    ASSERT_TRUE (f.folder["media"].createDirectory());
+    ASSERT_TRUE (notes.replaceWithText ("not audio"));
+    juce::MemoryBlock noise (20000);
+    juce::Random (3).fillBitsRandomly (noise.getData(), noise.getSize());
+    ASSERT_TRUE (bad.replaceWithData (noise.getData(), noise.getSize()));
+
+    const bool chinese = juce::String (GetParam().language).startsWith ("zh");
+    const juce::LocalisedStrings table (builtResourceFolder().getChildFile ("localizedString_cn.txt"), false);
+    const auto text = [&] (const char* english) { return chinese ? table.translate (english) : juce::String (english); };
+    const std::pair<juce::File, juce::String> expected[] = {
+        { missing, text ("NAME does not exist.").replace ("NAME", missing.getFullPathName().quoted()) },
+        { notes, text ("The file NAME is not an audio file.").replace ("NAME", notes.getFullPathName().quoted()) },
+        { bad, text ("The file NAME cannot be read.").replace ("NAME", bad.getFileName().quoted()) },
+    };
+
+    KlangornRun run (f.display.getName(), f.profile ("user"), { missing.getFullPathName(), notes.getFullPathName(), bad.getFullPathName() },
+                     -1, "probe.txt", { juce::String ("LC_ALL=") + GetParam().language });
+    ASSERT_TRUE (run.waitFor ([&] { return run.errorOutput().contains (bad.getFullPathName()); })) << run.errorOutput();
+    for (const auto& [path, reason] : expected)
+        EXPECT_TRUE (run.waitFor ([&] { return run.errorOutput().contains ("Klangorn: cannot open " + path.getFullPathName() + "\n  " + reason + "\n"); }))
+            << run.errorOutput() << "\nlacks the reason: " << reason;
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.wait (30000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Languages, FailedArguments, testing::ValuesIn (argumentLanguages));

@@ -62,8 +62,7 @@ void VLoadAction::run()
     // empty document.
     if (! file->hasUsablePath())
     {
-        file->setStatus (statusLoadFailed);
-        fail (unreadable());
+        failLoad (unreadable());
         return;
     }
 
@@ -73,11 +72,10 @@ void VLoadAction::run()
     auto reader = createReader();
     if (reader == nullptr)
     {
-        file->setStatus (statusLoadFailed);
         // Raw sample data states no rate, channels or depth: the import asks for them.
         const auto extension = juce::File (file->getFilePath()).getFileExtension();
         const bool rawData = ! rawImport && VAudioFormatManager::findFormatRow (extension).format == formatRawPCM;
-        fail (rawData ? TRANS ("The file NAME cannot be opened as it is: raw sample data has no header that gives its sample rate, "
+        failLoad (rawData ? TRANS ("The file NAME cannot be opened as it is: raw sample data has no header that gives its sample rate, "
                                "channels and bit depth. Use File > Import Raw Data... to open it with them.").replace ("NAME", name.quoted())
                       : unreadable());
         return;
@@ -86,8 +84,7 @@ void VLoadAction::run()
     // Trusting a damaged header would size blocks from absurd values on this thread.
     if (! VAudioFile::isUsableFormat (reader->sampleRate, (int) juce::jmin (reader->numChannels, 1000u)))
     {
-        file->setStatus (statusLoadFailed);
-        fail (TRANS ("The file NAME has an unsupported sample rate or channel count.").replace ("NAME", name.quoted()));
+        failLoad (TRANS ("The file NAME has an unsupported sample rate or channel count.").replace ("NAME", name.quoted()));
         return;
     }
 
@@ -104,7 +101,7 @@ void VLoadAction::run()
 
     if (! openOutputCache (channels, formatAfter.sampleRate))
     {
-        file->setStatus (statusLoadFailed);
+        failLoad();
         return;
     }
 
@@ -211,7 +208,7 @@ void VLoadAction::run()
     writer.join();
     if (! closeOutputCache() || hasFailed())
     {
-        file->setStatus (statusLoadFailed);
+        failLoad();
         return;
     }
 
@@ -223,4 +220,12 @@ void VLoadAction::run()
     if (lengthUnset && ! cancelled)
         VLogger::writeToLog ("Load: " + name + " states no length (its sample data's size is 0xFFFFFFFF, as a streaming writer "
                              "leaves it); opened with the " + juce::String (framesWritten) + " frames it holds");
+}
+
+void VLoadAction::failLoad (const juce::String& reason)
+{
+    if (reason.isNotEmpty())
+        fail (reason);
+    file->setLoadFailure (getFailureMessage());
+    file->setStatus (statusLoadFailed);
 }

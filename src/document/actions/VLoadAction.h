@@ -28,4 +28,9 @@ protected:
     /** Opens a reader for the document's file and fills the document's format record from it;
         null when no reader accepts the file. */
     virtual std::unique_ptr<VAudioFileReader> createReader();
+
+private:
+    /** Ends the load as failed, with the reason when it is not given yet: the document has the
+        reason before its status tells anyone that the load failed. */
+    void failLoad (const juce::String& reason = {});
 };

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <mutex>
+#include <utility>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -189,6 +190,8 @@ VSettings::VSettings()
     : PropertiesFile (getSettingsFolder().getChildFile (fileName), makeOptions ("Settings"))
 {
     loadTranslations();
+    if (! isValidFile())
+        keepDamagedFile();
 
     fallback = std::make_unique<juce::PropertySet> (false);
     const auto desktop = VPlatform::getDesktopFolder().getFullPathName();
@@ -239,6 +242,32 @@ VSettings::~VSettings()
     setFallbackPropertySet (nullptr);
     fallback.reset();
     clearSingletonInstance();
+}
+
+void VSettings::keepDamagedFile()
+{
+    // The defaults replace the file at the next save: the user's settings stay in a copy beside
+    // it, never over an earlier copy.
+    damaged = true;
+    const auto folder = getFile().getParentDirectory();
+    auto copy = folder.getChildFile (damagedCopyName);
+    for (int n = 2; copy.exists(); ++n)
+        copy = folder.getChildFile (juce::String (damagedCopyName) + " (" + juce::String (n) + ")");
+    if (getFile().copyFileTo (copy))
+        damagedCopy = copy;
+    VLogger::log ("The settings file " + getFile().getFullPathName() + " could not be read; "
+                  + (damagedCopy != juce::File() ? "kept as " + damagedCopy.getFullPathName() : juce::String ("no copy could be kept")));
+}
+
+juce::String VSettings::takeDamageNotice()
+{
+    if (! std::exchange (damaged, false))
+        return {};
+    const auto unread = TRANS ("The settings file PATH could not be read: Klangorn starts with the default settings.")
+                            .replace ("PATH", getFile().getFullPathName().quoted());
+    if (damagedCopy == juce::File())
+        return unread + "\n" + TRANS ("No copy of the damaged file could be kept.");
+    return unread + "\n" + TRANS ("The damaged file is kept as PATH.").replace ("PATH", damagedCopy.getFullPathName().quoted());
 }
 
 void VSettings::loadTranslations()

@@ -28,7 +28,14 @@ public:
     /** The options both property files are created with. */
     static juce::PropertiesFile::Options makeOptions (const juce::String& applicationName);
 
+    /** When the settings file could not be read at creation (the program then runs on the
+        defaults, which its next save writes over the file): a message that says so and where the
+        damaged file was kept, given once; empty otherwise. */
+    juce::String takeDamageNotice();
+
     static constexpr const char* fileName = "Settings.xml";
+    /** The name a damaged settings file is kept under beside it (" (2)" and on when taken). */
+    static constexpr const char* damagedCopyName = "Settings.xml.damaged";
     static constexpr const char* translationFileName = "localizedString_cn.txt";
     static constexpr int saveDelayMs = 3000;
 
@@ -38,9 +45,12 @@ private:
     VSettings();
 
     static void loadTranslations();
+    void keepDamagedFile();
     static void removeCachesOfEndedProcesses();
 
     std::unique_ptr<juce::PropertySet> fallback;
+    bool damaged = false;
+    juce::File damagedCopy;     // none when the copy could not be made
 
     JUCE_DECLARE_NON_COPYABLE (VSettings)
 };

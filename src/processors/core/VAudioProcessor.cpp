@@ -312,10 +312,14 @@ juce::MemoryBlock VAudioProcessor::getState() const
     return state;
 }
 
-void VAudioProcessor::setState (const juce::MemoryBlock& state)
+bool VAudioProcessor::setState (const juce::MemoryBlock& state)
 {
-    if (processor != nullptr && state.getSize() > 0)
-        processor->setStateInformation (state.getData(), (int) state.getSize());
+    if (processor == nullptr || state.getSize() == 0)
+        return false;
+    if (auto* internal = getInternalProcessor())
+        return internal->applyState (state.getData(), (int) state.getSize());
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    return true;
 }
 
 juce::File VAudioProcessor::getPresetFolder() const
@@ -379,8 +383,7 @@ bool VAudioProcessor::writePreset (const juce::String& presetName) const
     const auto folder = getPresetFolder();
     if (! folder.isDirectory() && ! folder.createDirectory())
         return false;
-    return savePresetToFile (folder.getChildFile (VProcessorPresets::sanitiseName (presetName)
-                                                  + VProcessorPresets::getPresetFileExtension()));
+    return savePresetToFile (getPresetFile (presetName));
 }
 
 bool VAudioProcessor::loadPresetFromFile (const juce::File& file)
@@ -392,8 +395,12 @@ bool VAudioProcessor::loadPresetFromFile (const juce::File& file)
     if (! file.loadFileAsData (state) || state.getSize() == 0)
         return false;
 
-    setState (state);
-    return true;
+    return setState (state);
+}
+
+juce::File VAudioProcessor::getPresetFile (const juce::String& presetName) const
+{
+    return getPresetFolder().getChildFile (VProcessorPresets::sanitiseName (presetName) + VProcessorPresets::getPresetFileExtension());
 }
 
 bool VAudioProcessor::loadPreset (const juce::String& presetName)
@@ -404,8 +411,7 @@ bool VAudioProcessor::loadPreset (const juce::String& presetName)
         return true;
     }
 
-    return loadPresetFromFile (getPresetFolder().getChildFile (VProcessorPresets::sanitiseName (presetName)
-                                                               + VProcessorPresets::getPresetFileExtension()));
+    return loadPresetFromFile (getPresetFile (presetName));
 }
 
 juce::StringArray VAudioProcessor::getPresetNames() const
@@ -427,8 +433,7 @@ bool VAudioProcessor::removePreset (const juce::String& presetName)
     if (presetName == VProcessorPresets::defaultPresetName || presetName == VProcessorPresets::lastUsedPresetName)
         return false;
 
-    const auto file = getPresetFolder().getChildFile (VProcessorPresets::sanitiseName (presetName)
-                                                      + VProcessorPresets::getPresetFileExtension());
+    const auto file = getPresetFile (presetName);
     if (! file.existsAsFile() || ! file.deleteFile())
         return false;
 

@@ -75,7 +75,9 @@ public:
 
     /** The processor's state bytes (a built-in processor's "VC2!" chunk). */
     juce::MemoryBlock getState() const;
-    void setState (const juce::MemoryBlock& state);
+    /** Hands the state to the processor; false when a built-in processor could not read it (it
+        then keeps its settings). A plug-in's answer is not known: true. */
+    bool setState (const juce::MemoryBlock& state);
 
     // Presets: files "<preset name>.klfxpreset" in this processor's preset folder.
     /** The folder of this processor's presets (not created). */
@@ -89,8 +91,10 @@ public:
     /** Saves under a name in the preset folder, which is created when missing. A processor that
         gives no state saves nothing and says so in a message box. */
     bool savePreset (const juce::String& presetName) const;
+    /** The file of a preset name in the preset folder (which may not exist). */
+    juce::File getPresetFile (const juce::String& presetName) const;
     /** "Default" resets the parameters; any other name loads that file of the preset folder when
-        it exists. False when nothing was loaded. */
+        it exists and the processor can read it. False when nothing was loaded. */
     bool loadPreset (const juce::String& presetName);
     bool loadPresetFromFile (const juce::File& file);
     /** Names of the preset files in the folder and its sub-folders (hidden files skipped). */

@@ -239,20 +239,28 @@ void VInternalAudioProcessor::getStateInformation (juce::MemoryBlock& destinatio
 
 void VInternalAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    applyState (data, sizeInBytes);
+}
+
+bool VInternalAudioProcessor::applyState (const void* data, int sizeInBytes)
+{
     if (data == nullptr || sizeInBytes <= stateHeaderSize)
-        return;
+        return false;
 
     if (juce::ByteOrder::littleEndianInt (data) != stateMagic)
-        return;
+        return false;
 
     const auto count = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (count <= 0)
-        return;
+        return false;
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + stateHeaderSize,
                                               juce::jmin (count, sizeInBytes - stateHeaderSize));
-    if (auto element = juce::parseXML (text))
-        loadSettingsFromXml (element.get());
+    const auto element = juce::parseXML (text);
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (getSettingsTagFor (name)))
+        return false;
+    loadSettingsFromXml (element.get());
+    return true;
 }
 
 bool VInternalAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

@@ -31,7 +31,11 @@ public:
         parameter. */
     void setParameter (int index, float normalisedValue) override;
     void getStateInformation (juce::MemoryBlock& destination) override;
+    /** applyState. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** Applies a "VC2!" chunk; false, with nothing changed, when the bytes are no such chunk (cut
+        short, damaged) or hold another processor's settings. */
+    bool applyState (const void* data, int sizeInBytes);
     /** Mono or stereo output with the same input. */
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
     /** A new bus layout is followed as a new channel count: a processor that keeps anything per

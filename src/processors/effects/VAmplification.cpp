@@ -10,6 +10,7 @@ namespace
 constexpr float minimumGainDb = -60.0f;
 constexpr float maximumGainDb = 18.0f;
 constexpr float silenceDb = -100.0f;
+constexpr const char* channelsAttribute = "Channels";
 } // namespace
 
 VAmplification::VAmplification()
@@ -42,6 +43,48 @@ void VAmplification::parameterChanged (int index, double plainValue)
 
     const auto db = (float) plainValue;
     gains[(size_t) index] = db <= silenceDb ? 0.0f : std::pow (10.0f, db * 0.05f);
+}
+
+std::unique_ptr<juce::XmlElement> VAmplification::saveSettingsToXml()
+{
+    const juce::ScopedLock sl (lock);
+    auto element = VInternalAudioProcessor::saveSettingsToXml();
+    const int shown = juce::jlimit (1, linkParameterIndex, getTotalNumInputChannels());
+    element->setAttribute (channelsAttribute, describedChannels < linkParameterIndex ? juce::jmax (describedChannels, shown) : shown);
+    return element;
+}
+
+void VAmplification::loadSettingsFromXml (const juce::XmlElement* element)
+{
+    const juce::ScopedLock sl (lock);
+    VInternalAudioProcessor::loadSettingsFromXml (element);
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (getSettingsTagFor (getName())))
+        return;
+    describedChannels = juce::jlimit (1, linkParameterIndex, element->getIntAttribute (channelsAttribute, linkParameterIndex));
+    fitChannels (getTotalNumInputChannels());
+}
+
+void VAmplification::numChannelsChanged()
+{
+    const juce::ScopedLock sl (lock);
+    fitChannels (getTotalNumInputChannels());
+}
+
+void VAmplification::fitChannels (int count)
+{
+    count = juce::jmin (count, linkParameterIndex);
+    if (count <= describedChannels)
+        return;
+    const auto& parameters = getParameters();
+    const bool linked = parameters[linkParameterIndex]->getValue() >= 0.5f;
+    for (int channel = describedChannels; channel < count; ++channel)
+    {
+        const float value = linked ? parameters[0]->getValue() : parameters[channel]->getDefaultValue();
+        parameters[channel]->setValue (value);
+        updateParameterControl (channel);
+        setNormalisedParameterValue (channel, value, false);
+    }
+    describedChannels = count;
 }
 
 float VAmplification::getGain (int channel) const

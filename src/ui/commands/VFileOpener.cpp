@@ -88,7 +88,7 @@ void VFileOpener::audioEngineFileStatusChanged (VAudioFile* file)
         const auto ended = std::move (*it);
         it = watchedLoads.erase (it);
         if (file->getStatus() == statusLoadFailed)
-            ended.loadFailed (ended.path);
+            ended.loadFailed (ended.path, file->getLoadFailure());
     }
     if (file != awaited)
         return;

@@ -55,9 +55,9 @@ public:
     explicit VFileOpener (VAudioEngine& engine);
     ~VFileOpener() override;
 
-    /** Told the path of a file an opening opened whose load then failed (its error box is the
-        engine's; the document closes by itself). */
-    using LoadFailed = std::function<void (const juce::String& path)>;
+    /** Told the path of a file an opening opened whose load then failed, with the reason its error
+        box gives (the box is the engine's; the document closes by itself). */
+    using LoadFailed = std::function<void (const juce::String& path, const juce::String& reason)>;
 
     /** Opens what the paths stand for and applies the rule to the last file opened; returns that
         file, or null when none opened. A path that opened nothing (it names nothing, no readable

@@ -2,6 +2,7 @@
 
 #include "platform/VMessageBox.h"
 #include "platform/VModalWindowOrder.h"
+#include "platform/VPlatform.h"
 #include "ui/controls/VListFocusOutline.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
@@ -39,6 +40,16 @@ bool mayWrite (const juce::File& target)
 juce::File writtenFor (const VFileChoice::Request& request, const juce::File& chosen)
 {
     return request.fileToWrite != nullptr && chosen != juce::File() ? request.fileToWrite (chosen) : chosen;
+}
+
+/** A folder request answered with a typed path that is no folder (a file, or nothing at all) is
+    refused with a word to the user: nothing is chosen. */
+juce::File folderOrNothing (const VFileChoice::Request& request, const juce::File& chosen)
+{
+    if (request.mode != VFileChoice::Mode::chooseFolder || chosen == juce::File() || chosen.isDirectory())
+        return chosen;
+    VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName, VFileChoice::describeNotAFolder (chosen));
+    return {};
 }
 
 /** Whether the own chooser asks at its confirming button (a test leaves it to the question after
@@ -156,7 +167,7 @@ juce::File VFileChoice::chooseFile (const Request& request)
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (auto& hook = hookStorage())
-        return writtenFor (request, hook (request));
+        return folderOrNothing (request, writtenFor (request, hook (request)));
 
     juce::File chosen, askedAbout;
     if (! juce::FileChooser::isPlatformDialogAvailable())
@@ -184,7 +195,12 @@ juce::File VFileChoice::chooseFile (const Request& request)
     const auto target = writtenFor (request, chosen);
     if (request.mode == Mode::saveFile && target != askedAbout && ! mayWrite (target))
         return {};
-    return target;
+    return folderOrNothing (request, target);
+}
+
+juce::String VFileChoice::describeNotAFolder (const juce::File& chosen)
+{
+    return TRANS ("PATH is not a folder. Please choose a folder.").replace ("PATH", chosen.getFullPathName().quoted());
 }
 
 void VFileChoice::setHook (Hook hook)

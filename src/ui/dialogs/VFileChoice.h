@@ -30,6 +30,9 @@ struct Request
 /** The chosen file, or juce::File() when the user cancelled. Message thread only. */
 juce::File chooseFile (const Request&);
 
+/** The words of the box by which a folder request refuses a path that is no folder. */
+juce::String describeNotAFolder (const juce::File& chosen);
+
 /** Test hook: receives every request instead of a window; its result is the answer. Pass nullptr to
     show real choosers again. */
 using Hook = std::function<juce::File (const Request&)>;

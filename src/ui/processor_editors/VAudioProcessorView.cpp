@@ -77,13 +77,15 @@ VAudioProcessorView::VAudioProcessorView (VAudioProcessor::Ptr p, VProcessorBatc
     addAndMakeVisible (*closeButton);
 
     lastUsedId = -1;
+    presetInEffect = TRANS (VProcessorPresets::defaultPresetName);
     rebuildPresetList (VProcessorPresets::defaultPresetName);
 
     if (batchMode && batchJob->settings.getSize() > 0)
     {
         framework.setStateInformation (batchJob->settings.getData(), (int) batchJob->settings.getSize());
+        presetInEffect = TRANS ("(Batch)");
         if (auto* box = toolbar->getPresetComboBox())
-            box->setText (TRANS ("(Batch)"), juce::dontSendNotification);
+            box->setText (presetInEffect, juce::dontSendNotification);
     }
     else
     {
@@ -326,7 +328,20 @@ void VAudioProcessorView::selectPreset (const juce::String& shownName)
     // listed from a sub-folder) loads nothing.
     const juce::ScopedValueSetter<bool> loading (loadingPreset, true);
     if (! processor->loadPreset (name))
+    {
+        // A file the processor cannot read leaves the settings, and the name they came with.
+        if (const auto file = processor->getPresetFile (name); file.existsAsFile())
+        {
+            if (auto* box = toolbar->getPresetComboBox())
+                box->setText (presetInEffect, juce::dontSendNotification);
+            setRemoveEnabled (presetNameFromDisplayName (presetInEffect));
+            VMessageBox::showMessageBoxAsync (VMessageBox::warningIcon, VPlatform::makerName,
+                                              TRANS ("The preset NAME cannot be read. The settings in effect are kept.")
+                                                  .replace ("NAME", shownName.quoted()) + "\n" + file.getFullPathName());
+        }
         return;
+    }
+    presetInEffect = shownName;
     rememberPresetState();
     setRemoveEnabled (name);
 }
@@ -444,6 +459,7 @@ void VAudioProcessorView::loadLastUsedPreset()
 {
     if (! processor->loadPreset (VProcessorPresets::lastUsedPresetName))
         return;
+    presetInEffect = TRANS (VProcessorPresets::lastUsedPresetName);
     if (lastUsedId > 0)
         if (auto* box = toolbar->getPresetComboBox())
             box->setSelectedId (lastUsedId, juce::dontSendNotification);
@@ -516,6 +532,7 @@ void VAudioProcessorView::showLastUsedWhenChanged (bool stateChanged)
     if ((isPlugin() || ! stateChanged) && readComparableState() == presetState)
         return;
     box->setText (lastUsed, juce::dontSendNotification);
+    presetInEffect = lastUsed;
 }
 
 void VAudioProcessorView::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)

@@ -108,6 +108,8 @@ private:
     bool loadingPreset = false;
     /** readComparableState when the bar last loaded or saved a preset (or opened). */
     juce::MemoryBlock presetState;
+    /** The box's text for the settings in effect: shown again when a choice could not be loaded. */
+    juce::String presetInEffect;
     /** A check asked from another thread is on its way to the message thread. */
     std::atomic<bool> changeCheckPosted { false };
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -22,6 +22,20 @@ struct ExportSettingsFixture
         pumpMessages (30);
     }
 
+    /** Clicks Choose with the chooser answering that file; the texts of the boxes it showed. */
+    juce::StringArray chooseAndCollectBoxes (const juce::File& answer)
+    {
+        juce::StringArray boxes;
+        VMessageBox::setHook ([&boxes] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
+        {
+            ScopedFileChoiceAnswers answers { answer };
+            click (panel->getChooseButton());
+            pumpMessages (20);
+        }
+        VMessageBox::setHook (nullptr);
+        return boxes;
+    }
+
     juce::ComboBox* boxShowing (const juce::String& text)
     {
         for (auto* box : childrenOfType<juce::ComboBox> (*panel))
@@ -81,19 +95,25 @@ TEST (VBatchExportFileViewTest, UnwritableFolderIsRefusedAndChangesNothing)
         || chattr.getExitCode() != 0)
         GTEST_SKIP() << "chattr +i is not available on this file system";
 
-    juce::StringArray boxes;
-    VMessageBox::setHook ([&boxes] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
-    {
-        ScopedFileChoiceAnswers answers { locked };
-        click (f.panel->getChooseButton());
-        pumpMessages (20);
-    }
-    VMessageBox::setHook (nullptr);
+    const auto boxes = f.chooseAndCollectBoxes (locked);
     juce::ChildProcess unlock;
     unlock.start (juce::StringArray { "chattr", "-i", locked.getFullPathName() });
     unlock.waitForProcessToFinish (5000);
 
     EXPECT_EQ (boxes, juce::StringArray { "Lack of writing priviledge to target place." });
+    EXPECT_EQ (f.panel->getFolderField().getText(), f.folder.getFile().getFullPathName());
+    EXPECT_EQ (VSettings::getInstance()->getValue (VSettingKeys::saveAsPath), f.folder.getFile().getFullPathName());
+    EXPECT_EQ (f.panel->getResults()[VDialogKeys::outputPathName].toString(), f.folder.getFile().getFullPathName());
+}
+
+TEST (VBatchExportFileViewTest, FileGivenForTheFolderIsRefusedWithWordsAboutAFolder)
+{
+    ExportSettingsFixture f;
+    ASSERT_NE (f.panel, nullptr);
+    const auto file = f.folder["take.wav"];
+    ASSERT_TRUE (file.replaceWithText ("a file"));
+
+    EXPECT_EQ (f.chooseAndCollectBoxes (file), juce::StringArray { file.getFullPathName().quoted() + " is not a folder. Please choose a folder." });
     EXPECT_EQ (f.panel->getFolderField().getText(), f.folder.getFile().getFullPathName());
     EXPECT_EQ (VSettings::getInstance()->getValue (VSettingKeys::saveAsPath), f.folder.getFile().getFullPathName());
     EXPECT_EQ (f.panel->getResults()[VDialogKeys::outputPathName].toString(), f.folder.getFile().getFullPathName());

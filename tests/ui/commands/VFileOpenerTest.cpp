@@ -149,13 +149,17 @@ TEST (VFileOpener, AFileTheUserMayNotReadOpensAndItsLoadSaysWhy)
         SCOPED_TRACE (paths.searched ? "named" : "picked");
         ClosesDocuments closes;
         const int boxesBefore = boxes.count();
-        juce::StringArray notOpened, failed;
-        ASSERT_NE (opener.open (paths, VOpenRule::lastOpened, &notOpened, [&failed] (const juce::String& p) { failed.add (p); }), nullptr);
+        juce::StringArray notOpened, failed, reasons;
+        ASSERT_NE (opener.open (paths, VOpenRule::lastOpened, &notOpened,
+                                [&] (const juce::String& p, const juce::String& reason) { failed.add (p); reasons.add (reason); }),
+                   nullptr);
         EXPECT_TRUE (notOpened.isEmpty());
         ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->getNumFiles() == 0 && boxes.count() > boxesBefore; }));
         EXPECT_EQ (failed, juce::StringArray (locked.getFullPathName()));
         const juce::ScopedLock sl (boxes.lock);
         EXPECT_EQ (boxes.texts[boxesBefore], "The file \"locked.wav\" cannot be read: you have no permission to read it.");
+        // The one told of the failure has the box's reason.
+        EXPECT_EQ (reasons, juce::StringArray (boxes.texts[boxesBefore]));
     }
 }
 
@@ -280,7 +284,7 @@ TEST (VFileOpener, AFailedLoadLeavesTheFileShownBeforeCurrent)
                 unreadable.add (folder[name].getFullPathName());
         }
 
-        opener.open (paths (c.opened), c.rule, nullptr, [&toldFailed] (const juce::String& path) { toldFailed.add (path); });
+        opener.open (paths (c.opened), c.rule, nullptr, [&toldFailed] (const juce::String& path, const juce::String&) { toldFailed.add (path); });
         EXPECT_TRUE (settles (*engine, good));
         EXPECT_EQ (currentName().toStdString(), c.currentAfter);
         toldFailed.sort (false);

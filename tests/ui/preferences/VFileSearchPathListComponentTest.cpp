@@ -2,6 +2,7 @@
 // change..., keys and dropped files, all through real input on its window.
 #include "PeerInput.h"
 #include "ui/preferences/VFileSearchPathListComponent.h"
+#include "platform/VMessageBox.h"
 #include "ui/dialogs/VFileChoice.h"
 
 using namespace klangorn::test;
@@ -141,6 +142,28 @@ TEST_F (VFileSearchPathListComponentTest, AddAndChangeAskForAFolderAndPutItAtThe
     clickRow (0);
     input.key (juce::KeyPress (juce::KeyPress::deleteKey));
     EXPECT_EQ (list.getPath().toString(), pathOf ({ "a" }).toString());
+}
+
+TEST_F (VFileSearchPathListComponentTest, AFileGivenToAddOrChangeIsRefusedWithWordsAboutAFolder)
+{
+    const auto file = temp["plugin.so"];
+    ASSERT_TRUE (file.replaceWithText ("not a folder"));
+    list.setPath (pathOf ({ "a" }));
+    juce::StringArray boxes;
+    VMessageBox::setHook ([&boxes] (int, const juce::String&, const juce::String& text) { boxes.add (text); return true; });
+    answer = file;
+    clickButton (list.getAddButton());
+    clickRow (0);
+    clickButton (list.getChangeButton());
+    VMessageBox::setHook (nullptr);
+
+    EXPECT_EQ (requests.size(), 2u);
+    EXPECT_EQ (list.getPath().toString(), pathOf ({ "a" }).toString());
+    const auto words = file.getFullPathName().quoted() + " is not a folder. Please choose a folder.";
+    juce::StringArray twice;
+    twice.add (words);
+    twice.add (words);
+    EXPECT_EQ (boxes, twice);
 }
 
 TEST_F (VFileSearchPathListComponentTest, DroppedFoldersGoWhereTheyAreDroppedAndFilesAreIgnored)
