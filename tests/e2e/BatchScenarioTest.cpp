@@ -11,6 +11,7 @@
 #include "ScenarioSupport.h"
 #include "../plugins/PluginTestSupport.h"
 
+#include "platform/VPlatform.h"
 #include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <csignal>
@@ -578,7 +579,7 @@ TEST_P (BatchWhenLeaving, ThreeMp3ExportsUnderWayAreAskedAboutThenStoppedOrFinis
         drive.screenshot ("question");
         ASSERT_TRUE (everyFile ("pending", "1")) << "the exports ended before the answer:\n" << drive.describe();
         const auto answer = c.stop ? juce::String ("Stop Batch and Quit") : juce::String ("Cancel");
-        ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& p) { return p.label == answer && p.kind == "Button" && p.window == "Klangorn"; },
+        ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& p) { return p.label == answer && p.kind == "Button" && p.window == VPlatform::makerName; },
                                        [&] { return ! app.isRunning() || ! question(); }))
             << drive.describe();
     }
