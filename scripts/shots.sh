@@ -5,7 +5,8 @@
 # WHAT is one of
 #   dialogs            every dialog panel, the alert, the progress overlay, the about panel, the
 #                      plug-ins page with its scan windows and messages, the preset bar's question,
-#                      the raw import's box about an offset past the end of its file
+#                      the raw import's box about an offset past the end of its file, the box of
+#                      a take the audio device's loss ended
 #   batch              the batch window (idle and running), the boxes of a cancelled batch, of a
 #                      batch whose plug-in failed to load and of a Go refused for a plug-in that is
 #                      gone, the question of a quit while a batch runs, and the batch export settings

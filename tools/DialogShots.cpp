@@ -1,10 +1,11 @@
 // Renders every dialog panel, the alert, the progress overlay over a busy editor, the about
 // panel, the plug-ins page with its scan windows and messages, the preset bar's replace
-// question, the raw import's box about an offset past the end of its file and the framework's own
-// file chooser window into PNG files, in the language of the
-// environment (LANG) at the display scale given:
+// question, the raw import's box about an offset past the end of its file, the box of a take the
+// audio device's loss ended and the framework's own file chooser window into PNG files, in the
+// language of the environment (LANG) at the display scale given:
 //   klangorn_shots dialogs --out FOLDER --scale 1|2
 #include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 #include "plugins/VVstPluginFormat.h"
@@ -199,6 +200,21 @@ bool saveRawImportRefusedShot (const juce::File& out, float scale, const juce::S
     return ok;
 }
 
+/** The box a take ends with when the audio device goes away, as the engine's error funnel shows it. */
+bool saveTakeEndedShot (const juce::File& out, float scale, const juce::String& suffix)
+{
+    VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName, VAudioEngine::describeTakeEndedByDeviceLoss ("Interview.wav"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    bool ok = false;
+    if (auto* box = juce::Component::getCurrentlyModalComponent())
+    {
+        ok = save (*box, scale, out.getChildFile ("take-ended-by-device-loss-" + suffix));
+        box->exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+    return ok;
+}
+
 } // namespace
 
 int saveDialogShots (const juce::File& out, float scale)
@@ -272,6 +288,7 @@ int saveDialogShots (const juce::File& out, float scale)
     ok &= savePluginPageShots (out, scale, suffix);
     ok &= saveReplacePresetShot (out, scale, suffix);
     ok &= saveRawImportRefusedShot (out, scale, suffix);
+    ok &= saveTakeEndedShot (out, scale, suffix);
     ok &= saveFileChooserShot (out, scale, suffix);
     return ok ? 0 : 1;
 }

@@ -384,9 +384,7 @@ void VAudioEngine::runDiskStep()
                 const auto fileName = file != nullptr ? file->getFileName() : juce::String();
                 stopPlayback();
                 if (track != nullptr)
-                    reportError (VPlatform::makerName,
-                                 TRANS ("Recording stopped: the audio device went away (its sound server may have ended). "
-                                        "What was recorded until then is kept in FILE.").replace ("FILE", fileName.quoted()));
+                    reportError (VPlatform::makerName, describeTakeEndedByDeviceLoss (fileName));
             }
             continue;
         }
@@ -420,6 +418,12 @@ void VAudioEngine::runDiskStep()
         }
         return;
     }
+}
+
+juce::String VAudioEngine::describeTakeEndedByDeviceLoss (const juce::String& fileName)
+{
+    return TRANS ("Recording stopped: the audio device went away (its sound server may have ended). "
+                  "What was recorded until then is kept in FILE.").replace ("FILE", fileName.quoted());
 }
 
 juce::AudioIODevice* VAudioEngine::getRunningDevice (juce::uint32 startId, bool& reopening)
