@@ -169,6 +169,19 @@ bool saveReplacePresetShot (const juce::File& out, float scale, const juce::Stri
     return ok;
 }
 
+/** Lets a box asked for come up, saves it and closes it; false when none came. */
+bool saveModalBox (const juce::File& file, float scale)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    auto* box = juce::Component::getCurrentlyModalComponent();
+    if (box == nullptr)
+        return false;
+    const bool ok = save (*box, scale, file);
+    box->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    return ok;
+}
+
 /** What the raw import's commands show when the offset leaves nothing to read: the box of the
     engine's error funnel, made by the commands on a file of 1000 bytes. */
 bool saveRawImportRefusedShot (const juce::File& out, float scale, const juce::String& suffix)
@@ -188,14 +201,7 @@ bool saveRawImportRefusedShot (const juce::File& out, float scale, const juce::S
     results.set (VDialogKeys::bitDepth, 16);
     results.set (VDialogKeys::offset, (juce::int64) 4096);
     commands.dialogResultReturned (VDialogIds::importRawData, results);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    bool ok = false;
-    if (auto* box = juce::Component::getCurrentlyModalComponent())
-    {
-        ok = save (*box, scale, out.getChildFile ("raw-import-past-the-end-" + suffix));
-        box->exitModalState (0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    }
+    const bool ok = saveModalBox (out.getChildFile ("raw-import-past-the-end-" + suffix), scale);
     folder.deleteRecursively();
     return ok;
 }
@@ -204,15 +210,7 @@ bool saveRawImportRefusedShot (const juce::File& out, float scale, const juce::S
 bool saveTakeEndedShot (const juce::File& out, float scale, const juce::String& suffix)
 {
     VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName, VAudioEngine::describeTakeEndedByDeviceLoss ("Interview.wav"));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    bool ok = false;
-    if (auto* box = juce::Component::getCurrentlyModalComponent())
-    {
-        ok = save (*box, scale, out.getChildFile ("take-ended-by-device-loss-" + suffix));
-        box->exitModalState (0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    }
-    return ok;
+    return saveModalBox (out.getChildFile ("take-ended-by-device-loss-" + suffix), scale);
 }
 
 } // namespace

@@ -22,10 +22,10 @@ class VProcessorBatchJob;
     order, to queue the matching undoable actions on the file's own one-thread pool, so one file's
     jobs run one after another while up to getMaxConcurrentFiles() files run in parallel. A file
     that records when its turn comes waits, like one still loading, until the take has ended, and
-    is then processed with the take in it. Every
-    action it queues carries the engine as owner tag: it counts only its own actions to know when
-    a file is done, and Cancel stops only those. Undo puts every file the last batch started back
-    to the history position it had at its start; the batch's entries stay above it for Redo.
+    is then processed with the take in it. Every action it queues carries the engine as owner
+    tag: it counts only its own actions to know when a file is done, and Cancel stops only those.
+    Undo puts every file the last batch started back to the history position it had at its start;
+    the batch's entries stay above it for Redo.
 
     Nothing here waits: the engine's "action", "loaded" and status notices drive the batch. The
     problems of a batch (failed saves, skipped processors, plug-ins that did not load) are

@@ -12,7 +12,6 @@
 #include "../plugins/PluginTestSupport.h"
 
 #include "platform/VPlatform.h"
-#include "ui/lookandfeel/VLookAndFeel.h"
 
 #include <csignal>
 
@@ -504,17 +503,6 @@ juce::String describeFiles (const juce::Array<juce::File>& files)
     return names.joinIntoString (", ");
 }
 
-/** Clicks the main window's close button (the rightmost of its title bar's buttons) until asked. */
-bool clickCloseButtonUntil (KlangornProcess& app, KlangornDriver& drive, const std::function<bool()>& asked)
-{
-    ProbedComponent closeButton;
-    for (auto& c : app.components())
-        if (c.label == VLookAndFeel::windowButtonName && c.window == "Klangorn"
-            && (! closeButton.isValid() || c.bounds.getRight() > closeButton.bounds.getRight()))
-            closeButton = c;
-    return closeButton.isValid()
-        && drive.clickUntil ([&] (const ProbedComponent& c) { return c.bounds == closeButton.bounds && c.window == "Klangorn"; }, asked);
-}
 } // namespace
 
 // Three ten-minute files exported to MP3 by a batch, asked to end while all three exports run.
