@@ -79,6 +79,25 @@ testing::AssertionResult openBatchWithJobs (KlangornProcess& app, KlangornDriver
     return testing::AssertionSuccess();
 }
 
+/** Opens File ▸ Batch… with one Export job set to the codec (the start of its name in the list). */
+testing::AssertionResult openBatchWithOneExport (KlangornProcess& app, KlangornDriver& drive, const juce::String& codec)
+{
+    if (auto opened = openBatchWithJobs (app, drive, { "Export" }); ! opened)
+        return opened;
+    const auto inSettings = [] (const ProbedComponent& c) { return c.window == "Batch Export Settings"; };
+    if (! drive.clickUntil ([] (const ProbedComponent& c) { return isBatchButton (c, "ConfigureButton"); },
+                            [&] { return drive.findComponent (inSettings).isValid(); }))
+        return testing::AssertionFailure() << "no export settings:\n" << drive.describe();
+    const auto isCodecBox = [&] (const ProbedComponent& c) { return inSettings (c) && c.kind == "ComboBox" && c.state["items"].contains (codec); };
+    if (! drive.chooseFromPopup (isCodecBox, [&] (const ProbedComponent& c) { return c.label.startsWith (codec) && c.window == "menu"; })
+        || ! app.waitFor ([&] { return drive.findComponent (isCodecBox).state["selected"].startsWith (codec); }))
+        return testing::AssertionFailure() << codec << " cannot be chosen:\n" << drive.describe();
+    if (! drive.clickUntil ([&] (const ProbedComponent& c) { return inSettings (c) && c.label == "OK"; },
+                            [&] { return ! drive.findComponent (inSettings).isValid(); }))
+        return testing::AssertionFailure() << "the export settings stay open:\n" << drive.describe();
+    return testing::AssertionSuccess();
+}
+
 /** Starts the program at the display scale on short tones of those names in media/, all
     loaded and idle, with the main window focused. */
 testing::AssertionResult startOnShortTones (Scenario& scenario, const juce::StringArray& names, int frames, double scale)
@@ -354,19 +373,7 @@ TEST (KlangornEndToEnd, BatchSummaryOfManyFailuresScrollsToTheLastOneAndClosesWi
     ASSERT_TRUE (startOnShortTones (scenario, names, sampleRate / 10, scale));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
-    ASSERT_TRUE (openBatchWithJobs (app, drive, { "Export" }));
-
-    const auto inSettings = [] (const ProbedComponent& c) { return c.window == "Batch Export Settings"; };
-    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return isBatchButton (c, "ConfigureButton"); },
-                                   [&] { return drive.findComponent (inSettings).isValid(); }))
-        << drive.describe();
-    const auto isCodecBox = [&] (const ProbedComponent& c) { return inSettings (c) && c.kind == "ComboBox" && c.state["items"].contains ("ALAC"); };
-    ASSERT_TRUE (drive.chooseFromPopup (isCodecBox, [] (const ProbedComponent& c) { return c.label.startsWith ("ALAC") && c.window == "menu"; }))
-        << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (isCodecBox).state["selected"].startsWith ("ALAC"); })) << drive.describe();
-    ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return inSettings (c) && c.label == "OK"; },
-                                   [&] { return ! drive.findComponent (inSettings).isValid(); }))
-        << drive.describe();
+    ASSERT_TRUE (openBatchWithOneExport (app, drive, "ALAC"));
 
     // The summary's text, as the probe lists it (line breaks as blanks), and which of it is in view.
     const auto summaryText = [] (const ProbedComponent& c)
@@ -536,19 +543,7 @@ TEST_P (BatchWhenLeaving, ThreeMp3ExportsUnderWayAreAskedAboutThenStoppedOrFinis
     };
     ASSERT_TRUE (app.waitFor ([&] { return everyFile ("status", "5") && everyFile ("pending", "0"); }, 120000)) << drive.describe();
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
-    ASSERT_TRUE (openBatchWithJobs (app, drive, { "Export" }));
-
-    const auto inSettings = [] (const ProbedComponent& p) { return p.window == "Batch Export Settings"; };
-    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& p) { return isBatchButton (p, "ConfigureButton"); },
-                                   [&] { return drive.findComponent (inSettings).isValid(); }))
-        << drive.describe();
-    const auto isCodecBox = [&] (const ProbedComponent& p) { return inSettings (p) && p.kind == "ComboBox" && p.state["items"].contains ("MP3"); };
-    ASSERT_TRUE (drive.chooseFromPopup (isCodecBox, [] (const ProbedComponent& p) { return p.label.startsWith ("MP3") && p.window == "menu"; }))
-        << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (isCodecBox).state["selected"].startsWith ("MP3"); })) << drive.describe();
-    ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& p) { return inSettings (p) && p.label == "OK"; },
-                                   [&] { return ! drive.findComponent (inSettings).isValid(); }))
-        << drive.describe();
+    ASSERT_TRUE (openBatchWithOneExport (app, drive, "MP3"));
 
     // Go: the three exports run.
     ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& p) { return isBatchButton (p, "Go"); },
