@@ -5,10 +5,11 @@
 # WHAT is one of
 #   dialogs            every dialog panel, the alert, the progress overlay, the about panel, the
 #                      plug-ins page with its scan windows and messages, the preset bar's question,
-#                      the raw import's box about an offset past the end of its file
+#                      the raw import's box about an offset past the end of its file, the box of
+#                      a take the audio device's loss ended
 #   batch              the batch window (idle and running), the boxes of a cancelled batch, of a
 #                      batch whose plug-in failed to load and of a Go refused for a plug-in that is
-#                      gone, and the batch export settings
+#                      gone, the question of a quit while a batch runs, and the batch export settings
 #   preferences        the preferences window in front of its General and Audio pages, and the pages
 #   processor-editors  the processor editors and the level and loudness meter views (a signal
 #                      through those that show one)

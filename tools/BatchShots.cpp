@@ -1,12 +1,15 @@
 // Renders the batch window's view (idle with jobs, running under its overlay, and with fourteen
 // open files), the boxes a cancelled batch and a batch with a failed plug-in end with, the box of a
-// Go refused for a plug-in that is gone, and the batch export settings (new, and an MP3 job's
-// reopened) into PNG files, in the language of the environment (LANG) at the scale given:
+// Go refused for a plug-in that is gone, the question of a quit while a batch runs, and the batch
+// export settings (new, and an MP3 job's reopened) into PNG files, in the language of the
+// environment (LANG) at the scale given:
 //   klangorn_shots batch --out FOLDER --scale 1|2
 #include "batch/VProcessorBatchJob.h"
 #include "document/VAudioFile.h"
 #include "document/engine/VAudioEngine.h"
+#include "document/engine/VQuitSequence.h"
 #include "document/settings/VSettings.h"
+#include "platform/VMessageBoxWindow.h"
 #include "platform/VPlatform.h"
 #include "processors/core/VAudioProcessorFactory.h"
 #include "ui/batch/VBatchExportFileView.h"
@@ -135,6 +138,13 @@ int saveBatchShots (const juce::File& out, float scale)
             VPlatform::makerName, VFileChoice::describeNotAFolder (juce::File ("/home/user/Music/take 1.wav")), TRANS ("OK"), {}, {},
             juce::MessageBoxIconType::WarningIcon, 1, nullptr));
         ok &= save (*box, scale, out.getChildFile ("batch-not-a-folder-" + suffix));
+    }
+    {
+        // Quitting while a batch runs: the question before anything closes.
+        VMessageBoxWindow box (VPlatform::makerName, VQuitSequence::getRunningWorkQuestion(), juce::MessageBoxIconType::QuestionIcon,
+                               { { VQuitSequence::getStopAndQuitText(), 1, juce::KeyPress (juce::KeyPress::returnKey), {} },
+                                 { TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey), {} } });
+        ok &= save (box, scale, out.getChildFile ("batch-quit-question-" + suffix));
     }
     {
         // A fixed folder, as in the dialog shots: the run's private home is a temporary folder.

@@ -1,10 +1,11 @@
 // Renders every dialog panel, the alert, the progress overlay over a busy editor, the about
 // panel, the plug-ins page with its scan windows and messages, the preset bar's replace
-// question, the raw import's box about an offset past the end of its file and the framework's own
-// file chooser window into PNG files, in the language of the
-// environment (LANG) at the display scale given:
+// question, the raw import's box about an offset past the end of its file, the box of a take the
+// audio device's loss ended and the framework's own file chooser window into PNG files, in the
+// language of the environment (LANG) at the display scale given:
 //   klangorn_shots dialogs --out FOLDER --scale 1|2
 #include "document/VAudioFile.h"
+#include "document/engine/VAudioEngine.h"
 #include "platform/VMessageBox.h"
 #include "platform/VPlatform.h"
 #include "plugins/VVstPluginFormat.h"
@@ -168,6 +169,19 @@ bool saveReplacePresetShot (const juce::File& out, float scale, const juce::Stri
     return ok;
 }
 
+/** Lets a box asked for come up, saves it and closes it; false when none came. */
+bool saveModalBox (const juce::File& file, float scale)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    auto* box = juce::Component::getCurrentlyModalComponent();
+    if (box == nullptr)
+        return false;
+    const bool ok = save (*box, scale, file);
+    box->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    return ok;
+}
+
 /** What the raw import's commands show when the offset leaves nothing to read: the box of the
     engine's error funnel, made by the commands on a file of 1000 bytes. */
 bool saveRawImportRefusedShot (const juce::File& out, float scale, const juce::String& suffix)
@@ -187,16 +201,16 @@ bool saveRawImportRefusedShot (const juce::File& out, float scale, const juce::S
     results.set (VDialogKeys::bitDepth, 16);
     results.set (VDialogKeys::offset, (juce::int64) 4096);
     commands.dialogResultReturned (VDialogIds::importRawData, results);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    bool ok = false;
-    if (auto* box = juce::Component::getCurrentlyModalComponent())
-    {
-        ok = save (*box, scale, out.getChildFile ("raw-import-past-the-end-" + suffix));
-        box->exitModalState (0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    }
+    const bool ok = saveModalBox (out.getChildFile ("raw-import-past-the-end-" + suffix), scale);
     folder.deleteRecursively();
     return ok;
+}
+
+/** The box a take ends with when the audio device goes away, as the engine's error funnel shows it. */
+bool saveTakeEndedShot (const juce::File& out, float scale, const juce::String& suffix)
+{
+    VMessageBox::showMessageBoxAsync (VMessageBox::noIcon, VPlatform::makerName, VAudioEngine::describeTakeEndedByDeviceLoss ("Interview.wav"));
+    return saveModalBox (out.getChildFile ("take-ended-by-device-loss-" + suffix), scale);
 }
 
 } // namespace
@@ -272,6 +286,7 @@ int saveDialogShots (const juce::File& out, float scale)
     ok &= savePluginPageShots (out, scale, suffix);
     ok &= saveReplacePresetShot (out, scale, suffix);
     ok &= saveRawImportRefusedShot (out, scale, suffix);
+    ok &= saveTakeEndedShot (out, scale, suffix);
     ok &= saveFileChooserShot (out, scale, suffix);
     return ok ? 0 : 1;
 }

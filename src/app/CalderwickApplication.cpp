@@ -1,9 +1,11 @@
 #include "CalderwickApplication.h"
 
 #include "app/VFileQuestions.h"
+#include "app/VFloatingWindows.h"
 #include "app/VMainView.h"
 #include "app/VMainWindow.h"
 #include "app/VTestProbe.h"
+#include "batch/VBatchEngine.h"
 #include "document/VAudioFile.h"
 #include "document/VSettingKeys.h"
 #include "document/engine/VAudioEngine.h"
@@ -159,14 +161,37 @@ void CalderwickApplication::initialise (const juce::String& commandLine)
         auto& questions = view->getFileQuestions();
         quitSequence->takeSaveWithoutPath = [&questions] { return questions.takeSaveWithoutPath(); };
         questions.onSaveAsFinished = [this] (VAudioFile* file, bool saved) { quitSequence->saveAsFinished (file, saved); };
+        // A running batch is asked about before any file closes.
+        auto& floating = view->getFloatingWindows();
+        quitSequence->isWorkRunning = [&floating]
+        {
+            auto* batch = floating.getBatchEngine();
+            return batch != nullptr && batch->isRunning();
+        };
+        quitSequence->stopWork = [&floating] (std::function<void()> stopped)
+        {
+            auto* batch = floating.getBatchEngine();
+            if (batch == nullptr)
+                return stopped();
+            batch->cancelBatch();
+            batch->whenSettled (std::move (stopped));
+        };
     }
 
     // Told once the main window shows, through the box every program error takes.
     if (const auto notice = settings.takeDamageNotice(); notice.isNotEmpty())
         engine.reportError (VPlatform::makerName, notice);
 
-    // An interrupt or a polite kill asks the user about unsaved work like the close button does.
-    VQuitSignals::install ([this] { systemRequestedQuit(); });
+    // An interrupt or a polite kill asks the user about unsaved work like the close button does;
+    // nobody is there to answer for a running batch, which stops (its unfinished exports are not
+    // written).
+    VQuitSignals::install ([this]
+    {
+        if (quitSequence == nullptr)
+            VMessageLoopQuit::request();
+        else
+            quitSequence->requestUnattended();
+    });
 
     if (! arguments.isEmpty())
     {

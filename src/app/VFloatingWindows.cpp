@@ -214,6 +214,15 @@ juce::Component* VFloatingWindows::openBatchWindow()
     return shown;
 }
 
+VBatchEngine* VFloatingWindows::getBatchEngine() const
+{
+    for (auto& entry : floatingWindows)
+        if (auto* window = dynamic_cast<VBatchWindow*> (entry.window.getComponent()))
+            if (auto* view = dynamic_cast<VBatchView*> (window->getContentComponent()))
+                return &view->getEngine();
+    return nullptr;
+}
+
 juce::Point<int> VFloatingWindows::getFloatingWindowPosition (const juce::Component& window) const
 {
     auto placed = window.getBounds().withPosition (0, 0);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class VBatchEngine;
 class VProcessorBatchJob;
 
 /** The main view's floating windows: the processor editors, the dialogs and the batch window,
@@ -52,6 +53,8 @@ public:
     /** Opens the batch window, or brings it to the front when it is showing; the window it opened,
         or null. */
     juce::Component* openBatchWindow();
+    /** The batch window's engine while that window is open; null otherwise. */
+    VBatchEngine* getBatchEngine() const;
     /** Opens the editor window of a processor on the current file (one effect at a time; analysers
         beside it), or brings its window to the front when it is showing. A processor passed in is
         released when nothing opens. */

@@ -42,6 +42,9 @@ VBatchEngine::~VBatchEngine()
     engine.removeObserver (this);
     // The documents keep no handler pointing into a list nobody reads any more.
     releaseErrorHandlers();
+    // Whoever waits for the batch to settle waits no longer: it has no files left to take back.
+    for (auto& settled : settledCallbacks)
+        juce::MessageManager::callAsync (std::move (settled));
 
     const juce::ScopedLock sl (jobLock);
     while (! jobs.empty())
@@ -237,12 +240,37 @@ void VBatchEngine::applyPendingUndos()
         file->setHistoryIndex (it->second.second);   // "modified" follows the position
         it = pendingUndos.erase (it);
     }
+    callSettledIfDone();
+}
+
+void VBatchEngine::whenSettled (std::function<void()> settled)
+{
+    if (settled == nullptr)
+        return;
+    settledCallbacks.push_back (std::move (settled));
+    callSettledIfDone();
+}
+
+void VBatchEngine::callSettledIfDone()
+{
+    if (running || ! pendingUndos.empty() || settledCallbacks.empty())
+        return;
+    auto callbacks = std::move (settledCallbacks);
+    settledCallbacks.clear();
+    for (auto& settled : callbacks)
+        settled();
 }
 
 //==============================================================================
 bool VBatchEngine::isOpen (VAudioFile* file, const juce::String& fileId) const
 {
     return file != nullptr && engine.indexOfFile (file) >= 0 && file->getIdentifier() == fileId;
+}
+
+bool VBatchEngine::isRecordingInto (const VAudioFile* file) const
+{
+    // From the start asked for, before the take's first block enters the document.
+    return file->getRecording() != nullptr || (engine.isRecording() && engine.getCurrentFile() == file);
 }
 
 void VBatchEngine::startJobsOnFile (VAudioFile* file)
@@ -498,7 +526,8 @@ void VBatchEngine::startReadyFiles()
     for (int i = 0; i < engine.getNumFiles() && (int) runs.size() < maxConcurrentFiles; ++i)
     {
         auto* file = engine.getFile (i);
-        if (file == nullptr || file->getBatchState() != VAudioFile::batchPending || file->getStatus() != statusReady)
+        if (file == nullptr || file->getBatchState() != VAudioFile::batchPending || file->getStatus() != statusReady
+            || isRecordingInto (file))
             continue;
 
         startJobsOnFile (file);
@@ -580,6 +609,11 @@ void VBatchEngine::audioEngineFileLoaded (VAudioFile*)
 void VBatchEngine::audioEngineFileStatusChanged (VAudioFile*)
 {
     advance();
+}
+
+void VBatchEngine::audioEngineRecordStateChanged()
+{
+    advance();   // a take has ended: its document's turn may have come
 }
 
 void VBatchEngine::audioEngineFilesChanged()

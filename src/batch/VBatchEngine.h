@@ -20,10 +20,12 @@ class VProcessorBatchJob;
 
 /** Runs an ordered list of jobs over every open file: for each file it asks the file, in list
     order, to queue the matching undoable actions on the file's own one-thread pool, so one file's
-    jobs run one after another while up to getMaxConcurrentFiles() files run in parallel. Every
-    action it queues carries the engine as owner tag: it counts only its own actions to know when
-    a file is done, and Cancel stops only those. Undo puts every file the last batch started back
-    to the history position it had at its start; the batch's entries stay above it for Redo.
+    jobs run one after another while up to getMaxConcurrentFiles() files run in parallel. A file
+    that records when its turn comes waits, like one still loading, until the take has ended, and
+    is then processed with the take in it. Every action it queues carries the engine as owner
+    tag: it counts only its own actions to know when a file is done, and Cancel stops only those.
+    Undo puts every file the last batch started back to the history position it had at its start;
+    the batch's entries stay above it for Redo.
 
     Nothing here waits: the engine's "action", "loaded" and status notices drive the batch. The
     problems of a batch (failed saves, skipped processors, plug-ins that did not load) are
@@ -67,6 +69,9 @@ public:
         stopped halfway goes back to where it was before the batch, as soon as its stopped
         actions have ended; the batch's entries stay above for Redo. */
     void cancelBatch();
+    /** Calls settled on the message thread once no batch runs and every file a cancel stopped is
+        back where the batch found it: at once when that is so already. */
+    void whenSettled (std::function<void()> settled);
     /** Cancels, then returns each file the last batch started to its position before the batch,
         as soon as its stopped batch actions have ended. */
     void undoBatch();
@@ -120,6 +125,7 @@ public:
     void audioEngineFileLoaded (VAudioFile* file) override;
     void audioEngineFileStatusChanged (VAudioFile* file) override;
     void audioEngineFilesChanged() override;
+    void audioEngineRecordStateChanged() override;
 
 private:
     // Files the batch works on, by document; the identifier tells a document from a later one
@@ -132,6 +138,8 @@ private:
     };
 
     bool isOpen (VAudioFile* file, const juce::String& fileId) const;
+    /** A take is running or starting on the document: its turn waits until the take has ended. */
+    bool isRecordingInto (const VAudioFile* file) const;
     void startJobsOnFile (VAudioFile* file);
     /** Queues the jobs from the run's next one on, stopping at a plug-in job until its instance
         is ready. */
@@ -151,6 +159,7 @@ private:
     void startReadyFiles();
     void finishBatch (bool cancelled);
     void applyPendingUndos();
+    void callSettledIfDone();
     /** A line under Failed; with a file's identifier the file is failed, never completed. */
     void addProblem (const juce::String& problem, const juce::String& failedFileId = {});
     /** True once a job failed on the file in this batch (its line is collected by then). */
@@ -189,6 +198,7 @@ private:
     juce::StringArray exportTargets;   // in the order the exports were queued
     Summary summary;
     SummaryReporter summaryReporter;
+    std::vector<std::function<void()>> settledCallbacks;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VBatchEngine)
     JUCE_DECLARE_NON_COPYABLE (VBatchEngine)

@@ -32,6 +32,9 @@ struct WaitingBox
     int iconKind;
     juce::String title, message;
     std::function<void()> onClosed;
+    // A question's buttons and what hears its answer; none: one OK button.
+    std::vector<VMessageBoxWindow::Answer> answers;
+    std::function<void (bool)> answered;
 };
 
 // Message thread only.
@@ -80,15 +83,18 @@ void showNextBox()
     boxShown = true;
     auto shown = std::make_shared<ShownBox>();
     // As the framework's own box: one OK button, which Escape and Return press too.
-    auto* window = new BoxWindow (box.title, box.message, toJuceIcon (box.iconKind),
-                                  { { TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey),
-                                      juce::KeyPress (juce::KeyPress::returnKey) } });
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([shown, onClosed = std::move (box.onClosed)] (int) mutable
+    if (box.answers.empty())
+        box.answers = { { TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey) } };
+    auto* window = new BoxWindow (box.title, box.message, toJuceIcon (box.iconKind), box.answers);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([shown, onClosed = std::move (box.onClosed),
+                                                                        answered = std::move (box.answered)] (int result) mutable
                                                                        {
                                                                            boxShown = false;
                                                                            shown.reset();
                                                                            if (onClosed)
                                                                                onClosed();
+                                                                           if (answered)
+                                                                               answered (result != 0);
                                                                            showNextBox();
                                                                        }),
                              true);
@@ -106,9 +112,8 @@ juce::KeyPress firstLetterKey (const juce::String& text)
     of the buttons' texts where a key types them. A Chinese character has no key: the framework
     looks up key code 0 for it, which it can take for held down, and the button then swallows
     every key (Escape and Return were lost that way). */
-std::vector<VMessageBoxWindow::Answer> questionAnswers()
+std::vector<VMessageBoxWindow::Answer> questionAnswers (const juce::String& ok = TRANS ("OK"), const juce::String& cancel = TRANS ("Cancel"))
 {
-    const auto ok = TRANS ("OK"), cancel = TRANS ("Cancel");
     const auto okLetter = firstLetterKey (ok), cancelLetter = firstLetterKey (cancel);
     return { { ok, 1, juce::KeyPress (juce::KeyPress::returnKey), okLetter },
              { cancel, 0, juce::KeyPress (juce::KeyPress::escapeKey), cancelLetter == okLetter ? juce::KeyPress() : cancelLetter } };
@@ -155,7 +160,27 @@ void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::S
     ++boxesOnTheWay;
     juce::MessageManager::callAsync ([iconKind, title, message, onClosed = std::move (onClosed)]() mutable
     {
-        waitingBoxes().push_back ({ iconKind, title, message, std::move (onClosed) });
+        waitingBoxes().push_back ({ iconKind, title, message, std::move (onClosed), {}, nullptr });
+        --boxesOnTheWay;
+        showNextBox();
+    });
+}
+
+void showQuestionAsync (const juce::String& title, const juce::String& message, const juce::String& okText,
+                        const juce::String& cancelText, std::function<void (bool)> answered)
+{
+    bool answer = false;
+    if (callHook (questionIcon, title, message, answer))
+    {
+        if (answered)
+            juce::MessageManager::callAsync ([answered = std::move (answered), answer] { answered (answer); });
+        return;
+    }
+
+    ++boxesOnTheWay;
+    juce::MessageManager::callAsync ([title, message, answers = questionAnswers (okText, cancelText), answered = std::move (answered)]() mutable
+    {
+        waitingBoxes().push_back ({ questionIcon, title, message, nullptr, std::move (answers), std::move (answered) });
         --boxesOnTheWay;
         showNextBox();
     });

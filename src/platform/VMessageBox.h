@@ -30,6 +30,13 @@ void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::S
 void showMessageBoxAsync (int iconKind, const juce::String& title, const juce::String& message,
                           std::function<void()> onClosed);
 
+/** A question shown as the boxes above are (after the one up, if any), with a button of okText,
+    which Return presses, and one of cancelText, which Escape presses; the call returns at once and
+    answered hears true for okText on the message thread. A test's hook answers it as it answers
+    showOkCancelBox. */
+void showQuestionAsync (const juce::String& title, const juce::String& message, const juce::String& okText,
+                        const juce::String& cancelText, std::function<void (bool)> answered);
+
 /** Modal question on the message thread; true for OK. It stays above every window of the program
     until it is answered. */
 bool showOkCancelBox (const juce::String& title, const juce::String& message);

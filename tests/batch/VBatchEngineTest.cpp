@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 #include "BatchTestSupport.h"
+#include "EngineTestSupport.h"
 #include "EditTestHelpers.h"
 #include "KlangornChildProcess.h"
 #include "../plugins/PluginTestSupport.h"
@@ -293,6 +294,42 @@ TEST_F (BatchTest, CancelTakesTheInterruptedFileBackAndNamesEveryFile)
     EXPECT_FALSE (waiting->isModified());
 }
 
+// What a quit waits for after it cancelled the batch: the settled call comes once the file the
+// cancel stopped is back where the batch found it and no batch action runs, never before; with no
+// batch running and nothing to take back it comes at once.
+TEST_F (BatchTest, SettledComesOnceTheStoppedFileIsBack)
+{
+    auto& engineUnderTest = makeBatch (1);
+    int settledAtOnce = 0;
+    engineUnderTest.whenSettled ([&] { ++settledAtOnce; });
+    EXPECT_EQ (settledAtOnce, 1);
+
+    auto* stopped = openDocument ("stopped.wav", 44100 * 120);
+    ASSERT_NE (stopped, nullptr);
+    for (const float target : { 1.0f, 0.5f, 0.25f })
+        addNormalize (target);
+    ASSERT_TRUE (engineUnderTest.startBatch());
+    ASSERT_TRUE (pumpMessagesUntil ([stopped] { return stopped->getHistoryIndex() == 1; }, 60000));
+    engineUnderTest.cancelBatch();
+
+    struct Seen
+    {
+        int historyIndex;
+        bool modified;
+        int pending;
+    };
+    std::vector<Seen> seen;
+    engineUnderTest.whenSettled ([&]
+    {
+        seen.push_back ({ stopped->getHistoryIndex(), stopped->isModified(), stopped->getNumPendingActionsOf (&engineUnderTest) });
+    });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! seen.empty(); }, 60000));
+    ASSERT_EQ (seen.size(), 1u);
+    EXPECT_EQ (seen[0].historyIndex, 0);
+    EXPECT_FALSE (seen[0].modified);
+    EXPECT_EQ (seen[0].pending, 0);
+}
+
 TEST_F (BatchTest, UndoReturnsBatchFilesAndRedoStepsThroughTheBatch)
 {
     auto& engineUnderTest = makeBatch();
@@ -365,6 +402,55 @@ TEST_F (BatchTest, BatchEndsWhateverTheFilesAreDoing)
         EXPECT_EQ (joined->getBatchState(), VAudioFile::batchDone);
         EXPECT_NEAR (peakOf (readAll (*joined)), 0.7f, 2.0e-3f);
     }
+}
+
+// A take started on a file the batch has not reached yet: its jobs never run while blocks arrive;
+// it waits, as a file still loading does, and once the take has ended it is processed with the take
+// in it. Before, the batch started on it as soon as another file was done.
+TEST_F (BatchTest, AFileThatRecordsWaitsForTheTakeToEndAndIsProcessedWithIt)
+{
+    deleteEngine();
+    VTestAudioDevice::getDefaultOptions().startPaused = true;
+    const juce::ScopeGuard deviceRestored { [] { VTestAudioDevice::getDefaultOptions() = {}; } };
+    engine = VAudioEngine::getInstance();
+    auto* device = dynamic_cast<VTestAudioDevice*> (engine->getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+
+    auto* first = openDocument ("first.wav");
+    auto* taking = openDocument ("taking.wav");
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (taking, nullptr);
+    const auto lengthBefore = taking->getLength();
+    auto& engineUnderTest = makeBatch (1);
+    const auto out = folder["out"];
+    addExport (out, "-x");
+
+    // The first file's export is held at its end while the take starts on the other one.
+    juce::WaitableEvent released { true };
+    VAudioFileTestSeam::setActionEndingHook (*first, [&released] (const VAction&) { released.wait(); });
+    const juce::ScopeGuard holdEnded { [&] { released.signal(); waitForActionsQuietly (*first, 60000);
+                                             VAudioFileTestSeam::setActionEndingHook (*first, nullptr); } };
+    ASSERT_TRUE (engineUnderTest.startBatch());
+    ASSERT_EQ (first->getBatchState(), VAudioFile::batchRunning);
+    engine->setCurrentFile (taking);
+    engine->toggleRecording();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return engine->isPlaying(); }));
+    runBlocksPaced (*device, 8);
+
+    released.signal();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return first->getBatchState() == VAudioFile::batchDone; }));
+    // The next file's turn came with the first one's end, in the same notice.
+    runBlocksPaced (*device, 8);
+    EXPECT_EQ (taking->getBatchState(), VAudioFile::batchPending) << "processed during the take";
+    EXPECT_TRUE (engineUnderTest.isRunning());
+
+    engine->toggleRecording();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! engine->isRecording() && ! engine->isPlaying(); }));
+    ASSERT_TRUE (waitForBatchEnd());
+    const auto withTake = taking->getLength();
+    EXPECT_GT (withTake, lengthBefore);
+    EXPECT_EQ (engineUnderTest.getSummary().completed.joinIntoString (","), "first.wav,taking.wav");
+    EXPECT_EQ (decodeWav (out.getChildFile ("taking-x.wav")).getNumSamples(), withTake);
 }
 
 // An export writes a new file next to nothing it replaces, and the document stays as it was.

@@ -4,9 +4,16 @@
 // batch takes the file it interrupted back and the summary names it; a processor job's Configure
 // works while files are open but none is current; Go with a plug-in job whose plug-in file was
 // removed names it and writes nothing. Forty open files are named in lines the wheel scrolls.
+// Asked to end while three MP3 exports run, the program asks first (or, for a signal, stops the
+// batch) and leaves no export half written.
+#include "AudioFixtures.h"
 #include "PluginScanSupport.h"
 #include "ScenarioSupport.h"
 #include "../plugins/PluginTestSupport.h"
+
+#include "platform/VPlatform.h"
+
+#include <csignal>
 
 using namespace klangorn::test;
 using namespace klangorn::test::e2e;
@@ -69,6 +76,25 @@ testing::AssertionResult openBatchWithJobs (KlangornProcess& app, KlangornDriver
         if (! app.waitFor ([&] { return countConfigureButtons (app) == before + 1; }))
             return testing::AssertionFailure() << entry << " added no row:\n" << drive.describe();
     }
+    return testing::AssertionSuccess();
+}
+
+/** Opens File ▸ Batch… with one Export job set to the codec (the start of its name in the list). */
+testing::AssertionResult openBatchWithOneExport (KlangornProcess& app, KlangornDriver& drive, const juce::String& codec)
+{
+    if (auto opened = openBatchWithJobs (app, drive, { "Export" }); ! opened)
+        return opened;
+    const auto inSettings = [] (const ProbedComponent& c) { return c.window == "Batch Export Settings"; };
+    if (! drive.clickUntil ([] (const ProbedComponent& c) { return isBatchButton (c, "ConfigureButton"); },
+                            [&] { return drive.findComponent (inSettings).isValid(); }))
+        return testing::AssertionFailure() << "no export settings:\n" << drive.describe();
+    const auto isCodecBox = [&] (const ProbedComponent& c) { return inSettings (c) && c.kind == "ComboBox" && c.state["items"].contains (codec); };
+    if (! drive.chooseFromPopup (isCodecBox, [&] (const ProbedComponent& c) { return c.label.startsWith (codec) && c.window == "menu"; })
+        || ! app.waitFor ([&] { return drive.findComponent (isCodecBox).state["selected"].startsWith (codec); }))
+        return testing::AssertionFailure() << codec << " cannot be chosen:\n" << drive.describe();
+    if (! drive.clickUntil ([&] (const ProbedComponent& c) { return inSettings (c) && c.label == "OK"; },
+                            [&] { return ! drive.findComponent (inSettings).isValid(); }))
+        return testing::AssertionFailure() << "the export settings stay open:\n" << drive.describe();
     return testing::AssertionSuccess();
 }
 
@@ -347,19 +373,7 @@ TEST (KlangornEndToEnd, BatchSummaryOfManyFailuresScrollsToTheLastOneAndClosesWi
     ASSERT_TRUE (startOnShortTones (scenario, names, sampleRate / 10, scale));
     auto& app = *scenario.app;
     auto& drive = *scenario.drive;
-    ASSERT_TRUE (openBatchWithJobs (app, drive, { "Export" }));
-
-    const auto inSettings = [] (const ProbedComponent& c) { return c.window == "Batch Export Settings"; };
-    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& c) { return isBatchButton (c, "ConfigureButton"); },
-                                   [&] { return drive.findComponent (inSettings).isValid(); }))
-        << drive.describe();
-    const auto isCodecBox = [&] (const ProbedComponent& c) { return inSettings (c) && c.kind == "ComboBox" && c.state["items"].contains ("ALAC"); };
-    ASSERT_TRUE (drive.chooseFromPopup (isCodecBox, [] (const ProbedComponent& c) { return c.label.startsWith ("ALAC") && c.window == "menu"; }))
-        << drive.describe();
-    ASSERT_TRUE (app.waitFor ([&] { return drive.findComponent (isCodecBox).state["selected"].startsWith ("ALAC"); })) << drive.describe();
-    ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& c) { return inSettings (c) && c.label == "OK"; },
-                                   [&] { return ! drive.findComponent (inSettings).isValid(); }))
-        << drive.describe();
+    ASSERT_TRUE (openBatchWithOneExport (app, drive, "ALAC"));
 
     // The summary's text, as the probe lists it (line breaks as blanks), and which of it is in view.
     const auto summaryText = [] (const ProbedComponent& c)
@@ -455,3 +469,128 @@ TEST (KlangornEndToEnd, BatchFilesLineScrollsToTheLastOfFortyOpenFiles)
     ASSERT_TRUE (drive.wheel (text.bounds.getCentre(), -20));
     EXPECT_TRUE (app.waitFor ([&] { return shown().getStart() == 0; })) << "the wheel did not scroll back:\n" << drive.describe();
 }
+
+namespace
+{
+/** How the program is asked to end while a batch runs, and the answer to its question. */
+enum class Leave
+{
+    closeButton,
+    exitMenu,
+    signal   // SIGTERM: nobody answers
+};
+
+struct LeaveDuringBatch
+{
+    const char* name;
+    Leave way;
+    bool stop;   // Stop Batch and Quit, else Cancel
+};
+
+void PrintTo (const LeaveDuringBatch& c, std::ostream* out) { *out << c.name; }
+
+class BatchWhenLeaving : public ::testing::TestWithParam<LeaveDuringBatch>
+{
+};
+
+/** Every file in the batch's output folder, hidden ones (an export's temporary file) included. */
+juce::Array<juce::File> filesInOutputFolder (Scenario& scenario)
+{
+    juce::Array<juce::File> found;
+    for (auto& folder : scenario.folder.getFile().findChildFiles (juce::File::findDirectories, true, "Klangorn Batch Output"))
+        found.addArray (folder.findChildFiles (juce::File::findFiles, false));
+    return found;
+}
+
+juce::String describeFiles (const juce::Array<juce::File>& files)
+{
+    juce::StringArray names;
+    for (auto& file : files)
+        names.add (file.getFileName() + " (" + juce::String (file.getSize()) + " bytes)");
+    return names.joinIntoString (", ");
+}
+
+} // namespace
+
+// Three ten-minute files exported to MP3 by a batch, asked to end while all three exports run.
+// The close button and File > Exit ask first: "Stop Batch and Quit" ends the program with no MP3,
+// whole or partial, in the output folder; Cancel lets the batch run on to its end, all three
+// written. A signal, which nobody can answer, stops the batch the same way and ends the program.
+// (Before, each ended the program at once, and none of the three was written.)
+TEST_P (BatchWhenLeaving, ThreeMp3ExportsUnderWayAreAskedAboutThenStoppedOrFinished)
+{
+    const auto c = GetParam();
+    Scenario scenario (juce::String ("batch-leave-") + c.name);
+    ASSERT_TRUE (scenario.display.getName().isNotEmpty());
+    constexpr int seconds = 600;
+    juce::StringArray paths;
+    for (auto* name : { "one.wav", "two.wav", "three.wav" })
+    {
+        const auto file = scenario.folder[juce::String ("media/") + name];
+        ASSERT_TRUE (writeTone (file, sampleRate * seconds, -12.0));
+        paths.add (file.getFullPathName());
+    }
+    scenario.start (paths);
+    auto& app = *scenario.app;
+    auto& drive = *scenario.drive;
+    const auto field = [&] (int i, const char* key) { return fileField (app, paths[i], key); };
+    const auto everyFile = [&] (const char* key, const char* value)
+    {
+        for (int i = 0; i < paths.size(); ++i)
+            if (field (i, key) != value)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE (app.waitFor ([&] { return everyFile ("status", "5") && everyFile ("pending", "0"); }, 120000)) << drive.describe();
+    ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
+    ASSERT_TRUE (openBatchWithOneExport (app, drive, "MP3"));
+
+    // Go: the three exports run.
+    ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& p) { return isBatchButton (p, "Go"); },
+                                   [&] { return everyFile ("pending", "1"); }))
+        << drive.describe();
+    const auto question = [&] { return boxText (app).contains ("A batch is running. Stop it and quit?"); };
+    switch (c.way)
+    {
+        case Leave::closeButton: ASSERT_TRUE (clickCloseButtonUntil (app, drive, question)) << drive.describe(); break;
+        case Leave::exitMenu:    ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe(); break;
+        case Leave::signal:      app.signal (SIGTERM); break;
+    }
+    if (c.way != Leave::signal)
+    {
+        ASSERT_TRUE (app.waitFor (question)) << "the program did not ask:\n" << drive.describe();
+        drive.screenshot ("question");
+        ASSERT_TRUE (everyFile ("pending", "1")) << "the exports ended before the answer:\n" << drive.describe();
+        const auto answer = c.stop ? juce::String ("Stop Batch and Quit") : juce::String ("Cancel");
+        ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& p) { return p.label == answer && p.kind == "Button" && p.window == VPlatform::makerName; },
+                                       [&] { return ! app.isRunning() || ! question(); }))
+            << drive.describe();
+    }
+
+    if (c.stop)
+    {
+        EXPECT_EQ (app.wait (60000), 0);
+        const auto left = filesInOutputFolder (scenario);
+        EXPECT_TRUE (left.isEmpty()) << describeFiles (left);
+        return;
+    }
+
+    // The batch runs on to its end: three whole MP3s, and the program keeps running.
+    const auto ended = [&] { return boxText (app).contains ("The batch has ended"); };
+    ASSERT_TRUE (app.waitFor (ended, 300000)) << drive.describe();
+    EXPECT_TRUE (boxText (app).contains ("Written (3)")) << boxText (app);
+    const auto written = filesInOutputFolder (scenario);
+    ASSERT_EQ (written.size(), 3) << describeFiles (written);
+    for (auto& mp3 : written)
+    {
+        SCOPED_TRACE (mp3.getFileName());
+        EXPECT_TRUE (mp3.hasFileExtension ("mp3"));
+        EXPECT_NEAR ((double) decodeWithFfmpeg (mp3).getNumSamples() / sampleRate, (double) seconds, 0.1);
+    }
+    EXPECT_TRUE (app.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P (Ways, BatchWhenLeaving,
+                          ::testing::Values (LeaveDuringBatch { "CloseButtonStop", Leave::closeButton, true },
+                                             LeaveDuringBatch { "ExitCancel", Leave::exitMenu, false },
+                                             LeaveDuringBatch { "Signal", Leave::signal, true }));

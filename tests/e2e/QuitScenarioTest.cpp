@@ -7,7 +7,6 @@
 #include "AudioFixtures.h"
 #include "ScenarioSupport.h"
 
-#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/panels/VFileView.h"
 
 #include <filesystem>
@@ -363,18 +362,10 @@ testing::AssertionResult answerQuestionAbout (KlangornProcess& app, KlangornDriv
     return testing::AssertionFailure() << "\"" << answer << "\" about " << name << " was never taken:\n" << drive.describe();
 }
 
-/** Clicks the title bar's close button (drawn by the program, the rightmost of its buttons)
-    until the save question is up. */
+/** Clicks the title bar's close button until the save question is up. */
 bool clickCloseButtonUntilAsked (KlangornProcess& app, KlangornDriver& drive)
 {
-    ProbedComponent closeButton;
-    for (auto& c : app.components())
-        if (c.label == VLookAndFeel::windowButtonName && c.window == "Klangorn"
-            && (! closeButton.isValid() || c.bounds.getRight() > closeButton.bounds.getRight()))
-            closeButton = c;
-    return closeButton.isValid()
-        && drive.clickUntil ([&] (const ProbedComponent& c) { return c.bounds == closeButton.bounds && c.window == "Klangorn"; },
-                             [&] { return saveQuestionShown (app); });
+    return clickCloseButtonUntil (app, drive, [&] { return saveQuestionShown (app); });
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "KlangornDriver.h"
 #include "XvfbDisplay.h"
 
+#include "ui/lookandfeel/VLookAndFeel.h"
 #include "ui/panels/VFileView.h"
 
 #include <cmath>
@@ -165,6 +166,19 @@ inline juce::Rectangle<int> mainWindowBounds (const KlangornProcess& app)
 inline bool saveQuestionShown (const KlangornProcess& app)
 {
     return app.lines ("modal").joinIntoString ("").contains ("SaveAlertWindow");
+}
+
+/** Clicks the main window's close button (drawn by the program, the rightmost of its title bar's
+    buttons) until the condition holds. */
+inline bool clickCloseButtonUntil (KlangornProcess& app, KlangornDriver& drive, const std::function<bool()>& condition)
+{
+    ProbedComponent closeButton;
+    for (auto& c : app.components())
+        if (c.label == VLookAndFeel::windowButtonName && c.window == "Klangorn"
+            && (! closeButton.isValid() || c.bounds.getRight() > closeButton.bounds.getRight()))
+            closeButton = c;
+    return closeButton.isValid()
+        && drive.clickUntil ([&] (const ProbedComponent& c) { return c.bounds == closeButton.bounds && c.window == "Klangorn"; }, condition);
 }
 
 /** Right-clicks a row of the Files list until the item of its menu shows. */

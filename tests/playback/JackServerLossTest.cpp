@@ -1,6 +1,6 @@
 // The JACK server going away under the engine: a dummy server of this test's own (under a private
 // server name, so the machine's shared server is never touched), killed by its process id during
-// playback and during recording, then started again.
+// playback and during recording, then started again. A take cut short so is said to be kept.
 
 #include "EngineTestSupport.h"
 
@@ -146,6 +146,11 @@ TEST (JackServerLoss, PlaybackAndRecordingEndWhenTheServerGoesAndPlayAgainWhenIt
     server.kill();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! engine->isRecording() && ! engine->isPlaying(); }));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return file->getRecording() == nullptr; }));
+    // The user is told that the take ended and is kept, once.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.getBoxes().size() == 2; })) << recorder.getBoxes().joinIntoString ("\n");
+    const auto said = recorder.getBoxes()[1];
+    EXPECT_TRUE (said.contains ("Recording stopped") && said.contains ("kept") && said.contains (file->getFileName()))
+        << said;
 
     const auto recorded = file->getLength() - lengthBefore;
     EXPECT_GT (recorded, 3 * 48000);
@@ -154,5 +159,5 @@ TEST (JackServerLoss, PlaybackAndRecordingEndWhenTheServerGoesAndPlayAgainWhenIt
     EXPECT_EQ (file->getNumHistoryEntries(), entriesBefore + 1);
     ASSERT_TRUE (file->undo());
     EXPECT_EQ (file->getLength(), lengthBefore);
-    EXPECT_EQ (recorder.getBoxes().size(), 1);
+    EXPECT_EQ (recorder.getBoxes().size(), 2);
 }

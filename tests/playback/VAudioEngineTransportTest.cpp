@@ -882,7 +882,10 @@ TEST_F (TransportTest, ADeviceThatClosesUnderTheEngineEndsTheRecordingWithItsBlo
     reopened->runBlocks (10);
     EXPECT_EQ (engine->getPlayPosition(), 10 * blockSize);
     engine->stopPlayback();
-    EXPECT_TRUE (recorder.getBoxes().isEmpty()) << recorder.getBoxes().joinIntoString ("\n");
+    // One box says the take ended and is kept; the play request after it says nothing.
+    ASSERT_EQ (recorder.getBoxes().size(), 1) << recorder.getBoxes().joinIntoString ("\n");
+    EXPECT_TRUE (recorder.getBoxes()[0].endsWith ("|" + VAudioEngine::describeTakeEndedByDeviceLoss (file->getFileName())))
+        << recorder.getBoxes()[0];
 }
 
 namespace

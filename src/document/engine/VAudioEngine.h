@@ -44,6 +44,8 @@ class VAudioEngine : public juce::DeletedAtShutdown,
 {
 public:
     static constexpr int maxRecentFiles = 10;
+    /** What the user is told when the device went away during a take into that file. */
+    static juce::String describeTakeEndedByDeviceLoss (const juce::String& fileName);
 
     VAudioEngine();
     ~VAudioEngine() override;

@@ -9,6 +9,7 @@
 #include "document/engine/VDeviceChoice.h"
 #include "document/settings/VLogger.h"
 #include "document/settings/VSettings.h"
+#include "platform/VPlatform.h"
 #include "platform/VTestAudioDeviceType.h"
 
 #include <array>
@@ -374,9 +375,17 @@ void VAudioEngine::runDiskStep()
         if (deviceStopped.exchange (false))
         {
             // No callback will come any more: what was recorded up to the last complete block
-            // is written by the stop, and the next start opens a device again.
+            // is written by the stop, and the next start opens a device again. A take cut short
+            // so is said to have ended, and to be kept.
             if (playing.load())
+            {
+                auto* track = recording.load() ? getMainTrack() : nullptr;
+                auto* file = track != nullptr ? track->getFile() : nullptr;
+                const auto fileName = file != nullptr ? file->getFileName() : juce::String();
                 stopPlayback();
+                if (track != nullptr)
+                    reportError (VPlatform::makerName, describeTakeEndedByDeviceLoss (fileName));
+            }
             continue;
         }
 
@@ -409,6 +418,12 @@ void VAudioEngine::runDiskStep()
         }
         return;
     }
+}
+
+juce::String VAudioEngine::describeTakeEndedByDeviceLoss (const juce::String& fileName)
+{
+    return TRANS ("Recording stopped: the audio device went away (its sound server may have ended). "
+                  "What was recorded until then is kept in FILE.").replace ("FILE", fileName.quoted());
 }
 
 juce::AudioIODevice* VAudioEngine::getRunningDevice (juce::uint32 startId, bool& reopening)

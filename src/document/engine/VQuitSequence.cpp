@@ -14,6 +14,16 @@ VQuitSequence::VQuitSequence (VAudioEngine& engineToUse, VSettings& settingsToUs
 
 void VQuitSequence::request()
 {
+    start (true);
+}
+
+void VQuitSequence::requestUnattended()
+{
+    start (false);
+}
+
+void VQuitSequence::start (bool attended)
+{
     // The device state is stored on every request, even one that is then cancelled or ignored.
     if (auto state = engine.getDeviceManager().createStateXml())
         settings.setValue (VSettingKeys::audioDeviceState, state.get());
@@ -23,6 +33,57 @@ void VQuitSequence::request()
         return;
     underWay = true;
 
+    if (isWorkRunning == nullptr || stopWork == nullptr || ! isWorkRunning())
+    {
+        closeAllFiles();
+        return;
+    }
+    if (! attended)
+    {
+        stopWorkAndClose();
+        return;
+    }
+
+    juce::WeakReference<VQuitSequence> self (this);
+    VMessageBox::showQuestionAsync (VPlatform::makerName, getRunningWorkQuestion(), getStopAndQuitText(), TRANS ("Cancel"),
+                                    [self] (bool stop)
+    {
+        if (self == nullptr || ! self->underWay)
+            return;
+        if (! stop)
+        {
+            self->underWay = false;   // the batch runs on; the next request asks again
+            return;
+        }
+        self->stopWorkAndClose();
+    });
+}
+
+void VQuitSequence::stopWorkAndClose()
+{
+    // Stopped work removes what it was writing and takes its files back; they then close as
+    // they would.
+    juce::WeakReference<VQuitSequence> self (this);
+    stopWork ([self]
+    {
+        if (self != nullptr && self->underWay)
+            self->closeAllFiles();
+    });
+}
+
+juce::String VQuitSequence::getRunningWorkQuestion()
+{
+    return TRANS ("A batch is running. Stop it and quit? What it has not finished is not written, "
+                  "and the files it is working on go back to where they were.");
+}
+
+juce::String VQuitSequence::getStopAndQuitText()
+{
+    return TRANS ("Stop Batch and Quit");
+}
+
+void VQuitSequence::closeAllFiles()
+{
     // The save question answers later, and saves take their time: the quit goes on in
     // allFilesClosed.
     juce::WeakReference<VQuitSequence> self (this);

@@ -580,3 +580,76 @@ TEST_F (QuitSequenceTest, AFileClosedFromTheFilesPanelWhileTheQuitWaitsLetsItEnd
         EXPECT_EQ (decodeWav (folder["panel1.wav"]).getNumSamples(), 1200) << "saved with the held edit";
     }
 }
+
+namespace
+{
+/** A quit asked for while a batch runs: by someone who answers (the close button, "Exit") with
+    Stop or Cancel, or by a signal, which nobody answers. */
+struct RunningBatchQuit
+{
+    const char* name;
+    bool attended;
+    bool answerStop;
+    // What follows.
+    int questions, stops, quits;
+};
+
+void PrintTo (const RunningBatchQuit& c, std::ostream* out) { *out << c.name; }
+
+class QuitWhileABatchRuns : public QuitSequenceTest, public ::testing::WithParamInterface<RunningBatchQuit>
+{
+};
+} // namespace
+
+TEST_P (QuitWhileABatchRuns, AsksBeforeAnyFileClosesAndStopsTheBatchOnlyWhenTold)
+{
+    const auto& c = GetParam();
+    // The batch's file: modified, so a save question would show any close begun before the answer.
+    auto* file = openModified();
+    ASSERT_NE (file, nullptr);
+    SaveQuestion saveQuestion (A::closeAllWithoutSaving);
+
+    bool running = true;
+    int stops = 0;
+    juce::StringArray questions;
+    sequence->isWorkRunning = [&] { return running; };
+    sequence->stopWork = [&] (std::function<void()> stopped)
+    {
+        ++stops;
+        running = false;
+        juce::MessageManager::callAsync (std::move (stopped));   // stopped actions end later
+    };
+    VMessageBox::setHook ([&] (int, const juce::String&, const juce::String& text)
+    {
+        // Asked before any file is asked about or closed.
+        EXPECT_TRUE (saveQuestion.asked.isEmpty());
+        EXPECT_EQ (engine->getNumFiles(), 1);
+        questions.add (text);
+        return c.answerStop;
+    });
+    const juce::ScopeGuard hookRemoved { [] { VMessageBox::setHook (nullptr); } };
+
+    if (c.attended)
+        sequence->request();
+    else
+        sequence->requestUnattended();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return quits > 0 || (! sequence->isUnderWay() && ! questions.isEmpty()); }));
+
+    EXPECT_EQ (questions.size(), c.questions) << questions.joinIntoString ("\n");
+    EXPECT_EQ (stops, c.stops);
+    EXPECT_EQ (quits, c.quits);
+    EXPECT_EQ (engine->getNumFiles(), 1 - c.quits);
+    if (c.quits == 0)
+    {
+        EXPECT_TRUE (running) << "the batch runs on";
+        EXPECT_TRUE (saveQuestion.asked.isEmpty());
+        // The next request asks again.
+        sequence->request();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return questions.size() == 2 && ! sequence->isUnderWay(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, QuitWhileABatchRuns,
+                          ::testing::Values (RunningBatchQuit { "Stop", true, true, 1, 1, 1 },
+                                             RunningBatchQuit { "Cancel", true, false, 1, 0, 0 },
+                                             RunningBatchQuit { "Signal", false, false, 0, 1, 1 }));
