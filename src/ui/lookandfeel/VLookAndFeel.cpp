@@ -118,8 +118,8 @@ VLookAndFeel::VLookAndFeel()
                 shared.coverage = VFaceCoverage::ofData (shared.typefaceData.getData(), shared.typefaceData.getSize());
                 if (shared.coverage == nullptr)
                 {
-                    VLogger::log ("Font " + (systemFont.existsAsFile() ? systemFont : getResourceFile (typefaceFileName)).getFullPathName()
-                                  + " cannot be read as a font face; using the default font");
+                    const auto faceFile = systemFont.existsAsFile() ? systemFont : getResourceFile (typefaceFileName);
+                    VLogger::log ("Font " + faceFile.getFullPathName() + " cannot be read as a font face; using the default font");
                     shared.typefaceData.reset();
                 }
                 else
