@@ -54,6 +54,9 @@ int findFace (Known& k, juce::juce_wchar c)
 
 int VSystemFallbackFaces::faceFor (juce::juce_wchar c)
 {
+    // Control characters (line ends, tabs) keep the advance the font's own face gives them.
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+        return -1;
     auto& k = known();
     const std::lock_guard<std::mutex> guard (k.lock);
     if (const auto found = k.faceOfCharacter.find (c); found != k.faceOfCharacter.end())

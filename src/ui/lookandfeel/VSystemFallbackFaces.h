@@ -13,7 +13,8 @@
 class VSystemFallbackFaces
 {
 public:
-    /** The number of the face that draws the character; -1 when no system face has it. */
+    /** The number of the face that draws the character; -1 when no system face has it, and for
+        control characters. */
     static int faceFor (juce::juce_wchar);
 
     /** A face by its number (one faceFor gave). */
