@@ -100,6 +100,46 @@ std::vector<FontFace> findFontFaces (const juce::String& family)
     return faces;
 }
 
+FontFace findFontFaceFor (juce::juce_wchar character)
+{
+    FontFace found;
+    if (FcInit() == FcFalse)
+        return found;
+
+    auto* pattern = FcPatternCreate();
+    auto* wanted = FcCharSetCreate();
+    FcCharSetAddChar (wanted, (FcChar32) character);
+    FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> ("sans-serif"));
+    FcPatternAddCharSet (pattern, FC_CHARSET, wanted);
+    FcPatternAddBool (pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute (pattern);
+    FcResult result = FcResultNoMatch;
+    if (auto* fonts = FcFontSort (nullptr, pattern, FcFalse, nullptr, &result))
+    {
+        // The sort ranks every font; the first that has the character and is scalable is the answer.
+        for (int i = 0; i < fonts->nfont && ! found.file.existsAsFile(); ++i)
+        {
+            auto* font = fonts->fonts[i];
+            FcCharSet* characters = nullptr;
+            FcChar8* path = nullptr;
+            FcBool scalable = FcFalse;
+            int index = 0;
+            if (FcPatternGetCharSet (font, FC_CHARSET, 0, &characters) != FcResultMatch
+                || FcCharSetHasChar (characters, (FcChar32) character) == FcFalse
+                || FcPatternGetBool (font, FC_SCALABLE, 0, &scalable) != FcResultMatch || scalable == FcFalse
+                || FcPatternGetString (font, FC_FILE, 0, &path) != FcResultMatch)
+                continue;
+            FcPatternGetInteger (font, FC_INDEX, 0, &index);
+            found = { juce::File (juce::String::fromUTF8 (reinterpret_cast<const char*> (path))), index };
+        }
+        FcFontSetDestroy (fonts);
+    }
+    FcCharSetDestroy (wanted);
+    FcPatternDestroy (pattern);
+    return found;
+}
+
 juce::File getResourceFolder()
 {
     const auto overridePath = juce::SystemStats::getEnvironmentVariable ("KLANGORN_RESOURCE_DIR", {});

@@ -58,6 +58,10 @@ struct FontFace
     their names), ordered by index, then path; empty when it knows no such family. */
 std::vector<FontFace> findFontFaces (const juce::String& family);
 
+/** The scalable face of the system's fonts that fontconfig ranks first for sans-serif text among
+    those that have the character; a face with an invalid file when none has it. */
+FontFace findFontFaceFor (juce::juce_wchar);
+
 /** The user's application-data folder: $XDG_CONFIG_HOME when it holds an absolute path, else
     $HOME/.config (the desktop's convention; a relative value is ignored). */
 juce::File getUserApplicationDataFolder();

@@ -97,3 +97,52 @@ TEST (KlangornGallery, OpensEveryControlAndSavesAPictureInBothLanguages)
         EXPECT_TRUE (sameColour (image.getPixelAt (200, 5), juce::Colour (0xff1e2023), 20)) << lang << " " << image.getPixelAt (200, 5).toString();
     }
 }
+
+// A resource folder whose face FreeType cannot open (cut short, or random bytes) starts in English
+// and Chinese as one without a face: the window with its icons, a clean exit, and one line in the
+// log naming the face.
+TEST (KlangornStart, WithADamagedFaceStartsWithTheDefaultFont)
+{
+    XvfbDisplay display;
+    ASSERT_TRUE (display.getName().isNotEmpty()) << "Xvfb did not start";
+
+    juce::MemoryBlock face;
+    ASSERT_TRUE (builtResourceFolder().getChildFile (VLookAndFeel::typefaceFileName).loadFileAsData (face));
+    juce::MemoryBlock randomBytes (4096);
+    juce::Random (17).fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
+    struct Case { const char* what; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "cut short", juce::MemoryBlock (face.getData(), face.getSize() / 2) },
+        { "random bytes", randomBytes },
+    };
+
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        ASSERT_TRUE (builtResourceFolder().copyDirectoryTo (folder.getFile()));
+        ASSERT_TRUE (folder[VLookAndFeel::typefaceFileName].replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        for (const auto* language : { "en_US.UTF-8", "zh_CN.UTF-8" })
+        {
+            const auto what = juce::String (c.what) + " " + language;
+            ScopedEnv displayName ("DISPLAY", display.getName());
+            ScopedLanguage lang (language);
+            ScopedEnv resources ("KLANGORN_RESOURCE_DIR", folder.getFile().getFullPathName());
+            ScopedEnv quit ("KLANGORN_AUTOQUIT_MS", "1500");
+            ScopedEnv report ("KLANGORN_UI_REPORT", "1");
+
+            auto command = commandForThisExecutable();
+            command.set (command.size() - 1, juce::File (command[command.size() - 1]).getSiblingFile ("Klangorn").getFullPathName());
+            juce::ChildProcess klangorn;
+            ASSERT_TRUE (klangorn.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)) << what;
+            const auto output = klangorn.readAllProcessOutput();
+            ASSERT_TRUE (klangorn.waitForProcessToFinish (60000)) << what;
+            EXPECT_EQ (klangorn.getExitCode(), 0u) << what << "\n" << output;
+            EXPECT_NE (output.indexOf ("title-bar button: icon"), -1) << what << "\n" << output;
+
+            int faceLines = 0;
+            for (const auto& line : juce::StringArray::fromLines (output))
+                faceLines += line.contains (folder[VLookAndFeel::typefaceFileName].getFullPathName()) ? 1 : 0;
+            EXPECT_EQ (faceLines, 1) << what << "\n" << output;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // The typefaces the look and feel gives fonts: characters the font's face lacks (CJK, kana,
-// Hangul) are drawn from the program's face as real glyphs that fit the line and the measured
-// width, while text the face covers keeps its glyphs, advances and style.
+// Hangul; Hebrew or accented Greek where the face has none) are drawn from the program's face or a
+// system face as real glyphs that fit the line and the measured width, while text the face covers
+// keeps its glyphs, advances and style.
 #include "DrawnGlyphs.h"
 
 #include "ui/lookandfeel/VFallbackTypeface.h"
@@ -22,7 +23,10 @@ std::vector<NamedFont> fontsToTry()
              { "monospaced", juce::Font (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::plain) } };
 }
 
-const char* const namesInOtherScripts[] = { "中文名字.wav", "かなカナ.wav", "한국어 노래.wav" };
+// The Arabic name does not start the line: the monospaced face's own (unjoined) seen reaches left of
+// its origin, whichever face draws the rest.
+const char* const namesInOtherScripts[] = { "中文名字.wav", "かなカナ.wav", "한국어 노래.wav",
+                                            "Ελένη.wav", "שלום.wav", "01 سلام.wav", "Ёлка.wav" };
 
 /** The bounds of the pixels that are not the background. */
 juce::Rectangle<int> inkBounds (const juce::Image& image)
@@ -37,7 +41,7 @@ juce::Rectangle<int> inkBounds (const juce::Image& image)
 } // namespace
 
 // In English and Chinese, in a plain, a bold and a monospaced font, every character of a name in
-// Chinese, kana or Hangul is drawn as a real glyph, and the ink stays on the line the font
+// Chinese, kana, Hangul, accented Greek, Hebrew, Arabic or Cyrillic is drawn as a real glyph, and the ink stays on the line the font
 // measures: between its ascent and descent, and within the width it reports.
 TEST (VFallbackTypeface, DrawsWhatTheFontsFaceLacksAsRealGlyphsOnTheMeasuredLine)
 {

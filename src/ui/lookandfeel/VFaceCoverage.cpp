@@ -39,11 +39,11 @@ struct FreeTypeFace
 
 std::shared_ptr<const VFaceCoverage> coverageOf (FT_Face face)
 {
-    if (face == nullptr)
+    if (face == nullptr || face->num_charmaps <= 0)
         return nullptr;
 
     // The character map the framework's typeface selects.
-    if (FT_Select_Charmap (face, FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0)
+    if (FT_Select_Charmap (face, FT_ENCODING_UNICODE) != 0)
         FT_Set_Charmap (face, face->charmaps[0]);
 
     VFaceCoverage::Ranges ranges;
@@ -103,6 +103,17 @@ std::shared_ptr<const VFaceCoverage> VFaceCoverage::ofData (const void* data, si
         return FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &opened);
     });
     return coverageOf (face.face);
+}
+
+std::pair<juce::String, juce::String> VFaceCoverage::namesOf (const juce::File& file, int index)
+{
+    FreeTypeFace face ([&file, index] (FT_Library library, FT_Face& opened)
+    {
+        return FT_New_Face (library, file.getFullPathName().toRawUTF8(), index, &opened);
+    });
+    if (face.face == nullptr || face.face->family_name == nullptr || face.face->style_name == nullptr)
+        return {};
+    return { juce::String::fromUTF8 (face.face->family_name), juce::String::fromUTF8 (face.face->style_name) };
 }
 
 bool VFaceCoverage::contains (juce::juce_wchar c) const noexcept

@@ -26,8 +26,12 @@ public:
     static std::shared_ptr<const VFaceCoverage> ofSystemFace (const juce::String& family, const juce::String& style);
 
     /** The first face of font data in memory, as the framework loads such data; null when FreeType
-        cannot open it. */
+        cannot open it or it has no character map (the framework would crash on either). */
     static std::shared_ptr<const VFaceCoverage> ofData (const void* data, size_t size);
+
+    /** The family and style names FreeType reads from a face of a font file, by which the
+        framework finds the face; empty names when FreeType cannot open it. */
+    static std::pair<juce::String, juce::String> namesOf (const juce::File&, int index);
 
     /** True when the face maps the character to a glyph of its own. */
     bool contains (juce::juce_wchar) const noexcept;

@@ -1,23 +1,51 @@
 #include "VFallbackTypeface.h"
 
-VFallbackTypeface::VFallbackTypeface (Face primaryFace, Face fallbackFace)
+#include "ui/lookandfeel/VSystemFallbackFaces.h"
+
+#include <limits>
+
+namespace
+{
+constexpr int primarySlot = 0, programSlot = 1, firstSystemSlot = 2;
+constexpr int slotCount = std::numeric_limits<int>::max() / VFallbackTypeface::glyphsPerFace;
+} // namespace
+
+VFallbackTypeface::VFallbackTypeface (Face primaryFace, Face programsFace)
     : juce::Typeface (primaryFace.typeface->getName(), primaryFace.typeface->getStyle()),
-      primary (std::move (primaryFace)), fallback (std::move (fallbackFace))
+      primary (std::move (primaryFace)), programFace (std::move (programsFace))
 {
     jassert (primary.typeface != nullptr && primary.coverage != nullptr);
-    jassert (fallback.typeface != nullptr && fallback.coverage != nullptr);
-    fallbackScale = primary.coverage->getEmHeight() / fallback.coverage->getEmHeight();
+    jassert (programFace.typeface == nullptr || programFace.coverage != nullptr);
 }
 
-bool VFallbackTypeface::drawsFromFallback (juce::juce_wchar c) const noexcept
+int VFallbackTypeface::slotOf (juce::juce_wchar c) const
 {
-    return ! primary.coverage->contains (c) && fallback.coverage->contains (c);
+    if (primary.coverage->contains (c))
+        return primarySlot;
+    if (programFace.typeface != nullptr && programFace.coverage->contains (c))
+        return programSlot;
+    const auto system = VSystemFallbackFaces::faceFor (c);
+    return system >= 0 && system + firstSystemSlot < slotCount ? system + firstSystemSlot : primarySlot;
 }
 
-bool VFallbackTypeface::needsFallback (const juce::String& text) const noexcept
+VFallbackTypeface::Face VFallbackTypeface::faceInSlot (int slot) const
+{
+    if (slot == primarySlot)
+        return primary;
+    if (slot == programSlot)
+        return programFace;
+    return VSystemFallbackFaces::face (slot - firstSystemSlot);
+}
+
+float VFallbackTypeface::scaleOf (const Face& face) const noexcept
+{
+    return primary.coverage->getEmHeight() / face.coverage->getEmHeight();
+}
+
+bool VFallbackTypeface::needsFallback (const juce::String& text) const
 {
     for (auto t = text.getCharPointer(); ! t.isEmpty();)
-        if (drawsFromFallback (t.getAndAdvance()))
+        if (! primary.coverage->contains (t.getAndAdvance()))
             return true;
     return false;
 }
@@ -26,21 +54,21 @@ template <typename RunCallback>
 void VFallbackTypeface::forEachRun (const juce::String& text, RunCallback&& run) const
 {
     auto start = text.getCharPointer();
-    bool startFromFallback = drawsFromFallback (*start);
+    int startSlot = slotOf (*start);
     for (auto t = start; ! t.isEmpty();)
     {
         auto next = t;
-        const bool fromFallback = drawsFromFallback (next.getAndAdvance());
-        if (fromFallback != startFromFallback)
+        const int slot = slotOf (next.getAndAdvance());
+        if (slot != startSlot)
         {
-            run (juce::String (start, t), startFromFallback);
+            run (juce::String (start, t), startSlot);
             start = t;
-            startFromFallback = fromFallback;
+            startSlot = slot;
         }
         t = next;
     }
     if (! start.isEmpty())
-        run (juce::String (start), startFromFallback);
+        run (juce::String (start), startSlot);
 }
 
 float VFallbackTypeface::getAscent() const { return primary.typeface->getAscent(); }
@@ -54,10 +82,10 @@ float VFallbackTypeface::getStringWidth (const juce::String& text)
         return primary.typeface->getStringWidth (text);
 
     float width = 0.0f;
-    forEachRun (text, [this, &width] (const juce::String& run, bool fromFallback)
+    forEachRun (text, [this, &width] (const juce::String& run, int slot)
     {
-        width += fromFallback ? fallback.typeface->getStringWidth (run) * fallbackScale
-                              : primary.typeface->getStringWidth (run);
+        const auto face = faceInSlot (slot);
+        width += face.typeface->getStringWidth (run) * scaleOf (face);
     });
     return width;
 }
@@ -72,17 +100,16 @@ void VFallbackTypeface::getGlyphPositions (const juce::String& text, juce::Array
 
     xOffsets.add (0.0f);
     float x = 0.0f;
-    forEachRun (text, [this, &glyphs, &xOffsets, &x] (const juce::String& run, bool fromFallback)
+    forEachRun (text, [this, &glyphs, &xOffsets, &x] (const juce::String& run, int slot)
     {
-        auto& face = fromFallback ? *fallback.typeface : *primary.typeface;
-        const float scale = fromFallback ? fallbackScale : 1.0f;
-        const int base = fromFallback ? fallbackGlyphBase : 0;
+        const auto face = faceInSlot (slot);
+        const float scale = scaleOf (face);
         juce::Array<int> runGlyphs;
         juce::Array<float> runOffsets;
-        face.getGlyphPositions (run, runGlyphs, runOffsets);
+        face.typeface->getGlyphPositions (run, runGlyphs, runOffsets);
         for (int i = 0; i < runGlyphs.size(); ++i)
         {
-            glyphs.add (runGlyphs.getUnchecked (i) + base);
+            glyphs.add (runGlyphs.getUnchecked (i) + slot * glyphsPerFace);
             xOffsets.add (x + runOffsets[i + 1] * scale);
         }
         x += runOffsets.isEmpty() ? 0.0f : runOffsets.getLast() * scale;
@@ -91,21 +118,24 @@ void VFallbackTypeface::getGlyphPositions (const juce::String& text, juce::Array
 
 bool VFallbackTypeface::getOutlineForGlyph (int glyphNumber, juce::Path& path)
 {
-    if (glyphNumber < fallbackGlyphBase)
-        return primary.typeface->getOutlineForGlyph (glyphNumber, path);
-
-    if (! fallback.typeface->getOutlineForGlyph (glyphNumber - fallbackGlyphBase, path))
+    const auto face = faceInSlot (glyphNumber / glyphsPerFace);
+    if (face.typeface == nullptr || ! face.typeface->getOutlineForGlyph (glyphNumber % glyphsPerFace, path))
         return false;
-    path.applyTransform (juce::AffineTransform::scale (fallbackScale));
+    if (glyphNumber >= glyphsPerFace)
+        path.applyTransform (juce::AffineTransform::scale (scaleOf (face)));
     return true;
 }
 
 juce::EdgeTable* VFallbackTypeface::getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform,
                                                           float fontHeight)
 {
-    if (glyphNumber < fallbackGlyphBase)
+    if (glyphNumber < glyphsPerFace)
         return primary.typeface->getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
-    return fallback.typeface->getEdgeTableForGlyph (glyphNumber - fallbackGlyphBase,
-                                                    juce::AffineTransform::scale (fallbackScale).followedBy (transform),
-                                                    fontHeight * fallbackScale);
+    const auto face = faceInSlot (glyphNumber / glyphsPerFace);
+    if (face.typeface == nullptr)
+        return nullptr;
+    const auto scale = scaleOf (face);
+    return face.typeface->getEdgeTableForGlyph (glyphNumber % glyphsPerFace,
+                                                juce::AffineTransform::scale (scale).followedBy (transform),
+                                                fontHeight * scale);
 }

@@ -4,15 +4,16 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** A typeface that draws each character from the first of two faces that has it: the face a font
-    asks for, then a face for what it lacks (the program's CJK face, which also has kana and
-    Hangul). The framework's Linux typeface draws a character its face lacks as the face's
-    missing-glyph box and never reaches its own fallback, so "中文名字.wav" would show four equal
-    boxes.
+/** A typeface that draws each character from the first face that has it: the face a font asks
+    for, then the program's CJK face (which also has kana and Hangul), then the system face
+    fontconfig names for the character (VSystemFallbackFaces). The framework's Linux typeface draws
+    a character its face lacks as the face's missing-glyph box and never reaches its own fallback,
+    so "中文名字.wav" would show four equal boxes, and "שלום.wav" in the Chinese interface too.
 
-    Text the first face covers keeps its glyphs, advances and kerning exactly. A character only the
-    second face has is drawn from it at the first face's em size on the same baseline; measuring
-    and drawing use the same advances, so text is never cut where it was measured to fit. */
+    Text the first face covers keeps its glyphs, advances and kerning exactly. A character from
+    another face is drawn from it at the first face's em size on the same baseline; measuring and
+    drawing use the same advances, so text is never cut where it was measured to fit. Right-to-left
+    text is drawn left to right and Arabic letters unjoined, as the framework lays them out. */
 class VFallbackTypeface : public juce::Typeface
 {
 public:
@@ -22,16 +23,14 @@ public:
         std::shared_ptr<const VFaceCoverage> coverage;
     };
 
-    /** Both faces need a typeface and a coverage. */
-    VFallbackTypeface (Face primary, Face fallback);
+    /** The primary face needs a typeface and a coverage; the program's face may be empty (no
+        typeface), and the system's faces are tried after it. */
+    VFallbackTypeface (Face primary, Face programFace);
 
-    /** Glyph numbers from here on are the fallback face's glyph (the number minus this base); the
-        framework's faces number their glyphs by character, below it. */
-    static constexpr int fallbackGlyphBase = 1 << 24;
-
-    /** True when the character comes from the fallback face: the primary face lacks it and the
-        fallback face has it. */
-    bool drawsFromFallback (juce::juce_wchar) const noexcept;
+    /** Glyph numbers are the face's glyph plus its slot times this: slot 0 is the primary face, 1
+        the program's face, 2 and on the system's faces. The framework's faces number their glyphs
+        by character, below it. */
+    static constexpr int glyphsPerFace = 1 << 21;
 
     float getAscent() const override;
     float getDescent() const override;
@@ -43,14 +42,17 @@ public:
     bool isHinted() const override;
 
 private:
-    bool needsFallback (const juce::String&) const noexcept;
-    /** Calls run (text, fromFallback) for each longest run of characters drawn from one face. */
+    /** The slot of the face that draws the character; the primary face's when none has it. */
+    int slotOf (juce::juce_wchar) const;
+    Face faceInSlot (int slot) const;
+    /** Scales a face's outlines and advances to the primary face's em. */
+    float scaleOf (const Face&) const noexcept;
+    bool needsFallback (const juce::String&) const;
+    /** Calls run (text, slot) for each longest run of characters drawn from one face. */
     template <typename RunCallback>
     void forEachRun (const juce::String&, RunCallback&&) const;
 
-    Face primary, fallback;
-    /** Scales the fallback face's outlines and advances to the primary face's em. */
-    float fallbackScale = 1.0f;
+    Face primary, programFace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VFallbackTypeface)
 };

@@ -18,6 +18,8 @@ struct SharedResources
     juce::MemoryBlock typefaceData;
     juce::Typeface::Ptr typeface;
     std::shared_ptr<const VFaceCoverage> coverage;
+    /** The typeface above, drawing what it lacks from the system's faces: typefaceFont's. */
+    juce::Typeface::Ptr drawnTypeface;
 };
 
 SharedResources& sharedResources()
@@ -112,9 +114,20 @@ VLookAndFeel::VLookAndFeel()
             }
             if (shared.typefaceData.getSize() > 0)
             {
-                shared.typeface = juce::Typeface::createSystemTypefaceFor (shared.typefaceData.getData(),
-                                                                          shared.typefaceData.getSize());
+                // The framework dereferences a face FreeType cannot open: such a face counts as missing.
                 shared.coverage = VFaceCoverage::ofData (shared.typefaceData.getData(), shared.typefaceData.getSize());
+                if (shared.coverage == nullptr)
+                {
+                    const auto faceFile = systemFont.existsAsFile() ? systemFont : getResourceFile (typefaceFileName);
+                    VLogger::log ("Font " + faceFile.getFullPathName() + " cannot be read as a font face; using the default font");
+                    shared.typefaceData.reset();
+                }
+                else
+                {
+                    shared.typeface = juce::Typeface::createSystemTypefaceFor (shared.typefaceData.getData(),
+                                                                              shared.typefaceData.getSize());
+                    shared.drawnTypeface = new VFallbackTypeface ({ shared.typeface, shared.coverage }, {});
+                }
             }
             const auto report = describeMissingResources (systemFont);
             if (report.isNotEmpty())
@@ -125,12 +138,12 @@ VLookAndFeel::VLookAndFeel()
     }
 
     // One typeface object serves every instance: the face is large and never changes.
-    if (shared.typeface != nullptr)
+    if (shared.drawnTypeface != nullptr)
     {
-        typefaceFont = juce::Font (shared.typeface);
+        typefaceFont = juce::Font (shared.drawnTypeface);
         // JUCE on Linux has no glyph fallback, so texts drawn in the default font need this face too.
         if (isChineseLanguage())
-            setDefaultSansSerifTypeface (shared.typeface);
+            setDefaultSansSerifTypeface (shared.drawnTypeface);
     }
 
     setUsingNativeAlertWindows (true);
@@ -192,7 +205,7 @@ juce::Typeface::Ptr VLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
     auto typeface = LookAndFeel_V3::getTypefaceForFont (font);
     const auto& shared = sharedResources();
-    if (typeface == nullptr || shared.coverage == nullptr || typeface == shared.typeface)
+    if (typeface == nullptr || typeface == shared.drawnTypeface)
         return typeface;
     // Null for a face the system's font list does not hold (it then draws as the framework's own).
     auto coverage = VFaceCoverage::ofSystemFace (typeface->getName(), typeface->getStyle());
@@ -220,6 +233,7 @@ void VLookAndFeel::resetResourcesForTesting()
     shared.typefaceData.reset();
     shared.typeface = nullptr;
     shared.coverage = nullptr;
+    shared.drawnTypeface = nullptr;
     resourceFolderPath.clear();
 }
 

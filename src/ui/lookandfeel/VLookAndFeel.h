@@ -56,12 +56,14 @@ public:
     /** The plain default font at plainHeight, or typefaceFont at typefaceHeight in Chinese. */
     juce::Font languageFont (float plainHeight, float typefaceHeight) const;
 
-    /** The loaded typeface's font, or the default font when no typeface could be read. */
+    /** The loaded typeface's font (drawing what the face lacks from the system's faces), or the
+        default font when no typeface could be read: a face FreeType cannot open counts as none. */
     juce::Font typefaceFont;
 
     /** The typeface the framework draws the font with, made to draw each character its face lacks
-        from our face, so that file names and tags in CJK, kana and Hangul never show as
-        missing-glyph boxes (VFallbackTypeface). */
+        from our face, else from the system face fontconfig names for it, so that file names and
+        tags in CJK, kana, Hangul, Greek, Hebrew or Arabic never show as missing-glyph boxes
+        (VFallbackTypeface). */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
     /** Forgets the located folder and typeface so a test can start a fresh process state. */

@@ -1,4 +1,5 @@
-// File names, paths and tags in Chinese, Japanese kana and Korean, in the Files panel, its search
+// File names, paths and tags in Chinese, Japanese kana, Korean, accented Greek, Hebrew, Arabic and
+// Cyrillic, in the Files panel, its search
 // field, the Metadata panel and the Browser, judged by the glyphs drawn at display scale 1 and 2: no character
 // is drawn as the missing-glyph box, and two names that differ only in those characters look
 // different. Snapshots go to $KLANGORN_SHOT_DIR.
@@ -6,6 +7,7 @@
 #include "ShellTestSupport.h"
 #include "editor/EditorTestSupport.h"
 
+#include "platform/VMessageBoxWindow.h"
 #include "ui/controls/VFileBrowserComponent.h"
 #include "ui/panels/VFileBrowserView.h"
 #include "ui/panels/VFileView.h"
@@ -31,6 +33,12 @@ const Script scripts[] = {
     { "chinese", "中文名字.wav", "中文名称.wav", "录音", "夜曲", "歌手", "专辑" },
     { "kana", "かなのうた.wav", "かなのうみ.wav", "ろくおん", "ひらがな", "カタカナ", "アルバム" },
     { "hangul", "한국어노래.wav", "한국어음악.wav", "녹음", "노래", "가수", "앨범" },
+    // Scripts neither the interface face nor the program's face covers in both languages: drawn
+    // from a system face.
+    { "greek", "Ελένη.wav", "Ελάνη.wav", "Ηχογραφήσεις", "Τραγούδι", "Φωνή", "Άλμπουμ" },
+    { "hebrew", "שלום.wav", "תודה.wav", "הקלטות", "שיר", "זמרת", "אלבום" },
+    { "arabic", "سلام.wav", "كتاب.wav", "تسجيلات", "أغنية", "مغنية", "ألبوم" },
+    { "cyrillic", "Ёлка.wav", "Ёжик.wav", "Записи", "Песня", "Певица", "Альбом" },
 };
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
@@ -120,7 +128,7 @@ struct OpenNames
 } // namespace
 
 // The Files panel in English and Chinese at scale 1 and 2 draws every name as real glyphs, and the
-// rows of two names that differ only in Chinese, kana or Hangul differ. Typed into its search
+// rows of two names that differ only in the script's characters differ. Typed into its search
 // field with real keys, Chinese is drawn there as real glyphs too, and finds the Chinese names.
 TEST (TextInOtherScripts, FilesPanelAndItsSearchFieldDrawRealGlyphs)
 {
@@ -161,8 +169,8 @@ TEST (TextInOtherScripts, FilesPanelAndItsSearchFieldDrawRealGlyphs)
     }
 }
 
-// Tags typed with real keys into the Metadata panel's Title, Artist and Album fields in Chinese,
-// kana and Hangul reach the document; the panel in English and Chinese at scale 1 and 2 draws the
+// Tags typed with real keys into the Metadata panel's Title, Artist and Album fields in each script
+// reach the document; the panel in English and Chinese at scale 1 and 2 draws the
 // name, the location and the tags as real glyphs, and the name rows of twins differ.
 TEST (TextInOtherScripts, MetadataPanelDrawsNamesPathsAndTypedTagsAsRealGlyphs)
 {
@@ -237,7 +245,7 @@ TEST (TextInOtherScripts, MetadataPanelDrawsNamesPathsAndTypedTagsAsRealGlyphs)
 }
 
 // The Browser in English and Chinese at scale 1 and 2 draws the names of folders and files in
-// Chinese, kana and Hangul as real glyphs.
+// each script as real glyphs.
 TEST (TextInOtherScripts, BrowserDrawsNamesAsRealGlyphs)
 {
     ClosesDocuments closes;
@@ -268,4 +276,41 @@ TEST (TextInOtherScripts, BrowserDrawsNamesAsRealGlyphs)
             for (const auto& name : names)
                 EXPECT_EQ (charactersNotDrawnAsGlyphs (drawn, name).joinIntoString (" "), "") << name;
         });
+}
+
+// The file chooser's list and a message box (the window of every box, the save question's
+// included) in English and Chinese at scale 1 and 2 draw names in each script as real glyphs.
+TEST (TextInOtherScripts, FileChooserAndMessageBoxDrawNamesAsRealGlyphs)
+{
+    TempFolder folder;
+    juce::StringArray names;
+    for (const auto& script : scripts)
+    {
+        const auto name = utf8 (script.fileName);
+        ASSERT_TRUE (writeWav (folder[name], 1, 44100.0, 16, 441, editorTestSample));
+        names.add (name);
+    }
+    const auto checkNames = [&names] (auto&, float, const std::vector<DrawnGlyph>& drawn)
+    {
+        for (const auto& name : names)
+            EXPECT_EQ (charactersNotDrawnAsGlyphs (drawn, name).joinIntoString (" "), "") << name;
+    };
+
+    juce::WildcardFileFilter filter ("*.wav", {}, {});
+    paintInEachLanguageAndScale<juce::FileBrowserComponent> (
+        "chooser-other-scripts",
+        [&] { return std::make_unique<juce::FileBrowserComponent> (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                                                   folder.getFile(), &filter, nullptr); },
+        [&names] (juce::FileBrowserComponent& browser)
+        {
+            auto* list = dynamic_cast<juce::ListBox*> (browser.getDisplayComponent());
+            return list != nullptr && list->getModel()->getNumRows() == names.size();
+        },
+        checkNames);
+
+    paintInEachLanguageAndScale<VMessageBoxWindow> (
+        "message-box-other-scripts",
+        [&names] { return std::make_unique<VMessageBoxWindow> (names[0], names.joinIntoString ("\n"), juce::MessageBoxIconType::QuestionIcon); },
+        [] (VMessageBoxWindow&) { return true; },
+        checkNames);
 }
