@@ -11,6 +11,7 @@
 #include "ScenarioSupport.h"
 #include "../plugins/PluginTestSupport.h"
 
+#include "batch/VBatchEngine.h"
 #include "platform/VPlatform.h"
 
 #include <csignal>
@@ -512,7 +513,8 @@ juce::String describeFiles (const juce::Array<juce::File>& files)
 
 } // namespace
 
-// Three ten-minute files exported to MP3 by a batch, asked to end while all three exports run.
+// Three ten-minute files exported to MP3 by a batch, asked to end while their exports run (as many
+// at once as the program has processors for).
 // The close button and File > Exit ask first: "Stop Batch and Quit" ends the program with no MP3,
 // whole or partial, in the output folder; Cancel lets the batch run on to its end, all three
 // written. A signal, which nobody can answer, stops the batch the same way and ends the program.
@@ -545,9 +547,18 @@ TEST_P (BatchWhenLeaving, ThreeMp3ExportsUnderWayAreAskedAboutThenStoppedOrFinis
     ASSERT_TRUE (drive.focusWindow ("^Klangorn$"));
     ASSERT_TRUE (openBatchWithOneExport (app, drive, "MP3"));
 
-    // Go: the three exports run.
+    // Go: the exports run, as many at once as the program has processors for (it inherits this
+    // process's affinity), the rest waiting their turn.
+    const int underWay = juce::jmin (paths.size(), VBatchEngine::getAllowedCpuCount());
+    const auto exportsUnderWay = [&]
+    {
+        int running = 0;
+        for (int i = 0; i < paths.size(); ++i)
+            running += field (i, "pending") == "1" ? 1 : 0;
+        return running;
+    };
     ASSERT_TRUE (drive.clickUntil ([] (const ProbedComponent& p) { return isBatchButton (p, "Go"); },
-                                   [&] { return everyFile ("pending", "1"); }))
+                                   [&] { return exportsUnderWay() == underWay; }))
         << drive.describe();
     const auto question = [&] { return boxText (app).contains ("A batch is running. Stop it and quit?"); };
     switch (c.way)
@@ -560,7 +571,7 @@ TEST_P (BatchWhenLeaving, ThreeMp3ExportsUnderWayAreAskedAboutThenStoppedOrFinis
     {
         ASSERT_TRUE (app.waitFor (question)) << "the program did not ask:\n" << drive.describe();
         drive.screenshot ("question");
-        ASSERT_TRUE (everyFile ("pending", "1")) << "the exports ended before the answer:\n" << drive.describe();
+        ASSERT_EQ (exportsUnderWay(), underWay) << "the exports ended before the answer:\n" << drive.describe();
         const auto answer = c.stop ? juce::String ("Stop Batch and Quit") : juce::String ("Cancel");
         ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& p) { return p.label == answer && p.kind == "Button" && p.window == VPlatform::makerName; },
                                        [&] { return ! app.isRunning() || ! question(); }))
