@@ -231,7 +231,10 @@ TEST (KlangornEndToEnd, TakesRecordedOneAfterAnotherAreEachWholeAndInOrderInTheS
     {
         const auto before = length (app);
         ASSERT_TRUE (drive.click (record));
-        ASSERT_TRUE (app.waitFor ([&] { return secondsOf (fieldText (app, "TimeDisplay")) > (double) recorded / sampleRate; }))
+        // The take goes in, and the position has moved past where it stood: the display rounds to
+        // the millisecond, so before the click it may already read a little past `recorded`.
+        ASSERT_TRUE (app.waitFor ([&] { return app.currentFileField ("recording") == "1"
+                                            && secondsOf (fieldText (app, "TimeDisplay")) > (double) recorded / sampleRate + 0.001; }))
             << "take " << take << " does not start\n" << drive.describe();
         juce::Thread::sleep (300 + 100 * take);
         ASSERT_TRUE (drive.click (record));

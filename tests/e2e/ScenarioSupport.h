@@ -425,13 +425,25 @@ inline std::function<bool (const ProbedComponent&)> inMenuBar (const juce::Strin
 inline testing::AssertionResult chooseThroughMenus (KlangornDriver& drive, const std::function<bool (const ProbedComponent&)>& opener,
                                                     const juce::StringArray& path)
 {
-    if (! drive.clickUntil (opener, [&] { return drive.findComponent (inMenu (path[0])).isValid(); }))
-        return testing::AssertionFailure() << "no entry " << path[0] << ":\n" << drive.describe();
-    for (int i = 0; i + 1 < path.size(); ++i)
-        if (! drive.clickUntil (inMenu (path[i]), [&] { return drive.findComponent (inMenu (path[i + 1])).isValid(); }))
-            return testing::AssertionFailure() << "no entry " << path[i + 1] << " below " << path[i] << ":\n" << drive.describe();
-    if (! drive.pickFromPopup (inMenu (path[path.size() - 1])))
-        return testing::AssertionFailure() << "the entry " << path[path.size() - 1] << " was not taken:\n" << drive.describe();
+    juce::String failure;
+    const auto open = [&]
+    {
+        if (! drive.clickUntil (opener, [&] { return drive.findComponent (inMenu (path[0])).isValid(); }))
+        {
+            failure = "no entry " + path[0];
+            return false;
+        }
+        for (int i = 0; i + 1 < path.size(); ++i)
+            if (! drive.clickUntil (inMenu (path[i]), [&] { return drive.findComponent (inMenu (path[i + 1])).isValid(); }))
+            {
+                failure = "no entry " + path[i + 1] + " below " + path[i];
+                return false;
+            }
+        return true;
+    };
+    if (! drive.openAndPick (open, inMenu (path[path.size() - 1])))
+        return testing::AssertionFailure() << (failure.isNotEmpty() ? failure : "the entry " + path[path.size() - 1] + " was not taken")
+                                           << ":\n" << drive.describe();
     return testing::AssertionSuccess();
 }
 

@@ -179,7 +179,24 @@ bool KlangornDriver::chooseMenuItem (const juce::String& menu, const juce::Strin
                 return true;
         return false;
     };
-    return clickUntil (inBar, popupShown) && pickFromPopup (inPopup);
+    return openAndPick ([&] { return clickUntil (inBar, popupShown); }, inPopup);
+}
+
+bool KlangornDriver::openAndPick (const std::function<bool()>& open, const std::function<bool (const ProbedComponent&)>& entry)
+{
+    constexpr int attempts = 3;
+    for (int i = 0; i < attempts; ++i)
+    {
+        bool closedUnpressed = false;
+        if (! open())
+            return false;
+        if (pickFromPopup (entry, 30000, &closedUnpressed))
+            return true;
+        if (! closedUnpressed)
+            return false;
+        log ("the menu closed before its entry was pressed: opened again");
+    }
+    return false;
 }
 
 bool KlangornDriver::chooseFromPopup (const std::function<bool (const ProbedComponent&)>& opener,
@@ -187,7 +204,7 @@ bool KlangornDriver::chooseFromPopup (const std::function<bool (const ProbedComp
 {
     // The click that opens the pop-up can be lost like any other: it is repeated until the entry
     // is listed, and only then is the entry picked.
-    return clickUntil (opener, [&] { return findComponent (entry).isValid(); }) && pickFromPopup (entry);
+    return openAndPick ([&] { return clickUntil (opener, [&] { return findComponent (entry).isValid(); }); }, entry);
 }
 
 bool KlangornDriver::clickUntil (const std::function<bool (const ProbedComponent&)>& matches,
@@ -290,7 +307,8 @@ bool KlangornDriver::waitForWindowMapped (const juce::String& window, int timeou
     return window.isEmpty() || app.waitFor ([&] { return isWindowMapped (window); }, timeoutMs);
 }
 
-bool KlangornDriver::pickFromPopup (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs)
+bool KlangornDriver::pickFromPopup (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs,
+                                   bool* closedUnpressed)
 {
     juce::String menuWindow;
     const auto remember = [&] (const ProbedComponent& c)
@@ -315,12 +333,24 @@ bool KlangornDriver::pickFromPopup (const std::function<bool (const ProbedCompon
     // The pointer rests on the entry before the button goes down, and the button is held as a
     // hand holds it: a pop-up menu triggers the entry highlighted when the button comes up, and a
     // program behind with its events highlighted none yet for a press that came with the move.
-    const auto pressOnEntry = [this] (juce::Point<int> p)
+    bool pressed = false;
+    const auto pressOnEntry = [this, &pressed] (juce::Point<int> p)
     {
+        pressed = true;
         return xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y), "sleep", "0.15", "mousedown", "1", "sleep", "0.2",
                           "mouseup", "1" });
     };
-    return clickWithUntil (pressOnEntry, remember, menuGone, timeoutMs);
+    // A menu that went away before any press chose nothing: under heavy load a menu the program
+    // listed closed again before the X server ever mapped it.
+    const bool gone = clickWithUntil (pressOnEntry, remember, menuGone, timeoutMs);
+    if (gone && ! pressed && app.isRunning())
+    {
+        log ("the menu went away before its entry was pressed");
+        if (closedUnpressed != nullptr)
+            *closedUnpressed = true;
+        return false;
+    }
+    return gone;
 }
 
 juce::File KlangornDriver::screenshot (const juce::String& stepName)

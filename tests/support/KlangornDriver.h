@@ -66,8 +66,14 @@ public:
     /** Waits until the X server shows a window of that name (mapped and viewable). */
     bool waitForWindowMapped (const juce::String& window, int timeoutMs = 30000);
     /** Clicks the pop-up menu entry that matches until its menu has gone (the menu ignores early
-        releases); false when no such entry shows or the menu stays. */
-    bool pickFromPopup (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs = 30000);
+        releases); false when no such entry shows, the menu stays, or it went away before the entry
+        was pressed (then `closedUnpressed`, when given, is set). */
+    bool pickFromPopup (const std::function<bool (const ProbedComponent&)>& matches, int timeoutMs = 30000,
+                        bool* closedUnpressed = nullptr);
+    /** Opens a pop-up with `open` and picks the entry that matches; opens it again when it closed
+        before its entry could be pressed (a program far behind with its events, whose menu was
+        never mapped). */
+    bool openAndPick (const std::function<bool()>& open, const std::function<bool (const ProbedComponent&)>& entry);
     /** Clicks the control that opens a pop-up (a combo box) until an entry that matches shows,
         then picks that entry. */
     bool chooseFromPopup (const std::function<bool (const ProbedComponent&)>& opener,
