@@ -571,7 +571,12 @@ TEST_P (BatchWhenLeaving, ThreeMp3ExportsUnderWayAreAskedAboutThenStoppedOrFinis
     {
         ASSERT_TRUE (app.waitFor (question)) << "the program did not ask:\n" << drive.describe();
         drive.screenshot ("question");
-        ASSERT_EQ (exportsUnderWay(), underWay) << "the exports ended before the answer:\n" << drive.describe();
+        // Stopped, none of them may be left; let run on, the batch only has to be running still (a
+        // slow program reaches its menu late, and the encoder may have finished a file by then).
+        if (c.stop)
+            ASSERT_EQ (exportsUnderWay(), underWay) << "the exports ended before the answer:\n" << drive.describe();
+        else
+            ASSERT_GE (exportsUnderWay(), 1) << "the batch ended before the answer:\n" << drive.describe();
         const auto answer = c.stop ? juce::String ("Stop Batch and Quit") : juce::String ("Cancel");
         ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& p) { return p.label == answer && p.kind == "Button" && p.window == VPlatform::makerName; },
                                        [&] { return ! app.isRunning() || ! question(); }))
