@@ -567,27 +567,45 @@ TEST_P (BatchWhenLeaving, ThreeMp3ExportsUnderWayAreAskedAboutThenStoppedOrFinis
         case Leave::exitMenu:    ASSERT_TRUE (drive.chooseMenuItem ("File", "Exit")) << drive.describe(); break;
         case Leave::signal:      app.signal (SIGTERM); break;
     }
+    // The files whose exports run when the answer comes: a stop leaves none of their MP3s, whole or
+    // partial. The encoder may finish a file before a slow program reaches its menu (or reads the
+    // signal): an MP3 written by then is whole and stays.
+    juce::StringArray underWayAtAnswer;
+    const auto noteExportsUnderWay = [&]
+    {
+        for (int i = 0; i < paths.size(); ++i)
+            if (field (i, "pending") == "1")
+                underWayAtAnswer.add (juce::File (paths[i]).getFileNameWithoutExtension() + ".mp3");
+    };
     if (c.way != Leave::signal)
     {
         ASSERT_TRUE (app.waitFor (question)) << "the program did not ask:\n" << drive.describe();
         drive.screenshot ("question");
-        // Stopped, none of them may be left; let run on, the batch only has to be running still (a
-        // slow program reaches its menu late, and the encoder may have finished a file by then).
-        if (c.stop)
-            ASSERT_EQ (exportsUnderWay(), underWay) << "the exports ended before the answer:\n" << drive.describe();
-        else
-            ASSERT_GE (exportsUnderWay(), 1) << "the batch ended before the answer:\n" << drive.describe();
+        noteExportsUnderWay();
+        ASSERT_FALSE (underWayAtAnswer.isEmpty()) << "the batch ended before the answer:\n" << drive.describe();
         const auto answer = c.stop ? juce::String ("Stop Batch and Quit") : juce::String ("Cancel");
         ASSERT_TRUE (drive.clickUntil ([&] (const ProbedComponent& p) { return p.label == answer && p.kind == "Button" && p.window == VPlatform::makerName; },
                                        [&] { return ! app.isRunning() || ! question(); }))
             << drive.describe();
     }
 
+    const auto expectWhole = [&] (const juce::File& mp3)
+    {
+        SCOPED_TRACE (mp3.getFileName());
+        EXPECT_TRUE (mp3.hasFileExtension ("mp3"));
+        EXPECT_NEAR ((double) decodeWithFfmpeg (mp3).getNumSamples() / sampleRate, (double) seconds, 0.1);
+    };
     if (c.stop)
     {
         EXPECT_EQ (app.wait (60000), 0);
         const auto left = filesInOutputFolder (scenario);
-        EXPECT_TRUE (left.isEmpty()) << describeFiles (left);
+        for (auto& mp3 : left)
+        {
+            EXPECT_FALSE (underWayAtAnswer.contains (mp3.getFileName())) << "stopped, yet written: " << describeFiles (left);
+            expectWhole (mp3);
+        }
+        // The batch's other files never started: at most those finished before the answer are left.
+        EXPECT_LE (left.size(), paths.size() - underWayAtAnswer.size()) << describeFiles (left);
         return;
     }
 
@@ -598,11 +616,7 @@ TEST_P (BatchWhenLeaving, ThreeMp3ExportsUnderWayAreAskedAboutThenStoppedOrFinis
     const auto written = filesInOutputFolder (scenario);
     ASSERT_EQ (written.size(), 3) << describeFiles (written);
     for (auto& mp3 : written)
-    {
-        SCOPED_TRACE (mp3.getFileName());
-        EXPECT_TRUE (mp3.hasFileExtension ("mp3"));
-        EXPECT_NEAR ((double) decodeWithFfmpeg (mp3).getNumSamples() / sampleRate, (double) seconds, 0.1);
-    }
+        expectWhole (mp3);
     EXPECT_TRUE (app.isRunning());
 }
 
