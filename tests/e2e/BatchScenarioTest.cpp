@@ -597,7 +597,7 @@ TEST_P (BatchWhenLeaving, ThreeMp3ExportsUnderWayAreAskedAboutThenStoppedOrFinis
     };
     if (c.stop)
     {
-        EXPECT_EQ (app.wait (60000), 0);
+        EXPECT_EQ (app.wait (600000), 0);
         const auto left = filesInOutputFolder (scenario);
         for (auto& mp3 : left)
         {

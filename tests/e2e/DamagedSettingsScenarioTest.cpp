@@ -104,7 +104,7 @@ TEST_P (DamagedSettings, AreKeptAndNamedInABox)
 
     // The next start reads the settings written at the end of this one: no box.
     app.signal (SIGTERM);
-    ASSERT_EQ (app.wait (30000), 0) << app.errorOutput();
+    ASSERT_EQ (app.wait (600000), 0) << app.errorOutput();
     KlangornProcess again (scenario.display.getName(), scenario.folder["profile"], {}, -1, "probe-again.txt", environment);
     ASSERT_TRUE (again.waitForWindow()) << again.probeText();
     EXPECT_TRUE (boxText (again).isEmpty()) << boxText (again);

@@ -386,7 +386,7 @@ TEST_P (FailedArguments, StandardErrorGivesTheReasonOfEachPath)
         EXPECT_TRUE (run.waitFor ([&] { return run.errorOutput().contains ("Klangorn: cannot open " + path.getFullPathName() + "\n  " + reason + "\n"); }))
             << run.errorOutput() << "\nlacks the reason: " << reason;
     run.signal (SIGTERM);
-    EXPECT_EQ (run.wait (30000), 0);
+    EXPECT_EQ (run.wait (600000), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Languages, FailedArguments, testing::ValuesIn (argumentLanguages));

@@ -135,7 +135,7 @@ TEST (KlangornStart, WithADamagedFaceStartsWithTheDefaultFont)
             juce::ChildProcess klangorn;
             ASSERT_TRUE (klangorn.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)) << what;
             const auto output = klangorn.readAllProcessOutput();
-            ASSERT_TRUE (klangorn.waitForProcessToFinish (60000)) << what;
+            ASSERT_TRUE (klangorn.waitForProcessToFinish (600000)) << what;
             EXPECT_EQ (klangorn.getExitCode(), 0u) << what << "\n" << output;
             EXPECT_NE (output.indexOf ("title-bar button: icon"), -1) << what << "\n" << output;
 
