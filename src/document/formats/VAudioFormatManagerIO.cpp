@@ -32,7 +32,7 @@ juce::String VAudioFormatManager::describeUnwritableSetting (const VAudioFileInf
         return TRANS ("NUMBER channels").replace ("NUMBER", juce::String (info.numChannels));
     if (const auto depths = getPossibleBitDepths (info.codec); ! depths.isEmpty() && ! depths.contains (info.bitsPerSample))
         return TRANS ("a depth of NUMBER bits").replace ("NUMBER", juce::String (info.bitsPerSample));
-    if (codecHasBitRate (info.codec) && ! getPossibleBitRates (info.codec, info.sampleRate).contains (info.bitRate))
+    if (codecHasBitRate (info.codec) && ! getPossibleBitRates (info.codec, info.sampleRate, info.numChannels).contains (info.bitRate))
         return TRANS ("a bit rate of RATE kbit/s at this sample rate").replace ("RATE", juce::String (info.bitRate / 1000));
     if (info.codec == codecMP3 && info.bitRateMode == VAudioFileInfo::qualityBitRate)
         return TRANS ("a variable quality of NUMBER").replace ("NUMBER", juce::String (info.vbrQuality));
